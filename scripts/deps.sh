@@ -1,0 +1,61 @@
+# Sourced by scripts/test and scripts/run: installs the Debian packages the
+# build, the tests and the local site need, when any is missing.
+ZARN5_PACKAGES=(
+  build-essential cmake ninja-build pkg-config
+  qt6-base-dev libgl-dev
+  libpq-dev postgresql postgresql-client
+  libpcre2-dev libqrencode-dev zlib1g-dev libjpeg-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+zarn5_install_deps() {
+  local missing=()
+  for p in "${ZARN5_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update
+    apt-get install -y "${missing[@]}"
+  fi
+}
+
+zarn5_build() {
+  local root=$1 build=$2
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build "$build" -j "$(nproc)"
+}
+
+# A loopback TCP port nobody listens on.
+zarn5_free_port() {
+  local p
+  for p in $(seq "${1:-55432}" 65000); do
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
+      echo "$p"
+      return 0
+    fi
+  done
+  return 1
+}
+
+ZARN5_PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
+
+# zarn5_pg_start <datadir> <port>: a private cluster owned by the postgres
+# user (initdb refuses root), listening on loopback only.
+zarn5_pg_start() {
+  local data=$1 port=$2 sock
+  sock=$(dirname "$data")
+  mkdir -p "$data"
+  chown postgres:postgres "$data" "$sock"
+  if [ ! -f "$data/PG_VERSION" ]; then
+    su postgres -s /bin/sh -c "'$ZARN5_PGBIN/initdb' -D '$data' -U postgres -A trust -E UTF8 --locale=C.UTF-8" >/dev/null
+  fi
+  su postgres -s /bin/sh -c "'$ZARN5_PGBIN/pg_ctl' -D '$data' -l '$sock/postgres.log' -w -o \"-p $port -k '$sock' -c listen_addresses=127.0.0.1 -c fsync=off\" start" >/dev/null
+}
+
+zarn5_pg_stop() {
+  local data=$1
+  [ -f "$data/postmaster.pid" ] || return 0
+  su postgres -s /bin/sh -c "'$ZARN5_PGBIN/pg_ctl' -D '$data' -m fast -w stop" >/dev/null 2>&1 || true
+}

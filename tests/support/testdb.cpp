@@ -1,0 +1,188 @@
+#include "testdb.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <stdexcept>
+#include <unistd.h>
+#include <vector>
+
+namespace testdb {
+namespace {
+
+std::map<std::string, std::string> parseServer()
+{
+    const char *env = std::getenv("ZARN5_TEST_PG");
+    if (!env || !*env)
+        throw std::runtime_error("ZARN5_TEST_PG is not set: run the tests through scripts/test");
+    char *err = nullptr;
+    PQconninfoOption *opts = PQconninfoParse(env, &err);
+    if (!opts) {
+        std::string msg = err ? err : "bad conninfo";
+        PQfreemem(err);
+        throw std::runtime_error("ZARN5_TEST_PG: " + msg);
+    }
+    std::map<std::string, std::string> out;
+    for (PQconninfoOption *o = opts; o->keyword; ++o)
+        if (o->val && *o->val)
+            out[o->keyword] = o->val;
+    PQconninfoFree(opts);
+    if (!out.count("dbname"))
+        out["dbname"] = "postgres";
+    return out;
+}
+
+std::string toConninfo(const std::map<std::string, std::string> &p)
+{
+    std::string s;
+    for (const auto &[k, v] : p) {
+        std::string quoted;
+        for (char c : v) {
+            if (c == '\'' || c == '\\')
+                quoted += '\\';
+            quoted += c;
+        }
+        s += k + "='" + quoted + "' ";
+    }
+    return s;
+}
+
+std::string quoteIdent(const std::string &name)
+{
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"')
+            q += '"';
+        q += c;
+    }
+    return q + "\"";
+}
+
+void execOn(const std::string &conninfo, const std::string &sql)
+{
+    PGconn *c = PQconnectdb(conninfo.c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::string msg = PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error("test database server: " + msg);
+    }
+    PGresult *r = PQexec(c, sql.c_str());
+    auto st = PQresultStatus(r);
+    std::string msg = PQresultErrorMessage(r);
+    PQclear(r);
+    PQfinish(c);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(sql + ": " + msg);
+}
+
+std::mutex g_mutex;
+std::vector<std::string> g_created;
+std::map<std::string, std::string> g_params;
+bool g_ready = false;
+
+void dropAll()
+{
+    try {
+        auto server = parseServer();
+        const std::string admin = toConninfo(server);
+        for (const auto &db : g_created)
+            execOn(admin, "DROP DATABASE IF EXISTS " + quoteIdent(db) + " WITH (FORCE)");
+    } catch (...) {
+    }
+}
+
+std::string uniqueName(const std::string &tag)
+{
+    static int counter = 0;
+    return "zt_" + tag + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+}
+
+bool templateExists(const std::string &admin)
+{
+    PGconn *c = PQconnectdb(admin.c_str());
+    bool found = false;
+    if (PQstatus(c) == CONNECTION_OK) {
+        PGresult *r = PQexec(c, "select 1 from pg_database where datname = 'zarn5_template'");
+        found = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+        PQclear(r);
+    }
+    PQfinish(c);
+    return found;
+}
+
+std::string createDatabase(const std::string &tag, bool fromTemplate)
+{
+    auto server = parseServer();
+    const std::string admin = toConninfo(server);
+    const std::string name = uniqueName(tag);
+    std::string sql = "CREATE DATABASE " + quoteIdent(name);
+    if (fromTemplate && templateExists(admin))
+        sql += " TEMPLATE zarn5_template";
+    else
+        sql += " TEMPLATE template0 ENCODING 'UTF8'";
+    execOn(admin, sql);
+    if (g_created.empty())
+        std::atexit(dropAll);
+    g_created.push_back(name);
+    return name;
+}
+
+} // namespace
+
+const std::map<std::string, std::string> &params()
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_ready) {
+        g_params = parseServer();
+        g_params["dbname"] = createDatabase("db", true);
+        g_ready = true;
+    }
+    return g_params;
+}
+
+std::string conninfo()
+{
+    return toConninfo(params());
+}
+
+std::string createEmptyDatabase(const std::string &tag)
+{
+    std::lock_guard lock(g_mutex);
+    return createDatabase(tag, false);
+}
+
+std::string conninfoFor(const std::string &dbname)
+{
+    auto p = parseServer();
+    p["dbname"] = dbname;
+    return toConninfo(p);
+}
+
+void exec(const std::string &sql)
+{
+    execOn(conninfo(), sql);
+}
+
+std::string scalar(const std::string &sql)
+{
+    PGconn *c = PQconnectdb(conninfo().c_str());
+    if (PQstatus(c) != CONNECTION_OK) {
+        std::string msg = PQerrorMessage(c);
+        PQfinish(c);
+        throw std::runtime_error(msg);
+    }
+    PGresult *r = PQexec(c, sql.c_str());
+    std::string out;
+    bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    std::string msg = PQresultErrorMessage(r);
+    if (ok && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
+        out = PQgetvalue(r, 0, 0);
+    PQclear(r);
+    PQfinish(c);
+    if (!ok)
+        throw std::runtime_error(sql + ": " + msg);
+    return out;
+}
+
+} // namespace testdb
