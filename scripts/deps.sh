@@ -30,7 +30,7 @@ zarn5_build() {
 # A loopback TCP port nobody listens on.
 zarn5_free_port() {
   local p
-  for p in $(seq "${1:-55432}" 65000); do
+  for p in $(seq "$(( ${1:-55432} + RANDOM % 4000 ))" 65000); do
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
       echo "$p"
       return 0
