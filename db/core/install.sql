@@ -1,0 +1,1 @@
+-- Core tables of the application (users, rights, settings, sessions, audit).

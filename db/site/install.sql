@@ -1,0 +1,1 @@
+-- Master data and the neighbouring tables, server functions and seeds.
