@@ -9,46 +9,17 @@
 
 #include <cmath>
 
+#include "core/uStrings.h"
+
 namespace {
 
-// The number tests of the string helpers, kept here until this unit can use them.
+// A weight or size as the workstation writes numbers.
 bool toFloat(const QString &text, double &value)
 {
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::RejectGroupSeparator);
-    bool ok = false;
-    value = locale.toDouble(text.trimmed(), &ok);
-    return ok && std::isfinite(value);
-}
-
-QString withoutQuotes(QString s)
-{
-    s.remove(QLatin1Char('\''));
-    s.remove(QLatin1Char('"'));
-    return s;
-}
-
-// Field n (from 1) of a delimited text; quotes are dropped, a delimiter that
-// ends the text starts no further field.
-QString delimitedField(const QString &text, int n, QChar delimiter)
-{
-    if (text.isEmpty())
-        return {};
-    int count = 1;
-    qsizetype start = 0;
-    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-        if (text[i] != delimiter)
-            continue;
-        if (count == n)
-            return withoutQuotes(text.mid(start, i - start));
-        ++count;
-        start = i + 1;
-    }
-    QString rest = withoutQuotes(text.mid(start, 10000));
-    if (rest == QString(delimiter))
-        rest.clear();
-    rest.remove(delimiter);
-    return count < n ? QString() : rest;
+    if (!IsFloat(text))
+        return false;
+    value = QLocale().toDouble(text.trimmed());
+    return true;
 }
 
 // The socket errors as the scale server's users know their codes (Winsock).
@@ -196,11 +167,11 @@ void TScale::ParseScaleReply(const QString &reply)
         Weight = w;
         FWeightReceived = true;
     } else if (command == QLatin1String("GIVA")) {
-        const QString h = delimitedField(value, 1, QLatin1Char(','));
-        const QString wd = delimitedField(value, 2, QLatin1Char(','));
-        const QString l = delimitedField(value, 3, QLatin1Char(','));
-        const QString wt = delimitedField(value, 4, QLatin1Char(','));
-        const QString unit = delimitedField(value, 5, QLatin1Char(','));
+        const QString h = GetDelimitedField(value, 1, QLatin1Char(','));
+        const QString wd = GetDelimitedField(value, 2, QLatin1Char(','));
+        const QString l = GetDelimitedField(value, 3, QLatin1Char(','));
+        const QString wt = GetDelimitedField(value, 4, QLatin1Char(','));
+        const QString unit = GetDelimitedField(value, 5, QLatin1Char(','));
         double hv = 0, wv = 0, lv = 0, weight = 0;
         bool valid = false;
         if (!toFloat(h, hv))

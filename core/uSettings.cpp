@@ -1,9 +1,8 @@
 #include "core/uSettings.h"
+#include "core/uMessageDlg.h"
 #include "platform/exception.h"
 #include "platform/settingsstore.h"
 
-#include <QApplication>
-#include <QMessageBox>
 
 TSettings gSettings;
 
@@ -30,8 +29,7 @@ void writeFirstRunValues(platform::SettingsStore &store)
 
 void showErrorBox(const QString &text)
 {
-    if (qobject_cast<QApplication *>(QCoreApplication::instance()))
-        QMessageBox::critical(QApplication::activeWindow(), QStringLiteral("Error"), text);
+    ShowError(text);
 }
 
 } // namespace

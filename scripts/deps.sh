@@ -1,7 +1,7 @@
 # Sourced by scripts/test and scripts/run: installs the Debian packages the
 # build, the tests and the local site need, when any is missing.
 ZARN5_PACKAGES=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config openssl
   qt6-base-dev libgl-dev
   libpq-dev postgresql postgresql-client
   libpcre2-dev libqrencode-dev zlib1g-dev libjpeg-dev
