@@ -1,0 +1,25 @@
+-- Foreign keys come after the seeds: the system user and the status rows
+-- refer to each other. The users and access-level screens recognise a
+-- refused delete by these names (FK_ prefix, FK_SYSUSERS2).
+CALL pg_temp.add_constraint('SYSUSERS', 'FK_SYSUSERS1',
+    'FOREIGN KEY (STATUSID) REFERENCES STATUS (STATUSID)');
+CALL pg_temp.add_constraint('SYSUSERS', 'FK_SYSUSERS2',
+    'FOREIGN KEY (ACCESSLEVELID) REFERENCES ACCESSLEVELS (ACCESSLEVELID)');
+
+CALL pg_temp.add_constraint('SYSUSERS_CLIENTS', 'FK_SYSUSERS_CLIENTS_1',
+    'FOREIGN KEY (UID) REFERENCES SYSUSERS (UID)');
+CALL pg_temp.add_constraint('SYSUSERS_JOBTYPES', 'FK_SYSUSERS_JOBTYPES_1',
+    'FOREIGN KEY (UID) REFERENCES SYSUSERS (UID)');
+
+CALL pg_temp.add_constraint('ACCESSLEVELS_ACTIONS', 'FK_ACCESSLEVELS_ACTIONS_1',
+    'FOREIGN KEY (ACCESSLEVELID) REFERENCES ACCESSLEVELS (ACCESSLEVELID)');
+CALL pg_temp.add_constraint('ACCESSLEVELS_ACTIONS', 'FK_ACCESSLEVELS_ACTIONS_2',
+    'FOREIGN KEY (ACTID) REFERENCES ACTIONS (ACTID)');
+
+CALL pg_temp.add_constraint('STATUS', 'FK_STATUS_1',
+    'FOREIGN KEY (CREATEUID) REFERENCES SYSUSERS (UID)');
+CALL pg_temp.add_constraint('STATUS', 'FK_STATUS_2',
+    'FOREIGN KEY (MODIFYUID) REFERENCES SYSUSERS (UID)');
+
+CALL pg_temp.add_constraint('CONNECTIONS', 'FK_CONNECTIONS_1',
+    'FOREIGN KEY (UID) REFERENCES SYSUSERS (UID)');
