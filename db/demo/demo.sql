@@ -1,0 +1,361 @@
+-- A small demo site, loaded on top of an installed site database:
+--   cd db && psql -v ON_ERROR_STOP=1 -f install.sql && psql -v ON_ERROR_STOP=1 -f demo/demo.sql
+-- Two buildings with areas and bins, three clients with their customers,
+-- products, items and packaging, couriers with regions and service-level
+-- bands, and three users. It can be loaded again; rows already there stay.
+-- The users get a password hash only when one is given as the psql variable
+-- demo_password (psql -v demo_password=...); it is never kept in this file.
+\set ON_ERROR_STOP 1
+SET client_min_messages = warning;
+\ir ../site/helpers.sql
+
+INSERT INTO AREATYPES (AREATYPEID, AREATYPEDESC) VALUES
+    (1, 'Bulk storage'),
+    (2, 'Pick face'),
+    (3, 'Packing'),
+    (4, 'Despatch'),
+    (5, 'Receiving')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO BUILDINGS (BUILDINGID, BUILDINGNO, BUILDINGDESC, ADDRESS1, ADDRESS2, POSTALCODE, CONTACT, TELEPHONE, EMAIL, CREATEUID) VALUES
+    (1, 'NGT', 'Northgate Distribution Centre', '12 Foundry Road', 'Northgate', '2001', 'Lerato Dube', '011 555 0100', 'northgate@dc.example', 0),
+    (2, 'RVS', 'Riverside Warehouse', '4 Wharf Street', 'Riverside', '8001', 'Pieter Smit', '021 555 0200', 'riverside@dc.example', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO AREAS (AREAID, AREANO, AREADESC, BUILDINGID, AREATYPEID, PUTAWAYAREA, COMBINEAREA, CONFIRMAREA, AUTOSHIPAREA, ALLOWADHOCMOVEMENTS, OPENBINHUCOUNT, MAXPALLETSPERBIN, TRANUID) VALUES
+    (1, '1100', 'Northgate receiving dock', 1, 5, 0, 0, 0, 0, 1, 1, NULL, 0),
+    (2, '1200', 'Northgate bulk storage', 1, 1, 1, 0, 0, 0, 1, 1, 2, 0),
+    (3, '1300', 'Northgate pick faces', 1, 2, 0, 0, 0, 0, 0, 1, 1, 0),
+    (4, '1400', 'Northgate packing', 1, 3, 0, 1, 0, 0, 0, 1, NULL, 0),
+    (5, '1500', 'Northgate despatch', 1, 4, 0, 0, 1, 1, 0, 1, NULL, 0),
+    (6, '2100', 'Riverside receiving dock', 2, 5, 0, 0, 0, 0, 1, 1, NULL, 0),
+    (7, '2200', 'Riverside bulk storage', 2, 1, 1, 0, 0, 0, 1, 1, 2, 0),
+    (8, '2500', 'Riverside despatch', 2, 4, 0, 0, 1, 1, 0, 1, NULL, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO AREAS_TARGETAREAS (AREAID, TARGETAREAID, SORTINDEX) VALUES
+    (1, 2, 0),
+    (6, 7, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO DIMENSIONS (DIMENSIONID, DIMENSIONCODE, DIMENSIONDESC, DIMLENGTH, DIMWIDTH, DIMHEIGHT, DIMCUBE, DIMTYPEHU, DIMTYPEBIN, DIMTYPEDU, DIMTYPEDUCONFIRM, TRANUID) VALUES
+    (1, 'PLT1', 'Standard pallet', 1200, 1000, 1500, 1.8, 1, 0, 0, 0, 0),
+    (2, 'CTN1', 'Small carton', 400, 300, 200, 0.024, 1, 0, 1, 1, 0),
+    (3, 'CTN2', 'Large carton', 600, 400, 400, 0.096, 1, 0, 1, 1, 0),
+    (4, 'TOTE', 'Pick tote', 600, 400, 300, 0.072, 1, 0, 0, 0, 0),
+    (5, 'SHLF', 'Shelf bin', 1000, 600, 500, 0.3, 0, 1, 0, 0, 0),
+    (6, 'RACK', 'Pallet rack position', 1300, 1100, 1800, 2.574, 0, 1, 0, 0, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO BINS (BINID, BINNO, BINDESC, AREAID, BINDIMID, BINROW, BINCOLUMN, BINHEIGHT, BINPRIORITY, STATUSID, CREATEUID) VALUES
+    (1, 'NREC0001', 'Door 1', 1, NULL, NULL, NULL, NULL, NULL, 1700, 0),
+    (2, 'NREC0002', 'Door 2', 1, NULL, NULL, NULL, NULL, NULL, 1700, 0),
+    (3, 'NBLK0101', NULL, 2, 6, '01', '01', 'A', 1, 1700, 0),
+    (4, 'NBLK0102', NULL, 2, 6, '01', '02', 'A', 2, 1700, 0),
+    (5, 'NBLK0103', NULL, 2, 6, '01', '03', 'A', 3, 1700, 0),
+    (6, 'NBLK0201', NULL, 2, 6, '02', '01', 'A', 4, 1700, 0),
+    (7, 'NBLK0202', NULL, 2, 6, '02', '02', 'A', 5, 1700, 0),
+    (8, 'NBLK0203', NULL, 2, 6, '02', '03', 'A', 6, 1700, 0),
+    (9, 'NPCK0101', NULL, 3, 5, '01', '01', 'A', 1, 1700, 0),
+    (10, 'NPCK0102', NULL, 3, 5, '01', '02', 'A', 2, 1700, 0),
+    (11, 'NPCK0103', NULL, 3, 5, '01', '03', 'A', 3, 1700, 0),
+    (12, 'NPCK0104', NULL, 3, 5, '01', '04', 'A', 4, 1700, 0),
+    (13, 'NPAK0001', 'Packing bench 1', 4, NULL, NULL, NULL, NULL, NULL, 1700, 0),
+    (14, 'NPAK0002', 'Packing bench 2', 4, NULL, NULL, NULL, NULL, NULL, 1700, 0),
+    (15, 'NDSP0001', 'Sun Couriers lane', 5, NULL, NULL, NULL, NULL, NULL, 1700, 0),
+    (16, 'NDSP0002', 'Other couriers lane', 5, NULL, NULL, NULL, NULL, NULL, 1700, 0),
+    (17, 'NDSP0003', 'Shipment staging', 5, NULL, NULL, NULL, NULL, NULL, 1700, 0),
+    (18, 'RREC0001', 'Door 1', 6, NULL, NULL, NULL, NULL, NULL, 1700, 0),
+    (19, 'RBLK0101', NULL, 7, 6, '01', '01', 'A', 1, 1700, 0),
+    (20, 'RBLK0102', NULL, 7, 6, '01', '02', 'A', 2, 1700, 0),
+    (21, 'RBLK0103', NULL, 7, 6, '01', '03', 'A', 3, 1700, 0),
+    (22, 'RDSP0001', 'Despatch lane', 8, NULL, NULL, NULL, NULL, NULL, 1700, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO ZONES (ZONEID, ZONENAME, PROCESSTIMEPERHU, USERCOUNT) VALUES
+    (1, 'Northgate bulk', 120, 2),
+    (2, 'Northgate picking', 45, 4)
+ON CONFLICT DO NOTHING;
+INSERT INTO ZONE_AREAS (ZONEID, AREAID) VALUES (1, 2), (2, 3), (2, 4) ON CONFLICT DO NOTHING;
+
+INSERT INTO DEPARTMENTS (DEPARTMENTNO, DEPARTMENTDESC, CREATEUID) VALUES
+    ('APP', 'Apparel', 0),
+    ('OUT', 'Outdoor', 0),
+    ('HOM', 'Homeware', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO PRODUCTTYPES (TYPENO, TYPEDESC, CREATEUID) VALUES
+    ('TSH', 'T-shirt', 0),
+    ('JKT', 'Jacket', 0),
+    ('TNT', 'Tent', 0),
+    ('MUG', 'Mug', 0),
+    ('TWL', 'Towel', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO STORAGETYPES (STORAGETYPEID, STORAGETYPECODE, STORAGETYPEDESC, TRANUID) VALUES
+    (1, 'AMB', 'Ambient', 0),
+    (2, 'BULKY', 'Bulky goods', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO CLIENTS (CLIENTID, CLIENTNO, CLIENTNAME, CLIENTDESC, ADDRESS1, ADDRESS2, POSTALCODE, TELEPHONE, EMAIL, CONTACT, CREATEUID) VALUES
+    (1, 'ACM', 'Acme', 'Acme Apparel', '7 Loom Street', 'Northgate', '2001', '011 555 0300', 'orders@acme.example', 'Thandi Nkosi', 0),
+    (2, 'BOR', 'Borealis', 'Borealis Outdoor', '31 Summit Avenue', 'Highveld', '3201', '012 555 0400', 'logistics@borealis.example', 'Johan Venter', 0),
+    (3, 'COB', 'Cobalt', 'Cobalt Home', '88 Kiln Road', 'Riverside', '8001', '021 555 0500', 'supply@cobalt.example', 'Amina Patel', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO CUSTOMERS (CUSTOMERID, CLIENTID, CUSTOMERNO, CUSTOMERDESC, CREATEUID) VALUES
+    (1, 1, 'ACM-RETAIL', 'Acme retail stores', 0),
+    (2, 1, 'ACM-ONLINE', 'Acme online shop', 0),
+    (3, 2, 'BOR-MAIN', 'Borealis main stock', 0),
+    (4, 2, 'BOR-OUTLET', 'Borealis outlet stock', 0),
+    (5, 3, 'COB-STORES', 'Cobalt stores', 0),
+    (6, 3, 'COB-WEB', 'Cobalt web orders', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO ACCOUNTTYPES (ACCOUNTTYPEID, ACCOUNTTYPENO, ACCOUNTTYPEDESC) VALUES
+    (1, 'STD', 'Standard account'),
+    (2, 'KEY', 'Key account')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO ACCOUNTS (ACCOUNTID, CUSTOMERID, ACCOUNTNO, ACCOUNTDESC, ACCOUNTTYPEID, CLIENTREF, BILLING_ADDRESS1, BILLING_ADDRESS2, CREATEUID) VALUES
+    (1, 1, 'A1001', 'Acme retail', 2, 'ACM-001', '7 Loom Street', 'Northgate', 0),
+    (2, 3, 'B2001', 'Borealis main', 1, 'BOR-001', '31 Summit Avenue', 'Highveld', 0),
+    (3, 5, 'C3001', 'Cobalt stores', 1, 'COB-001', '88 Kiln Road', 'Riverside', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO CUSTOMER_BUILDINGS (CUSTOMERID, BUILDINGID, SLOC) VALUES
+    (1, 1, 'N001'),
+    (3, 1, 'N002'),
+    (5, 2, 'R001')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO PRODUCTMASTER (PRODUCTID, GROUPNO, DEPARTMENTNO, TYPENO, STYLENO, STYLEDESC, COLOURCODE, COLOURDESC, SIZECODE, SIZEDESC, SIZESORT, SKUNO,
+                           PACKQTY, COSTPRICE, SELLPRICE, PRODUCTWEIGHT, PRODUCTLENGTH, PRODUCTWIDTH, PRODUCTHEIGHT, PRODUCTCUBE, STORAGETYPEID, CREATEUID) VALUES
+    (1, 'TOPS', 'APP', 'TSH', 'TS100', 'Crew neck T-shirt', 'WHT', 'White', 'M', 'Medium', 2, '60010001', 1, 45.00, 99.99, 0.20, 300, 250, 20, 0.0015, 1, 0),
+    (2, 'TOPS', 'APP', 'TSH', 'TS100', 'Crew neck T-shirt', 'WHT', 'White', 'L', 'Large', 3, '60010002', 1, 45.00, 99.99, 0.22, 300, 250, 20, 0.0015, 1, 0),
+    (3, 'TOPS', 'APP', 'TSH', 'TS100', 'Crew neck T-shirt', 'BLK', 'Black', 'M', 'Medium', 2, '60010003', 1, 45.00, 99.99, 0.20, 300, 250, 20, 0.0015, 1, 0),
+    (4, 'OUTER', 'APP', 'JKT', 'JK200', 'Rain jacket', 'NVY', 'Navy', 'M', 'Medium', 2, '60020001', 1, 210.00, 499.00, 0.65, 400, 300, 60, 0.0072, 1, 0),
+    (5, 'OUTER', 'APP', 'JKT', 'JK200', 'Rain jacket', 'NVY', 'Navy', 'L', 'Large', 3, '60020002', 1, 210.00, 499.00, 0.70, 400, 300, 60, 0.0072, 1, 0),
+    (6, 'CAMP', 'OUT', 'TNT', 'TN300', 'Two-person tent', 'GRN', 'Green', 'STD', 'Standard', 1, '70010001', 1, 650.00, 1499.00, 2.80, 550, 180, 180, 0.01782, 2, 0),
+    (7, 'CAMP', 'OUT', 'TNT', 'TN400', 'Four-person tent', 'GRN', 'Green', 'STD', 'Standard', 1, '70010002', 1, 980.00, 2299.00, 5.10, 650, 220, 220, 0.03146, 2, 0),
+    (8, 'KITCH', 'HOM', 'MUG', 'MG500', 'Stoneware mug', 'BLU', 'Cobalt blue', 'STD', 'Standard', 1, '80010001', 6, 18.00, 49.99, 0.35, 120, 90, 100, 0.00108, 1, 0),
+    (9, 'BATH', 'HOM', 'TWL', 'TW600', 'Bath towel', 'GRY', 'Grey', 'BATH', 'Bath', 1, '80020001', 1, 60.00, 149.00, 0.60, 350, 250, 80, 0.007, 1, 0),
+    (10, 'BATH', 'HOM', 'TWL', 'TW600', 'Hand towel', 'GRY', 'Grey', 'HAND', 'Hand', 2, '80020002', 1, 30.00, 79.00, 0.25, 250, 200, 50, 0.0025, 1, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO PRODUCTBARCODES (PRODUCTBARCODEID, PRODUCTID, BARCODEVALUE, CREATEUID) VALUES
+    (1, 1, '6009876000019', 0),
+    (2, 2, '6009876000026', 0),
+    (3, 3, '6009876000033', 0),
+    (4, 4, '6009876000040', 0),
+    (5, 5, '6009876000057', 0),
+    (6, 6, '6009876000064', 0),
+    (7, 7, '6009876000071', 0),
+    (8, 8, '6009876000088', 0),
+    (9, 9, '6009876000095', 0),
+    (10, 10, '6009876000101', 0)
+ON CONFLICT DO NOTHING;
+
+-- Each client's products as items of each of its customers.
+INSERT INTO ITEMS (ITEMID, PRODUCTID, CUSTOMERID, ITEMATT1, STATUSID, CREATEUID) VALUES
+    (1, 1, 1, 'A', 1003, 0), (2, 2, 1, 'A', 1003, 0), (3, 3, 1, 'A', 1003, 0), (4, 4, 1, 'A', 1003, 0), (5, 5, 1, 'A', 1003, 0),
+    (6, 1, 2, 'A', 1003, 0), (7, 2, 2, 'A', 1003, 0), (8, 4, 2, 'A', 1003, 0),
+    (9, 6, 3, 'A', 1003, 0), (10, 7, 3, 'A', 1003, 0), (11, 6, 4, 'B', 1003, 0),
+    (12, 8, 5, 'A', 1003, 0), (13, 9, 5, 'A', 1003, 0), (14, 10, 5, 'A', 1003, 0), (15, 8, 6, 'A', 1003, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO ITEMDIMRATIO (ITEMID, DIMID, DIMQTY, CREATEUID, MODIFIEDUID) VALUES
+    (1, 2, 24, 0, 0), (1, 3, 60, 0, 0), (2, 2, 24, 0, 0), (4, 3, 12, 0, 0),
+    (9, 1, 40, 0, 0), (12, 2, 36, 0, 0), (13, 3, 20, 0, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO RATIOS (RATIOID, RATIONAME, CREATEUID) VALUES (1, 'Crew neck size run', 0) ON CONFLICT DO NOTHING;
+INSERT INTO RATIOS_ITEMS (ID, RATIOID, ITEMID, QTY) VALUES (1, 1, 1, 4), (2, 1, 2, 2) ON CONFLICT DO NOTHING;
+
+INSERT INTO PRODUCTAREAS (PRODUCTID, AREAID, SORTINDEX) VALUES (1, 3, 0), (2, 3, 0) ON CONFLICT DO NOTHING;
+
+-- Pick faces of the Northgate pick area.
+UPDATE BINS SET RPLITEMID = 1, RPLITEMDIMID = 2, RPLMAXQTY = 96, RPLROQTY = 24, RPLENABLED = 1
+ WHERE BINID = 9 AND RPLITEMID IS NULL;
+UPDATE BINS SET RPLITEMID = 2, RPLITEMDIMID = 2, RPLMAXQTY = 96, RPLROQTY = 24, RPLENABLED = 1
+ WHERE BINID = 10 AND RPLITEMID IS NULL;
+
+INSERT INTO LOCATIONS (LOCATIONID, LOCATIONTYPEID, LOCATIONNO, LOCATIONNAME1, ADDRESS1, ADDRESS2, POSTALCODE, COUNTRYCODE, TELEPHONE, EMAIL, CHECKMETHODID, CREATEUID) VALUES
+    (1, 1, 'ST001', 'Acme Northgate Mall', 'Shop 14, Northgate Mall', 'Northgate', '2001', 'ZA', '011 555 0601', 'northgate@acme.example', 1, 0),
+    (2, 1, 'ST002', 'Acme Harbour Centre', 'Shop 3, Harbour Centre', 'Riverside', '8001', 'ZA', '021 555 0602', 'harbour@acme.example', 1, 0),
+    (3, 1, 'ST003', 'Borealis Peak Outfitters', '5 Pass Road', 'Highveld', '3201', 'ZA', '012 555 0603', 'peak@borealis.example', 0, 0),
+    (4, 1, 'ST004', 'Cobalt Home Central', '90 Market Street', 'Northgate', '2001', 'ZA', '011 555 0604', 'central@cobalt.example', 2, 0),
+    (5, 2, 'SUP01', 'Loomcraft Textiles', '2 Mill Lane', 'Northgate', '2002', 'ZA', '011 555 0700', 'sales@loomcraft.example', NULL, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO LOCATIONCLIENTS (LOCATIONCLIENTID, LOCATIONID, CLIENTID, UNPACKBINID, SHIPMENTBINID) VALUES
+    (1, 1, 1, 13, 17),
+    (2, 2, 1, 13, 17),
+    (3, 4, 3, 14, 17)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO ORDERTYPES (ORDERTYPEID, ORDERTYPENO, ORDERTYPEDESC, TRANUID) VALUES
+    (1, 'STD', 'Standard order', 0),
+    (2, 'PROMO', 'Promotion order', 0),
+    (3, 'WAV', 'Wave order', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO REASONS (REASONID, REASONDESC, VISIBLE, CREATEUID) VALUES
+    (500, 'Damaged', 1, 0),
+    (501, 'Found in stock', 1, 0),
+    (502, 'Count correction', 1, 0)
+ON CONFLICT DO NOTHING;
+INSERT INTO REASONCATEGORIES (CATEGORYID, CATEGORYDESC) VALUES (1, 'Write-offs'), (2, 'Corrections') ON CONFLICT DO NOTHING;
+INSERT INTO REASON_CATEGORIES (REASONCATID, REASONID, CATEGORYID) VALUES (1, 500, 1), (2, 502, 2) ON CONFLICT DO NOTHING;
+
+INSERT INTO LABELPRINTERS (PRINTERCODE, PRINTERNAME, HOSTNAME, PRINTPORT, PRINTSPEED, PRINTDENSITY) VALUES
+    ('LP01', 'Despatch label printer', 'labelprint01', '9100', 4, 10)
+ON CONFLICT DO NOTHING;
+INSERT INTO LABELTEMPLATES (TEMPLATEID, TEMPLATEDESC, TEMPLATETYPE, LABELWIDTH, LABELLENGTH, LABELGAP, ISDEFAULT) VALUES
+    (1, 'Despatch label 100x150', 'DESPATCH', 100, 150, 3, 1)
+ON CONFLICT DO NOTHING;
+INSERT INTO REPORTPRINTERS (PRINTERCODE, PRINTERDESC) VALUES ('RP01', 'Office laser printer') ON CONFLICT DO NOTHING;
+INSERT INTO LOCATIONTEMPLATES (LOCATIONID, TEMPLATEID) VALUES (1, 1), (2, 1), (3, 1), (4, 1) ON CONFLICT DO NOTHING;
+INSERT INTO COURIERTEMPLATES (COURIERID, TEMPLATEID) VALUES (1, 1), (2, 1) ON CONFLICT DO NOTHING;
+
+-- The seeded couriers get their despatch lanes.
+UPDATE COURIERS SET BINID = 15 WHERE COURIERID = 1 AND BINID IS NULL;
+UPDATE COURIERS SET BINID = 16 WHERE COURIERID = 2 AND BINID IS NULL;
+
+-- Sun Couriers ships from Northgate to three destination regions.
+INSERT INTO COURIERREGIONS (COURIERREGIONID, COURIERID, REGIONNAME, REGIONDESC) VALUES
+    (1, 1, 'NGT', 'Northgate'),
+    (2, 1, 'CITY', 'City and suburbs'),
+    (3, 1, 'COAST', 'Coastal towns'),
+    (4, 1, 'INLAND', 'Inland towns')
+ON CONFLICT DO NOTHING;
+INSERT INTO COURIERLOCATIONS (COURIERLOCATIONID, COURIERID, COURIERREGIONID, LOCATIONNAME, GROUPNAME, POSTALCODE, RATEAREA) VALUES
+    (1, 1, 1, 'Northgate', 'Gauteng', '2002', 'A'),
+    (2, 1, 2, 'Northgate Central', 'Gauteng', '2001', 'A'),
+    (3, 1, 3, 'Riverside', 'Coast', '8001', 'C'),
+    (4, 1, 4, 'Highveld', 'Inland', '3201', 'B')
+ON CONFLICT DO NOTHING;
+INSERT INTO COURIER_REGION_SERVICELEVELS (COURIERREGIONSLID, REGIONID, TOREGIONID, SERVICELEVELID, MINWEIGHT, MAXWEIGHT, LENGTH, WIDTH, HEIGHT, CUBE, CREATEUID) VALUES
+    (1, 1, 2, 1, 0, 10, 600, 400, 400, 0.096, 0),
+    (2, 1, 2, 0, 10.001, 30, 1200, 1000, 1500, 1.8, 0),
+    (3, 1, 3, 0, 0, 30, 1200, 1000, 1500, 1.8, 0),
+    (4, 1, 3, 3, NULL, NULL, NULL, NULL, NULL, NULL, 0),
+    (5, 1, 4, 3, NULL, NULL, NULL, NULL, NULL, NULL, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO SOVREL (SOVRELID, COURIERID, MINSEC, MAXSEC, COLOURRGB, PRIORITY) VALUES
+    (1, 1, NULL, 7200, '00FF00', 1),
+    (2, 1, 7200, 14400, 'FF9F00', 2),
+    (3, 1, 14400, NULL, 'FF0000', 3)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO SHIPMENTHUBS (SHIPMENTHUBID, HUBCODE, HUBDESC, BINID, CONFIRMLEADTIME, SHIPLEADTIME) VALUES
+    (1, 'NGTHUB', 'Northgate hub', 17, 3600, 7200)
+ON CONFLICT DO NOTHING;
+INSERT INTO SHIPMENTHUB_LOCATIONS (SHIPLOCID, SHIPMENTHUBID, LOCATIONID) VALUES (1, 1, 1), (2, 1, 4) ON CONFLICT DO NOTHING;
+
+INSERT INTO WORKSTATION_SETUP (ID, PCNAME, DESPNOTE_PRINTER, POLLINGTIMER) VALUES
+    (1, 'NGT-DESPATCH-01', 'Office laser printer', 0)
+ON CONFLICT DO NOTHING;
+
+-- Keys given by the database or drawn by the screens continue above the demo rows.
+DO $$
+BEGIN
+    PERFORM pg_temp.sync_sequence('gen_buildingid', 'buildings', 'BUILDINGID');
+    PERFORM pg_temp.sync_sequence('gen_areaid', 'areas', 'AREAID');
+    PERFORM pg_temp.sync_sequence('gen_binid', 'bins', 'BINID');
+    PERFORM pg_temp.sync_sequence('gen_zoneid', 'zones', 'ZONEID');
+    PERFORM pg_temp.sync_sequence('gen_dimensionid', 'dimensions', 'DIMENSIONID');
+    PERFORM pg_temp.sync_sequence('gen_storagetypeid', 'storagetypes', 'STORAGETYPEID');
+    PERFORM pg_temp.sync_sequence('gen_clientid', 'clients', 'CLIENTID');
+    PERFORM pg_temp.sync_sequence('gen_customerid', 'customers', 'CUSTOMERID');
+    PERFORM pg_temp.sync_sequence('gen_accountid', 'accounts', 'ACCOUNTID');
+    PERFORM pg_temp.sync_sequence('gen_productid', 'productmaster', 'PRODUCTID');
+    PERFORM pg_temp.sync_sequence('gen_productbarcodeid', 'productbarcodes', 'PRODUCTBARCODEID');
+    PERFORM pg_temp.sync_sequence('gen_itemid', 'items', 'ITEMID');
+    PERFORM pg_temp.sync_sequence('gen_ratioid', 'ratios', 'RATIOID');
+    PERFORM pg_temp.sync_sequence('gen_ratios_items_id', 'ratios_items', 'ID');
+    PERFORM pg_temp.sync_sequence('gen_locationid', 'locations', 'LOCATIONID');
+    PERFORM pg_temp.sync_sequence('gen_locationclients_id', 'locationclients', 'LOCATIONCLIENTID');
+    PERFORM pg_temp.sync_sequence('gen_ordertypeid', 'ordertypes', 'ORDERTYPEID');
+    PERFORM pg_temp.sync_sequence('gen_reasonid', 'reasons', 'REASONID');
+    PERFORM pg_temp.sync_sequence('gen_reasoncategory_id', 'reasoncategories', 'CATEGORYID');
+    PERFORM pg_temp.sync_sequence('gen_labeltemplateid', 'labeltemplates', 'TEMPLATEID');
+    PERFORM pg_temp.sync_sequence('gen_courierregionid', 'courierregions', 'COURIERREGIONID');
+    PERFORM pg_temp.sync_sequence('gen_courierlocationid', 'courierlocations', 'COURIERLOCATIONID');
+    PERFORM pg_temp.sync_sequence('gen_courierregionslid', 'courier_region_servicelevels', 'COURIERREGIONSLID');
+    PERFORM pg_temp.sync_sequence('gen_sovrelsequence', 'sovrel', 'SOVRELID');
+    PERFORM pg_temp.sync_sequence('gen_shipmenthubid', 'shipmenthubs', 'SHIPMENTHUBID');
+    PERFORM pg_temp.sync_sequence('gen_shiphublocation_id', 'shipmenthub_locations', 'SHIPLOCID');
+    PERFORM pg_temp.sync_sequence('gen_workstation_setup_id', 'workstation_setup', 'ID');
+END $$;
+
+-- Settings, users and their rights live in the core tables.
+SELECT to_regclass('systemkeys') IS NOT NULL AS have_settings,
+       to_regclass('sysusers') IS NOT NULL AND to_regclass('accesslevels') IS NOT NULL
+           AND to_regclass('accesslevels_actions') IS NOT NULL AND to_regclass('actions') IS NOT NULL
+           AND to_regclass('sysusers_clients') IS NOT NULL AS have_users,
+       EXISTS (SELECT 1 FROM pg_proc WHERE proname = 'crypt') AND EXISTS (SELECT 1 FROM pg_proc WHERE proname = 'gen_salt') AS have_crypt
+\gset
+
+\if :have_settings
+INSERT INTO SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE, KEY_DESC)
+SELECT s.name, 'General', s.value, NULL
+  FROM (VALUES
+        ('DEFAULT_LOCATIONTYPEID', '1'),
+        ('DEFAULT_SERVICELEVEL', '3'),
+        ('DIMENSION_TOLERANCE', '5'),
+        ('CHECKMETHODID', '0'),
+        ('CALCULATE_DU_SERVICELEVEL', 'True'),
+        ('SERVICELEVEL_FROM_REGION', 'NGT'),
+        ('SERVICELEVEL_PROCEDURE', 'SP_SETDUSERVICELEVEL_002'),
+        ('DEFAULT_RECEIVE_BIN', 'NREC0001'),
+        ('DEFAULT_SHIPMENT_BIN', 'NDSP0003'),
+        ('SHIPMENT_AREAID', '5')
+       ) AS s (name, value)
+ WHERE NOT EXISTS (SELECT 1 FROM SYSTEMKEYS k WHERE k.KEY_NAME = s.name)
+ON CONFLICT DO NOTHING;
+\endif
+
+\if :have_users
+INSERT INTO ACCESSLEVELS (ACCESSLEVELID, ACCESSLEVELNAME, ACCESSLEVELRANK, CREATEUID)
+SELECT nextval('gen_accesslevelid'), l.name, l.rank, 0
+  FROM (VALUES ('Supervisor', 10), ('Operator', 50)) AS l (name, rank)
+ WHERE NOT EXISTS (SELECT 1 FROM ACCESSLEVELS a WHERE a.ACCESSLEVELNAME = l.name);
+
+-- Supervisors have every right but the set-up menu; operators the process,
+-- enquiry, scanner and touch-screen rights.
+INSERT INTO ACCESSLEVELS_ACTIONS (ACCESSLEVELID, ACTID)
+SELECT a.ACCESSLEVELID, x.ACTID
+  FROM ACCESSLEVELS a
+  JOIN ACTIONS x ON (a.ACCESSLEVELNAME = 'Supervisor' AND x.ACTMODULE <> '7 Setup')
+                 OR (a.ACCESSLEVELNAME = 'Operator'
+                     AND (x.ACTMODULE LIKE '2 Process%' OR x.ACTMODULE IN ('3 Enquiries', '9 Scanner', '10 Touch')))
+ WHERE a.ACCESSLEVELNAME IN ('Supervisor', 'Operator')
+   AND NOT EXISTS (SELECT 1 FROM ACCESSLEVELS_ACTIONS aa WHERE aa.ACCESSLEVELID = a.ACCESSLEVELID AND aa.ACTID = x.ACTID);
+
+INSERT INTO SYSUSERS (UID, USERNO, USERNAME, USERSURNAME, ACCESSLEVELID, STATUSID, AUTHUID, COMPANY, JOBFUNCTION, EMAIL, CREATEDATE, CREATEUID)
+SELECT u.uid, u.userno, u.name, u.surname,
+       (SELECT a.ACCESSLEVELID FROM ACCESSLEVELS a
+         WHERE (u.level = '' AND a.ACCESSLEVELRANK = 0) OR a.ACCESSLEVELNAME = u.level
+         ORDER BY a.ACCESSLEVELRANK, a.ACCESSLEVELID LIMIT 1),
+       1001, u.authuid, 'Northgate DC', u.job, u.email, now(), 0
+  FROM (VALUES
+        (101, '0101', 'Ada', 'Admin', '', '90101', 'Site administrator', 'ada.admin@northgate.example'),
+        (102, '0102', 'Sam', 'Supervisor', 'Supervisor', '90102', 'Shift supervisor', 'sam.supervisor@northgate.example'),
+        (103, '0103', 'Olu', 'Operator', 'Operator', '90103', 'Warehouse operator', 'olu.operator@northgate.example')
+       ) AS u (uid, userno, name, surname, level, authuid, job, email)
+ WHERE NOT EXISTS (SELECT 1 FROM SYSUSERS s WHERE s.UID = u.uid OR s.USERNO = u.userno);
+
+SELECT :'have_crypt'::boolean AND :{?demo_password} AS set_passwords \gset
+\if :set_passwords
+UPDATE SYSUSERS SET USERPASSWORD = crypt(:'demo_password', gen_salt('bf'))
+ WHERE UID IN (101, 102, 103) AND USERPASSWORD IS NULL;
+\endif
+
+INSERT INTO SYSUSERS_CLIENTS (UID, CLIENTID, CREATEDATE, CREATEUID)
+SELECT c.uid, c.clientid, now(), 0
+  FROM (VALUES (101, 1), (101, 2), (101, 3), (102, 1), (102, 2), (103, 1)) AS c (uid, clientid)
+ WHERE EXISTS (SELECT 1 FROM SYSUSERS s WHERE s.UID = c.uid)
+   AND NOT EXISTS (SELECT 1 FROM SYSUSERS_CLIENTS x WHERE x.UID = c.uid AND x.CLIENTID = c.clientid);
+\endif

@@ -1,0 +1,33 @@
+-- Database-side fills of keys and dates.
+
+-- One before-insert fill for every table whose keys and dates the database
+-- gives: the arguments are pairs of a column and what a NULL there becomes
+-- ('now', 'today', the name of a GEN_ sequence, or a constant).
+CREATE OR REPLACE FUNCTION fill_row_defaults() RETURNS trigger
+LANGUAGE plpgsql AS $$
+DECLARE
+    cur jsonb := to_jsonb(NEW);
+    fill jsonb := '{}';
+    col text;
+    how text;
+    i int := 0;
+BEGIN
+    WHILE i < TG_NARGS LOOP
+        col := lower(TG_ARGV[i]);
+        how := TG_ARGV[i + 1];
+        IF jsonb_typeof(cur -> col) IS NULL OR jsonb_typeof(cur -> col) = 'null' THEN
+            fill := fill || jsonb_build_object(col,
+                CASE
+                    WHEN how = 'now' THEN to_jsonb(localtimestamp)
+                    WHEN how = 'today' THEN to_jsonb(current_date)
+                    WHEN lower(how) LIKE 'gen\_%' THEN to_jsonb(nextval(lower(how)))
+                    ELSE to_jsonb(how)
+                END);
+        END IF;
+        i := i + 2;
+    END LOOP;
+    IF fill <> '{}' THEN
+        NEW := jsonb_populate_record(NEW, fill);
+    END IF;
+    RETURN NEW;
+END $$;

@@ -1,0 +1,38 @@
+-- Session-only helpers of the installer (pg_temp: gone when psql ends).
+
+-- Adds a named constraint to a table unless the table already has one of
+-- that name, so the install can run again over itself.
+CREATE OR REPLACE FUNCTION pg_temp.add_constraint(tbl text, cname text, definition text)
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF NOT EXISTS (SELECT 1 FROM pg_constraint
+                   WHERE conrelid = tbl::regclass AND conname = lower(cname)) THEN
+        EXECUTE format('ALTER TABLE %s ADD CONSTRAINT %s %s', tbl, cname, definition);
+    END IF;
+END $$;
+
+-- A named foreign key. References to the core user and status tables wait
+-- until those tables exist; any other missing table is an error.
+CREATE OR REPLACE FUNCTION pg_temp.add_fk(tbl text, cname text, cols text, reftbl text, refcols text)
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF to_regclass(reftbl) IS NULL AND lower(reftbl) IN ('sysusers', 'status') THEN
+        RETURN;
+    END IF;
+    PERFORM pg_temp.add_constraint(tbl, cname,
+        format('FOREIGN KEY (%s) REFERENCES %s (%s)', cols, reftbl, refcols));
+END $$;
+
+-- Moves a sequence on so that its next value is above every key in use.
+CREATE OR REPLACE FUNCTION pg_temp.sync_sequence(seq text, tbl text, col text)
+RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    top bigint;
+    cur bigint;
+BEGIN
+    EXECUTE format('SELECT max(%s) FROM %s', col, tbl) INTO top;
+    EXECUTE format('SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM %s', seq) INTO cur;
+    IF top IS NOT NULL AND top > cur THEN
+        PERFORM setval(seq, top);
+    END IF;
+END $$;

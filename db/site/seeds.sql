@@ -1,0 +1,130 @@
+-- Seed rows of the master-data and reference tables. Existing rows are
+-- never changed.
+
+INSERT INTO SERVICELEVELS (SERVICELEVELID, SERVICELEVELCODE, SERVICELEVELDESC) VALUES
+    (0, 'ONX', 'Overnight Express'),
+    (1, 'SUN', 'Overnight Express, Sunrise Option'),
+    (2, 'SAT', 'Overnight Express, Sat Del/Pub Hol Del'),
+    (3, 'ECO', 'Economy'),
+    (4, 'A', 'International Express'),
+    (5, 'B', 'International Economy'),
+    (6, 'SDY', 'Same Day')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO SCANSETUP (ENTITYID, ENTITYDESC, ENTITYORDER, MINLENGTH, MAXLENGTH, NUMERICONLY, ENTITYPREFIX, CHECKDIGIT, VALIDATIONMASK) VALUES
+    (1, 'HUNO', 1, 7, 7, 0, NULL, NULL, '^.{7}$'),
+    (2, 'HUNO', 2, 20, 20, 0, NULL, 1, '^.{20}$'),
+    (3, 'BINNO', 1, 8, 8, 0, NULL, NULL, '^.{8}$'),
+    (4, 'USERNO', 1, 1, 4, 1, NULL, NULL, '^\d{4}$'),
+    (5, 'SKUNO', 1, 8, 8, 1, NULL, NULL, '^\d{8}$'),
+    (6, 'SKUNO', 2, 13, 13, 1, NULL, NULL, '^\d{13}$'),
+    (7, 'SKUNO', 3, 24, 24, 1, NULL, NULL, '^\d{24}$'),
+    (8, 'SKUNO', 4, 32, 32, 1, NULL, NULL, '^\d{32}$'),
+    (9, 'AREANO', 1, 4, 4, 1, NULL, NULL, '^\d{4}$'),
+    (10, 'PALLETNO', 1, 10, 10, 0, NULL, NULL, '^.{10}$'),
+    (11, 'DIM', 1, 4, 4, 0, NULL, NULL, '^.{4}$')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO COURIERS (COURIERID, COURIERNAME, COURIERDESC, BINID, REQUIREDWEIGHT, REQUIREDDIM, REQUIREDHUB, CREATETRACKINGNO, CREATEUID, CREATEDATE) VALUES
+    (1, 'SUN', 'Sun Couriers', NULL, 1, 1, 1, 1, 0, now()),
+    (2, 'OTHER', 'Other Courier', NULL, NULL, NULL, NULL, NULL, 0, now())
+ON CONFLICT DO NOTHING;
+
+INSERT INTO CHECKINGMETHODS (CHECKMETHODID, CHECKMETHODDESC) VALUES
+    (0, 'None'),
+    (1, 'Qty'),
+    (2, 'Detail')
+ON CONFLICT DO NOTHING;
+
+-- System reasons: shown, never changed or deleted on the reasons screen.
+INSERT INTO REASONS (REASONID, REASONDESC, VISIBLE, CREATEUID) VALUES
+    (100, 'Receipt', 0, 0),
+    (105, 'QC Count', 0, 0),
+    (110, 'Stocktake', 0, 0),
+    (120, 'Stock Transfer', 0, 0),
+    (121, 'PO Transfer', 0, 0),
+    (122, 'Stock Mutation', 0, 0),
+    (130, 'HU Combine', 0, 0),
+    (140, 'HU Split', 0, 0),
+    (184, 'HU Count', 0, 0),
+    (300, 'Shipped', 0, 0),
+    (301, 'DU Archive', 0, 0),
+    (302, 'Consume', 0, 0),
+    (303, 'Decant', 0, 0),
+    (304, 'Back to stock', 0, 0),
+    (305, 'Withdrawal', 0, 0),
+    (401, 'Write-Off Instruction', 0, 0),
+    (402, 'Item Transfer', 0, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO HUTYPES (HUTYPEID, HUTYPENO, HUTYPEDESC) VALUES
+    (1, 'HU', 'Storage unit'),
+    (2, 'PU', 'Pick unit'),
+    (4, 'DU', 'Distribution unit')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO ROUTETYPES (ROUTETYPEID, ROUTETYPEDESC) VALUES
+    (100, 'Pallet to P&D bin'),
+    (110, 'Pallet to VNA bin'),
+    (120, 'Pallet to area'),
+    (200, 'Allocation'),
+    (201, 'Pick unit replenishment'),
+    (202, 'Pick face replenishment'),
+    (210, 'Putaway'),
+    (215, 'Ad-Hoc')
+ON CONFLICT DO NOTHING;
+
+INSERT INTO TRANSACTIONTYPES (TRANSACTIONTYPEID, TRANSACTIONTYPEDESC) VALUES
+    (101, 'Delivery transfer'),
+    (102, 'Import receipt'),
+    (104, 'Receipt'),
+    (106, 'QC Count'),
+    (109, 'Delivery correction'),
+    (110, 'HU Move'),
+    (113, 'HU Combine'),
+    (114, 'HU Split'),
+    (118, 'PU Flush'),
+    (119, 'Picking convert'),
+    (121, 'Cross-dock allocation'),
+    (127, 'DU Seal'),
+    (170, 'Decant'),
+    (180, 'Back to stock'),
+    (190, 'Withdrawal'),
+    (191, 'Status Change'),
+    (200, 'Start Trip'),
+    (210, 'Pallet Load'),
+    (220, 'Warehouse Depart'),
+    (230, 'Unload Pallet'),
+    (240, 'Unload HU'),
+    (250, 'Consume HU'),
+    (260, 'Flush HU'),
+    (270, 'Line Depart')
+ON CONFLICT DO NOTHING;
+
+-- Type 1 is the order destination that imports create; the despatch note
+-- finds the destination's address by the description ORDERDEST.
+INSERT INTO LOCATIONTYPES (LOCATIONTYPEID, LOCATIONTYPEDESC, CREATEUID) VALUES
+    (1, 'ORDERDEST', 0),
+    (2, 'SUPPLIER', 0),
+    (3, 'Store', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO STOCKTAKEMETHOD (STKMETHODID, STKMETHODDESC) VALUES
+    (0, 'HU Exists'),
+    (1, 'HU Count'),
+    (2, 'HU Detail Check (Keyboard)'),
+    (3, 'HU Detail Check (Scan SKU)')
+ON CONFLICT DO NOTHING;
+
+-- Keys given by the database continue above the seeded ones.
+DO $$
+BEGIN
+    -- Service levels added on the screen start at 8.
+    IF (SELECT NOT is_called OR last_value < 7 FROM gen_servicelevelid) THEN
+        PERFORM setval('gen_servicelevelid', 7);
+    END IF;
+    PERFORM pg_temp.sync_sequence('gen_couriers_id', 'couriers', 'COURIERID');
+    PERFORM pg_temp.sync_sequence('gen_reasonid', 'reasons', 'REASONID');
+    PERFORM pg_temp.sync_sequence('gen_scansetup_id', 'scansetup', 'ENTITYID');
+    PERFORM pg_temp.sync_sequence('gen_locationtypeid', 'locationtypes', 'LOCATIONTYPEID');
+END $$;

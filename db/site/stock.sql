@@ -1,0 +1,187 @@
+-- Handling units, their lines, routes and archive, and the stock journals:
+-- the columns that master data, routing, combining and the server
+-- functions use. The inventory subsystem adds the rest.
+
+CREATE SEQUENCE IF NOT EXISTS GEN_HUID;
+CREATE SEQUENCE IF NOT EXISTS GEN_HULINEID;
+CREATE SEQUENCE IF NOT EXISTS GEN_ROUTEID;
+CREATE SEQUENCE IF NOT EXISTS GEN_ROUTENO;
+CREATE SEQUENCE IF NOT EXISTS GEN_TRANID;
+CREATE SEQUENCE IF NOT EXISTS GEN_TRACKINGID;
+CREATE SEQUENCE IF NOT EXISTS GEN_TRANSFERID;
+
+CREATE TABLE IF NOT EXISTS HUHEADER (
+    HUID           integer NOT NULL,
+    HUNO           varchar(30) NOT NULL,
+    HUTYPEID       integer NOT NULL,
+    BINID          integer,
+    PALLETNO       varchar(20),
+    DIMENSIONID    integer,
+    ITEMID         integer,
+    HUWEIGHT       double precision,
+    NOTE1          varchar(100),
+    NOTE2          varchar(100),
+    NOTE3          varchar(100),
+    DELIVERYID     integer,
+    STACKDATE      timestamp,
+    ROUTEID        integer,
+    TRACKINGNO     varchar(30),
+    CREATEUID      integer,
+    CREATEDATE     timestamp DEFAULT now(),
+    STATUSID       integer,
+    SERVICELEVELID integer,
+    STOCKPRINT     bigint,
+    CONSTRAINT PK_HUHEADER PRIMARY KEY (HUID)
+);
+CREATE INDEX IF NOT EXISTS IX_HUHEADER_1 ON HUHEADER (HUNO);
+CREATE INDEX IF NOT EXISTS IX_HUHEADER_2 ON HUHEADER (BINID);
+CREATE INDEX IF NOT EXISTS IX_HUHEADER_3 ON HUHEADER (DELIVERYID);
+CREATE INDEX IF NOT EXISTS IX_HUHEADER_4 ON HUHEADER (STOCKPRINT);
+
+CREATE TABLE IF NOT EXISTS HULINE (
+    HULINEID    integer NOT NULL,
+    HUID        integer NOT NULL,
+    ITEMID      integer NOT NULL,
+    UNITQTY     integer NOT NULL,
+    STATUSID    integer,
+    ORDERLINEID integer,
+    DESTDIMID   integer,
+    CREATEUID   integer,
+    CREATEDATE  timestamp DEFAULT now(),
+    CONSTRAINT PK_HULINE PRIMARY KEY (HULINEID)
+);
+CREATE INDEX IF NOT EXISTS IX_HULINE_1 ON HULINE (HUID);
+CREATE INDEX IF NOT EXISTS IX_HULINE_2 ON HULINE (ORDERLINEID);
+
+-- The archive holds every column of HUHEADER under the same name; columns
+-- added to HUHEADER later are added here too on the next install run.
+CREATE TABLE IF NOT EXISTS HUARCHIVE (LIKE HUHEADER INCLUDING DEFAULTS);
+ALTER TABLE HUARCHIVE ADD COLUMN IF NOT EXISTS ARCHIVEDATE timestamp;
+ALTER TABLE HUARCHIVE ADD COLUMN IF NOT EXISTS ARCHIVEREASONID integer;
+DO $$
+DECLARE
+    c record;
+BEGIN
+    FOR c IN
+        SELECT h.attname, format_type(h.atttypid, h.atttypmod) AS coltype
+        FROM pg_attribute h
+        WHERE h.attrelid = 'huheader'::regclass AND h.attnum > 0 AND NOT h.attisdropped
+          AND NOT EXISTS (SELECT 1 FROM pg_attribute a
+                          WHERE a.attrelid = 'huarchive'::regclass AND a.attname = h.attname
+                            AND NOT a.attisdropped)
+        ORDER BY h.attnum
+    LOOP
+        EXECUTE format('ALTER TABLE HUARCHIVE ADD COLUMN %I %s', c.attname, c.coltype);
+    END LOOP;
+END $$;
+DO $$ BEGIN PERFORM pg_temp.add_constraint('huarchive', 'PK_HUARCHIVE', 'PRIMARY KEY (HUID)'); END $$;
+
+CREATE TABLE IF NOT EXISTS HUROUTE (
+    ROUTEID     integer NOT NULL,
+    ROUTENO     integer,
+    ROUTETYPEID integer NOT NULL,
+    HUID        integer NOT NULL,
+    BUILDINGID  integer NOT NULL,
+    AREAID      integer,
+    BINID       integer,
+    TARGETHUID  integer,
+    ROUTEDESC   varchar(50),
+    EXPHU       smallint DEFAULT 0 NOT NULL,
+    EXPAREAID   integer,
+    TASKID      integer,
+    CREATEDATE  timestamp DEFAULT now() NOT NULL,
+    CREATEUID   integer NOT NULL,
+    JOBUID      integer,
+    JOBPRIORITY integer,
+    CONSTRAINT PK_HUROUTE PRIMARY KEY (ROUTEID)
+);
+CREATE INDEX IF NOT EXISTS IX_HUROUTE_1 ON HUROUTE (HUID);
+
+CREATE TABLE IF NOT EXISTS MOVEMENTS (
+    TRANID         integer NOT NULL,
+    TRANDATE       timestamp NOT NULL,
+    TRANUID        integer,
+    TRANTYPEID     integer,
+    HULINEID       integer,
+    TRANQTY        integer,
+    ITEMID         integer,
+    FROMBUILDINGID integer,
+    FROMAREAID     integer,
+    FROMBINID      integer,
+    FROMPALLETNO   varchar(20),
+    FROMHUID       integer,
+    FROMHUNO       varchar(30),
+    TOBUILDINGID   integer,
+    TOAREAID       integer,
+    TOBINID        integer,
+    TOPALLETNO     varchar(20),
+    TOHUID         integer,
+    TOHUNO         varchar(30),
+    ORDERLINEID    integer,
+    ORDERID        integer,
+    CONSTRAINT PK_MOVEMENTS PRIMARY KEY (TRANID)
+);
+CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_3 ON MOVEMENTS (TRANDATE);
+CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_4 ON MOVEMENTS (TOHUID);
+CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_5 ON MOVEMENTS (ORDERLINEID);
+CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_6 ON MOVEMENTS (FROMBINID);
+CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_7 ON MOVEMENTS (TOBINID);
+CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_8 ON MOVEMENTS (ORDERID);
+CREATE OR REPLACE TRIGGER MOVEMENTS_BI BEFORE INSERT ON MOVEMENTS FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('TRANID', 'GEN_TRANID', 'TRANDATE', 'now');
+
+CREATE TABLE IF NOT EXISTS STOCKADJUSTMENTS (
+    TRANID     integer NOT NULL,
+    TRANDATE   timestamp NOT NULL,
+    TRANUID    integer,
+    REASONID   integer,
+    ITEMID     integer,
+    UNITQTY    integer,
+    BUILDINGID integer,
+    AREAID     integer,
+    BINID      integer,
+    PALLETNO   varchar(20),
+    HUNO       varchar(30),
+    NOTE1      varchar(100),
+    NOTE2      varchar(100),
+    NOTE3      varchar(100),
+    HUID       integer,
+    HULINEID   integer,
+    DELIVERYID integer,
+    CONSTRAINT PK_STOCKADJUSTMENTS PRIMARY KEY (TRANID)
+);
+CREATE INDEX IF NOT EXISTS IX_STOCKADJUSTMENTS_4 ON STOCKADJUSTMENTS (TRANDATE);
+CREATE INDEX IF NOT EXISTS IX_STOCKADJUSTMENTS_7 ON STOCKADJUSTMENTS (DELIVERYID);
+CREATE OR REPLACE TRIGGER STOCKADJUSTMENTS_BI BEFORE INSERT ON STOCKADJUSTMENTS FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('TRANID', 'GEN_TRANID', 'TRANDATE', 'now');
+
+CREATE TABLE IF NOT EXISTS TRANSACTIONTYPES (
+    TRANSACTIONTYPEID   integer NOT NULL,
+    TRANSACTIONTYPEDESC varchar(30),
+    CONSTRAINT PK_TRANSACTIONTYPES PRIMARY KEY (TRANSACTIONTYPEID)
+);
+
+CREATE TABLE IF NOT EXISTS ROUTETYPES (
+    ROUTETYPEID   integer NOT NULL,
+    ROUTETYPEDESC varchar(30),
+    CONSTRAINT PK_ROUTETYPES PRIMARY KEY (ROUTETYPEID)
+);
+
+CREATE TABLE IF NOT EXISTS TRANSFERHEADER (
+    TRANSFERID    integer NOT NULL,
+    INSTRUCTIONNO varchar(30) NOT NULL,
+    TRANSFERTYPE  varchar(10) NOT NULL,
+    SOURCE        varchar(30),
+    CREATEDATE    timestamp,
+    STATUSID      integer NOT NULL,
+    EXPORTID      smallint DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_TRANSFERHEADER PRIMARY KEY (TRANSFERID)
+);
+CREATE OR REPLACE TRIGGER TRANSFERHEADER_BI BEFORE INSERT ON TRANSFERHEADER FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('TRANSFERID', 'GEN_TRANSFERID');
+
+CREATE TABLE IF NOT EXISTS STOCKTAKEMETHOD (
+    STKMETHODID   integer NOT NULL,
+    STKMETHODDESC varchar(30) NOT NULL,
+    CONSTRAINT PK_STOCKTAKEMETHOD PRIMARY KEY (STKMETHODID)
+);
