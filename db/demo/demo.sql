@@ -341,9 +341,9 @@ SELECT u.uid, u.userno, u.name, u.surname,
          ORDER BY a.ACCESSLEVELRANK, a.ACCESSLEVELID LIMIT 1),
        1001, u.authuid, 'Northgate DC', u.job, u.email, now(), 0
   FROM (VALUES
-        (101, '0101', 'Ada', 'Admin', '', '90101', 'Site administrator', 'ada.admin@northgate.example'),
-        (102, '0102', 'Sam', 'Supervisor', 'Supervisor', '90102', 'Shift supervisor', 'sam.supervisor@northgate.example'),
-        (103, '0103', 'Olu', 'Operator', 'Operator', '90103', 'Warehouse operator', 'olu.operator@northgate.example')
+        (101, '0101', 'Ada', 'Admin', '', 90101, 'Site administrator', 'ada.admin@northgate.example'),
+        (102, '0102', 'Sam', 'Supervisor', 'Supervisor', 90102, 'Shift supervisor', 'sam.supervisor@northgate.example'),
+        (103, '0103', 'Olu', 'Operator', 'Operator', 90103, 'Warehouse operator', 'olu.operator@northgate.example')
        ) AS u (uid, userno, name, surname, level, authuid, job, email)
  WHERE NOT EXISTS (SELECT 1 FROM SYSUSERS s WHERE s.UID = u.uid OR s.USERNO = u.userno);
 

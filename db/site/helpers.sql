@@ -1,15 +1,6 @@
 -- Session-only helpers of the installer (pg_temp: gone when psql ends).
 
--- Adds a named constraint to a table unless the table already has one of
--- that name, so the install can run again over itself.
-CREATE OR REPLACE FUNCTION pg_temp.add_constraint(tbl text, cname text, definition text)
-RETURNS void LANGUAGE plpgsql AS $$
-BEGIN
-    IF NOT EXISTS (SELECT 1 FROM pg_constraint
-                   WHERE conrelid = tbl::regclass AND conname = lower(cname)) THEN
-        EXECUTE format('ALTER TABLE %s ADD CONSTRAINT %s %s', tbl, cname, definition);
-    END IF;
-END $$;
+-- pg_temp.add_constraint (a procedure) comes from the core installer.
 
 -- A named foreign key. References to the core user and status tables wait
 -- until those tables exist; any other missing table is an error.
@@ -19,7 +10,7 @@ BEGIN
     IF to_regclass(reftbl) IS NULL AND lower(reftbl) IN ('sysusers', 'status') THEN
         RETURN;
     END IF;
-    PERFORM pg_temp.add_constraint(tbl, cname,
+    CALL pg_temp.add_constraint(tbl, cname,
         format('FOREIGN KEY (%s) REFERENCES %s (%s)', cols, reftbl, refcols));
 END $$;
 

@@ -74,7 +74,7 @@ BEGIN
         EXECUTE format('ALTER TABLE HUARCHIVE ADD COLUMN %I %s', c.attname, c.coltype);
     END LOOP;
 END $$;
-DO $$ BEGIN PERFORM pg_temp.add_constraint('huarchive', 'PK_HUARCHIVE', 'PRIMARY KEY (HUID)'); END $$;
+CALL pg_temp.add_constraint('huarchive', 'PK_HUARCHIVE', 'PRIMARY KEY (HUID)');
 
 CREATE TABLE IF NOT EXISTS HUROUTE (
     ROUTEID     integer NOT NULL,
