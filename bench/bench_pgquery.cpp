@@ -1,0 +1,229 @@
+// Opens 100,000 rows x 10 columns and reads every value typed, once through TPgQuery
+// (FieldByName per value, as screens do) and once with bare libpq calls producing the
+// same Qt values. Prints the ratio of the medians at the end.
+//
+// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_pgquery
+#include <benchmark/benchmark.h>
+
+#include "platform/pgquery.h"
+#include "testdb.h"
+
+#include <libpq-fe.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QString>
+
+#include <charconv>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+const char *const kSelect =
+    "select id, qty, big, price, weight, code, descr, created, active, ref from bench_rows";
+
+void createRows()
+{
+    static bool done = false;
+    if (done)
+        return;
+    testdb::exec(
+        "drop table if exists bench_rows; "
+        "create table bench_rows (id int primary key, qty int, big bigint, price numeric(12,2), "
+        "weight float8, code varchar(20), descr text, created timestamp, active boolean, ref int); "
+        "insert into bench_rows select g, g % 1000, g::bigint * 100000, (g % 10000) / 100.0, g / 7.0, "
+        "'SKU' || g, 'Item number ' || g || ' of the test range', "
+        "timestamp '2024-01-01' + g * interval '1 minute 7.5 seconds', g % 3 = 0, "
+        "case when g % 5 = 0 then null else g end from generate_series(1, 100000) g; "
+        "analyze bench_rows");
+    done = true;
+}
+
+struct Sums
+{
+    qint64 ints = 0;
+    double floats = 0;
+    qint64 chars = 0;
+    qint64 msecs = 0;
+};
+
+void configure(TPgConnection &c)
+{
+    const auto &p = testdb::params();
+    auto get = [&](const char *k) {
+        const auto it = p.find(k);
+        return it == p.end() ? QString() : QString::fromStdString(it->second);
+    };
+    c.SetServer(get("host"));
+    c.SetPort(get("port").toInt());
+    c.SetDatabase(get("dbname"));
+    c.SetUsername(get("user"));
+    c.SetPassword(get("password"));
+}
+
+void BM_PgQuery(benchmark::State &state)
+{
+    createRows();
+    const bool withDates = state.range(0) != 0;
+    TPgConnection db;
+    configure(db);
+    db.Open();
+    TPgQuery q(&db, nullptr);
+    q.SetSQL(QString::fromLatin1(kSelect));
+    for (auto _ : state) {
+        Sums s;
+        q.Close();
+        q.Open();
+        while (!q.Eof()) {
+            s.ints += q.FieldByName("ID").AsInteger();
+            s.ints += q.FieldByName("QTY").AsInteger();
+            s.ints += q.FieldByName("BIG").AsLargeInt();
+            s.floats += q.FieldByName("PRICE").AsFloat();
+            s.floats += q.FieldByName("WEIGHT").AsFloat();
+            s.chars += q.FieldByName("CODE").AsString().size();
+            s.chars += q.FieldByName("DESCR").AsString().size();
+            if (withDates)
+                s.msecs += q.FieldByName("CREATED").AsDateTime().time().msec();
+            s.ints += q.FieldByName("ACTIVE").AsBoolean();
+            TField &ref = q.FieldByName("REF");
+            s.ints += ref.IsNull() ? 0 : ref.AsInteger();
+            q.Next();
+        }
+        benchmark::DoNotOptimize(s);
+    }
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+int toInt(const PGresult *r, int row, int col)
+{
+    const char *p = PQgetvalue(r, row, col);
+    int v = 0;
+    std::from_chars(p, p + PQgetlength(r, row, col), v);
+    return v;
+}
+
+double toDouble(const PGresult *r, int row, int col)
+{
+    const char *p = PQgetvalue(r, row, col);
+    double v = 0;
+    std::from_chars(p, p + PQgetlength(r, row, col), v);
+    return v;
+}
+
+// "2024-01-01 00:01:07.5" -> local date-time, the least a caller would do by hand.
+QDateTime toDateTime(const char *p)
+{
+    auto num = [&](int n) {
+        int v = 0;
+        while (n-- && *p >= '0' && *p <= '9')
+            v = v * 10 + (*p++ - '0');
+        return v;
+    };
+    const int y = num(4);
+    ++p;
+    const int mo = num(2);
+    ++p;
+    const int d = num(2);
+    ++p;
+    const int h = num(2);
+    ++p;
+    const int mi = num(2);
+    ++p;
+    const int sec = num(2);
+    int ms = 0;
+    if (*p == '.') {
+        ++p;
+        int scale = 100;
+        while (*p >= '0' && *p <= '9') {
+            ms += (*p++ - '0') * scale;
+            scale /= 10;
+        }
+    }
+    return QDateTime(QDate(y, mo, d), QTime(h, mi, sec, ms));
+}
+
+void BM_BareLibpq(benchmark::State &state)
+{
+    createRows();
+    const bool withDates = state.range(0) != 0;
+    PGconn *c = PQconnectdb(testdb::conninfo().c_str());
+    if (PQstatus(c) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c));
+    for (auto _ : state) {
+        Sums s;
+        PGresult *r = PQexec(c, kSelect);
+        const int id = PQfnumber(r, "id"), qty = PQfnumber(r, "qty"), big = PQfnumber(r, "big"),
+                  price = PQfnumber(r, "price"), weight = PQfnumber(r, "weight"),
+                  code = PQfnumber(r, "code"), descr = PQfnumber(r, "descr"),
+                  created = PQfnumber(r, "created"), active = PQfnumber(r, "active"),
+                  ref = PQfnumber(r, "ref");
+        const int rows = PQntuples(r);
+        for (int i = 0; i < rows; ++i) {
+            s.ints += toInt(r, i, id);
+            s.ints += toInt(r, i, qty);
+            qint64 b = 0;
+            const char *bp = PQgetvalue(r, i, big);
+            std::from_chars(bp, bp + PQgetlength(r, i, big), b);
+            s.ints += b;
+            s.floats += toDouble(r, i, price);
+            s.floats += toDouble(r, i, weight);
+            s.chars += QString::fromUtf8(PQgetvalue(r, i, code), PQgetlength(r, i, code)).size();
+            s.chars += QString::fromUtf8(PQgetvalue(r, i, descr), PQgetlength(r, i, descr)).size();
+            if (withDates)
+                s.msecs += toDateTime(PQgetvalue(r, i, created)).time().msec();
+            s.ints += PQgetvalue(r, i, active)[0] == 't';
+            s.ints += PQgetisnull(r, i, ref) ? 0 : toInt(r, i, ref);
+        }
+        PQclear(r);
+        benchmark::DoNotOptimize(s);
+    }
+    PQfinish(c);
+    state.SetItemsProcessed(state.iterations() * 100000);
+}
+
+BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// Keeps the medians so the ratio can be printed after the table.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    // Interleaved repetitions, so a busy moment of the machine hits both sides alike.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const struct {
+        const char *arg;
+        const char *label;
+    } pairs[] = {{"1", "10 columns incl. date-time"}, {"0", "9 columns without the date-time"}};
+    for (const auto &p : pairs) {
+        const auto layer = reporter.medians.find(std::string("BM_PgQuery/") + p.arg);
+        const auto bare = reporter.medians.find(std::string("BM_BareLibpq/") + p.arg);
+        if (layer != reporter.medians.end() && bare != reporter.medians.end())
+            std::printf("TPgQuery / bare libpq, %s: %.3fx\n", p.label, layer->second / bare->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
