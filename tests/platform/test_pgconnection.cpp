@@ -43,8 +43,8 @@ protected:
             "drop table if exists conn_t; create table conn_t (id int primary key, v text); "
             "drop table if exists conn_bins; drop table if exists conn_areas; "
             "create table conn_areas (areaid int primary key); "
-            "create table conn_bins (binno text, areaid int, constraint UNIQ_BINS_1 unique (binno), "
-            "constraint FK_BINS_AREAS foreign key (areaid) references conn_areas (areaid))"));
+            "create table conn_bins (binno text, areaid int, constraint UNIQ_CONN_BINS_1 unique (binno), "
+            "constraint FK_CONN_BINS_AREAS foreign key (areaid) references conn_areas (areaid))"));
     }
 
     int rowsInTable() { return std::stoi(testdb::scalar("select count(*) from conn_t")); }
@@ -141,9 +141,9 @@ TEST_F(PgConnectionTest, ViolationsAreRecognisedByConstraintNameInAnyCase)
             FAIL() << c.sql;
         } catch (const EPgError &e) {
             EXPECT_EQ(e.errorCode(), c.code);
-            EXPECT_EQ(IsUniqueViolation(e, QStringLiteral("UNIQ_BINS_1")), c.unique) << c.sql;
-            EXPECT_EQ(IsForeignKeyViolation(e, QStringLiteral("fk_bins_areas")), c.foreign) << c.sql;
-            EXPECT_FALSE(IsUniqueViolation(e, QStringLiteral("UNIQ_BINS_2")));
+            EXPECT_EQ(IsUniqueViolation(e, QStringLiteral("UNIQ_CONN_BINS_1")), c.unique) << c.sql;
+            EXPECT_EQ(IsForeignKeyViolation(e, QStringLiteral("fk_conn_bins_areas")), c.foreign) << c.sql;
+            EXPECT_FALSE(IsUniqueViolation(e, QStringLiteral("UNIQ_CONN_BINS_2")));
             EXPECT_FALSE(e.detail().isEmpty());
         }
     }
