@@ -191,14 +191,19 @@ BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetition
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name + "/" + run.run_name.args] = run.GetAdjustedRealTime();
+            if (run.aggregate_name == "median") {
+                const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+                medians[name] = run.GetAdjustedRealTime();
+                cpuMedians[name] = run.GetAdjustedCPUTime();
+            }
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> medians;
+    std::map<std::string, double> cpuMedians;
 };
 
 } // namespace
@@ -219,10 +224,12 @@ int main(int argc, char **argv)
         const char *label;
     } pairs[] = {{"1", "10 columns incl. date-time"}, {"0", "9 columns without the date-time"}};
     for (const auto &p : pairs) {
-        const auto layer = reporter.medians.find(std::string("BM_PgQuery/") + p.arg);
-        const auto bare = reporter.medians.find(std::string("BM_BareLibpq/") + p.arg);
-        if (layer != reporter.medians.end() && bare != reporter.medians.end())
-            std::printf("TPgQuery / bare libpq, %s: %.3fx\n", p.label, layer->second / bare->second);
+        const std::string layer = std::string("BM_PgQuery/") + p.arg;
+        const std::string bare = std::string("BM_BareLibpq/") + p.arg;
+        if (reporter.medians.count(layer) && reporter.medians.count(bare))
+            std::printf("TPgQuery / bare libpq, %s: %.3fx (CPU time %.3fx)\n", p.label,
+                        reporter.medians[layer] / reporter.medians[bare],
+                        reporter.cpuMedians[layer] / reporter.cpuMedians[bare]);
     }
     benchmark::Shutdown();
     return 0;

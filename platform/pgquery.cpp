@@ -401,7 +401,8 @@ double doubleOf(const char *p, int len, TFieldType type)
     double v = 0;
     if (type == ftBoolean)
         return *p == 't' ? 1 : 0;
-    if (toDouble(trimLeft(p, e), trimRight(p, e), v))
+    if (IsFloatFieldType(type) || IsIntegerFieldType(type) ? toDouble(p, e, v)
+                                                           : toDouble(trimLeft(p, e), trimRight(p, e), v))
         return v;
     convertError(p, len, "floating point value");
 }
@@ -473,44 +474,23 @@ inline uint upperAscii(uint c)
     return c >= 'a' && c <= 'z' ? c - 32 : c;
 }
 
-// A hash from the length and three characters, upper-cased, so a look-up costs one
-// pass over the name (the comparison); false when a sampled character is not ASCII.
+// FNV-1a over the upper-cased ASCII name, which it also writes to key; false for
+// a name that is not plain ASCII or longer than the buffer.
 template<typename View>
-bool quickHash(View v, quint32 &h)
+bool foldName(View v, char *key, qsizetype capacity, quint32 &h)
 {
     const qsizetype n = v.size();
-    if (n == 0) {
-        h = 0;
-        return true;
+    if (n > capacity)
+        return false;
+    h = 2166136261u;
+    for (qsizetype i = 0; i < n; ++i) {
+        uint c = codeOf(v[i]);
+        if (c >= 0x80)
+            return false;
+        c = upperAscii(c);
+        key[i] = char(c);
+        h = (h ^ c) * 16777619u;
     }
-    const uint a = codeOf(v[0]);
-    const uint b = codeOf(v[n / 2]);
-    const uint c = codeOf(v[n - 1]);
-    if ((a | b | c) >= 0x80)
-        return false;
-    h = quint32(n) * 2654435761u ^ upperAscii(a) * 16777619u ^ upperAscii(b) << 8 ^ upperAscii(c) << 16;
-    h ^= h >> 13;
-    return true;
-}
-
-template<typename View>
-bool allAscii(View v)
-{
-    for (auto ch : v)
-        if (codeOf(ch) >= 0x80)
-            return false;
-    return true;
-}
-
-template<typename View>
-bool sameName(View v, const QByteArray &key)
-{
-    if (v.size() != key.size())
-        return false;
-    const char *k = key.constData();
-    for (auto ch : v)
-        if (upperAscii(codeOf(ch)) != uchar(*k++))
-            return false;
     return true;
 }
 
@@ -614,10 +594,14 @@ void TPgParam::SetValue(const QVariant &v)
 const char *TField::Raw(int &len) const
 {
     const TPgQuery *q = m_ds;
-    if (q->m_row < 0 || PQgetisnull(q->m_res.get(), q->m_row, m_col))
+    if (q->m_row < 0)
         return nullptr;
-    len = PQgetlength(q->m_res.get(), q->m_row, m_col);
-    return PQgetvalue(q->m_res.get(), q->m_row, m_col);
+    const PGresult *r = q->m_res.get();
+    len = PQgetlength(r, q->m_row, m_col);
+    // Only an empty value can be a NULL.
+    if (len == 0 && PQgetisnull(r, q->m_row, m_col))
+        return nullptr;
+    return PQgetvalue(r, q->m_row, m_col);
 }
 
 bool TField::IsNull() const
@@ -719,6 +703,13 @@ void TPgQuery::SetSQL(const QString &sql)
     }
     m_params = std::move(params);
     m_prepared = false;
+}
+
+TPgParam &TPgQuery::Params(int index)
+{
+    if (index < 0 || index >= ParamCount())
+        throw Exception(QStringLiteral("Parameter index %1 out of bounds").arg(index));
+    return m_params[index];
 }
 
 TPgParam *TPgQuery::FindParam(QAnyStringView name)
@@ -833,10 +824,11 @@ void TPgQuery::BuildFields()
         f.m_type = typeOf(f.m_oid);
         f.m_name = QString::fromUtf8(PQfname(m_res.get(), i));
         f.m_key.clear();
-        if (!allAscii(QStringView(f.m_name)))
+        f.m_key.resize(f.m_name.size());
+        if (!foldName(QStringView(f.m_name), f.m_key.data(), f.m_key.size(), f.m_hash)) {
+            f.m_key.clear();
             continue; // found by the slow path only
-        quickHash(QStringView(f.m_name), f.m_hash);
-        f.m_key = f.m_name.toLatin1().toUpper();
+        }
         int slot = int(f.m_hash) & (tableSize - 1);
         while (m_fieldSlots[slot] >= 0) {
             if (m_fields[m_fieldSlots[slot]].m_key == f.m_key)
@@ -852,23 +844,29 @@ int TPgQuery::FieldIndex(QAnyStringView name) const
 {
     if (m_fieldSlots.empty())
         return -1;
-    return name.visit([&](auto v) -> int {
-        quint32 h = 0;
-        if (quickHash(v, h)) {
-            const int mask = int(m_fieldSlots.size()) - 1;
-            for (int slot = int(h) & mask; m_fieldSlots[slot] >= 0; slot = (slot + 1) & mask) {
-                const TField &f = m_fields[m_fieldSlots[slot]];
-                if (f.m_hash == h && sameName(v, f.m_key))
-                    return f.m_col;
-            }
-            if (allAscii(v))
-                return -1;
-        }
-        for (const TField &f : m_fields)
-            if (QAnyStringView::compare(name, f.m_name, Qt::CaseInsensitive) == 0)
+    char key[64];
+    quint32 h = 0;
+    const qsizetype n = name.size();
+    if (name.visit([&](auto v) { return foldName(v, key, sizeof key, h); })) {
+        const int mask = int(m_fieldSlots.size()) - 1;
+        for (int slot = int(h) & mask; m_fieldSlots[slot] >= 0; slot = (slot + 1) & mask) {
+            const TField &f = m_fields[m_fieldSlots[slot]];
+            if (f.m_hash == h && f.m_key.size() == n && std::memcmp(f.m_key.constData(), key, n) == 0)
                 return f.m_col;
+        }
         return -1;
-    });
+    }
+    for (const TField &f : m_fields)
+        if (QAnyStringView::compare(name, f.m_name, Qt::CaseInsensitive) == 0)
+            return f.m_col;
+    return -1;
+}
+
+TField &TPgQuery::Fields(int index)
+{
+    if (index < 0 || index >= FieldCount())
+        throw Exception(QStringLiteral("Field index %1 out of bounds").arg(index));
+    return m_fields[index];
 }
 
 TField *TPgQuery::FindField(QAnyStringView name)

@@ -134,7 +134,7 @@ public:
     void SetSQL(const QString &sql);
 
     int ParamCount() const { return int(m_params.size()); }
-    TPgParam &Params(int index) { return m_params[index]; }
+    TPgParam &Params(int index);
     TPgParam *FindParam(QAnyStringView name);
     // Raises "Parameter 'NAME' not found" for an unknown name.
     TPgParam &ParamByName(QAnyStringView name);
@@ -163,7 +163,7 @@ public:
     void WaitForExecution();
 
     int FieldCount() const { return int(m_fields.size()); }
-    TField &Fields(int index) { return m_fields[index]; }
+    TField &Fields(int index);
     TField *FindField(QAnyStringView name);
     // Raises "Field 'NAME' not found" for an unknown name.
     TField &FieldByName(QAnyStringView name);
