@@ -47,7 +47,12 @@ protected:
         core = gCore;
     }
 
-    void TearDown() override { dm.reset(); }
+    void TearDown() override
+    {
+        dm.reset();
+        testdb::exec("delete from sysusers_clients where uid in (811, 812); delete from sysusers where uid in (811, 812);"
+                     "delete from clients where clientid in (3, 7, 12)");
+    }
 
     TPgQuery &q() { return core->Query(); }
 
@@ -68,13 +73,15 @@ TEST_F(CoreTest, RightsAreTestedByNameIgnoringCase)
     for (const QString &name : names)
         EXPECT_FALSE(core->HasAction(name)) << str(name) << " before login";
 
-    testdb::exec("insert into accesslevels (accesslevelid, accesslevelname, accesslevelrank) "
-                 "values (801, 'Checker', 50) on conflict do nothing;"
-                 "insert into accesslevels_actions (accesslevelid, actid) "
-                 "select 801, actid from actions where actname in ('mnuOrders', 'AcceptDelivery') "
-                 "on conflict do nothing");
-    core->User().FAccessLevelID = 801;
+    const std::string level = testdb::scalar("insert into accesslevels (accesslevelid, accesslevelname, accesslevelrank) "
+                                             "values (nextval('gen_accesslevelid'), 'Checker', 50) "
+                                             "returning accesslevelid");
+    testdb::exec("insert into accesslevels_actions (accesslevelid, actid) select " + level
+                 + ", actid from actions where actname in ('mnuOrders', 'AcceptDelivery')");
+    core->User().FAccessLevelID = std::stoi(level);
     core->LoadUserActions();
+    testdb::exec("delete from accesslevels_actions where accesslevelid = " + level
+                 + "; delete from accesslevels where accesslevelid = " + level);
     QStringList loaded = core->User().FActions;
     loaded.sort();
     EXPECT_EQ(loaded, QStringList({"ACCEPTDELIVERY", "MNUORDERS"}));
@@ -204,10 +211,10 @@ TEST_F(CoreTest, UserClientsMakeTheClientListOrWarn)
     testdb::exec(
         "insert into clients (clientid, clientno, clientname, clientdesc) values "
         "(3, 'CL03', 'Three', 'Client three'), (7, 'CL07', 'Seven', 'Client seven'), "
-        "(12, 'CL12', 'Twelve', 'Client twelve') on conflict do nothing;"
+        "(12, 'CL12', 'Twelve', 'Client twelve');"
         "insert into sysusers (uid, userno, username, usersurname) values "
-        "(811, 'U811', 'With', 'Clients'), (812, 'U812', 'No', 'Clients') on conflict do nothing;"
-        "insert into sysusers_clients (uid, clientid) values (811, 12), (811, 3), (811, 7) on conflict do nothing");
+        "(811, 'U811', 'With', 'Clients'), (812, 'U812', 'No', 'Clients');"
+        "insert into sysusers_clients (uid, clientid) values (811, 12), (811, 3), (811, 7)");
 
     ScopedScriptedMessages messages;
     core->User().FUID = 811;

@@ -42,7 +42,7 @@ protected:
     void SetUp() override
     {
         testdb::exec("insert into sysusers (uid, userno, username, usersurname, statusid) "
-                     "values (701, 'T701', 'Tess', 'Tick', 1001) on conflict (uid) do nothing");
+                     "values (701, 'T701', 'Tess', 'Tick', 1001)");
         dm = std::make_unique<TdmMain>();
         dm->SetClock([this] { return now; });
         dm->SetTickSource([this] { return ticks; });
@@ -73,6 +73,8 @@ protected:
         window.reset();
         dm.reset();
         gSettings.IdleTimeoutEnabled = false;
+        testdb::exec("delete from function_durations where uid = 701; delete from connections where uid = 701;"
+                     "delete from sysusers where uid = 701");
     }
 
     std::string row(const char *column)
@@ -426,7 +428,6 @@ TEST_F(DmMainTest, EndSessionWhoseDeleteFailsStillEndsTheSessionAndRaisesAfterwa
 
 TEST_F(DmMainTest, FunctionDurationsAreLoggedInMilliseconds)
 {
-    testdb::exec("delete from function_durations");
     dm->StartFunctionTimer();
     ticks += 1234;
     dm->LogFunctionDuration(QStringLiteral("ShowNewOrders"), QStringLiteral("  "));
@@ -434,7 +435,7 @@ TEST_F(DmMainTest, FunctionDurationsAreLoggedInMilliseconds)
     ticks += 7;
     dm->LogFunctionDuration(QStringLiteral("ProcessMovements"), QStringLiteral("select 1"));
     EXPECT_EQ(testdb::scalar("select string_agg(functiondesc || '|' || coalesce(sqlstmt, 'NULL') || '|' || ticks "
-                             "|| '|' || uid, ';' order by logid) from function_durations"),
+                             "|| '|' || uid, ';' order by logid) from function_durations where uid = 701"),
               "ShowNewOrders|NULL|1234|701;ProcessMovements|select 1|7|701");
 
     // Inside a screen's transaction nothing is written, and nothing fails.
@@ -443,5 +444,5 @@ TEST_F(DmMainTest, FunctionDurationsAreLoggedInMilliseconds)
     EXPECT_NO_THROW(dm->LogFunctionDuration(QStringLiteral("ShowNewOrders"), {}));
     EXPECT_TRUE(dm->dbMain().InTransaction());
     EndQueryTransaction(screen, false);
-    EXPECT_EQ(testdb::scalar("select count(*) from function_durations"), "2");
+    EXPECT_EQ(testdb::scalar("select count(*) from function_durations where uid = 701"), "2");
 }
