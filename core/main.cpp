@@ -1,9 +1,12 @@
+#include "core/uCore.h"
 #include "core/uStartup.h"
+#include "core/udmMain.h"
 #include "core/ufrmMDIMain.h"
 #include "platform/programinfo.h"
 #include "platform/singleinstance.h"
 
 #include <QApplication>
+#include <QDialog>
 
 int main(int argc, char *argv[])
 {
@@ -17,8 +20,28 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Zarn5"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zarn5"));
 
+    // Creation order: the data module (process-wide objects), the main window,
+    // then the item-serial dialog, kept hidden for the life of the process.
+    auto *dm = new TdmMain(&app);
+
     TfrmMDIMain frmMDIMain;
     frmMDIMain.setObjectName(QStringLiteral("frmMDIMain"));
+    dm->SetMainForm(&frmMDIMain);
+    frmMDIMain.setRights({[](const QString &name) { return gCore->HasAction(name); },
+                          [] { return gCore->HasClientAccess(); }});
+    TMainWindowHooks hooks;
+    hooks.endSession = [] { dmMain->EndSession(); };
+    hooks.resetUser = [] { gCore->ResetUser(); };
+    hooks.checkConnection = [] { dmMain->PingConnection(5); };
+    hooks.enableVIXReports = [] {
+        return gCore->GetSystemKeyBool(dmMain->qry1(), QStringLiteral("EnableVIXReports"));
+    };
+    frmMDIMain.setHooks(hooks);
+
+    QDialog frmSerials(&frmMDIMain);
+    frmSerials.setObjectName(QStringLiteral("frmSerials"));
+    frmSerials.hide();
+
     frmMDIMain.showMaximized();
     frmMDIMain.clickItem(QStringLiteral("mnuLogin"));
     return app.exec();
