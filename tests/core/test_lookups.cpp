@@ -556,3 +556,62 @@ TEST_F(LookupsTest, CheckListsAndPlainLists)
     ASSERT_GT(at, 0);
     EXPECT_EQ(categories.Objects(at).toInt(), category);
 }
+
+TEST_F(LookupsTest, EveryOtherFillerRunsOnTheSiteSchema)
+{
+    const int building = addBuilding("LKS");
+    const int area = addArea(building, "S01", "Typed", 3);
+    addBin(area, "S01-01", "Typed bin");
+    const int areaType = value("select coalesce(max(areatypeid), 0) + 1 from areatypes");
+    exec(QStringLiteral("insert into areatypes (areatypeid, areatypedesc) values (%1, ' LK type ')").arg(areaType));
+    exec(QStringLiteral("update areas set areatypeid = %1 where areaid = %2").arg(areaType).arg(area));
+    TJHComboBox buildings;
+    core->FillBuildings(&buildings, false);
+    buildings.setCurrentIndex(buildings.findText(QStringLiteral("LKS - Building LKS")));
+
+    using Fill = std::function<void(TCore &, TJHComboBox &)>;
+    const struct {
+        const char *name;
+        Fill fill;
+        const char *contains; // an item the list must hold
+    } cases[] = {
+        {"statuses", [](TCore &c, TJHComboBox &b) { c.FillStatuses(&b, QStringLiteral("Orders"), true); }, "Blocked"},
+        {"status sub-groups", [](TCore &c, TJHComboBox &b) { c.FillStatusSubGroups(&b, true); }, "[all]"},
+        {"account types", [](TCore &c, TJHComboBox &b) { c.FillAccountTypes(&b, true); }, "[all]"},
+        {"locations by number", [](TCore &c, TJHComboBox &b) { c.FillLocationsByNo(&b, true, true); }, "[none]"},
+        {"location types", [](TCore &c, TJHComboBox &b) { c.FillLocationTypes(&b, false); }, "ORDERDEST"},
+        {"order types", [](TCore &c, TJHComboBox &b) { c.FillOrderTypes(&b, true); }, "[all]"},
+        {"transfer types", [](TCore &c, TJHComboBox &b) { c.FillTransferTypes(&b, true); }, "[all]"},
+        {"bins of an area type", [](TCore &c, TJHComboBox &b) { c.FillBinsOfAreaType(&b, QStringLiteral(" LK type "), false, false); },
+         "S01-01 - Typed bin"},
+        {"areas of a type", [&](TCore &c, TJHComboBox &b) { c.FillAreasOfAreaType(&b, &buildings, false, false, areaType); },
+         "S01 - Typed"},
+        {"auto routes", [](TCore &c, TJHComboBox &b) { c.FillAutoRoutes(&b, true, false); }, "[all]"},
+        {"area types", [](TCore &c, TJHComboBox &b) { c.FillAreaTypes(&b, false, false); }, "LK type"},
+        {"reasons with hidden", [](TCore &c, TJHComboBox &b) { c.FillReasons(&b, true, false); }, "Receipt"},
+        {"route types", [](TCore &c, TJHComboBox &b) { c.FillRouteTypes(&b, false); }, "Putaway"},
+        {"stocktake methods", [](TCore &c, TJHComboBox &b) { c.FillStockTakeMethods(&b, true); }, "HU Count"},
+        {"service levels", [](TCore &c, TJHComboBox &b) { c.FillServiceLevels(&b, true); }, "SDY - Same Day"},
+        {"report printers", [](TCore &c, TJHComboBox &b) { c.FillReportPrinters(&b); }, nullptr},
+        {"labels of every type", [](TCore &c, TJHComboBox &b) { c.FillLabelTemplates(&b, QStringLiteral(" "), false); }, nullptr},
+    };
+    for (const auto &c : cases) {
+        c.fill(*core, box);
+        if (c.contains)
+            EXPECT_TRUE(items(box).contains(QString::fromUtf8(c.contains))) << c.name;
+    }
+    core->FillReasons(&box, false, false);
+    EXPECT_FALSE(items(box).contains(QStringLiteral("Receipt"))); // a hidden system reason
+
+    TCheckListBox checks;
+    core->FillProductTypeChecks(&checks);
+    core->FillReasonCategoryChecks(&checks);
+    TStringList list;
+    core->ListCheckingMethods(&list);
+    EXPECT_EQ(strings(list), QStringList({"None", "Qty", "Detail"}));
+    delete core->ListCourierRegions(1, nullptr);
+    delete core->ListCourierRegionServiceLevels(1, nullptr);
+    core->ListLocationTemplates(1, &list);
+    core->ListCourierTemplates(1, &list);
+    EXPECT_EQ(list.Count(), 0);
+}
