@@ -126,7 +126,7 @@ int FirstIntegerOr(TPgQuery &query, const QString &sql, int otherwise)
 
 void TCore::FillUserClients(TJHComboBox *box, bool all, int leaveOutClientID)
 {
-    FillLookupCombo(box, LookupSpec(TLookup::UserClients), all, false, [&] {
+    FillLookupCombo(box, LookupDef(TLookup::UserClients), all, false, [&] {
         for (int i = 0; i < FClientNames.size() && i < FClientIDList.size(); ++i)
             box->AddItem(FClientNames[i], FClientIDList[i]);
         if (leaveOutClientID != -1) {
@@ -141,31 +141,31 @@ void TCore::FillUserClients(TJHComboBox *box, bool all, int leaveOutClientID)
 
 void TCore::FillCustomersOfClient(TJHComboBox *box, const QString &clientDesc, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Customers);
-    FillLookupCombo(box, spec, all, false, [&] {
+    const TLookupDef &def = LookupDef(TLookup::Customers);
+    FillLookupCombo(box, def, all, false, [&] {
         if (clientDesc != AllText)
-            AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, {"b.ClientDesc = " + Q(clientDesc.trimmed())}));
+            AppendLookupRows(box, def, *FQuery, LookupStatement(def, {"b.ClientDesc = " + Q(clientDesc.trimmed())}));
     });
 }
 
 void TCore::FillAllCustomers(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::AllCustomers);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::AllCustomers);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillBuildings(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Buildings);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::Buildings);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillAreas(TJHComboBox *box, int buildingID, bool none, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Areas);
+    const TLookupDef &def = LookupDef(TLookup::Areas);
     const QStringList where = Conditions({buildingID != -1 ? "a.BuildingID = " + N(buildingID) : QString()});
-    FillLookupCombo(box, spec, all, none,
-                    [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+    FillLookupCombo(box, def, all, none,
+                    [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
 }
 
 void TCore::FillAreasOfBuildingCombo(TJHComboBox *box, TJHComboBox *buildingBox, bool none, bool all)
@@ -175,39 +175,39 @@ void TCore::FillAreasOfBuildingCombo(TJHComboBox *box, TJHComboBox *buildingBox,
 
 void TCore::FillAreasOfAreaType(TJHComboBox *box, TJHComboBox *buildingBox, bool none, bool all, int areaTypeID)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Areas);
+    const TLookupDef &def = LookupDef(TLookup::Areas);
     const int buildingID = RestrictingKey(buildingBox);
     const QStringList where = Conditions({"a.AreaTypeID = " + N(areaTypeID),
                                           buildingID != -1 ? "a.BuildingID = " + N(buildingID) : QString()});
-    FillLookupCombo(box, spec, all, none,
-                    [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+    FillLookupCombo(box, def, all, none,
+                    [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
 }
 
 void TCore::FillDepartments(TJHComboBox *box, bool all, bool none)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Departments);
-    FillLookupCombo(box, spec, all, none, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::Departments);
+    FillLookupCombo(box, def, all, none, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillAccountTypes(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::AccountTypes);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::AccountTypes);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillStatusSubGroups(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::StatusSubGroups);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::StatusSubGroups);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillStatuses(TJHComboBox *box, const QString &statusGroup, bool all, const QString &subGroup)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Statuses);
+    const TLookupDef &def = LookupDef(TLookup::Statuses);
     const QStringList where = Conditions({"StatusGroup = " + Q(statusGroup), QStringLiteral("IsVisible = 1"),
                                           subGroup.trimmed().isEmpty() ? QString() : "StatusSubGroup = " + Q(subGroup)});
-    FillLookupCombo(box, spec, all, false,
-                    [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+    FillLookupCombo(box, def, all, false,
+                    [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
 }
 
 namespace {
@@ -221,74 +221,74 @@ QStringList LocationConditions(int parentLocationID, bool crossDockOnly, bool to
 
 void TCore::FillLocations(TJHComboBox *box, int parentLocationID, bool crossDockOnly, bool topLevelOnly, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Locations);
+    const TLookupDef &def = LookupDef(TLookup::Locations);
     const QStringList where = LocationConditions(parentLocationID, crossDockOnly, topLevelOnly);
-    FillLookupCombo(box, spec, all, false,
-                    [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+    FillLookupCombo(box, def, all, false,
+                    [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
 }
 
 void TCore::FillLocationsByNo(TJHComboBox *box, bool all, bool none)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::LocationsByNo);
-    FillLookupCombo(box, spec, all, none, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::LocationsByNo);
+    FillLookupCombo(box, def, all, none, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillLocationTypes(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::LocationTypes);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::LocationTypes);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillClientsByNo(TJHComboBox *box, bool all, bool none)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::ClientsByNo);
-    FillLookupCombo(box, spec, all, none, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::ClientsByNo);
+    FillLookupCombo(box, def, all, none, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillDimensions(TJHComboBox *box, const QString &typeColumn, bool none, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Dimensions);
+    const TLookupDef &def = LookupDef(TLookup::Dimensions);
     const QStringList where = Conditions({DimensionTypeCondition(typeColumn)});
-    FillLookupCombo(box, spec, all, none,
-                    [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+    FillLookupCombo(box, def, all, none,
+                    [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
 }
 
 void TCore::FillDimensionsLimited(TJHComboBox *box, const QString &typeColumn, int rowLimit, bool none, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Dimensions);
+    const TLookupDef &def = LookupDef(TLookup::Dimensions);
     const QStringList where = Conditions({DimensionTypeCondition(typeColumn)});
     const int limit = qMax(0, rowLimit);
-    FillLookupCombo(box, spec, all, none, [&] {
-        AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where, "LIMIT " + N(limit + 1)), limit);
+    FillLookupCombo(box, def, all, none, [&] {
+        AppendLookupRows(box, def, *FQuery, LookupStatement(def, where, "LIMIT " + N(limit + 1)), limit);
     });
 }
 
 void TCore::FillDimensionByID(TJHComboBox *box, int dimensionID)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::DimensionByID);
-    FillLookupCombo(box, spec, false, false, [&] {
-        AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, {"DimensionID = " + N(dimensionID)}));
+    const TLookupDef &def = LookupDef(TLookup::DimensionByID);
+    FillLookupCombo(box, def, false, false, [&] {
+        AppendLookupRows(box, def, *FQuery, LookupStatement(def, {"DimensionID = " + N(dimensionID)}));
     });
 }
 
 void TCore::FillOrderTypes(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::OrderTypes);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::OrderTypes);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillTransferTypes(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::TransferTypes);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::TransferTypes);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillBins(TJHComboBox *box, int areaID, bool none, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Bins);
+    const TLookupDef &def = LookupDef(TLookup::Bins);
     const QStringList where = Conditions({areaID != -1 ? "AreaID = " + N(areaID) : QString()});
-    FillLookupCombo(box, spec, all, none,
-                    [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+    FillLookupCombo(box, def, all, none,
+                    [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
 }
 
 void TCore::FillBinsOfAreaCombo(TJHComboBox *box, TJHComboBox *areaBox, bool none, bool all)
@@ -298,168 +298,168 @@ void TCore::FillBinsOfAreaCombo(TJHComboBox *box, TJHComboBox *areaBox, bool non
 
 void TCore::FillBinsOfAreaType(TJHComboBox *box, const QString &areaTypeDesc, bool none, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::BinsOfAreaType);
+    const TLookupDef &def = LookupDef(TLookup::BinsOfAreaType);
     // Area types and areas without bins make no entries of their own.
     const QStringList where = {"a.AreaTypeDesc = " + Q(areaTypeDesc), QStringLiteral("c.BinID is not null")};
-    FillLookupCombo(box, spec, all, none,
-                    [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+    FillLookupCombo(box, def, all, none,
+                    [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
 }
 
 void TCore::FillAutoRoutes(TJHComboBox *box, bool all, bool none)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::AutoRoutes);
-    FillLookupCombo(box, spec, all, none, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::AutoRoutes);
+    FillLookupCombo(box, def, all, none, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillAreaTypes(TJHComboBox *box, bool all, bool none)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::AreaTypes);
-    FillLookupCombo(box, spec, all, none, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::AreaTypes);
+    FillLookupCombo(box, def, all, none, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillTransactionTypes(TJHComboBox *box, bool postableOnly, bool none, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::TransactionTypes);
+    const TLookupDef &def = LookupDef(TLookup::TransactionTypes);
     // The types a user may post by hand: not the receipt and delivery types, nothing
     // from the trip and line types of 200 on.
     QStringList where;
     if (postableOnly)
         where = {QStringLiteral("TransactionTypeID not in (101, 102, 103, 104, 105, 109)"),
                  QStringLiteral("TransactionTypeID < 200")};
-    FillLookupCombo(box, spec, all, none,
-                    [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+    FillLookupCombo(box, def, all, none,
+                    [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
 }
 
 void TCore::FillReasons(TJHComboBox *box, bool includeHidden, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Reasons);
+    const TLookupDef &def = LookupDef(TLookup::Reasons);
     const QStringList where = Conditions({includeHidden ? QString() : QStringLiteral("Visible = 1")});
-    FillLookupCombo(box, spec, all, false,
-                    [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+    FillLookupCombo(box, def, all, false,
+                    [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
 }
 
 void TCore::FillRouteTypes(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::RouteTypes);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::RouteTypes);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillUsers(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Users);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::Users);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillOrderPriorities(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::OrderPriorities);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::OrderPriorities);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillOpenOrderPriorities(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::OpenOrderPriorities);
-    FillLookupCombo(box, spec, all, false, [&] {
-        AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, {QStringLiteral("StatusID <> 1450")}));
+    const TLookupDef &def = LookupDef(TLookup::OpenOrderPriorities);
+    FillLookupCombo(box, def, all, false, [&] {
+        AppendLookupRows(box, def, *FQuery, LookupStatement(def, {QStringLiteral("StatusID <> 1450")}));
     });
 }
 
 void TCore::FillAccessLevels(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::AccessLevels);
+    const TLookupDef &def = LookupDef(TLookup::AccessLevels);
     const QStringList where = {"AccessLevelRank >= " + N(FUser.FAccessLevelRank)};
-    FillLookupCombo(box, spec, all, false,
-                    [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+    FillLookupCombo(box, def, all, false,
+                    [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
 }
 
 void TCore::FillCouriers(TJHComboBox *box, bool none)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::Couriers);
-    FillLookupCombo(box, spec, false, none, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::Couriers);
+    FillLookupCombo(box, def, false, none, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillCouriersWithAll(TJHComboBox *box)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::CouriersWithAll);
-    FillLookupCombo(box, spec, true, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::CouriersWithAll);
+    FillLookupCombo(box, def, true, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillRegionNames(TJHComboBox *box, bool none)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::RegionNames);
-    FillLookupCombo(box, spec, false, none, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::RegionNames);
+    FillLookupCombo(box, def, false, none, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillAllocTypeTargetAreas(int allocateTypeID, int leaveOutAreaTypeID, TJHComboBox *box)
 {
-    TLookupSpec spec = LookupSpec(TLookup::AllocTypeTargetAreas);
-    const QByteArray select = QString::fromLatin1(spec.select).arg(allocateTypeID).toLatin1();
-    spec.select = select.constData();
+    TLookupDef def = LookupDef(TLookup::AllocTypeTargetAreas);
+    const QByteArray select = QString::fromLatin1(def.select).arg(allocateTypeID).toLatin1();
+    def.select = select.constData();
     const QStringList where = {"(a.AreaTypeID <> " + N(leaveOutAreaTypeID) + " or a.AreaTypeID is null)"};
-    FillLookupCombo(box, spec, false, false,
-                    [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+    FillLookupCombo(box, def, false, false,
+                    [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
 }
 
 void TCore::FillStockTakeMethods(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::StockTakeMethods);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::StockTakeMethods);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillCheckingMethods(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::CheckingMethods);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::CheckingMethods);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillOrderModeStatuses(TJHComboBox *box, bool none)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::OrderModeStatuses);
-    FillLookupCombo(box, spec, false, none, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::OrderModeStatuses);
+    FillLookupCombo(box, def, false, none, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillServiceLevels(TJHComboBox *box, bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::ServiceLevels);
-    FillLookupCombo(box, spec, all, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::ServiceLevels);
+    FillLookupCombo(box, def, all, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillStorageTypes(TJHComboBox *box, bool none)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::StorageTypes);
-    FillLookupCombo(box, spec, false, none, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::StorageTypes);
+    FillLookupCombo(box, def, false, none, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
 }
 
 void TCore::FillLabelPrinters(TJHComboBox *box)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::LabelPrinters);
+    const TLookupDef &def = LookupDef(TLookup::LabelPrinters);
     WithOwnError([&] {
-        FillLookupCombo(box, spec, false, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+        FillLookupCombo(box, def, false, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
     });
 }
 
 void TCore::FillReportPrinters(TJHComboBox *box)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::ReportPrinters);
+    const TLookupDef &def = LookupDef(TLookup::ReportPrinters);
     WithOwnError([&] {
-        FillLookupCombo(box, spec, false, false, [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec)); });
+        FillLookupCombo(box, def, false, false, [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def)); });
     });
 }
 
 void TCore::FillLabelTemplates(TJHComboBox *box, const QString &templateType, bool none)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::LabelTemplates);
+    const TLookupDef &def = LookupDef(TLookup::LabelTemplates);
     const QStringList where =
         Conditions({templateType.trimmed().isEmpty() ? QString() : "TemplateType = " + Q(templateType.toUpper())});
     WithOwnError([&] {
-        FillLookupCombo(box, spec, false, none,
-                        [&] { AppendLookupRows(box, spec, *FQuery, LookupStatement(spec, where)); });
+        FillLookupCombo(box, def, false, none,
+                        [&] { AppendLookupRows(box, def, *FQuery, LookupStatement(def, where)); });
     });
 }
 
 void TCore::FillPOReceiveModes(TJHComboBox *box)
 {
-    FillLookupCombo(box, LookupSpec(TLookup::POReceiveModes), false, false, [&] {
+    FillLookupCombo(box, LookupDef(TLookup::POReceiveModes), false, false, [&] {
         box->AddItem(QStringLiteral("Non-blanket PO"), QStringLiteral("0"));
         box->AddItem(QStringLiteral("Allow any items during receiving"), QStringLiteral("1"));
         box->AddItem(QStringLiteral("Allow items for existing product only"), QStringLiteral("2"));
@@ -470,37 +470,37 @@ void TCore::FillPOReceiveModes(TJHComboBox *box)
 
 void TCore::FillAreaChecks(TCheckListBox *box, int buildingID)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::AreaChecks);
+    const TLookupDef &def = LookupDef(TLookup::AreaChecks);
     const QStringList where = Conditions({buildingID != -1 ? "a.BuildingID = " + N(buildingID) : QString()});
-    FillLookupChecks(box, spec, *FQuery, LookupStatement(spec, where));
+    FillLookupChecks(box, def, *FQuery, LookupStatement(def, where));
 }
 
 void TCore::FillLocationChecks(TCheckListBox *box, int parentLocationID, bool crossDockOnly, bool topLevelOnly,
                                bool all)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::LocationChecks);
-    FillLookupChecks(box, spec, *FQuery,
-                     LookupStatement(spec, LocationConditions(parentLocationID, crossDockOnly, topLevelOnly)), all);
+    const TLookupDef &def = LookupDef(TLookup::LocationChecks);
+    FillLookupChecks(box, def, *FQuery,
+                     LookupStatement(def, LocationConditions(parentLocationID, crossDockOnly, topLevelOnly)), all);
 }
 
 void TCore::FillProductTypeChecks(TCheckListBox *box)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::ProductTypeChecks);
-    FillLookupChecks(box, spec, *FQuery, LookupStatement(spec));
+    const TLookupDef &def = LookupDef(TLookup::ProductTypeChecks);
+    FillLookupChecks(box, def, *FQuery, LookupStatement(def));
 }
 
 void TCore::FillLabelTemplateChecks(TCheckListBox *box, const QString &templateType)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::LabelTemplateChecks);
+    const TLookupDef &def = LookupDef(TLookup::LabelTemplateChecks);
     WithOwnError([&] {
-        FillLookupChecks(box, spec, *FQuery, LookupStatement(spec, {"TemplateType = " + Q(templateType.toUpper())}));
+        FillLookupChecks(box, def, *FQuery, LookupStatement(def, {"TemplateType = " + Q(templateType.toUpper())}));
     });
 }
 
 void TCore::FillReasonCategoryChecks(TCheckListBox *box)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::ReasonCategoryChecks);
-    FillLookupChecks(box, spec, *FQuery, LookupStatement(spec));
+    const TLookupDef &def = LookupDef(TLookup::ReasonCategoryChecks);
+    FillLookupChecks(box, def, *FQuery, LookupStatement(def));
 }
 
 // --- plain lists -------------------------------------------------------------------------
@@ -523,25 +523,25 @@ TStringList *IntoList(TStringList *list, Fn &&fill)
 
 TStringList *TCore::ListCourierNames(TStringList *list, bool none)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::CourierNameList);
+    const TLookupDef &def = LookupDef(TLookup::CourierNameList);
     return IntoList(list, [&](TStringList &l) {
-        FillLookupStrings(l, spec, *FQuery, LookupStatement(spec), none ? NoneText : QString());
+        FillLookupStrings(l, def, *FQuery, LookupStatement(def), none ? NoneText : QString());
     });
 }
 
 TStringList *TCore::ListCourierRegions(int courierID, TStringList *list)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::CourierRegionList);
+    const TLookupDef &def = LookupDef(TLookup::CourierRegionList);
     return IntoList(list, [&](TStringList &l) {
-        FillLookupStrings(l, spec, *FQuery, LookupStatement(spec, {"CourierID = " + N(courierID)}));
+        FillLookupStrings(l, def, *FQuery, LookupStatement(def, {"CourierID = " + N(courierID)}));
     });
 }
 
 TStringList *TCore::ListCourierRegionServiceLevels(int regionID, TStringList *list)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::CourierRegionServiceLevelList);
+    const TLookupDef &def = LookupDef(TLookup::CourierRegionServiceLevelList);
     return IntoList(list, [&](TStringList &l) {
-        FillLookupStrings(l, spec, *FQuery, LookupStatement(spec, {"a.RegionID = " + N(regionID)}));
+        FillLookupStrings(l, def, *FQuery, LookupStatement(def, {"a.RegionID = " + N(regionID)}));
     });
 }
 
@@ -549,40 +549,40 @@ void TCore::ListCheckingMethods(TStringList *list)
 {
     if (!list)
         return;
-    const TLookupSpec &spec = LookupSpec(TLookup::CheckingMethodList);
-    FillLookupStrings(*list, spec, *FQuery, LookupStatement(spec));
+    const TLookupDef &def = LookupDef(TLookup::CheckingMethodList);
+    FillLookupStrings(*list, def, *FQuery, LookupStatement(def));
 }
 
 void TCore::ListOrderModeStatuses(TStringList *list)
 {
     if (!list)
         return;
-    const TLookupSpec &spec = LookupSpec(TLookup::OrderModeStatusList);
-    FillLookupStrings(*list, spec, *FQuery, LookupStatement(spec), QStringLiteral("None"));
+    const TLookupDef &def = LookupDef(TLookup::OrderModeStatusList);
+    FillLookupStrings(*list, def, *FQuery, LookupStatement(def), QStringLiteral("None"));
 }
 
 void TCore::ListLocationTemplates(int locationID, TStringList *list)
 {
     if (!list)
         return;
-    const TLookupSpec &spec = LookupSpec(TLookup::LocationTemplateList);
+    const TLookupDef &def = LookupDef(TLookup::LocationTemplateList);
     WithOwnError(
-        [&] { FillLookupStrings(*list, spec, *FQuery, LookupStatement(spec, {"LocationID = " + N(locationID)})); });
+        [&] { FillLookupStrings(*list, def, *FQuery, LookupStatement(def, {"LocationID = " + N(locationID)})); });
 }
 
 void TCore::ListCourierTemplates(int courierID, TStringList *list)
 {
     if (!list)
         return;
-    const TLookupSpec &spec = LookupSpec(TLookup::CourierTemplateList);
+    const TLookupDef &def = LookupDef(TLookup::CourierTemplateList);
     WithOwnError(
-        [&] { FillLookupStrings(*list, spec, *FQuery, LookupStatement(spec, {"CourierID = " + N(courierID)})); });
+        [&] { FillLookupStrings(*list, def, *FQuery, LookupStatement(def, {"CourierID = " + N(courierID)})); });
 }
 
 TStringList *TCore::ListReasonCategories(TStringList *list)
 {
-    const TLookupSpec &spec = LookupSpec(TLookup::ReasonCategoryList);
-    return IntoList(list, [&](TStringList &l) { FillLookupStrings(l, spec, *FQuery, LookupStatement(spec)); });
+    const TLookupDef &def = LookupDef(TLookup::ReasonCategoryList);
+    return IntoList(list, [&](TStringList &l) { FillLookupStrings(l, def, *FQuery, LookupStatement(def)); });
 }
 
 // --- getters -------------------------------------------------------------------------------

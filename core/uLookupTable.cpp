@@ -21,7 +21,7 @@ constexpr const char *No = nullptr;
 struct Row
 {
     TLookup lookup;
-    TLookupSpec spec;
+    TLookupDef def;
 };
 
 const char *const AreasSelect = "Select a.AreaID, a.AreaNo, a.AreaDesc From Areas a";
@@ -204,12 +204,12 @@ const Row Rows[] = {
 constexpr int LookupCount = int(TLookup::Count_);
 static_assert(std::size(Rows) == LookupCount, "every look-up has one row");
 
-const std::array<const TLookupSpec *, LookupCount> &SpecIndex()
+const std::array<const TLookupDef *, LookupCount> &DefIndex()
 {
     static const auto index = [] {
-        std::array<const TLookupSpec *, LookupCount> a{};
+        std::array<const TLookupDef *, LookupCount> a{};
         for (const Row &row : Rows)
-            a[int(row.lookup)] = &row.spec;
+            a[int(row.lookup)] = &row.def;
         return a;
     }();
     return index;
@@ -248,38 +248,38 @@ void TStringList::Clear()
     FObjects.clear();
 }
 
-const TLookupSpec &LookupSpec(TLookup lookup)
+const TLookupDef &LookupDef(TLookup lookup)
 {
-    const TLookupSpec *spec = SpecIndex().at(int(lookup));
-    if (!spec)
+    const TLookupDef *def = DefIndex().at(int(lookup));
+    if (!def)
         throw Exception(QStringLiteral("Look-up %1 has no definition").arg(int(lookup)));
-    return *spec;
+    return *def;
 }
 
-QString LookupStatement(const TLookupSpec &spec, const QStringList &conditions, const QString &tail)
+QString LookupStatement(const TLookupDef &def, const QStringList &conditions, const QString &tail)
 {
-    QString sql = QLatin1String(spec.select) + u' ';
+    QString sql = QLatin1String(def.select) + u' ';
     if (!conditions.isEmpty())
         sql += QStringLiteral("Where ") + conditions.join(QStringLiteral(" and ")) + u' ';
-    sql += QLatin1String(spec.order);
+    sql += QLatin1String(def.order);
     if (!tail.isEmpty())
         sql += u' ' + tail;
     return sql.trimmed();
 }
 
-QString LookupText(const TLookupSpec &spec, TPgQuery &query)
+QString LookupText(const TLookupDef &def, TPgQuery &query)
 {
-    switch (spec.form) {
-    case TTextForm::Field: return FieldText(query, spec.field1);
-    case TTextForm::Trimmed: return FieldText(query, spec.field1).trimmed();
-    case TTextForm::NoDesc: return FieldText(query, spec.field1) + QStringLiteral(" - ") + FieldText(query, spec.field2);
+    switch (def.form) {
+    case TTextForm::Field: return FieldText(query, def.field1);
+    case TTextForm::Trimmed: return FieldText(query, def.field1).trimmed();
+    case TTextForm::NoDesc: return FieldText(query, def.field1) + QStringLiteral(" - ") + FieldText(query, def.field2);
     case TTextForm::NoDescTrimmed:
-        return FieldText(query, spec.field1).trimmed() + QStringLiteral(" - ") + FieldText(query, spec.field2).trimmed();
+        return FieldText(query, def.field1).trimmed() + QStringLiteral(" - ") + FieldText(query, def.field2).trimmed();
     case TTextForm::CodeDescTight:
-        return FieldText(query, spec.field1).trimmed() + u'-' + FieldText(query, spec.field2).trimmed();
+        return FieldText(query, def.field1).trimmed() + u'-' + FieldText(query, def.field2).trimmed();
     case TTextForm::Bin: {
-        const QString no = FieldText(query, spec.field1).trimmed();
-        const QString desc = FieldText(query, spec.field2).trimmed();
+        const QString no = FieldText(query, def.field1).trimmed();
+        const QString desc = FieldText(query, def.field2).trimmed();
         return desc.isEmpty() ? no : no + QStringLiteral(" - ") + desc;
     }
     case TTextForm::Dimension:
@@ -292,78 +292,78 @@ QString LookupText(const TLookupSpec &spec, TPgQuery &query)
     return QString();
 }
 
-QString LookupKey(const TLookupSpec &spec, TPgQuery &query)
+QString LookupKey(const TLookupDef &def, TPgQuery &query)
 {
-    const QString key = FieldText(query, spec.keyField);
-    return spec.trimKey ? key.trimmed() : key;
+    const QString key = FieldText(query, def.keyField);
+    return def.trimKey ? key.trimmed() : key;
 }
 
-void FillLookupCombo(TJHComboBox *box, const TLookupSpec &spec, bool all, bool none,
+void FillLookupCombo(TJHComboBox *box, const TLookupDef &def, bool all, bool none,
                      const std::function<void()> &addRows)
 {
     const bool wasEmpty = box->count() == 0;
-    if (spec.clearFirst)
+    if (def.clearFirst)
         box->Clear();
-    if (spec.dropDownRows > 0)
-        box->setMaxVisibleItems(spec.dropDownRows);
-    const bool allAdded = all && spec.allKey;
-    const bool noneAdded = none && spec.noneKey;
+    if (def.dropDownRows > 0)
+        box->setMaxVisibleItems(def.dropDownRows);
+    const bool allAdded = all && def.allKey;
+    const bool noneAdded = none && def.noneKey;
     if (allAdded)
-        box->AddItem(QStringLiteral("[all]"), QLatin1String(spec.allKey));
+        box->AddItem(QStringLiteral("[all]"), QLatin1String(def.allKey));
     if (noneAdded)
-        box->AddItem(QStringLiteral("[none]"), QLatin1String(spec.noneKey));
+        box->AddItem(QStringLiteral("[none]"), QLatin1String(def.noneKey));
     if (addRows)
         addRows();
-    if (ItemSelected(spec.rule, allAdded, noneAdded, box->count(), wasEmpty)) {
+    if (ItemSelected(def.rule, allAdded, noneAdded, box->count(), wasEmpty)) {
         box->setCurrentIndex(box->count() > 0 ? 0 : -1);
         box->Change();
-    } else if (spec.clearFirst || wasEmpty) {
+    } else if (def.clearFirst || wasEmpty) {
         // The combo box picks its first item by itself when filled from empty; the
         // lists that are not to select anything are left without a selection.
         box->setCurrentIndex(-1);
     }
 }
 
-void AppendLookupRows(TJHComboBox *box, const TLookupSpec &spec, TPgQuery &query, const QString &sql, int limit)
+void AppendLookupRows(TJHComboBox *box, const TLookupDef &def, TPgQuery &query, const QString &sql, int limit)
 {
     RunSQL(query, sql);
     int added = 0;
     while (!query.Eof() && (limit < 0 || added < limit)) {
-        box->addItem(LookupText(spec, query));
-        if (spec.keyField)
-            box->ValueList().append(LookupKey(spec, query));
+        box->addItem(LookupText(def, query));
+        if (def.keyField)
+            box->ValueList().append(LookupKey(def, query));
         ++added;
         query.Next();
     }
     query.Close();
 }
 
-void FillLookupChecks(TCheckListBox *box, const TLookupSpec &spec, TPgQuery &query, const QString &sql, bool all)
+void FillLookupChecks(TCheckListBox *box, const TLookupDef &def, TPgQuery &query, const QString &sql, bool all)
 {
-    if (spec.clearFirst)
+    if (def.clearFirst)
         box->Clear();
     if (all)
         box->AddItem(QStringLiteral("[all]"));
     RunSQL(query, sql);
     while (!query.Eof()) {
-        box->AddItem(LookupText(spec, query),
-                     spec.keyField ? QVariant(query.FieldByName(QLatin1String(spec.keyField)).AsInteger()) : QVariant());
+        box->AddItem(LookupText(def, query),
+                     def.keyField ? QVariant(query.FieldByName(QLatin1String(def.keyField)).AsInteger()) : QVariant());
         query.Next();
     }
     query.Close();
 }
 
-void FillLookupStrings(TStringList &list, const TLookupSpec &spec, TPgQuery &query, const QString &sql,
+void FillLookupStrings(TStringList &list, const TLookupDef &def, TPgQuery &query, const QString &sql,
                        const QString &firstEntry)
 {
-    if (spec.clearFirst)
+    if (def.clearFirst)
         list.Clear();
     if (!firstEntry.isEmpty())
         list.Add(firstEntry);
     RunSQL(query, sql);
     while (!query.Eof()) {
-        list.Add(LookupText(spec, query),
-                 spec.keyField ? QVariant(query.FieldByName(QLatin1String(spec.keyField)).AsInteger()) : QVariant());
+        list.Add(LookupText(def, query),
+                 def.keyField ? QVariant(query.FieldByName(QLatin1String(def.keyField)).AsInteger()) : QVariant());
         query.Next();
     }
     query.Close();

@@ -53,7 +53,7 @@ enum class TTextForm {
 
 // One kind of look-up list: its statement, how rows become items and keys, the
 // special entries and the selection rule.
-struct TLookupSpec
+struct TLookupDef
 {
     const char *select;       // up to where a condition goes
     const char *order;        // "Order by ..." or empty
@@ -86,28 +86,28 @@ enum class TLookup {
     Count_
 };
 
-const TLookupSpec &LookupSpec(TLookup lookup);
+const TLookupDef &LookupDef(TLookup lookup);
 
 // The statement with its conditions joined by "and" in a Where in front of the order,
 // and a tail such as "LIMIT 11" after it.
-QString LookupStatement(const TLookupSpec &spec, const QStringList &conditions = {},
+QString LookupStatement(const TLookupDef &def, const QStringList &conditions = {},
                         const QString &tail = {});
-QString LookupText(const TLookupSpec &spec, TPgQuery &query);
-QString LookupKey(const TLookupSpec &spec, TPgQuery &query);
+QString LookupText(const TLookupDef &def, TPgQuery &query);
+QString LookupKey(const TLookupDef &def, TPgQuery &query);
 
 // The common shape of a combo filler: empty, rows, "[all]" and "[none]", the rows
 // that addRows appends, then the selection rule (the change handler run when it selects).
-void FillLookupCombo(TJHComboBox *box, const TLookupSpec &spec, bool all, bool none,
+void FillLookupCombo(TJHComboBox *box, const TLookupDef &def, bool all, bool none,
                      const std::function<void()> &addRows);
 // Runs sql on query and appends every row (at most limit rows when limit >= 0).
-void AppendLookupRows(TJHComboBox *box, const TLookupSpec &spec, TPgQuery &query,
+void AppendLookupRows(TJHComboBox *box, const TLookupDef &def, TPgQuery &query,
                       const QString &sql, int limit = -1);
 
-// A check list: emptied first by the spec's rule, "[all]" first when asked, then the
-// rows, each with its integer key as object when the spec has a key.
-void FillLookupChecks(TCheckListBox *box, const TLookupSpec &spec, TPgQuery &query,
+// A check list: emptied first by its definition's rule, "[all]" first when asked, then the
+// rows, each with its integer key as object when the list has a key.
+void FillLookupChecks(TCheckListBox *box, const TLookupDef &def, TPgQuery &query,
                       const QString &sql, bool all = false);
-// A plain list: emptied first by the spec's rule, the first entry when given, then the
-// rows, each with its integer key as object when the spec has a key.
-void FillLookupStrings(TStringList &list, const TLookupSpec &spec, TPgQuery &query,
+// A plain list: emptied first by its definition's rule, the first entry when given, then the
+// rows, each with its integer key as object when the list has a key.
+void FillLookupStrings(TStringList &list, const TLookupDef &def, TPgQuery &query,
                        const QString &sql, const QString &firstEntry = {});
