@@ -8,8 +8,11 @@
 
 class QComboBox;
 class QWidget;
+class TCheckListBox;
+class TJHComboBox;
 class TPgConnection;
 class TPgQuery;
+class TStringList;
 
 // The logged-in user and the session. Text fields hold at most the characters noted;
 // whoever fills them cuts the values to that.
@@ -106,6 +109,127 @@ public:
 
     static inline const QString RecentSearchSeparator = QStringLiteral("------------------");
     static constexpr int MaxRecentSearches = 5;
+
+    // ===== Look-up lists (uCoreLookups.cpp) =====
+    // Combo fillers empty the box (the target areas excepted), put "[all]" and then
+    // "[none]" first when asked, run their statement on Query() and select the first
+    // item and run the box's change handler by their own rule. Nothing is cached.
+
+    void FillUserClients(TJHComboBox *box, bool all, int leaveOutClientID = -1);
+    void FillCustomersOfClient(TJHComboBox *box, const QString &clientDesc, bool all);
+    void FillAllCustomers(TJHComboBox *box, bool all);
+    void FillBuildings(TJHComboBox *box, bool all);
+    void FillAreas(TJHComboBox *box, int buildingID, bool none, bool all);
+    void FillAreasOfBuildingCombo(TJHComboBox *box, TJHComboBox *buildingBox, bool none, bool all);
+    void FillAreasOfAreaType(TJHComboBox *box, TJHComboBox *buildingBox, bool none, bool all, int areaTypeID);
+    void FillDepartments(TJHComboBox *box, bool all, bool none);
+    void FillAccountTypes(TJHComboBox *box, bool all);
+    void FillStatusSubGroups(TJHComboBox *box, bool all);
+    void FillStatuses(TJHComboBox *box, const QString &statusGroup, bool all, const QString &subGroup = {});
+    void FillLocations(TJHComboBox *box, int parentLocationID, bool crossDockOnly, bool topLevelOnly, bool all);
+    void FillLocationsByNo(TJHComboBox *box, bool all, bool none);
+    void FillLocationTypes(TJHComboBox *box, bool all);
+    void FillClientsByNo(TJHComboBox *box, bool all, bool none);
+    // typeColumn: DIMTYPEHU, DIMTYPEBIN, DIMTYPEDU, DIMTYPEDUCONFIRM or empty for all.
+    void FillDimensions(TJHComboBox *box, const QString &typeColumn, bool none, bool all);
+    void FillDimensionsLimited(TJHComboBox *box, const QString &typeColumn, int rowLimit, bool none, bool all);
+    void FillDimensionByID(TJHComboBox *box, int dimensionID);
+    void FillOrderTypes(TJHComboBox *box, bool all);
+    void FillTransferTypes(TJHComboBox *box, bool all);
+    void FillBins(TJHComboBox *box, int areaID, bool none, bool all);
+    void FillBinsOfAreaCombo(TJHComboBox *box, TJHComboBox *areaBox, bool none, bool all);
+    void FillBinsOfAreaType(TJHComboBox *box, const QString &areaTypeDesc, bool none, bool all);
+    void FillAutoRoutes(TJHComboBox *box, bool all, bool none);
+    void FillAreaTypes(TJHComboBox *box, bool all, bool none);
+    void FillTransactionTypes(TJHComboBox *box, bool postableOnly, bool none, bool all);
+    void FillReasons(TJHComboBox *box, bool includeHidden, bool all);
+    void FillRouteTypes(TJHComboBox *box, bool all);
+    void FillUsers(TJHComboBox *box, bool all);
+    void FillOrderPriorities(TJHComboBox *box, bool all);
+    void FillOpenOrderPriorities(TJHComboBox *box, bool all);
+    void FillAccessLevels(TJHComboBox *box, bool all);
+    void FillCouriers(TJHComboBox *box, bool none);
+    void FillCouriersWithAll(TJHComboBox *box);
+    void FillRegionNames(TJHComboBox *box, bool none);
+    void FillAllocTypeTargetAreas(int allocateTypeID, int leaveOutAreaTypeID, TJHComboBox *box);
+    void FillStockTakeMethods(TJHComboBox *box, bool all);
+    void FillCheckingMethods(TJHComboBox *box, bool all);
+    void FillOrderModeStatuses(TJHComboBox *box, bool none);
+    void FillServiceLevels(TJHComboBox *box, bool all);
+    void FillStorageTypes(TJHComboBox *box, bool none);
+    void FillLabelPrinters(TJHComboBox *box);
+    void FillReportPrinters(TJHComboBox *box);
+    void FillLabelTemplates(TJHComboBox *box, const QString &templateType, bool none);
+    void FillPOReceiveModes(TJHComboBox *box);
+
+    // Check lists; the key, where there is one, is the item's integer object.
+    void FillAreaChecks(TCheckListBox *box, int buildingID);
+    void FillLocationChecks(TCheckListBox *box, int parentLocationID, bool crossDockOnly, bool topLevelOnly,
+                            bool all);
+    void FillProductTypeChecks(TCheckListBox *box);
+    void FillLabelTemplateChecks(TCheckListBox *box, const QString &templateType);
+    void FillReasonCategoryChecks(TCheckListBox *box);
+
+    // Plain lists. Those returning a list make one when given none; the caller owns it.
+    TStringList *ListCourierNames(TStringList *list, bool none);
+    TStringList *ListCourierRegions(int courierID, TStringList *list);
+    TStringList *ListCourierRegionServiceLevels(int regionID, TStringList *list);
+    void ListCheckingMethods(TStringList *list);
+    void ListOrderModeStatuses(TStringList *list);
+    void ListLocationTemplates(int locationID, TStringList *list);
+    void ListCourierTemplates(int courierID, TStringList *list);
+    TStringList *ListReasonCategories(TStringList *list);
+
+    // The selected item's key as an integer; raise when nothing is selected or the key
+    // is no integer.
+    int GetSelectedClientID(TJHComboBox *box);
+    int GetSelectedCustomerID(TJHComboBox *box);
+    int GetSelectedBuildingID(TJHComboBox *box);
+    int GetSelectedAreaID(TJHComboBox *box);
+    int GetSelectedAccountTypeID(TJHComboBox *box);
+    int GetSelectedDimensionID(TJHComboBox *box);
+    int GetSelectedOrderTypeID(TJHComboBox *box);
+    int GetSelectedStatusID(TJHComboBox *box);
+    int GetSelectedBinID(TJHComboBox *box);
+    int GetSelectedTransactionTypeID(TJHComboBox *box);
+    int GetSelectedReasonID(TJHComboBox *box);
+    int GetSelectedRouteTypeID(TJHComboBox *box);
+    int GetSelectedUserID(TJHComboBox *box);
+    int GetSelectedAccessLevelID(TJHComboBox *box);
+    int GetSelectedTargetAreaID(TJHComboBox *box);
+    int GetSelectedStockTakeMethodID(TJHComboBox *box);
+    int GetSelectedCheckMethodID(TJHComboBox *box);
+    int GetSelectedServiceLevelID(TJHComboBox *box);
+    int GetSelectedTemplateID(TJHComboBox *box);
+    // 0 when nothing is selected.
+    int GetSelectedLocationID(TJHComboBox *box);
+    // 0 when the key is no integer ("[none]", "[all]").
+    int GetSelectedCourierID(TJHComboBox *box);
+    // -1 when the key is no integer ("[none]").
+    int GetSelectedStorageTypeID(TJHComboBox *box);
+    // The key text; empty for the key "0".
+    QString GetSelectedAreaIDText(TJHComboBox *box);
+    QString GetSelectedDimensionIDText(TJHComboBox *box);
+    // The key text; empty on "[none]", "0" on "[all]".
+    QString GetSelectedDepartmentNo(TJHComboBox *box);
+    QString GetSelectedLocationNo(TJHComboBox *box);
+    QString GetSelectedClientNo(TJHComboBox *box);
+    // The box's text before its first "-", blanks kept; empty on "[all]", "[none]" or
+    // a text without "-".
+    static QString GetSelectedCode(TJHComboBox *box);
+    // Empties list and adds the key of every item not unchecked, as decimal text.
+    static void GetCheckedIDs(TCheckListBox *box, QStringList *list);
+
+    // Keys found by number or text; -1 when none.
+    int GetAreaIDByNo(const QString &areaNo);
+    int GetDimensionIDByCode(const QString &dimensionCode);
+    int GetOrderTypeIDByDesc(const QString &orderTypeDesc);
+    // By BINNO, or by "BINNO - BINDESC" ignoring case.
+    int GetBinIDByText(const QString &binText);
+    int GetCustomerIDByNo(const QString &customerNo);
+    // Raises "Default template not found for label type '...'." when there is none.
+    int GetDefaultTemplateID(const QString &templateType);
+    // ===== end of look-up lists =====
 
 private:
     bool confirmLongSearch(const QList<QObject *> &controls, int minimumCriteria, bool inclusiveSpan);
