@@ -127,7 +127,10 @@ protected:
         testdb::exec("insert into sysusers (uid, userno, username, usersurname, statusid, accesslevelid, authuid) values "
                      "(8801, 'L8801', '  Lena  ', 'Login', 1001, " + levelID + ", 880101), "
                      "(8802, 'L8802', 'Ina', 'Inactive', 1002, " + levelID + ", 880102)");
-        testdb::exec("update serverstatus set allownewconnections = 1, connectiondeniedmessage = null, "
+        // The site's own status row comes back as it was after each test.
+        testdb::exec("drop table if exists login_test_serverstatus;"
+                     "create table login_test_serverstatus as select * from serverstatus;"
+                     "update serverstatus set allownewconnections = 1, connectiondeniedmessage = null, "
                      "minversion = '4.0.104.0'");
 
         platform::setCurrentUserStore(&store);
@@ -153,9 +156,8 @@ protected:
         testdb::exec("delete from connections where uid in (8801, 8802); delete from sysusers where uid in (8801, 8802);"
                      "delete from accesslevels_actions where accesslevelid = " + levelID + ";"
                      "delete from accesslevels where accesslevelid = " + levelID + ";"
-                     "insert into serverstatus (allownewconnections, connectiondeniedmessage, lastcheck, minversion) "
-                     "select 0, 'Server Offline.  Never started up', now(), '4.0.104.0' "
-                     "where not exists (select 1 from serverstatus)");
+                     "delete from serverstatus; insert into serverstatus select * from login_test_serverstatus;"
+                     "drop table login_test_serverstatus");
     }
 
     static QString apiURL() { return QStringLiteral("http://127.0.0.1:%1").arg(server->port()); }
