@@ -1,6 +1,7 @@
 #include "core/uCore.h"
 #include "core/uStartup.h"
 #include "core/udmMain.h"
+#include "core/ufrmLogin.h"
 #include "core/ufrmMDIMain.h"
 #include "platform/programinfo.h"
 #include "platform/singleinstance.h"
@@ -30,6 +31,11 @@ int main(int argc, char *argv[])
     frmMDIMain.setRights({[](const QString &name) { return gCore->HasAction(name); },
                           [] { return gCore->HasClientAccess(); }});
     TMainWindowHooks hooks;
+    hooks.login = [](QWidget *owner) {
+        TfrmLogin frmLogin(owner);
+        frmLogin.exec();
+        return frmLogin.LoginResult();
+    };
     hooks.endSession = [] { dmMain->EndSession(); };
     hooks.resetUser = [] { gCore->ResetUser(); };
     hooks.checkConnection = [] { dmMain->PingConnection(5); };

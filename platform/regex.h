@@ -1,0 +1,75 @@
+#pragma once
+#include "platform/exception.h"
+
+#include <QString>
+#include <QStringList>
+
+// The pattern did not compile, or a match could not be run to its end.
+class ERegExError : public Exception
+{
+public:
+    using Exception::Exception;
+};
+
+// A Perl-compatible regular expression over PCRE2. Patterns and subjects are
+// Unicode; \w, \d and the like keep their ASCII meaning. Offsets and lengths
+// count characters of the subject, not bytes.
+class TRegEx
+{
+public:
+    enum TRegExOption {
+        roNone = 0,
+        roIgnoreCase = 1,
+        roMultiLine = 2,   // ^ and $ at every line
+        roSingleLine = 4,  // . matches line breaks too
+        roExtended = 8,    // blanks and # comments in the pattern are ignored
+        roNewlineAny = 16, // any Unicode line break ends a line
+        roNotEmpty = 32,   // an empty string is no match
+    };
+    using TRegExOptions = int;
+
+    TRegEx();
+    explicit TRegEx(const QString &pattern, TRegExOptions options = roNone);
+    ~TRegEx();
+    TRegEx(const TRegEx &) = delete;
+    TRegEx &operator=(const TRegEx &) = delete;
+
+    const QString &Pattern() const { return m_pattern; }
+    void SetPattern(const QString &pattern);
+    TRegExOptions Options() const { return m_options; }
+    void SetOptions(TRegExOptions options);
+
+    // Compiles the pattern; an invalid one raises ERegExError naming the offset
+    // in the pattern and PCRE2's reason. Match compiles on first use.
+    void Compile();
+    bool Compiled() const { return m_code != nullptr; }
+
+    // True when the pattern matches somewhere in the subject from the character
+    // offset on. A run that hits PCRE2's limits raises ERegExError.
+    bool Match(const QString &subject, int offset = 0);
+
+    // Of the last successful match: group 0 is the whole match; a group that
+    // took no part gives an empty text and offset -1.
+    int GroupCount() const { return int(m_groups.size()) - 1; }
+    QString Group(int index) const;
+    int GroupOffset(int index) const;
+    int GroupLength(int index) const;
+    QString MatchedText() const { return Group(0); }
+
+    // One-off test of a subject against a pattern.
+    static bool IsMatch(const QString &subject, const QString &pattern, TRegExOptions options = roNone);
+
+private:
+    struct TGroup
+    {
+        int offset = -1;
+        int length = 0;
+        QString text;
+    };
+    void Release();
+
+    QString m_pattern;
+    TRegExOptions m_options = roNone;
+    void *m_code = nullptr; // pcre2_code_8
+    QList<TGroup> m_groups;
+};
