@@ -1,5 +1,6 @@
 #include "core/uCore.h"
 #include "core/uStartup.h"
+#include "core/ufrmConnectionSettings.h"
 #include "core/udmMain.h"
 #include "core/ufrmLogin.h"
 #include "core/ufrmMDIMain.h"
@@ -33,6 +34,10 @@ int main(int argc, char *argv[])
     TMainWindowHooks hooks;
     hooks.login = [](QWidget *owner) {
         TfrmLogin frmLogin(owner);
+        frmLogin.OnConnectionSettings = [](QWidget *parent) {
+            TfrmConnectionSettings settings(parent);
+            return settings.exec() == QDialog::Accepted;
+        };
         frmLogin.exec();
         return frmLogin.LoginResult();
     };

@@ -6,12 +6,14 @@
 #include "core/uSettings.h"
 #include "core/uVersion.h"
 #include "core/udmMain.h"
+#include "core/ufrmUpdate.h"
 #include "platform/exception.h"
 #include "platform/pgquery.h"
 #include "platform/regex.h"
 #include "platform/settingsinstallation.h"
 #include "platform/settingsstore.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -48,11 +50,9 @@ void waitProcessingEvents(int milliseconds)
 }
 
 // Until the self-update exists, the offer only tells what the site asks for.
-void refuseOldClient(const QString &minVersion)
+void offerUpdate(const QString &minVersion)
 {
-    ShowInformation(QStringLiteral("Your Client is out of date\n\nThe site you are connecting to requires\n"
-                                   "a minimum version of ")
-                    + minVersion);
+    RunUpdateDialog(QApplication::activeWindow(), minVersion);
 }
 
 } // namespace
@@ -117,7 +117,7 @@ QString LoginSettingsFilePath(const QString &configFolder, const QString &progra
 
 TLoginService::TLoginService(TdmMain &dm)
     : Sleep(waitProcessingEvents),
-      OnUpdateRequired(refuseOldClient),
+      OnUpdateRequired(offerUpdate),
       m_dm(dm),
       m_versionText(GetVersionText(0)),
       m_localIP(GetLocalIPAddress()),
