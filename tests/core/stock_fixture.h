@@ -11,11 +11,15 @@
 #include "platform/pgquery.h"
 #include "testdb.h"
 
+#include <QThread>
+
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace stockfixture {
@@ -255,6 +259,52 @@ protected:
         m_orders.push_back(order);
         return scalarInt("insert into orderline (orderlineid, orderid) values (nextval('gen_orderlineid'), "
                          + num(order) + ") returning orderlineid");
+    }
+
+    // A second workstation: its own connection and business object on a worker thread.
+    // Runs work there while the test's connection holds its locks, waits until the
+    // worker is blocked by them (or has ended), then runs release (the commit) and waits
+    // for the worker. Returns whether the worker had to wait, and its failure text.
+    struct TSecondOutcome
+    {
+        bool waited = false;
+        QString failure;
+    };
+    TSecondOutcome runOnSecondWorkstation(const std::function<void(TCore &, TPgQuery &)> &work,
+                                          const std::function<void()> &release)
+    {
+        std::atomic<int> pid{0};
+        std::atomic<bool> done{false};
+        TSecondOutcome outcome;
+        std::thread worker([&] {
+            TPgConnection connection;
+            connection.SetServer(param("host"));
+            connection.SetPort(param("port").toInt());
+            connection.SetDatabase(param("dbname"));
+            connection.SetUsername(param("user"));
+            connection.SetPassword(param("password"));
+            outcome.failure = failureOf([&] {
+                connection.Open();
+                TCore other(&connection);
+                other.User().FUID = kUser + 1;
+                TPgQuery q(&connection, nullptr);
+                RunSQL(q, "select pg_backend_pid()");
+                pid = q.Fields(0).AsInteger();
+                q.Close();
+                work(other, q);
+            });
+            done = true;
+        });
+        while (!outcome.waited && !done) {
+            const int p = pid;
+            if (p > 0)
+                outcome.waited = scalarInt("select cardinality(pg_blocking_pids(" + num(p) + "))") > 0;
+            if (!outcome.waited)
+                QThread::yieldCurrentThread();
+        }
+        release();
+        worker.join();
+        return outcome;
     }
 
     int routeCount(int huId) { return scalarInt("select count(*) from huroute where huid = " + num(huId)); }
