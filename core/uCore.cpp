@@ -2,6 +2,7 @@
 
 #include "core/uDatabasePG.h"
 #include "core/uMessageDlg.h"
+#include "core/uSlotting.h"
 #include "core/uStrings.h"
 #include "platform/exception.h"
 #include "platform/pgquery.h"
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <utility>
 
 TCore *gCore = nullptr;
 
@@ -94,11 +96,15 @@ TCore::TCore(TPgConnection *connection) : FQuery(std::make_unique<TPgQuery>(conn
 {
     // The data-change history writer gDataHistory and the slotting checker gSlotting are
     // made here as well, once their units exist.
+    if (!gSlotting)
+        gSlotting = new TSlotting(this);
 }
 
 TCore::~TCore()
 {
     // gDataHistory and gSlotting are freed here once they are made above.
+    if (gSlotting && gSlotting->Owner() == this)
+        delete std::exchange(gSlotting, nullptr);
 }
 
 // --- session and rights ----------------------------------------------------------------

@@ -85,7 +85,7 @@ CREATE TABLE IF NOT EXISTS HUROUTE (
     AREAID      integer,
     BINID       integer,
     TARGETHUID  integer,
-    ROUTEDESC   varchar(50),
+    ROUTEDESC   varchar(100),
     EXPHU       smallint DEFAULT 0 NOT NULL,
     EXPAREAID   integer,
     TASKID      integer,
