@@ -26,21 +26,6 @@ const QString &AlreadyAcceptedText()
     return text;
 }
 
-QString ExceptionText(const std::exception &e)
-{
-    if (auto *x = dynamic_cast<const Exception *>(&e))
-        return x->message();
-    return QString::fromUtf8(e.what());
-}
-
-void RollBackQuietly(TPgQuery &query)
-{
-    try {
-        EndQueryTransaction(query, false);
-    } catch (...) {
-    }
-}
-
 struct TDeliveryLine
 {
     int lineId = 0;
@@ -235,7 +220,7 @@ bool TCore::AcceptDelivery(TPgQuery &query, int deliveryId)
         return true;
     } catch (const std::exception &e) {
         if (started)
-            RollBackQuietly(query);
+            RollbackQuietly(query);
         throw Exception(ExceptionText(e));
     }
 }

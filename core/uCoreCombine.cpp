@@ -18,21 +18,6 @@ constexpr int kAvailable = 1070;
 constexpr int kCombineTransaction = 113;
 constexpr int kCombineArchiveReason = 130;
 
-QString ExceptionText(const std::exception &e)
-{
-    if (auto *x = dynamic_cast<const Exception *>(&e))
-        return x->message();
-    return QString::fromUtf8(e.what());
-}
-
-void RollBackQuietly(TPgQuery &query)
-{
-    try {
-        EndQueryTransaction(query, false);
-    } catch (...) {
-    }
-}
-
 // Where a unit stands and what it carries along.
 struct TUnitPlace
 {
@@ -345,7 +330,7 @@ int TCore::CombineHUsInTransaction(TPgQuery &query, const QString &sourceHUIds, 
         EndQueryTransaction(query, true);
         return result;
     } catch (const std::exception &e) {
-        RollBackQuietly(query);
+        RollbackQuietly(query);
         throw Exception(ExceptionText(e));
     }
 }
@@ -372,7 +357,7 @@ int TCore::CombinePalletIntoHU(TPgQuery &query, const QString &palletNo, const Q
         EndQueryTransaction(query, true);
         return result;
     } catch (const std::exception &e) {
-        RollBackQuietly(query);
+        RollbackQuietly(query);
         throw Exception(ExceptionText(e));
     }
 }

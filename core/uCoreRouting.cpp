@@ -19,21 +19,6 @@ constexpr int kPutawayRouteType = 210;
 
 const QString kCrLf = QStringLiteral("\r\n");
 
-QString ExceptionText(const std::exception &e)
-{
-    if (auto *x = dynamic_cast<const Exception *>(&e))
-        return x->message();
-    return QString::fromUtf8(e.what());
-}
-
-void RollBackQuietly(TPgQuery &query)
-{
-    try {
-        EndQueryTransaction(query, false);
-    } catch (...) {
-    }
-}
-
 // One place a unit may be routed to.
 struct TRouteTarget
 {
@@ -448,7 +433,7 @@ void TCore::RouteHUToBinWithType(TPgQuery &query, int routeTypeId, int huId, int
             EndQueryTransaction(query, true);
     } catch (const std::exception &e) {
         if (started)
-            RollBackQuietly(query);
+            RollbackQuietly(query);
         throw Exception(ExceptionText(e));
     }
 }
@@ -475,7 +460,7 @@ void TCore::RoutePalletToPutaway(TPgQuery &query, const QString &palletNo)
             RouteHUToPutawayArea(query, huId);
         EndQueryTransaction(query, true);
     } catch (const std::exception &e) {
-        RollBackQuietly(query);
+        RollbackQuietly(query);
         throw Exception(ExceptionText(e));
     }
 }

@@ -114,6 +114,14 @@ void StartQueryTransaction(TPgQuery &query, bool join)
     c.StartTransaction();
 }
 
+void RollbackQuietly(TPgQuery &query)
+{
+    try {
+        EndQueryTransaction(query, false);
+    } catch (...) {
+    }
+}
+
 void EndQueryTransaction(TPgQuery &query, bool commit)
 {
     TPgConnection &c = connectionOf(query);

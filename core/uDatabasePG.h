@@ -16,6 +16,9 @@ extern QString gSQL;
 // Transactions and statements.
 void StartQueryTransaction(TPgQuery &query, bool join);
 void EndQueryTransaction(TPgQuery &query, bool commit);
+// Rolls back the query's transaction, swallowing any failure (for clean-up paths
+// that are already reporting another error).
+void RollbackQuietly(TPgQuery &query);
 void RunSQL(TPgQuery &query, const QString &sql);
 bool RunSQLInTransaction(TPgQuery &query, const QString &sql);
 TPgQuery *CloneQuery(TPgQuery &query);

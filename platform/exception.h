@@ -31,3 +31,11 @@ class EAbort : public Exception
 public:
     EAbort() : Exception(QStringLiteral("Operation aborted")) {}
 };
+
+// The text of any exception: ours carry the user-facing sentence.
+inline QString ExceptionText(const std::exception &e)
+{
+    if (auto *x = dynamic_cast<const Exception *>(&e))
+        return x->message();
+    return QString::fromUtf8(e.what());
+}

@@ -9,6 +9,7 @@
 #include "core/udmMain.h"
 #include "platform/exception.h"
 #include "platform/pgquery.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <QThread>
@@ -23,13 +24,6 @@
 #include <vector>
 
 namespace stockfixture {
-
-inline QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
 
 inline std::string str(const QString &s)
 {
@@ -77,11 +71,7 @@ protected:
     {
         dm = std::make_unique<TdmMain>();
         TPgConnection &db = dm->dbMain();
-        db.SetServer(param("host"));
-        db.SetPort(param("port").toInt());
-        db.SetDatabase(param("dbname"));
-        db.SetUsername(param("user"));
-        db.SetPassword(param("password"));
+        ConfigureTestConnection(db);
         db.Open();
         core = gCore;
         core->User().FUID = kUser;
@@ -278,11 +268,7 @@ protected:
         TSecondOutcome outcome;
         std::thread worker([&] {
             TPgConnection connection;
-            connection.SetServer(param("host"));
-            connection.SetPort(param("port").toInt());
-            connection.SetDatabase(param("dbname"));
-            connection.SetUsername(param("user"));
-            connection.SetPassword(param("password"));
+            ConfigureTestConnection(connection);
             outcome.failure = failureOf([&] {
                 connection.Open();
                 TCore other(&connection);

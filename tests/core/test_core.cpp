@@ -5,6 +5,7 @@
 #include "core/udmMain.h"
 #include "platform/pgquery.h"
 #include "scriptedmessages.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <QCheckBox>
@@ -17,13 +18,6 @@
 #include <string>
 
 namespace {
-
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
 
 std::string str(const QString &s)
 {
@@ -38,11 +32,7 @@ protected:
     {
         dm = std::make_unique<TdmMain>();
         TPgConnection &db = dm->dbMain();
-        db.SetServer(param("host"));
-        db.SetPort(param("port").toInt());
-        db.SetDatabase(param("dbname"));
-        db.SetUsername(param("user"));
-        db.SetPassword(param("password"));
+        ConfigureTestConnection(db);
         db.Open();
         core = gCore;
     }

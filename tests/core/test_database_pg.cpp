@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/uDatabasePG.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <QEventLoop>
@@ -11,23 +12,12 @@
 
 namespace {
 
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
-
 class DatabasePGTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        db.SetServer(param("host"));
-        db.SetPort(param("port").toInt());
-        db.SetDatabase(param("dbname"));
-        db.SetUsername(param("user"));
-        db.SetPassword(param("password"));
+        ConfigureTestConnection(db);
         db.Open();
         db.ExecSQL(QStringLiteral(
             "drop table if exists dbt_vals; "

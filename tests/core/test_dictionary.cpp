@@ -3,18 +3,12 @@
 #include "core/uDictionary.h"
 #include "platform/exception.h"
 #include "platform/pgconnection.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <string>
 
 namespace {
-
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
 
 // The site's standard dictionary plus the test's own entries, removed afterwards.
 class DictionaryTest : public ::testing::Test
@@ -22,11 +16,7 @@ class DictionaryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        db.SetServer(param("host"));
-        db.SetPort(param("port").toInt());
-        db.SetDatabase(param("dbname"));
-        db.SetUsername(param("user"));
-        db.SetPassword(param("password"));
+        ConfigureTestConnection(db);
         db.Open();
     }
 

@@ -9,6 +9,7 @@
 #include "core/ufrmMDIMain.h"
 #include "platform/pgquery.h"
 #include "scriptedmessages.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -21,13 +22,6 @@
 #include <string>
 
 namespace {
-
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
 
 std::string str(const QString &s)
 {
@@ -50,11 +44,7 @@ protected:
         dm->SetTerminateHook([this] { ++terminated; });
 
         TPgConnection &db = dm->dbMain();
-        db.SetServer(param("host"));
-        db.SetPort(param("port").toInt());
-        db.SetDatabase(param("dbname"));
-        db.SetUsername(param("user"));
-        db.SetPassword(param("password"));
+        ConfigureTestConnection(db);
         db.Open();
 
         connectionID = std::stoi(testdb::scalar(

@@ -7,6 +7,7 @@
 #include "core/ufrmLogin.h"
 #include "platform/settingsstore.h"
 #include "scriptedmessages.h"
+#include "pgtest.h"
 #include "testdb.h"
 #include "tools/standin/standinprocess.h"
 
@@ -32,13 +33,6 @@
 using standin::StandinProcess;
 
 namespace {
-
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
 
 std::string str(const QString &s)
 {
@@ -67,11 +61,11 @@ QJsonObject site(int id, const QString &name, const QString &port)
 {
     return {{"siteID", id},
             {"siteName", name},
-            {"siteServer", param("host")},
-            {"siteDatabase", param("dbname")},
+            {"siteServer", TestDbParam("host")},
+            {"siteDatabase", TestDbParam("dbname")},
             {"siteSchema", "public"},
-            {"siteUsername", param("user")},
-            {"sitePassword", param("password")},
+            {"siteUsername", TestDbParam("user")},
+            {"sitePassword", TestDbParam("password")},
             {"sitePort", port}};
 }
 
@@ -93,7 +87,7 @@ protected:
     static void SetUpTestSuite()
     {
         dir = new QTemporaryDir;
-        const QString port = param("port");
+        const QString port = TestDbParam("port");
         const QJsonArray users{
             user("ok.user@site.info", 880101, {site(1, "Main", port)}),
             user("a.b-c@x-y.co.za", 880101, {site(2, "North", port), site(3, "South", port)}),
@@ -260,7 +254,7 @@ TEST_F(LoginTest, SuccessWritesTheSessionAndLoadsTheUser)
     // The one site, whatever the text, with its own port.
     EXPECT_EQ(gSite.siteName, "Main");
     EXPECT_TRUE(dm->dbMain().Connected());
-    EXPECT_EQ(dm->dbMain().Port(), param("port").toInt());
+    EXPECT_EQ(dm->dbMain().Port(), TestDbParam("port").toInt());
 
     const TUser &u = gCore->User();
     EXPECT_EQ(u.FUID, 8801);

@@ -7,19 +7,13 @@
 #include "core/uLookupTable.h"
 #include "platform/exception.h"
 #include "platform/pgquery.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <functional>
 #include <memory>
 
 namespace {
-
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
 
 std::string str(const QString &s)
 {
@@ -46,11 +40,7 @@ class LookupsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        db.SetServer(param("host"));
-        db.SetPort(param("port").toInt());
-        db.SetDatabase(param("dbname"));
-        db.SetUsername(param("user"));
-        db.SetPassword(param("password"));
+        ConfigureTestConnection(db);
         db.Open();
         core = std::make_unique<TCore>(&db);
         db.StartTransaction();

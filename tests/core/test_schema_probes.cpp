@@ -2,6 +2,7 @@
 
 #include "core/uDatabasePG.h"
 #include "core/uSchemaProbes.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <functional>
@@ -11,20 +12,9 @@
 
 namespace {
 
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
-
 void openTestDatabase(TPgConnection &db, const QString &schema = {})
 {
-    db.SetServer(param("host"));
-    db.SetPort(param("port").toInt());
-    db.SetDatabase(param("dbname"));
-    db.SetUsername(param("user"));
-    db.SetPassword(param("password"));
+    ConfigureTestConnection(db);
     db.SetSchema(schema);
     db.Open();
 }

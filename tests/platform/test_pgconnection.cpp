@@ -3,26 +3,16 @@
 #include "platform/pgconnection.h"
 #include "platform/pgquery.h"
 #include "platform/pgtransaction.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <QStringList>
 
 namespace {
 
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
-
 void configure(TPgConnection &c)
 {
-    c.SetServer(param("host"));
-    c.SetPort(param("port").toInt());
-    c.SetDatabase(param("dbname"));
-    c.SetUsername(param("user"));
-    c.SetPassword(param("password"));
+    ConfigureTestConnection(c);
 }
 
 QString scalar(TPgQuery &q, const QString &sql)

@@ -2,6 +2,7 @@
 
 #include "platform/dbdatasource.h"
 #include "platform/pgquery.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <QCoreApplication>
@@ -10,20 +11,9 @@
 
 namespace {
 
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
-
 void configure(TPgConnection &c)
 {
-    c.SetServer(param("host"));
-    c.SetPort(param("port").toInt());
-    c.SetDatabase(param("dbname"));
-    c.SetUsername(param("user"));
-    c.SetPassword(param("password"));
+    ConfigureTestConnection(c);
 }
 
 class PgQueryTest : public ::testing::Test
