@@ -39,10 +39,7 @@ void RequeueIntFile(TPgQuery &query, int fileID, const QString &contents)
         QString fileName;
         gCore->UpdateIntFileData(query, fileID, fileName, kIntFileRequeued, contents, &files);
     } catch (...) {
-        try {
-            EndQueryTransaction(query, false);
-        } catch (...) {
-        }
+        RollbackQuietly(query);
         files.RolledBack();
         throw;
     }
@@ -203,12 +200,8 @@ void TfrmEditFileContents::btnSaveClick()
     } catch (const EAbort &) {
         CloseWith(mrCancel);
         return;
-    } catch (const Exception &e) {
-        ShowError(e.message());
-        CloseWith(mrCancel);
-        return;
     } catch (const std::exception &e) {
-        ShowError(QString::fromUtf8(e.what()));
+        ShowError(ExceptionText(e));
         CloseWith(mrCancel);
         return;
     }

@@ -4,6 +4,7 @@
 #include "core/udmMain.h"
 #include "core/ufrmEditFileContents.h"
 #include "platform/pgquery.h"
+#include "pgtest.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
 
@@ -17,13 +18,6 @@
 
 namespace {
 
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
-
 constexpr int kFile = 9201;
 
 class EditFileContentsTest : public ::testing::Test
@@ -33,11 +27,7 @@ protected:
     {
         dm = std::make_unique<TdmMain>();
         TPgConnection &db = dm->dbMain();
-        db.SetServer(param("host"));
-        db.SetPort(param("port").toInt());
-        db.SetDatabase(param("dbname"));
-        db.SetUsername(param("user"));
-        db.SetPassword(param("password"));
+        ConfigureTestConnection(db);
         db.Open();
         gCore->User().FUID = 4712;
         gCore->User().FActions = {"EDITFILECONTENTS"};

@@ -5,6 +5,7 @@
 #include "platform/exception.h"
 #include "platform/pgquery.h"
 #include "platform/pgtransaction.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <QDir>
@@ -17,13 +18,6 @@
 #include <string>
 
 namespace {
-
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
 
 std::string str(const QString &s)
 {
@@ -45,11 +39,7 @@ protected:
         ASSERT_TRUE(base.isValid());
         dm = std::make_unique<TdmMain>();
         TPgConnection &db = dm->dbMain();
-        db.SetServer(param("host"));
-        db.SetPort(param("port").toInt());
-        db.SetDatabase(param("dbname"));
-        db.SetUsername(param("user"));
-        db.SetPassword(param("password"));
+        ConfigureTestConnection(db);
         db.Open();
         core = gCore;
         core->User().FUID = kUser;
