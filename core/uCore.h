@@ -110,6 +110,48 @@ public:
     static inline const QString RecentSearchSeparator = QStringLiteral("------------------");
     static constexpr int MaxRecentSearches = 5;
 
+    // ===== Integration-file contents (uCoreIntFiles.cpp) =====
+    // The text of an INTFILES row lives in FILEDATA, or in a file under the folder
+    // EXTERNAL_INTFILES_BLOB_PATH with FILEDATA holding "@" and the file's name relative
+    // to that folder ("@2024\02_FEB\<32 characters>.TXT"). References keep "\" as the
+    // separator, for the outside programs that read them; a reference with "..", a root,
+    // or a drive is refused. The first two run on the caller's query inside the caller's
+    // transaction; none of the three starts or ends one.
+
+    // The files one save touched. A save never overwrites the file the committed row
+    // points to: it writes a new one, and the old one may go only once the row no longer
+    // refers to it. Settle after the transaction has ended; left unsettled, both files
+    // simply stay on disk.
+    struct TIntFileSave
+    {
+        QString NewFile; // full local path of the file written; empty when the text went into the row
+        QString OldFile; // full local path of the file the row referred to before; empty when none
+        // After the commit: removes the old file.
+        void Committed();
+        // After a rollback: removes the new file, which nothing refers to.
+        void RolledBack();
+    };
+
+    // The file's text (from its file when FILEDATA is a reference) into contents, and
+    // returned. fullFileName is the file's full path for a reference, the base folder
+    // for a text kept in the row, empty when no base folder is set. Raises
+    // "Integration file not found." for a missing row or referenced file.
+    QString ReadIntFileData(TPgQuery &query, int intFileID, QString &contents, QString &fullFileName);
+    // Stores the contents (in a new file when EXTERNAL_INTFILES_BLOB_STORAGE is "True"),
+    // sets STATUSID and logs 'Contents Updated' for the user. Returns the relative file
+    // name, also put into fileName (empty when the text went into the row). save, when
+    // given, receives the files to settle after the transaction.
+    QString UpdateIntFileData(TPgQuery &query, int intFileID, QString &fileName, int statusID,
+                              const QString &contents, TIntFileSave *save = nullptr);
+    // "YYYY\MM_MON\" + a random name of nameLength characters of 0-9 and A-Z + extension,
+    // relative to baseFolder; makes the year and month folders. With mustBeNew a name
+    // whose file exists is drawn again.
+    void MakeExternalFileName(int nameLength, const QString &baseFolder, QString &relativeName, bool mustBeNew,
+                              const QString &extension, const QDate &date);
+    // The stored text form ("\" separators) as a path this workstation can open.
+    static QString IntFileLocalPath(const QString &storedPath);
+    // ===== end of integration-file contents =====
+
     // ===== Look-up lists (uCoreLookups.cpp) =====
     // Combo fillers empty the box (the target areas excepted), put "[all]" and then
     // "[none]" first when asked, run their statement on Query() and select the first
