@@ -1,0 +1,220 @@
+// Opens 100,000 rows x 10 columns, once as a dataset alone and once shown in a 1000 x 600
+// data grid that is then scrolled (see GridFixture::scroll). The grid paints with alternate
+// rows, a column colour, a check-box column and a cell painter that reads a field, as
+// screens do. Prints the ratios of the medians at the end (the goal is at most 1.5).
+//
+// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_grid
+#include <benchmark/benchmark.h>
+
+#include "platform/dbdatasource.h"
+#include "platform/dbgrid.h"
+#include "platform/pgquery.h"
+#include "testdb.h"
+
+#include <QApplication>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <malloc.h>
+#include <map>
+#include <memory>
+
+namespace {
+
+const char *const kSelect =
+    "select id, qty, big, price, weight, code, descr, created, active, ref from bench_grid_rows";
+
+void createRows()
+{
+    static bool done = false;
+    if (done)
+        return;
+    testdb::exec(
+        "drop table if exists bench_grid_rows; "
+        "create table bench_grid_rows (id int primary key, qty int, big bigint, price numeric(12,2), "
+        "weight float8, code varchar(20), descr text, created timestamp, active boolean, ref int); "
+        "insert into bench_grid_rows select g, g % 1000, g::bigint * 100000, (g % 10000) / 100.0, g / 7.0, "
+        "'SKU' || g, 'Item number ' || g || ' of the test range', "
+        "timestamp '2024-01-01' + g * interval '1 minute 7.5 seconds', g % 3 = 0, "
+        "case when g % 5 = 0 then null else g end from generate_series(1, 100000) g; "
+        "analyze bench_grid_rows");
+    done = true;
+}
+
+void configure(TPgConnection &c)
+{
+    const auto &p = testdb::params();
+    auto get = [&](const char *k) {
+        const auto it = p.find(k);
+        return it == p.end() ? QString() : QString::fromStdString(it->second);
+    };
+    c.SetServer(get("host"));
+    c.SetPort(get("port").toInt());
+    c.SetDatabase(get("dbname"));
+    c.SetUsername(get("user"));
+    c.SetPassword(get("password"));
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        createRows();
+        configure(db);
+        db.Open();
+        q.SetSQL(QString::fromLatin1(kSelect));
+    }
+    TPgConnection db;
+    TPgQuery q{&db, nullptr};
+};
+
+void BM_OpenDataSet(benchmark::State &state)
+{
+    Fixture f;
+    for (auto _ : state) {
+        f.q.Close();
+        f.q.Open();
+        benchmark::DoNotOptimize(f.q.RecordCount());
+    }
+}
+
+// A grid over the fixture's query, shown, painting as screens make it paint.
+struct GridFixture : Fixture
+{
+    GridFixture()
+    {
+        ds.SetDataSet(&q);
+        const char *const fields[] = {"ID", "QTY", "BIG", "PRICE", "WEIGHT",
+                                      "CODE", "DESCR", "CREATED", "ACTIVE", "REF"};
+        for (const char *name : fields)
+            grid.AddColumn(QString::fromLatin1(name), QString(), 90);
+        grid.FindColumn("ACTIVE")->SetCheckBox(true);
+        grid.FindColumn("CODE")->SetColor(QColor(200, 255, 200));
+        grid.SetAlternateRows(true);
+        grid.SetRowSelect(true);
+        grid.OnDrawColumnCell = [this](TDBGrid &, TPgQuery &d, TGridDrawCell &cell) {
+            ++painted;
+            if (cell.ColumnIndex == 1 && d.FieldByName("QTY").AsInteger() == 0)
+                cell.Background = QColor(255, 127, 127);
+        };
+        grid.SetDataSource(&ds);
+        grid.resize(1000, 600);
+        grid.show();
+        QApplication::processEvents();
+    }
+
+    // The window is painted as the event loop would paint it after each step.
+    static void settle() { QApplication::processEvents(); }
+
+    void open()
+    {
+        q.Close();
+        q.Open();
+        settle();
+    }
+
+    // The scroll bar's thumb to a quarter, half, three quarters and the end, back to the
+    // top and two pages down, then the dataset to its last and first records: nine
+    // screenfuls after the first.
+    void scroll()
+    {
+        QScrollBar *bar = grid.verticalScrollBar();
+        for (int k = 1; k <= 4; ++k) {
+            bar->setValue(bar->maximum() * k / 4);
+            settle();
+        }
+        bar->setValue(0);
+        settle();
+        for (int k = 0; k < 2; ++k) {
+            bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+            settle();
+        }
+        q.Last();
+        settle();
+        q.First();
+        settle();
+    }
+
+    TDataSource ds;
+    TDBGrid grid;
+    qint64 painted = 0;
+};
+
+void BM_OpenGrid(benchmark::State &state)
+{
+    GridFixture f;
+    for (auto _ : state)
+        f.open();
+    state.counters["cells"] = benchmark::Counter(double(f.painted), benchmark::Counter::kAvgIterations);
+}
+
+void BM_OpenAndScrollGrid(benchmark::State &state)
+{
+    GridFixture f;
+    for (auto _ : state) {
+        f.open();
+        f.scroll();
+    }
+    state.counters["cells"] = benchmark::Counter(double(f.painted), benchmark::Counter::kAvgIterations);
+}
+
+// The scrolling alone (nine screenfuls), for the cost of one.
+void BM_ScrollGrid(benchmark::State &state)
+{
+    GridFixture f;
+    f.open();
+    for (auto _ : state)
+        f.scroll();
+    state.counters["cells"] = benchmark::Counter(double(f.painted), benchmark::Counter::kAvgIterations);
+}
+
+BENCHMARK(BM_OpenDataSet)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenGrid)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenAndScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Freed results stay with the process on both sides alike; otherwise whichever side
+    // happens to run with the heap being trimmed pays page faults on every open.
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto alone = reporter.medians.find("BM_OpenDataSet");
+    const struct {
+        const char *name;
+        const char *label;
+    } ratios[] = {{"BM_OpenGrid", "grid opened (first screen painted)"},
+                  {"BM_OpenAndScrollGrid", "grid opened and scrolled"}};
+    for (const auto &r : ratios) {
+        const auto grid = reporter.medians.find(r.name);
+        if (grid != reporter.medians.end() && alone != reporter.medians.end())
+            std::printf("%s / dataset opened alone: %.3fx\n", r.label, grid->second / alone->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}
