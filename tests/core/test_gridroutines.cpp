@@ -4,18 +4,12 @@
 #include "platform/dbdatasource.h"
 #include "platform/dbgrid.h"
 #include "platform/pgquery.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <memory>
 
 namespace {
-
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
 
 // Six rows with a client id, a name (one with an apostrophe, one NULL) and a date.
 const char *const kRows =
@@ -33,11 +27,7 @@ class GridRoutinesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        db.SetServer(param("host"));
-        db.SetPort(param("port").toInt());
-        db.SetDatabase(param("dbname"));
-        db.SetUsername(param("user"));
-        db.SetPassword(param("password"));
+        ConfigureTestConnection(db);
         db.Open();
         ds.SetDataSet(&q);
         grid = std::make_unique<TDBGrid>();

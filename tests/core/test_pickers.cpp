@@ -11,6 +11,7 @@
 #include "platform/pgconnection.h"
 #include "platform/pgquery.h"
 #include "scriptedmessages.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -24,24 +25,13 @@
 
 namespace {
 
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
-
 // The pickers read through gCore; each test runs in one transaction that is rolled back.
 class PickersTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        db.SetServer(param("host"));
-        db.SetPort(param("port").toInt());
-        db.SetDatabase(param("dbname"));
-        db.SetUsername(param("user"));
-        db.SetPassword(param("password"));
+        ConfigureTestConnection(db);
         db.Open();
         core = std::make_unique<TCore>(&db);
         previous = gCore;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "answermodal.h"
+
 #include "core/uEventDisplay.h"
 #include "core/ufrmLog.h"
 #include "core/ufrmProgressSplash.h"
@@ -17,26 +19,6 @@
 #include <functional>
 
 namespace {
-
-// Acts on the next modal dialog once it is up and ends it if the action did not.
-void answerModal(std::function<void(QDialog *)> act)
-{
-    auto *timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog && ++*ticks < 1000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (!dialog)
-            return;
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    timer->start(0);
-}
 
 class EventDisplayTest : public ::testing::Test
 {

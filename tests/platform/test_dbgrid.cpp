@@ -4,6 +4,7 @@
 #include "platform/dbgrid.h"
 #include "platform/exception.h"
 #include "platform/pgquery.h"
+#include "pgtest.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -18,13 +19,6 @@
 
 namespace {
 
-QString param(const char *key)
-{
-    const auto &p = testdb::params();
-    const auto it = p.find(key);
-    return it == p.end() ? QString() : QString::fromStdString(it->second);
-}
-
 // 1000 rows: ID 1..1000, NAME "N<id>", QTY id % 7, FLAG every third row, NOTE NULL on
 // every fifth row.
 const char *const kRows =
@@ -37,11 +31,7 @@ class DBGridTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        db.SetServer(param("host"));
-        db.SetPort(param("port").toInt());
-        db.SetDatabase(param("dbname"));
-        db.SetUsername(param("user"));
-        db.SetPassword(param("password"));
+        ConfigureTestConnection(db);
         db.Open();
         ds.SetDataSet(&q);
         TDBGrid::SetErrorHandler([this](const QString &text) { errors << text; });
