@@ -3,6 +3,8 @@
 #include "core/uFormSettings.h"
 #include "core/udmMain.h"
 #include "core/ufrmBase.h"
+#include "core/ufrmConnections.h"
+#include "platform/pgquery.h"
 #include "pgtest.h"
 #include "platform/dbgrid.h"
 #include "scriptedmessages.h"
@@ -186,4 +188,33 @@ TEST_F(FormSettingsTest, MenusAreTranslated)
     EXPECT_EQ(plain->text(), "Orders list");
     EXPECT_EQ(marked->text(), "Jobs");
     EXPECT_EQ(none->text(), "Zones");
+}
+
+TEST_F(FormSettingsTest, ConnectionsListKeepsItsLayoutAndSortOrder)
+{
+    testdb::exec("insert into sysusers (uid, userno, username, usersurname, statusid) "
+                 "values (9101, 'T9101', 'Cora', 'Nett', 1001)");
+    testdb::exec("insert into connections (connectionid, clientguid, clientip, appversion, uid, connectdate, "
+                 "activitydate, activitydesc) values (9101, 'g1', '10.0.0.1', '5.0', 9101, now() - interval '2 hour', now(), 'Orders'), "
+                 "(9102, 'g2', '10.0.0.2', '5.0', 9101, now() - interval '1 hour', now(), 'Zones')");
+    auto *list = new TfrmConnections;
+    ASSERT_TRUE(list->Opened());
+    list->show();
+    TDBGrid *grid = list->grdConnections();
+    EXPECT_EQ(list->qryConnections()->RecordCount(), 2);
+    grid->SetSortFields(QStringLiteral("CONNECTIONID DESC"));
+    list->RefreshList();
+    EXPECT_EQ(list->qryConnections()->FieldByName(QStringLiteral("CONNECTIONID")).AsInteger(), 9102);
+    grid->FindColumn(QStringLiteral("CLIENTIP"))->SetVisible(false);
+    list->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    auto *again = new TfrmConnections;
+    again->show();
+    EXPECT_FALSE(again->grdConnections()->FindColumn(QStringLiteral("CLIENTIP"))->Visible());
+    EXPECT_EQ(again->grdConnections()->SortFields(), "CONNECTIONID DESC");
+    EXPECT_EQ(again->qryConnections()->FieldByName(QStringLiteral("USERNAME")).AsString(), "Cora Nett");
+    again->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    testdb::exec("delete from connections where connectionid in (9101, 9102); delete from sysusers where uid = 9101");
 }
