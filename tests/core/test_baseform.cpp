@@ -30,7 +30,7 @@ void typeKey(QWidget *widget, int key, const QString &text)
 void typeText(QWidget *widget, const QString &text)
 {
     for (QChar ch : text)
-        typeKey(widget, ch.isLetterOrNumber() ? ch.toUpper().unicode() : Qt::Key_unknown, QString(ch));
+        typeKey(widget, ch.isLetterOrNumber() ? ch.toUpper().unicode() : int(Qt::Key_unknown), QString(ch));
 }
 
 // A working screen as the menu opens it: "Zones" under Setup.
