@@ -1,0 +1,66 @@
+#pragma once
+#include <QColor>
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+class QObject;
+class QWidget;
+class TDBGrid;
+
+// A small INI file that keeps its sections and keys in the order they were written,
+// so a grid's section reads "Columns=", the column entries, then "OrderFields=".
+class TIniFile
+{
+public:
+    explicit TIniFile(const QString &path);
+    const QString &FileName() const { return m_path; }
+
+    bool SectionExists(const QString &section) const;
+    // Keys match without regard to letter case.
+    QString ReadString(const QString &section, const QString &key, const QString &def = QString()) const;
+    int ReadInteger(const QString &section, const QString &key, int def = 0) const;
+    void WriteString(const QString &section, const QString &key, const QString &value);
+    void EraseSection(const QString &section);
+    // Writes the file; false when it cannot be written.
+    bool UpdateFile() const;
+
+private:
+    struct Section
+    {
+        QString name;
+        QList<QPair<QString, QString>> values;
+    };
+    Section *find(const QString &section);
+    const Section *find(const QString &section) const;
+
+    QString m_path;
+    QList<Section> m_sections;
+};
+
+// "frmOrders.grdOrderHeaders": the owning form's and the grid's names.
+QString GridSectionName(const QWidget *form, const TDBGrid &grid);
+
+// Writes the grid's layout into its section, which is erased first.
+void SaveGridLayout(const TDBGrid &grid, TIniFile &ini, const QString &section);
+// Reads a saved layout back: order, widths, visibility, expansion and the sort list.
+// Saved columns whose field the grid no longer has are skipped one by one.
+void LoadGridLayout(TDBGrid &grid, const TIniFile &ini, const QString &section);
+
+// The colour of a row FIELD=$00BBGGRR of gColumnColours for the field; invalid when none.
+QColor ColumnColour(const QStringList &colours, const QString &fieldName);
+
+// The help context of a widget or menu item (its "HelpContext" property); 1 marks
+// what the dictionary translates.
+int HelpContextOf(const QObject *object);
+
+// The file the grid layouts are loaded from: the user's settings file, or when there is
+// none, the one beside the program when it exists; empty otherwise.
+QString LayoutLoadFile();
+
+void ApplyFormSettings(QWidget *form);
+void SaveFormSettings(QWidget *form);
+// Every first-level item of the form's menus, and the second-level items with help
+// context 1, get the word-by-word translation of their caption unless it is "[none]".
+void TranslateMenus(QWidget *form);
