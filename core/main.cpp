@@ -1,4 +1,5 @@
 #include "core/uCore.h"
+#include "core/uScreenRegistry.h"
 #include "core/uStartup.h"
 #include "core/ufrmConnectionSettings.h"
 #include "core/udmMain.h"
@@ -25,6 +26,9 @@ int main(int argc, char *argv[])
     // Creation order: the data module (process-wide objects), the main window,
     // then the item-serial dialog, kept hidden for the life of the process.
     auto *dm = new TdmMain(&app);
+
+    // Screens of the core that the menu opens.
+    gScreenRegistry().registerScreen<TfrmConnectionSettings>(QStringLiteral("TfrmConnectionSettings"));
 
     TfrmMDIMain frmMDIMain;
     frmMDIMain.setObjectName(QStringLiteral("frmMDIMain"));

@@ -109,8 +109,8 @@ QString LoginSettingsFilePath(const QString &configFolder, const QString &progra
         return file;
     if (QFile::rename(earlier, file))
         return file;
-    QFile::remove(earlier);
-    return {};
+    // The move failed: keep using the earlier file where it is, so no layout is lost.
+    return earlier;
 }
 
 // ---- TLoginService
