@@ -311,6 +311,33 @@ void TCore::CalculateHURoute(TPgQuery &query, TPgQuery &slottingQuery, int huId,
 
 // --- putaway and flow-through areas -------------------------------------------------------
 
+namespace {
+
+// Routes the unit to the first area marked by the flag column that the slotting
+// rules allow; false when none does.
+bool RouteToFirstFlaggedArea(TPgQuery &query, int huId, const QString &flagColumn, int uid, int &areaId,
+                             QString &areaNo)
+{
+    QList<QString> areaNos;
+    const QList<TRouteTarget> areas = FlaggedAreas(query, flagColumn, areaNos);
+    std::unique_ptr<TPgQuery> slotting(CloneQuery(query));
+    for (qsizetype i = 0; i < areas.size(); ++i) {
+        if (!gSlotting->HUAllowed(*slotting, huId, areas[i].buildingId, areas[i].areaId, 0))
+            continue;
+        TRouteRow row;
+        row.huId = huId;
+        row.target = areas[i];
+        row.writeBin = false;
+        InsertRoute(query, row, uid);
+        areaId = areas[i].areaId;
+        areaNo = areaNos[i];
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool TCore::RouteHUToPutawayArea(TPgQuery &query, int huId)
 {
     int areaId = 0;
@@ -325,21 +352,8 @@ bool TCore::RouteHUToPutawayAreaEx(TPgQuery &query, int huId, int &areaId, QStri
     const THURouteState hu = ReadHU(query, huId);
     if (!hu.found || hu.routed)
         return false;
-    QList<QString> areaNos;
-    const QList<TRouteTarget> areas = FlaggedAreas(query, QStringLiteral("PUTAWAYAREA"), areaNos);
-    std::unique_ptr<TPgQuery> slotting(CloneQuery(query));
-    for (qsizetype i = 0; i < areas.size(); ++i) {
-        if (!gSlotting->HUAllowed(*slotting, huId, areas[i].buildingId, areas[i].areaId, 0))
-            continue;
-        TRouteRow row;
-        row.huId = huId;
-        row.target = areas[i];
-        row.writeBin = false;
-        InsertRoute(query, row, FUser.FUID);
-        areaId = areas[i].areaId;
-        areaNo = areaNos[i];
+    if (RouteToFirstFlaggedArea(query, huId, QStringLiteral("PUTAWAYAREA"), FUser.FUID, areaId, areaNo))
         return true;
-    }
     throw Exception(PutawayFailureText(hu.huNo));
 }
 
@@ -349,20 +363,9 @@ void TCore::RouteHUToFlowThroughArea(TPgQuery &query, int huId, QString &areaNo)
     const THURouteState hu = ReadHU(query, huId);
     if (!hu.found || hu.routed)
         return;
-    QList<QString> areaNos;
-    const QList<TRouteTarget> areas = FlaggedAreas(query, QStringLiteral("FLOWTHROUGHAREA"), areaNos);
-    std::unique_ptr<TPgQuery> slotting(CloneQuery(query));
-    for (qsizetype i = 0; i < areas.size(); ++i) {
-        if (!gSlotting->HUAllowed(*slotting, huId, areas[i].buildingId, areas[i].areaId, 0))
-            continue;
-        TRouteRow row;
-        row.huId = huId;
-        row.target = areas[i];
-        row.writeBin = false;
-        InsertRoute(query, row, FUser.FUID);
-        areaNo = areaNos[i];
+    int areaId = 0;
+    if (RouteToFirstFlaggedArea(query, huId, QStringLiteral("FLOWTHROUGHAREA"), FUser.FUID, areaId, areaNo))
         return;
-    }
     throw Exception(QStringLiteral("Failed to determine Flow-Through area for HU"));
 }
 
