@@ -1,12 +1,17 @@
 #include "core/ufrmMDIMain.h"
 
+#include "core/uGridTools.h"
 #include "core/uMessageDlg.h"
 #include "core/uScreenRegistry.h"
 #include "core/uVersion.h"
+#include "core/ufrmFind.h"
+#include "core/ufrmQRCode.h"
+#include "platform/dbgrid.h"
 #include "platform/exception.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QDateTime>
 #include <QDialog>
 #include <QGuiApplication>
@@ -184,6 +189,9 @@ TfrmMDIMain::TfrmMDIMain(TScreenRegistry &screens, QWidget *parent) : QMainWindo
     m_staMain = new TMainStatusBar(this);
     setStatusBar(m_staMain);
 
+    m_ppGridColumns = new QMenu(this);
+    m_ppGridColumns->setObjectName(QStringLiteral("ppGridColumns"));
+
     buildMenu();
     wireCommands();
     connect(&m_screens, &TScreenRegistry::screenRegistered, this, &TfrmMDIMain::onScreenRegistered);
@@ -235,6 +243,9 @@ void TfrmMDIMain::buildMenu()
         m_items.insert(name, action);
     }
     m_items.value(QStringLiteral("mnuRestoreGridSettings"))->setCheckable(true);
+    // Export waits for the workbook writer and the SKU labels for the label path.
+    for (const char *name : {"mnuExport", "mnuPrintSKULabels", "mnuPrintGridSKUs", "mnuPrintHUSKUs"})
+        m_items.value(QLatin1String(name))->setEnabled(false);
 }
 
 void TfrmMDIMain::wireCommands()
@@ -276,8 +287,123 @@ void TfrmMDIMain::onItemTriggered(const TMenuItemDef &def)
             tile(Qt::Horizontal);
         else if (name == QLatin1String("mnuTileVertical"))
             tile(Qt::Vertical);
-        // The grid tools of the Edit menu and Replication have no action here.
+        else
+            runGridTool(name);
+        // Replication has no action here.
     });
+}
+
+// --- grid tools of the Edit menu ------------------------------------------------------------
+
+TDBGrid *TfrmMDIMain::ActiveGrid() const
+{
+    const QMdiSubWindow *sub = m_mdi->currentSubWindow();
+    if (!sub || !sub->widget())
+        return nullptr;
+    auto *grid = qobject_cast<TDBGrid *>(sub->widget()->focusWidget());
+    return grid && grid->DataSet() ? grid : nullptr;
+}
+
+void TfrmMDIMain::setStatusText(const QString &text)
+{
+    m_staMain->setPanelText(0, text);
+}
+
+void TfrmMDIMain::showColumnsPopup(TDBGrid *grid, const QList<QPair<QString, int>> &entries,
+                                   const std::function<void(TDBGrid *grid, int tag)> &action, bool checkVisible)
+{
+    m_ppGridColumns->clear();
+    QPointer<TDBGrid> target(grid);
+    for (const auto &[title, tag] : entries) {
+        if (title == QLatin1String("-")) {
+            m_ppGridColumns->addSeparator();
+            continue;
+        }
+        QAction *entry = m_ppGridColumns->addAction(title);
+        entry->setData(tag);
+        if (checkVisible) {
+            entry->setCheckable(true);
+            entry->setChecked(grid->Columns(tag).Visible());
+        }
+        connect(entry, &QAction::triggered, this, [this, target, action, tag] {
+            Guarded([&] {
+                if (target)
+                    action(target, tag);
+            });
+        });
+    }
+    m_ppGridColumns->popup(QCursor::pos());
+}
+
+bool TfrmMDIMain::runGridTool(const QString &name)
+{
+    static const QSet<QString> tools{
+        QStringLiteral("mnuCopyFieldToClipboard"), QStringLiteral("mnuFind"),           QStringLiteral("mnuFilter"),
+        QStringLiteral("mnuRecordCount"),          QStringLiteral("mnuShowHideColumns"), QStringLiteral("mnuGrandTotalField"),
+        QStringLiteral("mnuAutoSpaceColumns"),     QStringLiteral("mnuViewQRCode"),      QStringLiteral("mnuGenerateQRCode"),
+        QStringLiteral("mnuSelectAll"),            QStringLiteral("mnuRefresh"),
+    };
+    if (!tools.contains(name))
+        return false;
+    if (name == QLatin1String("mnuGenerateQRCode")) {
+        TfrmQRCode window(this);
+        window.exec();
+        return true;
+    }
+    TDBGrid *grid = ActiveGrid();
+    if (!grid)
+        return true;
+    const TToolStatus status = [this](const QString &text) { setStatusText(text); };
+
+    auto visibleEntries = [grid] {
+        QList<QPair<QString, int>> entries;
+        for (int i : VisibleColumns(*grid))
+            entries.append({grid->Columns(i).Title(), i});
+        return entries;
+    };
+
+    if (name == QLatin1String("mnuCopyFieldToClipboard")) {
+        auto entries = visibleEntries();
+        entries.append({QStringLiteral("-"), 0});
+        entries.append({QStringLiteral("&All fields (csv)"), kCopyAllFields});
+        entries.append({QStringLiteral("All &records (csv)"), kCopyAllRecords});
+        showColumnsPopup(grid, entries, [status](TDBGrid *g, int tag) { CopyColumnToClipboard(g, tag, status); });
+    } else if (name == QLatin1String("mnuFind")) {
+        const int column = grid->SelectedIndex();
+        const QString caption = !grid->RowSelect() && column >= 0 ? grid->Columns(column).Title() : QString();
+        QPointer<TfrmFind> find = new TfrmFind(this, grid, caption);
+        find->exec();
+        delete find.data();
+    } else if (name == QLatin1String("mnuFilter")) {
+        if (m_hooks.showFilter)
+            m_hooks.showFilter(grid);
+    } else if (name == QLatin1String("mnuRecordCount")) {
+        ShowRecordCount(grid, status);
+    } else if (name == QLatin1String("mnuShowHideColumns")) {
+        QList<QPair<QString, int>> entries;
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            entries.append({grid->Columns(i).Title(), i});
+        showColumnsPopup(grid, entries, [](TDBGrid *g, int tag) { ToggleColumnVisible(g, tag); }, true);
+    } else if (name == QLatin1String("mnuGrandTotalField")) {
+        QList<QPair<QString, int>> entries;
+        for (int i : TotalColumns(*grid))
+            entries.append({grid->Columns(i).Title(), i});
+        showColumnsPopup(grid, entries, [](TDBGrid *g, int tag) { ShowGrandTotal(g, tag); });
+    } else if (name == QLatin1String("mnuAutoSpaceColumns")) {
+        AutoSpaceColumns(grid, status);
+    } else if (name == QLatin1String("mnuViewQRCode")) {
+        auto entries = visibleEntries();
+        entries.append({QStringLiteral("-"), 0});
+        showColumnsPopup(grid, entries, [this](TDBGrid *g, int tag) {
+            TfrmQRCode window(this, ColumnValueText(*g, tag));
+            window.exec();
+        });
+    } else if (name == QLatin1String("mnuSelectAll")) {
+        SelectAllRecords(grid, status);
+    } else if (name == QLatin1String("mnuRefresh")) {
+        RefreshGrid(grid, status);
+    }
+    return true;
 }
 
 void TfrmMDIMain::openScreen(const TMenuItemDef &def)

@@ -15,6 +15,7 @@ class QAction;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class TDBGrid;
 class TScreenRegistry;
 
 // Widths of the six status panels from the pixel widths of their texts:
@@ -94,6 +95,7 @@ struct TMainWindowHooks
     std::function<bool()> enableVIXReports;            // the setting "EnableVIXReports"
     std::function<void(QWidget *form)> translateMenus; // the dictionary's menu translation
     std::function<void(bool restore)> restoreGridSettingsOnExit; // handed over at Exit
+    std::function<void(TDBGrid *grid)> showFilter;     // Edit > Filter: the filter dialog over the active grid
 };
 
 // The main window frmMDIMain: menu bar built from the menu table, child
@@ -135,6 +137,12 @@ public:
     // Runs the item as a click does; nothing when it cannot be reached.
     void clickItem(const QString &name);
 
+    // The grid the Edit menu's tools work on: the focused control of the current child
+    // window when it is a data grid with a dataset; null otherwise.
+    TDBGrid *ActiveGrid() const;
+    // The pop-up of the tools that ask for a column, refilled by each of them.
+    QMenu *ppGridColumns() const { return m_ppGridColumns; }
+
 protected:
     bool event(QEvent *event) override;
 
@@ -148,6 +156,10 @@ private:
     void onScreenRegistered(const QString &className);
     void tile(Qt::Orientation orientation);
     void exitApplication();
+    bool runGridTool(const QString &name);
+    void showColumnsPopup(TDBGrid *grid, const QList<QPair<QString, int>> &entries,
+                          const std::function<void(TDBGrid *grid, int tag)> &action, bool checkVisible = false);
+    void setStatusText(const QString &text);
 
     bool available(const TMenuItemDef &def) const;
     bool rightsAllow(const TMenuItemDef &def) const;
@@ -166,5 +178,6 @@ private:
     QHash<QString, QAction *> m_items;
     QHash<QString, QMenu *> m_menus;
     QList<QAction *> m_windowEntries;
+    QMenu *m_ppGridColumns = nullptr;
     bool m_rightsApplied = false;
 };

@@ -176,7 +176,7 @@ TEST_F(MainWindowTest, CancelledFirstLoginLeavesOnlyAlwaysAvailableItems)
         }
     }
     for (const char *name : {"mnuFile", "mnuLogin", "mnuRestoreGridSettings", "mnuExit", "mnuEdit", "mnuFind",
-                             "mnuRefresh", "mnuPrintSKULabels", "mnuPrintGridSKUs", "mnuProcess", "mnuEnquiries",
+                             "mnuRefresh", "mnuViewQRCode", "mnuSelectAll", "mnuProcess", "mnuEnquiries",
                              "mnuOrderMenu", "mnuBasedata", "mnuReports", "mnuSetup", "mnuUsers", "mnuWindows",
                              "mnuNextWindow", "mnuCascade", "mnuTileHorizontal", "mnuTileVertical", "mnuHelp",
                              "mnuAbout"})
