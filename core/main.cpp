@@ -1,6 +1,7 @@
 #include "core/uCore.h"
 #include "core/uScreenRegistry.h"
 #include "core/uStartup.h"
+#include "core/ufrmAbout.h"
 #include "core/ufrmConnectionSettings.h"
 #include "core/udmMain.h"
 #include "core/ufrmLogin.h"
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
 
     // Screens of the core that the menu opens.
     gScreenRegistry().registerScreen<TfrmConnectionSettings>(QStringLiteral("TfrmConnectionSettings"));
+    gScreenRegistry().registerScreen<TfrmAbout>(QStringLiteral("TfrmAbout"));
 
     TfrmMDIMain frmMDIMain;
     frmMDIMain.setObjectName(QStringLiteral("frmMDIMain"));

@@ -1,5 +1,6 @@
 #include "core/uCore.h"
 
+#include "core/uDataHistory.h"
 #include "core/uDatabasePG.h"
 #include "core/uMessageDlg.h"
 #include "core/uSlotting.h"
@@ -94,15 +95,17 @@ bool IsInnerEditor(const QLineEdit *edit)
 
 TCore::TCore(TPgConnection *connection) : FQuery(std::make_unique<TPgQuery>(connection, nullptr))
 {
-    // The data-change history writer gDataHistory and the slotting checker gSlotting are
-    // made here as well, once their units exist.
+    // The process-wide history writer and slotting checker live as long as this object.
+    if (!gDataHistory)
+        gDataHistory = new TCDataHistory(this);
     if (!gSlotting)
         gSlotting = new TSlotting(this);
 }
 
 TCore::~TCore()
 {
-    // gDataHistory and gSlotting are freed here once they are made above.
+    if (gDataHistory && gDataHistory->Owner() == this)
+        delete std::exchange(gDataHistory, nullptr);
     if (gSlotting && gSlotting->Owner() == this)
         delete std::exchange(gSlotting, nullptr);
 }
