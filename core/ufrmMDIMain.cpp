@@ -288,8 +288,7 @@ void TfrmMDIMain::onItemTriggered(const TMenuItemDef &def)
         else if (name == QLatin1String("mnuTileVertical"))
             tile(Qt::Vertical);
         else
-            runGridTool(name);
-        // Replication has no action here.
+            runGridTool(name); // the Edit menu; Replication has no action here
     });
 }
 
