@@ -62,10 +62,9 @@ TfrmUserClients::TfrmUserClients(QWidget *owner, int uid)
     connect(add, &QAction::triggered, this, [this] { AddClientClick(); });
     connect(remove, &QAction::triggered, this, [this] { RemoveClientClick(); });
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        ppClientsPopup();
-        FPopup->popup(FGrid->viewport()->mapToGlobal(at));
-    });
+    connect(FGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
+    connect(FPopup, &QMenu::aboutToShow, this, [this] { ppClientsPopup(); });
 
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("btnOK"));

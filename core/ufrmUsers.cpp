@@ -124,10 +124,9 @@ TfrmUsers::TfrmUsers(QWidget *owner) : TfrmBase(owner)
             [this] { ClientAccessClick(); });
 
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
-        ppUsersPopup();
-        FPopup->popup(FGrid->viewport()->mapToGlobal(at));
-    });
+    connect(FGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
+    connect(FPopup, &QMenu::aboutToShow, this, [this] { Guarded([this] { ppUsersPopup(); }); });
     connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] {
         if (HasRight(QStringLiteral("Users_Properties")))
             EditUserClick();
