@@ -2,7 +2,10 @@
 #include "core/uScreenRegistry.h"
 #include "core/uStartup.h"
 #include "core/ufrmAbout.h"
+#include "core/ufrmAccessLevels.h"
+#include "core/ufrmChangePassword.h"
 #include "core/ufrmConnectionSettings.h"
+#include "core/ufrmUsers.h"
 #include "core/udmMain.h"
 #include "core/ufrmLogin.h"
 #include "core/ufrmMDIMain.h"
@@ -31,6 +34,9 @@ int main(int argc, char *argv[])
     // Screens of the core that the menu opens.
     gScreenRegistry().registerScreen<TfrmConnectionSettings>(QStringLiteral("TfrmConnectionSettings"));
     gScreenRegistry().registerScreen<TfrmAbout>(QStringLiteral("TfrmAbout"));
+    gScreenRegistry().registerScreen(QStringLiteral("TfrmUsers"), &TfrmBase::CreateScreen<TfrmUsers>);
+    gScreenRegistry().registerScreen(QStringLiteral("TfrmAccessLevels"), &TfrmBase::CreateScreen<TfrmAccessLevels>);
+    gScreenRegistry().registerScreen<TfrmChangePassword>(QStringLiteral("TfrmChangePassword"));
 
     TfrmMDIMain frmMDIMain;
     frmMDIMain.setObjectName(QStringLiteral("frmMDIMain"));

@@ -87,6 +87,17 @@ INSERT INTO SYSUSERS (UID, USERNO, USERNAME, USERSURNAME, STATUSID, CREATEUID)
 VALUES (0, 'SYS', 'System', 'User', 1002, 0)
 ON CONFLICT (UID) DO NOTHING;
 
+-- New users take their key from GEN_UID; on a site that already has users the
+-- sequence starts past them.
+DO $$
+BEGIN
+    IF (SELECT max(UID) FROM SYSUSERS)
+       > (SELECT CASE WHEN is_called THEN last_value ELSE 0 END FROM GEN_UID) THEN
+        PERFORM setval('GEN_UID', (SELECT max(UID) FROM SYSUSERS));
+    END IF;
+END;
+$$;
+
 -- A new site refuses logins until its server status is set up.
 INSERT INTO SERVERSTATUS (ALLOWNEWCONNECTIONS, CONNECTIONDENIEDMESSAGE, LASTCHECK, MINVERSION)
 SELECT 0, 'Server Offline.  Never started up', now(), '4.0.104.0'

@@ -1,0 +1,252 @@
+#include "core/ufrmUsers.h"
+
+#include "core/uCore.h"
+#include "core/uDatabasePG.h"
+#include "core/uMessageDlg.h"
+#include "core/uUsers.h"
+#include "core/udmMain.h"
+#include "core/ufrmResetPassword.h"
+#include "core/ufrmUser.h"
+#include "core/ufrmUserClients.h"
+#include "platform/dbdatasource.h"
+#include "platform/dbgrid.h"
+#include "platform/pgquery.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+template <class Work>
+void Guarded(Work work)
+{
+    try {
+        work();
+    } catch (const EAbort &) {
+    } catch (const std::exception &e) {
+        ShowError(ExceptionText(e));
+    }
+}
+
+QAction *AddItem(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *item = menu->addAction(caption);
+    item->setObjectName(QLatin1String(name));
+    return item;
+}
+
+bool HasRight(const QString &name)
+{
+    return gCore->HasAction(name);
+}
+
+} // namespace
+
+TfrmUsers::TfrmUsers(QWidget *owner) : TfrmBase(owner)
+{
+    setObjectName(QStringLiteral("frmUsers"));
+    setWindowTitle(QStringLiteral("Users"));
+    if (!Opened())
+        return;
+    FService = std::make_unique<TUserService>(dmMain->dbMain());
+
+    FSortOrder = new QComboBox(this);
+    FSortOrder->setObjectName(QStringLiteral("cmbSortOrder"));
+    FSortOrder->addItems(TUserService::SortOrderNames());
+    FSortOrder->setCurrentIndex(0);
+    FHideInactive = new QCheckBox(QStringLiteral("Hide inactive users"), this);
+    FHideInactive->setObjectName(QStringLiteral("chkHideInactive"));
+    FShow = new QPushButton(QStringLiteral("Show"), this);
+    FShow->setObjectName(QStringLiteral("btnShow"));
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Sort order"), this));
+    top->addWidget(FSortOrder);
+    top->addWidget(FHideInactive);
+    top->addWidget(FShow);
+    top->addStretch();
+
+    FQuery = new TPgQuery(&dmMain->dbMain(), this);
+    FQuery->setObjectName(QStringLiteral("dtUsers"));
+    FSource = new TDataSource(this);
+    FSource->SetDataSet(FQuery);
+    FGrid = new TDBGrid(this);
+    FGrid->setObjectName(QStringLiteral("grdUsers"));
+    FGrid->SetRowSelect(true);
+    FGrid->SetAlternateRows(true);
+    FGrid->AddColumn(QStringLiteral("UID"), QStringLiteral("ID"), 50);
+    FGrid->AddColumn(QStringLiteral("STATUSDESC"), QStringLiteral("Status"), 70);
+    FGrid->AddColumn(QStringLiteral("USERNO"), QStringLiteral("User #"), 60);
+    FGrid->AddColumn(QStringLiteral("USERNAME"), QStringLiteral("Name"), 120);
+    FGrid->AddColumn(QStringLiteral("USERSURNAME"), QStringLiteral("Surname"), 140);
+    FGrid->AddColumn(QStringLiteral("NOTE"), QStringLiteral("Note"), 160);
+    FGrid->AddColumn(QStringLiteral("COMPANY"), QStringLiteral("Company"), 140);
+    FGrid->AddColumn(QStringLiteral("LASTLOGIN"), QStringLiteral("Last time logged in"), 140);
+    FGrid->AddColumn(QStringLiteral("ACCESSLEVELNAME"), QStringLiteral("Program access level"), 150);
+    FGrid->AddColumn(QStringLiteral("LOGINTYPE"), QStringLiteral("Login Type"), 120);
+    FGrid->SetDataSource(FSource);
+    FGrid->OnDrawColumnCell = [](TDBGrid &grid, TPgQuery &dataSet, TGridDrawCell &cell) {
+        TfrmBase::DrawAlternateRowCell(grid, dataSet, cell);
+        if (cell.Column && cell.Column->FieldName() == QLatin1String("STATUSDESC") && !cell.Selected)
+            if (TField *status = dataSet.FindField("STATUSID"); status && status->AsInteger() == UserStatusInactive)
+                cell.Background = QColor(Qt::red);
+    };
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(FGrid, 1);
+
+    FPopup = new QMenu(this);
+    FPopup->setObjectName(QStringLiteral("ppUsers"));
+    connect(AddItem(FPopup, "miNewScannerUser", QStringLiteral("&New Scanner user")), &QAction::triggered, this,
+            [this] { NewUserClick(); });
+    connect(AddItem(FPopup, "miEditUser", QStringLiteral("&Edit user")), &QAction::triggered, this,
+            [this] { EditUserClick(); });
+    FPopup->addSeparator();
+    connect(AddItem(FPopup, "miActivateUser", QStringLiteral("&Activate user")), &QAction::triggered, this,
+            [this] { ActivateUserClick(); });
+    connect(AddItem(FPopup, "miDeactivateUser", QStringLiteral("De-activate user")), &QAction::triggered, this,
+            [this] { ActivateUserClick(); });
+    connect(AddItem(FPopup, "miDeleteUser", QStringLiteral("&Delete user")), &QAction::triggered, this,
+            [this] { DeleteUserClick(); });
+    connect(AddItem(FPopup, "miResetPinCode", QStringLiteral("&Reset Pin Code")), &QAction::triggered, this,
+            [this] { ResetPinClick(); });
+    FPopup->addSeparator();
+    QMenu *rights = FPopup->addMenu(QStringLiteral("User &rights"));
+    rights->setObjectName(QStringLiteral("mnuUserRights"));
+    rights->menuAction()->setObjectName(QStringLiteral("miUserRights"));
+    connect(AddItem(rights, "miClientAccess", QStringLiteral("Client access")), &QAction::triggered, this,
+            [this] { ClientAccessClick(); });
+
+    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
+    connect(FPopup, &QMenu::aboutToShow, this, [this] { Guarded([this] { ppUsersPopup(); }); });
+    connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] {
+        if (HasRight(QStringLiteral("Users_Properties")))
+            EditUserClick();
+    });
+    connect(FGrid, &TDBGrid::TitleClick, this, [this] { Guarded([this] { ShowUsers(); }); });
+    connect(FShow, &QPushButton::clicked, this, [this] {
+        // The sort list rules again over a title click's order.
+        FGrid->SetSortFields(QString());
+        Guarded([this] { ShowUsers(); });
+    });
+}
+
+TfrmUsers::~TfrmUsers() = default;
+
+QAction *TfrmUsers::PopupItem(const QString &name) const
+{
+    if (name == QLatin1String("miUserRights"))
+        return FPopup->findChild<QMenu *>(QStringLiteral("mnuUserRights"))->menuAction();
+    return FPopup->findChild<QAction *>(name);
+}
+
+void TfrmUsers::FormShow()
+{
+    TfrmBase::FormShow();
+    Guarded([this] { ShowUsers(); });
+    SetFormLoading(false);
+}
+
+void TfrmUsers::ShowUsers()
+{
+    // SortFields only ever holds plain or quoted names with an optional " DESC".
+    const QString order =
+        FGrid->SortFields().isEmpty() ? TUserService::SortOrderSQL(FSortOrder->currentIndex()) : FGrid->SortFields();
+    RefreshQuery(*FQuery, TUserService::ListSQL(FHideInactive->isChecked(), order), 1);
+}
+
+int TfrmUsers::CurrentUID() const
+{
+    if (!FQuery->Active() || FQuery->IsEmpty())
+        return -1;
+    return FQuery->FieldByName("UID").AsInteger();
+}
+
+void TfrmUsers::ppUsersPopup()
+{
+    const bool hasRows = FQuery->Active() && !FQuery->IsEmpty();
+    const TUserPopupState state = TUserService::PopupState(
+        hasRows, hasRows ? FQuery->FieldByName("STATUSID").AsInteger() : 0,
+        hasRows ? FQuery->FieldByName("LOGINTYPE").AsString() : QString(), HasRight);
+    PopupItem(QStringLiteral("miNewScannerUser"))->setEnabled(state.NewUser);
+    PopupItem(QStringLiteral("miEditUser"))->setEnabled(state.Edit);
+    PopupItem(QStringLiteral("miActivateUser"))->setEnabled(state.Activate);
+    PopupItem(QStringLiteral("miDeactivateUser"))->setEnabled(state.Deactivate);
+    PopupItem(QStringLiteral("miDeleteUser"))->setEnabled(state.Delete);
+    PopupItem(QStringLiteral("miResetPinCode"))->setEnabled(state.ResetPin);
+    PopupItem(QStringLiteral("miUserRights"))->setEnabled(state.Rights);
+    PopupItem(QStringLiteral("miClientAccess"))->setEnabled(state.Rights);
+}
+
+void TfrmUsers::NewUserClick()
+{
+    Guarded([this] {
+        TfrmUser editor(this);
+        editor.SetNewMode();
+        if (editor.exec() == QDialog::Accepted)
+            ShowUsers();
+    });
+}
+
+void TfrmUsers::EditUserClick()
+{
+    Guarded([this] {
+        const int uid = CurrentUID();
+        if (uid < 0 || !FService->CheckUserRank(uid))
+            return;
+        TfrmUser editor(this);
+        editor.SetEditMode(uid);
+        if (editor.exec() == QDialog::Accepted)
+            ShowUsers();
+    });
+}
+
+void TfrmUsers::ActivateUserClick()
+{
+    Guarded([this] {
+        const int uid = CurrentUID();
+        if (uid >= 0 && FService->ToggleActive(uid))
+            ShowUsers();
+    });
+}
+
+void TfrmUsers::DeleteUserClick()
+{
+    Guarded([this] {
+        const int uid = CurrentUID();
+        if (uid >= 0 && FService->DeleteUser(uid))
+            ShowUsers();
+    });
+}
+
+void TfrmUsers::ResetPinClick()
+{
+    Guarded([this] {
+        const int uid = CurrentUID();
+        if (uid < 0 || !FService->CheckUserRank(uid))
+            return;
+        TfrmResetPassword dialog(this);
+        if (dialog.exec() == QDialog::Accepted)
+            FService->ResetPin(uid, dialog.Password());
+    });
+}
+
+void TfrmUsers::ClientAccessClick()
+{
+    Guarded([this] {
+        const int uid = CurrentUID();
+        if (uid < 0 || !FService->CheckUserRank(uid))
+            return;
+        TfrmUserClients dialog(this, uid);
+        if (dialog.exec() == QDialog::Accepted)
+            ShowUsers();
+    });
+}
