@@ -40,8 +40,8 @@ const char *const kRows =
     "timestamp '2024-02-01 08:30' + (g - 1) * interval '1 day' as created "
     "from generate_series(1, 10) g";
 
-constexpr int UserA = 9101;
-constexpr int UserB = 9102;
+constexpr int UserA = 86301;
+constexpr int UserB = 86302;
 
 class FilterDialogTest : public ::testing::Test
 {
@@ -53,9 +53,9 @@ protected:
         core = std::make_unique<TCore>(&db);
         previous = gCore;
         gCore = core.get();
-        testdb::exec("insert into sysusers (uid, userno, username, usersurname) values "
-                     "(9101, 'A1', 'Anna', 'Abbot'), (9102, 'B2', 'Ben', 'Bloggs') on conflict do nothing; "
-                     "delete from filters;");
+        testdb::exec("delete from filters; delete from sysusers where uid in (86301, 86302); "
+                     "insert into sysusers (uid, userno, username, usersurname) values "
+                     "(86301, 'FA1', 'Anna', 'Abbot'), (86302, 'FB2', 'Ben', 'Bloggs')");
         login(UserA, false);
         ds.SetDataSet(&q);
         grid = std::make_unique<TDBGrid>();
@@ -72,6 +72,7 @@ protected:
     {
         grid.reset();
         gCore = previous;
+        testdb::exec("delete from filters; delete from sysusers where uid in (86301, 86302)");
     }
 
     void login(int uid, bool systemFilters)
@@ -388,7 +389,7 @@ TEST_F(FilterDialogTest, SavingNeverOverwritesAnotherUsersOrASystemFilterAndAsks
     EXPECT_EQ(msgs->last(), "Filter already exists, overwrite?");
     msgs->answer(mrYes);
     EXPECT_EQ(saveAs("([QTY] > 5)", "BIG "), QDialog::Accepted);
-    EXPECT_EQ(savedFilters(), "BIG/0/9101/([QTY] > 5) | Big/0/9102/([QTY] > 3) | Big/1/9101/([QTY] > 2)");
+    EXPECT_EQ(savedFilters(), "BIG/0/86301/([QTY] > 5) | Big/0/86302/([QTY] > 3) | Big/1/86301/([QTY] > 2)");
 
     msgs->clear();
     EXPECT_EQ(saveAs("(a)", "   "), 0);
@@ -447,8 +448,8 @@ TEST_F(FilterDialogTest, BrowsingListsTheKindChosenRenamesDeletesAndHandsTheFilt
     list->setCurrentCell(1, 0);
     browse.DeleteFilter();
     ASSERT_EQ(list->rowCount(), 1);
-    EXPECT_EQ(savedFilters(), "Beta it's/0/9101/([QTY] > 50) OR\n([ID] = 1) | Other's/0/9102/([ID] = 3) | "
-                              "Shared/1/9102/([ID] = 4)");
+    EXPECT_EQ(savedFilters(), "Beta it's/0/86301/([QTY] > 50) OR\n([ID] = 1) | Other's/0/86302/([ID] = 3) | "
+                              "Shared/1/86302/([ID] = 4)");
 
     // The filter dialog takes the chosen one into its memo and proposes its name on save.
     TfrmFilter f(grid.get());
