@@ -500,9 +500,9 @@ QStringList SplitFilterLines(const QString &text)
             ++i;
         } else if (isBlank(c) && keywordAt(i) > 0) {
             const qsizetype end = i + 1 + keywordAt(i);
-            const QString piece = text.mid(start, end - start).trimmed();
-            if (!piece.isEmpty())
-                lines << piece;
+            const QString line = text.mid(start, end - start).trimmed();
+            if (!line.isEmpty())
+                lines << line;
             start = i = end;
         } else {
             ++i;
