@@ -226,6 +226,7 @@ void TDBGrid::DataSetChanged()
     if (ds && TDBGridModel::BeingRead(ds))
         return;
     WatchDataSet();
+    ApplyFilterIndicator();
     if (m_model->ShowsCurrentResult()) {
         // The same result (its controls were enabled again): keep the selection.
         Invalidate();
@@ -685,6 +686,24 @@ void TDBGrid::keyboardSearch(const QString &)
 void TDBGrid::Invalidate()
 {
     viewport()->update();
+}
+
+void TDBGrid::SetFilterColor(const QColor &color)
+{
+    m_filterColor = color;
+    ApplyFilterIndicator();
+}
+
+void TDBGrid::ApplyFilterIndicator()
+{
+    const TPgQuery *ds = DataSet();
+    const QColor shown = ds && ds->Filtered() ? m_filterColor : QColor();
+    if (shown == m_filterShown)
+        return;
+    m_filterShown = shown;
+    horizontalHeader()->setStyleSheet(
+        shown.isValid() ? QStringLiteral("QHeaderView::section { background-color: %1; }").arg(shown.name())
+                        : QString());
 }
 
 QString TDBGrid::DisplayText(const TField &field)

@@ -170,6 +170,12 @@ public:
     // Paints the visible cells again, e.g. after what the painter hook reads has changed.
     void Invalidate();
 
+    // The filter indicator: the column titles take this colour while the dataset is
+    // filtered. Invalid (the default) for no indicator.
+    const QColor &FilterColor() const { return m_filterColor; }
+    void SetFilterColor(const QColor &color);
+    bool FilterIndicatorShown() const { return m_filterShown.isValid(); }
+
     // The text a field shows in the grid.
     static QString DisplayText(const TField &field);
     // Where failures of the screen's handlers that a click or key started are shown
@@ -214,6 +220,7 @@ private:
     void Guarded(const std::function<void()> &work);
     void WatchDataSet();
     void DropDataSource();
+    void ApplyFilterIndicator();
 
     TDBGridModel *m_model = nullptr;
     QPointer<TDataSource> m_source;
@@ -229,6 +236,8 @@ private:
     bool m_applying = false; // setting the header from the columns
     Qt::KeyboardModifiers m_titleModifiers;
     QColor m_gridColor;
+    QColor m_filterColor;
+    QColor m_filterShown; // the colour the titles show, invalid for none
     QStringList m_sortColumns;
     std::vector<int> m_selectionOrder; // rows, 0-based
     std::vector<char> m_selected;      // per row: in m_selectionOrder

@@ -1,4 +1,5 @@
 #include "platform/pgquery.h"
+#include "platform/datasetfilter.h"
 #include "platform/dbdatasource.h"
 
 #include <libpq-fe.h>
@@ -494,6 +495,37 @@ bool foldName(View v, char *key, qsizetype capacity, quint32 &h)
     return true;
 }
 
+// One result row as the filter reads it.
+class RowReader : public TFilterRecord
+{
+public:
+    RowReader(const PGresult *res, const std::vector<TField> &fields) : m_res(res), m_fields(fields) {}
+    int row = 0;
+
+    bool IsNull(int column) const override { return PQgetisnull(m_res, row, column); }
+    QString AsString(int column) const override
+    {
+        return stringOf(PQgetvalue(m_res, row, column), PQgetlength(m_res, row, column), m_fields[column].DataType());
+    }
+    qint64 AsLargeInt(int column) const override
+    {
+        return int64Of(PQgetvalue(m_res, row, column), PQgetlength(m_res, row, column), m_fields[column].DataType());
+    }
+    double AsFloat(int column) const override
+    {
+        return doubleOf(PQgetvalue(m_res, row, column), PQgetlength(m_res, row, column), m_fields[column].DataType());
+    }
+    QDateTime AsDateTime(int column) const override
+    {
+        return dateTimeOf(PQgetvalue(m_res, row, column), PQgetlength(m_res, row, column),
+                          m_fields[column].DataType());
+    }
+
+private:
+    const PGresult *m_res;
+    const std::vector<TField> &m_fields;
+};
+
 } // namespace
 
 bool IsIntegerFieldType(TFieldType t)
@@ -779,9 +811,11 @@ void TPgQuery::DropResult()
     m_res.reset();
     m_fields.clear();
     m_fieldSlots.clear();
-    m_count = 0;
-    m_row = -1;
+    m_count = m_total = 0;
+    m_pos = m_row = -1;
     m_bof = m_eof = true;
+    m_filtering = false;
+    m_visible.clear();
 }
 
 void TPgQuery::TakeResult(PgResultPtr r)
@@ -791,10 +825,26 @@ void TPgQuery::TakeResult(PgResultPtr r)
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         return;
     m_res = std::move(r);
-    m_count = PQntuples(m_res.get());
+    m_total = PQntuples(m_res.get());
     ++m_generation;
     BuildFields();
-    m_row = m_count > 0 ? 0 : -1;
+    m_filtering = false;
+    m_visible.clear();
+    if (m_filter) {
+        std::vector<int> rows;
+        try {
+            FilterRows(*m_filter, rows);
+            m_visible = std::move(rows);
+            m_filtering = true;
+        } catch (const Exception &) {
+            // This result lacks a field the filter names.
+            m_filtered = false;
+            m_filter.reset();
+        }
+    }
+    m_count = m_filtering ? int(m_visible.size()) : m_total;
+    m_pos = m_count > 0 ? 0 : -1;
+    m_row = RowAt(m_pos);
     m_bof = true;
     m_eof = m_count == 0;
     if (AfterOpen) {
@@ -954,13 +1004,14 @@ void TPgQuery::CheckActive() const
         throw Exception(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
-void TPgQuery::MoveTo(int row, bool bof, bool eof)
+void TPgQuery::MoveTo(int pos, bool bof, bool eof)
 {
     if (BeforeScroll) {
         auto handler = BeforeScroll;
         handler(*this);
     }
-    m_row = m_count > 0 ? row : -1;
+    m_pos = m_count > 0 ? pos : -1;
+    m_row = RowAt(m_pos);
     m_bof = bof;
     m_eof = eof;
     if (AfterScroll) {
@@ -1003,21 +1054,22 @@ int TPgQuery::MoveBy(int distance)
     }
     int moved;
     if (distance > 0) {
-        moved = std::min(distance, std::max(0, m_count - 1 - m_row));
-        m_row += moved;
+        moved = std::min(distance, std::max(0, m_count - 1 - m_pos));
+        m_pos += moved;
         if (moved > 0)
             m_bof = false;
         if (moved < distance)
             m_eof = true;
     } else {
-        moved = std::min(-distance, std::max(0, m_row));
-        m_row -= moved;
+        moved = std::min(-distance, std::max(0, m_pos));
+        m_pos -= moved;
         if (moved > 0)
             m_eof = false;
         if (moved < -distance)
             m_bof = true;
         moved = -moved;
     }
+    m_row = RowAt(m_pos);
     if (AfterScroll) {
         auto handler = AfterScroll;
         handler(*this);
@@ -1032,7 +1084,7 @@ void TPgQuery::SetRecNo(int recNo)
     if (m_count == 0)
         return;
     recNo = std::clamp(recNo, 1, m_count);
-    if (recNo - 1 != m_row)
+    if (recNo - 1 != m_pos)
         MoveTo(recNo - 1, false, false);
 }
 
@@ -1104,9 +1156,9 @@ bool TPgQuery::Locate(const QString &keyFields, const QVariantList &keyValues, T
         cols.push_back(FieldByName(name.trimmed()).m_col);
     if (cols.empty() || qsizetype(cols.size()) != keyValues.size())
         throw Exception(QStringLiteral("Locate needs one value for each key field"));
-    for (int row = 0; row < m_count; ++row) {
-        if (Matches(row, cols, keyValues, options)) {
-            MoveTo(row, false, false);
+    for (int pos = 0; pos < m_count; ++pos) {
+        if (Matches(RowAt(pos), cols, keyValues, options)) {
+            MoveTo(pos, false, false);
             return true;
         }
     }
@@ -1138,4 +1190,82 @@ void TPgQuery::NotifyRecordChanged()
         return;
     for (TDataSource *s : std::as_const(m_sources))
         emit s->RecordChanged();
+}
+
+// --- in-memory filter ---------------------------------------------------------------------
+
+void TPgQuery::SetFilter(const QString &text)
+{
+    if (text == m_filterText)
+        return;
+    m_filterText = text;
+    if (m_filtered)
+        UpdateFilter();
+}
+
+void TPgQuery::SetFiltered(bool filtered)
+{
+    if (filtered == m_filtered)
+        return;
+    m_filtered = filtered;
+    UpdateFilter();
+}
+
+// The new view is worked out in full before anything changes, so a failure leaves the
+// dataset unfiltered rather than half filtered.
+void TPgQuery::UpdateFilter()
+{
+    std::unique_ptr<TDataSetFilter> filter;
+    std::vector<int> rows;
+    try {
+        if (m_filtered && !m_filterText.trimmed().isEmpty()) {
+            filter = std::make_unique<TDataSetFilter>(m_filterText);
+            if (m_res)
+                FilterRows(*filter, rows);
+        }
+    } catch (...) {
+        m_filtered = false;
+        m_filter.reset();
+        if (m_filtering)
+            ShowView(false, {});
+        throw;
+    }
+    const bool filtering = filter && m_res;
+    m_filter = std::move(filter);
+    if (m_res && (filtering || m_filtering))
+        ShowView(filtering, std::move(rows));
+}
+
+void TPgQuery::FilterRows(TDataSetFilter &filter, std::vector<int> &rows)
+{
+    filter.Bind([this](const QString &name) { return FieldIndex(name); },
+                [this](int column) { return m_fields[size_t(column)].m_type; });
+    RowReader reader(m_res.get(), m_fields);
+    rows.clear();
+    for (int row = 0; row < m_total; ++row) {
+        reader.row = row;
+        if (filter.Matches(reader))
+            rows.push_back(row);
+    }
+}
+
+void TPgQuery::ShowView(bool filtering, std::vector<int> rows)
+{
+    if (BeforeScroll) {
+        auto handler = BeforeScroll;
+        handler(*this);
+    }
+    m_filtering = filtering;
+    m_visible = std::move(rows);
+    m_count = m_filtering ? int(m_visible.size()) : m_total;
+    ++m_generation;
+    m_pos = m_count > 0 ? 0 : -1;
+    m_row = RowAt(m_pos);
+    m_bof = true;
+    m_eof = m_count == 0;
+    if (AfterScroll) {
+        auto handler = AfterScroll;
+        handler(*this);
+    }
+    NotifyDataChanged();
 }

@@ -12,9 +12,11 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QEventLoop;
+class TDataSetFilter;
 class TDataSource;
 class TPgQuery;
 
@@ -177,11 +179,23 @@ public:
     bool Bof() const { return m_bof; }
     bool IsEmpty() const { return RecordCount() == 0; }
     // 1-based; 0 when there is no record.
-    int RecNo() const { return m_row + 1; }
+    int RecNo() const { return m_pos + 1; }
     void SetRecNo(int recNo);
     int RecordCount() const { return m_count; }
 
-    TBookmark GetBookmark() const { return {m_generation, m_row}; }
+    // The in-memory filter (syntax in datasetfilter.h). While Filtered is on and the text
+    // is not blank, navigation, RecNo, RecordCount, Locate and bookmarks see only the rows
+    // that match, and so do attached data sources; the rows stay as they were fetched and
+    // nothing is queried again. Switching it, or changing the text while it is on, moves
+    // to the first matching row as a new view (earlier bookmarks lapse) and tells the data
+    // sources. A text that cannot be read, or names a field the result lacks, raises and
+    // leaves the filter off; a later result that lacks a field switches it off too.
+    const QString &Filter() const { return m_filterText; }
+    void SetFilter(const QString &text);
+    bool Filtered() const { return m_filtered; }
+    void SetFiltered(bool filtered);
+
+    TBookmark GetBookmark() const { return {m_generation, m_pos}; }
     bool BookmarkValid(const TBookmark &b) const;
     void GotoBookmark(const TBookmark &b);
 
@@ -211,7 +225,12 @@ private:
     void BuildFields();
     void BackgroundDone(PgResultPtr r, std::exception_ptr error);
     void FinishQuietly();
-    void MoveTo(int row, bool bof, bool eof);
+    void MoveTo(int pos, bool bof, bool eof);
+    // The result row of a position in the view.
+    int RowAt(int pos) const { return m_filtering && pos >= 0 ? m_visible[size_t(pos)] : pos; }
+    void UpdateFilter();
+    void FilterRows(TDataSetFilter &filter, std::vector<int> &rows);
+    void ShowView(bool filtering, std::vector<int> rows);
     void NotifyDataChanged();
     void NotifyRecordChanged();
     void DropResult();
@@ -228,8 +247,10 @@ private:
     PgResultPtr m_res;
     std::vector<TField> m_fields;
     std::vector<int> m_fieldSlots; // open-addressing index into m_fields, -1 empty
-    int m_count = 0;
-    int m_row = -1;
+    int m_count = 0; // rows in view
+    int m_total = 0; // rows of the result
+    int m_pos = -1;  // position in view
+    int m_row = -1;  // the result row at m_pos, read by the fields
     bool m_bof = true;
     bool m_eof = true;
     quint64 m_generation = 0;
@@ -243,4 +264,10 @@ private:
 
     int m_controlsDisabled = 0;
     QList<TDataSource *> m_sources;
+
+    QString m_filterText;
+    bool m_filtered = false;
+    std::unique_ptr<TDataSetFilter> m_filter; // null while off or blank
+    bool m_filtering = false;                 // the view is m_visible
+    std::vector<int> m_visible;               // result rows that match, in order
 };
