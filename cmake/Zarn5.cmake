@@ -15,6 +15,18 @@ function(zarn5_folder_library name)
     return()
   endif()
   add_library(zarn5_${name} STATIC ${srcs})
+  # Ninja reruns moc only when a file it already knew changes, so a header new to the
+  # glob would go without its moc file: when the list of sources changes, the moc
+  # step's stamp is removed and it runs again.
+  set(listfile ${CMAKE_CURRENT_BINARY_DIR}/zarn5_${name}_sources.txt)
+  set(oldlist "")
+  if(EXISTS ${listfile})
+    file(READ ${listfile} oldlist)
+  endif()
+  if(NOT oldlist STREQUAL srcs)
+    file(WRITE ${listfile} "${srcs}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/zarn5_${name}_autogen/timestamp)
+  endif()
   target_include_directories(zarn5_${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
   target_link_libraries(zarn5_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()

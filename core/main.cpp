@@ -5,6 +5,7 @@
 #include "core/ufrmAccessLevels.h"
 #include "core/ufrmChangePassword.h"
 #include "core/ufrmConnectionSettings.h"
+#include "core/ufrmFilter.h"
 #include "core/ufrmUsers.h"
 #include "core/udmMain.h"
 #include "core/ufrmLogin.h"
@@ -59,6 +60,7 @@ int main(int argc, char *argv[])
     hooks.enableVIXReports = [] {
         return gCore->GetSystemKeyBool(dmMain->qry1(), QStringLiteral("EnableVIXReports"));
     };
+    hooks.showFilter = [](TDBGrid *grid) { ShowGridFilter(grid); };
     frmMDIMain.setHooks(hooks);
 
     QDialog frmSerials(&frmMDIMain);
