@@ -1,6 +1,8 @@
 #include "core/uMainMenu.h"
 
+#include <QAction>
 #include <QHash>
+#include <QMenu>
 
 namespace {
 
@@ -288,4 +290,11 @@ const TMenuItemDef *FindMainMenuItem(const QString &name)
     }();
     const auto it = index.constFind(name);
     return it == index.constEnd() ? nullptr : &MainMenuItems()[*it];
+}
+
+QAction *AddMenuItem(QMenu *menu, const char *name, const QString &caption)
+{
+    QAction *item = menu->addAction(caption);
+    item->setObjectName(QLatin1String(name));
+    return item;
 }

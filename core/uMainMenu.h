@@ -2,6 +2,9 @@
 #include <QList>
 #include <QString>
 
+class QAction;
+class QMenu;
+
 // The main menu as data: one row per item, parents before their children, in
 // the order the items appear. The main window builds its menu bar from this
 // table and the rights pass walks it in the same order.
@@ -38,3 +41,6 @@ const QList<TMenuItemDef> &MainMenuItems();
 
 // nullptr when the table has no item of that name.
 const TMenuItemDef *FindMainMenuItem(const QString &name);
+
+// Appends an item named as rights and tests find it.
+QAction *AddMenuItem(QMenu *menu, const char *name, const QString &caption);

@@ -1,6 +1,9 @@
 #pragma once
+#include "platform/exception.h"
+
 #include <QString>
 
+#include <exception>
 #include <memory>
 
 // Message dialogs behind one small interface. Screens and services call the
@@ -43,3 +46,16 @@ void ShowInformation(const QString &text);       // information, OK
 void ShowWarning(const QString &text);           // warning, OK
 bool Confirm(const QString &text);               // confirmation, Yes/No: true for Yes
 TModalResult ConfirmYesNoAll(const QString &text); // Yes / No / Yes to All
+
+// Runs work and shows what it raised as an error, as the application's default handler
+// does, so that nothing raised crosses the event loop; the silent abort stays silent.
+template <class Work>
+void ShowErrorsOf(Work &&work)
+{
+    try {
+        work();
+    } catch (const EAbort &) {
+    } catch (const std::exception &e) {
+        ShowError(ExceptionText(e));
+    }
+}

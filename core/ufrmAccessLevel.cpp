@@ -21,17 +21,6 @@
 
 namespace {
 
-template <class Work>
-void Guarded(Work work)
-{
-    try {
-        work();
-    } catch (const EAbort &) {
-    } catch (const std::exception &e) {
-        ShowError(ExceptionText(e));
-    }
-}
-
 } // namespace
 
 TfrmAccessLevel::TfrmAccessLevel(QWidget *owner, int levelID) : TfrmBase(owner), FLevelID(levelID)
@@ -105,7 +94,7 @@ TfrmAccessLevel::TfrmAccessLevel(QWidget *owner, int levelID) : TfrmBase(owner),
     layout->addLayout(buttons);
     resize(720, 520);
 
-    FModulesQuery->AfterScroll = [this](TPgQuery &) { Guarded([this] { ModuleChange(); }); };
+    FModulesQuery->AfterScroll = [this](TPgQuery &) { ShowErrorsOf([this] { ModuleChange(); }); };
     connect(FFunctions, &QListWidget::itemChanged, this, &TfrmAccessLevel::ItemChanged);
     connect(FSelectAll, &QCheckBox::clicked, this, [this] { chkSelectAllClick(); });
     connect(FOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
@@ -121,7 +110,7 @@ TfrmAccessLevel::~TfrmAccessLevel()
 void TfrmAccessLevel::FormShow()
 {
     TfrmBase::FormShow();
-    Guarded([this] {
+    ShowErrorsOf([this] {
         QString name;
         int rank = 100;
         FService->ReadLevel(FLevelID, name, rank);

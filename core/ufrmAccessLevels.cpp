@@ -3,6 +3,7 @@
 #include "core/uAccessLevels.h"
 #include "core/uCore.h"
 #include "core/uDatabasePG.h"
+#include "core/uMainMenu.h"
 #include "core/uMessageDlg.h"
 #include "core/udmMain.h"
 #include "core/ufrmAccessLevel.h"
@@ -13,28 +14,6 @@
 #include <QAction>
 #include <QMenu>
 #include <QVBoxLayout>
-
-namespace {
-
-template <class Work>
-void Guarded(Work work)
-{
-    try {
-        work();
-    } catch (const EAbort &) {
-    } catch (const std::exception &e) {
-        ShowError(ExceptionText(e));
-    }
-}
-
-QAction *AddItem(QMenu *menu, const char *name, const QString &caption)
-{
-    QAction *item = menu->addAction(caption);
-    item->setObjectName(QLatin1String(name));
-    return item;
-}
-
-} // namespace
 
 TfrmAccessLevels::TfrmAccessLevels(QWidget *owner) : TfrmBase(owner)
 {
@@ -63,15 +42,15 @@ TfrmAccessLevels::TfrmAccessLevels(QWidget *owner) : TfrmBase(owner)
     // The screen's own right guards every item.
     FPopup = new QMenu(this);
     FPopup->setObjectName(QStringLiteral("ppAccessLevels"));
-    connect(AddItem(FPopup, "miNew", QStringLiteral("New")), &QAction::triggered, this, [this] { NewClick(); });
-    connect(AddItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
-    connect(AddItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
+    connect(AddMenuItem(FPopup, "miNew", QStringLiteral("New")), &QAction::triggered, this, [this] { NewClick(); });
+    connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
+    connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
             [this] { DeleteClick(); });
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
-    connect(FGrid, &TDBGrid::TitleClick, this, [this] { Guarded([this] { ShowAccessLevels(); }); });
+    connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowAccessLevels(); }); });
 }
 
 TfrmAccessLevels::~TfrmAccessLevels() = default;
@@ -79,7 +58,7 @@ TfrmAccessLevels::~TfrmAccessLevels() = default;
 void TfrmAccessLevels::FormShow()
 {
     TfrmBase::FormShow();
-    Guarded([this] { ShowAccessLevels(); });
+    ShowErrorsOf([this] { ShowAccessLevels(); });
     SetFormLoading(false);
 }
 
@@ -108,7 +87,7 @@ void TfrmAccessLevels::OpenEditor(int levelID)
 
 void TfrmAccessLevels::NewClick()
 {
-    Guarded([this] {
+    ShowErrorsOf([this] {
         const int levelID = FService->NewLevel();
         if (levelID == 0)
             return;
@@ -120,7 +99,7 @@ void TfrmAccessLevels::NewClick()
 
 void TfrmAccessLevels::EditClick()
 {
-    Guarded([this] {
+    ShowErrorsOf([this] {
         const int levelID = CurrentLevelID();
         if (levelID == 0 || !FService->MayEdit(levelID))
             return;
@@ -131,7 +110,7 @@ void TfrmAccessLevels::EditClick()
 
 void TfrmAccessLevels::DeleteClick()
 {
-    Guarded([this] {
+    ShowErrorsOf([this] {
         const int levelID = CurrentLevelID();
         if (levelID == 0)
             return;

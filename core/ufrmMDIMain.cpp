@@ -28,20 +28,6 @@ namespace {
 
 const char *const TagProperty = "Tag";
 
-// Shows what a menu command raised, as the application's default handler does.
-template <class F>
-void Guarded(F &&f)
-{
-    try {
-        f();
-    } catch (const EAbort &) {
-    } catch (const Exception &e) {
-        ShowError(e.message());
-    } catch (const std::exception &e) {
-        ShowError(QString::fromLocal8Bit(e.what()));
-    }
-}
-
 QString NowText()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm"));
@@ -258,14 +244,14 @@ void TfrmMDIMain::wireCommands()
     }
 
     for (const char *name : {"mnuProcess", "mnuEnquiries", "mnuOrderMenu", "mnuBasedata", "mnuSetup"})
-        connect(subMenu(QLatin1String(name)), &QMenu::aboutToShow, this, [this] { Guarded([this] { CheckConnection(); }); });
-    connect(subMenu(QStringLiteral("mnuReports")), &QMenu::aboutToShow, this, [this] { Guarded([this] { onReportsShow(); }); });
+        connect(subMenu(QLatin1String(name)), &QMenu::aboutToShow, this, [this] { ShowErrorsOf([this] { CheckConnection(); }); });
+    connect(subMenu(QStringLiteral("mnuReports")), &QMenu::aboutToShow, this, [this] { ShowErrorsOf([this] { onReportsShow(); }); });
     connect(subMenu(QStringLiteral("mnuWindows")), &QMenu::aboutToShow, this, &TfrmMDIMain::onWindowsShow);
 }
 
 void TfrmMDIMain::onItemTriggered(const TMenuItemDef &def)
 {
-    Guarded([&] {
+    ShowErrorsOf([&] {
         if (!reachable(def))
             return;
         if (def.opensScreen()) {
@@ -325,7 +311,7 @@ void TfrmMDIMain::showColumnsPopup(TDBGrid *grid, const QList<QPair<QString, int
             entry->setChecked(grid->Columns(tag).Visible());
         }
         connect(entry, &QAction::triggered, this, [this, target, action, tag] {
-            Guarded([&] {
+            ShowErrorsOf([&] {
                 if (target)
                     action(target, tag);
             });

@@ -126,12 +126,9 @@ void TfrmUser::showEvent(QShowEvent *event)
     if (FShown)
         return;
     FShown = true;
-    try {
+    ShowErrorsOf([&] {
         FormShow();
-    } catch (const EAbort &) {
-    } catch (const std::exception &e) {
-        ShowError(ExceptionText(e));
-    }
+    });
 }
 
 void TfrmUser::FormShow()

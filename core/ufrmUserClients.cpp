@@ -18,17 +18,6 @@
 
 namespace {
 
-template <class Work>
-void Guarded(Work work)
-{
-    try {
-        work();
-    } catch (const EAbort &) {
-    } catch (const std::exception &e) {
-        ShowError(ExceptionText(e));
-    }
-}
-
 } // namespace
 
 TfrmUserClients::TfrmUserClients(QWidget *owner, int uid)
@@ -83,7 +72,7 @@ TfrmUserClients::TfrmUserClients(QWidget *owner, int uid)
     layout->addLayout(buttons);
     resize(480, 360);
 
-    Guarded([this] {
+    ShowErrorsOf([this] {
         TUserRecord user;
         if (FService->ReadUser(FUID, user)) {
             FUser->setText(QStringList{user.UserNo, user.Name, user.Surname}.join(u' '));
@@ -112,7 +101,7 @@ void TfrmUserClients::ppClientsPopup()
 
 void TfrmUserClients::AddClientClick()
 {
-    Guarded([this] {
+    ShowErrorsOf([this] {
         TfrmUserClientsAddClient add(this, FUID);
         if (add.exec() == QDialog::Accepted)
             ListClients();
@@ -121,7 +110,7 @@ void TfrmUserClients::AddClientClick()
 
 void TfrmUserClients::RemoveClientClick()
 {
-    Guarded([this] {
+    ShowErrorsOf([this] {
         if (!FQuery->Active() || FQuery->IsEmpty())
             return;
         if (FService->RemoveClient(FUID, FQuery->FieldByName("CLIENTID").AsInteger()))

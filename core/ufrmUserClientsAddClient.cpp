@@ -45,14 +45,11 @@ TfrmUserClientsAddClient::TfrmUserClientsAddClient(QWidget *owner, int uid)
     layout->addLayout(buttons);
     resize(480, 360);
 
-    try {
+    ShowErrorsOf([&] {
         FQuery->SetSQL(TUserService::MissingClientsSQL());
         FQuery->ParamByName("UID").SetAsInteger(FUID);
         FQuery->Open();
-    } catch (const EAbort &) {
-    } catch (const std::exception &e) {
-        ShowError(ExceptionText(e));
-    }
+    });
     ApplyFormSettings(this);
 }
 

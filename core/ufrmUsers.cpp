@@ -2,6 +2,7 @@
 
 #include "core/uCore.h"
 #include "core/uDatabasePG.h"
+#include "core/uMainMenu.h"
 #include "core/uMessageDlg.h"
 #include "core/uUsers.h"
 #include "core/udmMain.h"
@@ -22,24 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-template <class Work>
-void Guarded(Work work)
-{
-    try {
-        work();
-    } catch (const EAbort &) {
-    } catch (const std::exception &e) {
-        ShowError(ExceptionText(e));
-    }
-}
-
-QAction *AddItem(QMenu *menu, const char *name, const QString &caption)
-{
-    QAction *item = menu->addAction(caption);
-    item->setObjectName(QLatin1String(name));
-    return item;
-}
 
 bool HasRight(const QString &name)
 {
@@ -103,39 +86,39 @@ TfrmUsers::TfrmUsers(QWidget *owner) : TfrmBase(owner)
 
     FPopup = new QMenu(this);
     FPopup->setObjectName(QStringLiteral("ppUsers"));
-    connect(AddItem(FPopup, "miNewScannerUser", QStringLiteral("&New Scanner user")), &QAction::triggered, this,
+    connect(AddMenuItem(FPopup, "miNewScannerUser", QStringLiteral("&New Scanner user")), &QAction::triggered, this,
             [this] { NewUserClick(); });
-    connect(AddItem(FPopup, "miEditUser", QStringLiteral("&Edit user")), &QAction::triggered, this,
+    connect(AddMenuItem(FPopup, "miEditUser", QStringLiteral("&Edit user")), &QAction::triggered, this,
             [this] { EditUserClick(); });
     FPopup->addSeparator();
-    connect(AddItem(FPopup, "miActivateUser", QStringLiteral("&Activate user")), &QAction::triggered, this,
+    connect(AddMenuItem(FPopup, "miActivateUser", QStringLiteral("&Activate user")), &QAction::triggered, this,
             [this] { ActivateUserClick(); });
-    connect(AddItem(FPopup, "miDeactivateUser", QStringLiteral("De-activate user")), &QAction::triggered, this,
+    connect(AddMenuItem(FPopup, "miDeactivateUser", QStringLiteral("De-activate user")), &QAction::triggered, this,
             [this] { ActivateUserClick(); });
-    connect(AddItem(FPopup, "miDeleteUser", QStringLiteral("&Delete user")), &QAction::triggered, this,
+    connect(AddMenuItem(FPopup, "miDeleteUser", QStringLiteral("&Delete user")), &QAction::triggered, this,
             [this] { DeleteUserClick(); });
-    connect(AddItem(FPopup, "miResetPinCode", QStringLiteral("&Reset Pin Code")), &QAction::triggered, this,
+    connect(AddMenuItem(FPopup, "miResetPinCode", QStringLiteral("&Reset Pin Code")), &QAction::triggered, this,
             [this] { ResetPinClick(); });
     FPopup->addSeparator();
     QMenu *rights = FPopup->addMenu(QStringLiteral("User &rights"));
     rights->setObjectName(QStringLiteral("mnuUserRights"));
     rights->menuAction()->setObjectName(QStringLiteral("miUserRights"));
-    connect(AddItem(rights, "miClientAccess", QStringLiteral("Client access")), &QAction::triggered, this,
+    connect(AddMenuItem(rights, "miClientAccess", QStringLiteral("Client access")), &QAction::triggered, this,
             [this] { ClientAccessClick(); });
 
     FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
-    connect(FPopup, &QMenu::aboutToShow, this, [this] { Guarded([this] { ppUsersPopup(); }); });
+    connect(FPopup, &QMenu::aboutToShow, this, [this] { ShowErrorsOf([this] { ppUsersPopup(); }); });
     connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] {
         if (HasRight(QStringLiteral("Users_Properties")))
             EditUserClick();
     });
-    connect(FGrid, &TDBGrid::TitleClick, this, [this] { Guarded([this] { ShowUsers(); }); });
+    connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowUsers(); }); });
     connect(FShow, &QPushButton::clicked, this, [this] {
         // The sort list rules again over a title click's order.
         FGrid->SetSortFields(QString());
-        Guarded([this] { ShowUsers(); });
+        ShowErrorsOf([this] { ShowUsers(); });
     });
 }
 
@@ -151,7 +134,7 @@ QAction *TfrmUsers::PopupItem(const QString &name) const
 void TfrmUsers::FormShow()
 {
     TfrmBase::FormShow();
-    Guarded([this] { ShowUsers(); });
+    ShowErrorsOf([this] { ShowUsers(); });
     SetFormLoading(false);
 }
 
@@ -188,7 +171,7 @@ void TfrmUsers::ppUsersPopup()
 
 void TfrmUsers::NewUserClick()
 {
-    Guarded([this] {
+    ShowErrorsOf([this] {
         TfrmUser editor(this);
         editor.SetNewMode();
         if (editor.exec() == QDialog::Accepted)
@@ -198,7 +181,7 @@ void TfrmUsers::NewUserClick()
 
 void TfrmUsers::EditUserClick()
 {
-    Guarded([this] {
+    ShowErrorsOf([this] {
         const int uid = CurrentUID();
         if (uid < 0 || !FService->CheckUserRank(uid))
             return;
@@ -211,7 +194,7 @@ void TfrmUsers::EditUserClick()
 
 void TfrmUsers::ActivateUserClick()
 {
-    Guarded([this] {
+    ShowErrorsOf([this] {
         const int uid = CurrentUID();
         if (uid >= 0 && FService->ToggleActive(uid))
             ShowUsers();
@@ -220,7 +203,7 @@ void TfrmUsers::ActivateUserClick()
 
 void TfrmUsers::DeleteUserClick()
 {
-    Guarded([this] {
+    ShowErrorsOf([this] {
         const int uid = CurrentUID();
         if (uid >= 0 && FService->DeleteUser(uid))
             ShowUsers();
@@ -229,7 +212,7 @@ void TfrmUsers::DeleteUserClick()
 
 void TfrmUsers::ResetPinClick()
 {
-    Guarded([this] {
+    ShowErrorsOf([this] {
         const int uid = CurrentUID();
         if (uid < 0 || !FService->CheckUserRank(uid))
             return;
@@ -241,7 +224,7 @@ void TfrmUsers::ResetPinClick()
 
 void TfrmUsers::ClientAccessClick()
 {
-    Guarded([this] {
+    ShowErrorsOf([this] {
         const int uid = CurrentUID();
         if (uid < 0 || !FService->CheckUserRank(uid))
             return;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "answermodal.h"
 #include "core/uAccessLevels.h"
 #include "core/uCheckListBox.h"
 #include "core/uCore.h"
@@ -36,28 +37,9 @@ int Int(const std::string &sql)
     return std::stoi(testdb::scalar(sql));
 }
 
-// Acts on the access-level editor once it is up modally and closes it if the action
-// did not, so no test waits on it. The flag turns true when the answerer is done.
 std::shared_ptr<bool> answerEditor(std::function<void(TfrmAccessLevel *)> act)
 {
-    auto *timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    auto done = std::make_shared<bool>(false);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks, done] {
-        auto *editor = qobject_cast<TfrmAccessLevel *>(QApplication::activeModalWidget());
-        if (!editor && ++*ticks < 1000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        *done = true;
-        if (!editor)
-            return;
-        act(editor);
-        if (editor->isVisible())
-            editor->close();
-    });
-    timer->start(0);
-    return done;
+    return answerModalOf<TfrmAccessLevel>(std::move(act));
 }
 
 // Levels around a session user of rank 20: one above (10), their own (20), one in use
@@ -305,8 +287,7 @@ TEST_F(AccessLevelsTest, NoUserRaisesThemselves)
     const auto answered = answerEditor([&](TfrmAccessLevel *) { opened = true; });
     SelectLevel(mine);
     screen->EditClick();
-    while (!*answered)
-        QApplication::processEvents();
+    waitForAnswer(answered);
     EXPECT_FALSE(opened);
     ASSERT_EQ(messages->count(), 1);
     EXPECT_EQ(messages->last(), TAccessLevelService::OwnLevelText);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "answermodal.h"
 #include "core/uCore.h"
 #include "core/uJHComboBox.h"
 #include "core/uUsers.h"
@@ -43,36 +44,6 @@ std::string S(int n)
 int Int(const std::string &sql)
 {
     return std::stoi(testdb::scalar(sql));
-}
-
-// Acts on the next modal dialog once it is up and ends it if the action did not. The
-// flag turns true when the answerer is done, also when no dialog came.
-std::shared_ptr<bool> answerDialog(std::function<void(QDialog *)> act)
-{
-    auto *timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    auto done = std::make_shared<bool>(false);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks, done] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog && ++*ticks < 1000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        *done = true;
-        if (!dialog)
-            return;
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
-    });
-    timer->start(0);
-    return done;
-}
-
-void drain(const std::shared_ptr<bool> &done)
-{
-    while (!*done)
-        QApplication::processEvents();
 }
 
 template <class T>
@@ -338,10 +309,10 @@ TEST_F(UsersTest, NoActionOnAUserRankedAboveOnesOwn)
         messages->clear();
         const std::string before = Row(a.uid, "userno, statusid, userpin, accesslevelid");
         bool dialogShown = false;
-        const auto answered = answerDialog([&](QDialog *) { dialogShown = true; });
+        const auto answered = answerModal([&](QDialog *) { dialogShown = true; });
         SelectUser(a.uid);
         (screen.get()->*a.click)();
-        drain(answered);
+        waitForAnswer(answered);
         EXPECT_FALSE(dialogShown);
         ASSERT_EQ(messages->count(), 1);
         EXPECT_EQ(messages->last(), refusal);
@@ -370,7 +341,7 @@ TEST_F(UsersTest, NewScannerUserIsStoredWithAPaddedNumberAndKeyFromTheSequence)
     OpenScreen();
     const int listedBefore = Listed().size();
     int newUID = 0;
-    const auto answered = answerDialog([&](QDialog *dialog) {
+    const auto answered = answerModal([&](QDialog *dialog) {
         auto *editor = qobject_cast<TfrmUser *>(dialog);
         ASSERT_TRUE(editor);
         EXPECT_TRUE(editor->NewMode());
@@ -394,7 +365,7 @@ TEST_F(UsersTest, NewScannerUserIsStoredWithAPaddedNumberAndKeyFromTheSequence)
         newUID = editor->UID();
     });
     screen->NewUserClick();
-    drain(answered);
+    waitForAnswer(answered);
     EXPECT_EQ(messages->count(), 0);
     ASSERT_GT(newUID, 0);
     EXPECT_EQ(Row(newUID, "userno, username, usersurname, userpin, accesslevelid, statusid, createuid, "
@@ -611,13 +582,13 @@ TEST_F(UsersTest, ResetPinStoresTheTrimmedPinAfterBothAgree)
     messages->clear();
     OpenScreen();
     SelectUser(9603);
-    const auto answered = answerDialog([](QDialog *dialog) {
+    const auto answered = answerModal([](QDialog *dialog) {
         field<QLineEdit>(dialog, "edtPassword")->setText(" 2468 ");
         field<QLineEdit>(dialog, "edtPasswordVerify")->setText("2468");
         field<QPushButton>(dialog, "btnOK")->click();
     });
     screen->ResetPinClick();
-    drain(answered);
+    waitForAnswer(answered);
     EXPECT_EQ(Row(9603, "userpin"), "2468");
     ASSERT_EQ(messages->count(), 1);
     EXPECT_EQ(messages->last(), "Password changed");
@@ -635,7 +606,7 @@ TEST_F(UsersTest, ClientAccessAddsAndRemovesClients)
 
     // The add dialog offers only clients the user does not have.
     QStringList offered;
-    const auto answered = answerDialog([&](QDialog *add) {
+    const auto answered = answerModal([&](QDialog *add) {
         auto *form = qobject_cast<TfrmUserClientsAddClient *>(add);
         ASSERT_TRUE(form);
         TPgQuery *q = form->qryClients();
@@ -645,7 +616,7 @@ TEST_F(UsersTest, ClientAccessAddsAndRemovesClients)
         form->btnOKClick();
     });
     dialog.AddClientClick();
-    drain(answered);
+    waitForAnswer(answered);
     EXPECT_TRUE(offered.contains("ZZ Alpha"));
     EXPECT_FALSE(offered.contains("ZZ Beta"));
     EXPECT_EQ(testdb::scalar("select createuid || '|' || (createdate > now() - interval '1 minute') "

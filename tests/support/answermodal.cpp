@@ -3,23 +3,41 @@
 #include <QApplication>
 #include <QTimer>
 
-#include <memory>
-
-void answerModal(std::function<void(QDialog *)> act)
+std::shared_ptr<bool> answerModalIf(std::function<bool(QWidget *)> accept, std::function<void(QWidget *)> act)
 {
     auto *timer = new QTimer;
     auto ticks = std::make_shared<int>(0);
-    QObject::connect(timer, &QTimer::timeout, [timer, act, ticks] {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog && ++*ticks < 1000)
+    auto done = std::make_shared<bool>(false);
+    QObject::connect(timer, &QTimer::timeout, [timer, accept, act, ticks, done] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (modal && !accept(modal))
+            modal = nullptr;
+        if (!modal && ++*ticks < 1000)
             return;
         timer->stop();
         timer->deleteLater();
-        if (!dialog)
+        *done = true;
+        if (!modal)
             return;
-        act(dialog);
-        if (dialog->isVisible())
-            dialog->reject();
+        act(modal);
+        if (modal->isVisible()) {
+            if (auto *dialog = qobject_cast<QDialog *>(modal))
+                dialog->reject();
+            else
+                modal->close();
+        }
     });
     timer->start(0);
+    return done;
+}
+
+std::shared_ptr<bool> answerModal(std::function<void(QDialog *)> act)
+{
+    return answerModalOf<QDialog>(std::move(act));
+}
+
+void waitForAnswer(const std::shared_ptr<bool> &done)
+{
+    while (!*done)
+        QApplication::processEvents();
 }
