@@ -14,13 +14,6 @@ const TUser &SessionUser()
     return gCore->User();
 }
 
-// Shows a failure of a writing step; the silent abort has been dealt with already.
-void ShowFailure(const std::exception &e)
-{
-    if (!dynamic_cast<const EAbort *>(&e))
-        ShowError(ExceptionText(e));
-}
-
 QString RankedAboveText(int ownRank, int levelRank)
 {
     return QStringLiteral("You cannot edit this access level because your access level [%1] is ranked lower "
@@ -82,7 +75,7 @@ int TAccessLevelService::NewLevel()
         transaction.Commit();
         return levelID;
     } catch (const std::exception &e) {
-        ShowFailure(e);
+        ShowException(e);
         return 0;
     }
 }
@@ -106,7 +99,7 @@ bool TAccessLevelService::DeleteLevel(int levelID)
         if (IsForeignKeyViolation(e, QStringLiteral("FK_SYSUSERS2")))
             ShowInformation(InUseText);
         else
-            ShowFailure(e);
+            ShowException(e);
         return false;
     }
 }
@@ -192,7 +185,7 @@ bool TAccessLevelService::SetRight(int levelID, const QString &description, bool
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {
-        ShowFailure(e);
+        ShowException(e);
         return false;
     }
 }
@@ -226,7 +219,7 @@ bool TAccessLevelService::Save(int levelID, const QString &name, int rank)
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {
-        ShowFailure(e);
+        ShowException(e);
         return false;
     }
 }
@@ -248,7 +241,7 @@ bool TAccessLevelService::Discard(int levelID)
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {
-        ShowFailure(e);
+        ShowException(e);
         return false;
     }
 }

@@ -1,4 +1,5 @@
 #include "core/uMessageDlg.h"
+#include "platform/exception.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -106,6 +107,12 @@ TModalResult MessageDlg(const QString &text, TMsgDlgType type, TMsgDlgButtons bu
 void ShowMessage(const QString &text)
 {
     MessageDlg(text, TMsgDlgType::mtInformation, TMsgDlgButtons::mbOK);
+}
+
+void ShowException(const std::exception &e)
+{
+    if (!dynamic_cast<const EAbort *>(&e))
+        ShowError(ExceptionText(e));
 }
 
 void ShowError(const QString &text)

@@ -1,6 +1,4 @@
 #pragma once
-#include "platform/exception.h"
-
 #include <QString>
 
 #include <exception>
@@ -47,6 +45,9 @@ void ShowWarning(const QString &text);           // warning, OK
 bool Confirm(const QString &text);               // confirmation, Yes/No: true for Yes
 TModalResult ConfirmYesNoAll(const QString &text); // Yes / No / Yes to All
 
+// Shows what an action raised as an error; the silent abort shows nothing.
+void ShowException(const std::exception &e);
+
 // Runs work and shows what it raised as an error, as the application's default handler
 // does, so that nothing raised crosses the event loop; the silent abort stays silent.
 template <class Work>
@@ -54,8 +55,7 @@ void ShowErrorsOf(Work &&work)
 {
     try {
         work();
-    } catch (const EAbort &) {
     } catch (const std::exception &e) {
-        ShowError(ExceptionText(e));
+        ShowException(e);
     }
 }

@@ -21,12 +21,6 @@ const TUser &SessionUser()
     return gCore->User();
 }
 
-void ShowFailure(const std::exception &e)
-{
-    if (!dynamic_cast<const EAbort *>(&e))
-        ShowError(ExceptionText(e));
-}
-
 struct TSortEntry
 {
     const char *name;
@@ -309,7 +303,7 @@ bool TUserService::ToggleActive(int uid)
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {
-        ShowFailure(e);
+        ShowException(e);
         return false;
     }
 }
@@ -333,7 +327,7 @@ bool TUserService::DeleteUser(int uid)
             ShowError(QStringLiteral("Cannot delete this user - there are transactions logged against this user.  "
                                      "Rather use \"De-activate user\""));
         else
-            ShowFailure(e);
+            ShowException(e);
         return false;
     }
 }
@@ -361,7 +355,7 @@ bool TUserService::ResetPin(int uid, const QString &pin)
         });
         transaction.Commit();
     } catch (const std::exception &e) {
-        ShowFailure(e);
+        ShowException(e);
         return false;
     }
     ShowInformation(QStringLiteral("Password changed"));
@@ -395,7 +389,7 @@ bool TUserService::AddClient(int uid, int clientID)
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {
-        ShowFailure(e);
+        ShowException(e);
         return false;
     }
 }
@@ -414,7 +408,7 @@ bool TUserService::RemoveClient(int uid, int clientID)
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {
-        ShowFailure(e);
+        ShowException(e);
         return false;
     }
 }
@@ -468,7 +462,7 @@ bool TUserService::ChangeOwnPassword(const QString &current, const QString &newP
             throw Exception(QStringLiteral("The current password is invalid."));
         transaction.Commit();
     } catch (const std::exception &e) {
-        ShowFailure(e);
+        ShowException(e);
         return false;
     }
     ShowInformation(QStringLiteral("Your password has been changed"));
