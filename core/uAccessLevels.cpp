@@ -80,6 +80,17 @@ int TAccessLevelService::NewLevel()
     }
 }
 
+// The level and its rights, in the caller's transaction.
+void TAccessLevelService::DeleteLevelRows(int levelID)
+{
+    for (const char *sql : {"Delete From ACCESSLEVELS_ACTIONS Where ACCESSLEVELID = :ID",
+                            "Delete From ACCESSLEVELS Where ACCESSLEVELID = :ID"}) {
+        FQuery->SetSQL(QLatin1String(sql));
+        FQuery->ParamByName("ID").SetAsInteger(levelID);
+        FQuery->Execute();
+    }
+}
+
 bool TAccessLevelService::DeleteLevel(int levelID)
 {
     if (!Confirm(DeleteQuestion))
@@ -87,12 +98,7 @@ bool TAccessLevelService::DeleteLevel(int levelID)
     try {
         TPgTransaction transaction(*FQuery->Connection());
         FQuery->Close();
-        FQuery->SetSQL(QStringLiteral("Delete From ACCESSLEVELS_ACTIONS Where ACCESSLEVELID = :ID"));
-        FQuery->ParamByName("ID").SetAsInteger(levelID);
-        FQuery->Execute();
-        FQuery->SetSQL(QStringLiteral("Delete From ACCESSLEVELS Where ACCESSLEVELID = :ID"));
-        FQuery->ParamByName("ID").SetAsInteger(levelID);
-        FQuery->Execute();
+        DeleteLevelRows(levelID);
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {
@@ -232,12 +238,7 @@ bool TAccessLevelService::Discard(int levelID)
         int rank = 0;
         if (!ReadLevel(levelID, name, rank) || !name.isEmpty())
             return true;
-        FQuery->SetSQL(QStringLiteral("Delete From ACCESSLEVELS_ACTIONS Where ACCESSLEVELID = :ID"));
-        FQuery->ParamByName("ID").SetAsInteger(levelID);
-        FQuery->Execute();
-        FQuery->SetSQL(QStringLiteral("Delete From ACCESSLEVELS Where ACCESSLEVELID = :ID"));
-        FQuery->ParamByName("ID").SetAsInteger(levelID);
-        FQuery->Execute();
+        DeleteLevelRows(levelID);
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {

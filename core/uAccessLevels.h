@@ -67,5 +67,7 @@ public:
     bool Discard(int levelID);
 
 private:
+    void DeleteLevelRows(int levelID);
+
     std::unique_ptr<TPgQuery> FQuery;
 };
