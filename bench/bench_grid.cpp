@@ -6,9 +6,9 @@
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_grid
 #include <benchmark/benchmark.h>
 
-#include "platform/dbdatasource.h"
-#include "platform/dbgrid.h"
-#include "platform/pgquery.h"
+#include "platform/grid/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
+#include "platform/db/pgquery.h"
 #include "testdb.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_pgquery
 #include <benchmark/benchmark.h>
 
-#include "platform/pgquery.h"
+#include "platform/db/pgquery.h"
 #include "testdb.h"
 
 #include <libpq-fe.h>

@@ -1,17 +1,66 @@
-# zarn5_folder_library(<name> DEPENDS <targets...>)
+# zarn5_folder_library(<name> DEPENDS <folders...>)
 # One static library per source folder, from every .cpp in the folder and its
 # subfolders, so adding a file needs no edit here. main.cpp files belong to
 # executables and are left out.
+#
+# DEPENDS names the source folders this one builds on (platform, core, setup, ...)
+# followed by any other link targets. The library compiles against an include
+# folder of its own that holds only itself and the folders it builds on, directly or
+# through them, so an include of a folder above it does not compile. The structural
+# test reads the same DEPENDS lines.
+set(ZARN5_FOLDERS platform core setup labels dbadmin imports orders receiving reports inventory despatch)
+
+# zarn5_include_dir(<out-var> <folders...>): the include folder that sees exactly
+# these source folders.
+function(zarn5_include_dir out)
+  list(SORT ARGN)
+  list(REMOVE_DUPLICATES ARGN)
+  string(REPLACE ";" "-" key "${ARGN}")
+  string(MD5 key "${key}")
+  set(dir ${CMAKE_BINARY_DIR}/include/${key})
+  foreach(f ${ARGN})
+    if(NOT EXISTS ${dir}/${f})
+      file(MAKE_DIRECTORY ${dir})
+      file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${f} ${dir}/${f} SYMBOLIC)
+    endif()
+  endforeach()
+  set(${out} ${dir} PARENT_SCOPE)
+endfunction()
+
+# The folders <name> sees: itself and everything below it.
+function(zarn5_folder_sees out name)
+  get_property(sees GLOBAL PROPERTY ZARN5_SEES_${name})
+  set(${out} ${sees} PARENT_SCOPE)
+endfunction()
+
 function(zarn5_folder_library name)
   cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
+  set(sees ${name})
+  set(links "")
+  foreach(dep ${ARG_DEPENDS})
+    if(dep IN_LIST ZARN5_FOLDERS)
+      get_property(depsees GLOBAL PROPERTY ZARN5_SEES_${dep})
+      if(NOT depsees)
+        message(FATAL_ERROR "${name} builds on ${dep}, which is not defined before it")
+      endif()
+      list(APPEND sees ${depsees})
+      list(APPEND links zarn5_${dep})
+    else()
+      list(APPEND links ${dep})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES sees)
+  set_property(GLOBAL PROPERTY ZARN5_SEES_${name} ${sees})
+  zarn5_include_dir(incdir ${sees})
+
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   if(NOT srcs)
     # Folder with no code yet: an interface target keeps the dependency chain.
     add_library(zarn5_${name} INTERFACE)
-    target_include_directories(zarn5_${name} INTERFACE ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-    target_link_libraries(zarn5_${name} INTERFACE ${ARG_DEPENDS})
+    target_include_directories(zarn5_${name} INTERFACE ${CMAKE_BINARY_DIR}/generated)
+    target_link_libraries(zarn5_${name} INTERFACE ${links})
     return()
   endif()
   add_library(zarn5_${name} STATIC ${srcs})
@@ -27,6 +76,7 @@ function(zarn5_folder_library name)
     file(WRITE ${listfile} "${srcs}")
     file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/zarn5_${name}_autogen/timestamp)
   endif()
-  target_include_directories(zarn5_${name} PUBLIC ${CMAKE_SOURCE_DIR} ${CMAKE_BINARY_DIR}/generated)
-  target_link_libraries(zarn5_${name} PUBLIC ${ARG_DEPENDS})
+  target_include_directories(zarn5_${name} PRIVATE ${incdir})
+  target_include_directories(zarn5_${name} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+  target_link_libraries(zarn5_${name} PUBLIC ${links})
 endfunction()

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/programinfo.h"
+#include "platform/os/programinfo.h"
 #include "testdb.h"
 #include "zarn5_buildinfo.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/pgconnection.h"
+#include "platform/db/pgconnection.h"
 
 #include <QString>
 

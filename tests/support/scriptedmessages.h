@@ -1,5 +1,5 @@
 #pragma once
-#include "core/uMessageDlg.h"
+#include "core/dialogs/uMessageDlg.h"
 
 #include <QList>
 #include <QString>

@@ -3,7 +3,7 @@
 // dialog. The site's override key is read from the installation settings (as the
 // client reads it), or from the first line of standard input with --key-stdin; it is
 // never taken on the command line, where other users could see it.
-#include "core/uOverridePassword.h"
+#include "core/dialogs/uOverridePassword.h"
 #include "platform/exception.h"
 
 #include <QCoreApplication>

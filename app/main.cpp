@@ -1,0 +1,84 @@
+#include "core/business/uCore.h"
+#include "core/shell/uCoreRegistration.h"
+#include "dbadmin/uDbAdminRegistration.h"
+#include "despatch/uDespatchRegistration.h"
+#include "imports/uImportsRegistration.h"
+#include "inventory/uInventoryRegistration.h"
+#include "labels/uLabelsRegistration.h"
+#include "orders/uOrdersRegistration.h"
+#include "receiving/uReceivingRegistration.h"
+#include "reports/uReportsRegistration.h"
+#include "setup/uSetupRegistration.h"
+#include "core/shell/uScreenRegistry.h"
+#include "core/shell/uStartup.h"
+#include "core/shell/ufrmConnectionSettings.h"
+#include "core/grid/ufrmFilter.h"
+#include "core/shell/udmMain.h"
+#include "core/users/ufrmLogin.h"
+#include "core/shell/ufrmMDIMain.h"
+#include "platform/os/programinfo.h"
+#include "platform/os/singleinstance.h"
+
+#include <QApplication>
+#include <QDialog>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+
+    // Held for the life of the process; the system releases it when the process ends.
+    platform::TNamedLock instanceLock(QStringLiteral("Zarn5"));
+    if (!StartupMayRun(QApplication::arguments(), platform::programFilePath(), instanceLock))
+        return 0;
+
+    QApplication::setApplicationName(QStringLiteral("Zarn5"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Zarn5"));
+
+    // Creation order: the data module (process-wide objects), the main window,
+    // then the item-serial dialog, kept hidden for the life of the process.
+    auto *dm = new TdmMain(&app);
+
+    // Each library's screens, opened by class name from the menu.
+    RegisterCoreScreens(gScreenRegistry());
+    RegisterSetupScreens(gScreenRegistry());
+    RegisterLabelsScreens(gScreenRegistry());
+    RegisterDbAdminScreens(gScreenRegistry());
+    RegisterImportsScreens(gScreenRegistry());
+    RegisterOrdersScreens(gScreenRegistry());
+    RegisterReceivingScreens(gScreenRegistry());
+    RegisterReportsScreens(gScreenRegistry());
+    RegisterInventoryScreens(gScreenRegistry());
+    RegisterDespatchScreens(gScreenRegistry());
+
+    TfrmMDIMain frmMDIMain;
+    frmMDIMain.setObjectName(QStringLiteral("frmMDIMain"));
+    frmMDIMain.LinkDataModule(*dm);
+    frmMDIMain.setRights({[](const QString &name) { return gCore->HasAction(name); },
+                          [] { return gCore->HasClientAccess(); }});
+    TMainWindowHooks hooks;
+    hooks.login = [](QWidget *owner) {
+        TfrmLogin frmLogin(owner);
+        frmLogin.OnConnectionSettings = [](QWidget *parent) {
+            TfrmConnectionSettings settings(parent);
+            return settings.exec() == QDialog::Accepted;
+        };
+        frmLogin.exec();
+        return frmLogin.LoginResult();
+    };
+    hooks.endSession = [] { dmMain->EndSession(); };
+    hooks.resetUser = [] { gCore->ResetUser(); };
+    hooks.checkConnection = [] { dmMain->PingConnection(5); };
+    hooks.enableVIXReports = [] {
+        return gCore->GetSystemKeyBool(dmMain->qry1(), QStringLiteral("EnableVIXReports"));
+    };
+    hooks.showFilter = [](TDBGrid *grid) { ShowGridFilter(grid); };
+    frmMDIMain.setHooks(hooks);
+
+    QDialog frmSerials(&frmMDIMain);
+    frmSerials.setObjectName(QStringLiteral("frmSerials"));
+    frmSerials.hide();
+
+    frmMDIMain.showMaximized();
+    frmMDIMain.clickItem(QStringLiteral("mnuLogin"));
+    return app.exec();
+}

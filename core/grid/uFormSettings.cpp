@@ -1,0 +1,357 @@
+#include "core/grid/uFormSettings.h"
+
+#include "core/business/uCore.h"
+#include "core/business/uDictionary.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uJHComboBox.h"
+#include "core/dialogs/ufrmProgressSplash.h"
+#include "platform/grid/dbgrid.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QSaveFile>
+#include <QTextStream>
+#include <QToolButton>
+
+#include <memory>
+
+namespace {
+
+const QString NoneValue = QStringLiteral("[none]");
+
+bool hasDictionary()
+{
+    return gDictionary && !gDictionary->Entries().isEmpty();
+}
+
+QString translateText(const QString &text)
+{
+    return gDictionary ? gDictionary->TranslateText(text).trimmed() : text;
+}
+
+QString lookUp(const QString &key)
+{
+    return gDictionary ? gDictionary->GetValue(key) : QString();
+}
+
+} // namespace
+
+// ---- TIniFile
+
+TIniFile::TIniFile(const QString &path) : m_path(path)
+{
+    QFile file(path);
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream in(&file);
+    Section *current = nullptr;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.isEmpty() || line.startsWith(u';'))
+            continue;
+        if (line.startsWith(u'[') && line.endsWith(u']')) {
+            const QString name = line.mid(1, line.size() - 2).trimmed();
+            current = find(name);
+            if (!current) {
+                m_sections.append(Section{name, {}});
+                current = &m_sections.last();
+            }
+            continue;
+        }
+        const int eq = line.indexOf(u'=');
+        if (!current || eq <= 0)
+            continue;
+        current->values.append({line.left(eq).trimmed(), line.mid(eq + 1)});
+    }
+}
+
+TIniFile::Section *TIniFile::find(const QString &section)
+{
+    for (Section &s : m_sections)
+        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
+            return &s;
+    return nullptr;
+}
+
+const TIniFile::Section *TIniFile::find(const QString &section) const
+{
+    return const_cast<TIniFile *>(this)->find(section);
+}
+
+bool TIniFile::SectionExists(const QString &section) const
+{
+    return find(section) != nullptr;
+}
+
+QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
+{
+    if (const Section *s = find(section))
+        for (const auto &kv : s->values)
+            if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
+                return kv.second;
+    return def;
+}
+
+int TIniFile::ReadInteger(const QString &section, const QString &key, int def) const
+{
+    bool ok = false;
+    const int value = ReadString(section, key).trimmed().toInt(&ok);
+    return ok ? value : def;
+}
+
+void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    Section *s = find(section);
+    if (!s) {
+        m_sections.append(Section{section, {}});
+        s = &m_sections.last();
+    }
+    for (auto &kv : s->values)
+        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
+            kv.second = value;
+            return;
+        }
+    s->values.append({key, value});
+}
+
+void TIniFile::EraseSection(const QString &section)
+{
+    for (int i = 0; i < m_sections.size(); ++i)
+        if (m_sections[i].name.compare(section, Qt::CaseInsensitive) == 0) {
+            m_sections.removeAt(i);
+            return;
+        }
+}
+
+bool TIniFile::UpdateFile() const
+{
+    QSaveFile file(m_path);
+    if (m_path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&file);
+    for (const Section &s : m_sections) {
+        out << u'[' << s.name << "]\n";
+        for (const auto &kv : s.values)
+            out << kv.first << u'=' << kv.second << u'\n';
+        out << u'\n';
+    }
+    out.flush();
+    return file.commit();
+}
+
+// ---- grid layouts
+
+QString GridSectionName(const QWidget *form, const TDBGrid &grid)
+{
+    return form->objectName() + QLatin1Char('.') + grid.objectName();
+}
+
+void SaveGridLayout(const TDBGrid &grid, TIniFile &ini, const QString &section)
+{
+    ini.EraseSection(section);
+    ini.WriteString(section, QStringLiteral("Columns"), QString::number(grid.ColumnCount()));
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        const TDBGridColumn &c = grid.Columns(i);
+        ini.WriteString(section, QStringLiteral("Column%1").arg(i + 1),
+                        QStringLiteral("%1,%2,%3,%4")
+                            .arg(c.FieldName())
+                            .arg(c.Width())
+                            .arg(c.Visible() ? 1 : 0)
+                            .arg(c.Expanded() ? 1 : 0));
+    }
+    ini.WriteString(section, QStringLiteral("OrderFields"), grid.SortFields());
+}
+
+void LoadGridLayout(TDBGrid &grid, const TIniFile &ini, const QString &section)
+{
+    if (!ini.SectionExists(section))
+        return;
+    const int count = ini.ReadInteger(section, QStringLiteral("Columns"), 0);
+    int placed = 0; // columns already put in their saved order
+    for (int n = 1; n <= count; ++n) {
+        const QStringList parts = ini.ReadString(section, QStringLiteral("Column%1").arg(n)).split(u',');
+        if (parts.size() < 4)
+            continue;
+        const QString field = parts[0].trimmed();
+        // The first column of the field not placed yet; a field the grid lost is skipped.
+        int index = -1;
+        for (int i = placed; i < grid.ColumnCount(); ++i)
+            if (grid.Columns(i).FieldName().compare(field, Qt::CaseInsensitive) == 0) {
+                index = i;
+                break;
+            }
+        if (index < 0)
+            continue;
+        grid.MoveColumn(index, placed);
+        TDBGridColumn &column = grid.Columns(placed);
+        bool ok = false;
+        const int width = parts[1].trimmed().toInt(&ok);
+        if (ok && width > 0)
+            column.SetWidth(width);
+        column.SetVisible(parts[2].trimmed() != QLatin1String("0"));
+        column.SetExpanded(parts[3].trimmed() == QLatin1String("1"));
+        ++placed;
+    }
+    grid.SetSortFields(ini.ReadString(section, QStringLiteral("OrderFields")));
+}
+
+QColor ColumnColour(const QStringList &colours, const QString &fieldName)
+{
+    for (const QString &row : colours) {
+        const int eq = row.indexOf(u'=');
+        if (eq <= 0 || row.left(eq).trimmed().compare(fieldName, Qt::CaseInsensitive) != 0)
+            continue;
+        QString value = row.mid(eq + 1).trimmed();
+        if (value.startsWith(u'$'))
+            value.remove(0, 1);
+        bool ok = false;
+        const uint bgr = value.toUInt(&ok, 16);
+        if (!ok)
+            return {};
+        return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
+    }
+    return {};
+}
+
+int HelpContextOf(const QObject *object)
+{
+    return object->property("HelpContext").toInt();
+}
+
+QString LayoutLoadFile()
+{
+    if (gCore && !gCore->SettingsFile().isEmpty())
+        return gCore->SettingsFile();
+    const QFileInfo program(QCoreApplication::applicationFilePath());
+    const QString beside = program.absolutePath() + QLatin1Char('/') + program.completeBaseName() + QStringLiteral(".ini");
+    return QFileInfo::exists(beside) ? beside : QString();
+}
+
+// ---- the form routines
+
+namespace {
+
+void applyGrid(QWidget *form, TDBGrid &grid, const TIniFile *ini)
+{
+    if (ini)
+        LoadGridLayout(grid, *ini, GridSectionName(form, grid));
+    const bool dictionary = hasDictionary();
+    for (int i = 0; i < grid.ColumnCount(); ++i) {
+        TDBGridColumn &column = grid.Columns(i);
+        if (dictionary) {
+            const QString value = lookUp(column.FieldName());
+            if (value == NoneValue)
+                column.SetVisible(false);
+            else if (!value.isEmpty())
+                column.SetTitle(value);
+        }
+        const QColor colour = ColumnColour(gColumnColours, column.FieldName());
+        if (colour.isValid())
+            column.SetColor(colour);
+    }
+}
+
+template <class TWidget>
+void applyCaptionOrDisable(TWidget *widget, const QString &value)
+{
+    if (value == NoneValue)
+        widget->setEnabled(false);
+    else if (!value.isEmpty())
+        widget->setText(value);
+}
+
+} // namespace
+
+void ApplyFormSettings(QWidget *form)
+{
+    if (!form)
+        return;
+    form->setWindowTitle(translateText(form->windowTitle()));
+
+    const QString loadFile = LayoutLoadFile();
+    std::unique_ptr<TIniFile> ini;
+    if (!loadFile.isEmpty())
+        ini = std::make_unique<TIniFile>(loadFile);
+
+    const bool dictionary = hasDictionary();
+    for (QObject *object : form->findChildren<QObject *>()) {
+        if (auto *grid = qobject_cast<TDBGrid *>(object)) {
+            applyGrid(form, *grid, ini.get());
+            continue;
+        }
+        if (!dictionary || HelpContextOf(object) != 1)
+            continue;
+        if (auto *label = qobject_cast<QLabel *>(object)) {
+            QString value = lookUp(label->text());
+            if (value == label->text())
+                value = translateText(label->text());
+            applyCaptionOrDisable(label, value);
+        } else if (auto *check = qobject_cast<QCheckBox *>(object)) {
+            applyCaptionOrDisable(check, lookUp(check->text()));
+        } else if (auto *button = qobject_cast<QToolButton *>(object)) {
+            applyCaptionOrDisable(button, lookUp(button->text()));
+        } else if (auto *group = qobject_cast<QGroupBox *>(object)) {
+            const QString value = translateText(group->title());
+            if (!value.isEmpty() && value != NoneValue)
+                group->setTitle(value);
+        } else if (auto *combo = qobject_cast<TJHComboBox *>(object)) {
+            for (int i = 0; i < combo->count(); ++i) {
+                const QString value = lookUp(combo->itemText(i));
+                if (!value.isEmpty() && value != NoneValue)
+                    combo->setItemText(i, value);
+            }
+        }
+    }
+}
+
+void SaveFormSettings(QWidget *form)
+{
+    if (!form || !gCore || gCore->SettingsFile().isEmpty())
+        return;
+    const QList<QObject *> components = form->findChildren<QObject *>();
+    TfrmProgressSplash splash;
+    splash.SetMessage(QStringLiteral("Saving form settings, please wait..."));
+    splash.pgbMain()->setMaximum(int(components.size()));
+    splash.show();
+    TIniFile ini(gCore->SettingsFile());
+    for (QObject *object : components) {
+        if (auto *grid = qobject_cast<TDBGrid *>(object))
+            SaveGridLayout(*grid, ini, GridSectionName(form, *grid));
+        splash.StepIt();
+    }
+    ini.UpdateFile();
+}
+
+void TranslateMenus(QWidget *form)
+{
+    if (!form)
+        return;
+    auto translate = [](QAction *action) {
+        const QString value = translateText(action->text());
+        if (value != NoneValue)
+            action->setText(value);
+    };
+    QList<QWidget *> menus;
+    for (QMenuBar *bar : form->findChildren<QMenuBar *>())
+        menus.append(bar);
+    // Pop-up menus of the form; sub-menus are reached through their parent item.
+    for (QMenu *menu : form->findChildren<QMenu *>())
+        if (!menu->menuAction() || menu->menuAction()->associatedObjects().isEmpty())
+            menus.append(menu);
+    for (QWidget *menu : menus)
+        for (QAction *first : menu->actions()) {
+            translate(first);
+            if (QMenu *sub = first->menu())
+                for (QAction *second : sub->actions())
+                    if (HelpContextOf(second) == 1)
+                        translate(second);
+        }
+}

@@ -1,0 +1,18 @@
+#include "core/shell/uCoreRegistration.h"
+
+#include "core/dialogs/ufrmAbout.h"
+#include "core/shell/uScreenRegistry.h"
+#include "core/shell/ufrmConnectionSettings.h"
+#include "core/users/ufrmAccessLevels.h"
+#include "core/users/ufrmChangePassword.h"
+#include "core/users/ufrmUsers.h"
+#include "core/widgets/ufrmBase.h"
+
+void RegisterCoreScreens(TScreenRegistry &registry)
+{
+    registry.registerScreen<TfrmConnectionSettings>(QStringLiteral("TfrmConnectionSettings"));
+    registry.registerScreen<TfrmAbout>(QStringLiteral("TfrmAbout"));
+    registry.registerScreen(QStringLiteral("TfrmUsers"), &TfrmBase::CreateScreen<TfrmUsers>);
+    registry.registerScreen(QStringLiteral("TfrmAccessLevels"), &TfrmBase::CreateScreen<TfrmAccessLevels>);
+    registry.registerScreen<TfrmChangePassword>(QStringLiteral("TfrmChangePassword"));
+}

@@ -1,0 +1,120 @@
+#include "core/users/ufrmAccessLevels.h"
+
+#include "core/users/uAccessLevels.h"
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "core/shell/uMainMenu.h"
+#include "core/dialogs/uMessageDlg.h"
+#include "core/shell/udmMain.h"
+#include "core/users/ufrmAccessLevel.h"
+#include "platform/grid/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
+#include "platform/db/pgquery.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QVBoxLayout>
+
+TfrmAccessLevels::TfrmAccessLevels(QWidget *owner) : TfrmBase(owner)
+{
+    setObjectName(QStringLiteral("frmAccessLevels"));
+    setWindowTitle(QStringLiteral("Access levels"));
+    if (!Opened())
+        return;
+    FService = std::make_unique<TAccessLevelService>(dmMain->dbMain());
+    FQuery = new TPgQuery(&dmMain->dbMain(), this);
+    FQuery->setObjectName(QStringLiteral("qryAccessLevels"));
+    FSource = new TDataSource(this);
+    FSource->SetDataSet(FQuery);
+    FGrid = new TDBGrid(this);
+    FGrid->setObjectName(QStringLiteral("grdAccessLevels2"));
+    FGrid->SetRowSelect(true);
+    FGrid->SetAlternateRows(true);
+    FGrid->AddColumn(QStringLiteral("ACCESSLEVELID"), QStringLiteral("ID"), 60);
+    FGrid->AddColumn(QStringLiteral("ACCESSLEVELNAME"), QStringLiteral("Name"), 200);
+    FGrid->AddColumn(QStringLiteral("ACCESSLEVELRANK"), QStringLiteral("Rank"), 60);
+    FGrid->AddColumn(QStringLiteral("FUNCTIONS"), QStringLiteral("Functions"), 70);
+    FGrid->AddColumn(QStringLiteral("USERS"), QStringLiteral("Users"), 60);
+    FGrid->SetDataSource(FSource);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(FGrid);
+
+    // The screen's own right guards every item.
+    FPopup = new QMenu(this);
+    FPopup->setObjectName(QStringLiteral("ppAccessLevels"));
+    connect(AddMenuItem(FPopup, "miNew", QStringLiteral("New")), &QAction::triggered, this, [this] { NewClick(); });
+    connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
+    connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
+            [this] { DeleteClick(); });
+    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
+    connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
+    connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowAccessLevels(); }); });
+}
+
+TfrmAccessLevels::~TfrmAccessLevels() = default;
+
+void TfrmAccessLevels::FormShow()
+{
+    TfrmBase::FormShow();
+    ShowErrorsOf([this] { ShowAccessLevels(); });
+    SetFormLoading(false);
+}
+
+void TfrmAccessLevels::ShowAccessLevels()
+{
+    // SortFields only ever holds plain or quoted names with an optional " DESC".
+    const QString sql = TAccessLevelService::ListSQL(FGrid->SortFields());
+    if (FQuery->SQL() != sql)
+        FQuery->SetSQL(sql); // a new order: the position is not kept
+    FQuery->ParamByName("RANK").SetAsInteger(gCore->User().FAccessLevelRank);
+    RefreshQuery(*FQuery, sql, 1);
+}
+
+int TfrmAccessLevels::CurrentLevelID() const
+{
+    if (!FQuery->Active() || FQuery->IsEmpty())
+        return 0;
+    return FQuery->FieldByName("ACCESSLEVELID").AsInteger();
+}
+
+void TfrmAccessLevels::OpenEditor(int levelID)
+{
+    TfrmAccessLevel editor(this, levelID);
+    editor.ShowModal();
+}
+
+void TfrmAccessLevels::NewClick()
+{
+    ShowErrorsOf([this] {
+        const int levelID = FService->NewLevel();
+        if (levelID == 0)
+            return;
+        OpenEditor(levelID);
+        ShowAccessLevels();
+        FQuery->Locate(QStringLiteral("ACCESSLEVELID"), levelID);
+    });
+}
+
+void TfrmAccessLevels::EditClick()
+{
+    ShowErrorsOf([this] {
+        const int levelID = CurrentLevelID();
+        if (levelID == 0 || !FService->MayEdit(levelID))
+            return;
+        OpenEditor(levelID);
+        ShowAccessLevels();
+    });
+}
+
+void TfrmAccessLevels::DeleteClick()
+{
+    ShowErrorsOf([this] {
+        const int levelID = CurrentLevelID();
+        if (levelID == 0)
+            return;
+        if (FService->DeleteLevel(levelID))
+            ShowAccessLevels();
+    });
+}

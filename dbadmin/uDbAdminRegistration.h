@@ -1,0 +1,6 @@
+#pragma once
+
+class TScreenRegistry;
+
+// Registers the screens of this library with the registry the main menu opens them from.
+void RegisterDbAdminScreens(TScreenRegistry &registry);

@@ -1,0 +1,8 @@
+#include "despatch/uDespatchRegistration.h"
+
+#include "core/shell/uScreenRegistry.h"
+
+void RegisterDespatchScreens(TScreenRegistry &registry)
+{
+    (void)registry;
+}

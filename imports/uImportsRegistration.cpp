@@ -1,0 +1,8 @@
+#include "imports/uImportsRegistration.h"
+
+#include "core/shell/uScreenRegistry.h"
+
+void RegisterImportsScreens(TScreenRegistry &registry)
+{
+    (void)registry;
+}

@@ -1,0 +1,8 @@
+#include "labels/uLabelsRegistration.h"
+
+#include "core/shell/uScreenRegistry.h"
+
+void RegisterLabelsScreens(TScreenRegistry &registry)
+{
+    (void)registry;
+}

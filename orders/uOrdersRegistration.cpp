@@ -1,0 +1,8 @@
+#include "orders/uOrdersRegistration.h"
+
+#include "core/shell/uScreenRegistry.h"
+
+void RegisterOrdersScreens(TScreenRegistry &registry)
+{
+    (void)registry;
+}

@@ -1,0 +1,378 @@
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+
+#include <libpq-fe.h>
+
+#include <QMetaObject>
+#include <QSocketNotifier>
+
+#include <cstring>
+#include <vector>
+
+void PgResultDeleter::operator()(pg_result *r) const noexcept
+{
+    PQclear(r);
+}
+
+namespace {
+
+void ignoreNotice(void *, const char *) {}
+
+QString field(const PGresult *r, int code)
+{
+    const char *v = PQresultErrorField(r, code);
+    return v ? QString::fromUtf8(v) : QString();
+}
+
+QString connectionMessage(const PGconn *c)
+{
+    return QString::fromUtf8(PQerrorMessage(c)).trimmed();
+}
+
+} // namespace
+
+TPgConnection::TPgConnection(QObject *owner) : QObject(owner) {}
+
+TPgConnection::~TPgConnection()
+{
+    Close();
+}
+
+void TPgConnection::Open()
+{
+    if (m_conn)
+        return;
+    const QByteArray host = m_server.toUtf8();
+    const QByteArray port = QByteArray::number(m_port);
+    const QByteArray db = m_database.toUtf8();
+    const QByteArray user = m_username.toUtf8();
+    const QByteArray password = m_password.toUtf8();
+    const QByteArray timeout = QByteArray::number(m_timeout);
+    std::vector<const char *> keys;
+    std::vector<const char *> values;
+    auto add = [&](const char *k, const QByteArray &v) {
+        if (!v.isEmpty()) {
+            keys.push_back(k);
+            values.push_back(v.constData());
+        }
+    };
+    add("host", host);
+    if (m_port > 0)
+        add("port", port);
+    add("dbname", db);
+    add("user", user);
+    add("password", password);
+    if (m_timeout > 0)
+        add("connect_timeout", timeout);
+    add("application_name", QByteArrayLiteral("Zarn5 Client"));
+    add("client_encoding", QByteArrayLiteral("UTF8"));
+    add("sslmode", QByteArrayLiteral("prefer"));
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    PGconn *c = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (PQstatus(c) != CONNECTION_OK) {
+        EPgError e(connectionMessage(c), QStringLiteral("08001"));
+        PQfinish(c);
+        if (e.message().contains(QLatin1String("could not translate host name")))
+            e.setErrorCode(11001);
+        Fail(e);
+    }
+    PQsetNoticeProcessor(c, ignoreNotice, nullptr);
+    m_conn = c;
+    try {
+        Exec(SessionSettings());
+    } catch (...) {
+        DropConnection();
+        throw;
+    }
+}
+
+QByteArray TPgConnection::SessionSettings() const
+{
+    // Condition texts quote values by doubling quotes only; that is safe only with
+    // standard_conforming_strings on. Date-times are read back in ISO form.
+    QString sql = QStringLiteral("SET standard_conforming_strings = on; SET datestyle = 'ISO, YMD'");
+    if (!m_schema.isEmpty())
+        sql += QStringLiteral("; SET search_path TO ") + QuoteIdentifier(m_schema);
+    return sql.toUtf8();
+}
+
+void TPgConnection::Close()
+{
+    // A statement still running in the background is let finish, so its work is not lost.
+    if (m_conn && m_pending)
+        CompletePending(true);
+    DropConnection();
+}
+
+void TPgConnection::DropConnection()
+{
+    m_notifier.reset();
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+}
+
+void TPgConnection::RequireOpen()
+{
+    if (!m_conn)
+        Fail(EPgError(QStringLiteral("Not connected to the database."), QStringLiteral("08003")));
+    FinishPending();
+}
+
+PgResultPtr TPgConnection::Exec(const QByteArray &sql, int nParams, const char *const *values,
+                                const int *lengths)
+{
+    RequireOpen();
+    PGresult *r = nParams == 0
+        ? PQexec(m_conn, sql.constData())
+        : PQexecParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0);
+    return CheckResult(r);
+}
+
+void TPgConnection::ExecSQL(const QString &sql)
+{
+    Exec(sql.toUtf8());
+}
+
+PgResultPtr TPgConnection::CheckResult(pg_result *raw)
+{
+    PgResultPtr r(raw);
+    switch (r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR) {
+    case PGRES_TUPLES_OK:
+    case PGRES_COMMAND_OK:
+    case PGRES_EMPTY_QUERY:
+        return r;
+    case PGRES_COPY_IN:
+    case PGRES_COPY_OUT:
+    case PGRES_COPY_BOTH: {
+        // Not offered; end the copy so the connection stays usable.
+        if (PQresultStatus(r.get()) == PGRES_COPY_IN)
+            PQputCopyEnd(m_conn, "not supported");
+        else {
+            char *buf = nullptr;
+            while (PQgetCopyData(m_conn, &buf, 0) > 0)
+                PQfreemem(buf);
+        }
+        while (PGresult *rest = PQgetResult(m_conn))
+            PQclear(rest);
+        Fail(EPgError(QStringLiteral("COPY is not supported."), QStringLiteral("0A000")));
+    }
+    default:
+        Fail(ErrorOf(r.get()));
+    }
+}
+
+EPgError TPgConnection::ErrorOf(pg_result *r)
+{
+    const bool lost = !m_conn || PQstatus(m_conn) == CONNECTION_BAD;
+    QString message;
+    QString state;
+    QString detail;
+    QString constraint;
+    if (r) {
+        message = field(r, PG_DIAG_MESSAGE_PRIMARY);
+        state = field(r, PG_DIAG_SQLSTATE);
+        detail = field(r, PG_DIAG_MESSAGE_DETAIL);
+        constraint = field(r, PG_DIAG_CONSTRAINT_NAME);
+        if (message.isEmpty())
+            message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    }
+    if (message.isEmpty() && m_conn)
+        message = connectionMessage(m_conn);
+    if (message.isEmpty())
+        message = QStringLiteral("The database connection failed.");
+    if (state.isEmpty())
+        state = lost ? QStringLiteral("08006") : QStringLiteral("XX000");
+    return EPgError(message, state, detail, constraint, lost);
+}
+
+std::exception_ptr TPgConnection::Report(EPgError error)
+{
+    if (error.connectionLost() && m_conn) {
+        TRetryMode mode = rmRaise;
+        if (OnConnectionLost)
+            OnConnectionLost(mode);
+        bool back = false;
+        if (mode == rmReconnect && m_conn) {
+            PQreset(m_conn);
+            if (PQstatus(m_conn) == CONNECTION_OK) {
+                PgResultPtr r(PQexec(m_conn, SessionSettings().constData()));
+                back = r && PQresultStatus(r.get()) == PGRES_COMMAND_OK;
+            }
+        }
+        if (!back)
+            DropConnection();
+    }
+    bool raise = true;
+    if (OnError)
+        OnError(error, raise);
+    return raise ? std::make_exception_ptr(error) : std::make_exception_ptr(EAbort());
+}
+
+void TPgConnection::Fail(EPgError error)
+{
+    std::rethrow_exception(Report(std::move(error)));
+}
+
+void TPgConnection::StartTransaction()
+{
+    if (InTransaction())
+        throw Exception(QStringLiteral("SYSERR146: Transaction already started"));
+    Exec(QByteArrayLiteral("BEGIN"));
+}
+
+void TPgConnection::Commit()
+{
+    PgResultPtr r = Exec(QByteArrayLiteral("COMMIT"));
+    if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
+        Fail(EPgError(QStringLiteral("The transaction could not be committed because a statement in it "
+                                     "failed; it was rolled back."),
+                      QStringLiteral("40000")));
+}
+
+void TPgConnection::Rollback()
+{
+    Exec(QByteArrayLiteral("ROLLBACK"));
+}
+
+bool TPgConnection::InTransaction()
+{
+    if (!m_conn)
+        return false;
+    FinishPending();
+    if (!m_conn)
+        return false;
+    const PGTransactionStatusType s = PQtransactionStatus(m_conn);
+    return s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
+}
+
+void TPgConnection::Savepoint(const QString &name)
+{
+    Exec((QStringLiteral("SAVEPOINT ") + QuoteIdentifier(name)).toUtf8());
+}
+
+void TPgConnection::ReleaseSavepoint(const QString &name)
+{
+    Exec((QStringLiteral("RELEASE SAVEPOINT ") + QuoteIdentifier(name)).toUtf8());
+}
+
+void TPgConnection::RollbackToSavepoint(const QString &name)
+{
+    Exec((QStringLiteral("ROLLBACK TO SAVEPOINT ") + QuoteIdentifier(name)).toUtf8());
+}
+
+QString TPgConnection::QuoteLiteral(const QString &value)
+{
+    QString out;
+    out.reserve(value.size() + 2);
+    out += u'\'';
+    for (QChar c : value) {
+        if (c == u'\'')
+            out += u'\'';
+        out += c;
+    }
+    out += u'\'';
+    return out;
+}
+
+QString TPgConnection::QuoteIdentifier(const QString &name)
+{
+    QString out;
+    out.reserve(name.size() + 2);
+    out += u'"';
+    for (QChar c : name) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+    return out;
+}
+
+// Background execution: one statement at a time, on this thread, with the socket
+// watched by the event loop. Anything else that needs the connection first waits for it.
+
+void TPgConnection::SendAsync(TPgQuery *query, const QByteArray &sql, int nParams,
+                              const char *const *values, const int *lengths)
+{
+    RequireOpen();
+    const int sent = nParams == 0
+        ? PQsendQuery(m_conn, sql.constData())
+        : PQsendQueryParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0);
+    if (!sent)
+        Fail(ErrorOf(nullptr));
+    m_pending = query;
+    m_pendingResult.reset();
+    m_pendingError.reset();
+    m_notifier = std::make_unique<QSocketNotifier>(PQsocket(m_conn), QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { ReadPending(); });
+}
+
+void TPgConnection::ReadPending()
+{
+    if (!m_pending)
+        return;
+    if (!PQconsumeInput(m_conn)) {
+        CompletePending(false);
+        return;
+    }
+    while (!PQisBusy(m_conn)) {
+        PGresult *r = PQgetResult(m_conn);
+        if (!r) {
+            CompletePending(false);
+            return;
+        }
+        KeepPending(r);
+    }
+}
+
+// The first failure wins; otherwise the last result (of several statements) is the query's.
+void TPgConnection::KeepPending(pg_result *r)
+{
+    const auto st = PQresultStatus(r);
+    if (st == PGRES_FATAL_ERROR || st == PGRES_BAD_RESPONSE || st == PGRES_NONFATAL_ERROR) {
+        if (!m_pendingError)
+            m_pendingError.reset(r);
+        else
+            PQclear(r);
+    } else {
+        m_pendingResult.reset(r);
+    }
+}
+
+void TPgConnection::CompletePending(bool block)
+{
+    if (block) {
+        while (PGresult *r = PQgetResult(m_conn))
+            KeepPending(r);
+    }
+    if (m_notifier) {
+        m_notifier->setEnabled(false);
+        m_notifier.release()->deleteLater();
+    }
+    TPgQuery *query = m_pending;
+    m_pending = nullptr;
+    PgResultPtr result = std::move(m_pendingResult);
+    PgResultPtr failed = std::move(m_pendingError);
+    std::exception_ptr error;
+    try {
+        if (failed)
+            CheckResult(failed.release());
+        if (!result || PQstatus(m_conn) == CONNECTION_BAD)
+            Fail(ErrorOf(nullptr));
+        result = CheckResult(result.release());
+    } catch (...) {
+        error = std::current_exception();
+        result.reset();
+    }
+    query->BackgroundDone(std::move(result), error);
+}
+
+void TPgConnection::FinishPending()
+{
+    if (m_pending)
+        CompletePending(true);
+}

@@ -1,0 +1,122 @@
+#pragma once
+#include "platform/db/pgerror.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <exception>
+#include <functional>
+#include <memory>
+
+struct pg_conn;
+struct pg_result;
+class QSocketNotifier;
+class TPgQuery;
+
+// What happens after the connection broke during an operation: rmRaise leaves the
+// connection closed; rmReconnect re-establishes it at once. Either way the failed
+// operation's error still reaches its caller.
+enum TRetryMode { rmRaise, rmReconnect };
+
+struct PgResultDeleter
+{
+    void operator()(pg_result *r) const noexcept;
+};
+using PgResultPtr = std::unique_ptr<pg_result, PgResultDeleter>;
+
+// The one connection to the site database. Used from the GUI thread only.
+class TPgConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit TPgConnection(QObject *owner = nullptr);
+    ~TPgConnection() override;
+
+    // Settings for the next Open().
+    const QString &Server() const { return m_server; }
+    void SetServer(const QString &v) { m_server = v; }
+    const QString &Database() const { return m_database; }
+    void SetDatabase(const QString &v) { m_database = v; }
+    const QString &Schema() const { return m_schema; }
+    void SetSchema(const QString &v) { m_schema = v; }
+    const QString &Username() const { return m_username; }
+    void SetUsername(const QString &v) { m_username = v; }
+    const QString &Password() const { return m_password; }
+    void SetPassword(const QString &v) { m_password = v; }
+    int Port() const { return m_port; }
+    void SetPort(int v) { m_port = v; }
+    // Seconds; 15 unless set.
+    int ConnectionTimeout() const { return m_timeout; }
+    void SetConnectionTimeout(int seconds) { m_timeout = seconds; }
+
+    void Open();
+    void Close();
+    bool Connected() const { return m_conn != nullptr; }
+
+    // Starting while a transaction is open raises "SYSERR146: Transaction already
+    // started" and leaves the open one untouched. A COMMIT that the server answers
+    // with ROLLBACK (the transaction had failed) raises.
+    void StartTransaction();
+    void Commit();
+    void Rollback();
+    // True inside a transaction, also one that a failed statement has aborted.
+    bool InTransaction();
+
+    // Savepoints inside the open transaction: on PostgreSQL a failed statement aborts
+    // the whole transaction unless it ran under a savepoint that is rolled back to.
+    void Savepoint(const QString &name);
+    void ReleaseSavepoint(const QString &name);
+    void RollbackToSavepoint(const QString &name);
+
+    // Runs a statement that takes no parameters and returns nothing of interest.
+    void ExecSQL(const QString &sql);
+
+    // 'text' with embedded quotes doubled (the session keeps standard_conforming_strings
+    // on, so backslashes are plain characters).
+    static QString QuoteLiteral(const QString &value);
+    // "name" with embedded double quotes doubled.
+    static QString QuoteIdentifier(const QString &name);
+
+    // Called for every database error with raise set; clearing it ends the operation
+    // with the silent EAbort instead of the error.
+    std::function<void(const EPgError &error, bool &raise)> OnError;
+    // Called when the connection broke, before OnError, with the mode preset to rmRaise.
+    std::function<void(TRetryMode &mode)> OnConnectionLost;
+
+private:
+    friend class TPgQuery;
+
+    // nParams 0 uses the simple protocol, so parameterless texts may hold several statements.
+    PgResultPtr Exec(const QByteArray &sql, int nParams = 0, const char *const *values = nullptr,
+                     const int *lengths = nullptr);
+    void SendAsync(TPgQuery *query, const QByteArray &sql, int nParams, const char *const *values,
+                   const int *lengths);
+    void FinishPending();
+    void ReadPending();
+    void KeepPending(pg_result *r);
+    void CompletePending(bool block);
+
+    void RequireOpen();
+    QByteArray SessionSettings() const;
+    void DropConnection();
+    PgResultPtr CheckResult(pg_result *r);
+    EPgError ErrorOf(pg_result *r);
+    std::exception_ptr Report(EPgError error);
+    [[noreturn]] void Fail(EPgError error);
+
+    pg_conn *m_conn = nullptr;
+    QString m_server;
+    QString m_database;
+    QString m_schema;
+    QString m_username;
+    QString m_password;
+    int m_port = 5432;
+    int m_timeout = 15;
+
+    // The query running asynchronously on this connection, if any.
+    TPgQuery *m_pending = nullptr;
+    std::unique_ptr<QSocketNotifier> m_notifier;
+    PgResultPtr m_pendingResult;
+    PgResultPtr m_pendingError;
+};

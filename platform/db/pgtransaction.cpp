@@ -1,0 +1,63 @@
+#include "platform/db/pgtransaction.h"
+
+TPgTransaction::TPgTransaction(TPgConnection &connection) : m_connection(connection)
+{
+    m_connection.StartTransaction();
+    m_open = true;
+}
+
+TPgTransaction::~TPgTransaction()
+{
+    if (!m_open)
+        return;
+    try {
+        if (m_connection.InTransaction())
+            m_connection.Rollback();
+    } catch (...) {
+        // Already unwinding or the connection is gone: the server drops the work anyway.
+    }
+}
+
+void TPgTransaction::Commit()
+{
+    m_open = false;
+    m_connection.Commit();
+}
+
+void TPgTransaction::Rollback()
+{
+    m_open = false;
+    if (m_connection.InTransaction())
+        m_connection.Rollback();
+}
+
+TPgSavepoint::TPgSavepoint(TPgConnection &connection) : m_connection(connection)
+{
+    static quint64 counter = 0;
+    m_name = QStringLiteral("zarn5_sp_%1").arg(++counter);
+    m_connection.Savepoint(m_name);
+    m_open = true;
+}
+
+TPgSavepoint::~TPgSavepoint()
+{
+    if (!m_open)
+        return;
+    try {
+        RollbackTo();
+    } catch (...) {
+    }
+}
+
+void TPgSavepoint::Release()
+{
+    m_open = false;
+    m_connection.ReleaseSavepoint(m_name);
+}
+
+void TPgSavepoint::RollbackTo()
+{
+    m_open = false;
+    const QString name = TPgConnection::QuoteIdentifier(m_name);
+    m_connection.ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(name));
+}

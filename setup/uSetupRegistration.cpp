@@ -1,0 +1,8 @@
+#include "setup/uSetupRegistration.h"
+
+#include "core/shell/uScreenRegistry.h"
+
+void RegisterSetupScreens(TScreenRegistry &registry)
+{
+    (void)registry;
+}

@@ -1,0 +1,312 @@
+#pragma once
+// A logged-in core on the test database with a small layout, items and units built per
+// test from the sequences; everything the test adds is removed afterwards.
+#include <gtest/gtest.h>
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "core/stock/uSlotting.h"
+#include "core/shell/udmMain.h"
+#include "platform/exception.h"
+#include "platform/db/pgquery.h"
+#include "pgtest.h"
+#include "testdb.h"
+
+#include <QThread>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace stockfixture {
+
+inline std::string str(const QString &s)
+{
+    return s.toStdString();
+}
+
+inline std::string num(long long v)
+{
+    return std::to_string(v);
+}
+
+inline int scalarInt(const std::string &sql)
+{
+    const std::string v = testdb::scalar(sql);
+    return v.empty() ? 0 : std::stoi(v);
+}
+
+inline std::string join(const std::vector<int> &ids)
+{
+    std::string s;
+    for (int id : ids)
+        s += (s.empty() ? "" : ",") + num(id);
+    return s.empty() ? "-1" : s;
+}
+
+// The message of whatever fn raises; empty when it raises nothing.
+inline QString failureOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const Exception &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QString();
+}
+
+class StockFixture : public ::testing::Test
+{
+protected:
+    static constexpr int kUser = 7;
+
+    void SetUp() override
+    {
+        dm = std::make_unique<TdmMain>();
+        TPgConnection &db = dm->dbMain();
+        ConfigureTestConnection(db);
+        db.Open();
+        core = gCore;
+        core->User().FUID = kUser;
+        query = std::make_unique<TPgQuery>(&db, nullptr);
+        query2 = std::make_unique<TPgQuery>(&db, nullptr);
+        // Off unless a test switches it on; the checker reads it on first use.
+        setKey("SLOTTING_ENABLED", "0");
+    }
+
+    void TearDown() override
+    {
+        query.reset();
+        query2.reset();
+        dm.reset();
+        const std::string hus = join(m_hus);
+        testdb::exec("delete from huroute where huid in (" + hus + ");"
+                     "delete from movements where fromhuid in (" + hus + ") or tohuid in (" + hus + ");"
+                     "delete from stockadjustments where huid in (" + hus + ");"
+                     "delete from huarchive where huid in (" + hus + ");"
+                     "delete from huline where huid in (" + hus + ");"
+                     "delete from huheader where huid in (" + hus + ");"
+                     "delete from itemrules where ruleid in (" + join(m_rules) + ");"
+                     "delete from bins where binid in (" + join(m_bins) + ");"
+                     "delete from areas where areaid in (" + join(m_areas) + ");"
+                     "delete from buildings where buildingid in (" + join(m_buildings) + ");"
+                     "delete from items where itemid in (" + join(m_items) + ");"
+                     "delete from productmaster where productid in (" + join(m_products) + ");"
+                     "delete from customers where customerid in (" + join(m_customers) + ");"
+                     "delete from clients where clientid in (" + join(m_clients) + ");"
+                     "delete from orderline where orderid in (" + join(m_orders) + ");"
+                     "delete from orderheader where orderid in (" + join(m_orders) + ");"
+                     "delete from deliveryline where deliveryid in (" + join(m_deliveries) + ");"
+                     "delete from intakeline where poid in (" + join(m_pos) + ");"
+                     "delete from deliveryheader where deliveryid in (" + join(m_deliveries) + ");"
+                     "delete from poheader where poid in (" + join(m_pos) + ");"
+                     "delete from asnheader where asnid in (" + join(m_asns) + ");");
+        for (const auto &[name, old] : m_keys) {
+            if (old)
+                testdb::exec("update systemkeys set key_value = " + (old->empty() ? std::string("null") : "'" + *old + "'")
+                             + " where key_name = '" + name + "'");
+            else
+                testdb::exec("delete from systemkeys where key_name = '" + name + "'");
+        }
+    }
+
+    // --- settings
+
+    void setKey(const std::string &name, const std::optional<std::string> &value)
+    {
+        if (!m_keys.count(name)) {
+            const bool exists = scalarInt("select count(*) from systemkeys where key_name = '" + name + "'") > 0;
+            m_keys[name] = exists ? std::optional<std::string>(
+                                        testdb::scalar("select key_value from systemkeys where key_name = '" + name + "'"))
+                                  : std::nullopt;
+        }
+        testdb::exec("delete from systemkeys where key_name = '" + name + "'");
+        if (value)
+            testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('" + name + "', 'General', '"
+                         + *value + "')");
+    }
+
+    // --- layout
+
+    int building()
+    {
+        const int id = scalarInt("insert into buildings (buildingid, buildingno) values (nextval('gen_buildingid'), "
+                                 "'B' || currval('gen_buildingid')) returning buildingid");
+        m_buildings.push_back(id);
+        return id;
+    }
+
+    // extra: further "column = value" pairs, e.g. "putawayarea = 1".
+    int area(int buildingId, const std::string &extra = "", const std::string &areaNo = "")
+    {
+        const int id = scalarInt("insert into areas (areaid, areano, buildingid) values (nextval('gen_areaid'), "
+                                 + (areaNo.empty() ? std::string("'A' || currval('gen_areaid')") : "'" + areaNo + "'")
+                                 + ", " + num(buildingId) + ") returning areaid");
+        m_areas.push_back(id);
+        if (!extra.empty())
+            testdb::exec("update areas set " + extra + " where areaid = " + num(id));
+        return id;
+    }
+
+    int bin(int areaId, std::optional<double> priority = std::nullopt, int rplItemId = 0, const std::string &binNo = "")
+    {
+        const int id = scalarInt(
+            "insert into bins (binid, binno, areaid, binpriority, rplitemid) values (nextval('gen_binid'), "
+            + (binNo.empty() ? std::string("'N' || currval('gen_binid')") : "'" + binNo + "'") + ", " + num(areaId)
+            + ", " + (priority ? std::to_string(*priority) : std::string("null")) + ", "
+            + (rplItemId ? num(rplItemId) : std::string("null")) + ") returning binid");
+        m_bins.push_back(id);
+        return id;
+    }
+
+    std::string binNo(int binId) { return testdb::scalar("select binno from bins where binid = " + num(binId)); }
+    std::string areaNo(int areaId) { return testdb::scalar("select areano from areas where areaid = " + num(areaId)); }
+
+    // An item of a product with the style number, of a customer of a client of its own.
+    int item(const std::string &styleNo = "S")
+    {
+        const int client = scalarInt("insert into clients (clientid, clientno, clientname, clientdesc) values "
+                                     "(nextval('gen_clientid'), 'C' || currval('gen_clientid'), 'C', 'C') returning clientid");
+        m_clients.push_back(client);
+        const int customer = scalarInt("insert into customers (customerid, clientid, customerno, customerdesc) values "
+                                       "(nextval('gen_customerid'), " + num(client) + ", 'K', 'K') returning customerid");
+        m_customers.push_back(customer);
+        const int product = scalarInt("insert into productmaster (productid, skuno, styleno) values "
+                                      "(nextval('gen_productid'), 'SKU' || currval('gen_productid'), '" + styleNo
+                                      + "') returning productid");
+        m_products.push_back(product);
+        const int id = scalarInt("insert into items (itemid, productid, customerid) values (nextval('gen_itemid'), "
+                                 + num(product) + ", " + num(customer) + ") returning itemid");
+        m_items.push_back(id);
+        return id;
+    }
+
+    int rule(int targetType, int targetId, const std::string &formula, int enabled = 1)
+    {
+        std::string quoted;
+        for (char c : formula)
+            quoted += c == '\'' ? std::string("''") : std::string(1, c);
+        const int id = scalarInt("insert into itemrules (targettype, targetid, ruleenabled, ruleformula) values ("
+                                 + num(targetType) + ", " + num(targetId) + ", " + num(enabled) + ", '" + quoted
+                                 + "') returning ruleid");
+        m_rules.push_back(id);
+        return id;
+    }
+
+    // --- units
+
+    struct HUSpec
+    {
+        int binId = 0;
+        int typeId = 1;
+        int itemId = 0; // a pick unit's item
+        std::string palletNo;
+        std::optional<double> weight;
+        int deliveryId = 0;
+        int statusId = 1053;
+        std::string huNo;
+    };
+
+    int hu(const HUSpec &s)
+    {
+        const int id = scalarInt("select nextval('gen_huid')");
+        const std::string no = s.huNo.empty() ? "T" + num(id) : s.huNo;
+        testdb::exec("insert into huheader (huid, huno, hutypeid, binid, itemid, palletno, huweight, deliveryid, statusid) "
+                     "values (" + num(id) + ", '" + no + "', " + num(s.typeId) + ", "
+                     + (s.binId ? num(s.binId) : "null") + ", " + (s.itemId ? num(s.itemId) : "null") + ", "
+                     + (s.palletNo.empty() ? "null" : "'" + s.palletNo + "'") + ", "
+                     + (s.weight ? std::to_string(*s.weight) : "null") + ", "
+                     + (s.deliveryId ? num(s.deliveryId) : "null") + ", " + num(s.statusId) + ")");
+        m_hus.push_back(id);
+        return id;
+    }
+
+    int hu(int binId, int typeId = 1) { return hu(HUSpec{binId, typeId}); }
+
+    void track(int huId) { m_hus.push_back(huId); }
+
+    std::string huNo(int huId) { return testdb::scalar("select huno from huheader where huid = " + num(huId)); }
+
+    int line(int huId, int itemId, int qty, int statusId = 1070, int orderLineId = 0)
+    {
+        return scalarInt("insert into huline (hulineid, huid, itemid, unitqty, statusid, orderlineid) values "
+                         "(nextval('gen_hulineid'), " + num(huId) + ", " + num(itemId) + ", " + num(qty) + ", "
+                         + num(statusId) + ", " + (orderLineId ? num(orderLineId) : "null") + ") returning hulineid");
+    }
+
+    // An order with one line; returns the line's id.
+    int orderLine()
+    {
+        const int order = scalarInt("insert into orderheader (orderid, orderno) values (nextval('gen_orderid'), "
+                                    "'O' || currval('gen_orderid')) returning orderid");
+        m_orders.push_back(order);
+        return scalarInt("insert into orderline (orderlineid, orderid) values (nextval('gen_orderlineid'), "
+                         + num(order) + ") returning orderlineid");
+    }
+
+    // A second workstation: its own connection and business object on a worker thread.
+    // Runs work there while the test's connection holds its locks, waits until the
+    // worker is blocked by them (or has ended), then runs release (the commit) and waits
+    // for the worker. Returns whether the worker had to wait, and its failure text.
+    struct TSecondOutcome
+    {
+        bool waited = false;
+        QString failure;
+    };
+    TSecondOutcome runOnSecondWorkstation(const std::function<void(TCore &, TPgQuery &)> &work,
+                                          const std::function<void()> &release)
+    {
+        std::atomic<int> pid{0};
+        std::atomic<bool> done{false};
+        TSecondOutcome outcome;
+        std::thread worker([&] {
+            TPgConnection connection;
+            ConfigureTestConnection(connection);
+            outcome.failure = failureOf([&] {
+                connection.Open();
+                TCore other(&connection);
+                other.User().FUID = kUser + 1;
+                TPgQuery q(&connection, nullptr);
+                RunSQL(q, "select pg_backend_pid()");
+                pid = q.Fields(0).AsInteger();
+                q.Close();
+                work(other, q);
+            });
+            done = true;
+        });
+        while (!outcome.waited && !done) {
+            const int p = pid;
+            if (p > 0)
+                outcome.waited = scalarInt("select cardinality(pg_blocking_pids(" + num(p) + "))") > 0;
+            if (!outcome.waited)
+                QThread::yieldCurrentThread();
+        }
+        release();
+        worker.join();
+        return outcome;
+    }
+
+    int routeCount(int huId) { return scalarInt("select count(*) from huroute where huid = " + num(huId)); }
+    int linkedRoute(int huId)
+    {
+        return scalarInt("select coalesce(routeid, 0) from huheader where huid = " + num(huId));
+    }
+
+    std::unique_ptr<TdmMain> dm;
+    TCore *core = nullptr;
+    std::unique_ptr<TPgQuery> query;
+    std::unique_ptr<TPgQuery> query2;
+
+    std::vector<int> m_hus, m_rules, m_bins, m_areas, m_buildings, m_items, m_products, m_customers, m_clients,
+        m_orders, m_deliveries, m_pos, m_asns;
+    std::map<std::string, std::optional<std::string>> m_keys;
+};
+
+} // namespace stockfixture
