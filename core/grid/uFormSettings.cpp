@@ -5,11 +5,13 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/dialogs/ufrmProgressSplash.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -42,6 +44,17 @@ QString lookUp(const QString &key)
     return gDictionary ? gDictionary->GetValue(key) : QString();
 }
 
+// Once per file and process: every screen that closes would say the same again.
+void ReportSettingsFileFailure(const TIniFile &ini)
+{
+    static QStringList reported;
+    if (reported.contains(ini.FileName()))
+        return;
+    reported.append(ini.FileName());
+    ShowWarning(QStringLiteral("Your grid settings could not be saved to \"") + QDir::toNativeSeparators(ini.FileName())
+                + QStringLiteral("\".\r\n\r\n") + ini.LastError());
+}
+
 } // namespace
 
 // ---- TIniFile
@@ -49,14 +62,20 @@ QString lookUp(const QString &key)
 TIniFile::TIniFile(const QString &path) : m_path(path)
 {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (path.isEmpty() || !file.exists())
         return;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_readable = false;
+        m_error = file.errorString();
+        return;
+    }
     QTextStream in(&file);
     Section *current = nullptr;
     while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
+        const QString raw = in.readLine();
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue; // the writer puts one empty line after each section
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = find(name);
@@ -67,9 +86,17 @@ TIniFile::TIniFile(const QString &path) : m_path(path)
             continue;
         }
         const int eq = line.indexOf(u'=');
-        if (!current || eq <= 0)
-            continue;
-        current->values.append({line.left(eq).trimmed(), line.mid(eq + 1)});
+        const bool isKey = eq > 0 && !line.startsWith(u';') && !line.startsWith(u'#');
+        if (!current)
+            m_leading.append(raw);
+        else if (isKey)
+            current->lines.append({line.left(eq).trimmed(), line.mid(eq + 1)});
+        else
+            current->lines.append({QString(), raw});
+    }
+    if (in.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
+        m_readable = false;
+        m_error = file.errorString();
     }
 }
 
@@ -94,9 +121,9 @@ bool TIniFile::SectionExists(const QString &section) const
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
     if (const Section *s = find(section))
-        for (const auto &kv : s->values)
-            if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
-                return kv.second;
+        for (const Line &l : s->lines)
+            if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0)
+                return l.value;
     return def;
 }
 
@@ -114,12 +141,12 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         m_sections.append(Section{section, {}});
         s = &m_sections.last();
     }
-    for (auto &kv : s->values)
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
-            kv.second = value;
+    for (Line &l : s->lines)
+        if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {
+            l.value = value;
             return;
         }
-    s->values.append({key, value});
+    s->lines.append({key, value});
 }
 
 void TIniFile::EraseSection(const QString &section)
@@ -133,18 +160,40 @@ void TIniFile::EraseSection(const QString &section)
 
 bool TIniFile::UpdateFile() const
 {
-    QSaveFile file(m_path);
-    if (m_path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
+    m_error.clear();
+    if (m_path.isEmpty()) {
+        m_error = QStringLiteral("No file name");
         return false;
+    }
+    if (!m_readable) {
+        m_error = QStringLiteral("The file could not be read and is left as it is");
+        return false;
+    }
+    // Written beside and then put in place: a failed write leaves the old file whole.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        m_error = file.errorString();
+        return false;
+    }
     QTextStream out(&file);
+    for (const QString &line : m_leading)
+        out << line << u'\n';
     for (const Section &s : m_sections) {
         out << u'[' << s.name << "]\n";
-        for (const auto &kv : s.values)
-            out << kv.first << u'=' << kv.second << u'\n';
+        for (const Line &l : s.lines) {
+            if (l.key.isEmpty())
+                out << l.value << u'\n';
+            else
+                out << l.key << u'=' << l.value << u'\n';
+        }
         out << u'\n';
     }
     out.flush();
-    return file.commit();
+    if (!file.commit()) {
+        m_error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 // ---- grid layouts
@@ -322,12 +371,17 @@ void SaveFormSettings(QWidget *form)
     splash.pgbMain()->setMaximum(int(components.size()));
     splash.show();
     TIniFile ini(gCore->SettingsFile());
+    if (!ini.Readable()) {
+        ReportSettingsFileFailure(ini);
+        return;
+    }
     for (QObject *object : components) {
         if (auto *grid = qobject_cast<TDBGrid *>(object))
             SaveGridLayout(*grid, ini, GridSectionName(form, *grid));
         splash.StepIt();
     }
-    ini.UpdateFile();
+    if (!ini.UpdateFile())
+        ReportSettingsFileFailure(ini);
 }
 
 void TranslateMenus(QWidget *form)

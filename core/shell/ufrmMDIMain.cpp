@@ -184,6 +184,8 @@ TfrmMDIMain::TfrmMDIMain(TScreenRegistry &screens, QWidget *parent) : QMainWindo
     connect(&m_screens, &TScreenRegistry::screenRegistered, this, &TfrmMDIMain::onScreenRegistered);
 
     setWindowState(windowState() | Qt::WindowMaximized);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
     DisableMenuItems();
 }
 
@@ -509,6 +511,48 @@ void TfrmMDIMain::onReportsShow()
 void TfrmMDIMain::DisplayHint(const QString &hint)
 {
     m_staMain->setPanelText(0, hint);
+}
+
+namespace {
+
+// The hint of the control under the mouse: its status tip or tool tip, else its
+// parent's, up to its window.
+QString HintOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (!w->statusTip().isEmpty())
+            return w->statusTip();
+        if (!w->toolTip().isEmpty())
+            return w->toolTip();
+        if (w->isWindow())
+            break;
+    }
+    return QString();
+}
+
+} // namespace
+
+bool TfrmMDIMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // The application's hint handler: the hints of every window's controls and menu
+    // items go to panel 0.
+    switch (event->type()) {
+    case QEvent::Enter:
+        if (watched->isWidgetType())
+            DisplayHint(HintOf(static_cast<QWidget *>(watched)));
+        break;
+    case QEvent::Leave:
+        if (watched->isWidgetType() && !static_cast<QWidget *>(watched)->isWindow())
+            DisplayHint(HintOf(static_cast<QWidget *>(watched)->parentWidget()));
+        break;
+    case QEvent::StatusTip:
+        if (watched != this)
+            DisplayHint(static_cast<QStatusTipEvent *>(event)->tip());
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TfrmMDIMain::event(QEvent *event)

@@ -112,6 +112,7 @@ public:
 
     void setRights(TRightsView rights);
     void setHooks(TMainWindowHooks hooks);
+    const TMainWindowHooks &hooks() const { return m_hooks; }
     // Tells the data module how to reach this window (menu states, status panels).
     void LinkDataModule(TdmMain &dm);
 
@@ -149,6 +150,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenu();
