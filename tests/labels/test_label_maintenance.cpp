@@ -19,6 +19,7 @@
 #include "scriptedmessages.h"
 #include "testdb.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QFile>
@@ -407,5 +408,68 @@ TEST_F(LabelMaintenanceTest, TheTemplateScreenListsTemplatesWithTheirRoutes)
     ASSERT_TRUE(screen.qryTemplates()->Locate("TEMPLATEID", id));
     screen.ShowRoutes();
     EXPECT_EQ(screen.qryRoutes()->RecordCount(), 2);
+    screen.close();
+}
+
+TEST_F(LabelMaintenanceTest, TheEditorStaysOpenUntilItSaves)
+{
+    testdb::exec("update labeltemplates set isdefault = 0 where templatetype = 'SKU'");
+    addTemplate("SKU", "LM editor old default", 1);
+    QTemporaryDir dir;
+    const QString file = dir.filePath("sku.prn");
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\r\nN\r\nA1,1,0,3,1,1,N,\"[skuno]\"\r\nP1\r\n");
+    f.close();
+
+    TfrmLabelTemplate editor(nullptr);
+    editor.show();
+    editor.cmbTemplateTypes()->setCurrentText("SKU");
+    editor.edtDescription()->setText("LM editor new");
+    editor.btnSaveClick();
+    EXPECT_EQ(messages->last(), "Please upload template contents");
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.edtDescription()->text(), "LM editor new");
+
+    editor.LoadPRNFile(file);
+    editor.chkDefault()->setChecked(true);
+    messages->answer(mrNo);
+    editor.btnSaveClick();
+    EXPECT_EQ(messages->last(), kOverwrite);
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(Int("select count(*) from labeltemplates where templatedesc = 'LM editor new'"), 0);
+
+    messages->answer(mrYes);
+    editor.btnSaveClick();
+    EXPECT_FALSE(editor.isVisible());
+    EXPECT_EQ(testdb::scalar("select templatedesc || ':' || data from labeltemplates "
+                             "where templatetype = 'SKU' and isdefault = 1"),
+              "LM editor new:" + StrToHex("N\r\nA1,1,0,3,1,1,N,\"[skuno]\"\r\nP1").toStdString());
+
+    // Opened again on the saved template, it shows what was stored.
+    TfrmLabelTemplate again(nullptr);
+    again.EditMode = "EDIT";
+    again.TemplateID = editor.TemplateID;
+    again.show();
+    EXPECT_EQ(again.cmbTemplateTypes()->currentText(), "SKU");
+    EXPECT_TRUE(again.chkDefault()->isChecked());
+    EXPECT_EQ(again.mmTemplate()->toPlainText(), "N\nA1,1,0,3,1,1,N,\"[skuno]\"\nP1");
+    again.close();
+}
+
+TEST_F(LabelMaintenanceTest, DeletingFromTheListShowsUserAborted)
+{
+    const int id = addTemplate("DESPATCH", "LM list delete", 0);
+    testdb::exec("insert into locationtemplates values (900011, " + S(id) + "), (900012, " + S(id) + ")");
+    TfrmLabelTemplates screen(nullptr);
+    screen.show();
+    ASSERT_TRUE(screen.qryTemplates()->Locate("TEMPLATEID", id));
+    messages->answer(mrYes);
+    messages->answer(mrNo);
+    screen.mnuDeleteClick();
+    ASSERT_EQ(messages->count(), 3);
+    EXPECT_EQ(messages->last(), "User aborted");
+    EXPECT_EQ(messages->shown()[2].type, TMsgDlgType::mtError);
+    EXPECT_EQ(Int("select count(*) from locationtemplates where templateid = " + S(id)), 2);
     screen.close();
 }
