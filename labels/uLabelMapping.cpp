@@ -31,10 +31,10 @@ public:
         const int n = data.Count();
         FNames.reserve(n);
         FValues.reserve(n);
-        QHash<QString, QString> firstValue; // upper-cased name -> value of its first pair
+        QHash<QString, QString> firstValue; // case-folded name -> value of its first pair
         for (int i = 0; i < n; ++i) {
             const QString name = data.GetName(i);
-            const QString key = name.toUpper();
+            const QString key = name.toCaseFolded();
             auto it = firstValue.constFind(key);
             if (it == firstValue.constEnd())
                 it = firstValue.insert(key, TCLabelMapping::PrinterSafeValue(data.ValueAt(i)));

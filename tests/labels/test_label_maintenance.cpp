@@ -2,12 +2,14 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
 #include "core/util/uComputerName.h"
 #include "core/util/uStrings.h"
 #include "core/widgets/uJHComboBox.h"
 #include "labels/uLabelPrinters.h"
 #include "labels/uLabelTemplates.h"
+#include "labels/uLabelsRegistration.h"
 #include "labels/uTestLabel.h"
 #include "labels/ufrmLabelPrinters.h"
 #include "labels/ufrmLabelTemplate.h"
@@ -472,4 +474,12 @@ TEST_F(LabelMaintenanceTest, DeletingFromTheListShowsUserAborted)
     EXPECT_EQ(messages->shown()[2].type, TMsgDlgType::mtError);
     EXPECT_EQ(Int("select count(*) from locationtemplates where templateid = " + S(id)), 2);
     screen.close();
+}
+
+TEST(LabelsRegistration, TheSetupMenuOpensBothMaintenanceScreens)
+{
+    TScreenRegistry registry;
+    RegisterLabelsScreens(registry);
+    EXPECT_TRUE(registry.isRegistered("TfrmLabelTemplates"));
+    EXPECT_TRUE(registry.isRegistered("TfrmLabelPrinters"));
 }
