@@ -1,8 +1,11 @@
 #include "labels/uLabelsRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "labels/ufrmLabelPrinters.h"
+#include "labels/ufrmLabelTemplates.h"
 
 void RegisterLabelsScreens(TScreenRegistry &registry)
 {
-    (void)registry;
+    registry.registerScreen(QStringLiteral("TfrmLabelTemplates"), &TfrmBase::CreateScreen<TfrmLabelTemplates>);
+    registry.registerScreen(QStringLiteral("TfrmLabelPrinters"), &TfrmBase::CreateScreen<TfrmLabelPrinters>);
 }

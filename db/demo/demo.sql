@@ -214,6 +214,20 @@ ON CONFLICT DO NOTHING;
 INSERT INTO LABELTEMPLATES (TEMPLATEID, TEMPLATEDESC, TEMPLATETYPE, LABELWIDTH, LABELLENGTH, LABELGAP, ISDEFAULT) VALUES
     (1, 'Despatch label 100x150', 'DESPATCH', 100, 150, 3, 1)
 ON CONFLICT DO NOTHING;
+-- The default product label; its text is stored hex-encoded like an uploaded printer file.
+INSERT INTO LABELTEMPLATES (TEMPLATEID, TEMPLATEDESC, TEMPLATETYPE, LABELWIDTH, LABELLENGTH, LABELGAP, ISDEFAULT, DATA) VALUES
+    (2, 'Product label 34x74', 'SKU', 74, 34, 3, 1,
+     upper(encode(convert_to(E'\r\nN\r\nq592\r\nQ272,24\r\nA20,20,0,4,1,1,N,"[skuno]"\r\n'
+                             'A20,70,0,3,1,1,N,"[styledesc]"\r\nA20,110,0,3,1,1,N,"[colourdesc] [sizedesc]"\r\n'
+                             'B20,150,0,1,2,4,80,B,"[skuno]"\r\nP1\r\n', 'WIN1252'), 'hex')))
+ON CONFLICT DO NOTHING;
+-- The local run names its workstation; its labels go to the demo printer.
+\if :{?workstation}
+INSERT INTO LABELROUTES (PRINTEDFROM, TEMPLATEID, PRINTERCODE) VALUES
+    (upper(:'workstation'), 1, 'LP01'),
+    (upper(:'workstation'), 2, 'LP01')
+ON CONFLICT DO NOTHING;
+\endif
 INSERT INTO REPORTPRINTERS (PRINTERCODE, PRINTERDESC) VALUES ('RP01', 'Office laser printer') ON CONFLICT DO NOTHING;
 INSERT INTO LOCATIONTEMPLATES (LOCATIONID, TEMPLATEID) VALUES (1, 1), (2, 1), (3, 1), (4, 1) ON CONFLICT DO NOTHING;
 INSERT INTO COURIERTEMPLATES (COURIERID, TEMPLATEID) VALUES (1, 1), (2, 1) ON CONFLICT DO NOTHING;
