@@ -147,7 +147,8 @@ public:
     TPass(const TReportLayout &layout, const QHash<QString, const TReportDataSet *> &dataSets,
           const QHash<QString, QVariant> &variables, const std::function<bool(const QString &, QVariant &)> &getValue,
           int totalPages)
-        : m_layout(layout), m_dataSets(dataSets), m_variables(variables), m_getValue(getValue), m_totalPages(totalPages)
+        : m_layout(layout), m_dataSets(dataSets), m_variables(variables), m_getValue(getValue),
+          m_totalPages(totalPages), m_counting(totalPages < 0)
     {
     }
 
@@ -439,6 +440,11 @@ private:
 
     void PlaceBand(const TReportBand &b, const TScope &scope)
     {
+        if (m_counting) {
+            // Only the heights matter while pages are counted.
+            m_y += BandHeight(b, scope);
+            return;
+        }
         double h = 0;
         const std::vector<TExpanded> xs = Expand(b, scope, h);
         const QPointF origin(m_page->marginLeft, m_y);
@@ -610,7 +616,7 @@ private:
         if (upper == QLatin1String("PAGE#"))
             return int(m_out.pages.size());
         if (upper == QLatin1String("TOTALPAGES#"))
-            return m_totalPages;
+            return std::max(m_totalPages, int(m_out.pages.size()));
         if (upper == QLatin1String("DATE"))
             return QDate::currentDate();
         if (upper == QLatin1String("TIME"))
@@ -640,6 +646,7 @@ private:
     const QHash<QString, QVariant> &m_variables;
     const std::function<bool(const QString &, QVariant &)> &m_getValue;
     int m_totalPages;
+    bool m_counting; // the first pass
 
     TRenderedReport m_out;
     const TReportPage *m_page = nullptr;
@@ -658,6 +665,6 @@ private:
 TRenderedReport TReportEngine::Prepare()
 {
     // The first pass only counts the pages.
-    const int total = TPass(m_layout, m_dataSets, m_variables, OnGetValue, 0).Run().PageCount();
+    const int total = TPass(m_layout, m_dataSets, m_variables, OnGetValue, -1).Run().PageCount();
     return TPass(m_layout, m_dataSets, m_variables, OnGetValue, total).Run();
 }

@@ -68,7 +68,11 @@ void PaintReportPage(QPainter &p, const TRenderedPage &page, double k)
     p.save();
     p.setRenderHint(QPainter::Antialiasing, false);
     QFont lastFont;
-    QString lastKey;
+    const TReportFont *last = nullptr;
+    auto same = [](const TReportFont &a, const TReportFont &b) {
+        return a.pointSize == b.pointSize && a.bold == b.bold && a.italic == b.italic && a.underline == b.underline
+               && a.family == b.family;
+    };
     for (const TRenderedItem &it : page.items) {
         const QRectF r(it.rect.left() * k, it.rect.top() * k, it.rect.width() * k, it.rect.height() * k);
         switch (it.kind) {
@@ -77,10 +81,9 @@ void PaintReportPage(QPainter &p, const TRenderedPage &page, double k)
             if (it.fill.isValid())
                 p.fillRect(r, it.fill);
             if (it.kind == TRenderedKind::Text && !it.text.isEmpty()) {
-                const QString key = QStringLiteral("%1|%2|%3%4%5").arg(it.font.family).arg(it.font.pointSize).arg(it.font.bold).arg(it.font.italic).arg(it.font.underline);
-                if (key != lastKey) {
+                if (!last || !same(*last, it.font)) {
                     lastFont = ReportQFont(it.font);
-                    lastKey = key;
+                    last = &it.font;
                 }
                 p.setFont(lastFont);
                 p.setPen(it.color);
