@@ -15,6 +15,8 @@
 
 namespace {
 
+const QString kNoDefaultPrinter = QStringLiteral("No default printer is set up on this workstation");
+
 QPageLayout pageLayout(const TRenderedPage &page)
 {
     // The page size is given upright; the orientation turns it.
@@ -54,7 +56,7 @@ std::unique_ptr<QPrinter> systemPrinter(const QString &name, QString &errorText)
     const bool isDefault = name.trimmed().isEmpty() || name.trimmed().compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0;
     const QPrinterInfo info = isDefault ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(name);
     if (info.isNull()) {
-        errorText = isDefault ? QStringLiteral("No default printer is set up on this workstation")
+        errorText = isDefault ? kNoDefaultPrinter
                               : QStringLiteral("Printer \"%1\" not found on this workstation").arg(name);
         return nullptr;
     }
@@ -174,12 +176,15 @@ void WritePdf(const TRenderedReport &report, const QString &fileName, const TPdf
 
 void SetReportPrinterResolver(TReportPrinterResolver r) { resolver() = std::move(r); }
 
-void SendReportJobsToPdfFolder(const QString &folder, const QStringList &printerNames)
+void SendReportJobsToPdfFolder(const QString &folder, const QStringList &printerNames, bool withDefault)
 {
-    SetReportPrinterResolver([folder, printerNames](const QString &name, QString &errorText) -> std::unique_ptr<QPrinter> {
-        const bool known = name.compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0
-                           || printerNames.contains(name, Qt::CaseInsensitive);
-        if (!known) {
+    SetReportPrinterResolver([folder, printerNames, withDefault](const QString &name, QString &errorText) -> std::unique_ptr<QPrinter> {
+        const bool isDefault = name.trimmed().isEmpty() || name.trimmed().compare(QLatin1String("Default"), Qt::CaseInsensitive) == 0;
+        if (isDefault && !withDefault) {
+            errorText = kNoDefaultPrinter;
+            return nullptr;
+        }
+        if (!isDefault && !printerNames.contains(name, Qt::CaseInsensitive)) {
             errorText = QStringLiteral("Printer \"%1\" not found on this workstation").arg(name);
             return nullptr;
         }

@@ -37,8 +37,9 @@ QByteArray ReportXmpMetadata(const TPdfProperties &properties);
 using TReportPrinterResolver = std::function<std::unique_ptr<QPrinter>(const QString &name, QString &errorText)>;
 void SetReportPrinterResolver(TReportPrinterResolver resolver);
 // Sends every job to a PDF file of its own in the folder ("job1.pdf", ...), for a
-// printer named "Default" or in printerNames; other names fail as unknown printers.
-void SendReportJobsToPdfFolder(const QString &folder, const QStringList &printerNames = {});
+// printer named in printerNames or "Default" (unless there is to be no default
+// printer); other names fail as the system's printers do.
+void SendReportJobsToPdfFolder(const QString &folder, const QStringList &printerNames = {}, bool withDefault = true);
 // Jobs sent since the process started (or the last reset).
 int ReportPrintJobCount();
 void ResetReportPrintJobCount();
