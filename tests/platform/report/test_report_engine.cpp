@@ -303,3 +303,30 @@ TEST(ReportLayoutRegistry, FindsLayoutsWithoutCase)
     EXPECT_EQ(reg.Create(QStringLiteral("frxFoo")), nullptr);
     EXPECT_EQ(reg.RegisteredName(QStringLiteral("FRXdespatchNOTE")), "frxDespatchNote");
 }
+
+TEST(ReportEngine, HiddenPagesBandsAndElementsPrintNothing)
+{
+    TReportLayout layout;
+    auto first = page(layout);
+    first.PageHeader(10).Name(QStringLiteral("PageHeader1")).Text(0, 0, 50, 5, QStringLiteral("Header"));
+    auto m = first.MasterData(QStringLiteral("Rows"), 6);
+    m.Band().Text(0, 0, 50, 5, QStringLiteral("Row [ID]"));
+    m.Band().Text(60, 0, 50, 5, QStringLiteral("Note")).Name(QStringLiteral("mmNote"));
+    page(layout).Name(QStringLiteral("SerialsPage")).Elements().Text(0, 0, 50, 5, QStringLiteral("Serials"));
+    TReportDataSet rows = numbered(QStringLiteral("Rows"), 2);
+
+    auto texts = [&] {
+        TReportEngine engine(layout);
+        engine.AddDataSet(&rows);
+        QStringList all;
+        for (const auto &p : engine.Prepare().pages)
+            all << p.Texts().join(u',');
+        return all;
+    };
+    EXPECT_EQ(texts(), (QStringList{"Header,Row 1,Note,Row 2,Note", "Serials"}));
+    layout.Page(QStringLiteral("serialspage")).visible = false;
+    layout.SetVisible(QStringLiteral("MMNOTE"), false);
+    layout.Band(QStringLiteral("PageHeader1")).visible = false;
+    EXPECT_EQ(texts(), (QStringList{"Row 1,Row 2"}));
+    EXPECT_THROW(layout.Element(QStringLiteral("mmNothing")), Exception);
+}
