@@ -52,6 +52,7 @@ TEST(ReportOutput, WritePdfCarriesThePagesAndTheFourProperties)
     QTemporaryDir dir;
     const TRenderedReport r = threePages();
     ASSERT_EQ(r.PageCount(), 3);
+    ASSERT_FALSE(ReportLogo().isNull()); // the placeholder from the resources
     const QString path = dir.filePath(QStringLiteral("Zarn5Test.pdf"));
     WritePdf(r, path, {QStringLiteral("Despatch Note"), QStringLiteral("Zarn5"), QStringLiteral("Zarn5 Despatch Note"),
                        QStringLiteral("Zarnex & Co")});
