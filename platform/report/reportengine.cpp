@@ -187,7 +187,7 @@ private:
             const TScope scope{page.dataBands.empty() ? nullptr : page.dataBands.front().get(), 0};
             const TReportBand &b = *page.reportSummary;
             double h = BandHeight(b, scope);
-            if (m_y + h > BottomLimit() + kEps && m_pageHasData)
+            if (m_y + h > BottomLimit() + kEps && PageHasContent())
                 NewPage();
             if (b.alignToBottom) {
                 h = BandHeight(b, scope);
@@ -246,7 +246,7 @@ private:
             size_t j = i + 1;
             while (j < end && ds->Value(rows[j], col) == key)
                 ++j;
-            if (g.startNewPage && !first)
+            if (g.startNewPage && !first && PageHasContent())
                 NewPage();
             const TScope groupScope{&d, m_log.size()};
             m_contexts.back().row = rows[i];
@@ -280,7 +280,6 @@ private:
             m_contexts.back().row = row;
             PrintBand(d.band, TScope{&d, m_log.size()});
             m_log.push_back({&d, row});
-            m_pageHasData = true;
             for (const auto &det : d.details)
                 RunDataBand(*det, ds, row);
         };
@@ -294,7 +293,7 @@ private:
     // back what it printed and runs it again on a new page.
     template <class F> void KeepTogether(F body)
     {
-        if (!m_pageHasData) {
+        if (!PageHasContent()) {
             body();
             return;
         }
@@ -302,6 +301,7 @@ private:
         const size_t items = m_out.pages.back().items.size();
         const size_t log = m_log.size();
         const double y = m_y;
+        const double contentTop = m_contentTop;
         const size_t pageStart = m_pageLogStart;
         const bool firstOfPage = m_firstOfPage;
         body();
@@ -311,9 +311,9 @@ private:
         m_out.pages.back().items.resize(items);
         m_log.resize(log);
         m_y = y;
+        m_contentTop = contentTop;
         m_pageLogStart = pageStart;
         m_firstOfPage = firstOfPage;
-        m_pageHasData = true;
         NewPage();
         body();
     }
@@ -353,8 +353,8 @@ private:
         p.landscape = m_page->landscape;
         m_out.pages.push_back(std::move(p));
         m_y = m_page->marginTop;
+        m_contentTop = 1e9; // the headers never break the page
         m_pageLogStart = m_log.size();
-        m_pageHasData = false;
         const TScope none{nullptr, m_log.size()};
         if (!m_page->overlay.elements.empty()) {
             const double y = m_y;
@@ -371,7 +371,11 @@ private:
             for (const TReportDataBand *d : m_active)
                 if (d->header && d->header->reprintOnNewPage)
                     PrintBand(*d->header, TScope{d, m_log.size()});
+        m_contentTop = m_y;
     }
+
+    // Something besides the headers stands on the page, so moving on gains room.
+    bool PageHasContent() const { return m_y > m_contentTop + kEps; }
 
     void PrintBand(const TReportBand &b, const TScope &scope)
     {
@@ -382,7 +386,7 @@ private:
             return;
         }
         const double h = BandHeight(b, scope);
-        if (m_y + h > BottomLimit() + kEps && m_pageHasData)
+        if (m_y + h > BottomLimit() + kEps && PageHasContent())
             NewPage();
         PlaceBand(b, scope);
     }
@@ -652,7 +656,7 @@ private:
     const TReportPage *m_page = nullptr;
     double m_y = 0;
     bool m_firstOfPage = true;
-    bool m_pageHasData = false;
+    double m_contentTop = 0; // below the page's headers
     size_t m_pageLogStart = 0;
     size_t m_layoutPageStart = 0;
     std::vector<TPrinted> m_log;
