@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "platform/report/barcode.h"
+#include "platform/report/reportengine.h"
 #include "platform/report/reportformat.h"
 #include "platform/exception.h"
+
+#include <QFontInfo>
 
 TEST(ReportFormat, DatesTimesAndNumbersInTheLayoutsNotation)
 {
@@ -91,4 +94,17 @@ TEST(Barcode, TextsOutsideTheSymbologyFailClearly)
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
         }
     }
+}
+
+TEST(ReportFonts, ArialPrintsAsLiberationSans)
+{
+    EXPECT_EQ(ReportFontFamily(QStringLiteral("arial")), "Liberation Sans");
+    EXPECT_EQ(ReportFontFamily(QStringLiteral("Courier New")), "Courier New");
+    TReportFont f;
+    f.pointSize = 40;
+    f.bold = true;
+    const QFont font = ReportQFont(f);
+    EXPECT_EQ(QFontInfo(font).family(), "Liberation Sans"); // the package the scripts install
+    EXPECT_TRUE(font.bold());
+    EXPECT_DOUBLE_EQ(font.pointSizeF(), 40);
 }
