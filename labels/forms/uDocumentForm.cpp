@@ -8,9 +8,9 @@
 
 namespace {
 
-TDocumentSpec spec(const char *name, const char *column, const char *what, const char *stop, bool key = true)
+TDocumentInfo info(const char *name, const char *column, const char *what, const char *stop, bool key = true)
 {
-    TDocumentSpec s;
+    TDocumentInfo s;
     s.name = QString::fromUtf8(name);
     s.layoutColumn = QString::fromUtf8(column);
     if (what)
@@ -23,30 +23,30 @@ TDocumentSpec spec(const char *name, const char *column, const char *what, const
 
 } // namespace
 
-const TDocumentSpec &DocumentSpec(TDocument document)
+const TDocumentInfo &DocumentInfo(TDocument document)
 {
-    static const TDocumentSpec specs[] = {
-        spec("Despatch Note", "DESPATCHNOTE_COMPONENTNAME", "despatch report", "", false),
-        spec("Consignment Note", "", nullptr, ""),
-        spec("Order Confirmation", "", nullptr, ""),
-        spec("Shipment Note", "SHIPMENTNOTE_COMPONENTNAME", "shipment report", "."),
-        spec("Stock Transfers", "STOCKTRANSFERS_COMPONENTNAME", "stock transfer report", "."),
-        spec("Delivery Batch GRN", "DELBATCHGRN_COMPONENTNAME", "delivery batch GRN", "."),
-        spec("Rebate Register", "", nullptr, "", false),
-        spec("Delivery Invoice", "DELIVERYINVOICE_COMPONENTNAME", "delivery invoice", "."),
-        spec("Delivery Offloads", "DELIVERYOFFLOADS_COMPONENTNAME", "delivery offloads", ""),
-        spec("Container Receipt", "CONTAINERRECEIPT_COMPONENTNAME", "container receipt", "."),
-        spec("DU Confirmation Note", "DUCONFIRMNOTE_COMPONENTNAME", "DU confirmation note", ""),
-        spec("Kanban Cards", "KANBANCARDS_COMPONENTNAME", "kanban cards", "."),
-        spec("Voucher", "", nullptr, "", false),
+    static const TDocumentInfo infos[] = {
+        info("Despatch Note", "DESPATCHNOTE_COMPONENTNAME", "despatch report", "", false),
+        info("Consignment Note", "", nullptr, ""),
+        info("Order Confirmation", "", nullptr, ""),
+        info("Shipment Note", "SHIPMENTNOTE_COMPONENTNAME", "shipment report", "."),
+        info("Stock Transfers", "STOCKTRANSFERS_COMPONENTNAME", "stock transfer report", "."),
+        info("Delivery Batch GRN", "DELBATCHGRN_COMPONENTNAME", "delivery batch GRN", "."),
+        info("Rebate Register", "", nullptr, "", false),
+        info("Delivery Invoice", "DELIVERYINVOICE_COMPONENTNAME", "delivery invoice", "."),
+        info("Delivery Offloads", "DELIVERYOFFLOADS_COMPONENTNAME", "delivery offloads", ""),
+        info("Container Receipt", "CONTAINERRECEIPT_COMPONENTNAME", "container receipt", "."),
+        info("DU Confirmation Note", "DUCONFIRMNOTE_COMPONENTNAME", "DU confirmation note", ""),
+        info("Kanban Cards", "KANBANCARDS_COMPONENTNAME", "kanban cards", "."),
+        info("Voucher", "", nullptr, "", false),
     };
-    return specs[int(document)];
+    return infos[int(document)];
 }
 
-QString ProposedPdfFileName(const TDocumentSpec &spec, const QString &key)
+QString ProposedPdfFileName(const TDocumentInfo &info, const QString &key)
 {
-    QString name = QStringLiteral("Zarn5") + QString(spec.name).remove(u' ');
-    if (spec.keyInFileName) {
+    QString name = QStringLiteral("Zarn5") + QString(info.name).remove(u' ');
+    if (info.keyInFileName) {
         QString k = key;
         for (QChar &c : k)
             if (c.unicode() < 32 || QStringView(u"/\\:*?\"<>|").contains(c))
@@ -56,13 +56,13 @@ QString ProposedPdfFileName(const TDocumentSpec &spec, const QString &key)
     return name + QStringLiteral(".pdf");
 }
 
-TPdfProperties DocumentPdfProperties(const TDocumentSpec &spec)
+TPdfProperties DocumentPdfProperties(const TDocumentInfo &info)
 {
-    return {spec.name, QStringLiteral("Zarn5"), QStringLiteral("Zarn5 ") + spec.name, QStringLiteral(ZARN5_VENDOR_NAME)};
+    return {info.name, QStringLiteral("Zarn5"), QStringLiteral("Zarn5 ") + info.name, QStringLiteral(ZARN5_VENDOR_NAME)};
 }
 
 TDocumentForm::TDocumentForm(TDocument document, TPgConnection *connection)
-    : FSpec(DocumentSpec(document)), FQryRead(std::make_unique<TPgQuery>(connection, nullptr))
+    : FInfo(DocumentInfo(document)), FQryRead(std::make_unique<TPgQuery>(connection, nullptr))
 {
 }
 
@@ -79,7 +79,7 @@ bool TDocumentForm::RunEntry(const std::function<void()> &work, bool alwaysShowE
     } catch (const std::exception &e) {
         FErrorText = ExceptionText(e);
     } catch (...) {
-        FErrorText = QStringLiteral("The %1 failed for a reason the program does not know").arg(FSpec.name);
+        FErrorText = QStringLiteral("The %1 failed for a reason the program does not know").arg(FInfo.name);
     }
     if (FShowErrors || alwaysShowErrors)
         MessageDlg(FErrorText, TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
@@ -90,10 +90,10 @@ std::unique_ptr<TReportLayout> TDocumentForm::LayoutNamed(const QString &columnV
 {
     const QString name = columnValue.trimmed();
     if (name.isEmpty())
-        throw Exception(FSpec.notSpecified);
+        throw Exception(FInfo.notSpecified);
     std::unique_ptr<TReportLayout> layout = FLayouts.Create(name);
     if (!layout)
-        throw Exception(QStringLiteral("SYSERR483: Component ") + name + FSpec.notFoundEnd);
+        throw Exception(QStringLiteral("SYSERR483: Component ") + name + FInfo.notFoundEnd);
     return layout;
 }
 
@@ -117,9 +117,9 @@ std::unique_ptr<TReportLayout> TDocumentForm::ChooseLayout(const QString &sql, c
 TReportPreviewOptions TDocumentForm::PreviewOptions(const QString &key) const
 {
     TReportPreviewOptions o;
-    o.caption = FSpec.name;
-    o.pdfFileName = ProposedPdfFileName(FSpec, key);
-    o.pdfProperties = DocumentPdfProperties(FSpec);
+    o.caption = FInfo.name;
+    o.pdfFileName = ProposedPdfFileName(FInfo, key);
+    o.pdfProperties = DocumentPdfProperties(FInfo);
     return o;
 }
 
@@ -129,5 +129,5 @@ void TDocumentForm::Output(TReportEngine &engine, bool preview, const QString &p
     if (preview)
         ShowReportPreview(report, PreviewOptions(key), FPreviewParent);
     else
-        PrintReport(report, printerName.trimmed().isEmpty() ? QStringLiteral("Default") : printerName, FSpec.name);
+        PrintReport(report, printerName.trimmed().isEmpty() ? QStringLiteral("Default") : printerName, FInfo.name);
 }

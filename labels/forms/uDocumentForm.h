@@ -30,7 +30,7 @@ enum class TDocument {
     Voucher,
 };
 
-struct TDocumentSpec
+struct TDocumentInfo
 {
     QString name;         // "Despatch Note": the PDF subject and, without blanks, its file name
     QString layoutColumn; // the CLIENTS column naming the client's layout; empty when none
@@ -39,13 +39,13 @@ struct TDocumentSpec
     bool keyInFileName = true;
 };
 
-const TDocumentSpec &DocumentSpec(TDocument document);
+const TDocumentInfo &DocumentInfo(TDocument document);
 
 // "Zarn5" + the name without blanks + ("." + key) + ".pdf". In the key the characters a
 // file name cannot hold (/ \ : * ? " < > | and control characters) become "_".
-QString ProposedPdfFileName(const TDocumentSpec &spec, const QString &key);
+QString ProposedPdfFileName(const TDocumentInfo &info, const QString &key);
 // Author "Zarn5", subject "Zarn5 " + the name, creator the vendor of the build.
-TPdfProperties DocumentPdfProperties(const TDocumentSpec &spec);
+TPdfProperties DocumentPdfProperties(const TDocumentInfo &info);
 
 // The common part of the document forms: the layouts by name, the layout choice by a
 // CLIENTS column, the entry contract (false and ErrorText on any failure, an error box
@@ -58,7 +58,7 @@ public:
     TDocumentForm(const TDocumentForm &) = delete;
     TDocumentForm &operator=(const TDocumentForm &) = delete;
 
-    const TDocumentSpec &Spec() const { return FSpec; }
+    const TDocumentInfo &Info() const { return FInfo; }
 
     bool ShowErrors() const { return FShowErrors; }
     void SetShowErrors(bool show) { FShowErrors = show; }
@@ -98,7 +98,7 @@ protected:
     virtual TReportPreviewOptions PreviewOptions(const QString &key) const;
 
 private:
-    TDocumentSpec FSpec;
+    TDocumentInfo FInfo;
     bool FShowErrors = false;
     QString FErrorText;
     QString FInitialKey;

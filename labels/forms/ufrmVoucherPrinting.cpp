@@ -146,16 +146,16 @@ bool TfrmVoucherPrinting::Run(bool preview)
                 return false;
             return true;
         };
-        const TDocumentSpec &spec = DocumentSpec(TDocument::Voucher);
+        const TDocumentInfo &info = DocumentInfo(TDocument::Voucher);
         const TRenderedReport report = engine.Prepare();
         if (preview) {
             TReportPreviewOptions o;
             o.caption = QStringLiteral("Print Voucher");
-            o.pdfFileName = ProposedPdfFileName(spec, QString());
-            o.pdfProperties = DocumentPdfProperties(spec);
+            o.pdfFileName = ProposedPdfFileName(info, QString());
+            o.pdfProperties = DocumentPdfProperties(info);
             ShowReportPreview(report, o, this);
         } else {
-            PrintReport(report, QStringLiteral("Default"), spec.name);
+            PrintReport(report, QStringLiteral("Default"), info.name);
         }
         return true;
     } catch (const std::exception &e) {

@@ -41,7 +41,7 @@ public:
     bool PrintTestNote(const QString &clientNo, bool preview, const QString &printer)
     {
         return RunEntry([&] {
-            const auto layout = ChooseLayout(QStringLiteral("select %1 from clients where clientno = :CLIENTNO").arg(Spec().layoutColumn),
+            const auto layout = ChooseLayout(QStringLiteral("select %1 from clients where clientno = :CLIENTNO").arg(Info().layoutColumn),
                                              [&](TPgQuery &q) { q.ParamByName("CLIENTNO").SetAsString(clientNo); },
                                              QStringLiteral("Client does not exist"));
             TReportDataSet client(QStringLiteral("frxClient"));
@@ -128,11 +128,11 @@ TEST_F(DocumentFormTest, TheClientsColumnChoosesTheLayoutOrSaysWhyNot)
     EXPECT_EQ(preview->texts, QStringList{"frxTestNoteA for DFT3"});
     EXPECT_EQ(invoice.Named(QStringLiteral("FrxTestNoteB"))->Name(), "frxTestNoteB");
 
-    struct SpecCase
+    struct InfoCase
     {
         TDocument document;
         const char *notSpecified;
-    } specs[] = {
+    } infos[] = {
         {TDocument::ShipmentNote, "SYSERR342: Component name for shipment report not specified for this client."},
         {TDocument::StockTransfers, "SYSERR342: Component name for stock transfer report not specified for this client."},
         {TDocument::DeliveryBatchGRN, "SYSERR342: Component name for delivery batch GRN not specified for this client."},
@@ -141,8 +141,8 @@ TEST_F(DocumentFormTest, TheClientsColumnChoosesTheLayoutOrSaysWhyNot)
         {TDocument::DUConfirmNote, "SYSERR342: Component name for DU confirmation note not specified for this client"},
         {TDocument::KanbanCards, "SYSERR342: Component name for kanban cards not specified for this client."},
     };
-    for (const auto &s : specs)
-        EXPECT_EQ(DocumentSpec(s.document).notSpecified, QString::fromLatin1(s.notSpecified));
+    for (const auto &s : infos)
+        EXPECT_EQ(DocumentInfo(s.document).notSpecified, QString::fromLatin1(s.notSpecified));
 }
 
 TEST_F(DocumentFormTest, FailuresShowWhenAskedAndTheFormServesTheNextCall)
@@ -166,19 +166,19 @@ TEST_F(DocumentFormTest, FailuresShowWhenAskedAndTheFormServesTheNextCall)
 
 TEST_F(DocumentFormTest, ProposedFileNamesAndPdfProperties)
 {
-    EXPECT_EQ(ProposedPdfFileName(DocumentSpec(TDocument::ConsignmentNote), QStringLiteral("SO123")), "Zarn5ConsignmentNote.SO123.pdf");
-    EXPECT_EQ(ProposedPdfFileName(DocumentSpec(TDocument::ShipmentNote), QStringLiteral("A/B:C")), "Zarn5ShipmentNote.A_B_C.pdf");
-    EXPECT_EQ(ProposedPdfFileName(DocumentSpec(TDocument::StockTransfers), QStringLiteral("05/03/2024")), "Zarn5StockTransfers.05_03_2024.pdf");
-    EXPECT_EQ(ProposedPdfFileName(DocumentSpec(TDocument::OrderConfirmation), QStringLiteral("a\\b*c?d\"e<f>g|h\ti")),
+    EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::ConsignmentNote), QStringLiteral("SO123")), "Zarn5ConsignmentNote.SO123.pdf");
+    EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::ShipmentNote), QStringLiteral("A/B:C")), "Zarn5ShipmentNote.A_B_C.pdf");
+    EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::StockTransfers), QStringLiteral("05/03/2024")), "Zarn5StockTransfers.05_03_2024.pdf");
+    EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::OrderConfirmation), QStringLiteral("a\\b*c?d\"e<f>g|h\ti")),
               "Zarn5OrderConfirmation.a_b_c_d_e_f_g_h_i.pdf");
-    EXPECT_EQ(ProposedPdfFileName(DocumentSpec(TDocument::DespatchNote), QStringLiteral("SO1")), "Zarn5DespatchNote.pdf");
-    EXPECT_EQ(ProposedPdfFileName(DocumentSpec(TDocument::RebateRegister), QString()), "Zarn5RebateRegister.pdf");
-    EXPECT_EQ(ProposedPdfFileName(DocumentSpec(TDocument::DeliveryBatchGRN), QStringLiteral("ASN7")), "Zarn5DeliveryBatchGRN.ASN7.pdf");
+    EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::DespatchNote), QStringLiteral("SO1")), "Zarn5DespatchNote.pdf");
+    EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::RebateRegister), QString()), "Zarn5RebateRegister.pdf");
+    EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::DeliveryBatchGRN), QStringLiteral("ASN7")), "Zarn5DeliveryBatchGRN.ASN7.pdf");
 
     // What the preview is given, and what an exported file carries.
     TTestNoteForm form(TDocument::ConsignmentNote, &db);
     ASSERT_TRUE(form.Layouts().Contains(QStringLiteral("frxTestNoteA")));
-    const TPdfProperties props = DocumentPdfProperties(form.Spec());
+    const TPdfProperties props = DocumentPdfProperties(form.Info());
     EXPECT_EQ(props.author, "Zarn5");
     EXPECT_EQ(props.subject, "Zarn5 Consignment Note");
     EXPECT_EQ(props.creator, ZARN5_VENDOR_NAME);
