@@ -6,6 +6,7 @@ ZARN5_PACKAGES=(
   libpq-dev postgresql postgresql-client
   libpcre2-dev libqrencode-dev zlib1g-dev libjpeg-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-liberation2
 )
 
 zarn5_install_deps() {
