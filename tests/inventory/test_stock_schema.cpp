@@ -112,6 +112,10 @@ TEST_F(StockSchema, FreshInstallKeepsTheColumnOrderOfTheStockTables)
               "tranid,trandate,tranuid,trantypeid,hulineid,tranqty,itemid,frombuildingid,fromareaid,frombinid,"
               "frompalletno,fromhuid,fromhuno,tobuildingid,toareaid,tobinid,topalletno,tohuid,tohuno,routeid,orderid,"
               "orderlineid,suid,exportid,note1,note2,note3,fromstatusid,tostatusid,subtrantypeid,instructiondate");
+    EXPECT_EQ(value("SELECT string_agg(column_name, ',' ORDER BY ordinal_position) FROM information_schema.columns "
+                    "WHERE table_schema = current_schema() AND table_name = 'orderline' AND column_name ~ '^qty' "
+                    "AND column_name <> 'qtyordered'"),
+              "qtynw,qtyal,qtypr,qtypi,qtypa,qtypd,qtyck,qtycg,qtycd,qtydp,qtysl,qtycn,qtyin,qtysd,qtyca,qtycm,qtyrb");
     EXPECT_EQ(value("SELECT SUBTRANSACTIONTYPEDESC FROM SUBTRANSACTIONTYPES WHERE SUBTRANSACTIONTYPEID = 10"),
               "Overflow Management");
     EXPECT_EQ(value("SELECT count(*) FROM pg_sequences WHERE sequencename IN ('gen_groupid', 'gen_sessionid', 'gen_taskid')"), "3");
@@ -125,7 +129,7 @@ TEST_F(StockSchema, RouteArchiveFollowsTheRouteFromInsertToDelete)
 {
     const std::string routeId = value(
         "INSERT INTO HUROUTE (ROUTENO, ROUTETYPEID, HUID, BUILDINGID, AREAID, BINID, ROUTEDESC, CREATEUID) "
-        "VALUES (77, 210, 930001, 930001, 930001, 930002, 'SBIN2', 0) RETURNING ROUTEID");
+        "VALUES (77, 210, 930001, 930001, 930001, 930001, 'SBIN1', 0) RETURNING ROUTEID");
     ASSERT_FALSE(routeId.empty());
     // The archive row holds the route's values, column by column.
     const std::string both = "SELECT (ROW(r.*) IS NOT DISTINCT FROM ROW(a.ROUTEID, a.ROUTENO, a.ROUTETYPEID, a.HUID, "
@@ -136,7 +140,7 @@ TEST_F(StockSchema, RouteArchiveFollowsTheRouteFromInsertToDelete)
     EXPECT_EQ(value(both), "true/true");
     EXPECT_EQ(value("SELECT (CREATEDATE IS NOT NULL)::text FROM HUROUTEARCHIVE WHERE ROUTEID = " + routeId), "true");
 
-    const char *updates[] = {"JOBUID = 41", "JOBPRIORITY = 3", "SUPERVISORUID = 42", "BINID = 930001, ROUTEDESC = 'SBIN1'"};
+    const char *updates[] = {"JOBUID = 41", "JOBPRIORITY = 3", "SUPERVISORUID = 42", "BINID = 930002, ROUTEDESC = 'SBIN2'"};
     for (const char *u : updates) {
         exec(std::string("UPDATE HUROUTE SET ") + u + " WHERE ROUTEID = " + routeId);
         EXPECT_EQ(value(both), "true/true") << u;
@@ -145,7 +149,9 @@ TEST_F(StockSchema, RouteArchiveFollowsTheRouteFromInsertToDelete)
     exec("DELETE FROM HUROUTE WHERE ROUTEID = " + routeId);
     EXPECT_EQ(value("SELECT JOBUID || '/' || JOBPRIORITY || '/' || SUPERVISORUID || '/' || ROUTEDESC || '/' || "
                     "(COMPLETEDATE IS NOT NULL)::text FROM HUROUTEARCHIVE WHERE ROUTEID = " + routeId),
-              "41/3/42/SBIN1/true");
+              "41/3/42/SBIN2/true");
+    // The archive keeps the bin it names.
+    EXPECT_NE(failure("DELETE FROM BINS WHERE BINID = 930002").find("fk_huroutearchive_3"), std::string::npos);
 }
 
 TEST_F(StockSchema, ArchivingTakesOnlyAnEmptiedUnitThatIsNoPickUnit)

@@ -186,6 +186,12 @@ TEST_F(ReceivingSchema, RuleParametersAreReadPerRuleAndKeptOncePerKey)
     EXPECT_EQ(named.Mode, TPutawayMode::NamedArea);
     EXPECT_EQ(named.AreaId, 33);
     EXPECT_FALSE(LoadAutoRouteParams(*query, -1).HasRow(kParamPutawayAreaID));
+
+    // Deliveries that used a type do not keep it from being deleted.
+    exec("INSERT INTO DELIVERYHEADER (POID, AUTOROUTEID) VALUES (940001, " + type + ")");
+    exec("DELETE FROM AUTOROUTE_RULEPARAMS WHERE RULEID = " + rule);
+    exec("DELETE FROM AUTOROUTE_RULES WHERE RULEID = " + rule);
+    EXPECT_EQ(failure("DELETE FROM AUTOROUTE WHERE AUTOROUTEID = " + type), "");
 }
 
 TEST_F(ReceivingSchema, KeysAndDatesOfTheReceivingTablesComeFromTheDatabase)
