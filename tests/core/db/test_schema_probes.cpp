@@ -122,11 +122,11 @@ TEST_F(SchemaProbesTest, ProbesLookInTheCurrentSchemaOnly)
 TEST_F(SchemaProbesTest, AddColumnWithDefaultSendsItsStatement)
 {
     StartQueryTransaction(q, false);
-    AddColumnWithDefault(q, "ORDERHEADER", "DESPNOTEPRNSTATUS", false, "0", "SMALLINT");
-    EXPECT_EQ(q.SQL(), QStringLiteral("ALTER TABLE ORDERHEADER ADD DESPNOTEPRNSTATUS SMALLINT DEFAULT 0 "));
-    EXPECT_EQ(GetColumnType(q, "orderheader", "despnoteprnstatus"), "int2");
+    AddColumnWithDefault(q, "ORDERHEADER", "PROBESTATUS", false, "0", "SMALLINT");
+    EXPECT_EQ(q.SQL(), QStringLiteral("ALTER TABLE ORDERHEADER ADD PROBESTATUS SMALLINT DEFAULT 0 "));
+    EXPECT_EQ(GetColumnType(q, "orderheader", "probestatus"), "int2");
     EndQueryTransaction(q, false);
-    EXPECT_FALSE(ColumnExists(q, "orderheader", "despnoteprnstatus"));
+    EXPECT_FALSE(ColumnExists(q, "orderheader", "probestatus"));
 
     RunSQL(q, QStringLiteral("insert into probe_t (id, code) values (1, 'A')"));
     AddColumnWithDefault(q, "probe_t", "flag", true, "'N'", "char(1)");
