@@ -23,14 +23,6 @@ TCore *gCore = nullptr;
 
 namespace {
 
-void rollBackQuietly(TPgQuery &query)
-{
-    try {
-        EndQueryTransaction(query, false);
-    } catch (...) {
-    }
-}
-
 // A date-time as a day number with the time as fraction, day 0 being 30/12/1899 (the
 // form the date spans of the long-search test are counted in). A null date is 0.
 double DayNumber(const QDateTime &when)
@@ -202,9 +194,15 @@ bool TCore::FunctionExists(TPgQuery &query, const QString &signature)
         if (savepoint)
             savepoint->Release();
         return found;
-    } catch (...) {
-        // The server refuses an unknown function with an error; the savepoint, if any,
-        // has been rolled back to.
+    } catch (const EPgError &e) {
+        // The server refuses an unknown function, an unknown argument type or a text
+        // that is no signature with an error (the savepoint, if any, has been rolled
+        // back to). Anything else, a lost connection above all, is no answer.
+        static const QStringList notFound{QStringLiteral("42883"), QStringLiteral("42704"), QStringLiteral("42601"),
+                                          QStringLiteral("22P02"), QStringLiteral("3F000"), QStringLiteral("42P01"),
+                                          QStringLiteral("42725")};
+        if (e.connectionLost() || !notFound.contains(e.sqlState()))
+            throw;
         return false;
     }
 }
@@ -246,7 +244,7 @@ void TCore::SetSystemKey(TPgQuery &query, const QString &keyName, const QString 
     } catch (...) {
         // Only what was started here is rolled back; a caller's open transaction is not ours.
         if (started)
-            rollBackQuietly(query);
+            RollbackQuietly(query);
         throw;
     }
 }
