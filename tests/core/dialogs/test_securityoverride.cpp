@@ -3,6 +3,7 @@
 #include "core/dialogs/uOverridePassword.h"
 #include "core/dialogs/ufrmSecurityOverride.h"
 #include "platform/exception.h"
+#include "platform/os/settingsstore.h"
 #include "scriptedmessages.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 namespace {
 
@@ -55,7 +57,29 @@ QString passwordFromTool(const QString &code, const QStringList &extra = {}, con
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
-class SecurityOverrideTest : public ::testing::Test
+// The lock-out lives in the user's store and runs on its own clock: both the test's.
+class LockoutUnderTest
+{
+public:
+    LockoutUnderTest()
+    {
+        platform::setCurrentUserStore(&m_store);
+        TfrmSecurityOverride::SetClock([this] { return now; });
+        TfrmSecurityOverride::ResetLockout();
+    }
+    ~LockoutUnderTest()
+    {
+        TfrmSecurityOverride::ResetLockout();
+        TfrmSecurityOverride::SetClock({});
+        platform::setCurrentUserStore(nullptr);
+    }
+    QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
+
+private:
+    platform::MemorySettingsStore m_store;
+};
+
+class SecurityOverrideTest : public ::testing::Test, public LockoutUnderTest
 {
 protected:
     QLineEdit *edit(const char *name) { return dialog.findChild<QLineEdit *>(name); }
@@ -179,32 +203,52 @@ TEST_F(SecurityOverrideTest, ThePasswordOfTheAdministratorsCommandUnlocks)
     EXPECT_EQ(messages->count(), 0);
 }
 
-TEST_F(SecurityOverrideTest, ThreeWrongPasswordsDrawANewCode)
+TEST_F(SecurityOverrideTest, ThreeWrongPasswordsLockTheOverrideForFiveMinutes)
 {
+    // Automation guessing away: three wrong passwords, whichever dialog they were typed
+    // into, and every further try is refused, the right password included.
     button("btnOverride")->click();
-    const QString code = dialog.CalculationCode();
-    const QString right = OverridePassword(code, SiteKey);
+    QString right = OverridePassword(dialog.CalculationCode(), SiteKey);
     const QString wrong = right == "111" ? "222" : "111";
     unlockWith(wrong);
     unlockWith(wrong);
-    EXPECT_EQ(dialog.CalculationCode(), code);
-    unlockWith(wrong);
+    EXPECT_TRUE(dialog.OverrideShown());
+    {
+        TfrmSecurityOverride another;
+        another.OverrideClick();
+        another.findChild<QLineEdit *>("edtPassword")->setText(
+            OverridePassword(another.CalculationCode(), SiteKey) == "111" ? "222" : "111");
+        another.UnlockClick();
+    }
     EXPECT_EQ(messages->count(), 3);
     EXPECT_EQ(messages->last(), "Override password incorrect!");
-    EXPECT_NE(dialog.CalculationCode(), code);
-    EXPECT_EQ(edit("edtPassword")->text(), "");
+    ASSERT_TRUE(TfrmSecurityOverride::LockedUntil().isValid());
+    EXPECT_EQ(TfrmSecurityOverride::LockedUntil(), now.addSecs(300));
 
-    // The old code's password no longer fits (unless the new code happens to share it).
-    if (OverridePassword(dialog.CalculationCode(), SiteKey) != right) {
-        unlockWith(right);
-        EXPECT_NE(dialog.result(), QDialog::Accepted);
-    }
+    const QString refusal = "Too many incorrect override passwords: overriding is locked on this workstation until "
+                            + now.addSecs(300).toLocalTime().toString("HH:mm:ss") + ".";
+    unlockWith(right);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(messages->last(), refusal);
+    EXPECT_FALSE(dialog.OverrideShown());
+    messages->clear();
+    now = now.addSecs(299);
+    button("btnOverride")->click();
+    EXPECT_EQ(messages->last(), refusal);
+    EXPECT_FALSE(dialog.OverrideShown());
+
+    // Five minutes on, a new code unlocks.
+    now = now.addSecs(1);
+    EXPECT_FALSE(TfrmSecurityOverride::LockedUntil().isValid());
+    button("btnOverride")->click();
+    ASSERT_TRUE(dialog.OverrideShown());
     unlockWith(OverridePassword(dialog.CalculationCode(), SiteKey));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST(SecurityOverride, WithoutAKeyTheOverrideGroupStaysShut)
 {
+    LockoutUnderTest lockout;
     ScopedScriptedMessages messages;
     InstallationKey shortKey("tiny");
     TfrmSecurityOverride dialog;
