@@ -213,7 +213,7 @@ void TfrmSecurityOverride::recordRefusal(const QString &what)
                               "VALUES (:FUNCTIONDESC, :SQLSTMT, 0, :UID)"),
                {{QStringLiteral("FUNCTIONDESC"), QStringLiteral("SecurityOverrideRefused")},
                 {QStringLiteral("SQLSTMT"), what.left(1000)},
-                {QStringLiteral("UID"), gCore->User().FUID == 0 ? QVariant() : QVariant(gCore->User().FUID)}});
+                {QStringLiteral("UID"), gCore->User().FUID}});
         transaction.Commit();
     } catch (const std::exception &) {
         // The lock-out holds whether or not the row could be written.

@@ -239,6 +239,9 @@ bool TdmMain::PingConnection(int minimumAge)
 void TdmMain::EndSession()
 {
     m_timConnected->stop();
+    // The session ends: a transaction lost with the link is over with it.
+    if (m_dbMain->TransactionLost())
+        m_dbMain->Rollback();
     std::exception_ptr deleteFailure;
     if (m_dbMain->Connected() && connectionID() != 0) {
         try {

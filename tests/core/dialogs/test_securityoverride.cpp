@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "core/business/uCore.h"
 #include "core/dialogs/uOverridePassword.h"
 #include "core/dialogs/ufrmSecurityOverride.h"
 #include "platform/exception.h"
 #include "platform/os/settingsstore.h"
+#include "pgtest.h"
 #include "scriptedmessages.h"
+#include "testdb.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,6 +20,8 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimeZone>
+
+#include <utility>
 
 namespace {
 
@@ -258,4 +263,39 @@ TEST(SecurityOverride, WithoutAKeyTheOverrideGroupStaysShut)
     EXPECT_FALSE(messages->last().contains("tiny"));
     EXPECT_FALSE(dialog.OverrideShown());
     EXPECT_FALSE(dialog.findChild<QPushButton *>("btnUnlock")->isEnabled());
+}
+
+TEST(SecurityOverride, EachRefusalIsWrittenForTheSupervisor)
+{
+    LockoutUnderTest lockout;
+    InstallationKey key{SiteKey};
+    ScopedScriptedMessages messages;
+    TPgConnection db;
+    ConfigureTestConnection(db);
+    db.Open();
+    TCore core(&db);
+    core.User().FUID = 0;
+    TCore *const previous = std::exchange(gCore, &core);
+    const std::string reason = "Order SO-REFUSE-1 is not fully checked";
+    testdb::exec("delete from function_durations where sqlstmt like '%SO-REFUSE-1%'");
+
+    TfrmSecurityOverride dialog;
+    dialog.SetMessage(QString::fromStdString(reason));
+    dialog.OverrideClick();
+    const QString wrong = OverridePassword(dialog.CalculationCode(), SiteKey) == "111" ? "222" : "111";
+    for (int i = 0; i < TfrmSecurityOverride::MaxAttempts; ++i) {
+        dialog.findChild<QLineEdit *>("edtPassword")->setText(wrong);
+        dialog.UnlockClick();
+    }
+    dialog.OverrideClick(); // refused: locked
+    gCore = previous;
+
+    EXPECT_EQ(testdb::scalar("select string_agg(sqlstmt, '|' order by logid) from function_durations "
+                             "where functiondesc = 'SecurityOverrideRefused' and sqlstmt like '%SO-REFUSE-1%'"),
+              "incorrect password: " + reason + "|incorrect password: " + reason + "|incorrect password: " + reason
+                  + "|locked: " + reason);
+    // The password typed is never written.
+    EXPECT_EQ(testdb::scalar("select count(*) from function_durations where sqlstmt like '%" + wrong.toStdString()
+                             + "%' and sqlstmt like '%SO-REFUSE-1%'"),
+              "0");
 }

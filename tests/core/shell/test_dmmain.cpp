@@ -452,6 +452,50 @@ TEST_F(DmMainTest, AWriteAfterTheLinkDroppedInsideATransactionNeverCommitsAlone)
     testdb::exec("drop table dm_abc");
 }
 
+TEST_F(DmMainTest, AcceptingADeliveryInsideALostTransactionRaisesAndStoresNothing)
+{
+    const std::string po = testdb::scalar("insert into poheader (poid, statusid) values (nextval('gen_poid'), 1020) "
+                                          "returning poid");
+    const std::string asn = testdb::scalar("insert into asnheader (asnid) values (nextval('gen_asnid')) returning asnid");
+    const std::string id = testdb::scalar(
+        "insert into deliveryheader (deliveryid, poid, asnid, statusid, holdforqc) values (nextval('gen_deliveryid'), "
+        + po + ", " + asn + ", 1040, 0) returning deliveryid");
+    testdb::exec("update poheader set deliveryid = " + id + " where poid = " + po + ";"
+                 "update asnheader set deliveryid = " + id + " where asnid = " + asn + ";"
+                 "insert into deliveryline (deliveryid, receivedqty, stagedqty) values (" + id + ", 0, 0)");
+    const auto status = [&] { return testdb::scalar("select statusid from deliveryheader where deliveryid = " + id); };
+
+    TPgQuery &q = dm->qry1();
+    StartQueryTransaction(q, false);
+    RunSQL(q, QStringLiteral("update deliveryheader set holdforqc = 0 where deliveryid = ") + QString::fromStdString(id));
+    RunSQL(dm->qryActivityUpdate(), QStringLiteral("select pg_backend_pid()"));
+    testdb::scalar("select pg_terminate_backend(" + str(dm->qryActivityUpdate().Fields(0).AsString()) + ", 10000)");
+    EXPECT_THROW(RunSQL(q, QStringLiteral("select 1")), EPgError);
+
+    ScopedScriptedMessages messages;
+    messages->answer(mrYes); // would accept the empty delivery, were it asked
+    try {
+        gCore->AcceptDelivery(q, std::stoi(id));
+        ADD_FAILURE() << "the delivery was accepted on its own";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), TPgConnection::TransactionLostMessage());
+    }
+    EXPECT_EQ(messages->count(), 0);
+    EndQueryTransaction(q, false);
+    EXPECT_EQ(status(), "1040");
+
+    // Once the caller has ended the lost transaction, the same call works as ever.
+    messages->clear();
+    messages->answer(mrYes);
+    EXPECT_TRUE(gCore->AcceptDelivery(q, std::stoi(id)));
+    EXPECT_EQ(status(), "1042");
+    testdb::exec("update poheader set deliveryid = null where poid = " + po + ";"
+                 "update asnheader set deliveryid = null where asnid = " + asn + ";"
+                 "delete from deliveryline where deliveryid = " + id + ";"
+                 "delete from deliveryheader where deliveryid = " + id + ";"
+                 "delete from poheader where poid = " + po + "; delete from asnheader where asnid = " + asn);
+}
+
 TEST_F(DmMainTest, ACommitWhoseAnswerIsLostIsReportedInDoubt)
 {
     // The backend ends itself while committing, so the answer to COMMIT never comes.
