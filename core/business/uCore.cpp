@@ -224,29 +224,18 @@ bool TCore::GetSystemKeyBool(TPgQuery &query, const QString &keyName)
 
 void TCore::SetSystemKey(TPgQuery &query, const QString &keyName, const QString &value)
 {
-    bool started = false;
-    try {
-        StartQueryTransaction(query, false);
-        started = true;
-        query.Close();
-        query.SetSQL(QStringLiteral("Update SYSTEMKEYS Set KEY_VALUE = :KEY_VALUE Where KEY_NAME = :KEY_NAME"));
-        SetParamString(query, "KEY_VALUE", value);
-        query.ParamByName("KEY_NAME").SetAsString(keyName);
-        query.Execute();
-        if (query.RowsAffected() == 0) {
-            query.SetSQL(QStringLiteral("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) "
-                                        "Values (:KEY_NAME, 'General', :KEY_VALUE)"));
-            SetParamString(query, "KEY_VALUE", value);
-            query.ParamByName("KEY_NAME").SetAsString(keyName);
-            query.Execute();
-        }
-        EndQueryTransaction(query, true);
-    } catch (...) {
-        // Only what was started here is rolled back; a caller's open transaction is not ours.
-        if (started)
-            RollbackQuietly(query);
-        throw;
-    }
+    // Only what is started here is rolled back on failure; a caller's open transaction
+    // refuses the start.
+    TQueryTransaction transaction = StartQueryTransaction(query, false);
+    const QVariant stored = value.trimmed().isEmpty() ? QVariant() : QVariant(value.trimmed());
+    const TSqlParams params{{QStringLiteral("KEY_NAME"), keyName}, {QStringLiteral("KEY_VALUE"), stored}};
+    RunSQL(query, QStringLiteral("Update SYSTEMKEYS Set KEY_VALUE = :KEY_VALUE Where KEY_NAME = :KEY_NAME"), params);
+    if (query.RowsAffected() == 0)
+        RunSQL(query,
+               QStringLiteral("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) "
+                              "Values (:KEY_NAME, 'General', :KEY_VALUE)"),
+               params);
+    transaction.Commit();
 }
 
 bool TCore::AddSystemKeyIfMissing(TPgQuery &query, const QString &keyName, const QString &value)

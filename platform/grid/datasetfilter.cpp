@@ -146,6 +146,9 @@ bool parseNumber(const QString &text, bool &integral, qint64 &i, double &d)
         d = double(i);
         return true;
     }
+    // A whole number beyond 64 bits would only be compared rounded.
+    if (ri.ec == std::errc::result_out_of_range && ri.ptr == e)
+        return false;
     // Digits, an optional point and exponent only: no "inf" or "nan" typed as a number.
     for (const char *q = p; q < e; ++q)
         if (!((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E' || *q == '-' || *q == '+'))

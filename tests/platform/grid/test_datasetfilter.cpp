@@ -302,6 +302,7 @@ TEST(FilterNumbers, OnlyNumbersCountAsNumbers)
 {
     for (const char *yes : {"5", "-3", "+7", "2.5", "1e3", " 12 "})
         EXPECT_TRUE(IsFilterNumber(QString::fromUtf8(yes))) << yes;
-    for (const char *no : {"", "ten", "5) OR ([N] > 0", "inf", "nan", "1 2", "0x10"})
+    for (const char *no : {"", "ten", "5) OR ([N] > 0", "inf", "nan", "1 2", "0x10", "99999999999999999999999",
+                           "-99999999999999999999999"})
         EXPECT_FALSE(IsFilterNumber(QString::fromUtf8(no))) << no;
 }
