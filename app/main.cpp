@@ -13,6 +13,7 @@
 #include "core/shell/uStartup.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/ufrmMDIMain.h"
+#include "platform/os/processlimits.h"
 #include "platform/os/programinfo.h"
 #include "platform/os/singleinstance.h"
 
@@ -21,6 +22,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The process will hold the API token and passwords: a crash must not write them out.
+    platform::DisableCoreDumps();
     QApplication app(argc, argv);
 
     // Held for the life of the process; the system releases it when the process ends.

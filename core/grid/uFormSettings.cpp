@@ -79,20 +79,24 @@ TIniFile::TIniFile(const QString &path) : m_path(path)
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = find(name);
-            if (!current) {
-                m_sections.append(Section{name, {}});
-                current = &m_sections.last();
-            }
+            if (!current)
+                current = &add(name);
             continue;
         }
         const int eq = line.indexOf(u'=');
         const bool isKey = eq > 0 && !line.startsWith(u';') && !line.startsWith(u'#');
-        if (!current)
+        if (!current) {
             m_leading.append(raw);
-        else if (isKey)
-            current->lines.append({line.left(eq).trimmed(), line.mid(eq + 1)});
-        else
+            continue;
+        }
+        // A key met again reads as its first value, as before; its line is kept.
+        const QString key = isKey ? line.left(eq).trimmed() : QString();
+        if (isKey && !current->keys.contains(key.toCaseFolded())) {
+            current->keys.insert(key.toCaseFolded(), current->lines.size());
+            current->lines.append({key, line.mid(eq + 1)});
+        } else {
             current->lines.append({QString(), raw});
+        }
     }
     if (in.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
         m_readable = false;
@@ -102,10 +106,15 @@ TIniFile::TIniFile(const QString &path) : m_path(path)
 
 TIniFile::Section *TIniFile::find(const QString &section)
 {
-    for (Section &s : m_sections)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const auto it = m_index.constFind(section.toCaseFolded());
+    return it == m_index.constEnd() ? nullptr : &m_sections[*it];
+}
+
+TIniFile::Section &TIniFile::add(const QString &section)
+{
+    m_index.insert(section.toCaseFolded(), m_sections.size());
+    m_sections.append(Section{section, {}, {}});
+    return m_sections.last();
 }
 
 const TIniFile::Section *TIniFile::find(const QString &section) const
@@ -118,12 +127,19 @@ bool TIniFile::SectionExists(const QString &section) const
     return find(section) != nullptr;
 }
 
+int TIniFile::ValueCount(const QString &section) const
+{
+    const Section *s = find(section);
+    return s ? int(s->keys.size()) : 0;
+}
+
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    if (const Section *s = find(section))
-        for (const Line &l : s->lines)
-            if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0)
-                return l.value;
+    if (const Section *s = find(section)) {
+        const auto it = s->keys.constFind(key.toCaseFolded());
+        if (it != s->keys.constEnd())
+            return s->lines[*it].value;
+    }
     return def;
 }
 
@@ -137,25 +153,26 @@ int TIniFile::ReadInteger(const QString &section, const QString &key, int def) c
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     Section *s = find(section);
-    if (!s) {
-        m_sections.append(Section{section, {}});
-        s = &m_sections.last();
+    if (!s)
+        s = &add(section);
+    const auto it = s->keys.constFind(key.toCaseFolded());
+    if (it != s->keys.constEnd()) {
+        s->lines[*it].value = value;
+        return;
     }
-    for (Line &l : s->lines)
-        if (!l.key.isEmpty() && l.key.compare(key, Qt::CaseInsensitive) == 0) {
-            l.value = value;
-            return;
-        }
+    s->keys.insert(key.toCaseFolded(), s->lines.size());
     s->lines.append({key, value});
 }
 
 void TIniFile::EraseSection(const QString &section)
 {
-    for (int i = 0; i < m_sections.size(); ++i)
-        if (m_sections[i].name.compare(section, Qt::CaseInsensitive) == 0) {
-            m_sections.removeAt(i);
-            return;
-        }
+    const auto it = m_index.constFind(section.toCaseFolded());
+    if (it == m_index.constEnd())
+        return;
+    m_sections.removeAt(*it);
+    m_index.clear();
+    for (qsizetype i = 0; i < m_sections.size(); ++i)
+        m_index.insert(m_sections[i].name.toCaseFolded(), i);
 }
 
 bool TIniFile::UpdateFile() const
@@ -223,9 +240,11 @@ void LoadGridLayout(TDBGrid &grid, const TIniFile &ini, const QString &section)
 {
     if (!ini.SectionExists(section))
         return;
-    const int count = ini.ReadInteger(section, QStringLiteral("Columns"), 0);
+    // The count comes from a file anyone can edit: entries beyond the section's own
+    // values cannot exist, and once every column of the grid is placed none is left.
+    const int count = qMin(ini.ReadInteger(section, QStringLiteral("Columns"), 0), ini.ValueCount(section));
     int placed = 0; // columns already put in their saved order
-    for (int n = 1; n <= count; ++n) {
+    for (int n = 1; n <= count && placed < grid.ColumnCount(); ++n) {
         const QStringList parts = ini.ReadString(section, QStringLiteral("Column%1").arg(n)).split(u',');
         if (parts.size() < 4)
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -24,6 +25,8 @@ public:
     const QString &LastError() const { return m_error; }
 
     bool SectionExists(const QString &section) const;
+    // The number of values in the section (0 when there is none).
+    int ValueCount(const QString &section) const;
     // Keys match without regard to letter case.
     QString ReadString(const QString &section, const QString &key, const QString &def = QString()) const;
     int ReadInteger(const QString &section, const QString &key, int def = 0) const;
@@ -42,13 +45,16 @@ private:
     {
         QString name;
         QList<Line> lines;
+        QHash<QString, qsizetype> keys; // case-folded key -> index in lines
     };
     Section *find(const QString &section);
     const Section *find(const QString &section) const;
+    Section &add(const QString &section);
 
     QString m_path;
     QStringList m_leading; // kept lines before the first section
     QList<Section> m_sections;
+    QHash<QString, qsizetype> m_index; // case-folded name -> index in m_sections
     bool m_readable = true;
     mutable QString m_error;
 };
