@@ -341,6 +341,24 @@ TEST_F(DimensionsTest, ToggleTypeFlipsTheFlag)
     screen->PopupItem("miToggleDU")->trigger();
     EXPECT_EQ(testdb::scalar("select dimtypebin || '' || dimtypedu from dimensions where dimensionid = " + S(id)), "10");
     EXPECT_EQ(messages->count(), 0);
+
+    // A site whose column allows NULL: NULL counts as 0.
+    testdb::exec("alter table dimensions alter column dimtypehu drop not null;"
+                 "update dimensions set dimtypehu = null where dimensionid = " + S(id));
+    TCDimensions(*gCore, gCore->Query()).ToggleType(id, "DIMTYPEHU");
+    const std::string toggled = testdb::scalar("select dimtypehu from dimensions where dimensionid = " + S(id));
+    testdb::exec("update dimensions set dimtypehu = 0 where dimtypehu is null;"
+                 "alter table dimensions alter column dimtypehu set not null");
+    EXPECT_EQ(toggled, "1");
+    EXPECT_EQ(Str([&] {
+                  try {
+                      TCDimensions(*gCore, gCore->Query()).ToggleType(id, "ACTIVEIND = 1, DIMTYPEHU");
+                  } catch (const std::exception &e) {
+                      return QString::fromUtf8(e.what());
+                  }
+                  return QString();
+              }()),
+              "Unknown dimension type ACTIVEIND = 1, DIMTYPEHU");
 }
 
 TEST_F(DimensionsTest, CompressMergesNearDuplicatesIntoTheOldestAndRepointsEveryUser)

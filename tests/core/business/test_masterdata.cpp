@@ -210,44 +210,62 @@ TEST_F(MasterDataTest, ItemsAreFoundByTheirWholeKeyWithBlanksAsNullAndValuesAsNu
     EXPECT_EQ(core->FindOrCreateItem(*query, p, customer, "A", "", "", "", "", "2", "", ""), first);
 }
 
-TEST_F(MasterDataTest, TwoWorkstationsCreatingTheSameItemAtOnceMakeOneRow)
+// Two workstations creating the same new record at once: the first holds its key while
+// its transaction is open, the second waits for it and then finds the first one's row.
+TEST_F(MasterDataTest, TwoWorkstationsCreatingTheSameRecordAtOnceMakeOneRow)
 {
+    testdb::exec("insert into labeltemplates (templatedesc, templatetype, isdefault) values ('MDT DC', 'DESPATCH', 1)");
     const int p = product("I2");
-    StartQueryTransaction(*query, false);
-    const int mine = core->FindOrCreateItem(*query, p, customer, "X", "", "", "", "", "", "", "");
+    struct
+    {
+        const char *what;
+        std::function<int(TCore &, TPgQuery &)> create;
+        std::string count;
+    } cases[] = {
+        {"item",
+         [&](TCore &c, TPgQuery &q) { return c.FindOrCreateItem(q, p, customer, "X", "", "", "", "", "", "", ""); },
+         "select count(*) from items where productid = " + S(p)},
+        {"location", [](TCore &c, TPgQuery &q) { return c.FindOrCreateLocation(q, "MDT-TWO", "Two"); },
+         "select count(*) from locations where locationno = 'MDT-TWO'"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        StartQueryTransaction(*query, false);
+        const int mine = c.create(*core, *query);
 
-    std::atomic<int> pid{0};
-    std::atomic<bool> done{false};
-    int theirs = 0;
-    QString failure;
-    std::thread other([&] {
-        failure = FailureOf([&] {
-            TPgConnection connection;
-            ConfigureTestConnection(connection);
-            connection.Open();
-            TCore second(&connection);
-            second.User().FUID = kUser;
-            TPgQuery q(&connection, nullptr);
-            RunSQL(q, "select pg_backend_pid()");
-            pid = q.Fields(0).AsInteger();
-            q.Close();
-            theirs = second.FindOrCreateItem(q, p, customer, "X", "", "", "", "", "", "", "");
+        std::atomic<int> pid{0};
+        std::atomic<bool> done{false};
+        int theirs = 0;
+        QString failure;
+        std::thread other([&] {
+            failure = FailureOf([&] {
+                TPgConnection connection;
+                ConfigureTestConnection(connection);
+                connection.Open();
+                TCore second(&connection);
+                second.User().FUID = kUser;
+                TPgQuery q(&connection, nullptr);
+                RunSQL(q, "select pg_backend_pid()");
+                pid = q.Fields(0).AsInteger();
+                q.Close();
+                theirs = c.create(second, q);
+            });
+            done = true;
         });
-        done = true;
-    });
-    bool waited = false;
-    while (!waited && !done) {
-        if (const int p2 = pid; p2 > 0)
-            waited = Int("select cardinality(pg_blocking_pids(" + S(p2) + "))") > 0;
-        if (!waited)
-            QThread::yieldCurrentThread();
+        bool waited = false;
+        while (!waited && !done) {
+            if (const int p2 = pid; p2 > 0)
+                waited = Int("select cardinality(pg_blocking_pids(" + S(p2) + "))") > 0;
+            if (!waited)
+                QThread::yieldCurrentThread();
+        }
+        EndQueryTransaction(*query, true);
+        other.join();
+        EXPECT_TRUE(waited);
+        EXPECT_EQ(Str(failure), "");
+        EXPECT_EQ(theirs, mine);
+        EXPECT_EQ(Int(c.count), 1);
     }
-    EndQueryTransaction(*query, true);
-    other.join();
-    EXPECT_TRUE(waited);
-    EXPECT_EQ(Str(failure), "");
-    EXPECT_EQ(theirs, mine);
-    EXPECT_EQ(Int("select count(*) from items where productid = " + S(p)), 1);
 }
 
 // ----- products
