@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/shell/uScreenRegistry.h"
+#include "core/shell/ufrmMDIMain.h"
 #include "core/shell/udmMain.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
@@ -149,15 +150,35 @@ protected:
     std::unique_ptr<TfrmDimensions> screen;
 };
 
-TEST_F(DimensionsTest, TheMenuOpensTheScreenThroughTheRegistry)
+TEST_F(DimensionsTest, BaseDataDimensionsOpensTheScreenThroughTheRegistry)
 {
+    const int id = dimension(100, 100, 100, "DTM");
     TScreenRegistry registry;
     RegisterSetupScreens(registry);
-    ASSERT_TRUE(registry.isRegistered("TfrmDimensions"));
-    std::unique_ptr<QWidget> made(registry.create("TfrmDimensions", nullptr));
-    ASSERT_NE(made, nullptr);
-    EXPECT_EQ(Str(made->objectName()), "frmDimensions");
-    EXPECT_EQ(Str(made->windowTitle()), "Dimensions");
+    TfrmMDIMain window(registry);
+    window.setRights({[](const QString &name) { return gCore->HasAction(name); }, [] { return true; }});
+    TMainWindowHooks hooks;
+    hooks.login = [](QWidget *) {
+        TLoginResult result;
+        result.accepted = true;
+        return result;
+    };
+    hooks.endSession = [] {};
+    hooks.resetUser = [] {};
+    hooks.checkConnection = [] {};
+    hooks.enableVIXReports = [] { return false; };
+    window.setHooks(hooks);
+    window.show();
+    window.clickItem("mnuLogin");
+    window.clickItem("mnuDimensions");
+    ASSERT_EQ(window.childScreens().size(), 1);
+    auto *opened = qobject_cast<TfrmDimensions *>(window.childScreens().front());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(Str(opened->windowTitle()), "Dimensions");
+    ASSERT_TRUE(opened->qryDimensions()->Active());
+    EXPECT_TRUE(opened->qryDimensions()->Locate("DIMENSIONID", id));
+    // Open once: its own item is off while it is.
+    EXPECT_FALSE(window.menuItem("mnuDimensions")->isEnabled());
 }
 
 TEST_F(DimensionsTest, TheFilterBoxesAndTheRightDecideWhatIsListedAndOffered)
