@@ -147,7 +147,11 @@ bool TCDimensions::Save(const TDimensionRecord &record, int editID)
         FQuery.ParamByName("DIMTYPEDUCONFIRM").SetAsInteger(record.TypeDUConfirm ? 1 : 0);
         FQuery.ParamByName("TRANUID").SetAsInteger(FCore.User().FUID);
         FQuery.Execute();
+        const int written = FQuery.RowsAffected();
         FQuery.Close();
+        // Deleted on another workstation while it was being edited.
+        if (written == 0)
+            throw Exception(QStringLiteral("The dimension no longer exists."));
         saved = true;
     });
     return saved;

@@ -162,7 +162,6 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
     connect(FGrid, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ShowErrorsOf([this] { ppDimensionsPopup(); }); });
-    connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowDimensions(); }); });
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowDimensions(); }); });
     connect(FCompress, &QPushButton::clicked, this, [this] { CompressClick(); });

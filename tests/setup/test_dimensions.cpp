@@ -269,6 +269,15 @@ TEST_F(DimensionsTest, SavingASizeNearAStoredOneAsksFirst)
     child<QPushButton>("btnSave")->click();
     EXPECT_EQ(messages->count(), 0);
     EXPECT_EQ(Int("select dimlength from dimensions where dimensionid = " + S(stored)), 401);
+
+    // Deleted elsewhere while being edited: said so, and nothing is added in its place.
+    select(stored);
+    screen->EditClick();
+    testdb::exec("delete from dimensions where dimensionid = " + S(stored));
+    child<QPushButton>("btnSave")->click();
+    EXPECT_EQ(Str(messages->last()), "The dimension no longer exists.");
+    EXPECT_TRUE(screen->pnlEdit()->isVisibleTo(screen.get()));
+    EXPECT_EQ(dimensionsCodes(), "DTN");
 }
 
 TEST_F(DimensionsTest, BadInputIsRefusedWithItsReasonAndTheCubeFollowsTheMeasures)
