@@ -57,6 +57,7 @@ protected:
         gCore->User().FUID = kUser;
         gCore->User().FActions = QStringList{"MNUDIMENSIONS", "COMPRESSDIMENSIONS"};
         setTolerance("5");
+        messages->setStrict(true);
     }
 
     void TearDown() override
@@ -324,6 +325,7 @@ TEST_F(DimensionsTest, ADimensionInUseIsNotDeleted)
     hu(used);
     openScreen();
     select(used);
+    messages->answer(mrYes);
     screen->DeleteClick();
     ASSERT_EQ(messages->count(), 2);
     EXPECT_EQ(Str(messages->shown()[0].text), "Are you sure that you want to delete dimension \"DTU\"?");
@@ -355,6 +357,7 @@ TEST_F(DimensionsTest, ADimensionInUseIsNotDeleted)
 
     messages->clear();
     select(free);
+    messages->answer(mrYes);
     screen->DeleteClick();
     EXPECT_EQ(messages->count(), 1);
     EXPECT_EQ(dimensionsCodes(), "DTU");
@@ -420,6 +423,7 @@ TEST_F(DimensionsTest, CompressMergesNearDuplicatesIntoTheOldestAndRepointsEvery
                  "insert into huline (hulineid, huid, itemid, unitqty, statusid, destdimid) values (nextval('gen_hulineid'), "
                  + S(huC) + ", currval('gen_itemid'), 1, 1070, " + S(b) + ")");
     openScreen();
+    messages->answer(mrYes);
     child<QPushButton>("btnCompress")->click();
     ASSERT_EQ(messages->count(), 2);
     EXPECT_EQ(Str(messages->shown()[0].text),
@@ -440,6 +444,7 @@ TEST_F(DimensionsTest, CompressMergesNearDuplicatesIntoTheOldestAndRepointsEvery
 
     // Nothing near any more: 0, and nothing changes.
     messages->clear();
+    messages->answer(mrYes);
     child<QPushButton>("btnCompress")->click();
     EXPECT_EQ(Str(messages->last()), "Done.  0 dimension(s) deleted");
     EXPECT_EQ(dimensionsCodes(), "DTA,DTC");
@@ -464,6 +469,7 @@ TEST_F(DimensionsTest, AMergeTheDatabaseRefusesIsRolledBackWholeAndEndsTheCompre
                  "insert into itemdimratio (itemid, dimid, dimqty, createuid, modifieduid) values "
                  "(currval('gen_itemid'), " + S(b) + ", 1, 0, 0)");
     openScreen();
+    messages->answer(mrYes);
     child<QPushButton>("btnCompress")->click();
     ASSERT_EQ(messages->count(), 2);
     EXPECT_EQ(messages->shown().back().type, TMsgDlgType::mtError);
