@@ -28,8 +28,7 @@ double Cube(double length, double width, double height)
 }
 
 // Runs work in a transaction of its own that rolls back whole on failure.
-template <class Work>
-void InOwnTransaction(TPgQuery &query, Work &&work)
+template <class Work> void InOwnTransaction(TPgQuery &query, Work &&work)
 {
     StartQueryTransaction(query, false);
     try {
@@ -114,26 +113,26 @@ bool TCDimensions::Save(const TDimensionRecord &record, int editID)
     InOwnTransaction(FQuery, [&] {
         const double tolerance = Tolerance();
         TDimensionMatch match;
-        if (TCMasterData(FCore, FQuery).DimensionExists(editID, length, width, height, tolerance, match)
-            && !Confirm(QStringLiteral("An existing dimension with code ") + match.DimensionCode
-                        + QStringLiteral(" falls within the tolerance range of ") + TolerancePercent()
-                        + QStringLiteral(" percent. \r\n\r\nContinue and add this one anyway?")))
+        if (TCMasterData(FCore, FQuery).DimensionExists(editID, length, width, height, tolerance, match) &&
+            !Confirm(QStringLiteral("An existing dimension with code ") + match.DimensionCode +
+                     QStringLiteral(" falls within the tolerance range of ") + TolerancePercent() +
+                     QStringLiteral(" percent. \r\n\r\nContinue and add this one anyway?")))
             return;
         const bool adding = editID < 0;
         const int id = adding ? GetNextSequenceValue(FQuery, QStringLiteral("GEN_DIMENSIONID")) : editID;
         FQuery.Close();
-        FQuery.SetSQL(adding ? QStringLiteral(
-                                   "Insert Into DIMENSIONS (DIMENSIONID, DIMENSIONCODE, DIMENSIONDESC, DIMLENGTH, "
-                                   "DIMWIDTH, DIMHEIGHT, DIMCUBE, DIMTYPEHU, DIMTYPEBIN, DIMTYPEDU, DIMTYPEDUCONFIRM, "
-                                   "TRANUID) Values (:DIMENSIONID, :DIMENSIONCODE, :DIMENSIONDESC, :DIMLENGTH, "
-                                   ":DIMWIDTH, :DIMHEIGHT, :DIMCUBE, :DIMTYPEHU, :DIMTYPEBIN, :DIMTYPEDU, "
-                                   ":DIMTYPEDUCONFIRM, :TRANUID)")
-                             : QStringLiteral(
-                                   "Update DIMENSIONS Set DIMENSIONCODE = :DIMENSIONCODE, DIMENSIONDESC = :DIMENSIONDESC, "
-                                   "DIMLENGTH = :DIMLENGTH, DIMWIDTH = :DIMWIDTH, DIMHEIGHT = :DIMHEIGHT, "
-                                   "DIMCUBE = :DIMCUBE, DIMTYPEHU = :DIMTYPEHU, DIMTYPEBIN = :DIMTYPEBIN, "
-                                   "DIMTYPEDU = :DIMTYPEDU, DIMTYPEDUCONFIRM = :DIMTYPEDUCONFIRM, TRANUID = :TRANUID, "
-                                   "TRANDATE = now() Where DIMENSIONID = :DIMENSIONID"));
+        FQuery.SetSQL(
+            adding ? QStringLiteral("Insert Into DIMENSIONS (DIMENSIONID, DIMENSIONCODE, DIMENSIONDESC, DIMLENGTH, "
+                                    "DIMWIDTH, DIMHEIGHT, DIMCUBE, DIMTYPEHU, DIMTYPEBIN, DIMTYPEDU, DIMTYPEDUCONFIRM, "
+                                    "TRANUID) Values (:DIMENSIONID, :DIMENSIONCODE, :DIMENSIONDESC, :DIMLENGTH, "
+                                    ":DIMWIDTH, :DIMHEIGHT, :DIMCUBE, :DIMTYPEHU, :DIMTYPEBIN, :DIMTYPEDU, "
+                                    ":DIMTYPEDUCONFIRM, :TRANUID)")
+                   : QStringLiteral(
+                         "Update DIMENSIONS Set DIMENSIONCODE = :DIMENSIONCODE, DIMENSIONDESC = :DIMENSIONDESC, "
+                         "DIMLENGTH = :DIMLENGTH, DIMWIDTH = :DIMWIDTH, DIMHEIGHT = :DIMHEIGHT, "
+                         "DIMCUBE = :DIMCUBE, DIMTYPEHU = :DIMTYPEHU, DIMTYPEBIN = :DIMTYPEBIN, "
+                         "DIMTYPEDU = :DIMTYPEDU, DIMTYPEDUCONFIRM = :DIMTYPEDUCONFIRM, TRANUID = :TRANUID, "
+                         "TRANDATE = now() Where DIMENSIONID = :DIMENSIONID"));
         FQuery.ParamByName("DIMENSIONID").SetAsInteger(id);
         FQuery.ParamByName("DIMENSIONCODE").SetAsString(code);
         SetParamString(FQuery, "DIMENSIONDESC", record.Description);
@@ -160,15 +159,14 @@ bool TCDimensions::Save(const TDimensionRecord &record, int editID)
 void TCDimensions::Delete(int dimensionID)
 {
     InOwnTransaction(FQuery, [&] {
-        const struct
-        {
+        const struct {
             const char *Table;
             const char *Kind;
         } users[] = {{"HUHEADER", " HU(s)."}, {"DUHEADER", " DU(s)."}, {"ASNHUHEADER", " ASN HU(s)."}};
         for (const auto &use : users)
             if (const int count = CountUsers(FQuery, QLatin1String(use.Table), dimensionID))
-                throw Exception(QStringLiteral("Dimension cannot be deleted - in use by ") + FormatThousands(qint64(count))
-                                + QLatin1String(use.Kind));
+                throw Exception(QStringLiteral("Dimension cannot be deleted - in use by ") +
+                                FormatThousands(qint64(count)) + QLatin1String(use.Kind));
         FQuery.SetSQL(QStringLiteral("Delete From DIMENSIONS Where DIMENSIONID = :DIMENSIONID"));
         FQuery.ParamByName("DIMENSIONID").SetAsInteger(dimensionID);
         FQuery.Execute();
@@ -210,12 +208,11 @@ void TCDimensions::Merge(int keepID, int mergedID)
 {
     // Every column that holds a dimension id follows the merge, so no row is left with the
     // id of the deleted dimension; a foreign key that refuses rolls the merge back whole.
-    static const struct
-    {
+    static const struct {
         const char *Table;
         const char *Column;
-    } users[] = {{"HUHEADER", "DIMENSIONID"},      {"DUHEADER", "DIMENSIONID"}, {"ASNHUHEADER", "DIMENSIONID"},
-                 {"HUARCHIVE", "DIMENSIONID"},     {"BINS", "BINDIMID"},        {"BINS", "RPLITEMDIMID"},
+    } users[] = {{"HUHEADER", "DIMENSIONID"},         {"DUHEADER", "DIMENSIONID"}, {"ASNHUHEADER", "DIMENSIONID"},
+                 {"HUARCHIVE", "DIMENSIONID"},        {"BINS", "BINDIMID"},        {"BINS", "RPLITEMDIMID"},
                  {"PRODUCTMASTER", "LOTDIMENSIONID"}, {"HULINE", "DESTDIMID"}};
     InOwnTransaction(FQuery, [&] {
         for (const auto &use : users) {
@@ -237,8 +234,7 @@ void TCDimensions::Merge(int keepID, int mergedID)
 int TCDimensions::Compress(const std::function<bool()> &onRow)
 {
     const double tolerance = Tolerance();
-    struct TRow
-    {
+    struct TRow {
         int ID;
         double Length, Width, Height;
     };
@@ -256,8 +252,8 @@ int TCDimensions::Compress(const std::function<bool()> &onRow)
         FQuery.Close();
         for (const TRow &row : std::as_const(rows)) {
             TDimensionMatch found;
-            while (TCMasterData(FCore, FQuery).DimensionExists(row.ID, row.Length, row.Width, row.Height, tolerance,
-                                                              found)) {
+            while (TCMasterData(FCore, FQuery)
+                       .DimensionExists(row.ID, row.Length, row.Width, row.Height, tolerance, found)) {
                 Merge(row.ID, found.DimensionID);
                 ++deleted;
                 merged = true;

@@ -7,8 +7,7 @@ class TCore;
 class TPgQuery;
 
 // A dimension as the edit panel holds it: the measures are the texts typed.
-struct TDimensionRecord
-{
+struct TDimensionRecord {
     QString Code;
     QString Description;
     QString Length;
@@ -21,8 +20,7 @@ struct TDimensionRecord
 };
 
 // The filter boxes of the dimension list.
-struct TDimensionFilter
-{
+struct TDimensionFilter {
     bool Active = true;
     bool TypeHU = false;
     bool TypeBin = false;

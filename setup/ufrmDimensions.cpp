@@ -3,8 +3,8 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
@@ -62,9 +62,9 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
     FCompress = new QPushButton(QStringLiteral("Compress Dimensions"), this);
     FCompress->setObjectName(QStringLiteral("btnCompress"));
     FCompress->setEnabled(gCore->HasAction(QStringLiteral("CompressDimensions")));
-    for (QWidget *w : {static_cast<QWidget *>(FFilterActive), static_cast<QWidget *>(FFilterHU),
-                       static_cast<QWidget *>(FFilterBin), static_cast<QWidget *>(FFilterDU),
-                       static_cast<QWidget *>(FFilterDUConfirm), static_cast<QWidget *>(FShow)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(FFilterActive), static_cast<QWidget *>(FFilterHU), static_cast<QWidget *>(FFilterBin),
+          static_cast<QWidget *>(FFilterDU), static_cast<QWidget *>(FFilterDUConfirm), static_cast<QWidget *>(FShow)})
         filter->addWidget(w);
     filter->addStretch();
     filter->addWidget(FCompress);
@@ -121,8 +121,8 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
     fields->addWidget(FCube, 3, 1, 1, 5);
     auto *panelLayout = new QVBoxLayout(FPanel);
     panelLayout->addLayout(fields);
-    const QList<QPushButton *> buttons =
-        AddButtonRow(panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    const QList<QPushButton *> buttons = AddButtonRow(
+        panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
     buttons[1]->setShortcut(QKeySequence(Qt::Key_Escape));
     FPanel->hide();
 
@@ -144,8 +144,7 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
     connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
             [this] { DeleteClick(); });
     FPopup->addSeparator();
-    const struct
-    {
+    const struct {
         const char *Name;
         const char *Caption;
         const char *Column;
@@ -342,8 +341,8 @@ void TfrmDimensions::CompressClick()
         TCDimensions dimensions(*gCore, *FWork);
         dimensions.Tolerance();
         if (!Confirm(QStringLiteral("Are you sure you want to compress the existing dimensions using a tolerance "
-                                    "percentage of ")
-                     + dimensions.TolerancePercent() + QStringLiteral("?")))
+                                    "percentage of ") +
+                     dimensions.TolerancePercent() + QStringLiteral("?")))
             return;
         FCompress->setEnabled(false);
         // Events are served after every row: the screen may be closed meanwhile.

@@ -7,16 +7,16 @@ int TCore::FindOrCreateItem(TPgQuery &query, int productID, int customerID, cons
                             const QString &att3, const QString &att4, const QString &att5, const QString &attValue1,
                             const QString &attValue2, const QString &attValue3)
 {
-    return TCMasterData(*this, query).FindOrCreateItem(
-        {productID, customerID, {att1, att2, att3, att4, att5}, {attValue1, attValue2, attValue3}});
+    return TCMasterData(*this, query)
+        .FindOrCreateItem({productID, customerID, {att1, att2, att3, att4, att5}, {attValue1, attValue2, attValue3}});
 }
 
 bool TCore::FindItem(TPgQuery &query, int productID, int customerID, const QString &att1, const QString &att2,
                      const QString &att3, const QString &att4, const QString &att5, const QString &attValue1,
                      const QString &attValue2, const QString &attValue3, int &itemID)
 {
-    return TCMasterData(*this, query).FindItem(
-        {productID, customerID, {att1, att2, att3, att4, att5}, {attValue1, attValue2, attValue3}}, itemID);
+    return TCMasterData(*this, query)
+        .FindItem({productID, customerID, {att1, att2, att3, att4, att5}, {attValue1, attValue2, attValue3}}, itemID);
 }
 
 int TCore::CreateOrUpdateProduct(TPgQuery &query, const QString &skuNo, const QString &departmentNo,
@@ -24,9 +24,9 @@ int TCore::CreateOrUpdateProduct(TPgQuery &query, const QString &skuNo, const QS
                                  const QString &colourDesc, const QString &sizeCode, const QString &sizeDesc,
                                  const QString &productWeight, const QString &productCube, bool update)
 {
-    return TCMasterData(*this, query).CreateOrUpdateProduct(skuNo, departmentNo, styleNo, styleDesc, colourCode,
-                                                            colourDesc, sizeCode, sizeDesc, productWeight,
-                                                            productCube, update);
+    return TCMasterData(*this, query)
+        .CreateOrUpdateProduct(skuNo, departmentNo, styleNo, styleDesc, colourCode, colourDesc, sizeCode, sizeDesc,
+                               productWeight, productCube, update);
 }
 
 int TCore::GetProductIDBySKU(const QString &skuNo)

@@ -17,8 +17,7 @@ constexpr int kDestinationLocation = 1;
 
 // Runs work in the caller's transaction, or in one of its own when none is open, so the
 // key lock taken inside it lasts until the row is written.
-template <class Work>
-auto InTransaction(TPgQuery &query, Work &&work) -> decltype(work())
+template <class Work> auto InTransaction(TPgQuery &query, Work &&work) -> decltype(work())
 {
     if (query.Connection()->InTransaction())
         return work();
@@ -71,7 +70,8 @@ void TCMasterData::LockKey(const QString &kind, const QString &key)
 bool TCMasterData::LookUpItem(const TItemKey &key, int &itemID)
 {
     itemID = -1;
-    QString sql = QStringLiteral("Select a.ITEMID From ITEMS a Where a.PRODUCTID = :PRODUCTID And a.CUSTOMERID = :CUSTOMERID");
+    QString sql =
+        QStringLiteral("Select a.ITEMID From ITEMS a Where a.PRODUCTID = :PRODUCTID And a.CUSTOMERID = :CUSTOMERID");
     for (int i = 0; i < 5; ++i)
         sql += key.Att[i].trimmed().isEmpty() ? QStringLiteral(" And a.ITEMATT%1 Is Null").arg(i + 1)
                                               : QStringLiteral(" And a.ITEMATT%1 = :ITEMATT%1").arg(i + 1);
@@ -166,7 +166,8 @@ int TCMasterData::CreateOrUpdateProduct(const QString &skuNo, const QString &dep
             const int productID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_PRODUCTID"));
             FQuery.Close();
             FQuery.SetSQL(QStringLiteral(
-                "Insert Into PRODUCTMASTER (PRODUCTID, SKUNO, DEPARTMENTNO, STYLENO, STYLEDESC, COLOURCODE, COLOURDESC, "
+                "Insert Into PRODUCTMASTER (PRODUCTID, SKUNO, DEPARTMENTNO, STYLENO, STYLEDESC, COLOURCODE, "
+                "COLOURDESC, "
                 "SIZECODE, SIZEDESC, PRODUCTWEIGHT, PRODUCTCUBE, CREATEUID) Values (:PRODUCTID, :SKUNO, :DEPARTMENTNO, "
                 ":STYLENO, :STYLEDESC, :COLOURCODE, :COLOURDESC, :SIZECODE, :SIZEDESC, "
                 "Cast(:PRODUCTWEIGHT As double precision), Cast(:PRODUCTCUBE As double precision), 0)"));
@@ -192,14 +193,13 @@ int TCMasterData::CreateOrUpdateProduct(const QString &skuNo, const QString &dep
         }
         // Column, new value; an empty value is NULL for the codes and descriptions of
         // colour and size, and leaves the other three as they are.
-        struct TChange
-        {
+        struct TChange {
             const char *Column;
             QString Value;
             bool EmptyClears;
         };
         const TChange candidates[] = {
-            {"DEPARTMENTNO", department, false}, {"STYLENO", style, false},   {"STYLEDESC", styleText, false},
+            {"DEPARTMENTNO", department, false}, {"STYLENO", style, false},        {"STYLEDESC", styleText, false},
             {"COLOURCODE", colour, true},        {"COLOURDESC", colourText, true}, {"SIZECODE", size, true},
             {"SIZEDESC", sizeText, true},
         };
@@ -216,8 +216,8 @@ int TCMasterData::CreateOrUpdateProduct(const QString &skuNo, const QString &dep
         QStringList sets;
         for (const TChange &c : std::as_const(changes))
             sets << QStringLiteral("%1 = :%1").arg(QLatin1String(c.Column));
-        FQuery.SetSQL(QStringLiteral("Update PRODUCTMASTER Set ") + sets.join(QStringLiteral(", "))
-                      + QStringLiteral(" Where PRODUCTID = :PRODUCTID"));
+        FQuery.SetSQL(QStringLiteral("Update PRODUCTMASTER Set ") + sets.join(QStringLiteral(", ")) +
+                      QStringLiteral(" Where PRODUCTID = :PRODUCTID"));
         for (const TChange &c : std::as_const(changes))
             SetParamString(FQuery, c.Column, c.Value);
         FQuery.ParamByName("PRODUCTID").SetAsInteger(productID);
@@ -311,9 +311,9 @@ bool TCMasterData::DimensionExists(int leaveOutID, double length, double width, 
         FQuery.ParamByName("TOLERANCE").SetAsFloat(tolerance);
         FQuery.Execute();
         for (; !FQuery.Eof(); FQuery.Next()) {
-            if (WithinBand(length, FQuery.Fields(2).AsFloat(), tolerance)
-                && WithinBand(width, FQuery.Fields(3).AsFloat(), tolerance)
-                && WithinBand(height, FQuery.Fields(4).AsFloat(), tolerance)) {
+            if (WithinBand(length, FQuery.Fields(2).AsFloat(), tolerance) &&
+                WithinBand(width, FQuery.Fields(3).AsFloat(), tolerance) &&
+                WithinBand(height, FQuery.Fields(4).AsFloat(), tolerance)) {
                 match.DimensionID = FQuery.Fields(0).AsInteger();
                 match.DimensionCode = FQuery.Fields(1).AsString();
                 break;
@@ -397,8 +397,9 @@ int TCMasterData::FindOrCreateLocation(const QString &locationNo, const QString 
         FQuery.Close();
         const int locationID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_LOCATIONID"));
         FQuery.Close();
-        FQuery.SetSQL(QStringLiteral("Insert Into LOCATIONS (LOCATIONID, LOCATIONTYPEID, LOCATIONNO, LOCATIONNAME1, "
-                                     "CREATEUID) Values (:LOCATIONID, :LOCATIONTYPEID, :LOCATIONNO, :LOCATIONNAME1, 0)"));
+        FQuery.SetSQL(
+            QStringLiteral("Insert Into LOCATIONS (LOCATIONID, LOCATIONTYPEID, LOCATIONNO, LOCATIONNAME1, "
+                           "CREATEUID) Values (:LOCATIONID, :LOCATIONTYPEID, :LOCATIONNO, :LOCATIONNAME1, 0)"));
         FQuery.ParamByName("LOCATIONID").SetAsInteger(locationID);
         FQuery.ParamByName("LOCATIONTYPEID").SetAsInteger(kDestinationLocation);
         FQuery.ParamByName("LOCATIONNO").SetAsString(locationNo);
@@ -413,15 +414,16 @@ int TCMasterData::FindOrCreateLocation(const QString &locationNo, const QString 
 void TCMasterData::AddDefaultDespatchTemplatesToLocation(int locationID)
 {
     FQuery.Close();
-    FQuery.SetSQL(QStringLiteral(
-        "Select Count(*) From LABELTEMPLATES a Where a.TEMPLATETYPE = 'DESPATCH' And a.ISDEFAULT = 1"));
+    FQuery.SetSQL(
+        QStringLiteral("Select Count(*) From LABELTEMPLATES a Where a.TEMPLATETYPE = 'DESPATCH' And a.ISDEFAULT = 1"));
     FQuery.Execute();
     const int defaults = FQuery.Fields(0).AsInteger();
     FQuery.Close();
     if (defaults == 0)
         throw Exception(QStringLiteral("There are no default despatch label templates."));
     FQuery.SetSQL(QStringLiteral(
-        "Insert Into LOCATIONTEMPLATES (LOCATIONID, TEMPLATEID) Select Cast(:LOCATIONID As integer), a.TEMPLATEID From LABELTEMPLATES a "
+        "Insert Into LOCATIONTEMPLATES (LOCATIONID, TEMPLATEID) Select Cast(:LOCATIONID As integer), a.TEMPLATEID From "
+        "LABELTEMPLATES a "
         "Where a.TEMPLATETYPE = 'DESPATCH' And a.ISDEFAULT = 1 And Not Exists (Select 1 From LOCATIONTEMPLATES b "
         "Where b.LOCATIONID = :LOCATIONID And b.TEMPLATEID = a.TEMPLATEID)"));
     FQuery.ParamByName("LOCATIONID").SetAsInteger(locationID);
@@ -432,8 +434,9 @@ void TCMasterData::AddDefaultDespatchTemplatesToLocation(int locationID)
 void TCMasterData::AddLocationTemplatesToOrder(const QString &locationNo, int orderID)
 {
     FQuery.Close();
-    FQuery.SetSQL(QStringLiteral("Select Count(*) From LOCATIONTEMPLATES a Join LOCATIONS b On b.LOCATIONID = a.LOCATIONID "
-                                 "Where b.LOCATIONNO = :LOCATIONNO"));
+    FQuery.SetSQL(
+        QStringLiteral("Select Count(*) From LOCATIONTEMPLATES a Join LOCATIONS b On b.LOCATIONID = a.LOCATIONID "
+                       "Where b.LOCATIONNO = :LOCATIONNO"));
     FQuery.ParamByName("LOCATIONNO").SetAsString(locationNo);
     FQuery.Execute();
     const int templates = FQuery.Fields(0).AsInteger();
@@ -462,7 +465,8 @@ void TCMasterData::AddDefaultDespatchTemplateToOrder(int orderID)
     }
     const int templateID = FQuery.Fields(0).AsInteger();
     FQuery.Close();
-    FQuery.SetSQL(QStringLiteral("Insert Into ORDERTEMPLATES (ORDERID, TEMPLATEID) Select Cast(:ORDERID As integer), Cast(:TEMPLATEID As integer) "
+    FQuery.SetSQL(QStringLiteral("Insert Into ORDERTEMPLATES (ORDERID, TEMPLATEID) Select Cast(:ORDERID As integer), "
+                                 "Cast(:TEMPLATEID As integer) "
                                  "Where Not Exists (Select 1 From ORDERTEMPLATES a Where a.ORDERID = :ORDERID "
                                  "And a.TEMPLATEID = :TEMPLATEID)"));
     FQuery.ParamByName("ORDERID").SetAsInteger(orderID);
@@ -476,9 +480,9 @@ void TCMasterData::AddDefaultDespatchTemplateToOrder(int orderID)
 const QStringList &TCMasterData::PalletRuleFields()
 {
     static const QStringList fields = {
-        QStringLiteral("GROUPNO"),    QStringLiteral("DEPARTMENTNO"), QStringLiteral("TYPENO"),
-        QStringLiteral("STYLENO"),    QStringLiteral("COLOURCODE"),   QStringLiteral("COLOURDESC"),
-        QStringLiteral("SIZECODE"),   QStringLiteral("SIZEDESC"),     QStringLiteral("SKUNO"),
+        QStringLiteral("GROUPNO"),       QStringLiteral("DEPARTMENTNO"), QStringLiteral("TYPENO"),
+        QStringLiteral("STYLENO"),       QStringLiteral("COLOURCODE"),   QStringLiteral("COLOURDESC"),
+        QStringLiteral("SIZECODE"),      QStringLiteral("SIZEDESC"),     QStringLiteral("SKUNO"),
         QStringLiteral("STORAGETYPEID"),
     };
     return fields;

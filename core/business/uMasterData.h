@@ -9,8 +9,7 @@ class TPgQuery;
 
 // The business key of an item: product, customer, five text attributes and three value
 // attributes (numbers given as text). Blank attributes are NULL in the table.
-struct TItemKey
-{
+struct TItemKey {
     int ProductID = 0;
     int CustomerID = 0;
     std::array<QString, 5> Att;
@@ -18,8 +17,7 @@ struct TItemKey
 };
 
 // A dimension found by its measures.
-struct TDimensionMatch
-{
+struct TDimensionMatch {
     int DimensionID = -1;
     QString DimensionCode;
 };

@@ -37,8 +37,7 @@ TDataGrid MakeDataGrid(QWidget *owner, TPgConnection *connection, const char *qu
 
 // A bold title line (lblTitle) with an optional plain subtitle (lblSubTitle) under it,
 // added to layout. Gives the title label.
-QLabel *AddTitleBanner(QBoxLayout *layout, QWidget *owner, const QString &title,
-                       const QString &subtitle = QString());
+QLabel *AddTitleBanner(QBoxLayout *layout, QWidget *owner, const QString &title, const QString &subtitle = QString());
 
 // One push button: its object name and caption.
 struct TButtonSpec {

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "core/business/uCore.h"
-#include "core/shell/uScreenRegistry.h"
-#include "core/shell/ufrmMDIMain.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/ufrmMDIMain.h"
+#include "core/shell/uScreenRegistry.h"
+#include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
-#include "pgtest.h"
 #include "scriptedmessages.h"
 #include "setup/uDimensions.h"
-#include "setup/uSetupRegistration.h"
 #include "setup/ufrmDimensions.h"
+#include "setup/uSetupRegistration.h"
 #include "testdb.h"
 
 #include <QAction>
@@ -64,38 +64,41 @@ protected:
     {
         screen.reset();
         dm.reset();
-        testdb::exec("delete from itemdimratio where dimid in (select dimensionid from dimensions);"
-                     "delete from huarchive where huno like 'DT%';"
-                     "delete from huline where huid in (select huid from huheader where huno like 'DT%');"
-                     "delete from huheader where huno like 'DT%';"
-                     "delete from duheader where dimensionid in (select dimensionid from dimensions);"
-                     "delete from asnhuheader where dimensionid in (select dimensionid from dimensions);"
-                     "update bins set bindimid = null, rplitemdimid = null where binno like 'DT%';"
-                     "delete from bins where binno like 'DT%';"
-                     "delete from areas where areano like 'DT%';"
-                     "delete from buildings where buildingno like 'DT%';"
-                     "delete from items where productid in (select productid from productmaster where skuno like 'DT%');"
-                     "delete from productmaster where skuno like 'DT%';"
-                     "delete from customers where customerno = 'DTK';"
-                     "delete from clients where clientno like 'DT%';"
-                     "delete from dimensions;"
-                     "delete from systemkeys where key_name = 'DIMENSION_TOLERANCE';");
+        testdb::exec(
+            "delete from itemdimratio where dimid in (select dimensionid from dimensions);"
+            "delete from huarchive where huno like 'DT%';"
+            "delete from huline where huid in (select huid from huheader where huno like 'DT%');"
+            "delete from huheader where huno like 'DT%';"
+            "delete from duheader where dimensionid in (select dimensionid from dimensions);"
+            "delete from asnhuheader where dimensionid in (select dimensionid from dimensions);"
+            "update bins set bindimid = null, rplitemdimid = null where binno like 'DT%';"
+            "delete from bins where binno like 'DT%';"
+            "delete from areas where areano like 'DT%';"
+            "delete from buildings where buildingno like 'DT%';"
+            "delete from items where productid in (select productid from productmaster where skuno like 'DT%');"
+            "delete from productmaster where skuno like 'DT%';"
+            "delete from customers where customerno = 'DTK';"
+            "delete from clients where clientno like 'DT%';"
+            "delete from dimensions;"
+            "delete from systemkeys where key_name = 'DIMENSION_TOLERANCE';");
     }
 
     static void setTolerance(const std::string &percent)
     {
-        testdb::exec("delete from systemkeys where key_name = 'DIMENSION_TOLERANCE';"
-                     "insert into systemkeys (key_name, key_type, key_value) values ('DIMENSION_TOLERANCE', 'General', '"
-                     + percent + "')");
+        testdb::exec(
+            "delete from systemkeys where key_name = 'DIMENSION_TOLERANCE';"
+            "insert into systemkeys (key_name, key_type, key_value) values ('DIMENSION_TOLERANCE', 'General', '" +
+            percent + "')");
     }
 
     // Made in order, so that each is younger than the one before.
     static int dimension(double l, double w, double h, const std::string &code, const std::string &extra = "")
     {
-        const int id = Int("insert into dimensions (dimensionid, dimensioncode, dimlength, dimwidth, dimheight, trandate) "
-                           "values (nextval('gen_dimensionid'), '" + code + "', " + std::to_string(l) + ", "
-                           + std::to_string(w) + ", " + std::to_string(h)
-                           + ", now() + (currval('gen_dimensionid') || ' seconds')::interval) returning dimensionid");
+        const int id =
+            Int("insert into dimensions (dimensionid, dimensioncode, dimlength, dimwidth, dimheight, trandate) "
+                "values (nextval('gen_dimensionid'), '" +
+                code + "', " + std::to_string(l) + ", " + std::to_string(w) + ", " + std::to_string(h) +
+                ", now() + (currval('gen_dimensionid') || ' seconds')::interval) returning dimensionid");
         if (!extra.empty())
             testdb::exec("update dimensions set " + extra + " where dimensionid = " + S(id));
         return id;
@@ -104,7 +107,8 @@ protected:
     static int hu(int dimensionId)
     {
         return Int("insert into huheader (huid, huno, hutypeid, statusid, dimensionid) values (nextval('gen_huid'), "
-                   "'DT' || currval('gen_huid'), 1, 1053, " + S(dimensionId) + ") returning huid");
+                   "'DT' || currval('gen_huid'), 1, 1053, " +
+                   S(dimensionId) + ") returning huid");
     }
 
     static std::string dimensionsCodes()
@@ -130,8 +134,7 @@ protected:
         return ids;
     }
 
-    template <class T>
-    T *child(const char *name) const
+    template <class T> T *child(const char *name) const
     {
         T *found = screen->findChild<T *>(QLatin1String(name));
         EXPECT_NE(found, nullptr) << name;
@@ -191,8 +194,7 @@ TEST_F(DimensionsTest, TheFilterBoxesAndTheRightDecideWhatIsListedAndOffered)
     EXPECT_EQ(listed(), (QList<int>{active, bin}));
     EXPECT_TRUE(child<QPushButton>("btnCompress")->isEnabled());
 
-    struct
-    {
+    struct {
         const char *box;
         QList<int> expected;
     } cases[] = {{"chkActive", {active, inactive, bin}}, {"chkHU", {active, inactive}}, {"chkBin", {bin}}};
@@ -237,8 +239,9 @@ TEST_F(DimensionsTest, SavingASizeNearAStoredOneAsksFirst)
     messages->answer(mrNo);
     child<QPushButton>("btnSave")->click();
     ASSERT_EQ(messages->count(), 1);
-    EXPECT_EQ(Str(messages->last()), "An existing dimension with code DTA falls within the tolerance range of 5 percent. "
-                                     "\r\n\r\nContinue and add this one anyway?");
+    EXPECT_EQ(Str(messages->last()),
+              "An existing dimension with code DTA falls within the tolerance range of 5 percent. "
+              "\r\n\r\nContinue and add this one anyway?");
     EXPECT_EQ(dimensionsCodes(), "DTA");
     EXPECT_TRUE(screen->pnlEdit()->isVisibleTo(screen.get()));
 
@@ -253,7 +256,8 @@ TEST_F(DimensionsTest, SavingASizeNearAStoredOneAsksFirst)
     const int added = Int("select dimensionid from dimensions where dimensioncode = 'DTN'");
     EXPECT_EQ(testdb::scalar("select concat_ws('|', coalesce(dimensiondesc, '<null>'), dimlength, dimcube, dimtypehu, "
                              "dimtypebin, dimtypedu, dimtypeduconfirm, tranuid, activeind) from dimensions "
-                             "where dimensionid = " + S(added)),
+                             "where dimensionid = " +
+                             S(added)),
               "<null>|430|0.0258|1|1|1|1|" + S(kUser) + "|1");
     EXPECT_TRUE(listed().contains(added));
     // After a save the type boxes are HU, DU Gen and DU Confirm.
@@ -293,8 +297,7 @@ TEST_F(DimensionsTest, BadInputIsRefusedWithItsReasonAndTheCubeFollowsTheMeasure
     child<QLineEdit>("edtLength")->setText("4x");
     EXPECT_EQ(Str(child<QLabel>("lblCube")->text()), "Cube: ---");
 
-    struct
-    {
+    struct {
         const char *code, *l, *w, *h, *message;
     } cases[] = {
         {" ", "1", "1", "1", "Please enter a dimension code"},
@@ -332,8 +335,7 @@ TEST_F(DimensionsTest, ADimensionInUseIsNotDeleted)
     EXPECT_EQ(Str(messages->last()), "Dimension cannot be deleted - in use by 1 HU(s).");
 
     // Each kind of use, in turn.
-    struct
-    {
+    struct {
         std::string use;
         const char *suffix;
     } uses[] = {{"insert into duheader (duid, dimensionid) values (nextval('gen_duid'), %)", " DU(s)."},
@@ -351,8 +353,10 @@ TEST_F(DimensionsTest, ADimensionInUseIsNotDeleted)
             failure = e.what();
         }
         EXPECT_EQ(failure, std::string("Dimension cannot be deleted - in use by 1") + u.suffix);
-        testdb::exec("delete from duheader where dimensionid = " + S(used) + ";"
-                     "delete from asnhuheader where dimensionid = " + S(used));
+        testdb::exec("delete from duheader where dimensionid = " + S(used) +
+                     ";"
+                     "delete from asnhuheader where dimensionid = " +
+                     S(used));
     }
 
     messages->clear();
@@ -372,12 +376,14 @@ TEST_F(DimensionsTest, ToggleTypeFlipsTheFlag)
     screen->PopupItem("miToggleBin")->trigger();
     select(id);
     screen->PopupItem("miToggleDU")->trigger();
-    EXPECT_EQ(testdb::scalar("select dimtypebin || '' || dimtypedu from dimensions where dimensionid = " + S(id)), "10");
+    EXPECT_EQ(testdb::scalar("select dimtypebin || '' || dimtypedu from dimensions where dimensionid = " + S(id)),
+              "10");
     EXPECT_EQ(messages->count(), 0);
 
     // A site whose column allows NULL: NULL counts as 0.
     testdb::exec("alter table dimensions alter column dimtypehu drop not null;"
-                 "update dimensions set dimtypehu = null where dimensionid = " + S(id));
+                 "update dimensions set dimtypehu = null where dimensionid = " +
+                 S(id));
     TCDimensions(*gCore, gCore->Query()).ToggleType(id, "DIMTYPEHU");
     const std::string toggled = testdb::scalar("select dimtypehu from dimensions where dimensionid = " + S(id));
     testdb::exec("update dimensions set dimtypehu = 0 where dimtypehu is null;"
@@ -403,25 +409,33 @@ TEST_F(DimensionsTest, CompressMergesNearDuplicatesIntoTheOldestAndRepointsEvery
     // Users of B in every table that holds a dimension id.
     const int huB = hu(b);
     const int huC = hu(c);
-    testdb::exec("insert into huarchive (huid, huno, hutypeid, dimensionid) values (nextval('gen_huid'), 'DTARCH', 1, "
-                 + S(b) + ");"
-                 "insert into duheader (duid, dimensionid) values (nextval('gen_duid'), " + S(b) + ");"
-                 "insert into asnhuheader (asnhuid, dimensionid) values (nextval('gen_asnhuid'), " + S(b) + ");"
-                 "insert into buildings (buildingid, buildingno) values (nextval('gen_buildingid'), 'DTB1');"
-                 "insert into areas (areaid, areano, buildingid) values (nextval('gen_areaid'), 'DTA1', "
-                 "currval('gen_buildingid'));"
-                 "insert into bins (binid, binno, areaid, bindimid, rplitemdimid) values (nextval('gen_binid'), 'DTN1', "
-                 "currval('gen_areaid'), " + S(b) + ", " + S(b) + ");"
-                 "insert into productmaster (productid, skuno, lotdimensionid) values (nextval('gen_productid'), 'DTP1', "
-                 + S(b) + ");"
-                 "insert into clients (clientid, clientno, clientname, clientdesc) values (nextval('gen_clientid'), "
-                 "'DTC', 'DT', 'DT');"
-                 "insert into customers (customerid, clientid, customerno, customerdesc) values "
-                 "(nextval('gen_customerid'), currval('gen_clientid'), 'DTK', 'DT');"
-                 "insert into items (itemid, productid, customerid) values (nextval('gen_itemid'), "
-                 "currval('gen_productid'), currval('gen_customerid'));"
-                 "insert into huline (hulineid, huid, itemid, unitqty, statusid, destdimid) values (nextval('gen_hulineid'), "
-                 + S(huC) + ", currval('gen_itemid'), 1, 1070, " + S(b) + ")");
+    testdb::exec(
+        "insert into huarchive (huid, huno, hutypeid, dimensionid) values (nextval('gen_huid'), 'DTARCH', 1, " + S(b) +
+        ");"
+        "insert into duheader (duid, dimensionid) values (nextval('gen_duid'), " +
+        S(b) +
+        ");"
+        "insert into asnhuheader (asnhuid, dimensionid) values (nextval('gen_asnhuid'), " +
+        S(b) +
+        ");"
+        "insert into buildings (buildingid, buildingno) values (nextval('gen_buildingid'), 'DTB1');"
+        "insert into areas (areaid, areano, buildingid) values (nextval('gen_areaid'), 'DTA1', "
+        "currval('gen_buildingid'));"
+        "insert into bins (binid, binno, areaid, bindimid, rplitemdimid) values (nextval('gen_binid'), 'DTN1', "
+        "currval('gen_areaid'), " +
+        S(b) + ", " + S(b) +
+        ");"
+        "insert into productmaster (productid, skuno, lotdimensionid) values (nextval('gen_productid'), 'DTP1', " +
+        S(b) +
+        ");"
+        "insert into clients (clientid, clientno, clientname, clientdesc) values (nextval('gen_clientid'), "
+        "'DTC', 'DT', 'DT');"
+        "insert into customers (customerid, clientid, customerno, customerdesc) values "
+        "(nextval('gen_customerid'), currval('gen_clientid'), 'DTK', 'DT');"
+        "insert into items (itemid, productid, customerid) values (nextval('gen_itemid'), "
+        "currval('gen_productid'), currval('gen_customerid'));"
+        "insert into huline (hulineid, huid, itemid, unitqty, statusid, destdimid) values (nextval('gen_hulineid'), " +
+        S(huC) + ", currval('gen_itemid'), 1, 1070, " + S(b) + ")");
     openScreen();
     messages->answer(mrYes);
     child<QPushButton>("btnCompress")->click();
@@ -432,14 +446,16 @@ TEST_F(DimensionsTest, CompressMergesNearDuplicatesIntoTheOldestAndRepointsEvery
     EXPECT_TRUE(child<QPushButton>("btnCompress")->isEnabled());
     EXPECT_EQ(dimensionsCodes(), "DTA,DTC");
     const std::string users =
-        "select concat_ws(',', (select dimensionid from huheader where huid = " + S(huB) + "), "
+        "select concat_ws(',', (select dimensionid from huheader where huid = " + S(huB) +
+        "), "
         "(select dimensionid from huarchive where huno = 'DTARCH'), (select max(dimensionid) from duheader), "
         "(select max(dimensionid) from asnhuheader), (select bindimid from bins where binno = 'DTN1'), "
         "(select rplitemdimid from bins where binno = 'DTN1'), "
         "(select lotdimensionid from productmaster where skuno = 'DTP1'), "
-        "(select destdimid from huline where huid = " + S(huC) + "))";
-    EXPECT_EQ(testdb::scalar(users), S(a) + "," + S(a) + "," + S(a) + "," + S(a) + "," + S(a) + "," + S(a) + "," + S(a)
-                                         + "," + S(a));
+        "(select destdimid from huline where huid = " +
+        S(huC) + "))";
+    EXPECT_EQ(testdb::scalar(users),
+              S(a) + "," + S(a) + "," + S(a) + "," + S(a) + "," + S(a) + "," + S(a) + "," + S(a) + "," + S(a));
     EXPECT_EQ(Int("select dimensionid from huheader where huid = " + S(huC)), c);
 
     // Nothing near any more: 0, and nothing changes.
@@ -467,7 +483,8 @@ TEST_F(DimensionsTest, AMergeTheDatabaseRefusesIsRolledBackWholeAndEndsTheCompre
                  "insert into items (itemid, productid, customerid) values (nextval('gen_itemid'), "
                  "currval('gen_productid'), currval('gen_customerid'));"
                  "insert into itemdimratio (itemid, dimid, dimqty, createuid, modifieduid) values "
-                 "(currval('gen_itemid'), " + S(b) + ", 1, 0, 0)");
+                 "(currval('gen_itemid'), " +
+                 S(b) + ", 1, 0, 0)");
     openScreen();
     messages->answer(mrYes);
     child<QPushButton>("btnCompress")->click();

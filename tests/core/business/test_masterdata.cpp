@@ -4,10 +4,10 @@
 #include "core/business/uMasterData.h"
 #include "core/db/uDatabasePG.h"
 #include "core/shell/udmMain.h"
+#include "pgtest.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "pgtest.h"
 #include "testdb.h"
 
 #include <QThread>
@@ -70,13 +70,14 @@ protected:
         dm->dbMain().Open();
         core = gCore;
         core->User().FUID = kUser;
-        testdb::exec("insert into sysusers (uid, userno, username, usersurname, statusid) values (" + S(kUser)
-                     + ", 'MD01', 'Master', 'Data', 1001) on conflict do nothing");
+        testdb::exec("insert into sysusers (uid, userno, username, usersurname, statusid) values (" + S(kUser) +
+                     ", 'MD01', 'Master', 'Data', 1001) on conflict do nothing");
         query = std::make_unique<TPgQuery>(&dm->dbMain(), nullptr);
         client = Int("insert into clients (clientid, clientno, clientname, clientdesc) values "
                      "(nextval('gen_clientid'), 'MD' || currval('gen_clientid'), 'MD', 'MD') returning clientid");
         customer = Int("insert into customers (customerid, clientid, customerno, customerdesc) values "
-                       "(nextval('gen_customerid'), " + S(client) + ", 'MDK', 'MDK') returning customerid");
+                       "(nextval('gen_customerid'), " +
+                       S(client) + ", 'MDK', 'MDK') returning customerid");
     }
 
     void TearDown() override
@@ -84,25 +85,41 @@ protected:
         query.reset();
         dm.reset();
         const std::string hus = Join(hus_);
-        testdb::exec("delete from huline where huid in (" + hus + ");"
-                     "delete from huheader where huid in (" + hus + ");"
-                     "delete from palletrules where createuid = " + S(kUser) + ";"
-                     "delete from items where customerid = " + S(customer) + ";"
+        testdb::exec("delete from huline where huid in (" + hus +
+                     ");"
+                     "delete from huheader where huid in (" +
+                     hus +
+                     ");"
+                     "delete from palletrules where createuid = " +
+                     S(kUser) +
+                     ";"
+                     "delete from items where customerid = " +
+                     S(customer) +
+                     ";"
                      "delete from productmaster where skuno like 'MDT-%';"
-                     "delete from customers where customerid = " + S(customer) + ";"
-                     "delete from clients where clientid = " + S(client) + ";"
-                     "delete from dimensions where dimensionid in (" + Join(dims_) + ") or tranuid = " + S(kUser) + ";"
-                     "delete from ordertemplates where orderid in (" + Join(orders_) + ");"
+                     "delete from customers where customerid = " +
+                     S(customer) +
+                     ";"
+                     "delete from clients where clientid = " +
+                     S(client) +
+                     ";"
+                     "delete from dimensions where dimensionid in (" +
+                     Join(dims_) + ") or tranuid = " + S(kUser) +
+                     ";"
+                     "delete from ordertemplates where orderid in (" +
+                     Join(orders_) +
+                     ");"
                      "delete from locationtemplates where locationid in (select locationid from locations "
                      "where locationno like 'MDT-%');"
                      "delete from locations where locationno like 'MDT-%';"
                      "delete from labeltemplates where templatedesc like 'MDT %';"
-                     "delete from sysusers where uid = " + S(kUser) + ";");
+                     "delete from sysusers where uid = " +
+                     S(kUser) + ";");
         for (const auto &[name, old] : keys_) {
             testdb::exec("delete from systemkeys where key_name = '" + name + "'");
             if (old)
-                testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('" + name + "', 'General', "
-                             + (old->empty() ? std::string("null") : "'" + *old + "'") + ")");
+                testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('" + name +
+                             "', 'General', " + (old->empty() ? std::string("null") : "'" + *old + "'") + ")");
         }
     }
 
@@ -114,44 +131,49 @@ protected:
                                     testdb::scalar("select key_value from systemkeys where key_name = '" + name + "'"))
                               : std::nullopt;
         testdb::exec("delete from systemkeys where key_name = '" + name + "'");
-        testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('" + name + "', 'General', '" + value
-                     + "')");
+        testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('" + name + "', 'General', '" +
+                     value + "')");
     }
 
     int product(const std::string &sku, const std::string &style = "", const std::string &size = "")
     {
-        return Int("insert into productmaster (productid, skuno, styleno, sizecode) values (nextval('gen_productid'), 'MDT-"
-                   + sku + "', '" + style + "', '" + size + "') returning productid");
+        return Int(
+            "insert into productmaster (productid, skuno, styleno, sizecode) values (nextval('gen_productid'), 'MDT-" +
+            sku + "', '" + style + "', '" + size + "') returning productid");
     }
 
     int item(int productId)
     {
-        return Int("insert into items (itemid, productid, customerid) values (nextval('gen_itemid'), " + S(productId)
-                   + ", " + S(customer) + ") returning itemid");
+        return Int("insert into items (itemid, productid, customerid) values (nextval('gen_itemid'), " + S(productId) +
+                   ", " + S(customer) + ") returning itemid");
     }
 
     // A dimension made now (so later ones are younger).
     int dimension(double l, double w, double h, const std::string &code)
     {
         const int id = Int("insert into dimensions (dimensionid, dimensioncode, dimlength, dimwidth, dimheight) values "
-                           "(nextval('gen_dimensionid'), '" + code + "', " + std::to_string(l) + ", " + std::to_string(w)
-                           + ", " + std::to_string(h) + ") returning dimensionid");
+                           "(nextval('gen_dimensionid'), '" +
+                           code + "', " + std::to_string(l) + ", " + std::to_string(w) + ", " + std::to_string(h) +
+                           ") returning dimensionid");
         dims_.push_back(id);
         return id;
     }
 
     int hu(const std::string &palletNo)
     {
-        const int id = Int("insert into huheader (huid, huno, hutypeid, palletno, statusid) values (nextval('gen_huid'), "
-                           "'MDT' || currval('gen_huid'), 1, '" + palletNo + "', 1053) returning huid");
+        const int id =
+            Int("insert into huheader (huid, huno, hutypeid, palletno, statusid) values (nextval('gen_huid'), "
+                "'MDT' || currval('gen_huid'), 1, '" +
+                palletNo + "', 1053) returning huid");
         hus_.push_back(id);
         return id;
     }
 
     void line(int huId, int itemId)
     {
-        testdb::exec("insert into huline (hulineid, huid, itemid, unitqty, statusid) values (nextval('gen_hulineid'), "
-                     + S(huId) + ", " + S(itemId) + ", 1, 1070)");
+        testdb::exec(
+            "insert into huline (hulineid, huid, itemid, unitqty, statusid) values (nextval('gen_hulineid'), " +
+            S(huId) + ", " + S(itemId) + ", 1, 1070)");
     }
 
     int itemCount() { return Int("select count(*) from items where customerid = " + S(customer)); }
@@ -178,11 +200,11 @@ TEST_F(MasterDataTest, ItemsAreFoundByTheirWholeKeyWithBlanksAsNullAndValuesAsNu
     TCMasterData md(*core, *query);
     const int first = md.FindOrCreateItem(key(p, {"A", "", "  ", "", ""}, {"2", "", ""}));
     EXPECT_EQ(testdb::scalar("select coalesce(itematt2, '<null>') || coalesce(itematt3, '<null>') || itemattvalue1 "
-                             "|| '/' || statusid || '/' || createuid from items where itemid = " + S(first)),
+                             "|| '/' || statusid || '/' || createuid from items where itemid = " +
+                             S(first)),
               "<null><null>2/1003/" + S(kUser));
 
-    struct
-    {
+    struct {
         const char *what;
         TItemKey key;
         bool same;
@@ -216,8 +238,7 @@ TEST_F(MasterDataTest, TwoWorkstationsCreatingTheSameRecordAtOnceMakeOneRow)
 {
     testdb::exec("insert into labeltemplates (templatedesc, templatetype, isdefault) values ('MDT DC', 'DESPATCH', 1)");
     const int p = product("I2");
-    struct
-    {
+    struct {
         const char *what;
         std::function<int(TCore &, TPgQuery &)> create;
         std::string count;
@@ -279,10 +300,12 @@ TEST_F(MasterDataTest, CreateOrUpdateProductInsertsOnceAndUpdatesOnlyWhenAsked)
     const int id = md.CreateOrUpdateProduct(" MDT-P1 ", " D1 ", "ST1", "Style one", "RED-LONG-COLOUR", "Red", "M", "",
                                             "1.5", "", false);
     const auto row = [&] {
-        return testdb::scalar("select concat_ws('|', skuno, departmentno, styleno, styledesc, "
-                              "coalesce(colourcode, '<null>'), coalesce(colourdesc, '<null>'), sizecode, coalesce(sizedesc, '<null>'), productweight, "
-                              "coalesce(productcube::text, '<null>'), createuid) from productmaster where productid = "
-                              + S(id));
+        return testdb::scalar(
+            "select concat_ws('|', skuno, departmentno, styleno, styledesc, "
+            "coalesce(colourcode, '<null>'), coalesce(colourdesc, '<null>'), sizecode, coalesce(sizedesc, '<null>'), "
+            "productweight, "
+            "coalesce(productcube::text, '<null>'), createuid) from productmaster where productid = " +
+            S(id));
     };
     EXPECT_EQ(row(), "MDT-P1|D1|ST1|Style one|RED-LONG-C|Red|M|<null>|1.5|<null>|0");
 
@@ -297,8 +320,9 @@ TEST_F(MasterDataTest, CreateOrUpdateProductInsertsOnceAndUpdatesOnlyWhenAsked)
     EXPECT_EQ(md.CreateOrUpdateProduct("MDT-P1", "D2", "ST2", "", "", "", "L", "Large", "9", "9", true), id);
     EXPECT_EQ(row(), "MDT-P1|D2|ST2|Style one|<null>|<null>|L|Large|1.5|<null>|0");
 
-    EXPECT_EQ(Str(FailureOf([&] { md.CreateOrUpdateProduct("MDT-P2", "", "", "", "", "", "", "", "heavy", "", false); })),
-              "'heavy' is not a valid floating point value");
+    EXPECT_EQ(
+        Str(FailureOf([&] { md.CreateOrUpdateProduct("MDT-P2", "", "", "", "", "", "", "", "heavy", "", false); })),
+        "'heavy' is not a valid floating point value");
     EXPECT_EQ(Int("select count(*) from productmaster where skuno = 'MDT-P2'"), 0);
 }
 
@@ -329,8 +353,7 @@ TEST_F(MasterDataTest, DimensionExistsFindsTheOldestSizeWithinTheToleranceOfTheS
     const int a = dimension(4000, 3000, 2000, "MDTA");
     const int b = dimension(4010, 3000, 2000, "MDTB");
     TCMasterData md(*core, *query);
-    struct
-    {
+    struct {
         double l, w, h, tolerance;
         int leaveOut;
         int expected;
@@ -366,9 +389,11 @@ TEST_F(MasterDataTest, CreateDimensionReusesANearSizeOrAddsADUConfirmSize)
     const int made = core->CreateDimension(*query, 7777, 333, 222, code);
     dims_.push_back(made);
     EXPECT_EQ(code, TCMasterData::DimensionCodeFor(made));
-    EXPECT_EQ(testdb::scalar("select concat_ws('|', dimensioncode, dimlength, dimwidth, dimheight, dimtypehu, dimtypebin, "
-                             "dimtypedu, dimtypeduconfirm, tranuid) from dimensions where dimensionid = " + S(made)),
-              Str(code) + "|7777|333|222|0|0|0|1|" + S(kUser));
+    EXPECT_EQ(
+        testdb::scalar("select concat_ws('|', dimensioncode, dimlength, dimwidth, dimheight, dimtypehu, dimtypebin, "
+                       "dimtypedu, dimtypeduconfirm, tranuid) from dimensions where dimensionid = " +
+                       S(made)),
+        Str(code) + "|7777|333|222|0|0|0|1|" + S(kUser));
     EXPECT_NEAR(std::stod(testdb::scalar("select dimcube from dimensions where dimensionid = " + S(made))),
                 7.777 * 0.333 * 0.222, 1e-12);
 
@@ -394,7 +419,8 @@ TEST_F(MasterDataTest, PalletRulesLimitTheDistinctValuesOnAPallet)
 {
     setKey("USE_PALLET_RULES", "1");
     testdb::exec("insert into palletrules (fieldname, fielddesc, maxcount, createuid) values "
-                 "('STYLENO', 'Style no', 1, " + S(kUser) + "), ('SIZECODE', 'Size code', 0, " + S(kUser) + ")");
+                 "('STYLENO', 'Style no', 1, " +
+                 S(kUser) + "), ('SIZECODE', 'Size code', 0, " + S(kUser) + ")");
     const int red = item(product("R1", "RED", "S"));
     const int redLarge = item(product("R2", "RED", "L"));
     const int blue = item(product("B1", "BLUE", "S"));
@@ -408,7 +434,8 @@ TEST_F(MasterDataTest, PalletRulesLimitTheDistinctValuesOnAPallet)
 
     // A stored name that is no product field never reaches the statement.
     testdb::exec("insert into palletrules (fieldname, fielddesc, maxcount, createuid) values "
-                 "('1;drop table x', 'Bad', 1, " + S(kUser) + ")");
+                 "('1;drop table x', 'Bad', 1, " +
+                 S(kUser) + ")");
     EXPECT_EQ(Str(FailureOf([&] { core->CheckPalletRules(red, "MDT-PAL1"); })),
               "The pallet rule field \"1;drop table x\" is not a product field.");
     testdb::exec("delete from palletrules where fieldname = '1;drop table x'");
@@ -421,20 +448,23 @@ TEST_F(MasterDataTest, PalletRulesLimitTheDistinctValuesOnAPallet)
 
 TEST_F(MasterDataTest, NewLocationsGetEveryDefaultDespatchTemplateOnce)
 {
-    testdb::exec("insert into labeltemplates (templatedesc, templatetype, isdefault) values "
-                 "('MDT D1', 'DESPATCH', 1), ('MDT D2', 'DESPATCH', 1), ('MDT D3', 'DESPATCH', 0), ('MDT P1', 'PALLET', 1)");
-    const std::string defaults = testdb::scalar(
-        "select string_agg(templateid::text, ',' order by templateid) from labeltemplates "
-        "where templatetype = 'DESPATCH' and isdefault = 1");
+    testdb::exec(
+        "insert into labeltemplates (templatedesc, templatetype, isdefault) values "
+        "('MDT D1', 'DESPATCH', 1), ('MDT D2', 'DESPATCH', 1), ('MDT D3', 'DESPATCH', 0), ('MDT P1', 'PALLET', 1)");
+    const std::string defaults =
+        testdb::scalar("select string_agg(templateid::text, ',' order by templateid) from labeltemplates "
+                       "where templatetype = 'DESPATCH' and isdefault = 1");
     const auto linked = [](int locationId) {
         return testdb::scalar("select string_agg(templateid::text, ',' order by templateid) from locationtemplates "
-                              "where locationid = " + S(locationId));
+                              "where locationid = " +
+                              S(locationId));
     };
     const int id = core->FindOrCreateLocation(*query, "MDT-L1", "Shop one");
     EXPECT_EQ(core->FindOrCreateLocation(*query, "MDT-L1", "Another name"), id);
     EXPECT_EQ(Int("select count(*) from locations where locationno = 'MDT-L1'"), 1);
-    EXPECT_EQ(testdb::scalar("select locationtypeid || '|' || locationname1 from locations where locationid = " + S(id)),
-              "1|Shop one");
+    EXPECT_EQ(
+        testdb::scalar("select locationtypeid || '|' || locationname1 from locations where locationid = " + S(id)),
+        "1|Shop one");
     EXPECT_EQ(linked(id), defaults);
 
     // Orders take the location's templates, and the default despatch template, once each.
@@ -444,7 +474,8 @@ TEST_F(MasterDataTest, NewLocationsGetEveryDefaultDespatchTemplateOnce)
     core->AddLocationTemplatesToOrder(*query, "MDT-L1", order);
     core->AddDefaultDespatchTemplateToOrder(*query, order);
     EXPECT_EQ(testdb::scalar("select string_agg(templateid::text, ',' order by templateid) from ordertemplates "
-                             "where orderid = " + S(order)),
+                             "where orderid = " +
+                             S(order)),
               defaults);
     EXPECT_EQ(Str(FailureOf([&] { core->AddLocationTemplatesToOrder(*query, "MDT-NONE", order); })),
               "There are no default templates set up for location MDT-NONE");

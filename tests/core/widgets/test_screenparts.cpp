@@ -28,8 +28,7 @@ TEST(ScreenParts, MakeDataGridNamesAndWiresTheQuerySourceAndGrid)
     EXPECT_TRUE(parts.Grid->RowSelect());
     EXPECT_TRUE(parts.Grid->AlternateRows());
     ASSERT_EQ(parts.Grid->ColumnCount(), 3);
-    struct
-    {
+    struct {
         const char *field, *title;
         int width;
         bool checkBox;
@@ -51,8 +50,7 @@ TEST(ScreenParts, BannerAndButtonRowGoIntoTheLayoutInOrder)
     EXPECT_EQ(title->objectName(), "lblTitle");
     EXPECT_TRUE(title->font().bold());
     EXPECT_EQ(owner.findChild<QLabel *>("lblSubTitle")->text(), "All the things");
-    const QList<QPushButton *> buttons =
-        AddButtonRow(layout, &owner, {{"btnOK", "OK", true}, {"btnCancel", "Cancel"}});
+    const QList<QPushButton *> buttons = AddButtonRow(layout, &owner, {{"btnOK", "OK", true}, {"btnCancel", "Cancel"}});
     ASSERT_EQ(buttons.size(), 2);
     EXPECT_EQ(buttons[0]->objectName(), "btnOK");
     EXPECT_TRUE(buttons[0]->isDefault());
