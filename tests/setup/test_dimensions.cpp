@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -192,6 +193,12 @@ TEST_F(DimensionsTest, TheFilterBoxesAndTheRightDecideWhatIsListedAndOffered)
     const int bin = dimension(300, 300, 300, "DT3", "dimtypebin = 1, dimtypehu = 0");
     openScreen();
     EXPECT_EQ(listed(), (QList<int>{active, bin}));
+    // Two clicks on the Code title: by code, descending.
+    screen->grdDimensions()->horizontalHeader()->sectionClicked(2);
+    screen->grdDimensions()->horizontalHeader()->sectionClicked(2);
+    EXPECT_EQ(Str(screen->grdDimensions()->SortFields()), "DIMENSIONCODE DESC");
+    EXPECT_EQ(listed(), (QList<int>{bin, active}));
+    screen->grdDimensions()->SetSortFields("");
     EXPECT_TRUE(child<QPushButton>("btnCompress")->isEnabled());
 
     struct {
