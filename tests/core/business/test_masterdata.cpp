@@ -377,9 +377,24 @@ TEST_F(MasterDataTest, DimensionExistsFindsTheOldestSizeWithinTheToleranceOfTheS
 
 TEST_F(MasterDataTest, CreateDimensionReusesANearSizeOrAddsADUConfirmSize)
 {
-    EXPECT_EQ(Str(TCMasterData::DimensionCodeFor(7)), "C007");
-    EXPECT_EQ(Str(TCMasterData::DimensionCodeFor(1234)), "C1234");
     setKey("DIMENSION_TOLERANCE", "5");
+    // The code follows the id drawn: at least three digits.
+    const long long last = std::stoll(testdb::scalar("select last_value from gen_dimensionid"));
+    ASSERT_EQ(Int("select count(*) from dimensions where dimensionid in (7, 1234)"), 0);
+    struct {
+        long long before;
+        double length;
+        const char *code;
+    } codes[] = {{6, 7007, "C007"}, {1233, 12340, "C1234"}};
+    for (const auto &c : codes) {
+        testdb::exec("select setval('gen_dimensionid', " + S(c.before) + ")");
+        QString made;
+        dims_.push_back(core->CreateDimension(*query, c.length, 77, 7, made));
+        EXPECT_EQ(Str(made), c.code);
+        EXPECT_EQ(dims_.back(), c.before + 1);
+    }
+    testdb::exec("select setval('gen_dimensionid', " + S(std::max(last, 1234LL)) + ")");
+
     const int stored = dimension(5000, 4000, 3000, "MDTC");
     dimension(5010, 4000, 3000, "MDTD");
     QString code;
