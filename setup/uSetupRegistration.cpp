@@ -1,8 +1,10 @@
 #include "setup/uSetupRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "core/widgets/ufrmBase.h"
+#include "setup/ufrmDimensions.h"
 
 void RegisterSetupScreens(TScreenRegistry &registry)
 {
-    (void)registry;
+    registry.registerScreen(QStringLiteral("TfrmDimensions"), &TfrmBase::CreateScreen<TfrmDimensions>);
 }
