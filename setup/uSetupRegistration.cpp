@@ -1,8 +1,11 @@
 #include "setup/uSetupRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "setup/ufrmCouriers.h"
+#include "setup/ufrmSovrelSetup.h"
 
 void RegisterSetupScreens(TScreenRegistry &registry)
 {
-    (void)registry;
+    registry.registerScreen(QStringLiteral("TfrmCouriers"), &TfrmBase::CreateScreen<TfrmCouriers>);
+    registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }
