@@ -2,9 +2,13 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "setup/ufrmCouriers.h"
 #include "setup/ufrmDimensions.h"
+#include "setup/ufrmSovrelSetup.h"
 
 void RegisterSetupScreens(TScreenRegistry &registry)
 {
     registry.registerScreen(QStringLiteral("TfrmDimensions"), &TfrmBase::CreateScreen<TfrmDimensions>);
+    registry.registerScreen(QStringLiteral("TfrmCouriers"), &TfrmBase::CreateScreen<TfrmCouriers>);
+    registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }

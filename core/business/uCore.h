@@ -347,6 +347,11 @@ public:
     bool AcceptDelivery(TPgQuery &query, int deliveryId);
     // --- end of routing, slotting, combining and acceptance -------------------------------
 
+    // Courier tracking numbers (uTrackingNumbers), on the object's own query.
+    void CalculateTrackingNumber(const QString &courierDesc, const QString &duNo, int seqNo, QString &trackingNo);
+    void CalculateSpeedTrackingNumber(const QString &duNo, QString &trackingNo);
+    void CalculateHUOrderTrackingNumber(const QString &duNo, int seqNo, QString &trackingNo);
+
 private:
     bool confirmLongSearch(const QList<QObject *> &controls, int minimumCriteria, bool inclusiveSpan);
 
