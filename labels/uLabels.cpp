@@ -2,7 +2,6 @@
 
 #include "core/db/uDatabasePG.h"
 #include "labels/uLabelPrinting.h"
-#include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -35,18 +34,11 @@ void TCLabels::Summarise(QString &summary, const QString &value)
 
 bool TCLabels::InTransaction(const std::function<void()> &work)
 {
-    const bool own = !FQuery.Connection()->InTransaction();
-    if (own)
-        StartQueryTransaction(FQuery, false);
-    try {
-        work();
-        if (own)
-            EndQueryTransaction(FQuery, true);
-    } catch (...) {
-        if (own)
-            RollbackQuietly(FQuery);
-        throw;
-    }
+    // Joins an open transaction and leaves it to the caller; one started here is rolled
+    // back by the guard when the work fails.
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    work();
+    transaction.Commit();
     return true;
 }
 

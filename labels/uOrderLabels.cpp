@@ -4,7 +4,6 @@
 #include "core/db/uDatabasePG.h"
 #include "core/util/uStrings.h"
 #include "labels/uLabelPrinting.h"
-#include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -68,19 +67,12 @@ QString TCOrderLabels::BuildEANData(const QString &orderNo, const QString &sku, 
 
 bool TCOrderLabels::InTransaction(const std::function<bool()> &work)
 {
-    const bool own = !FQuery.Connection()->InTransaction();
-    if (own)
-        StartQueryTransaction(FQuery, false);
-    try {
-        const bool result = work();
-        if (own)
-            EndQueryTransaction(FQuery, true);
-        return result;
-    } catch (...) {
-        if (own)
-            RollbackQuietly(FQuery);
-        throw;
-    }
+    // Joins an open transaction and leaves it to the caller; one started here is rolled
+    // back by the guard when the work fails.
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    const bool result = work();
+    transaction.Commit();
+    return result;
 }
 
 bool TCOrderLabels::HUIsLive(int huID)

@@ -111,14 +111,10 @@ qint64 TCSKULabels::GridLabelCount(const TCSKULabelSource &source, bool allRecor
 
 int TCSKULabels::Spool(TCLabelPrinting &job, int templateID)
 {
-    StartQueryTransaction(FQuery, false);
-    try {
-        job.PrintWithTemplateID(templateID);
-        EndQueryTransaction(FQuery, true);
-    } catch (...) {
-        RollbackQuietly(FQuery);
-        throw;
-    }
+    // A print of its own: an open transaction is refused, a failure rolls back every label.
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    job.PrintWithTemplateID(templateID);
+    transaction.Commit();
     return job.SpoolCount();
 }
 

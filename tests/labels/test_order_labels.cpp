@@ -48,24 +48,6 @@ std::string S(int n)
 class OrderLabelsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The order, DU and despatch columns these labels read; the stock and order data
-        // models add them to the site schema.
-        std::string alter = "alter table huheader add column if not exists confirmdate timestamp;"
-                            "alter table huarchive add column if not exists confirmdate timestamp;"
-                            "alter table orderline add column if not exists ref1 varchar(50);"
-                            "alter table stockadjustments add column if not exists orderlineid integer;";
-        for (const char *column : {"destname1", "destname2", "destref", "destref2", "destaddress1", "destaddress2",
-                                   "destaddress3", "destaddress4", "destcity", "desttowncode", "destcountrycode",
-                                   "destcontact", "desttelephone", "vastext", "note1", "note2", "salesorg",
-                                   "reference1", "reference2", "reference3"})
-            alter += std::string("alter table orderheader add column if not exists ") + column + " varchar(100);";
-        alter += "alter table orderheader add column if not exists shipfromdate timestamp;"
-                 "alter table orderheader add column if not exists despatchdate timestamp;";
-        testdb::exec(alter);
-    }
-
     void SetUp() override
     {
         dm = std::make_unique<TdmMain>();

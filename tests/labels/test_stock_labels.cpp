@@ -45,17 +45,6 @@ std::string S(int n)
 class StockLabelsTest : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        // The shipment columns the shipment label reads; the stock data model adds them
-        // to the site schema.
-        testdb::exec("alter table shipments add column if not exists shipmentdesc varchar(50), "
-                     "add column if not exists shipmentref varchar(50), add column if not exists shipmentref2 "
-                     "varchar(50), add column if not exists shipmentref3 varchar(50), add column if not exists "
-                     "statusid integer; alter table stockadjustments add column if not exists shipmentid integer, "
-                     "add column if not exists orderid integer");
-    }
-
     void SetUp() override
     {
         dm = std::make_unique<TdmMain>();
