@@ -163,6 +163,8 @@ private:
     void tile(Qt::Orientation orientation);
     void exitApplication();
     bool runGridTool(const QString &name);
+    // Edit > Print SKU Labels: of the active grid's records, or of an HU's lines.
+    void printSKULabels(bool fromGrid);
     void showColumnsPopup(TDBGrid *grid, const QList<QPair<QString, int>> &entries,
                           const std::function<void(TDBGrid *grid, int tag)> &action, bool checkVisible = false);
     void setStatusText(const QString &text);
