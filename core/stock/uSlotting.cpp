@@ -374,6 +374,22 @@ void TSlotting::CheckRuleFormula(const QString &formula)
     TRuleFormulaChecker(formula).check();
 }
 
+void TSlotting::ValidateRuleFormula(TPgQuery &query, const QString &formula)
+{
+    CheckRuleFormula(formula);
+    try {
+        std::optional<TPgSavepoint> savepoint;
+        if (query.Connection() && query.Connection()->InTransaction())
+            savepoint.emplace(*query.Connection());
+        RunSQL(query, ItemRuleSelect() + QStringLiteral("Where it.ItemID = 1 and ") + formula + QStringLiteral(" limit 1"));
+        query.Close();
+        if (savepoint)
+            savepoint->Release();
+    } catch (...) {
+        throw Exception(QStringLiteral("The rule formula is invalid"));
+    }
+}
+
 bool TSlotting::ItemsMatchFormula(TPgQuery &query, const QString &itemIds, const QString &formula)
 {
     return listMatches(query, ParseIdList(itemIds), formula);

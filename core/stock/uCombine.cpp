@@ -1,4 +1,6 @@
 // Combining handling units and archiving emptied ones.
+#include "core/stock/uCombine.h"
+
 #include "core/business/uCore.h"
 
 #include "core/db/uDatabasePG.h"
@@ -65,9 +67,10 @@ bool IsPlainIdentifier(const QString &name)
 
 } // namespace
 
-int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo, int huTypeId,
+int TCCombine::CombineHUs(const QString &sourceHUIds, const QString &targetHUNo, int huTypeId,
                       bool createTarget)
 {
+    TPgQuery &query = FQuery;
     if (sourceHUIds.trimmed().isEmpty() || targetHUNo.trimmed().isEmpty())
         return -1;
     const QDateTime now = QDateTime::currentDateTime();
@@ -194,7 +197,7 @@ int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString
             SetParamFloat(query, "HUWEIGHT", weight);
             query.ParamByName("STACKDATE").SetAsDateTime(now);
             query.ParamByName("CREATEDATE").SetAsDateTime(now);
-            query.ParamByName("CREATEUID").SetAsInteger(FUser.FUID);
+            query.ParamByName("CREATEUID").SetAsInteger(FCore.User().FUID);
             query.ParamByName("STATUSID").SetAsInteger(kIdle);
             query.Execute();
             targetMade = true;
@@ -267,7 +270,7 @@ int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString
                 "TOHUNO, ORDERLINEID, ORDERID) Values (:TRANUID, :TRANTYPEID, :HULINEID, :TRANQTY, :ITEMID, "
                 ":FROMBUILDINGID, :FROMAREAID, :FROMBINID, :FROMPALLETNO, :FROMHUID, :FROMHUNO, :TOBUILDINGID, "
                 ":TOAREAID, :TOBINID, :TOPALLETNO, :TOHUID, :TOHUNO, :ORDERLINEID, :ORDERID)"));
-            q3->ParamByName("TRANUID").SetAsInteger(FUser.FUID);
+            q3->ParamByName("TRANUID").SetAsInteger(FCore.User().FUID);
             q3->ParamByName("TRANTYPEID").SetAsInteger(kCombineTransaction);
             q3->ParamByName("HULINEID").SetAsInteger(lineId);
             q3->ParamByName("TRANQTY").SetAsInteger(qty);
@@ -290,7 +293,7 @@ int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString
             q2->Next();
         }
         q2->Close();
-        ArchiveEmptyHU(*q2, *q3, source.huId, kCombineArchiveReason);
+        TCCombine(FCore, *q2).ArchiveEmptyHU(*q3, source.huId, kCombineArchiveReason);
     }
 
     if (targetFound) {
@@ -299,14 +302,14 @@ int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString
         SetParamFloat(query, "HUWEIGHT", weight);
         query.ParamByName("HUID").SetAsInteger(target.huId);
         query.Execute();
-        if (GetSystemKeyBool(*FQuery, QStringLiteral("CALCULATE_DU_SERVICELEVEL"))) {
-            const QString procedure = GetSystemKey(*FQuery, QStringLiteral("SERVICELEVEL_PROCEDURE")).trimmed();
+        if (FCore.GetSystemKeyBool(FCore.Query(), QStringLiteral("CALCULATE_DU_SERVICELEVEL"))) {
+            const QString procedure = FCore.GetSystemKey(FCore.Query(), QStringLiteral("SERVICELEVEL_PROCEDURE")).trimmed();
             if (procedure.isEmpty())
                 throw Exception(
                     QStringLiteral("Cannot combine - service level calculation procedure not set in System Settings."));
             // Unquoted names are folded to lower case by the server; the quoted form must match.
             const QString quoted = TPgConnection::QuoteIdentifier(procedure.toLower());
-            if (!IsPlainIdentifier(procedure) || !FunctionExists(query, quoted + QStringLiteral("(integer)")))
+            if (!IsPlainIdentifier(procedure) || !FCore.FunctionExists(query, quoted + QStringLiteral("(integer)")))
                 throw Exception(QStringLiteral("Cannot combine - service level calculation procedure ") + procedure
                                 + QStringLiteral(" is not a function of the database."));
             query.Close();
@@ -319,14 +322,15 @@ int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString
     return target.huId;
 }
 
-int TCore::CombineHUsInTransaction(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo,
+int TCCombine::CombineHUsInTransaction(const QString &sourceHUIds, const QString &targetHUNo,
                                    int huTypeId, bool createTarget)
 {
+    TPgQuery &query = FQuery;
     if (sourceHUIds.trimmed().isEmpty() || targetHUNo.trimmed().isEmpty())
         return -1;
     StartQueryTransaction(query, false);
     try {
-        const int result = CombineHUs(query, sourceHUIds, targetHUNo, huTypeId, createTarget);
+        const int result = CombineHUs(sourceHUIds, targetHUNo, huTypeId, createTarget);
         EndQueryTransaction(query, true);
         return result;
     } catch (const std::exception &e) {
@@ -335,8 +339,9 @@ int TCore::CombineHUsInTransaction(TPgQuery &query, const QString &sourceHUIds, 
     }
 }
 
-int TCore::CombinePalletIntoHU(TPgQuery &query, const QString &palletNo, const QString &targetHUNo, int huTypeId)
+int TCCombine::CombinePalletIntoHU(const QString &palletNo, const QString &targetHUNo, int huTypeId)
 {
+    TPgQuery &query = FQuery;
     if (palletNo.trimmed().isEmpty())
         throw Exception(QStringLiteral("Please specify pallet number for combine"));
     if (targetHUNo.trimmed().isEmpty())
@@ -353,7 +358,7 @@ int TCore::CombinePalletIntoHU(TPgQuery &query, const QString &palletNo, const Q
             query.Next();
         }
         query.Close();
-        const int result = CombineHUs(query, ids.join(u','), targetHUNo, huTypeId, true);
+        const int result = CombineHUs(ids.join(u','), targetHUNo, huTypeId, true);
         EndQueryTransaction(query, true);
         return result;
     } catch (const std::exception &e) {
@@ -362,8 +367,9 @@ int TCore::CombinePalletIntoHU(TPgQuery &query, const QString &palletNo, const Q
     }
 }
 
-bool TCore::ArchiveEmptyHU(TPgQuery &query, TPgQuery &query2, int huId, int archiveReasonId)
+bool TCCombine::ArchiveEmptyHU(TPgQuery &query2, int huId, int archiveReasonId)
 {
+    TPgQuery &query = FQuery;
     query.Close();
     query.SetSQL(QStringLiteral("Select * From HUHEADER Where HUID = :HUID"));
     query.ParamByName("HUID").SetAsInteger(huId);
