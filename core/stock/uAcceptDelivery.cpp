@@ -91,7 +91,8 @@ bool TCAcceptDelivery::AcceptDelivery(int deliveryId)
         std::unique_ptr<TPgQuery> units(CloneQuery(query));
         std::unique_ptr<TPgQuery> lines(CloneQuery(query));
 
-        // A second workstation accepting the same delivery waits here, then finds it accepted.
+        // A second workstation accepting the same delivery, or combining its units, waits
+        // here; what follows reads the units as they stand once the lock is held.
         query.Close();
         query.SetSQL(QStringLiteral("Select a.STATUSID, a.HOLDFORQC, a.POID, a.ASNID From DELIVERYHEADER a "
                                     "Where a.DELIVERYID = :DELIVERYID For Update"));
@@ -165,7 +166,12 @@ bool TCAcceptDelivery::AcceptDelivery(int deliveryId)
                 query.ParamByName("STATUSID").SetAsInteger(held ? kOnHold : kAvailable);
                 query.ParamByName("HULINEID").SetAsInteger(l.lineId);
                 query.Execute();
-                if (query.RowsAffected() != 1 || held)
+                // Moved or released by someone else since it was read: the acceptance
+                // cannot vouch for the delivery's stock.
+                if (query.RowsAffected() != 1)
+                    throw Exception(QStringLiteral("HU ") + huNo
+                                    + QStringLiteral(" changed while the delivery was being accepted."));
+                if (held)
                     continue;
                 lines->Close();
                 lines->SetSQL(QStringLiteral(

@@ -5,6 +5,7 @@
 
 #include "core/db/uDatabasePG.h"
 #include "core/stock/uSlotting.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/exception.h"
 #include "platform/db/pgquery.h"
 
@@ -19,6 +20,8 @@ constexpr int kIdle = 1053;
 constexpr int kAvailable = 1070;
 constexpr int kCombineTransaction = 113;
 constexpr int kCombineArchiveReason = 130;
+// First key of the advisory lock on a new unit's number; the second is the number's hash.
+constexpr int kNewHUNoLockClass = 7301;
 
 // Where a unit stands and what it carries along.
 struct TUnitPlace
@@ -73,15 +76,24 @@ int TCCombine::CombineHUs(const QString &sourceHUIds, const QString &targetHUNo,
     TPgQuery &query = FQuery;
     if (sourceHUIds.trimmed().isEmpty() || targetHUNo.trimmed().isEmpty())
         return -1;
+    // Outside a transaction each statement would keep what it moved on its own.
+    RequireTransaction(query, QStringLiteral("CombineHUs"));
     const QDateTime now = QDateTime::currentDateTime();
     const QList<int> sourceIds = ParseIdList(sourceHUIds);
     std::unique_ptr<TPgQuery> q2(CloneQuery(query));
     std::unique_ptr<TPgQuery> q3(CloneQuery(query));
     const QString quotedTarget = u'\'' + targetHUNo + u'\'';
 
-    // Lock every unit taking part, in key order, before anything is judged, so a second
-    // workstation combining the same stock waits and then sees the outcome.
+    // A new unit's number is held for the rest of the transaction, so a second
+    // workstation making a unit of the same number waits and then finds it taken.
     query.Close();
+    if (createTarget) {
+        query.SetSQL(QStringLiteral("Select pg_advisory_xact_lock(:CLASS, hashtext(:HUNO))"));
+        query.ParamByName("CLASS").SetAsInteger(kNewHUNoLockClass);
+        query.ParamByName("HUNO").SetAsString(targetHUNo);
+        query.Execute();
+        query.Close();
+    }
     query.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUNO = :HUNO Limit 1"));
     query.ParamByName("HUNO").SetAsString(targetHUNo);
     query.Execute();
@@ -89,6 +101,16 @@ int TCCombine::CombineHUs(const QString &sourceHUIds, const QString &targetHUNo,
     if (!query.Eof())
         lockIds.append(query.Fields(0).AsInteger());
     query.Close();
+    // The deliveries of the units first, as acceptance locks its delivery before its
+    // units: a delivery being accepted is combined before or after, never during.
+    query.SetSQL(QStringLiteral("Select d.DELIVERYID From DELIVERYHEADER d Where d.DELIVERYID in "
+                                "(Select h.DELIVERYID From HUHEADER h Where h.HUID = any(:IDS::int[])) "
+                                "Order by d.DELIVERYID For Update"));
+    query.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
+    query.Execute();
+    query.Close();
+    // Then every unit taking part, in key order, before anything is judged, so a second
+    // workstation combining the same stock waits and then sees the outcome.
     query.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUID = any(:IDS::int[]) "
                                 "Order by h.HUID For Update"));
     query.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
@@ -370,6 +392,7 @@ int TCCombine::CombinePalletIntoHU(const QString &palletNo, const QString &targe
 bool TCCombine::ArchiveEmptyHU(TPgQuery &query2, int huId, int archiveReasonId)
 {
     TPgQuery &query = FQuery;
+    RequireTransaction(query, QStringLiteral("ArchiveEmptyHU"));
     query.Close();
     query.SetSQL(QStringLiteral("Select * From HUHEADER Where HUID = :HUID"));
     query.ParamByName("HUID").SetAsInteger(huId);

@@ -14,7 +14,8 @@ public:
     // Moves the stock of the source units (comma-separated ids) into the target, an
     // existing unit or one made for the purpose, and archives the emptied sources.
     // Returns the target's id, -1 for a blank source list or target number. The units are
-    // locked in key order before they are checked. Caller's transaction.
+    // locked in key order (their deliveries first) before they are checked; a new
+    // target's number is held until the transaction ends. Needs an open transaction.
     int CombineHUs(const QString &sourceHUIds, const QString &targetHUNo, int huTypeId, bool createTarget);
     // The same in a transaction of its own.
     int CombineHUsInTransaction(const QString &sourceHUIds, const QString &targetHUNo, int huTypeId,
@@ -23,6 +24,7 @@ public:
     int CombinePalletIntoHU(const QString &palletNo, const QString &targetHUNo, int huTypeId);
     // Moves an empty unit (not a pick unit) into HUARCHIVE; false when it is missing, a
     // pick unit or still holds a line. query2 is a second query of the same connection.
+    // Needs an open transaction.
     bool ArchiveEmptyHU(TPgQuery &query2, int huId, int archiveReasonId);
 
 private:

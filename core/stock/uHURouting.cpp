@@ -5,6 +5,7 @@
 
 #include "core/db/uDatabasePG.h"
 #include "core/stock/uSlotting.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/exception.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
@@ -180,6 +181,7 @@ void TCHURouting::CalculateHURoute(TPgQuery &slottingQuery, int huId, int routeT
                              bool recalculate)
 {
     TPgQuery &query = FQuery;
+    RequireTransaction(query, QStringLiteral("CalculateHURoute"));
     try {
         const THURouteState hu = ReadHU(query, huId);
         if (!hu.found || (hu.routed && !recalculate) || hu.huTypeId == kPickUnitType)
@@ -324,7 +326,6 @@ bool RouteToFirstFlaggedArea(TPgQuery &query, int huId, const QString &flagColum
 
 bool TCHURouting::RouteHUToPutawayArea(int huId)
 {
-    TPgQuery &query = FQuery;
     int areaId = 0;
     QString areaNo;
     return RouteHUToPutawayAreaEx(huId, areaId, areaNo);
@@ -387,7 +388,6 @@ bool TCHURouting::FindAllowedBin(int huId, int areaId, int &binId, QString &binN
 
 void TCHURouting::RouteHUToBin(int huId, int binId)
 {
-    TPgQuery &query = FQuery;
     RouteHUToBinWithType(kPutawayRouteType, huId, binId);
 }
 

@@ -15,7 +15,7 @@ public:
     // The first target that the requested strategies find (target area, pick unit,
     // dedicated bin, open bin, in that order) among the comma-separated target areas,
     // filtered by the slotting rules; writes the route. Leaves pick units and (unless
-    // recalculating) routed units alone.
+    // recalculating) routed units alone. Needs an open transaction.
     void CalculateHURoute(TPgQuery &slottingQuery, int huId, int routeTypeId, bool useTargetAreas, bool usePickUnit,
                           bool useDedicatedBin, bool useOpenBin, const QString &targetAreaIds, bool expediteHU,
                           const QString &expediteAreaId, bool recalculate);
