@@ -47,7 +47,7 @@ TfrmUserClientsAddClient::TfrmUserClientsAddClient(QWidget *owner, int uid)
 
     ShowErrorsOf([&] {
         FQuery->SetSQL(TUserService::MissingClientsSQL());
-        FQuery->ParamByName("UID").SetAsInteger(FUID);
+        TUserService::BindMissingClients(*FQuery, FUID);
         FQuery->Open();
     });
     ApplyFormSettings(this);
