@@ -65,6 +65,8 @@ TfrmLogin::TfrmLogin(QWidget *owner, const QStringList &arguments)
     m_edtPassword = new QLineEdit(panel);
     m_edtPassword->setObjectName(QStringLiteral("edtPassword"));
     m_edtPassword->setEchoMode(QLineEdit::Password);
+    // "*" for each character, whatever the style's own mask.
+    m_edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     m_cmbDataset = new QComboBox(panel);
     m_cmbDataset->setObjectName(QStringLiteral("cmbDataset"));
     m_cmbDataset->setEditable(false);

@@ -815,3 +815,27 @@ TEST_F(UsersTest, NobodyGivesALevelOrAClientBeyondTheirOwn)
                  "delete from accesslevels_actions where accesslevelid = " + S(rich) + ";"
                  "delete from sysusers_clients where clientid = 9703; delete from clients where clientid = 9703");
 }
+
+// After Log Off nobody is logged in: opening Users opens no screen and no connection,
+// and shows the base form's connection message.
+TEST_F(UsersTest, AfterLogOffUsersOpensNoSession)
+{
+    const std::string sessions = "select count(*) from pg_stat_activity where application_name = 'Zarn5 Client' "
+                                 "and datname = current_database()";
+    const int before = Int(sessions);
+    dm->EndSession();
+    gCore->ResetUser();
+    EXPECT_EQ(Int(sessions), before - 1);
+
+    messages->clear();
+    // The connection checks of the menu and of the timer.
+    EXPECT_FALSE(dm->PingConnection(5));
+    EXPECT_FALSE(dm->PingConnection(0));
+    QWidget *opened = TfrmBase::CreateScreen<TfrmUsers>(nullptr);
+    EXPECT_EQ(opened, nullptr);
+    delete opened;
+    EXPECT_FALSE(dm->dbMain().Connected());
+    EXPECT_EQ(Int(sessions), before - 1);
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), LostConnectionText);
+}
