@@ -1,4 +1,6 @@
 #include "core/users/ufrmLogin.h"
+
+#include "core/widgets/uPlacement.h"
 #include "core/business/uCore.h"
 #include "core/business/uSettings.h"
 #include "core/shell/udmMain.h"
@@ -165,8 +167,7 @@ void TfrmLogin::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
-        if (QScreen *s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        PlaceOver(this, parentWidget());
     }
 }
 
