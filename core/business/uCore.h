@@ -35,7 +35,8 @@ struct TUser
 
 // The process-wide business object: the session user, the user's clients and rights,
 // settings over SYSTEMKEYS and the recent date-range searches. The warehouse
-// operations and look-up fillers built on it live in their own units.
+// operations it names are forwards to service classes made per action; the look-up
+// fillers and integration-file storage live in their own units.
 class TCore
 {
 public:
@@ -304,52 +305,28 @@ public:
     // Raises "Default template not found for label type '...'." when there is none.
     int GetDefaultTemplateID(const QString &templateType);
     // ===== end of look-up lists =====
-    // --- handling-unit routing, slotting rules, combining and delivery acceptance ---------
-    // (uCoreRouting.cpp, uCoreCombine.cpp, uCoreAccept.cpp)
-
-    // Raises "The rule formula is invalid" when the formula is not one a rule may hold or
-    // the database refuses it. The probe runs under a savepoint inside an open transaction.
+    // ===== Stock operations: one-line forwards to the services of core/stock =====
+    // (TSlotting, TCHURouting, TCCombine, TCAcceptDelivery; defined in uCoreForwards.cpp).
     void ValidateRuleFormula(TPgQuery &query, const QString &formula);
-
-    // The first target that the requested strategies find (target area, pick unit,
-    // dedicated bin, open bin, in that order) among the comma-separated target areas,
-    // filtered by the slotting rules; writes the route. Leaves pick units and (unless
-    // recalculating) routed units alone. Runs in the caller's transaction.
     void CalculateHURoute(TPgQuery &query, TPgQuery &slottingQuery, int huId, int routeTypeId,
                           bool useTargetAreas, bool usePickUnit, bool useDedicatedBin, bool useOpenBin,
                           const QString &targetAreaIds, bool expediteHU, const QString &expediteAreaId,
                           bool recalculate);
-    // Routes an unrouted unit to the first putaway area the slotting rules allow; false
-    // when the unit is missing or already routed. Caller's transaction.
     bool RouteHUToPutawayArea(TPgQuery &query, int huId);
     bool RouteHUToPutawayAreaEx(TPgQuery &query, int huId, int &areaId, QString &areaNo);
     void RouteHUToFlowThroughArea(TPgQuery &query, int huId, QString &areaNo);
-    // The first bin of the area (by priority) the slotting rules allow; writes nothing.
     bool FindAllowedBin(TPgQuery &query, int huId, int areaId, int &binId, QString &binNo);
-    // Routes an unrouted unit to the bin, in the caller's transaction or one of its own.
     void RouteHUToBin(TPgQuery &query, int huId, int binId);
     void RouteHUToBinWithType(TPgQuery &query, int routeTypeId, int huId, int binId);
-    // Routes every unit of the pallet to a putaway area, all or none, in a transaction of
-    // its own.
     void RoutePalletToPutaway(TPgQuery &query, const QString &palletNo);
-
-    // Moves the stock of the source units (comma-separated ids) into the target, an
-    // existing unit or one made for the purpose, and archives the emptied sources.
-    // Returns the target's id, -1 for a blank source list or target number. The units are
-    // locked in key order before they are checked. Caller's transaction.
     int CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo, int huTypeId,
                    bool createTarget);
     int CombineHUsInTransaction(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo,
                                 int huTypeId, bool createTarget);
     int CombinePalletIntoHU(TPgQuery &query, const QString &palletNo, const QString &targetHUNo, int huTypeId);
-    // Moves an empty unit (not a pick unit) into HUARCHIVE; false when it is missing, a
-    // pick unit or still holds a line.
     bool ArchiveEmptyHU(TPgQuery &query, TPgQuery &query2, int huId, int archiveReasonId);
-
-    // Releases the staged stock of the delivery (or holds it for QC) and marks the
-    // delivery accepted; false when the operator declined to accept an empty delivery.
     bool AcceptDelivery(TPgQuery &query, int deliveryId);
-    // --- end of routing, slotting, combining and acceptance -------------------------------
+    // ===== end of stock operations =====
 
     // Courier tracking numbers (uTrackingNumbers), on the object's own query.
     void CalculateTrackingNumber(const QString &courierDesc, const QString &duNo, int seqNo, QString &trackingNo);

@@ -219,6 +219,10 @@ void TdmMain::UpdateActivity(const QString &text)
 
 bool TdmMain::PingConnection(int minimumAge)
 {
+    // Nobody logged in (before the first login, after Log Off): no session to keep, and
+    // no connection is opened for one.
+    if (!m_dbMain->Connected() && connectionID() == 0)
+        return false;
     if (minimumAge > 0 && FLastConnectionCheck.secsTo(Now()) < minimumAge)
         return true;
     // Without a session there is no site to connect to: the values left on the

@@ -164,10 +164,9 @@ void TfrmAccessLevel::chkSelectAllClick()
         // Rights the user does not hold are left as they are.
         if (tick && !FService->MayGrant(FRights[i]))
             continue;
+        // Each in its own transaction; a failed one was shown and the rest go on.
         SetItemChecked(i, tick);
         clstFunctionsClickCheck(i);
-        if (FRights[i].Granted != tick)
-            break; // the failure was shown; the rest stay as they are
     }
 }
 

@@ -33,7 +33,7 @@ TfrmUserClientsAddClient::TfrmUserClientsAddClient(QWidget *owner, int uid)
 
     ShowErrorsOf([&] {
         FQuery->SetSQL(TUserService::MissingClientsSQL());
-        FQuery->ParamByName("UID").SetAsInteger(FUID);
+        TUserService::BindMissingClients(*FQuery, FUID);
         FQuery->Open();
     });
     ApplyFormSettings(this);

@@ -1,5 +1,7 @@
 #include "core/widgets/ufrmBase.h"
 
+#include "core/widgets/uPlacement.h"
+
 #include "core/grid/uFormSettings.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
@@ -132,10 +134,14 @@ void TfrmBase::showEvent(QShowEvent *event)
     if (FShown)
         return;
     FShown = true;
-    // A child window of the main window fills its area.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+    // A child window of the main window fills its area; a window of its own (an editor
+    // opened by a screen) opens centred over its owner.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
         if (OwnedByMainWindow())
             sub->showMaximized();
+    } else if (isWindow() && FOwner) {
+        PlaceOver(this, FOwner);
+    }
     FormShow();
 }
 

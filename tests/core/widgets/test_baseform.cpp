@@ -214,3 +214,18 @@ TEST_F(BaseFormTest, NumericKeyFilters)
         EXPECT_EQ(edit->text(), QStringLiteral("23"));
     }
 }
+
+// A screen's own window (an editor it opens) comes up centred over the owner's window,
+// not in a corner of the screen.
+TEST_F(BaseFormTest, AWindowOfItsOwnOpensCentredOverItsOwner)
+{
+    connect();
+    QWidget owner;
+    owner.setGeometry(300, 200, 640, 480);
+    owner.show();
+    TfrmZones editor(&owner);
+    editor.resize(200, 100);
+    editor.show();
+    const QPoint offset = editor.frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
+}
