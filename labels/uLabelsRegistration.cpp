@@ -1,6 +1,8 @@
 #include "labels/uLabelsRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "labels/forms/ufrmRepConsignmentNote.h"
+#include "labels/forms/ufrmRepDespatchNote.h"
 #include "labels/forms/ufrmVoucherPrinting.h"
 #include "labels/ufrmLabelPrinters.h"
 #include "labels/ufrmLabelTemplates.h"
@@ -10,4 +12,15 @@ void RegisterLabelsScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmLabelTemplates"), &TfrmBase::CreateScreen<TfrmLabelTemplates>);
     registry.registerScreen(QStringLiteral("TfrmLabelPrinters"), &TfrmBase::CreateScreen<TfrmLabelPrinters>);
     registry.registerScreen(QStringLiteral("TfrmVoucherPrinting"), &TfrmBase::CreateScreen<TfrmVoucherPrinting>);
+    // Opened for a user: failures show in a box.
+    registry.registerScreen(QStringLiteral("TfrmRepDespatchNote"), [](QWidget *owner) -> QWidget * {
+        auto *form = new TfrmRepDespatchNote(owner);
+        form->SetShowErrors(true);
+        return form;
+    });
+    registry.registerScreen(QStringLiteral("TfrmRepConsignmentNote"), [](QWidget *owner) -> QWidget * {
+        auto *form = new TfrmRepConsignmentNote(owner);
+        form->SetShowErrors(true);
+        return form;
+    });
 }

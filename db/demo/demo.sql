@@ -431,3 +431,31 @@ SELECT c.uid, c.clientid, now(), 0
  WHERE EXISTS (SELECT 1 FROM SYSUSERS s WHERE s.UID = c.uid)
    AND NOT EXISTS (SELECT 1 FROM SYSUSERS_CLIENTS x WHERE x.UID = c.uid AND x.CLIENTID = c.clientid);
 \endif
+
+-- A closed order of Acme, despatched in three cartons through Sun Couriers, so
+-- the despatch and consignment notes have an order to show (SO10001).
+INSERT INTO ORDERHEADER (CLIENTID, ORDERNO, ORDERTYPEID, STATUSID, COURIERID, SERVICELEVELID, DESTNO, DESTNAME1, DESTNAME2,
+                         DESTADDRESS1, DESTADDRESS2, DESTCITY, DESTPOSTALCODE, DESTCOUNTRYCODE, DESTCONTACT, DESTTELEPHONE,
+                         DESTHUB, DESTREF, DESTREF2, NOTE1, DUEDATE, DESPATCHDATE, CLOSEDATE, DESPNOTEPRNSTATUS, CREATEUID)
+SELECT 1, 'SO10001', 1, 1450, 1, 1, 'ST001', 'Acme Northgate Mall', 'Receiving desk', 'Shop 14, Northgate Mall', 'Northgate',
+       'Johannesburg', '2001', 'ZA', 'Thandi Nkosi', '011 555 0601', 'JNB', 'PO-88412', 'R7', 'Deliver at the back entrance',
+       date_trunc('day', now()), date_trunc('day', now()) + interval '10 hours', date_trunc('day', now()) + interval '11 hours', 2, 0
+ WHERE NOT EXISTS (SELECT 1 FROM ORDERHEADER WHERE ORDERNO = 'SO10001');
+
+INSERT INTO ORDERLINE (ORDERID, LINENO, CUSTOMERID, PRODUCTID, QTYORDERED)
+SELECT o.ORDERID, l.lineno, 1, l.productid, l.qty
+  FROM ORDERHEADER o,
+       (VALUES (1, 1, 30), (2, 2, 12), (3, 4, 6)) AS l (lineno, productid, qty)
+ WHERE o.ORDERNO = 'SO10001'
+   AND NOT EXISTS (SELECT 1 FROM ORDERLINE x WHERE x.ORDERID = o.ORDERID);
+
+INSERT INTO STOCKDESPATCHED (TRANDATE, TRANUID, ORDERID, ORDERLINEID, BUILDINGID, HUNO, HUID, ITEMID, UNITQTY, TRACKINGNO, WEIGHT, DIMENSIONID)
+SELECT o.DESPATCHDATE, 0, o.ORDERID, ol.ORDERLINEID, 1, d.huno, d.huid, d.itemid, d.qty, d.tracking, d.weight, 3
+  FROM ORDERHEADER o
+  JOIN (VALUES ('DU000001', 900001, 1, 1, 20, 'SUN0000000011', 7.0),
+               ('DU000002', 900002, 1, 1, 10, 'SUN0000000012', 7.5),
+               ('DU000002', 900002, 2, 2, 12, 'SUN0000000012', 7.5),
+               ('DU000003', 900003, 3, 4, 6, 'SUN0000000013', 7.5)) AS d (huno, huid, lineno, itemid, qty, tracking, weight) ON true
+  JOIN ORDERLINE ol ON ol.ORDERID = o.ORDERID AND ol.LINENO = d.lineno
+ WHERE o.ORDERNO = 'SO10001'
+   AND NOT EXISTS (SELECT 1 FROM STOCKDESPATCHED x WHERE x.ORDERID = o.ORDERID);
