@@ -4,6 +4,7 @@
 #include "despatch/uDespatchRegistration.h"
 #include "imports/uImportsRegistration.h"
 #include "inventory/uInventoryRegistration.h"
+#include "labels/forms/ufrmRepDespatchNote.h"
 #include "labels/uLabelsRegistration.h"
 #include "orders/uOrdersRegistration.h"
 #include "receiving/uReceivingRegistration.h"
@@ -72,6 +73,7 @@ int main(int argc, char *argv[])
         return gCore->GetSystemKeyBool(dmMain->qry1(), QStringLiteral("EnableVIXReports"));
     };
     hooks.showFilter = [](TDBGrid *grid) { ShowGridFilter(grid); };
+    hooks.printDespatchNotes = [](const QString &printer) { RunDespatchNotePrinting(dmMain->dbMain(), printer); };
     frmMDIMain.setHooks(hooks);
 
     QDialog frmSerials(&frmMDIMain);

@@ -74,8 +74,8 @@ void RegisterConsignmentNoteLayouts(TReportLayoutRegistry &registry)
         text(31, 67, 40, 4, L(kAccountName));
         text(1, 71, 30, 4, QStringLiteral("Account Holder:"));
         text(31, 71, 40, 4, QStringLiteral("SHIPPER"));
-        text(75, 63, 35, 4, QStringLiteral("Sender's References:"));
-        field(110, 63, 40, 4, "mmConReference");
+        text(75, 63, 53, 4, QStringLiteral("Sender's References:"));
+        field(75, 67, 53, 8, "mmConReference");
         field(1, 77, 125, 5, "mmConPackageDetails", true);
         const char *const titles[] = {"Parcels", "Description", "Contents", "Mass (kg)", "Dimensions (cm)"};
         const char *const dims[] = {"mmConDimParcels", "mmConDimCode", "mmConDimContents", "mmConDimMass", "mmConDimDesc"};
@@ -115,39 +115,39 @@ void RegisterConsignmentNoteLayouts(TReportLayoutRegistry &registry)
         field(40, 157, 60, 4, "mmPodReference1");
         text(0, 162, 15, 4, QStringLiteral("From:"), nullptr, true);
         text(15, 162, 50, 16, L(kShipperName) + u'\n' + L(kShipperAddress));
-        text(0, 179, 15, 4, QStringLiteral("Contact:"));
-        text(15, 179, 50, 4, L(kShipperContact));
-        text(0, 183, 15, 4, QStringLiteral("Phone:"));
-        text(15, 183, 50, 4, L(kShipperPhone));
+        text(0, 187, 15, 4, QStringLiteral("Contact:"));
+        text(15, 187, 50, 4, L(kShipperContact));
+        text(0, 191, 15, 4, QStringLiteral("Phone:"));
+        text(15, 191, 50, 4, L(kShipperPhone));
         text(66, 162, 10, 4, QStringLiteral("To:"), nullptr, true);
-        field(76, 162, 56, 20, "mmPodToAddress");
-        text(66, 183, 15, 4, QStringLiteral("Contact:"));
-        field(81, 183, 51, 4, "mmPodContact");
-        text(66, 187, 15, 4, QStringLiteral("Phone:"));
-        field(81, 187, 51, 4, "mmPodTelephone");
+        field(76, 162, 56, 24, "mmPodToAddress");
+        text(66, 187, 15, 4, QStringLiteral("Contact:"));
+        field(81, 187, 51, 4, "mmPodContact");
+        text(66, 191, 15, 4, QStringLiteral("Phone:"));
+        field(81, 191, 51, 4, "mmPodTelephone");
         b.Box(134, 158, 56, 30).Name(QStringLiteral("shpPodSticker"));
         text(135, 170, 54, 4, QStringLiteral("Place The Tracking Sticker(s) Here")).Center();
-        text(0, 192, 25, 4, QStringLiteral("Origin Code:"));
-        text(25, 192, 30, 4, L(kOriginCode));
-        text(60, 192, 30, 4, QStringLiteral("Destination Code:"));
-        field(90, 192, 30, 4, "mmPodDestinationCode");
-        text(125, 192, 15, 4, QStringLiteral("Service:"));
-        field(140, 192, 50, 4, "mmPodService");
-        b.Box(0, 198, 95, 40).Name(QStringLiteral("shpPodReceived"));
-        text(1, 199, 93, 4, QStringLiteral("Received by Consignee:"), nullptr, true);
+        text(0, 197, 25, 4, QStringLiteral("Origin Code:"));
+        text(25, 197, 30, 4, L(kOriginCode));
+        text(60, 197, 30, 4, QStringLiteral("Destination Code:"));
+        field(90, 197, 30, 4, "mmPodDestinationCode");
+        text(125, 197, 15, 4, QStringLiteral("Service:"));
+        field(140, 197, 50, 4, "mmPodService");
+        b.Box(0, 203, 95, 38).Name(QStringLiteral("shpPodReceived"));
+        text(1, 204, 93, 4, QStringLiteral("Received by Consignee:"), nullptr, true);
         const char *const received[] = {"Print Name:", "Signature:", "Date:", "Time:"};
         for (int i = 0; i < 4; ++i)
-            text(1, 205 + 7 * i, 25, 4, L(received[i]));
-        b.Box(97, 198, 93, 40).Name(QStringLiteral("shpPodStamp"));
-        text(98, 199, 91, 4, QStringLiteral("Company Stamp or Endorsements:"), nullptr, true);
+            text(1, 210 + 7 * i, 25, 4, L(received[i]));
+        b.Box(97, 203, 93, 38).Name(QStringLiteral("shpPodStamp"));
+        text(98, 204, 91, 4, QStringLiteral("Company Stamp or Endorsements:"), nullptr, true);
         const char *const lines[][2] = {{"Insurance Value:", "R 0.00"}, {"Analysis Code:", ""},
                                         {"Contents:", ""},              {"POD Required:", "YES"},
                                         {"Account No.:", kAccountNumber}, {"Account Holder:", "SHIPPER"},
                                         {"Account Name:", kAccountName}};
         for (int i = 0; i < 7; ++i) {
-            text(0, 241 + 5 * i, 30, 4, L(lines[i][0]));
+            text(0, 244 + 4.5 * i, 30, 4, L(lines[i][0]));
             if (*lines[i][1])
-                text(30, 241 + 5 * i, 60, 4, L(lines[i][1]));
+                text(30, 244 + 4.5 * i, 60, 4, L(lines[i][1]));
         }
         const char *const totals[][2] = {{"No. of Parcels:", "mmPodParcels"},
                                          {"Total Mass:", "mmPodTotalMass"},
@@ -155,8 +155,8 @@ void RegisterConsignmentNoteLayouts(TReportLayoutRegistry &registry)
                                          {"References:", "mmPodReference2"},
                                          {"First Tracking Number:", "mmPodFirstTrackingNumber"}};
         for (int i = 0; i < 5; ++i) {
-            text(97, 241 + 5 * i, 40, 4, L(totals[i][0]));
-            field(137, 241 + 5 * i, 53, 4, totals[i][1]);
+            text(97, 244 + 4.5 * i, 40, 4, L(totals[i][0]));
+            field(137, 244 + 4.5 * i, 53, 4, totals[i][1]);
         }
     });
 }

@@ -1,5 +1,6 @@
 #include "labels/forms/ufrmRepDespatchNote.h"
 
+#include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
@@ -331,4 +332,19 @@ TDespatchNoteRunResult PrintPendingDespatchNotes(TPgConnection &connection, cons
         }
     }
     return result;
+}
+
+TDespatchNoteRunResult RunDespatchNotePrinting(TPgConnection &connection, const QString &printerName)
+{
+    TDespatchNoteRunResult r;
+    try {
+        r = PrintPendingDespatchNotes(connection, printerName);
+    } catch (const std::exception &e) {
+        r.failures << ExceptionText(e);
+    }
+    if (!r.failures.isEmpty())
+        MessageDlg(QStringLiteral("%1 despatch note(s) printed, %2 failed:\n").arg(r.printed).arg(r.failures.size()) +
+                       r.failures.join(u'\n'),
+                   TMsgDlgType::mtWarning, TMsgDlgButtons::mbOK);
+    return r;
 }

@@ -69,3 +69,6 @@ struct TDespatchNoteRunResult
     QStringList failures; // order number, ": " and the reason
 };
 TDespatchNoteRunResult PrintPendingDespatchNotes(TPgConnection &connection, const QString &printerName);
+// The run as the main window starts it: failures are reported together at the end
+// (their number and each order's reason) in one warning.
+TDespatchNoteRunResult RunDespatchNotePrinting(TPgConnection &connection, const QString &printerName);

@@ -302,6 +302,13 @@ TEST_F(DespatchNotesTest, QuietFailuresAndTheRunMarksOnlyPrintedOrders)
     EXPECT_EQ(messages->count(), 0);
     EXPECT_EQ(scalar("select despnoteprnstatus from orderheader where orderno = 'DNT-O1'"), "2");
     EXPECT_EQ(scalar("select despnoteprnstatus from orderheader where orderno = 'DNT-OF'"), "1");
+
+    // The next run tries only the failed one again and reports it once at the end.
+    const TDespatchNoteRunResult again = RunDespatchNotePrinting(dm->dbMain(), QStringLiteral("Default"));
+    EXPECT_EQ(again.printed, 0);
+    EXPECT_EQ(ReportPrintJobCount(), 1);
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), "0 despatch note(s) printed, 1 failed:\nDNT-OF: SYSERR483: Component frxFoo not found");
 }
 
 TEST_F(DespatchNotesTest, TheMenuDialogsTypeUpperCaseAndPreview)
