@@ -3,6 +3,7 @@
 #include "core/shell/uScreenRegistry.h"
 #include "labels/forms/ufrmRepConsignmentNote.h"
 #include "labels/forms/ufrmRepDespatchNote.h"
+#include "labels/forms/ufrmRepOrderConfirmation.h"
 #include "labels/forms/ufrmVoucherPrinting.h"
 #include "labels/ufrmLabelPrinters.h"
 #include "labels/ufrmLabelTemplates.h"
@@ -18,6 +19,8 @@ void RegisterLabelsScreens(TScreenRegistry &registry)
         form->SetShowErrors(true);
         return form;
     });
+    registry.registerScreen(QStringLiteral("TfrmRepOrderConfirmation"),
+                            [](QWidget *owner) -> QWidget * { return new TfrmRepOrderConfirmation(owner); });
     registry.registerScreen(QStringLiteral("TfrmRepConsignmentNote"), [](QWidget *owner) -> QWidget * {
         auto *form = new TfrmRepConsignmentNote(owner);
         form->SetShowErrors(true);
