@@ -4,6 +4,7 @@
 #include "labels/forms/ufrmRepConsignmentNote.h"
 #include "labels/forms/ufrmRepDespatchNote.h"
 #include "labels/forms/ufrmRepOrderConfirmation.h"
+#include "labels/forms/ufrmRepOrderShipmentNote.h"
 #include "labels/forms/ufrmVoucherPrinting.h"
 #include "labels/ufrmLabelPrinters.h"
 #include "labels/ufrmLabelTemplates.h"
@@ -21,6 +22,8 @@ void RegisterLabelsScreens(TScreenRegistry &registry)
     });
     registry.registerScreen(QStringLiteral("TfrmRepOrderConfirmation"),
                             [](QWidget *owner) -> QWidget * { return new TfrmRepOrderConfirmation(owner); });
+    registry.registerScreen(QStringLiteral("TfrmRepOrderShipmentNote"),
+                            [](QWidget *owner) -> QWidget * { return new TfrmRepOrderShipmentNote(owner); });
     registry.registerScreen(QStringLiteral("TfrmRepConsignmentNote"), [](QWidget *owner) -> QWidget * {
         auto *form = new TfrmRepConsignmentNote(owner);
         form->SetShowErrors(true);
