@@ -8,7 +8,6 @@
 
 #include <QSet>
 
-#include <map>
 #include <memory>
 #include <vector>
 

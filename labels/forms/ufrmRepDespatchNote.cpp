@@ -6,7 +6,6 @@
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
-#include <QSet>
 
 namespace {
 
