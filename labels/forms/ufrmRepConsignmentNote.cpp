@@ -23,7 +23,10 @@ const char *const kAccountNumber = "000000";
 const char *const kAccountName = "Shipper Account";
 const char *const kOriginCode = "ORIG";
 
-QString L(const char *s) { return QString::fromUtf8(s); }
+QString L(const char *s)
+{
+    return QString::fromUtf8(s);
+}
 
 } // namespace
 
@@ -77,7 +80,8 @@ void RegisterConsignmentNoteLayouts(TReportLayoutRegistry &registry)
         field(75, 67, 53, 8, "mmConReference");
         field(1, 77, 125, 5, "mmConPackageDetails", true);
         const char *const titles[] = {"Parcels", "Description", "Contents", "Mass (kg)", "Dimensions (cm)"};
-        const char *const dims[] = {"mmConDimParcels", "mmConDimCode", "mmConDimContents", "mmConDimMass", "mmConDimDesc"};
+        const char *const dims[] = {"mmConDimParcels", "mmConDimCode", "mmConDimContents", "mmConDimMass",
+                                    "mmConDimDesc"};
         const double lefts[] = {1, 18, 45, 68, 92};
         const double widths[] = {16, 26, 22, 23, 34};
         for (int i = 0; i < 5; ++i) {
@@ -85,8 +89,10 @@ void RegisterConsignmentNoteLayouts(TReportLayoutRegistry &registry)
             field(lefts[i], 88, widths[i], 30, dims[i]).Stretch();
         }
         b.Box(130, 63, 60, 50).Name(QStringLiteral("shpConRight"));
-        const char *const right[][2] = {{"Customs Value:", "see invoice"}, {"Value for Carriage:", ""},
-                                        {"Analysis Code:", ""},            {"Origin Code:", kOriginCode}};
+        const char *const right[][2] = {{"Customs Value:", "see invoice"},
+                                        {"Value for Carriage:", ""},
+                                        {"Analysis Code:", ""},
+                                        {"Origin Code:", kOriginCode}};
         for (int i = 0; i < 4; ++i) {
             text(131, 64 + 5 * i, 30, 4, L(right[i][0]));
             if (*right[i][1])
@@ -96,18 +102,22 @@ void RegisterConsignmentNoteLayouts(TReportLayoutRegistry &registry)
         field(161, 84, 28, 4, "mmConDestinationCode");
         text(131, 89, 30, 4, QStringLiteral("Service:"));
         field(161, 89, 28, 4, "mmConService");
-        text(0, 120, 190, 4, QStringLiteral("Sender remains liable for the charges if not settled by the nominated party within 30 days."))
+        text(0, 120, 190, 4,
+             QStringLiteral(
+                 "Sender remains liable for the charges if not settled by the nominated party within 30 days."))
             .Font(7);
         text(0, 124, 190, 4,
-             QStringLiteral("This shipment is accepted by Halvex subject to he conditions of carriage as agreed and acknowledged "
-                            "on the credit application"))
+             QStringLiteral(
+                 "This shipment is accepted by Halvex subject to he conditions of carriage as agreed and acknowledged "
+                 "on the credit application"))
             .Font(7);
         b.Line(0, 135, 190, 135, 0.3);
 
         // Proof-of-delivery copy.
         text(0, 140, 70, 7, QStringLiteral("DELIVERY NOTE"), nullptr, true).Font(14, true);
         text(0, 147, 70, 5, QStringLiteral("P.O.D. COPY"), nullptr, true).Font(10, true);
-        b.Barcode(75, 139, 70, 12, TBarcodeType::Code128A, QStringLiteral("[ORDERNO]")).Name(QStringLiteral("bcPodOrderNo"));
+        b.Barcode(75, 139, 70, 12, TBarcodeType::Code128A, QStringLiteral("[ORDERNO]"))
+            .Name(QStringLiteral("bcPodOrderNo"));
         b.Image(150, 139, 40, 15, ReportLogo()).Name(QStringLiteral("picPodLogo"));
         field(75, 152, 70, 4, "mmPodDespatchDate");
         text(0, 157, 40, 4, QStringLiteral("SHIPMENT DETAILS"), nullptr, true);
@@ -139,10 +149,10 @@ void RegisterConsignmentNoteLayouts(TReportLayoutRegistry &registry)
             text(1, 210 + 7 * i, 25, 4, L(received[i]));
         b.Box(97, 203, 93, 38).Name(QStringLiteral("shpPodStamp"));
         text(98, 204, 91, 4, QStringLiteral("Company Stamp or Endorsements:"), nullptr, true);
-        const char *const lines[][2] = {{"Insurance Value:", "R 0.00"}, {"Analysis Code:", ""},
-                                        {"Contents:", ""},              {"POD Required:", "YES"},
-                                        {"Account No.:", kAccountNumber}, {"Account Holder:", "SHIPPER"},
-                                        {"Account Name:", kAccountName}};
+        const char *const lines[][2] = {
+            {"Insurance Value:", "R 0.00"}, {"Analysis Code:", ""},           {"Contents:", ""},
+            {"POD Required:", "YES"},       {"Account No.:", kAccountNumber}, {"Account Holder:", "SHIPPER"},
+            {"Account Name:", kAccountName}};
         for (int i = 0; i < 7; ++i) {
             text(0, 244 + 4.5 * i, 30, 4, L(lines[i][0]));
             if (*lines[i][1])
@@ -174,16 +184,14 @@ TfrmRepConsignmentNote::~TfrmRepConsignmentNote() = default;
 
 namespace {
 
-struct TDU
-{
+struct TDU {
     QString huNo;
     QString trackingNo;
     double weight = 0;
     QVariant dimensionId;
 };
 
-struct TBox
-{
+struct TBox {
     QString code;
     double length = 0, width = 0, height = 0;
     bool known = false;
@@ -191,7 +199,10 @@ struct TBox
     double mass = 0;
 };
 
-QString Upper(const QString &s) { return s.toUpper().trimmed(); }
+QString Upper(const QString &s)
+{
+    return s.toUpper().trimmed();
+}
 
 } // namespace
 
@@ -201,18 +212,21 @@ bool TfrmRepConsignmentNote::PrintConsignmentNote(const QString &orderNo, bool p
         const QString no = orderNo.trimmed();
         TPgQuery &q = qryRead();
         q.Close();
-        q.SetSQL(QStringLiteral(
-            "SELECT oh.ORDERID, oh.DESPATCHDATE, oh.STATUSID, oh.DESTNAME1, oh.DESTNAME2, oh.DESTADDRESS1, oh.DESTADDRESS2, "
-            "oh.DESTCITY, oh.DESTPOSTALCODE, oh.DESTCOUNTRYCODE, oh.DESTCONTACT, oh.DESTTELEPHONE, oh.DESTHUB, oh.DESTREF, "
-            "sl.SERVICELEVELCODE FROM ORDERHEADER oh LEFT JOIN SERVICELEVELS sl ON sl.SERVICELEVELID = oh.SERVICELEVELID "
-            "WHERE oh.ORDERNO = :ORDERNO ORDER BY oh.ORDERID DESC LIMIT 1"));
+        q.SetSQL(QStringLiteral("SELECT oh.ORDERID, oh.DESPATCHDATE, oh.STATUSID, oh.DESTNAME1, oh.DESTNAME2, "
+                                "oh.DESTADDRESS1, oh.DESTADDRESS2, "
+                                "oh.DESTCITY, oh.DESTPOSTALCODE, oh.DESTCOUNTRYCODE, oh.DESTCONTACT, oh.DESTTELEPHONE, "
+                                "oh.DESTHUB, oh.DESTREF, "
+                                "sl.SERVICELEVELCODE FROM ORDERHEADER oh LEFT JOIN SERVICELEVELS sl ON "
+                                "sl.SERVICELEVELID = oh.SERVICELEVELID "
+                                "WHERE oh.ORDERNO = :ORDERNO ORDER BY oh.ORDERID DESC LIMIT 1"));
         q.ParamByName("ORDERNO").SetAsString(no);
         q.Open();
         if (q.IsEmpty())
             throw Exception(QStringLiteral("Order does not exist"));
         if (q.FieldByName("STATUSID").IsNull() || q.FieldByName("STATUSID").AsInteger() != 1450)
-            throw Exception(QStringLiteral("This order is still in an OPEN status.  The consignment note can only be printed "
-                                           "for orders that have been despatched and is in a closed status"));
+            throw Exception(
+                QStringLiteral("This order is still in an OPEN status.  The consignment note can only be printed "
+                               "for orders that have been despatched and is in a closed status"));
         if (q.FieldByName("DESPATCHDATE").IsNull())
             throw Exception(QStringLiteral("This order has not been despatched yet?"));
 
@@ -220,9 +234,11 @@ bool TfrmRepConsignmentNote::PrintConsignmentNote(const QString &orderNo, bool p
         TReportLayout &l = *layout;
         const int orderId = q.FieldByName("ORDERID").AsInteger();
         const QString despatched =
-            QStringLiteral("Dispatched on ") + FormatReportDateTime(QStringLiteral("dd mmmm yyyy"), q.FieldByName("DESPATCHDATE").AsDateTime());
+            QStringLiteral("Dispatched on ") +
+            FormatReportDateTime(QStringLiteral("dd mmmm yyyy"), q.FieldByName("DESPATCHDATE").AsDateTime());
         QStringList address;
-        for (const char *f : {"DESTNAME1", "DESTNAME2", "DESTADDRESS1", "DESTADDRESS2", "DESTCITY", "DESTPOSTALCODE", "DESTCOUNTRYCODE"}) {
+        for (const char *f : {"DESTNAME1", "DESTNAME2", "DESTADDRESS1", "DESTADDRESS2", "DESTCITY", "DESTPOSTALCODE",
+                              "DESTCOUNTRYCODE"}) {
             const QString v = Upper(q.FieldByName(f).AsString());
             if (!v.isEmpty())
                 address << v;
@@ -244,8 +260,9 @@ bool TfrmRepConsignmentNote::PrintConsignmentNote(const QString &orderNo, bool p
 
         // The DUs and the box sizes, on a second query of the run.
         TPgQuery dus(q.Connection(), nullptr);
-        dus.SetSQL(QStringLiteral("SELECT HUNO, HUID, TRACKINGNO, WEIGHT, DIMENSIONID FROM STOCKDESPATCHED WHERE ORDERID = :ORDERID "
-                                  "GROUP BY HUNO, HUID, TRACKINGNO, WEIGHT, DIMENSIONID ORDER BY HUNO, HUID"));
+        dus.SetSQL(QStringLiteral(
+            "SELECT HUNO, HUID, TRACKINGNO, WEIGHT, DIMENSIONID FROM STOCKDESPATCHED WHERE ORDERID = :ORDERID "
+            "GROUP BY HUNO, HUID, TRACKINGNO, WEIGHT, DIMENSIONID ORDER BY HUNO, HUID"));
         dus.ParamByName("ORDERID").SetAsInteger(orderId);
         dus.Open();
         std::vector<TDU> units;
@@ -256,10 +273,14 @@ bool TfrmRepConsignmentNote::PrintConsignmentNote(const QString &orderNo, bool p
             u.huNo = dus.FieldByName("HUNO").AsString();
             // A blank tracking number is no more use to the carrier than none.
             if (dus.FieldByName("TRACKINGNO").IsNull() || dus.FieldByName("TRACKINGNO").AsString().trimmed().isEmpty())
-                throw Exception(QStringLiteral("SYSERR763: One or more DU's does not have a valid SUN Tracking Number. First incorrect DU: ") +
-                                u.huNo);
+                throw Exception(
+                    QStringLiteral(
+                        "SYSERR763: One or more DU's does not have a valid SUN Tracking Number. First incorrect DU: ") +
+                    u.huNo);
             if (dus.FieldByName("WEIGHT").IsNull())
-                throw Exception(QStringLiteral("SYSERR763: One or more DU's does not have a valid weight. First incorrect DU: ") + u.huNo);
+                throw Exception(
+                    QStringLiteral("SYSERR763: One or more DU's does not have a valid weight. First incorrect DU: ") +
+                    u.huNo);
             u.trackingNo = dus.FieldByName("TRACKINGNO").AsString();
             u.weight = dus.FieldByName("WEIGHT").AsFloat();
             if (!dus.FieldByName("DIMENSIONID").IsNull())
@@ -272,14 +293,17 @@ bool TfrmRepConsignmentNote::PrintConsignmentNote(const QString &orderNo, bool p
         l.SetText(QStringLiteral("mmPodFirstTrackingNumber"), tracking.value(0));
         l.SetText(QStringLiteral("mmConTrackingNumbers"), tracking.join(QStringLiteral(", ")));
         const QString parcels = FormatReportNumber(QStringLiteral("#,##0"), double(units.size()));
-        l.SetText(QStringLiteral("mmConPackageDetails"), QStringLiteral("Package Details (Total of ") + parcels + QStringLiteral(" Parcels)"));
+        l.SetText(QStringLiteral("mmConPackageDetails"),
+                  QStringLiteral("Package Details (Total of ") + parcels + QStringLiteral(" Parcels)"));
         l.SetText(QStringLiteral("mmPodParcels"), parcels);
-        l.SetText(QStringLiteral("mmPodTotalMass"), FormatReportNumber(QStringLiteral("0.00"), totalMass) + QStringLiteral(" kg"));
+        l.SetText(QStringLiteral("mmPodTotalMass"),
+                  FormatReportNumber(QStringLiteral("0.00"), totalMass) + QStringLiteral(" kg"));
 
         // Box sizes by id; DUs without one make a line of their own so the parcels add up.
-        dus.SetSQL(QStringLiteral("SELECT d.DIMENSIONID, d.DIMENSIONCODE, d.DIMLENGTH, d.DIMWIDTH, d.DIMHEIGHT FROM DIMENSIONS d "
-                                  "WHERE d.DIMENSIONID IN (SELECT s.DIMENSIONID FROM STOCKDESPATCHED s WHERE s.ORDERID = :ORDERID) "
-                                  "ORDER BY d.DIMENSIONID"));
+        dus.SetSQL(QStringLiteral(
+            "SELECT d.DIMENSIONID, d.DIMENSIONCODE, d.DIMLENGTH, d.DIMWIDTH, d.DIMHEIGHT FROM DIMENSIONS d "
+            "WHERE d.DIMENSIONID IN (SELECT s.DIMENSIONID FROM STOCKDESPATCHED s WHERE s.ORDERID = :ORDERID) "
+            "ORDER BY d.DIMENSIONID"));
         dus.ParamByName("ORDERID").SetAsInteger(orderId);
         dus.Open();
         std::vector<std::pair<QVariant, TBox>> boxes;
@@ -299,7 +323,8 @@ bool TfrmRepConsignmentNote::PrintConsignmentNote(const QString &orderNo, bool p
         for (auto &[id, box] : boxes) {
             QSet<QString> seen; // distinct DU number and weight pairs
             for (const TDU &u : units) {
-                const bool in = id.isValid() ? (u.dimensionId.isValid() && u.dimensionId.toInt() == id.toInt()) : !u.dimensionId.isValid();
+                const bool in = id.isValid() ? (u.dimensionId.isValid() && u.dimensionId.toInt() == id.toInt())
+                                             : !u.dimensionId.isValid();
                 if (in && !seen.contains(u.huNo + u'\x1f' + QString::number(u.weight, 'g', 17))) {
                     seen.insert(u.huNo + u'\x1f' + QString::number(u.weight, 'g', 17));
                     ++box.count;
@@ -318,7 +343,8 @@ bool TfrmRepConsignmentNote::PrintConsignmentNote(const QString &orderNo, bool p
             cMass << FormatReportNumber(QStringLiteral("#,##0.00"), box.mass);
             if (box.known) {
                 const auto cm = [](double mm) { return FormatReportNumber(QStringLiteral("0"), mm / 10); };
-                cDesc << cm(box.length) + QStringLiteral(" x ") + cm(box.width) + QStringLiteral(" x ") + cm(box.height);
+                cDesc << cm(box.length) + QStringLiteral(" x ") + cm(box.width) + QStringLiteral(" x ") +
+                             cm(box.height);
                 volume += box.length * box.width * box.height / 1000 * box.count;
             } else {
                 cDesc << QString();
@@ -329,7 +355,8 @@ bool TfrmRepConsignmentNote::PrintConsignmentNote(const QString &orderNo, bool p
         l.SetText(QStringLiteral("mmConDimContents"), cContents.join(u'\n'));
         l.SetText(QStringLiteral("mmConDimMass"), cMass.join(u'\n'));
         l.SetText(QStringLiteral("mmConDimDesc"), cDesc.join(u'\n'));
-        l.SetText(QStringLiteral("mmPodTotalVolume"), FormatReportNumber(QStringLiteral("0"), volume) + QStringLiteral(" cm3"));
+        l.SetText(QStringLiteral("mmPodTotalVolume"),
+                  FormatReportNumber(QStringLiteral("0"), volume) + QStringLiteral(" cm3"));
 
         TReportEngine engine(l);
         engine.SetVariable(QStringLiteral("ORDERNO"), no);

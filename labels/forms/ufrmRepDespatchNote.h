@@ -63,8 +63,7 @@ private:
 // The main window's despatch-note run: every order whose DESPNOTEPRNSTATUS is 1 is
 // printed on the printer named through one form; an order whose note printed goes to 2,
 // a failed one stays at 1 for the next run.
-struct TDespatchNoteRunResult
-{
+struct TDespatchNoteRunResult {
     int printed = 0;
     QStringList failures; // order number, ": " and the reason
 };

@@ -52,16 +52,17 @@ void RegisterOrderConfirmationLayouts(TReportLayoutRegistry &registry)
         auto page = AddA4Page(layout);
         auto t = page.ReportTitle(52).Name(QStringLiteral("ReportTitle1"));
         t.Image(0, 0, 45, 20, ReportLogo()).Name(QStringLiteral("picLogo"));
-        t.Text(50, 2, 90, 9, QStringLiteral("ORDER CONFIRMATION")).Name(QStringLiteral("mmTitle")).Font(16, true).Center();
+        t.Text(50, 2, 90, 9, QStringLiteral("ORDER CONFIRMATION"))
+            .Name(QStringLiteral("mmTitle"))
+            .Font(16, true)
+            .Center();
         t.Text(140, 0, 50, 5, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]")).Name(QStringLiteral("mmPage")).Right();
         t.Text(140, 8, 22, 6, QStringLiteral("Depart Bin:")).Bold();
         t.Text(162, 8, 28, 6, QStringLiteral("[frxConfirmed.BINNO]")).Name(QStringLiteral("mmBinNo")).Font(11, true);
-        const char *const rows[][3] = {{"Reference 1:", "DESTREF", "mmDestRef"},
-                                       {"Reference 2:", "DESTREF2", "mmDestRef2"},
-                                       {"Name 1:", "DESTNAME1", "mmDestName1"},
-                                       {"Address 1:", "DESTADDRESS1", "mmDestAddress1"},
-                                       {"City:", "DESTCITY", "mmDestCity"},
-                                       {"Postal Code:", "DESTPOSTALCODE", "mmDestPostalCode"}};
+        const char *const rows[][3] = {
+            {"Reference 1:", "DESTREF", "mmDestRef"}, {"Reference 2:", "DESTREF2", "mmDestRef2"},
+            {"Name 1:", "DESTNAME1", "mmDestName1"},  {"Address 1:", "DESTADDRESS1", "mmDestAddress1"},
+            {"City:", "DESTCITY", "mmDestCity"},      {"Postal Code:", "DESTPOSTALCODE", "mmDestPostalCode"}};
         for (int i = 0; i < 6; ++i) {
             t.Text(0, 22 + 5 * i, 28, 5, QLatin1String(rows[i][0]));
             t.Text(28, 22 + 5 * i, 120, 5, QStringLiteral("[frxConfirmed.%1]").arg(QLatin1String(rows[i][1])))
@@ -69,8 +70,7 @@ void RegisterOrderConfirmationLayouts(TReportLayoutRegistry &registry)
         }
 
         auto boxes = page.MasterData(QStringLiteral("frxConfirmed"), 5);
-        struct Col
-        {
+        struct Col {
             const char *title, *field, *name;
             double left, width;
             bool right;
@@ -87,10 +87,12 @@ void RegisterOrderConfirmationLayouts(TReportLayoutRegistry &registry)
         auto bh = boxes.Header(6);
         for (const Col &c : cols) {
             auto e = bh.Text(c.left, 0, c.width, 5, QLatin1String(c.title)).Bold().Frame(rfBottom);
-            auto v = boxes.Band().Text(c.left, 0, c.width, 5,
-                                       QStringLiteral("[frxConfirmed.%1]").arg(QLatin1String(c.field)) +
-                                           (QLatin1String(c.field) == QLatin1String("HUWEIGHT") ? QStringLiteral(" kg") : QString()))
-                          .Name(QLatin1String(c.name));
+            auto v =
+                boxes.Band()
+                    .Text(c.left, 0, c.width, 5,
+                          QStringLiteral("[frxConfirmed.%1]").arg(QLatin1String(c.field)) +
+                              (QLatin1String(c.field) == QLatin1String("HUWEIGHT") ? QStringLiteral(" kg") : QString()))
+                    .Name(QLatin1String(c.name));
             if (c.right) {
                 e.Right();
                 v.Right();
@@ -108,10 +110,16 @@ void RegisterOrderConfirmationLayouts(TReportLayoutRegistry &registry)
         kh.Text(160, 0, 30, 5, QStringLiteral("Qty")).Bold().Right().Frame(rfBottom);
         kits.Band().Text(0, 0, 40, 5, QStringLiteral("[frxKitDetails.SKUNO]")).Name(QStringLiteral("mmKitSku"));
         kits.Band().Text(40, 0, 120, 5, QStringLiteral("[frxKitDetails.STYLEDESC]")).Name(QStringLiteral("mmKitDesc"));
-        kits.Band().Text(160, 0, 30, 5, QStringLiteral("[frxKitDetails.UNITQTY]")).Name(QStringLiteral("mmKitQty")).Right();
+        kits.Band()
+            .Text(160, 0, 30, 5, QStringLiteral("[frxKitDetails.UNITQTY]"))
+            .Name(QStringLiteral("mmKitQty"))
+            .Right();
         auto kf = kits.Footer(14);
         kf.Text(120, 1, 40, 5, QStringLiteral("Total")).Bold().Right();
-        kf.Text(160, 1, 30, 5, QStringLiteral("[SUM(frxKitDetails.UNITQTY)]")).Name(QStringLiteral("mmKitTotal")).Bold().Right();
+        kf.Text(160, 1, 30, 5, QStringLiteral("[SUM(frxKitDetails.UNITQTY)]"))
+            .Name(QStringLiteral("mmKitTotal"))
+            .Bold()
+            .Right();
         kf.Text(0, 8, 60, 5, QStringLiteral("SKU Level Data")).Name(QStringLiteral("lblBOM")).Font(11, true);
 
         auto skus = page.MasterData(QStringLiteral("frxKitBomDetails"), 5);
@@ -119,12 +127,20 @@ void RegisterOrderConfirmationLayouts(TReportLayoutRegistry &registry)
         sh.Text(0, 0, 40, 5, QStringLiteral("SKU Nr")).Bold().Frame(rfBottom);
         sh.Text(160, 0, 30, 5, QStringLiteral("Qty")).Bold().Right().Frame(rfBottom);
         skus.Band().Text(0, 0, 40, 5, QStringLiteral("[frxKitBomDetails.SKUNO]")).Name(QStringLiteral("mmSku"));
-        skus.Band().Text(160, 0, 30, 5, QStringLiteral("[frxKitBomDetails.UNITQTY]")).Name(QStringLiteral("mmSkuQty")).Right();
+        skus.Band()
+            .Text(160, 0, 30, 5, QStringLiteral("[frxKitBomDetails.UNITQTY]"))
+            .Name(QStringLiteral("mmSkuQty"))
+            .Right();
         auto sf = skus.Footer(7);
         sf.Text(120, 1, 40, 5, QStringLiteral("Total")).Bold().Right();
-        sf.Text(160, 1, 30, 5, QStringLiteral("[SUM(frxKitBomDetails.UNITQTY)]")).Name(QStringLiteral("mmSkuTotal")).Bold().Right();
+        sf.Text(160, 1, 30, 5, QStringLiteral("[SUM(frxKitBomDetails.UNITQTY)]"))
+            .Name(QStringLiteral("mmSkuTotal"))
+            .Bold()
+            .Right();
 
-        page.ReportSummary(20).Text(0, 12, 80, 5, QStringLiteral("Signature of recipient")).Name(QStringLiteral("mmSignature"))
+        page.ReportSummary(20)
+            .Text(0, 12, 80, 5, QStringLiteral("Signature of recipient"))
+            .Name(QStringLiteral("mmSignature"))
             .Frame(rfTop);
     });
 }
@@ -252,8 +268,8 @@ bool TfrmRepOrderConfirmation::RunOrders(bool preview)
     return true;
 }
 
-void TfrmRepOrderConfirmation::Open(TPgQuery &query, TReportDataSet &dataSet, const QString &sql, const QString &orderNo,
-                                    const TOrderConfirmationSelection &selection)
+void TfrmRepOrderConfirmation::Open(TPgQuery &query, TReportDataSet &dataSet, const QString &sql,
+                                    const QString &orderNo, const TOrderConfirmationSelection &selection)
 {
     query.Close();
     query.SetSQL(sql);
@@ -263,29 +279,35 @@ void TfrmRepOrderConfirmation::Open(TPgQuery &query, TReportDataSet &dataSet, co
     query.Close();
 }
 
-bool TfrmRepOrderConfirmation::PrintOrderConfirmation(const QString &orderNo, const TOrderConfirmationSelection &selection,
-                                                      bool preview)
+bool TfrmRepOrderConfirmation::PrintOrderConfirmation(const QString &orderNo,
+                                                      const TOrderConfirmationSelection &selection, bool preview)
 {
     return RunEntry(
         [&] {
             const QString no = orderNo.trimmed();
-            Open(*FdtConfirmed, FConfirmed,
-                 Confirmed("SELECT oh.ORDERID, oh.ORDERNO, oh.DESTNO, h.HUNO, d.DIMENSIONCODE, d.DIMLENGTH, d.DIMWIDTH, d.DIMHEIGHT, "
-                           "d.DIMCUBE, h.HUWEIGHT, ot.ORDERTYPENO, b.BINNO, oh.DESTREF, oh.DESTREF2, oh.DESTCITY, oh.DESTPOSTALCODE, "
-                           "oh.DESTADDRESS1, oh.DESTNAME1, "
-                           "(SELECT count(DISTINCT x.HUID) FROM HULINE x JOIN ORDERLINE xl ON xl.ORDERLINEID = x.ORDERLINEID "
-                           "WHERE xl.ORDERID = oh.ORDERID) AS HUCOUNT",
-                           "LEFT JOIN DIMENSIONS d ON d.DIMENSIONID = h.DIMENSIONID "
-                           "LEFT JOIN ORDERTYPES ot ON ot.ORDERTYPEID = oh.ORDERTYPEID ",
-                           "GROUP BY oh.ORDERID, oh.ORDERNO, oh.DESTNO, h.HUID, h.HUNO, d.DIMENSIONID, d.DIMENSIONCODE, d.DIMLENGTH, "
-                           "d.DIMWIDTH, d.DIMHEIGHT, d.DIMCUBE, h.HUWEIGHT, ot.ORDERTYPENO, b.BINNO, oh.DESTREF, oh.DESTREF2, "
-                           "oh.DESTCITY, oh.DESTPOSTALCODE, oh.DESTADDRESS1, oh.DESTNAME1 ORDER BY oh.ORDERNO, h.HUNO"),
-                 no, selection);
+            Open(
+                *FdtConfirmed, FConfirmed,
+                Confirmed(
+                    "SELECT oh.ORDERID, oh.ORDERNO, oh.DESTNO, h.HUNO, d.DIMENSIONCODE, d.DIMLENGTH, d.DIMWIDTH, "
+                    "d.DIMHEIGHT, "
+                    "d.DIMCUBE, h.HUWEIGHT, ot.ORDERTYPENO, b.BINNO, oh.DESTREF, oh.DESTREF2, oh.DESTCITY, "
+                    "oh.DESTPOSTALCODE, "
+                    "oh.DESTADDRESS1, oh.DESTNAME1, "
+                    "(SELECT count(DISTINCT x.HUID) FROM HULINE x JOIN ORDERLINE xl ON xl.ORDERLINEID = x.ORDERLINEID "
+                    "WHERE xl.ORDERID = oh.ORDERID) AS HUCOUNT",
+                    "LEFT JOIN DIMENSIONS d ON d.DIMENSIONID = h.DIMENSIONID "
+                    "LEFT JOIN ORDERTYPES ot ON ot.ORDERTYPEID = oh.ORDERTYPEID ",
+                    "GROUP BY oh.ORDERID, oh.ORDERNO, oh.DESTNO, h.HUID, h.HUNO, d.DIMENSIONID, d.DIMENSIONCODE, "
+                    "d.DIMLENGTH, "
+                    "d.DIMWIDTH, d.DIMHEIGHT, d.DIMCUBE, h.HUWEIGHT, ot.ORDERTYPENO, b.BINNO, oh.DESTREF, oh.DESTREF2, "
+                    "oh.DESTCITY, oh.DESTPOSTALCODE, oh.DESTADDRESS1, oh.DESTNAME1 ORDER BY oh.ORDERNO, h.HUNO"),
+                no, selection);
             const QString kitSql = Confirmed("SELECT p.SKUNO, p.STYLEDESC, abs(sum(hl.UNITQTY)) AS UNITQTY",
                                              "JOIN PRODUCTMASTER p ON p.PRODUCTID = ol.PRODUCTID ",
                                              "GROUP BY p.SKUNO, p.STYLEDESC ORDER BY p.SKUNO, p.STYLEDESC");
             std::unique_ptr<TReportLayout> layout = Layouts().Create(QStringLiteral("frxOrderConfirmation"));
-            const bool ms = !FConfirmed.IsEmpty() && FConfirmed.Value(0, QStringLiteral("ORDERTYPENO")).toString() == QLatin1String("MS");
+            const bool ms = !FConfirmed.IsEmpty() &&
+                            FConfirmed.Value(0, QStringLiteral("ORDERTYPENO")).toString() == QLatin1String("MS");
             if (ms) {
                 FKitDetails.Fill({QStringLiteral("SKUNO"), QStringLiteral("STYLEDESC"), QStringLiteral("UNITQTY")},
                                  {{QVariant(), QVariant(), 0}});

@@ -15,8 +15,7 @@ void RegisterOrderConfirmationLayouts(TReportLayoutRegistry &registry);
 
 // Where the confirmed boxes are looked for; 0 and an empty order number add no
 // condition.
-struct TOrderConfirmationSelection
-{
+struct TOrderConfirmationSelection {
     int buildingId = 0;
     int areaId = 0;
     int binId = 0;

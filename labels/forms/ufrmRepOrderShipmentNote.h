@@ -45,7 +45,8 @@ protected:
 
 private:
     bool RunCopies(bool preview);
-    void Open(TPgQuery &query, TReportDataSet &dataSet, const QString &sql, const QVariant &shipmentId, const QString &orderNo);
+    void Open(TPgQuery &query, TReportDataSet &dataSet, const QString &sql, const QVariant &shipmentId,
+              const QString &orderNo);
 
     TPgQuery *FdtShipmentHeader, *FdtStockShipped, *FdtKitDetailsWUL, *FdtKitBomDetailsWUL;
     TReportDataSet FHeader, FShipped, FKitDetails, FKitBomDetails;

@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uScreenRegistry.h"
 #include "labels/forms/ufrmRepConsignmentNote.h"
 #include "labels/forms/ufrmRepDespatchNote.h"
 #include "labels/uLabelsRegistration.h"
+#include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "platform/report/barcode.h"
 #include "platform/report/reportoutput.h"
 #include "platform/report/reportpreview.h"
-#include "pgtest.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
 
@@ -92,23 +92,32 @@ insert into itemserials (huid, itemid, orderlineid, serialnumber, recorduid)
 
     static void order(const char *no, const char *client, int status, bool despatched)
     {
-        exec("insert into orderheader (orderid, clientid, orderno, statusid, servicelevelid, destno, destname1, destname2, destaddress1, "
-             "destaddress2, destcity, destpostalcode, destcountrycode, destcontact, desttelephone, desthub, destref, note1, despatchdate) "
-             "select nextval('gen_orderid'), clientid, '" + std::string(no) + "', " + std::to_string(status) +
-             ", 1, 'ST9', 'Shop nine', '', ' 1 main road ', NULL, 'Northgate', '2001', 'za', ' thandi ', '011 555', 'jnb', 'po-7', "
-             "'Back door', " + (despatched ? "timestamp '2026-03-05 10:30'" : "NULL") +
-             " from clients where clientno = '" + client + "'");
+        exec("insert into orderheader (orderid, clientid, orderno, statusid, servicelevelid, destno, destname1, "
+             "destname2, destaddress1, "
+             "destaddress2, destcity, destpostalcode, destcountrycode, destcontact, desttelephone, desthub, destref, "
+             "note1, despatchdate) "
+             "select nextval('gen_orderid'), clientid, '" +
+             std::string(no) + "', " + std::to_string(status) +
+             ", 1, 'ST9', 'Shop nine', '', ' 1 main road ', NULL, 'Northgate', '2001', 'za', ' thandi ', '011 555', "
+             "'jnb', 'po-7', "
+             "'Back door', " +
+             (despatched ? "timestamp '2026-03-05 10:30'" : "NULL") + " from clients where clientno = '" + client +
+             "'");
     }
 
     static void du(const char *orderNo, const char *huNo, int huId, const char *sku, int qty, const char *tracking,
                    const char *weight, const char *box)
     {
-        exec("insert into stockdespatched (orderid, huno, huid, itemid, unitqty, trackingno, weight, dimensionid, tranuid) "
-             "select o.orderid, '" + std::string(huNo) + "', " + std::to_string(huId) + ", i.itemid, " + std::to_string(qty) + ", " +
-             tracking + ", " + weight + ", (select dimensionid from dimensions where dimensioncode = '" + box + "'), 0 "
+        exec("insert into stockdespatched (orderid, huno, huid, itemid, unitqty, trackingno, weight, dimensionid, "
+             "tranuid) "
+             "select o.orderid, '" +
+             std::string(huNo) + "', " + std::to_string(huId) + ", i.itemid, " + std::to_string(qty) + ", " + tracking +
+             ", " + weight + ", (select dimensionid from dimensions where dimensioncode = '" + box +
+             "'), 0 "
              "from orderheader o join customers c on c.clientid = o.clientid "
-             "join items i on i.customerid = c.customerid join productmaster p on p.productid = i.productid and p.skuno = '" + sku +
-             "' where o.orderno = '" + orderNo + "'");
+             "join items i on i.customerid = c.customerid join productmaster p on p.productid = i.productid and "
+             "p.skuno = '" +
+             sku + "' where o.orderno = '" + orderNo + "'");
     }
 
     void SetUp() override
@@ -156,12 +165,16 @@ void RegisterTestPortrait(TReportLayoutRegistry &layouts)
 {
     layouts.Register(QStringLiteral("SkelnDespatchNotePortrait"), [](TReportLayout &l) {
         auto p = AddA4Page(l);
-        p.PageHeader(10).Text(0, 0, 100, 5, QStringLiteral("[frxOrderHeader.ORDERNO]")).Name(QStringLiteral("mmOrderNo"));
+        p.PageHeader(10)
+            .Text(0, 0, 100, 5, QStringLiteral("[frxOrderHeader.ORDERNO]"))
+            .Name(QStringLiteral("mmOrderNo"));
         auto d = p.MasterData(QStringLiteral("frxStockDespatched"), 5).Band();
         d.Text(0, 0, 40, 5, QStringLiteral("[frxStockDespatched.ORDERNR]")).Name(QStringLiteral("mmOrderNr"));
         d.Text(40, 0, 40, 5, QStringLiteral("[frxStockDespatched.HUNO]")).Name(QStringLiteral("mmHUNo"));
         auto s = AddA4Page(l).Name(QStringLiteral("SerialsPage"));
-        s.MasterData(QStringLiteral("frxDBSerials"), 5).Band().Text(0, 0, 60, 5, QStringLiteral("[frxDBSerials.SERIALNUMBER]"))
+        s.MasterData(QStringLiteral("frxDBSerials"), 5)
+            .Band()
+            .Text(0, 0, 60, 5, QStringLiteral("[frxDBSerials.SERIALNUMBER]"))
             .Name(QStringLiteral("mmSerial"));
     });
 }
@@ -177,7 +190,8 @@ TEST_F(DespatchNotesTest, UnknownOrdersAndAnOrderWithoutDespatchedRows)
     }
     EXPECT_FALSE(shown);
 
-    ASSERT_TRUE(form.PrintDespatchNote(QStringLiteral("DNT-O2"), true, QStringLiteral("Default"))) << form.ErrorText().toStdString();
+    ASSERT_TRUE(form.PrintDespatchNote(QStringLiteral("DNT-O2"), true, QStringLiteral("Default")))
+        << form.ErrorText().toStdString();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->PageCount(), 1);
     EXPECT_EQ(text("mmTitle"), "DESPATCH NOTE");
@@ -190,7 +204,8 @@ TEST_F(DespatchNotesTest, UnknownOrdersAndAnOrderWithoutDespatchedRows)
 TEST_F(DespatchNotesTest, TheBaseLayoutListsTheDUsWithTheirSizesAndTheTotal)
 {
     TfrmRepDespatchNote form(nullptr, &dm->dbMain());
-    ASSERT_TRUE(form.PrintDespatchNote(QStringLiteral(" DNT-O1 "), true, QStringLiteral("Default"))) << form.ErrorText().toStdString();
+    ASSERT_TRUE(form.PrintDespatchNote(QStringLiteral(" DNT-O1 "), true, QStringLiteral("Default")))
+        << form.ErrorText().toStdString();
     ASSERT_TRUE(shown);
     const TRenderedPage &page = shown->pages.front();
     EXPECT_TRUE(page.landscape);
@@ -226,7 +241,8 @@ TEST_F(DespatchNotesTest, EachOrderPrintsWithItsClientsLayoutAndTheSerialsPageOn
     TfrmRepDespatchNote form(nullptr, &dm->dbMain());
     RegisterTestPortrait(form.Layouts());
 
-    ASSERT_TRUE(form.PrintDespatchNote(QStringLiteral("DNT-O4"), true, QStringLiteral("Default"))) << form.ErrorText().toStdString();
+    ASSERT_TRUE(form.PrintDespatchNote(QStringLiteral("DNT-O4"), true, QStringLiteral("Default")))
+        << form.ErrorText().toStdString();
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->PageCount(), 2);
     EXPECT_EQ(texts("mmOrderNr"), QStringList{"DNT-O4"}); // "DNT-O4" has no "SO" to remove
@@ -252,18 +268,22 @@ TEST_F(DespatchNotesTest, DetailQueriesOfTheClientLayoutsRun)
     // Every layout a client may name has a detail query that runs on the order.
     const int orderId = std::stoi(scalar("select orderid from orderheader where orderno = 'DNT-O1'"));
     TPgQuery q(&dm->dbMain(), nullptr);
-    struct Case
-    {
+    struct Case {
         const char *layout;
         int rows;
         const char *field;
         const char *first;
     } cases[] = {
-        {"frxDespatchNoteRVN", 3, "LINENO", "1"},           {"frxDespatchNotePRX", 3, "UNITQTY", "8"},
-        {"VOQDespatchNotePortrait", 4, "MASS", "14.5"},     {"frxDespatchNoteVorla", 4, "HUCOUNT", "3"},
-        {"frxDespatchNoteDruvo", 4, "SIZESORT", "2"},       {"frxDespatchNoteTrevask", 4, "SIZEDESC", "Medium"},
-        {"frxDespatchNoteHexil", 3, "SKUNO", "DNT-SKU1"},   {"frxDespatchNoteWUL", 3, "UNITQTY", "9"},
-        {"frxFyrstenJVQ", 4, "RANK", "1"},                  {"frxDNQ7R", 3, "LINEQTY", "8"},
+        {"frxDespatchNoteRVN", 3, "LINENO", "1"},
+        {"frxDespatchNotePRX", 3, "UNITQTY", "8"},
+        {"VOQDespatchNotePortrait", 4, "MASS", "14.5"},
+        {"frxDespatchNoteVorla", 4, "HUCOUNT", "3"},
+        {"frxDespatchNoteDruvo", 4, "SIZESORT", "2"},
+        {"frxDespatchNoteTrevask", 4, "SIZEDESC", "Medium"},
+        {"frxDespatchNoteHexil", 3, "SKUNO", "DNT-SKU1"},
+        {"frxDespatchNoteWUL", 3, "UNITQTY", "9"},
+        {"frxFyrstenJVQ", 4, "RANK", "1"},
+        {"frxDNQ7R", 3, "LINEQTY", "8"},
     };
     for (const auto &c : cases) {
         const QString sql = DespatchNoteDetailSQL(QLatin1String(c.layout));
@@ -340,17 +360,18 @@ TEST_F(DespatchNotesTest, TheMenuDialogsTypeUpperCaseAndPreview)
 TEST_F(DespatchNotesTest, TheConsignmentNoteRefusesOrdersNotReadyAndPrintsNothing)
 {
     TfrmRepConsignmentNote form(nullptr, &dm->dbMain());
-    struct Case
-    {
+    struct Case {
         const char *order;
         const char *error;
     } cases[] = {
         {"DNT-NONE", "Order does not exist"},
         {"dnt-o1", "Order does not exist"},
-        {"DNT-O6", "This order is still in an OPEN status.  The consignment note can only be printed for orders that have been "
-                   "despatched and is in a closed status"},
+        {"DNT-O6",
+         "This order is still in an OPEN status.  The consignment note can only be printed for orders that have been "
+         "despatched and is in a closed status"},
         {"DNT-O7", "This order has not been despatched yet?"},
-        {"DNT-O8", "SYSERR763: One or more DU's does not have a valid SUN Tracking Number. First incorrect DU: DNT-DU82"},
+        {"DNT-O8",
+         "SYSERR763: One or more DU's does not have a valid SUN Tracking Number. First incorrect DU: DNT-DU82"},
         {"DNT-OW", "SYSERR763: One or more DU's does not have a valid weight. First incorrect DU: DNT-DUW1"},
     };
     for (const auto &c : cases) {
@@ -373,8 +394,7 @@ TEST_F(DespatchNotesTest, TheConsignmentNoteFillsBothCopiesAndTheBoxTable)
     ASSERT_EQ(shown->PageCount(), 1);
     EXPECT_FALSE(shown->pages.front().landscape);
     EXPECT_EQ(options.pdfFileName, "Zarn5ConsignmentNote.DNT-O1.pdf");
-    struct Field
-    {
+    struct Field {
         const char *name;
         const char *text;
     } fields[] = {
@@ -415,11 +435,14 @@ TEST_F(DespatchNotesTest, BoxesWithoutCodeAndDUsWithoutBoxGetTheirOwnLines)
 {
     TfrmRepConsignmentNote form(nullptr, &dm->dbMain());
     ASSERT_TRUE(form.PrintConsignmentNote(QStringLiteral("DNT-O9"), true)) << form.ErrorText().toStdString();
-    const QString blankId = QString::fromStdString(scalar("select dimensionid from dimensions where dimensioncode = ' '"));
-    const QString c3Id = QString::fromStdString(scalar("select dimensionid from dimensions where dimensioncode = 'C3'"));
+    const QString blankId =
+        QString::fromStdString(scalar("select dimensionid from dimensions where dimensioncode = ' '"));
+    const QString c3Id =
+        QString::fromStdString(scalar("select dimensionid from dimensions where dimensioncode = 'C3'"));
     const bool c3First = c3Id.toInt() < blankId.toInt();
     const QString c3Line = QStringLiteral("C3"), blankLine = QStringLiteral("ID: ") + blankId;
-    EXPECT_EQ(text("mmConDimCode"), (c3First ? c3Line + u'\n' + blankLine : blankLine + u'\n' + c3Line) + QStringLiteral("\n-"));
+    EXPECT_EQ(text("mmConDimCode"),
+              (c3First ? c3Line + u'\n' + blankLine : blankLine + u'\n' + c3Line) + QStringLiteral("\n-"));
     EXPECT_EQ(text("mmConDimParcels"), "1\n1\n1");
     EXPECT_EQ(text("mmConDimMass"), c3First ? "2.00\n1.25\n4.00" : "1.25\n2.00\n4.00");
     EXPECT_EQ(text("mmConDimDesc"), c3First ? "62 x 45 x 40\n30 x 20 x 10\n" : "30 x 20 x 10\n62 x 45 x 40\n");

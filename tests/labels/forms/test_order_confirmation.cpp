@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uScreenRegistry.h"
 #include "core/widgets/uJHComboBox.h"
 #include "labels/forms/ufrmRepOrderConfirmation.h"
 #include "labels/uLabelsRegistration.h"
+#include "pgtest.h"
 #include "platform/report/reportoutput.h"
 #include "platform/report/reportpreview.h"
-#include "pgtest.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
 
@@ -135,7 +135,8 @@ TEST_F(OrderConfirmationTest, ABinOffersItsOrdersInProgressAndAsksFirst)
     messages->answer(mrYes);
     form.btnPreview()->click();
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(files, (QStringList{"Zarn5OrderConfirmation.OC-1.pdf", "Zarn5OrderConfirmation.OC-2.pdf", "Zarn5OrderConfirmation.OC-3.pdf"}));
+    EXPECT_EQ(files, (QStringList{"Zarn5OrderConfirmation.OC-1.pdf", "Zarn5OrderConfirmation.OC-2.pdf",
+                                  "Zarn5OrderConfirmation.OC-3.pdf"}));
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(messages->count(), 2);
 }

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uScreenRegistry.h"
 #include "labels/forms/ufrmRepOrderShipmentNote.h"
 #include "labels/uLabelsRegistration.h"
+#include "pgtest.h"
 #include "platform/report/reportoutput.h"
 #include "platform/report/reportpreview.h"
-#include "pgtest.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
 
@@ -130,8 +130,7 @@ TEST_F(OrderShipmentNoteTest, TheBaseNoteListsOnlyTheChosenOrdersDUs)
 TEST_F(OrderShipmentNoteTest, UnknownShipmentsAndLayoutsAreShown)
 {
     TfrmRepOrderShipmentNote form(nullptr, &dm->dbMain());
-    struct Case
-    {
+    struct Case {
         const char *shipment, *order, *error;
     } cases[] = {
         {"SHP/9", "OS-1", "Shipment does not exist."},
@@ -140,7 +139,8 @@ TEST_F(OrderShipmentNoteTest, UnknownShipmentsAndLayoutsAreShown)
         {"SHPF/5", "OS-F", "SYSERR483: Component frxFoo not found."},
     };
     for (const auto &c : cases) {
-        EXPECT_FALSE(form.PrintOrderShipmentNote(QLatin1String(c.shipment), QLatin1String(c.order), true)) << c.shipment;
+        EXPECT_FALSE(form.PrintOrderShipmentNote(QLatin1String(c.shipment), QLatin1String(c.order), true))
+            << c.shipment;
         EXPECT_EQ(form.ErrorText(), QLatin1String(c.error)) << c.shipment;
         EXPECT_EQ(messages->last(), QLatin1String(c.error)) << c.shipment;
     }
@@ -150,8 +150,7 @@ TEST_F(OrderShipmentNoteTest, UnknownShipmentsAndLayoutsAreShown)
 
 TEST_F(OrderShipmentNoteTest, TheCopiesSettingCountsTheNotesOfAClick)
 {
-    struct Case
-    {
+    struct Case {
         const char *setting;
         int copies;
     } cases[] = {{"2", 2}, {"", 1}, {"x", 1}, {"0", 1}, {"-3", 1}, {" 3 ", 3}};
@@ -188,8 +187,7 @@ TEST_F(OrderShipmentNoteTest, TheCopiesSettingCountsTheNotesOfAClick)
 TEST_F(OrderShipmentNoteTest, TheWULNoteSaysWhetherItIsTheFinalShipment)
 {
     TfrmRepOrderShipmentNote form(nullptr, &dm->dbMain());
-    struct Case
-    {
+    struct Case {
         const char *shipment, *order, *final;
     } cases[] = {
         {"SHPW/2", "OS-W1", "Multiple orders"},
