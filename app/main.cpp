@@ -3,6 +3,7 @@
 #include "despatch/uDespatchRegistration.h"
 #include "imports/uImportsRegistration.h"
 #include "inventory/uInventoryRegistration.h"
+#include "labels/forms/ufrmRepDespatchNote.h"
 #include "labels/uLabelsRegistration.h"
 #include "orders/uOrdersRegistration.h"
 #include "receiving/uReceivingRegistration.h"
@@ -52,6 +53,10 @@ int main(int argc, char *argv[])
 
     TfrmMDIMain frmMDIMain;
     SetupMainWindow(frmMDIMain, *dm);
+    // The pending despatch notes print through the labels library.
+    TMainWindowHooks hooks = frmMDIMain.hooks();
+    hooks.printDespatchNotes = [](const QString &printer) { RunDespatchNotePrinting(dmMain->dbMain(), printer); };
+    frmMDIMain.setHooks(hooks);
 
     QDialog frmSerials(&frmMDIMain);
     frmSerials.setObjectName(QStringLiteral("frmSerials"));

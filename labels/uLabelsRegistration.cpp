@@ -1,6 +1,10 @@
 #include "labels/uLabelsRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "labels/forms/ufrmRepConsignmentNote.h"
+#include "labels/forms/ufrmRepDespatchNote.h"
+#include "labels/forms/ufrmRepOrderConfirmation.h"
+#include "labels/forms/ufrmRepOrderShipmentNote.h"
 #include "labels/forms/ufrmVoucherPrinting.h"
 #include "labels/ufrmLabelPrinters.h"
 #include "labels/ufrmLabelTemplates.h"
@@ -13,4 +17,19 @@ void RegisterLabelsScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmVoucherPrinting"), &TfrmBase::CreateScreen<TfrmVoucherPrinting>);
     // Opened by the main window's Edit menu through the SKU-label dialog interface.
     registry.registerScreen(QStringLiteral("TfrmPrintSKULabels"), &TfrmBase::CreateScreen<TfrmPrintSKULabels>);
+    // Opened for a user: failures show in a box.
+    registry.registerScreen(QStringLiteral("TfrmRepDespatchNote"), [](QWidget *owner) -> QWidget * {
+        auto *form = new TfrmRepDespatchNote(owner);
+        form->SetShowErrors(true);
+        return form;
+    });
+    registry.registerScreen(QStringLiteral("TfrmRepOrderConfirmation"),
+                            [](QWidget *owner) -> QWidget * { return new TfrmRepOrderConfirmation(owner); });
+    registry.registerScreen(QStringLiteral("TfrmRepOrderShipmentNote"),
+                            [](QWidget *owner) -> QWidget * { return new TfrmRepOrderShipmentNote(owner); });
+    registry.registerScreen(QStringLiteral("TfrmRepConsignmentNote"), [](QWidget *owner) -> QWidget * {
+        auto *form = new TfrmRepConsignmentNote(owner);
+        form->SetShowErrors(true);
+        return form;
+    });
 }

@@ -540,6 +540,12 @@ void TfrmMDIMain::CheckConnection()
         m_hooks.checkConnection();
 }
 
+void TfrmMDIMain::PrintDespatchNotes(const QString &printerName)
+{
+    if (m_hooks.printDespatchNotes)
+        m_hooks.printDespatchNotes(printerName);
+}
+
 void TfrmMDIMain::onReportsShow()
 {
     CheckConnection();

@@ -96,6 +96,7 @@ struct TMainWindowHooks
     std::function<void(QWidget *form)> translateMenus; // the dictionary's menu translation
     std::function<void(bool restore)> restoreGridSettingsOnExit; // handed over at Exit
     std::function<void(TDBGrid *grid)> showFilter;     // Edit > Filter: the filter dialog over the active grid
+    std::function<void(const QString &printer)> printDespatchNotes; // the despatch-note run
 };
 
 // The main window frmMDIMain: menu bar built from the menu table, child
@@ -124,6 +125,8 @@ public:
     // the user and shows the logged-off caption and panels.
     void DoLogoff();
     void CheckConnection();
+    // Prints the despatch note of every order waiting for one on the printer named.
+    void PrintDespatchNotes(const QString &printerName);
     void DisplayHint(const QString &hint);
 
     // File > Login and File > Log Off (Ctrl+L moves between them). They may

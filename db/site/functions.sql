@@ -11,3 +11,4 @@
 \ir ../functions/SP_CALCULATEHUSTOCKPRINT001.sql
 \ir ../functions/SP_ASNTEMPHUASSIGN_002.sql
 \ir ../functions/SP_GETITEMINTAKELINE_003.sql
+\ir ../functions/SP_DESPATCHNOTEDETAIL.sql
