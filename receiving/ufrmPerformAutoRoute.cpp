@@ -105,7 +105,6 @@ TfrmPerformAutoRoute::TfrmPerformAutoRoute(QWidget *parent) : QDialog(parent)
     FLog = new QPlainTextEdit(this);
     FLog->setObjectName(QStringLiteral("memLog"));
     FLog->setReadOnly(true);
-    FLog->setFixedWidth(kWideWidth - kNarrowWidth - 12);
 
     auto *left = new QVBoxLayout;
     left->addLayout(details);
@@ -125,8 +124,9 @@ TfrmPerformAutoRoute::TfrmPerformAutoRoute(QWidget *parent) : QDialog(parent)
     main->setContentsMargins(6, 6, 6, 6);
     main->addWidget(leftPane);
     main->addWidget(FLog);
-    main->setSizeConstraint(QLayout::SetFixedSize);
     FLog->hide();
+    setFixedWidth(kNarrowWidth);
+    resize(kNarrowWidth, 520);
 
     connect(FViewLog, &QToolButton::clicked, this, &TfrmPerformAutoRoute::toggleLog);
     connect(FCommit, &QPushButton::clicked, this, [this] {
@@ -155,7 +155,10 @@ void TfrmPerformAutoRoute::showEvent(QShowEvent *event)
 
 void TfrmPerformAutoRoute::toggleLog()
 {
-    FLog->setVisible(!FLog->isVisible());
+    // The client width shows or hides the log beside the grid.
+    const bool show = FLog->isHidden();
+    FLog->setVisible(show);
+    setFixedWidth(show ? kWideWidth : kNarrowWidth);
 }
 
 void TfrmPerformAutoRoute::appendLog(const QString &line)
