@@ -76,36 +76,6 @@ struct TCandidateBin
     int AreaID = 0;
 };
 
-// The HU's lines by item, and its expiry date.
-struct THUContents
-{
-    int ItemCount = 0;
-    int ItemID = 0;
-    qint64 Units = 0;
-    QDateTime Expiry;
-};
-
-THUContents readContents(TPgQuery &query, int huId)
-{
-    THUContents c;
-    query.Close();
-    query.SetSQL(QStringLiteral("Select l.ITEMID, sum(l.UNITQTY) as UNITS, count(*) as LINES, h.HUEXPIRYDATE "
-                                "From HUHEADER h join HULINE l on l.HUID = h.HUID Where h.HUID = :HUID "
-                                "Group by l.ITEMID, h.HUEXPIRYDATE"));
-    query.ParamByName("HUID").SetAsInteger(huId);
-    query.Execute();
-    while (!query.Eof()) {
-        ++c.ItemCount;
-        c.ItemID = query.FieldByName("ITEMID").AsInteger();
-        c.Units += query.FieldByName("UNITS").AsLargeInt();
-        const TField &expiry = query.FieldByName("HUEXPIRYDATE");
-        c.Expiry = expiry.IsNull() ? QDateTime() : expiry.AsDateTime();
-        query.Next();
-    }
-    query.Close();
-    return c;
-}
-
 } // namespace
 
 TCAutoRoute::TCAutoRoute(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
@@ -272,6 +242,12 @@ void TCAutoRoute::Run(bool autoAllocate)
         if (OnProgress)
             OnProgress();
     }
+    if (!FHUSavepoint.isEmpty()) {
+        FQuery.Connection()->ReleaseSavepoint(FHUSavepoint);
+        FHUSavepoint.clear();
+        FCleanPoint.clear();
+        FDirty = true;
+    }
     LogElapsed(QStringLiteral("--"));
     log(QStringLiteral("Update Counters"));
 }
@@ -361,11 +337,76 @@ TCAutoRoute::TLogging TCAutoRoute::loggingOf(const TAutoRouteRule &rule)
     return l;
 }
 
+void TCAutoRoute::beginHUSavepoint()
+{
+    const QString name = QStringLiteral("autoroute_hu_") + QString::number(++FSavepoint);
+    QString sql;
+    if (!FHUSavepoint.isEmpty())
+        sql = QStringLiteral("RELEASE SAVEPOINT ") + TPgConnection::QuoteIdentifier(FHUSavepoint) + QStringLiteral("; ");
+    sql += QStringLiteral("SAVEPOINT ") + TPgConnection::QuoteIdentifier(name);
+    FQuery.Connection()->ExecSQL(sql);
+    FHUSavepoint = name;
+    FCleanPoint = name;
+    FDirty = false;
+}
+
+QString TCAutoRoute::guardPoint()
+{
+    if (!FDirty && !FCleanPoint.isEmpty())
+        return FCleanPoint;
+    const QString name = QStringLiteral("autoroute_sp_") + QString::number(++FSavepoint);
+    FQuery.Connection()->Savepoint(name);
+    FCleanPoint = name;
+    FDirty = false;
+    return name;
+}
+
+void TCAutoRoute::rollbackTo(const QString &savepoint)
+{
+    FQuery.Close();
+    FQuery.Connection()->RollbackToSavepoint(savepoint);
+    // Later savepoints are gone; this one stands at the state it was taken at.
+    FCleanPoint = savepoint;
+    FDirty = false;
+}
+
+const TCAutoRoute::TContents &TCAutoRoute::contents(int huId)
+{
+    if (FContentsHUID == huId)
+        return FContents;
+    FContents = {};
+    FQuery.Close();
+    FQuery.SetSQL(QStringLiteral("Select l.ITEMID, sum(l.UNITQTY) as UNITS, count(*) as LINES, h.HUEXPIRYDATE "
+                                 "From HUHEADER h join HULINE l on l.HUID = h.HUID Where h.HUID = :HUID "
+                                 "Group by l.ITEMID, h.HUEXPIRYDATE"));
+    FQuery.ParamByName("HUID").SetAsInteger(huId);
+    FQuery.Execute();
+    while (!FQuery.Eof()) {
+        ++FContents.ItemCount;
+        FContents.ItemID = FQuery.FieldByName("ITEMID").AsInteger();
+        FContents.Units += FQuery.FieldByName("UNITS").AsLargeInt();
+        const TField &expiry = FQuery.FieldByName("HUEXPIRYDATE");
+        FContents.Expiry = expiry.IsNull() ? QDateTime() : expiry.AsDateTime();
+        FQuery.Next();
+    }
+    FQuery.Close();
+    FContentsHUID = huId;
+    return FContents;
+}
+
+void TCAutoRoute::routeToBin(int huId, int binId, int routeTypeId)
+{
+    FDirty = true;
+    if (routeTypeId)
+        FCore.RouteHUToBinWithType(FQuery, routeTypeId, huId, binId);
+    else
+        FCore.RouteHUToBin(FQuery, huId, binId);
+}
+
 void TCAutoRoute::routeHU(TAutoRouteHU &hu)
 {
-    TPgConnection &db = *FQuery.Connection();
-    const QString savepoint = QStringLiteral("autoroute_hu_") + QString::number(++FSavepoint);
-    db.Savepoint(savepoint);
+    beginHUSavepoint();
+    FContentsHUID = 0;
     TLogging logging;
     QString lastRuleType;
     try {
@@ -379,10 +420,9 @@ void TCAutoRoute::routeHU(TAutoRouteHU &hu)
         evaluateHU(hu, logging, lastRuleType);
     } catch (const std::exception &e) {
         // The HU's partial work goes; the transaction stays usable for the error path.
-        db.RollbackToSavepoint(savepoint);
+        rollbackTo(FHUSavepoint);
         errorPath(hu, logging, lastRuleType, errorText(e));
     }
-    db.ReleaseSavepoint(savepoint);
 }
 
 void TCAutoRoute::evaluateHU(TAutoRouteHU &hu, const TLogging &logging, QString &lastRuleType)
@@ -428,10 +468,10 @@ void TCAutoRoute::evaluateHU(TAutoRouteHU &hu, const TLogging &logging, QString 
                 }
                 if (target.PickUnitHUID >= 0) {
                     log(QStringLiteral("  Perform Routing (Demand RPL)"));
-                    FCore.RouteHUToBinWithType(FQuery, kPickUnitRouteType, hu.HUID, target.ID);
+                    routeToBin(hu.HUID, target.ID, kPickUnitRouteType);
                 } else {
                     log(QStringLiteral("  Perform Routing (HU To Area)"));
-                    FCore.RouteHUToBin(FQuery, hu.HUID, target.ID);
+                    routeToBin(hu.HUID, target.ID);
                 }
                 LogElapsed(QStringLiteral("--"));
                 routed = true;
@@ -453,7 +493,7 @@ void TCAutoRoute::evaluateHU(TAutoRouteHU &hu, const TLogging &logging, QString 
             log(QStringLiteral(" Could Not Resolved BIN. Routing to BIN ") + rule.FailBinNo);
             target.No = rule.FailBinNo;
             target.ID = rule.FailBinID;
-            FCore.RouteHUToBin(FQuery, hu.HUID, rule.FailBinID);
+            routeToBin(hu.HUID, rule.FailBinID);
             routed = true;
             break;
         default:
@@ -483,9 +523,7 @@ void TCAutoRoute::evaluateHU(TAutoRouteHU &hu, const TLogging &logging, QString 
         notRouted(hu, logging, lastRuleType, QStringLiteral("Unresolved"));
         return;
     }
-    TPgConnection &db = *FQuery.Connection();
-    const QString savepoint = QStringLiteral("autoroute_default_") + QString::number(++FSavepoint);
-    db.Savepoint(savepoint);
+    const QString savepoint = guardPoint();
     try {
         log(QStringLiteral("Route the HU to the Default BIN ") + FSuccessBinNo);
         if (logging.Success) {
@@ -493,18 +531,16 @@ void TCAutoRoute::evaluateHU(TAutoRouteHU &hu, const TLogging &logging, QString 
             writeText(hu.HUID, logging.SuccessField, lastRuleType, true, FSuccessBinNo);
         }
         log(QStringLiteral("  Perform Routing"));
-        FCore.RouteHUToBin(FQuery, hu.HUID, FSuccessBinID);
-        db.ReleaseSavepoint(savepoint);
+        routeToBin(hu.HUID, FSuccessBinID);
     } catch (const std::exception &) {
         // The success text written for the refused bin goes with it.
-        db.RollbackToSavepoint(savepoint);
-        db.ReleaseSavepoint(savepoint);
+        rollbackTo(savepoint);
         if (!FFailBinID) {
             notRouted(hu, logging, lastRuleType, QStringLiteral("Unresolved"));
             return;
         }
         log(QStringLiteral("  Route the HU to the Default BIN ") + FFailBinNo);
-        FCore.RouteHUToBin(FQuery, hu.HUID, FFailBinID);
+        routeToBin(hu.HUID, FFailBinID);
         hu.Destination = FFailBinNo;
         hu.Rule = QStringLiteral("Default");
         if (logging.Success)
@@ -528,7 +564,7 @@ void TCAutoRoute::errorPath(TAutoRouteHU &hu, const TLogging &logging, const QSt
     }
     ++FCounters.FailRouted;
     log(QStringLiteral("  Route the HU to the Default BIN ") + FFailBinNo);
-    FCore.RouteHUToBin(FQuery, hu.HUID, FFailBinID);
+    routeToBin(hu.HUID, FFailBinID);
     LogElapsed(QStringLiteral("--"));
     hu.Destination = FFailBinNo;
     hu.Rule = QStringLiteral("Default Fail");
@@ -552,6 +588,7 @@ void TCAutoRoute::writeText(int huId, const QString &field, const QString &ruleT
                             const QString &targetNo)
 {
     // field is one of the note columns, already quoted (resultColumn).
+    FDirty = true;
     FQuery.Close();
     FQuery.SetSQL(QStringLiteral("Update HUHEADER set ") + field + QStringLiteral(" = :TEXT Where HUID = :HUID"));
     FQuery.ParamByName("TEXT").SetAsString(
@@ -562,14 +599,12 @@ void TCAutoRoute::writeText(int huId, const QString &field, const QString &ruleT
 
 bool TCAutoRoute::guarded(const std::function<bool()> &body, const QStringList &failureText)
 {
-    // Released together with the HU's savepoint; only a failure needs a statement here.
-    TPgConnection &db = *FQuery.Connection();
-    const QString savepoint = QStringLiteral("autoroute_rule_") + QString::number(++FSavepoint);
-    db.Savepoint(savepoint);
+    // Released together with the HU's savepoint.
+    const QString savepoint = guardPoint();
     try {
         return body();
     } catch (const std::exception &e) {
-        db.RollbackToSavepoint(savepoint);
+        rollbackTo(savepoint);
         const QString message = errorText(e);
         if (!failureText.isEmpty() && failureText.first().startsWith(u"    Exception"))
             log(failureText.first() + message);
@@ -611,7 +646,7 @@ bool TCAutoRoute::ResolvePickRule(int huId, const TAutoRouteRule &rule, TAutoRou
 
     return guarded(
         [&]() -> bool {
-            const THUContents hu = readContents(FQuery, huId);
+            const TContents &hu = contents(huId);
             log(QStringLiteral("    Check if we can find HULines"));
             if (hu.ItemCount == 0)
                 return false;
@@ -660,12 +695,14 @@ bool TCAutoRoute::ResolvePickRule(int huId, const TAutoRouteRule &rule, TAutoRou
                     if (hu.Expiry.isValid()) {
                         FQuery.Close();
                         FQuery.SetSQL(QStringLiteral(
-                            "Select coalesce(sum(l.UNITQTY) filter (where a.PUTAWAYAREA = 0 and h.HUID <> :HUID), 0) "
-                            "as INBULK, coalesce(sum(l.UNITQTY) filter (where a.PUTAWAYAREA = 1), 0) as INPUTAWAY "
-                            "From HULINE l join HUHEADER h on h.HUID = l.HUID join BINS b on b.BINID = h.BINID "
-                            "join AREAS a on a.AREAID = b.AREAID "
-                            "Where (l.ITEMID = :ITEMID or h.ITEMID = :ITEMID) "
-                            "and h.HUEXPIRYDATE::date <= :EXPIRY::date"));
+                            "Select coalesce(sum(s.UNITQTY) filter (where a.PUTAWAYAREA = 0 and s.HUID <> :HUID), 0) "
+                            "as INBULK, coalesce(sum(s.UNITQTY) filter (where a.PUTAWAYAREA = 1), 0) as INPUTAWAY "
+                            "From (Select l.UNITQTY, h.HUID, h.BINID From HULINE l join HUHEADER h on h.HUID = l.HUID "
+                            "Where l.ITEMID = :ITEMID and h.HUEXPIRYDATE::date <= :EXPIRY::date "
+                            "Union all Select l.UNITQTY, h.HUID, h.BINID From HUHEADER h "
+                            "join HULINE l on l.HUID = h.HUID Where h.ITEMID = :ITEMID "
+                            "and l.ITEMID is distinct from :ITEMID and h.HUEXPIRYDATE::date <= :EXPIRY::date) s "
+                            "join BINS b on b.BINID = s.BINID join AREAS a on a.AREAID = b.AREAID"));
                         FQuery.ParamByName("HUID").SetAsInteger(huId);
                         FQuery.ParamByName("ITEMID").SetAsInteger(hu.ItemID);
                         FQuery.ParamByName("EXPIRY").SetAsDateTime(hu.Expiry);
@@ -745,7 +782,7 @@ bool TCAutoRoute::ResolveBulkRule(int huId, const TAutoRouteRule &rule, TAutoRou
 
     return guarded(
         [&]() -> bool {
-            const THUContents hu = readContents(FQuery, huId);
+            const TContents &hu = contents(huId);
             if (hu.ItemCount == 0)
                 return false;
             log(QStringLiteral("    Ensure that there is only one kind of item in HU"));
@@ -893,6 +930,7 @@ bool TCAutoRoute::ResolvePutawayRule(int huId, const TAutoRouteRule &rule, TAuto
             case TPutawayMode::AnyPutawayArea: {
                 int areaId = 0;
                 QString areaNo;
+                FDirty = true;
                 resolved = FCore.RouteHUToPutawayAreaEx(FQuery, huId, areaId, areaNo);
                 if (resolved) {
                     target.No = areaNo;

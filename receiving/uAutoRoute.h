@@ -130,6 +130,22 @@ private:
     // Runs an evaluator body under a savepoint; an error is logged with failureText and
     // the rule does not resolve.
     bool guarded(const std::function<bool()> &body, const QStringList &failureText);
+    // Starts the HU's savepoint, releasing the previous HU's in the same round trip.
+    void beginHUSavepoint();
+    // A savepoint at the present state: the latest one when nothing was written since.
+    QString guardPoint();
+    void rollbackTo(const QString &savepoint);
+    // The HU's lines by item, read once per HU.
+    struct TContents
+    {
+        int ItemCount = 0;
+        int ItemID = 0;
+        qint64 Units = 0;
+        QDateTime Expiry;
+    };
+    const TContents &contents(int huId);
+    // Routing operations; they mark the HU's work as written.
+    void routeToBin(int huId, int binId, int routeTypeId = 0);
 
     TCore &FCore;
     TPgQuery &FQuery;
@@ -150,6 +166,11 @@ private:
     QElapsedTimer FRunStart;
     QElapsedTimer FEvalStart;
     int FSavepoint = 0;
+    QString FHUSavepoint;   // open until the next HU starts or the run ends
+    QString FCleanPoint;    // latest savepoint with nothing written after it
+    bool FDirty = true;
+    int FContentsHUID = 0;
+    TContents FContents;
 
     bool FOrdersToAllocate = false;
     int FTaskID = 0;

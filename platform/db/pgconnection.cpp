@@ -126,6 +126,7 @@ PgResultPtr TPgConnection::Exec(const QByteArray &sql, int nParams, const char *
                                 const int *lengths)
 {
     RequireOpen();
+    ++m_roundTrips;
     PGresult *r = nParams == 0
         ? PQexec(m_conn, sql.constData())
         : PQexecParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0);
@@ -299,6 +300,7 @@ void TPgConnection::SendAsync(TPgQuery *query, const QByteArray &sql, int nParam
                               const char *const *values, const int *lengths)
 {
     RequireOpen();
+    ++m_roundTrips;
     const int sent = nParams == 0
         ? PQsendQuery(m_conn, sql.constData())
         : PQsendQueryParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0);

@@ -69,6 +69,10 @@ public:
     void ReleaseSavepoint(const QString &name);
     void RollbackToSavepoint(const QString &name);
 
+    // Statements sent to the server since the connection was made (diagnostics and
+    // benchmarks).
+    qint64 RoundTrips() const { return m_roundTrips; }
+
     // Runs a statement that takes no parameters and returns nothing of interest.
     void ExecSQL(const QString &sql);
 
@@ -113,6 +117,7 @@ private:
     QString m_password;
     int m_port = 5432;
     int m_timeout = 15;
+    qint64 m_roundTrips = 0;
 
     // The query running asynchronously on this connection, if any.
     TPgQuery *m_pending = nullptr;
