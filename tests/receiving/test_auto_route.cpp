@@ -362,6 +362,29 @@ TEST_F(AutoRouteEngine, AServerErrorOnOneHULeavesTheOthersRoutedAndTheTransactio
     EXPECT_NO_THROW(db().Commit());
 }
 
+TEST_F(AutoRouteEngine, AServerErrorInsideAnEvaluatorLetsTheNextRuleRouteTheHU)
+{
+    const int it = item();
+    const int puBin = bin(pickArea, 4);
+    pickUnit(puBin, it, 100);
+    const int type = routeType();
+    rule(type, {.type = "PUTAWAY"});
+    rule(type, {.type = "PICKING"});
+    const int d = delivery(type);
+    const int a = hu(dock, d);
+    line(a, it, 5);
+    // The database refuses every area route.
+    exec("create function pg_temp.refuse_area_route() returns trigger language plpgsql as $$ begin "
+         "if new.binid is null then raise exception 'area route refused'; end if; return new; end $$");
+    exec("create trigger refuse_area_route before insert on huroute for each row "
+         "execute function pg_temp.refuse_area_route()");
+    run(d);
+    EXPECT_TRUE(logHas(QStringLiteral("    -> Could not resolve Putaway Area")));
+    EXPECT_EQ(routedBin(a), puBin);
+    EXPECT_EQ(routedType(a), 200);
+    EXPECT_EQ(row(a).Rule, QStringLiteral("PICKING"));
+}
+
 TEST_F(AutoRouteEngine, AResultFieldOtherThanANoteColumnWritesNothing)
 {
     const int type = routeType(0, bin(pickArea, 3));
