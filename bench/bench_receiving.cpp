@@ -3,7 +3,7 @@
 // 20 items without one (PICKING fails, BULK takes an empty putaway bin). Each run is rolled back. Prints HUs per second, the server round trips
 // per HU counted by the connection, and the cost per HU at 1,000 against 100.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_autoroute
+// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_receiving
 #include <benchmark/benchmark.h>
 
 #include "core/business/uCore.h"
