@@ -238,6 +238,8 @@ void TCAutoRoute::Run(bool autoAllocate)
         }
         if (OnIdle)
             OnIdle();
+        if (Stopped && Stopped())
+            throw EAbort();
         routeHU(hu);
         if (OnProgress)
             OnProgress();

@@ -78,6 +78,8 @@ public:
     std::function<void(const QString &)> OnLog;
     std::function<void()> OnProgress;
     std::function<void()> OnIdle;
+    // Asked after each idle call; true stops the run with the silent EAbort.
+    std::function<bool()> Stopped;
 
     // Reads the delivery with its type and PO, its HUs and the type's default bins and
     // enabled rules. False when the delivery does not exist.

@@ -153,6 +153,13 @@ void TfrmPerformAutoRoute::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
 }
 
+void TfrmPerformAutoRoute::done(int result)
+{
+    if (FRunning)
+        FStopRequested = true;
+    QDialog::done(result);
+}
+
 void TfrmPerformAutoRoute::toggleLog()
 {
     // The client width shows or hides the log beside the grid.
@@ -218,6 +225,13 @@ void TfrmPerformAutoRoute::Run()
         fillGrid();
         QApplication::processEvents();
     };
+    FEngine->Stopped = [this] { return FStopRequested; };
+    FRunning = true;
+    struct TRunning
+    {
+        bool &flag;
+        ~TRunning() { flag = false; }
+    } running{FRunning};
     try {
         if (!FEngine->Load(DeliveryID)) {
             reject();

@@ -46,6 +46,9 @@ public:
     static constexpr int kNarrowWidth = 458;
     static constexpr int kWideWidth = 851;
 
+    // Closing while the run goes on stops it; the caller then rolls back.
+    void done(int result) override;
+
 protected:
     void showEvent(QShowEvent *event) override;
 
@@ -58,6 +61,8 @@ private:
     TPgQuery *FQuery = nullptr;
     std::unique_ptr<TCAutoRoute> FEngine;
     bool FFinished = false;
+    bool FRunning = false;
+    bool FStopRequested = false;
 
     QLineEdit *FDeliveryID;
     QLineEdit *FPONo;

@@ -119,6 +119,26 @@ TEST_F(PerformAutoRouteDialog, AnUnpackStageErrorStopsTheRunWithCommitDisabled)
     EXPECT_FALSE(f.Committed);
 }
 
+TEST_F(PerformAutoRouteDialog, ClosingTheDialogDuringTheRunStopsItUncommitted)
+{
+    ScopedScriptedMessages messages;
+    const int dock = bin(area(building()), 1);
+    const int d = delivery(routeType(0, dock));
+    for (int i = 0; i < 3; ++i)
+        line(hu(dock, d), item(), 1);
+    TfrmPerformAutoRoute f;
+    f.DeliveryID = d;
+    f.show();
+    // The close box, pressed while the first HU waits for its turn.
+    QTimer::singleShot(0, &f, [&f] { f.reject(); });
+    f.Run();
+    EXPECT_FALSE(f.RunFinished());
+    EXPECT_FALSE(f.Committed);
+    EXPECT_FALSE(child<QPushButton>(f, "btnCommit")->isEnabled());
+    EXPECT_EQ(scalarInt("select count(*) from huheader where routeid is not null and deliveryid = " + num(d)), 0);
+    EXPECT_EQ(messages->count(), 0);
+}
+
 TEST_F(PerformAutoRouteDialog, TheLogButtonShowsAndHidesTheActivityLog)
 {
     TfrmPerformAutoRoute f;
