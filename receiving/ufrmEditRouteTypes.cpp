@@ -346,7 +346,10 @@ TfrmAutoRoute::TfrmAutoRoute(QWidget *owner) : TfrmBase(owner)
     });
     connect(FRules, &QTableWidget::currentCellChanged, this, [this] {
         if (!FLoading)
-            ShowErrorsOf([this] { ShowRule(); });
+            ShowErrorsOf([this] {
+                UpdateEditState();
+                ShowRule();
+            });
     });
     connect(FAnyArea, &QRadioButton::clicked, this, [this] { setAreaMode(false); });
     connect(FSpecifiedArea, &QRadioButton::clicked, this, [this] { setAreaMode(true); });
