@@ -1,8 +1,9 @@
 #include "receiving/uReceivingRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "receiving/ufrmEditRouteTypes.h"
 
 void RegisterReceivingScreens(TScreenRegistry &registry)
 {
-    (void)registry;
+    registry.registerScreen(QStringLiteral("TfrmAutoRoute"), &TfrmBase::CreateScreen<TfrmAutoRoute>);
 }

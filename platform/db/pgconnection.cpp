@@ -171,6 +171,7 @@ PgResultPtr TPgConnection::Exec(const QByteArray &sql, int nParams, const char *
                                 const int *lengths)
 {
     BeforeSend(sql);
+    ++m_roundTrips;
     return CheckResult(PQexecParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0));
 }
 
@@ -371,6 +372,7 @@ void TPgConnection::SendAsync(TPgQuery *query, const QByteArray &sql, int nParam
                               const char *const *values, const int *lengths)
 {
     BeforeSend(sql);
+    ++m_roundTrips;
     const int sent = PQsendQueryParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0);
     if (!sent)
         Fail(ErrorOf(nullptr));

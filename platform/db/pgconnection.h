@@ -85,6 +85,10 @@ public:
     void ReleaseSavepoint(const QString &name);
     void RollbackToSavepoint(const QString &name);
 
+    // Statements sent to the server since the connection was made (diagnostics and
+    // benchmarks).
+    qint64 RoundTrips() const { return m_roundTrips; }
+
     // Runs one statement that takes no parameters and returns nothing of interest.
     void ExecSQL(const QString &sql);
 
@@ -133,6 +137,7 @@ private:
     QString m_password;
     int m_port = 5432;
     int m_timeout = 15;
+    qint64 m_roundTrips = 0;
 
     bool m_transactionLost = false;
     bool m_sentInTransaction = false; // the statement in flight was sent inside a transaction
