@@ -230,8 +230,10 @@ void TfrmMDIMain::buildMenu()
         m_items.insert(name, action);
     }
     m_items.value(QStringLiteral("mnuRestoreGridSettings"))->setCheckable(true);
-    // Export waits for the workbook writer and the SKU labels for the label path.
-    for (const char *name : {"mnuExport", "mnuPrintSKULabels", "mnuPrintGridSKUs", "mnuPrintHUSKUs"})
+    // Export needs the workbook writer the reports library installs; the SKU labels wait
+    // for the label path.
+    m_items.value(QStringLiteral("mnuExport"))->setEnabled(HasGridExporter());
+    for (const char *name : {"mnuPrintSKULabels", "mnuPrintGridSKUs", "mnuPrintHUSKUs"})
         m_items.value(QLatin1String(name))->setEnabled(false);
 }
 
@@ -327,7 +329,7 @@ bool TfrmMDIMain::runGridTool(const QString &name)
         QStringLiteral("mnuCopyFieldToClipboard"), QStringLiteral("mnuFind"),           QStringLiteral("mnuFilter"),
         QStringLiteral("mnuRecordCount"),          QStringLiteral("mnuShowHideColumns"), QStringLiteral("mnuGrandTotalField"),
         QStringLiteral("mnuAutoSpaceColumns"),     QStringLiteral("mnuViewQRCode"),      QStringLiteral("mnuGenerateQRCode"),
-        QStringLiteral("mnuSelectAll"),            QStringLiteral("mnuRefresh"),
+        QStringLiteral("mnuSelectAll"),            QStringLiteral("mnuRefresh"),              QStringLiteral("mnuExport"),
     };
     if (!tools.contains(name))
         return false;
@@ -388,6 +390,8 @@ bool TfrmMDIMain::runGridTool(const QString &name)
         SelectAllRecords(grid, status);
     } else if (name == QLatin1String("mnuRefresh")) {
         RefreshGrid(grid, status);
+    } else if (name == QLatin1String("mnuExport")) {
+        ExportGridToWorkbook(grid, applicationTitle(), m_staMain);
     }
     return true;
 }
