@@ -48,6 +48,27 @@ void setSolidFill(CellFormat &f, int fill)
     f.fillColour = fill;
 }
 
+// "dd/mm/yyyy hh:nn:ss" of a date or timestamp field. The server's text
+// ("2024-03-01 07:08:09.5", "2024-03-01") is cut up directly: going through a local
+// date-time asks the system for the time zone on every value.
+QString dateTimeText(const TField &field, const QString &format)
+{
+    const QString raw = field.AsString();
+    const auto digits = [&](int from, int count) {
+        for (int i = from; i < from + count; ++i)
+            if (i >= raw.size() || !raw[i].isDigit())
+                return false;
+        return true;
+    };
+    const bool date = raw.size() >= 10 && digits(0, 4) && raw[4] == u'-' && digits(5, 2) && raw[7] == u'-' && digits(8, 2);
+    if (date && raw.size() == 10)
+        return raw.mid(8, 2) + u'/' + raw.mid(5, 2) + u'/' + raw.left(4) + QStringLiteral(" 00:00:00");
+    if (date && raw.size() >= 19 && raw[10] == u' ' && digits(11, 2) && raw[13] == u':' && digits(14, 2)
+        && raw[16] == u':' && digits(17, 2) && (raw.size() == 19 || !raw[19].isDigit()))
+        return raw.mid(8, 2) + u'/' + raw.mid(5, 2) + u'/' + raw.left(4) + u' ' + raw.mid(11, 8);
+    return field.AsDateTime().toString(format);
+}
+
 } // namespace
 
 TWorkbookOpener SetWorkbookOpener(TWorkbookOpener o)
@@ -305,7 +326,7 @@ bool TFlexCel::ExportGrid(TDBGrid &grid, const QString &title)
                 if (!f || f->IsNull())
                     FXls.SetCellText(row, n + 1, QString());
                 else if (kinds[n] == DateTime)
-                    FXls.SetCellText(row, n + 1, f->AsDateTime().toString(dateFormat));
+                    FXls.SetCellText(row, n + 1, dateTimeText(*f, dateFormat));
                 else if (kinds[n] == Integer)
                     FXls.SetCellNumber(row, n + 1, f->AsInteger());
                 else
@@ -588,6 +609,7 @@ void TFlexCel::ShadeEvenRows(int firstRow, int lastRow, int firstCol, int lastCo
 
 void TFlexCel::fitSheet(int columnCount)
 {
+    std::vector<double> factors(size_t(std::max(columnCount, 0)), 0.0);
     for (int c = 1; c <= columnCount; ++c) {
         if (FXls.ColumnHidden(c))
             continue;
@@ -600,8 +622,9 @@ void TFlexCel::fitSheet(int columnCount)
                     factor = 1.5;
             }
         }
-        FXls.AutoFitColumn(c, factor);
+        factors[size_t(c - 1)] = factor;
     }
+    FXls.AutoFitColumns(factors);
 }
 
 void TFlexCel::AutoFitColumns(int columnCount, bool allSheets)

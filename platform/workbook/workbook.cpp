@@ -531,7 +531,11 @@ double Workbook::evaluate(const Sheet &s, const QString &formula, int depth) con
 QString Workbook::DisplayText(int row, int col) const
 {
     const Sheet &s = sheet();
-    const Cell *c = findCell(s, row, col);
+    return displayText(s, row, col, findCell(s, row, col));
+}
+
+QString Workbook::displayText(const Sheet &s, int row, int col, const Cell *c) const
+{
     if (!c)
         return QString();
     const QString &numberFormat = m_formats[size_t(EffectiveFormatHandle(s, row, col, c->format))].numberFormat;
@@ -683,33 +687,45 @@ void Workbook::SetColumnWidth(int col, int width)
 void Workbook::AutoFitColumn(int col, double factor)
 {
     checkCell(1, col);
+    std::vector<double> factors(size_t(col), 0.0);
+    factors.back() = factor;
+    AutoFitColumns(factors);
+}
+
+void Workbook::AutoFitColumns(const std::vector<double> &factors)
+{
     const Sheet &s = sheet();
-    double widest = 0;
+    const int lastCol = int(factors.size());
+    std::vector<double> widest(factors.size(), 0.0);
     for (int r = 1; r <= int(s.rows.size()); ++r) {
-        const Cell *c = findCell(s, r, col);
-        if (!c || c->value.kind == CellValue::Empty)
-            continue;
-        bool merged = false;
-        for (const MergedRange &m : s.merges)
-            if (m.contains(r, col) && m.firstCol != m.lastCol) {
-                merged = true;
+        for (const Cell &c : s.rows[size_t(r - 1)].cells) {
+            if (c.col > lastCol)
                 break;
-            }
-        if (merged)
-            continue;
-        const QString text = DisplayText(r, col);
-        if (text.isEmpty())
-            continue;
-        const CellFormat &f = m_formats[size_t(EffectiveFormatHandle(s, r, col, c->format))];
-        // Widths count characters of the default 11-point font.
-        double chars = double(text.size()) * f.fontSize / 220.0;
-        if (f.bold)
-            chars *= 1.1;
-        widest = std::max(widest, chars);
+            if (factors[size_t(c.col - 1)] <= 0 || c.value.kind == CellValue::Empty)
+                continue;
+            bool merged = false;
+            for (const MergedRange &m : s.merges)
+                if (m.contains(r, c.col) && m.firstCol != m.lastCol) {
+                    merged = true;
+                    break;
+                }
+            if (merged)
+                continue;
+            const qsizetype length = c.value.kind == CellValue::Text ? c.value.text.size()
+                                                                     : displayText(s, r, c.col, &c).size();
+            if (length == 0)
+                continue;
+            const CellFormat &f = m_formats[size_t(EffectiveFormatHandle(s, r, c.col, c.format))];
+            // Widths count characters of the default 11-point font.
+            double chars = double(length) * f.fontSize / 220.0;
+            if (f.bold)
+                chars *= 1.1;
+            widest[size_t(c.col - 1)] = std::max(widest[size_t(c.col - 1)], chars);
+        }
     }
-    if (widest <= 0)
-        return;
-    SetColumnWidth(col, int(std::lround((widest * factor + 0.7) * 256)));
+    for (int col = 1; col <= lastCol; ++col)
+        if (factors[size_t(col - 1)] > 0 && widest[size_t(col - 1)] > 0)
+            SetColumnWidth(col, int(std::lround((widest[size_t(col - 1)] * factors[size_t(col - 1)] + 0.7) * 256)));
 }
 
 void Workbook::SetPageHeader(const QString &text)

@@ -149,6 +149,9 @@ public:
     // Sets the width from the column's longest shown text (merged cells left out), times
     // factor; a column with no text keeps its width.
     void AutoFitColumn(int col, double factor);
+    // The same for columns 1..factors.size() in one pass over the rows; a factor of 0
+    // leaves its column alone.
+    void AutoFitColumns(const std::vector<double> &factors);
 
     void SetPageHeader(const QString &text);
     QString PageHeader() const { return sheet().header; }
@@ -207,6 +210,7 @@ private:
     Cell &cellAt(int row, int col);
     const Cell *findCell(const Sheet &s, int row, int col) const;
     Column &column(int col);
+    QString displayText(const Sheet &s, int row, int col, const Cell *c) const;
     double evaluate(const Sheet &s, const QString &formula, int depth) const;
     double cellNumber(const Sheet &s, int row, int col, int depth) const;
 

@@ -158,8 +158,11 @@ void writeSheet(const Workbook &model, const Workbook::Sheet &s, lxw_worksheet *
     for (int r = 1; r <= rowCount; ++r) {
         const Workbook::Row *row = r <= int(s.rows.size()) ? &s.rows[size_t(r - 1)] : nullptr;
         const lxw_row_t xr = lxw_row_t(r - 1);
-        if (row && row->format >= 0)
-            check(worksheet_set_row(ws, xr, LXW_DEF_ROW_HEIGHT, formats.get(row->format)), QStringLiteral("Row %1").arg(r));
+        if (row && row->format >= 0) {
+            const lxw_error e = worksheet_set_row(ws, xr, LXW_DEF_ROW_HEIGHT, formats.get(row->format));
+            if (e != LXW_NO_ERROR)
+                check(e, QStringLiteral("Row %1").arg(r));
+        }
         auto [from, to] = mergesByRow.equal_range(r);
         for (auto it = from; it != to; ++it) {
             const MergedRange &m = it->second;
@@ -191,7 +194,8 @@ void writeSheet(const Workbook &model, const Workbook::Sheet &s, lxw_worksheet *
                                                 model.CellNumber(s, r, cell.col));
                 break;
             }
-            check(e, QStringLiteral("Cell %1 of sheet \"%2\"").arg(CellName(r, cell.col), s.name));
+            if (e != LXW_NO_ERROR) // the message only when needed: this runs for every cell
+                check(e, QStringLiteral("Cell %1 of sheet \"%2\"").arg(CellName(r, cell.col), s.name));
         }
     }
 }
