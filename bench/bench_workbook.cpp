@@ -7,6 +7,10 @@
 // data grid and exports it with TFlexCel::ExportGrid (fetch included); the goal is at
 // least 20,000 rows a second. Prints the ratio, the export rate and the peak memory.
 //
+// BM_ProductMasterExtract runs the product master extract over 200,000 products;
+// BM_ExtractRowsThroughWriter fetches the same rows and writes them through the writer
+// alone (the goal: at least 30,000 rows a second and at most 1.3x the writer alone).
+//
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_workbook
 #include <benchmark/benchmark.h>
 
@@ -15,6 +19,7 @@
 #include "platform/grid/dbgrid.h"
 #include "platform/workbook/workbook.h"
 #include "reports/uFlexCel.h"
+#include "reports/uFlexCelReports.h"
 #include "testdb.h"
 
 #include <QApplication>
@@ -197,9 +202,77 @@ void BM_ExportGrid(benchmark::State &state)
     state.counters["rows/s"] = gExportRowsPerSecond;
 }
 
+void createProducts()
+{
+    static bool done = false;
+    if (done)
+        return;
+    testdb::exec("delete from productbarcodes where productid > 9000000; delete from productmaster where productid > 9000000;"
+                 "insert into producttypes (typeno, typedesc) values ('BT1', 'Bench type') on conflict do nothing;"
+                 "insert into productmaster (productid, departmentno, typeno, styleno, styledesc, skuno) "
+                 "select 9000000 + g, 'D' || (g % 40), case when g % 3 = 0 then 'BT1' else 'NONE' end, 'ST' || (g / 5), "
+                 "'Style number ' || (g / 5), 'SKU' || g from generate_series(1, 200000) g;"
+                 "analyze productmaster");
+    done = true;
+}
+
+void connectBench(TPgConnection &db)
+{
+    const auto &p = testdb::params();
+    db.SetServer(QString::fromStdString(p.at("host")));
+    db.SetPort(std::stoi(p.at("port")));
+    db.SetUsername(QString::fromStdString(p.at("user")));
+    db.SetDatabase(QString::fromStdString(p.at("dbname")));
+    if (p.count("password"))
+        db.SetPassword(QString::fromStdString(p.at("password")));
+    db.Open();
+    qputenv("TMPDIR", scratch().path().toUtf8());
+    SetWorkbookOpener([](const QString &) {});
+}
+
+void BM_ProductMasterExtract(benchmark::State &state)
+{
+    createProducts();
+    TPgConnection db;
+    connectBench(db);
+    for (auto _ : state) {
+        TPgQuery q(&db, nullptr);
+        TFlexCelReports r(db);
+        if (!r.ReportProductMasterExtract(q))
+            state.SkipWithError(r.LastError.toStdString().c_str());
+    }
+}
+
+void BM_ExtractRowsThroughWriter(benchmark::State &state)
+{
+    createProducts();
+    TPgConnection db;
+    connectBench(db);
+    for (auto _ : state) {
+        TPgQuery q(&db, nullptr);
+        q.SetSQL("select P.DEPARTMENTNO, T.TYPENO, T.TYPEDESC, P.STYLENO, P.STYLEDESC, P.SKUNO, B.BARCODEVALUE "
+                 "from PRODUCTMASTER P left join PRODUCTTYPES T on T.TYPENO = P.TYPENO "
+                 "left join PRODUCTBARCODES B on B.PRODUCTID = P.PRODUCTID order by P.PRODUCTID, B.PRODUCTBARCODEID");
+        q.Open();
+        TFlexCel w;
+        w.ColumnCount = 7;
+        w.PageSetup("PM", 1);
+        for (int c = 1; c <= 7; ++c)
+            w.WriteText(1, c, QStringLiteral("Heading %1").arg(c));
+        int row = 2;
+        for (; !q.Eof(); q.Next(), ++row)
+            for (int c = 0; c < 7; ++c)
+                w.WriteText(row, c + 1, q.Fields(c).AsString());
+        w.AutoFitColumns(7, false);
+        w.FinishWorkbook();
+    }
+}
+
 BENCHMARK(BM_ModelAndSave)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LibraryAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ExportGrid)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProductMasterExtract)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExtractRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
 class RatioReporter : public benchmark::ConsoleReporter
 {
@@ -230,6 +303,12 @@ int main(int argc, char **argv)
     const auto exported = reporter.medians.find("BM_ExportGrid");
     if (exported != reporter.medians.end() && exported->second > 0)
         std::printf("grid export (median run): %.0f rows a second\n", 100000 / (exported->second / 1000.0));
+    const auto extract = reporter.medians.find("BM_ProductMasterExtract"),
+               writer = reporter.medians.find("BM_ExtractRowsThroughWriter");
+    if (extract != reporter.medians.end() && writer != reporter.medians.end()) {
+        std::printf("product master extract: %.0f rows a second; extract / writer alone: %.3fx\n",
+                    200000 / (extract->second / 1000.0), extract->second / writer->second);
+    }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak memory: %.0f MiB\n", usage.ru_maxrss / 1024.0);
