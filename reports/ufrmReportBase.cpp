@@ -6,6 +6,7 @@
 #include "core/shell/udmMain.h"
 #include "reports/uFlexCelReports.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
@@ -193,6 +194,21 @@ void TfrmReportBase::btnGenerateClick()
     FGenerate->setEnabled(true);
     FCancel->setEnabled(true);
     FStop->setVisible(false);
+}
+
+void TfrmReportBase::reject()
+{
+    if (!FReport)
+        QDialog::reject();
+}
+
+void TfrmReportBase::closeEvent(QCloseEvent *event)
+{
+    if (FReport) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
 }
 
 void TfrmReportBase::btnStopClick()

@@ -45,6 +45,8 @@ public:
     void btnStopClick();
     // The report object of the run under way (null between runs).
     TFlexCelReports *RunningReport() const { return FReport; }
+    // Esc, Cancel and the window's close do nothing while a run is under way.
+    void reject() override;
 
 protected:
     // Where the screen puts its criteria controls.
@@ -66,6 +68,7 @@ protected:
     virtual void FormShow();
 
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     TPgConnection &connection() const;

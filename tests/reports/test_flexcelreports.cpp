@@ -331,6 +331,8 @@ TEST_F(ReportBaseTest, ReportScreenPresetsRefusalStopAndFailure)
             if (row == 3) {
                 runningState = !screen.btnGenerate()->isEnabled() && !screen.btnCancel()->isEnabled()
                                && screen.btnStop()->isVisible() && screen.btnStop()->isEnabled();
+                screen.reject(); // Esc does not close a running screen
+                EXPECT_TRUE(screen.isVisible());
                 screen.btnStop()->click();
                 EXPECT_FALSE(screen.btnStop()->isEnabled());
             }
