@@ -246,17 +246,19 @@ size_t qHash(const CellFormat &f, size_t seed)
     return seed;
 }
 
+// Serials count wall-clock days and times: a summer-time change must not move them.
 double DateSerial(const QDateTime &value)
 {
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    const QDateTime local(value.date(), value.time());
-    return double(epoch.msecsTo(local)) / 86400000.0;
+    static const QDate epoch(1899, 12, 30);
+    return double(epoch.daysTo(value.date())) + value.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
 QDateTime DateFromSerial(double serial)
 {
-    static const QDateTime epoch(QDate(1899, 12, 30), QTime(0, 0));
-    return epoch.addMSecs(qint64(std::llround(serial * 86400000.0)));
+    static const QDate epoch(1899, 12, 30);
+    const qint64 ms = qint64(std::llround(serial * 86400000.0));
+    const qint64 days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
+    return QDateTime(epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms - days * 86400000)));
 }
 
 QString ColumnName(int col)

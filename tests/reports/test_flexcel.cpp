@@ -256,6 +256,18 @@ TEST(FlexCel, RangeFormatters)
     EXPECT_EQ(w.MergedRanges().size(), 2u);
 }
 
+TEST(FlexCel, AStopOnTheDisplaySetsTheCancelFlagAtTheNextStep)
+{
+    TFlexCel x;
+    TCEventDisplay display;
+    BindEventDisplay(x, display);
+    x.OnStepProgress(QString());
+    EXPECT_FALSE(x.Cancelled);
+    display.RequestStop();
+    x.OnStepProgress(QString());
+    EXPECT_TRUE(x.Cancelled);
+}
+
 TEST(FlexCel, TimerTextAndTempFolderFailure)
 {
     TFlexCel x;

@@ -119,6 +119,14 @@ TEST(WorkbookModel, FormulasCarryTheirComputedResult)
     EXPECT_THROW(wb.CellNumber(20, 1), Exception);
 }
 
+TEST(WorkbookModel, DateSerialsCountWallClockDays)
+{
+    EXPECT_DOUBLE_EQ(platform::DateSerial(QDateTime(QDate(1900, 1, 1), QTime(0, 0))), 2);
+    EXPECT_DOUBLE_EQ(platform::DateSerial(QDateTime(QDate(2024, 7, 1), QTime(18, 0))), 45474.75);
+    EXPECT_EQ(platform::DateFromSerial(45474.75), QDateTime(QDate(2024, 7, 1), QTime(18, 0)));
+    EXPECT_EQ(platform::DateFromSerial(-0.25), QDateTime(QDate(1899, 12, 29), QTime(18, 0)));
+}
+
 TEST(WorkbookModel, ColumnNamesAndDisplayTexts)
 {
     EXPECT_EQ(platform::ColumnName(1), "A");
