@@ -16,6 +16,7 @@
 #include "core/shell/udmMain.h"
 #include "core/users/ufrmLogin.h"
 #include "core/shell/ufrmMDIMain.h"
+#include "platform/os/processlimits.h"
 #include "platform/os/programinfo.h"
 #include "platform/os/singleinstance.h"
 
@@ -24,6 +25,8 @@
 
 int main(int argc, char *argv[])
 {
+    // The process will hold the API token and passwords: a crash must not write them out.
+    platform::DisableCoreDumps();
     QApplication app(argc, argv);
 
     // Held for the life of the process; the system releases it when the process ends.

@@ -10,6 +10,14 @@
 # test reads the same DEPENDS lines.
 set(ZARN5_FOLDERS platform core setup labels dbadmin imports orders receiving reports inventory despatch)
 
+# The precompiled header of every library: a dozen named Qt and standard headers, never
+# a module's umbrella header (those are larger than what most units use).
+set(ZARN5_PCH_HEADERS
+  <QString> <QStringList> <QList> <QVariant> <QDateTime> <QObject> <QWidget>
+  <QHash> <QMap> <QByteArray> <functional> <memory> <vector> <string>)
+# Tests add GoogleTest's header.
+set(ZARN5_TEST_PCH_HEADERS ${ZARN5_PCH_HEADERS} <gtest/gtest.h>)
+
 # zarn5_include_dir(<out-var> <folders...>): the include folder that sees exactly
 # these source folders.
 function(zarn5_include_dir out)
@@ -78,5 +86,9 @@ function(zarn5_folder_library name)
   endif()
   target_include_directories(zarn5_${name} PRIVATE ${incdir})
   target_include_directories(zarn5_${name} PUBLIC ${CMAKE_BINARY_DIR}/generated)
+  target_precompile_headers(zarn5_${name} PRIVATE ${ZARN5_PCH_HEADERS})
+  if(ZARN5_WERROR)
+    set_target_properties(zarn5_${name} PROPERTIES COMPILE_WARNING_AS_ERROR ON)
+  endif()
   target_link_libraries(zarn5_${name} PUBLIC ${links})
 endfunction()

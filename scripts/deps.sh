@@ -1,11 +1,12 @@
 # Sourced by scripts/test and scripts/run: installs the Debian packages the
 # build, the tests and the local site need, when any is missing.
 ZARN5_PACKAGES=(
-  build-essential cmake ninja-build pkg-config openssl
+  build-essential cmake ninja-build pkg-config openssl ccache
   qt6-base-dev libgl-dev
   libpq-dev postgresql postgresql-client
   libpcre2-dev libqrencode-dev zlib1g-dev libjpeg-dev libzip-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-liberation2
 )
 
 zarn5_install_deps() {
@@ -21,10 +22,19 @@ zarn5_install_deps() {
   fi
 }
 
+# zarn5_build <root> <build> [targets...]: configures and builds (everything unless
+# targets are named). In CI warnings fail the build.
 zarn5_build() {
   local root=$1 build=$2
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build "$build" -j "$(nproc)"
+  shift 2
+  local werror=OFF
+  [ -n "${CI:-}" ] && werror=ON
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN5_WERROR=$werror >/dev/null
+  if [ $# -gt 0 ]; then
+    cmake --build "$build" -j "$(nproc)" --target "$@"
+  else
+    cmake --build "$build" -j "$(nproc)"
+  fi
 }
 
 # A loopback TCP port nobody listens on.
@@ -51,7 +61,7 @@ zarn5_pg_start() {
   if [ ! -f "$data/PG_VERSION" ]; then
     su postgres -s /bin/sh -c "'$ZARN5_PGBIN/initdb' -D '$data' -U postgres -A trust -E UTF8 --locale=C.UTF-8" >/dev/null
   fi
-  su postgres -s /bin/sh -c "'$ZARN5_PGBIN/pg_ctl' -D '$data' -l '$sock/postgres.log' -w -o \"-p $port -k '$sock' -c listen_addresses=127.0.0.1 -c fsync=off\" start" >/dev/null
+  su postgres -s /bin/sh -c "'$ZARN5_PGBIN/pg_ctl' -D '$data' -l '$sock/postgres.log' -w -t 300 -o \"-p $port -k '$sock' -c listen_addresses=127.0.0.1 -c fsync=off\" start" >/dev/null
 }
 
 zarn5_pg_stop() {

@@ -23,14 +23,6 @@ TCore *gCore = nullptr;
 
 namespace {
 
-void rollBackQuietly(TPgQuery &query)
-{
-    try {
-        EndQueryTransaction(query, false);
-    } catch (...) {
-    }
-}
-
 // A date-time as a day number with the time as fraction, day 0 being 30/12/1899 (the
 // form the date spans of the long-search test are counted in). A null date is 0.
 double DayNumber(const QDateTime &when)
@@ -202,9 +194,15 @@ bool TCore::FunctionExists(TPgQuery &query, const QString &signature)
         if (savepoint)
             savepoint->Release();
         return found;
-    } catch (...) {
-        // The server refuses an unknown function with an error; the savepoint, if any,
-        // has been rolled back to.
+    } catch (const EPgError &e) {
+        // The server refuses an unknown function, an unknown argument type or a text
+        // that is no signature with an error (the savepoint, if any, has been rolled
+        // back to). Anything else, a lost connection above all, is no answer.
+        static const QStringList notFound{QStringLiteral("42883"), QStringLiteral("42704"), QStringLiteral("42601"),
+                                          QStringLiteral("22P02"), QStringLiteral("3F000"), QStringLiteral("42P01"),
+                                          QStringLiteral("42725")};
+        if (e.connectionLost() || !notFound.contains(e.sqlState()))
+            throw;
         return false;
     }
 }
@@ -226,29 +224,18 @@ bool TCore::GetSystemKeyBool(TPgQuery &query, const QString &keyName)
 
 void TCore::SetSystemKey(TPgQuery &query, const QString &keyName, const QString &value)
 {
-    bool started = false;
-    try {
-        StartQueryTransaction(query, false);
-        started = true;
-        query.Close();
-        query.SetSQL(QStringLiteral("Update SYSTEMKEYS Set KEY_VALUE = :KEY_VALUE Where KEY_NAME = :KEY_NAME"));
-        SetParamString(query, "KEY_VALUE", value);
-        query.ParamByName("KEY_NAME").SetAsString(keyName);
-        query.Execute();
-        if (query.RowsAffected() == 0) {
-            query.SetSQL(QStringLiteral("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) "
-                                        "Values (:KEY_NAME, 'General', :KEY_VALUE)"));
-            SetParamString(query, "KEY_VALUE", value);
-            query.ParamByName("KEY_NAME").SetAsString(keyName);
-            query.Execute();
-        }
-        EndQueryTransaction(query, true);
-    } catch (...) {
-        // Only what was started here is rolled back; a caller's open transaction is not ours.
-        if (started)
-            rollBackQuietly(query);
-        throw;
-    }
+    // Only what is started here is rolled back on failure; a caller's open transaction
+    // refuses the start.
+    TQueryTransaction transaction = StartQueryTransaction(query, false);
+    const QVariant stored = value.trimmed().isEmpty() ? QVariant() : QVariant(value.trimmed());
+    const TSqlParams params{{QStringLiteral("KEY_NAME"), keyName}, {QStringLiteral("KEY_VALUE"), stored}};
+    RunSQL(query, QStringLiteral("Update SYSTEMKEYS Set KEY_VALUE = :KEY_VALUE Where KEY_NAME = :KEY_NAME"), params);
+    if (query.RowsAffected() == 0)
+        RunSQL(query,
+               QStringLiteral("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) "
+                              "Values (:KEY_NAME, 'General', :KEY_VALUE)"),
+               params);
+    transaction.Commit();
 }
 
 bool TCore::AddSystemKeyIfMissing(TPgQuery &query, const QString &keyName, const QString &value)

@@ -9,6 +9,8 @@ TSettings gSettings;
 namespace {
 
 const QString kDatasetCount = QStringLiteral("DatasetCount");
+// More datasets than anyone keeps: a larger count is a damaged file, not a list to read.
+constexpr int kMaxDatasetCount = 1000;
 
 QString datasetValue(int n, const char *what)
 {
@@ -51,10 +53,11 @@ bool LoadConnectionSettings(platform::SettingsStore &store, const TShowError &sh
         if (!store.valueExists(kAuthConnectionsKey, kDatasetCount))
             writeFirstRunValues(store);
 
-        gSettings.DatasetCount = store.readInteger(kAuthConnectionsKey, kDatasetCount);
+        const int count = store.readInteger(kAuthConnectionsKey, kDatasetCount);
+        if (count < 0 || count > kMaxDatasetCount)
+            throw Exception(QStringLiteral("Invalid dataset count (%1)").arg(count));
+        gSettings.DatasetCount = count;
         const QString activeDesc = store.readString(kAuthConnectionsKey, kActiveDatasetDesc);
-        if (gSettings.DatasetCount < 0)
-            throw Exception(QStringLiteral("Invalid dataset count (%1)").arg(gSettings.DatasetCount));
 
         gSettings.Datasets.resize(gSettings.DatasetCount);
         for (int n = 1; n <= gSettings.DatasetCount; ++n) {
@@ -82,11 +85,22 @@ bool SaveConnectionSettings()
 
 bool SaveConnectionSettings(platform::SettingsStore &store)
 {
-    store.writeInteger(kAuthConnectionsKey, kDatasetCount, gSettings.DatasetCount);
-    store.writeString(kAuthConnectionsKey, kActiveDatasetDesc, gSettings.ActiveDataset.Description);
-    for (int n = 1; n <= gSettings.Datasets.size(); ++n) {
-        store.writeString(kDatasetsKey, datasetValue(n, "Description"), gSettings.Datasets[n - 1].Description);
-        store.writeString(kDatasetsKey, datasetValue(n, "ServerIP"), gSettings.Datasets[n - 1].ServerIP);
+    // One write of the file for the whole list.
+    store.beginBatch();
+    try {
+        store.writeInteger(kAuthConnectionsKey, kDatasetCount, gSettings.DatasetCount);
+        store.writeString(kAuthConnectionsKey, kActiveDatasetDesc, gSettings.ActiveDataset.Description);
+        for (int n = 1; n <= gSettings.Datasets.size(); ++n) {
+            store.writeString(kDatasetsKey, datasetValue(n, "Description"), gSettings.Datasets[n - 1].Description);
+            store.writeString(kDatasetsKey, datasetValue(n, "ServerIP"), gSettings.Datasets[n - 1].ServerIP);
+        }
+    } catch (...) {
+        try {
+            store.endBatch();
+        } catch (...) {
+        }
+        throw;
     }
+    store.endBatch();
     return true;
 }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 
+#include <exception>
+
 QString gSQL;
 
 namespace {
@@ -31,14 +33,6 @@ TPgConnection &connectionOf(TPgQuery &query)
     if (!query.Connection())
         throw Exception(QStringLiteral("The query has no database connection."));
     return *query.Connection();
-}
-
-void rollBackQuietly(TPgQuery &query)
-{
-    try {
-        EndQueryTransaction(query, false);
-    } catch (...) {
-    }
 }
 
 // Puts a dataset's handler back and its controls on, however the work in between ends.
@@ -92,6 +86,15 @@ bool isNumberText(const QString &t)
     return i == n;
 }
 
+// Digits with an optional sign and nothing else: a whole number, which must fit 64 bits.
+bool isIntegerForm(const QString &t)
+{
+    for (QChar c : t)
+        if (c == u'.' || c == u'e' || c == u'E')
+            return false;
+    return true;
+}
+
 } // namespace
 
 TDatabaseErrorDialog SetDatabaseErrorDialog(TDatabaseErrorDialog dialog)
@@ -103,15 +106,79 @@ TDatabaseErrorDialog SetDatabaseErrorDialog(TDatabaseErrorDialog dialog)
 
 // --- transactions and statements -------------------------------------------------------
 
-void StartQueryTransaction(TPgQuery &query, bool join)
+TQueryTransaction::TQueryTransaction(TPgConnection &connection, bool owns)
+    : FConnection(&connection),
+      FOwns(owns),
+      FSerial(connection.TransactionSerial()),
+      FStatements(connection.StatementCount()),
+      FUncaught(std::uncaught_exceptions())
+{
+}
+
+TQueryTransaction::TQueryTransaction(TQueryTransaction &&other) noexcept
+    : FConnection(other.FConnection),
+      FOwns(other.FOwns),
+      FEnded(other.FEnded),
+      FSerial(other.FSerial),
+      FStatements(other.FStatements),
+      FUncaught(other.FUncaught)
+{
+    other.FEnded = true;
+}
+
+// Only the transaction this guard began, while it is still open: never one that a
+// later start on the same connection began after this one was ended elsewhere.
+bool TQueryTransaction::StillOurs() const
+{
+    return FOwns && !FEnded && FConnection && FConnection->TransactionSerial() == FSerial
+           && FConnection->InTransaction();
+}
+
+TQueryTransaction::~TQueryTransaction()
+{
+    if (!StillOurs())
+        return;
+    // Dropped at once, nothing run and nothing raised: the older form, whose caller
+    // ends the transaction itself.
+    if (std::uncaught_exceptions() <= FUncaught && FConnection->StatementCount() == FStatements)
+        return;
+    try {
+        FConnection->Rollback();
+    } catch (...) {
+        // Already unwinding or the link is gone: the server drops the work anyway.
+    }
+}
+
+void TQueryTransaction::Commit()
+{
+    if (!StillOurs())
+        return;
+    // A commit refused because the link was lost leaves the guard to end the lost
+    // transaction when it goes.
+    FConnection->Commit();
+    FEnded = true;
+}
+
+void TQueryTransaction::Rollback()
+{
+    if (!StillOurs())
+        return;
+    FEnded = true;
+    FConnection->Rollback();
+}
+
+TQueryTransaction StartQueryTransaction(TPgQuery &query, bool join)
 {
     TPgConnection &c = connectionOf(query);
+    if (c.TransactionLost())
+        throw EPgError(TPgConnection::TransactionLostMessage(), QStringLiteral("08006"));
     if (c.InTransaction()) {
         if (join)
-            return;
+            return TQueryTransaction(c, false);
         throw Exception(QStringLiteral("SYSERR146: Transaction already started"));
     }
     c.StartTransaction();
+    return TQueryTransaction(c, true);
 }
 
 void RollbackQuietly(TPgQuery &query)
@@ -141,6 +208,39 @@ void RunSQL(TPgQuery &query, const QString &sql)
     query.Execute();
 }
 
+void RunSQL(TPgQuery &query, const QString &sql, const TSqlParams &params)
+{
+    query.Close();
+    query.SetSQL(sql);
+    // Values left from an earlier statement of the same names never travel along.
+    for (int i = 0; i < query.ParamCount(); ++i)
+        query.Params(i).Clear();
+    for (const auto &[name, value] : params)
+        query.ParamByName(name).SetValue(value);
+    query.Prepare();
+    query.Execute();
+}
+
+int SelectInt(TPgQuery &query, const QString &sql, const TSqlParams &params, int whenNone)
+{
+    RunSQL(query, sql, params);
+    if (!query.Active() || query.Eof() || query.FieldCount() == 0 || query.Fields(0).IsNull())
+        return whenNone;
+    return query.Fields(0).AsInteger();
+}
+
+QList<int> SelectIntList(TPgQuery &query, const QString &sql, const TSqlParams &params)
+{
+    RunSQL(query, sql, params);
+    QList<int> values;
+    if (!query.Active() || query.FieldCount() == 0)
+        return values;
+    for (query.First(); !query.Eof(); query.Next())
+        if (!query.Fields(0).IsNull())
+            values << query.Fields(0).AsInteger();
+    return values;
+}
+
 bool RunSQLInTransaction(TPgQuery &query, const QString &sql)
 {
     StartQueryTransaction(query, false);
@@ -150,14 +250,14 @@ bool RunSQLInTransaction(TPgQuery &query, const QString &sql)
         return true;
     } catch (const EAbort &) {
         // The silent abort: whoever chose it has told the user already.
-        rollBackQuietly(query);
+        RollbackQuietly(query);
         return false;
     } catch (const Exception &e) {
-        rollBackQuietly(query);
+        RollbackQuietly(query);
         showError(e.message());
         return false;
     } catch (...) {
-        rollBackQuietly(query);
+        RollbackQuietly(query);
         throw;
     }
 }
@@ -389,7 +489,7 @@ QString ValueCondition(const QString &value, TFieldType kind)
     if (v.isEmpty())
         return QStringLiteral("is null");
     if (IsIntegerFieldType(kind) || IsFloatFieldType(kind)) {
-        if (!isNumberText(v))
+        if (!isNumberText(v) || (isIntegerForm(v) && !IsIntegerValue(v)))
             throw EConvertError(QStringLiteral("'%1' is not a valid number").arg(v));
         return QStringLiteral("= ") + v;
     }

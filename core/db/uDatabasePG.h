@@ -5,7 +5,12 @@
 #include <QDateTime>
 #include <QString>
 
+#include <QList>
+#include <QPointer>
+#include <QVariant>
+
 #include <functional>
+#include <utility>
 
 // The routines through which the screens talk to the site database. All of them run
 // on the GUI thread, on queries attached to the one connection.
@@ -13,13 +18,62 @@
 // Scratch text for the statement a caller is about to run.
 extern QString gSQL;
 
-// Transactions and statements.
-void StartQueryTransaction(TPgQuery &query, bool join);
+// What StartQueryTransaction hands back: a guard of the transaction it started, which
+// rolls that transaction back unless Commit() was called, so an exception anywhere in
+// the work undoes all of it:
+//
+//     TQueryTransaction transaction = StartQueryTransaction(query, false);
+//     RunSQL(query, ...);
+//     transaction.Commit();
+//
+// A guard that joined the caller's transaction owns nothing: its Commit and Rollback
+// leave the transaction to the caller. A guard dropped at once (the older form, which
+// ends the transaction with EndQueryTransaction) leaves it open.
+class TQueryTransaction
+{
+public:
+    TQueryTransaction(TQueryTransaction &&other) noexcept;
+    TQueryTransaction &operator=(TQueryTransaction &&) = delete;
+    TQueryTransaction(const TQueryTransaction &) = delete;
+    ~TQueryTransaction();
+
+    // Whether this guard started the transaction (false when it joined one).
+    bool Owns() const { return FOwns; }
+    void Commit();
+    void Rollback();
+
+private:
+    friend TQueryTransaction StartQueryTransaction(TPgQuery &query, bool join);
+    TQueryTransaction(TPgConnection &connection, bool owns);
+    bool StillOurs() const;
+
+    QPointer<TPgConnection> FConnection;
+    bool FOwns = false;
+    bool FEnded = false;
+    quint64 FSerial = 0;
+    quint64 FStatements = 0;
+    int FUncaught = 0;
+};
+
+// Transactions and statements. Starting or joining while the connection's transaction
+// was lost with the link raises the connection's lost-transaction error: work that
+// joins the caller's transaction never runs on its own.
+TQueryTransaction StartQueryTransaction(TPgQuery &query, bool join);
 void EndQueryTransaction(TPgQuery &query, bool commit);
 // Rolls back the query's transaction, swallowing any failure (for clean-up paths
 // that are already reporting another error).
 void RollbackQuietly(TPgQuery &query);
 void RunSQL(TPgQuery &query, const QString &sql);
+
+// Named values for the :NAME parameters of a statement, bound as given (no blank-means-
+// NULL rule; a null QVariant is NULL). Parameters not named are NULL.
+using TSqlParams = QList<std::pair<QString, QVariant>>;
+void RunSQL(TPgQuery &query, const QString &sql, const TSqlParams &params);
+// The first column of the first row as an integer; whenNone when there is no row or
+// the value is NULL.
+int SelectInt(TPgQuery &query, const QString &sql, const TSqlParams &params = {}, int whenNone = 0);
+// The first column of every row, NULLs left out.
+QList<int> SelectIntList(TPgQuery &query, const QString &sql, const TSqlParams &params = {});
 bool RunSQLInTransaction(TPgQuery &query, const QString &sql);
 TPgQuery *CloneQuery(TPgQuery &query);
 // Runs the statement asynchronously on the connection while window events go on being
@@ -51,7 +105,8 @@ void SetParamDate(TPgQuery &query, QAnyStringView name, const QDateTime &value);
 // Condition builders: a piece of SQL to append after a column name. Values are
 // written as string literals with embedded quotes doubled.
 QString LikeOrEqualsCondition(const QString &filter);
-// Integer and floating-point kinds take only numbers ("'x' is not a valid number").
+// Integer and floating-point kinds take only numbers, integers only within 64 bits
+// ("'x' is not a valid number").
 QString ValueCondition(const QString &value, TFieldType kind);
 QString EqualsOrIsNull(const QString &value);
 QString QuotedOrNull(const QString &value);

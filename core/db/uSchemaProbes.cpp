@@ -59,14 +59,6 @@ bool isDigits(QStringView s)
     return !s.isEmpty();
 }
 
-void rollBackQuietly(TPgQuery &query)
-{
-    try {
-        EndQueryTransaction(query, false);
-    } catch (...) {
-    }
-}
-
 } // namespace
 
 // --- existence probes ------------------------------------------------------------------
@@ -258,9 +250,13 @@ bool DropOldProcedureVersions(TPgQuery &query, const QString &name)
             StartQueryTransaction(query, true);
             DropProcedure(query, procedure);
             EndQueryTransaction(query, true);
-        } catch (const std::exception &) {
-            // An old version that cannot go (something still uses it) stays.
-            rollBackQuietly(query);
+        } catch (const std::exception &e) {
+            // An old version that cannot go (something still uses it) stays; a lost
+            // connection is no such refusal.
+            const auto *pg = dynamic_cast<const EPgError *>(&e);
+            if ((pg && pg->connectionLost()) || (query.Connection() && query.Connection()->TransactionLost()))
+                throw;
+            RollbackQuietly(query);
         }
     }
     return true;

@@ -4,6 +4,12 @@
 #include "core/dialogs/uOverridePassword.h"
 #include "platform/exception.h"
 
+#include "core/business/uCore.h"
+#include "core/business/uSettings.h"
+#include "core/db/uDatabasePG.h"
+#include "platform/db/pgquery.h"
+#include "platform/os/settingsstore.h"
+
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -11,6 +17,84 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace {
+
+// The failures and the lock-out are kept in the user's settings store, so neither a
+// new dialog nor a new start of the program gives fresh tries; the process keeps a
+// copy for when the store cannot be written.
+const QString kOverrideFailures = QStringLiteral("SecurityOverrideFailures");
+const QString kOverrideLockedUntil = QStringLiteral("SecurityOverrideLockedUntil");
+
+struct TLockState
+{
+    int failures = 0;
+    QDateTime lockedUntil;
+};
+
+TLockState &lockState()
+{
+    static TLockState state;
+    return state;
+}
+
+std::function<QDateTime()> &lockClock()
+{
+    static std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+    return clock;
+}
+
+void readLockState()
+{
+    TLockState &s = lockState();
+    try {
+        platform::SettingsStore &store = platform::currentUserStore();
+        if (store.valueExists(kZarn5Key, kOverrideFailures))
+            s.failures = qMax(s.failures, store.readInteger(kZarn5Key, kOverrideFailures));
+        if (store.valueExists(kZarn5Key, kOverrideLockedUntil)) {
+            const QDateTime stored =
+                QDateTime::fromString(store.readString(kZarn5Key, kOverrideLockedUntil), Qt::ISODate);
+            if (stored.isValid() && (!s.lockedUntil.isValid() || stored > s.lockedUntil))
+                s.lockedUntil = stored;
+        }
+    } catch (const Exception &) {
+        // An unreadable store: the process's own copy still holds.
+    }
+}
+
+void writeLockState()
+{
+    const TLockState &s = lockState();
+    try {
+        platform::SettingsStore &store = platform::currentUserStore();
+        store.beginBatch();
+        store.writeInteger(kZarn5Key, kOverrideFailures, s.failures);
+        store.writeString(kZarn5Key, kOverrideLockedUntil,
+                          s.lockedUntil.isValid() ? s.lockedUntil.toString(Qt::ISODate) : QString());
+        store.endBatch();
+    } catch (const Exception &) {
+    }
+}
+
+} // namespace
+
+QDateTime TfrmSecurityOverride::LockedUntil()
+{
+    readLockState();
+    const QDateTime until = lockState().lockedUntil;
+    return until.isValid() && lockClock()() < until ? until : QDateTime();
+}
+
+void TfrmSecurityOverride::SetClock(std::function<QDateTime()> now)
+{
+    lockClock() = now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); };
+}
+
+void TfrmSecurityOverride::ResetLockout()
+{
+    lockState() = TLockState();
+    writeLockState();
+}
 
 TfrmSecurityOverride::TfrmSecurityOverride(QWidget *parent) : QDialog(parent)
 {
@@ -89,19 +173,61 @@ void TfrmSecurityOverride::drawCode()
     FExpected = OverridePassword(code, key);
     FCalc->setText(code);
     FPassword->clear();
-    FWrongAttempts = 0;
+}
+
+void TfrmSecurityOverride::shutOverride()
+{
+    FOverrideGroup->hide();
+    FUnlock->setEnabled(false);
+    FExpected.clear();
+    FCalc->clear();
+    FPassword->clear();
+}
+
+bool TfrmSecurityOverride::refuseWhileLocked()
+{
+    const QDateTime until = LockedUntil();
+    if (!until.isValid())
+        return false;
+    const QString text = QStringLiteral("Too many incorrect override passwords: overriding is locked on this "
+                                        "workstation until ")
+                         + until.toLocalTime().toString(QStringLiteral("HH:mm:ss")) + QStringLiteral(".");
+    recordRefusal(QStringLiteral("locked: ") + FMessage->text());
+    shutOverride();
+    ShowError(text);
+    return true;
+}
+
+// Written where a supervisor reads the duration log: who, when and on what. Never
+// the password typed.
+void TfrmSecurityOverride::recordRefusal(const QString &what)
+{
+    if (!gCore || !gCore->Query().Connection() || !gCore->Query().Connection()->Connected())
+        return;
+    TPgQuery query(gCore->Query().Connection(), nullptr);
+    try {
+        // Joins an open transaction of the caller, so it is kept with the caller's work.
+        TQueryTransaction transaction = StartQueryTransaction(query, true);
+        RunSQL(query,
+               QStringLiteral("INSERT INTO FUNCTION_DURATIONS (FUNCTIONDESC, SQLSTMT, TICKS, UID) "
+                              "VALUES (:FUNCTIONDESC, :SQLSTMT, 0, :UID)"),
+               {{QStringLiteral("FUNCTIONDESC"), QStringLiteral("SecurityOverrideRefused")},
+                {QStringLiteral("SQLSTMT"), what.left(1000)},
+                {QStringLiteral("UID"), gCore->User().FUID}});
+        transaction.Commit();
+    } catch (const std::exception &) {
+        // The lock-out holds whether or not the row could be written.
+    }
 }
 
 void TfrmSecurityOverride::OverrideClick()
 {
     if (OverrideShown()) {
-        FOverrideGroup->hide();
-        FUnlock->setEnabled(false);
-        FExpected.clear();
-        FCalc->clear();
-        FPassword->clear();
+        shutOverride();
         return;
     }
+    if (refuseWhileLocked())
+        return;
     try {
         drawCode();
     } catch (const Exception &e) {
@@ -117,25 +243,32 @@ void TfrmSecurityOverride::UnlockClick()
 {
     if (!FUnlock->isEnabled() || FExpected.isEmpty())
         return;
+    if (refuseWhileLocked())
+        return;
     const QString password = FPassword->text().trimmed();
     if (password.isEmpty()) {
         ShowInformation(QStringLiteral("Please obtain an override password from your systems adminstrator first"));
         return;
     }
+    TLockState &state = lockState();
     if (password != FExpected) {
-        ShowError(QStringLiteral("Override password incorrect!"));
-        // Guessing three digits takes many tries; each code allows only a few.
-        if (++FWrongAttempts >= MaxAttempts) {
-            try {
-                drawCode();
-            } catch (const Exception &e) {
-                ShowError(e.message());
-                OverrideClick(); // shut the group: no code, no unlocking
-            }
-        } else {
-            FPassword->selectAll();
+        // Three digits are guessed in a few hundred tries: a few tries, then a pause
+        // long enough that guessing takes days, and a trace for the supervisor.
+        readLockState();
+        if (++state.failures >= MaxAttempts) {
+            state.failures = 0;
+            state.lockedUntil = lockClock()().addSecs(LockoutSeconds);
         }
+        writeLockState();
+        recordRefusal(QStringLiteral("incorrect password: ") + FMessage->text());
+        ShowError(QStringLiteral("Override password incorrect!"));
+        if (state.lockedUntil.isValid() && lockClock()() < state.lockedUntil)
+            shutOverride(); // the next code is drawn after the lock-out
+        else
+            FPassword->selectAll();
         return;
     }
+    state = TLockState();
+    writeLockState();
     accept();
 }

@@ -1,6 +1,9 @@
 #pragma once
+#include <QDateTime>
 #include <QDialog>
 #include <QString>
+
+#include <functional>
 
 class QGroupBox;
 class QLabel;
@@ -29,11 +32,23 @@ public:
     void OverrideClick();
     void UnlockClick();
 
-    // Wrong passwords after which a new code is drawn.
+    // Wrong passwords after which the override is refused on this workstation for
+    // LockoutSeconds, whichever dialog asks; the count survives closing the dialog.
     static constexpr int MaxAttempts = 3;
+    static constexpr int LockoutSeconds = 300;
+    // When the lock-out ends; invalid while there is none.
+    static QDateTime LockedUntil();
+    // The clock of the lock-out (UTC), replaceable in tests; empty restores the system's.
+    static void SetClock(std::function<QDateTime()> now);
+    // Forgets failures and lock-out (tests).
+    static void ResetLockout();
 
 private:
     void drawCode();
+    void shutOverride();
+    // Whether the lock-out is on; shows and records the refusal when it is.
+    bool refuseWhileLocked();
+    void recordRefusal(const QString &what);
 
     QGroupBox *FMessageGroup;
     QLabel *FMessage;
@@ -44,5 +59,4 @@ private:
     QLineEdit *FPassword;
     QPushButton *FUnlock;
     QString FExpected;
-    int FWrongAttempts = 0;
 };

@@ -60,25 +60,33 @@ TIniFile::TIniFile(const QString &path) : m_path(path)
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = find(name);
-            if (!current) {
-                m_sections.append(Section{name, {}});
-                current = &m_sections.last();
-            }
+            if (!current)
+                current = &add(name);
             continue;
         }
         const int eq = line.indexOf(u'=');
         if (!current || eq <= 0)
             continue;
-        current->values.append({line.left(eq).trimmed(), line.mid(eq + 1)});
+        // A key met again reads as its first value, as before.
+        const QString key = line.left(eq).trimmed();
+        if (!current->keys.contains(key.toCaseFolded())) {
+            current->keys.insert(key.toCaseFolded(), current->values.size());
+            current->values.append({key, line.mid(eq + 1)});
+        }
     }
 }
 
 TIniFile::Section *TIniFile::find(const QString &section)
 {
-    for (Section &s : m_sections)
-        if (s.name.compare(section, Qt::CaseInsensitive) == 0)
-            return &s;
-    return nullptr;
+    const auto it = m_index.constFind(section.toCaseFolded());
+    return it == m_index.constEnd() ? nullptr : &m_sections[*it];
+}
+
+TIniFile::Section &TIniFile::add(const QString &section)
+{
+    m_index.insert(section.toCaseFolded(), m_sections.size());
+    m_sections.append(Section{section, {}, {}});
+    return m_sections.last();
 }
 
 const TIniFile::Section *TIniFile::find(const QString &section) const
@@ -91,12 +99,19 @@ bool TIniFile::SectionExists(const QString &section) const
     return find(section) != nullptr;
 }
 
+int TIniFile::ValueCount(const QString &section) const
+{
+    const Section *s = find(section);
+    return s ? int(s->values.size()) : 0;
+}
+
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
 {
-    if (const Section *s = find(section))
-        for (const auto &kv : s->values)
-            if (kv.first.compare(key, Qt::CaseInsensitive) == 0)
-                return kv.second;
+    if (const Section *s = find(section)) {
+        const auto it = s->keys.constFind(key.toCaseFolded());
+        if (it != s->keys.constEnd())
+            return s->values[*it].second;
+    }
     return def;
 }
 
@@ -110,25 +125,26 @@ int TIniFile::ReadInteger(const QString &section, const QString &key, int def) c
 void TIniFile::WriteString(const QString &section, const QString &key, const QString &value)
 {
     Section *s = find(section);
-    if (!s) {
-        m_sections.append(Section{section, {}});
-        s = &m_sections.last();
+    if (!s)
+        s = &add(section);
+    const auto it = s->keys.constFind(key.toCaseFolded());
+    if (it != s->keys.constEnd()) {
+        s->values[*it].second = value;
+        return;
     }
-    for (auto &kv : s->values)
-        if (kv.first.compare(key, Qt::CaseInsensitive) == 0) {
-            kv.second = value;
-            return;
-        }
+    s->keys.insert(key.toCaseFolded(), s->values.size());
     s->values.append({key, value});
 }
 
 void TIniFile::EraseSection(const QString &section)
 {
-    for (int i = 0; i < m_sections.size(); ++i)
-        if (m_sections[i].name.compare(section, Qt::CaseInsensitive) == 0) {
-            m_sections.removeAt(i);
-            return;
-        }
+    const auto it = m_index.constFind(section.toCaseFolded());
+    if (it == m_index.constEnd())
+        return;
+    m_sections.removeAt(*it);
+    m_index.clear();
+    for (qsizetype i = 0; i < m_sections.size(); ++i)
+        m_index.insert(m_sections[i].name.toCaseFolded(), i);
 }
 
 bool TIniFile::UpdateFile() const
@@ -174,9 +190,11 @@ void LoadGridLayout(TDBGrid &grid, const TIniFile &ini, const QString &section)
 {
     if (!ini.SectionExists(section))
         return;
-    const int count = ini.ReadInteger(section, QStringLiteral("Columns"), 0);
+    // The count comes from a file anyone can edit: entries beyond the section's own
+    // values cannot exist, and once every column of the grid is placed none is left.
+    const int count = qMin(ini.ReadInteger(section, QStringLiteral("Columns"), 0), ini.ValueCount(section));
     int placed = 0; // columns already put in their saved order
-    for (int n = 1; n <= count; ++n) {
+    for (int n = 1; n <= count && placed < grid.ColumnCount(); ++n) {
         const QStringList parts = ini.ReadString(section, QStringLiteral("Column%1").arg(n)).split(u',');
         if (parts.size() < 4)
             continue;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -18,6 +19,8 @@ public:
     const QString &FileName() const { return m_path; }
 
     bool SectionExists(const QString &section) const;
+    // The number of values in the section (0 when there is none).
+    int ValueCount(const QString &section) const;
     // Keys match without regard to letter case.
     QString ReadString(const QString &section, const QString &key, const QString &def = QString()) const;
     int ReadInteger(const QString &section, const QString &key, int def = 0) const;
@@ -31,12 +34,15 @@ private:
     {
         QString name;
         QList<QPair<QString, QString>> values;
+        QHash<QString, qsizetype> keys; // case-folded key -> index in values
     };
     Section *find(const QString &section);
     const Section *find(const QString &section) const;
+    Section &add(const QString &section);
 
     QString m_path;
     QList<Section> m_sections;
+    QHash<QString, qsizetype> m_index; // case-folded name -> index in m_sections
 };
 
 // "frmOrders.grdOrderHeaders": the owning form's and the grid's names.

@@ -41,6 +41,13 @@ bool IsNotEqualsLike(const QString &expression)
     return e == NotEquals || e == QStringLiteral("not in");
 }
 
+// A row whose value is a list: merged by Add, or turned into one by a hand edit.
+bool IsListExpression(const QString &expression)
+{
+    const QString e = Norm(expression);
+    return e == QStringLiteral("in") || e == QStringLiteral("not in");
+}
+
 bool IsKnownExpression(const QString &expression)
 {
     const QString e = Norm(expression);
@@ -215,7 +222,9 @@ bool TSelectionCriteria::AddCriterion(int fieldIndex, const QString &expression,
         const bool joinEquals = Is(expression, Equals) && IsEqualsLike(row.Expression);
         const bool joinNotEquals = Is(expression, NotEquals) && IsNotEqualsLike(row.Expression);
         if (joinEquals || joinNotEquals) {
-            QStringList pieces = SplitValues(row.Value);
+            // A single typed value is one piece, commas and quotes included.
+            QStringList pieces = IsListExpression(row.Expression) ? SplitValues(row.Value)
+                                                                  : QStringList{row.Value.trimmed()};
             for (const QString &p : pieces)
                 if (p == value.trimmed()) {
                     ShowError(Quoted(field.Caption) + QStringLiteral(" with value ") + Quoted(value)
@@ -357,6 +366,11 @@ bool TSelectionCriteria::BuildCriteria()
             break;
         }
         default: {
+            if (!IsListExpression(row.Expression)) {
+                // A typed value is one value, quoted once, as typed.
+                v = QuotedStr(row.Value.trimmed());
+                break;
+            }
             QStringList quoted;
             for (const QString &p : SplitValues(row.Value))
                 quoted << QuotedStr(p);

@@ -91,11 +91,28 @@ QString FilterOperator(const QString &caption)
 
 QString BuildFilterCondition(const QString &fieldName, const QString &op, const QString &value, TFilterFieldKind kind)
 {
+    // Whatever is typed stays one value: a number must be a number, everything else
+    // goes in quotes, so no value can close the bracket and add a condition of its own.
     QString v;
-    if (kind == TFilterFieldKind::String)
+    switch (kind) {
+    case TFilterFieldKind::String:
         v = FilterQuotedText(op == QLatin1String("like") ? u'%' + value + u'%' : value);
-    else
+        break;
+    case TFilterFieldKind::Integer:
+    case TFilterFieldKind::Float:
         v = value.trimmed();
+        if (!IsFilterNumber(v))
+            throw EConvertError(QStringLiteral("'%1' is not a valid number").arg(v));
+        break;
+    case TFilterFieldKind::DateTime: {
+        // The value list offers date-times already in quotes.
+        QString t = value.trimmed();
+        if (t.size() >= 2 && t.startsWith(u'\'') && t.endsWith(u'\''))
+            t = t.mid(1, t.size() - 2).replace(QLatin1String("''"), QLatin1String("'"));
+        v = FilterQuotedText(t);
+        break;
+    }
+    }
     return u'(' + FilterFieldName(fieldName) + u' ' + op + u' ' + v + u')';
 }
 
@@ -590,8 +607,13 @@ bool TfrmFilter::Add()
     if (value.trimmed().isEmpty() && !Confirm(QStringLiteral("Value is blank, continue?")))
         return false;
     const QString op = FilterOperator(FExpr->text());
-    const QString condition =
-        BuildFilterCondition(FGrid->Columns(FColumns[FFieldRow]).FieldName(), op, value, FKind);
+    QString condition;
+    try {
+        condition = BuildFilterCondition(FGrid->Columns(FColumns[FFieldRow]).FieldName(), op, value, FKind);
+    } catch (const Exception &e) {
+        ShowError(e.message());
+        return false;
+    }
     QString text = FMemo->toPlainText();
     if (!AppendFilterCondition(text, condition, FOr->isChecked())) {
         ShowInformation(QStringLiteral("Expression already added"));

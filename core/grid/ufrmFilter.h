@@ -35,7 +35,8 @@ TFilterFieldKind FilterFieldKind(const TField *field);
 // The operator of a caption of the operator menu: "equals" is "=", "not equals" "<>".
 QString FilterOperator(const QString &caption);
 // "([FIELD] op value)": a text value in quotes (quotes inside doubled), for like between
-// "%" signs; numbers and date-times as typed.
+// "%" signs; a date-time in quotes too; a number as typed, and only a number (else
+// EConvertError "'x' is not a valid number").
 QString BuildFilterCondition(const QString &fieldName, const QString &op, const QString &value,
                              TFilterFieldKind kind);
 // Appends the condition as a new line, the text so far ending in " AND" or " OR"

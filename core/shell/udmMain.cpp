@@ -82,14 +82,6 @@ const char *const kColumnColours[] = {
     "ITEMATT2=$00FFE6D2",     "ITEMATT3=$00FFE6D2",     "ITEMATT4=$00FFE6D2",       "ITEMATT5=$00FFE6D2",
 };
 
-void rollBackQuietly(TPgQuery &query)
-{
-    try {
-        EndQueryTransaction(query, false);
-    } catch (...) {
-    }
-}
-
 int connectionID()
 {
     return gCore ? gCore->User().FConnectionID : 0;
@@ -209,23 +201,17 @@ qint64 TdmMain::IdleSeconds() const
 
 void TdmMain::UpdateActivity(const QString &text)
 {
-    bool started = false;
     try {
-        StartQueryTransaction(*m_qryActivityUpdate, false);
-        started = true;
-        TPgQuery &q = *m_qryActivityUpdate;
-        q.Close();
-        q.SetSQL(QStringLiteral("Update Connections Set ActivityDesc = :ACTIVITYDESC, ActivityDate = 'NOW' "
-                                "Where ConnectionID = :CONNECTIONID"));
-        q.ParamByName("ACTIVITYDESC").SetAsString(text.trimmed());
-        q.ParamByName("CONNECTIONID").SetAsInteger(connectionID());
-        q.Execute();
-        EndQueryTransaction(q, true);
+        // Never the caller's transaction: a refused start has started nothing, and the
+        // guard rolls back what it started.
+        TQueryTransaction transaction = StartQueryTransaction(*m_qryActivityUpdate, false);
+        RunSQL(*m_qryActivityUpdate,
+               QStringLiteral("Update Connections Set ActivityDesc = :ACTIVITYDESC, ActivityDate = 'NOW' "
+                              "Where ConnectionID = :CONNECTIONID"),
+               {{QStringLiteral("ACTIVITYDESC"), text.trimmed()}, {QStringLiteral("CONNECTIONID"), connectionID()}});
+        transaction.Commit();
         FLastActivity = Now();
     } catch (...) {
-        // Never the caller's transaction: a refused start has started nothing.
-        if (started)
-            rollBackQuietly(*m_qryActivityUpdate);
     }
 }
 
@@ -233,25 +219,19 @@ bool TdmMain::PingConnection(int minimumAge)
 {
     if (minimumAge > 0 && FLastConnectionCheck.secsTo(Now()) < minimumAge)
         return true;
-    bool started = false;
     try {
         if (!m_dbMain->Connected())
             m_dbMain->Open();
-        StartQueryTransaction(*m_qryActivityUpdate, false);
-        started = true;
-        TPgQuery &q = *m_qryActivityUpdate;
-        q.Close();
-        q.SetSQL(QStringLiteral("select connectionid from Connections where ConnectionID = :CONNECTIONID"));
-        q.ParamByName("CONNECTIONID").SetAsInteger(connectionID());
-        q.Execute();
+        TQueryTransaction transaction = StartQueryTransaction(*m_qryActivityUpdate, false);
         // Running the statement is the proof; whether the row is still there is not asked.
-        q.Close();
-        EndQueryTransaction(q, true);
+        RunSQL(*m_qryActivityUpdate,
+               QStringLiteral("select connectionid from Connections where ConnectionID = :CONNECTIONID"),
+               {{QStringLiteral("CONNECTIONID"), connectionID()}});
+        m_qryActivityUpdate->Close();
+        transaction.Commit();
         FLastConnectionCheck = Now();
         return true;
     } catch (...) {
-        if (started)
-            rollBackQuietly(*m_qryActivityUpdate);
         return false;
     }
 }
@@ -259,12 +239,15 @@ bool TdmMain::PingConnection(int minimumAge)
 void TdmMain::EndSession()
 {
     m_timConnected->stop();
+    // The session ends: a transaction lost with the link is over with it.
+    if (m_dbMain->TransactionLost())
+        m_dbMain->Rollback();
     std::exception_ptr deleteFailure;
     if (m_dbMain->Connected() && connectionID() != 0) {
         try {
             m_dbMain->StartTransaction();
-            RunSQL(*m_qryActivityUpdate,
-                   QStringLiteral("Delete From Connections Where ConnectionID = ") + QString::number(connectionID()));
+            RunSQL(*m_qryActivityUpdate, QStringLiteral("Delete From Connections Where ConnectionID = :CONNECTIONID"),
+                   {{QStringLiteral("CONNECTIONID"), connectionID()}});
             m_dbMain->Commit();
         } catch (...) {
             deleteFailure = std::current_exception();
@@ -298,20 +281,16 @@ void TdmMain::StartFunctionTimer()
 void TdmMain::LogFunctionDuration(const QString &functionDesc, const QString &sqlText)
 {
     const qint64 elapsed = qint64(TickCount()) - qint64(FTimerStartTicks);
-    bool started = false;
     try {
-        StartQueryTransaction(*m_qryActivityUpdate, false);
-        started = true;
+        TQueryTransaction transaction = StartQueryTransaction(*m_qryActivityUpdate, false);
         TPgQuery &q = *m_qryInsertFunctionDuration;
         q.ParamByName("FUNCTIONDESC").SetAsString(functionDesc);
         SetParamString(q, "SQLSTMT", sqlText);
         q.ParamByName("TICKS").SetAsInteger(elapsed);
         q.ParamByName("UID").SetAsInteger(gCore ? gCore->User().FUID : 0);
         q.Execute();
-        EndQueryTransaction(*m_qryActivityUpdate, true);
+        transaction.Commit();
     } catch (...) {
-        if (started)
-            rollBackQuietly(*m_qryActivityUpdate);
     }
 }
 
@@ -387,6 +366,7 @@ void TdmMain::dbMainError(const EPgError &error, bool &raise)
         raise = false;
         return;
     }
-    if (error.errorCode() == 0)
-        raise = false;
+    // Every other error reaches its caller, whatever its SQLSTATE: a RAISE of a server
+    // function or trigger (P0001), a deadlock (40P01), a lock timeout (55P03) all carry
+    // the text the user must see. The silent abort is only the client's own EAbort.
 }

@@ -72,7 +72,8 @@ public:
     void LogFunctionDuration(const QString &functionDesc, const QString &sqlText);
 
     // Handlers: the connection timer's tick (callable directly) and the connection's
-    // error and connection-lost hooks.
+    // error and connection-lost hooks. The error hook silences only a host that cannot
+    // be found while connected (after its own message); every server error is raised.
     void timConnectedTimer();
     void dbMainError(const EPgError &error, bool &raise);
     void dbMainConnectionLost(TRetryMode &mode);

@@ -90,8 +90,6 @@ TLoginPrefill LoginPrefillFromArguments(const QStringList &arguments)
         const QString &a = arguments[i];
         if (a.startsWith(QLatin1String("-u")))
             prefill.email = a.mid(2);
-        else if (a.startsWith(QLatin1String("-p")))
-            prefill.password = a.mid(2);
     }
     return prefill;
 }

@@ -21,12 +21,12 @@ QString GetLocalIPAddress();
 // The e-mail check of the login (the address as typed, trimmed by the caller).
 bool IsValidEmailAddress(const QString &email);
 
-// "-u<address>" and "-p<password>" of the command line; the program path (index 0)
-// never counts.
+// "-u<address>" of the command line; the program path (index 0) never counts. A
+// password is never taken from there: every user of the machine could read it in the
+// process list.
 struct TLoginPrefill
 {
     QString email;
-    QString password;
 };
 TLoginPrefill LoginPrefillFromArguments(const QStringList &arguments);
 

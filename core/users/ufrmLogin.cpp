@@ -173,8 +173,6 @@ void TfrmLogin::FormShow()
     const TLoginPrefill prefill = LoginPrefillFromArguments(m_arguments);
     if (!prefill.email.isEmpty())
         m_edtEmail->setText(prefill.email);
-    if (!prefill.password.isEmpty())
-        m_edtPassword->setText(prefill.password);
 
     LoadConnectionSettings();
     m_service.CreateHttpClient();

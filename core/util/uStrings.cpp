@@ -503,6 +503,10 @@ QString SqlNumber(const QString &text)
     const QString t = text.trimmed();
     if (IsInteger(t))
         return QString::number(t.toLongLong());
+    // A whole number beyond 64 bits would only come back rounded through a double.
+    const qsizetype sign = (t.startsWith(u'+') || t.startsWith(u'-')) ? 1 : 0;
+    if (t.size() > sign && IsDigitsOrChar(t.mid(sign), QChar()))
+        throw EConvertError(QStringLiteral("'%1' is not a valid number").arg(t));
     double v;
     if (readFloat(t, v))
         return FloatToStrDot(v);

@@ -214,6 +214,20 @@ ON CONFLICT DO NOTHING;
 INSERT INTO LABELTEMPLATES (TEMPLATEID, TEMPLATEDESC, TEMPLATETYPE, LABELWIDTH, LABELLENGTH, LABELGAP, ISDEFAULT) VALUES
     (1, 'Despatch label 100x150', 'DESPATCH', 100, 150, 3, 1)
 ON CONFLICT DO NOTHING;
+-- The default product label; its text is stored hex-encoded like an uploaded printer file.
+INSERT INTO LABELTEMPLATES (TEMPLATEID, TEMPLATEDESC, TEMPLATETYPE, LABELWIDTH, LABELLENGTH, LABELGAP, ISDEFAULT, DATA) VALUES
+    (2, 'Product label 34x74', 'SKU', 74, 34, 3, 1,
+     upper(encode(convert_to(E'\r\nN\r\nq592\r\nQ272,24\r\nA20,20,0,4,1,1,N,"[skuno]"\r\n'
+                             'A20,70,0,3,1,1,N,"[styledesc]"\r\nA20,110,0,3,1,1,N,"[colourdesc] [sizedesc]"\r\n'
+                             'B20,150,0,1,2,4,80,B,"[skuno]"\r\nP1\r\n', 'WIN1252'), 'hex')))
+ON CONFLICT DO NOTHING;
+-- The local run names its workstation; its labels go to the demo printer.
+\if :{?workstation}
+INSERT INTO LABELROUTES (PRINTEDFROM, TEMPLATEID, PRINTERCODE) VALUES
+    (upper(:'workstation'), 1, 'LP01'),
+    (upper(:'workstation'), 2, 'LP01')
+ON CONFLICT DO NOTHING;
+\endif
 INSERT INTO REPORTPRINTERS (PRINTERCODE, PRINTERDESC) VALUES ('RP01', 'Office laser printer') ON CONFLICT DO NOTHING;
 INSERT INTO LOCATIONTEMPLATES (LOCATIONID, TEMPLATEID) VALUES (1, 1), (2, 1), (3, 1), (4, 1) ON CONFLICT DO NOTHING;
 INSERT INTO COURIERTEMPLATES (COURIERID, TEMPLATEID) VALUES (1, 1), (2, 1) ON CONFLICT DO NOTHING;
@@ -258,6 +272,58 @@ INSERT INTO WORKSTATION_SETUP (ID, PCNAME, DESPNOTE_PRINTER, POLLINGTIMER) VALUE
     (1, 'NGT-DESPATCH-01', 'Office laser printer', 0)
 ON CONFLICT DO NOTHING;
 
+-- A purchase order of Acme from its supplier, announced by a notice of two
+-- cartons, ready to be booked on a delivery.
+INSERT INTO POHEADER (POID, CLIENTID, PONO, POSOURCE, PODESC, REF1, LOCATIONID, DELIVERYDATE, ALLOWPOUPDATE, ALLOWASNUPDATE,
+                      ALLOWMANUPDATE, BLANKETPO, BLINDRECEIVE, ALLOWMIXEDITEMPALLET, ALLOWOVERRECEIVE, COMBINEPALLET, CREATEUID, STATUSID) VALUES
+    (1, 1, 'ACM-PO-1001', 'Internal', 'Winter knitwear', 'WK26', 5, date_trunc('day', now()) + interval '2 days', 0, 0, 1, 0, 0, 1, 0, 1, 0, 1020)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO ASNHEADER (ASNID, ASNNO, CLIENTID, ASNSOURCE, DESCRIPTION, REF1, CREATEUID, STATUSID) VALUES
+    (1, 'ACM-ASN-5001', 1, 'Internal', 'Loomcraft shipment 5001', 'WK26', 0, 1022)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO ASNHUHEADER (ASNHUID, ASNHUNO, ASNID, HUWEIGHT, DIMENSIONID, CASENO, BATCHNO, MODELNO, CREATEUID) VALUES
+    (1, 'ACMCTN0001', 1, 14.5, 3, 'C1', 'B2611', 'KN-100', 0),
+    (2, 'ACMCTN0002', 1, 9.2, 3, 'C2', 'B2611', 'KN-200', 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO INTAKELINE (INTAKELINEID, POID, ASNID, ASNHUID, ITEMID, INTAKELINENO, ORDEREDQTY, RECEIVEDQTY, STACKEDQTY, STAGEDQTY,
+                        CREATEUID, STATUSID) VALUES
+    (1, 1, 1, 1, 1, '1', 24, 0, 0, 0, 0, 1030),
+    (2, 1, 1, 1, 2, '2', 24, 0, 0, 0, 0, 1030),
+    (3, 1, 1, 2, 4, '3', 12, 0, 0, 0, 0, 1030)
+ON CONFLICT DO NOTHING;
+
+-- Northgate's auto-routing: pick faces first, then empty bulk bins, then any
+-- putaway area; what none of them takes goes to the second receiving door.
+INSERT INTO AUTOROUTE (AUTOROUTEID, AUTOROUTENO, DESCRIPTION, CREATEUID, DEFFAILBINID, DEFSUCCESSBINID) VALUES
+    (1, 'NGT-STANDARD', 'Northgate: pick face, bulk, putaway', 0, 2, 2)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO AUTOROUTE_RULES (RULEID, AUTOROUTEID, PRIORITY, ENABLED, RULETYPEID, FAILACTIONID, FAILBINID, LOGFAILURE, FAILRESULTFIELD,
+                             SUCCEEDACTIONID, LOGSUCCEED, SUCCEEDRESULTFIELD)
+SELECT r.ruleid, 1, r.priority, 1, t.RULETYPEID, f.ACTIONID, r.failbin, r.logfail, 'NOTE3', c.ACTIONID, 1, 'NOTE3'
+  FROM (VALUES (1, 1, 'PICKING', 'NEXT', NULL::integer, 0),
+               (2, 2, 'BULK', 'NEXT', NULL::integer, 0),
+               (3, 3, 'PUTAWAY', 'ROUTETOBIN', 2, 1)) AS r (ruleid, priority, ruletype, failaction, failbin, logfail)
+  JOIN AUTOROUTE_RULETYPES t ON t.RULETYPENO = r.ruletype
+  JOIN AUTOROUTE_ACTION f ON f.ACTIONNO = r.failaction
+  JOIN AUTOROUTE_ACTION c ON c.ACTIONNO = 'COMMIT'
+ON CONFLICT DO NOTHING;
+
+INSERT INTO AUTOROUTE_RULEPARAMS (RULEID, PARAMNAME, PARAMVALUE) VALUES
+    (1, 'RULE_Pick_BinPriority', '1'),
+    (1, 'RULE_Pick_FailHigherPriorityInBulk', '1'),
+    (1, 'RULE_Pick_FailHigherPriorityInPutaway', '0'),
+    (2, 'RULE_Bulk_StockStrategy', '0'),
+    (2, 'RULE_Bulk_FailIfNoPick', '0'),
+    (2, 'RULE_Bulk_PriorityBasedOnPick', '1'),
+    (2, 'RULE_Bulk_AnyBINOnNoPick', '1'),
+    (3, 'RULE_Putaway_PutAwayArea', '1'),
+    (3, 'RULE_Putaway_SpecificArea', '0')
+ON CONFLICT DO NOTHING;
+
 -- Keys given by the database or drawn by the screens continue above the demo rows.
 DO $$
 BEGIN
@@ -288,6 +354,12 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_shipmenthubid', 'shipmenthubs', 'SHIPMENTHUBID');
     PERFORM pg_temp.sync_sequence('gen_shiphublocation_id', 'shipmenthub_locations', 'SHIPLOCID');
     PERFORM pg_temp.sync_sequence('gen_workstation_setup_id', 'workstation_setup', 'ID');
+    PERFORM pg_temp.sync_sequence('gen_poid', 'poheader', 'POID');
+    PERFORM pg_temp.sync_sequence('gen_asnid', 'asnheader', 'ASNID');
+    PERFORM pg_temp.sync_sequence('gen_asnhuid', 'asnhuheader', 'ASNHUID');
+    PERFORM pg_temp.sync_sequence('gen_intakelineid', 'intakeline', 'INTAKELINEID');
+    PERFORM pg_temp.sync_sequence('gen_autorouteid', 'autoroute', 'AUTOROUTEID');
+    PERFORM pg_temp.sync_sequence('gen_ruleid', 'autoroute_rules', 'RULEID');
 END $$;
 
 -- Settings, users and their rights live in the core tables.

@@ -73,18 +73,42 @@ BEGIN
     PERFORM pg_temp.add_fk('huheader', 'FK_HUHEADER_8', 'SERVICELEVELID', 'servicelevels', 'SERVICELEVELID');
     PERFORM pg_temp.add_fk('huline', 'FK_HULINE_1', 'HUID', 'huheader', 'HUID');
     PERFORM pg_temp.add_fk('huline', 'FK_HULINE_ITEMS', 'ITEMID', 'items', 'ITEMID');
+    PERFORM pg_temp.add_fk('huroutearchive', 'FK_HUROUTEARCHIVE_1', 'AREAID', 'areas', 'AREAID');
+    PERFORM pg_temp.add_fk('huroutearchive', 'FK_HUROUTEARCHIVE_2', 'BUILDINGID', 'buildings', 'BUILDINGID');
+    PERFORM pg_temp.add_fk('huroutearchive', 'FK_HUROUTEARCHIVE_3', 'BINID', 'bins', 'BINID');
+    PERFORM pg_temp.add_fk('huroutearchive', 'FK_HUROUTEARCHIVE_4', 'ROUTETYPEID', 'routetypes', 'ROUTETYPEID');
     PERFORM pg_temp.add_fk('transferheader', 'FK_TRANSFERHEADER_1', 'STATUSID', 'status', 'STATUSID');
 
     -- Receiving
     PERFORM pg_temp.add_fk('autoroute', 'FK_AUTOROUTE_CREATEUID', 'CREATEUID', 'sysusers', 'UID');
     PERFORM pg_temp.add_fk('autoroute', 'FK_DEFFAILBINID_BINID', 'DEFFAILBINID', 'bins', 'BINID');
     PERFORM pg_temp.add_fk('autoroute', 'FK_DEFSUCCESSBINID_BINID', 'DEFSUCCESSBINID', 'bins', 'BINID');
+    PERFORM pg_temp.add_fk('autoroute_rules', 'FK_AUTOROUTE_RULES_1', 'AUTOROUTEID', 'autoroute', 'AUTOROUTEID');
+    PERFORM pg_temp.add_fk('autoroute_rules', 'FK_AUTOROUTE_RULES_2', 'RULETYPEID', 'autoroute_ruletypes', 'RULETYPEID');
+    PERFORM pg_temp.add_fk('autoroute_rules', 'FK_AUTOROUTE_RULES_3', 'FAILACTIONID', 'autoroute_action', 'ACTIONID');
+    PERFORM pg_temp.add_fk('autoroute_rules', 'FK_AUTOROUTE_RULES_4', 'FAILBINID', 'bins', 'BINID');
+    PERFORM pg_temp.add_fk('autoroute_rules', 'FK_AUTOROUTE_RULES_5', 'SUCCEEDACTIONID', 'autoroute_action', 'ACTIONID');
+    PERFORM pg_temp.add_fk('autoroute_ruleparams', 'FK_AUTOROUTE_RULEPARAMS_1', 'RULEID', 'autoroute_rules', 'RULEID');
+    PERFORM pg_temp.add_fk('intakelinedetail', 'FK_INTAKELINEDETAIL_1', 'INTAKELINEID', 'intakeline', 'INTAKELINEID');
+    PERFORM pg_temp.add_fk('intakelinedetail', 'FK_INTAKELINEDETAIL_2', 'CREATEUID', 'sysusers', 'UID');
+    PERFORM pg_temp.add_fk('qcriskmatrix', 'FK_QCRISKMATRIX_1', 'QUESTIONID', 'qcquestions', 'QUESTIONID');
+    PERFORM pg_temp.add_fk('containers', 'FK_CONTAINERS_1', 'CREATEUID', 'sysusers', 'UID');
+    PERFORM pg_temp.add_fk('containers', 'FK_CONTAINERS_2', 'MODIFYUID', 'sysusers', 'UID');
+    PERFORM pg_temp.add_fk('containerpo', 'FK_CONTAINERPO_1', 'CONTAINERID', 'containers', 'CONTAINERID');
+    PERFORM pg_temp.add_fk('containerpo', 'FK_CONTAINERPO_2', 'POID', 'poheader', 'POID');
+    PERFORM pg_temp.add_fk('containerpo', 'FK_CONTAINERPO_3', 'CREATEUID', 'sysusers', 'UID');
+    PERFORM pg_temp.add_fk('containerpo', 'FK_CONTAINERPO_4', 'MODIFYUID', 'sysusers', 'UID');
+    PERFORM pg_temp.add_fk('deliveryoffloads', 'FK_DELIVERYOFFLOADS_1', 'DELIVERYID', 'deliveryheader', 'DELIVERYID');
+    PERFORM pg_temp.add_fk('itemserials', 'FK_ITEMSERIALS_1', 'ITEMID', 'items', 'ITEMID');
+    PERFORM pg_temp.add_fk('itemserials', 'FK_ITEMSERIALS_2', 'RECORDUID', 'sysusers', 'UID');
 
     -- Orders and despatch
     PERFORM pg_temp.add_fk('orderheader', 'FK_ORDERHEADER_4', 'COURIERID', 'couriers', 'COURIERID');
     PERFORM pg_temp.add_fk('orderheader', 'FK_ORDERHEADER_6', 'SERVICELEVELID', 'servicelevels', 'SERVICELEVELID');
     PERFORM pg_temp.add_fk('orderline', 'FK_ORDERLINE_1', 'ORDERID', 'orderheader', 'ORDERID');
     PERFORM pg_temp.add_fk('shipments', 'FK_SHIPMENTS_4', 'COURIERID', 'couriers', 'COURIERID');
+    PERFORM pg_temp.add_fk('hulinejobhistory', 'FK_ORDERID', 'ORDERID', 'orderheader', 'ORDERID');
+    PERFORM pg_temp.add_fk('hulinejobhistory', 'FK_ORDERLINEID', 'ORDERLINEID', 'orderline', 'ORDERLINEID');
     PERFORM pg_temp.add_fk('orderpackslip', 'FK_ORDERPACKSLIP_1', 'ORDERID', 'orderheader', 'ORDERID');
     PERFORM pg_temp.add_fk('orderpackslipline', 'FK_ORDERPACKSLIPLINE_1', 'PACKSLIPID', 'orderpackslip', 'PACKSLIPID');
     PERFORM pg_temp.add_fk('orderpackslipline', 'FK_ORDERPACKSLIPLINE_2', 'PRODUCTID', 'productmaster', 'PRODUCTID');

@@ -10,3 +10,4 @@
 \ir ../functions/SP_LINKPACKSLIPTODU001.sql
 \ir ../functions/SP_CALCULATEHUSTOCKPRINT001.sql
 \ir ../functions/SP_ASNTEMPHUASSIGN_002.sql
+\ir ../functions/SP_GETITEMINTAKELINE_003.sql

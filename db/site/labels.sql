@@ -1,19 +1,29 @@
--- Label and report set-up tables, as far as master data uses them.
+-- The label path (templates, printers, routes and the label-job queue that the
+-- outside print service reads) and the report printers.
 
 CREATE SEQUENCE IF NOT EXISTS GEN_LABELTEMPLATEID;
 
 CREATE TABLE IF NOT EXISTS LABELTEMPLATES (
     TEMPLATEID   integer NOT NULL,
     TEMPLATEDESC varchar(50) NOT NULL,
-    TEMPLATETYPE varchar(15) NOT NULL,
+    TEMPLATETYPE varchar(30) NOT NULL,
     DATA         varchar(30000),
     LABELWIDTH   integer,
     LABELLENGTH  integer,
     LABELGAP     integer,
     ISDEFAULT    smallint,
+    ENABLED         smallint DEFAULT 1 NOT NULL,
+    APPENDZPLHEADER smallint DEFAULT 1 NOT NULL,
+    FORMDATA        varchar(30000),
     CREATEDATE   timestamp DEFAULT now() NOT NULL,
     CONSTRAINT PK_LABELTEMPLATES PRIMARY KEY (TEMPLATEID)
 );
+-- Databases made before the flags and the form file.
+ALTER TABLE LABELTEMPLATES ALTER COLUMN TEMPLATETYPE TYPE varchar(30);
+ALTER TABLE LABELTEMPLATES ADD COLUMN IF NOT EXISTS ENABLED smallint DEFAULT 1 NOT NULL;
+ALTER TABLE LABELTEMPLATES ADD COLUMN IF NOT EXISTS APPENDZPLHEADER smallint DEFAULT 1 NOT NULL;
+ALTER TABLE LABELTEMPLATES ADD COLUMN IF NOT EXISTS FORMDATA varchar(30000);
+CREATE INDEX IF NOT EXISTS IX_LABELTEMPLATES_1 ON LABELTEMPLATES (TEMPLATETYPE);
 CREATE OR REPLACE TRIGGER LABELTEMPLATES_BI BEFORE INSERT ON LABELTEMPLATES FOR EACH ROW
     EXECUTE FUNCTION fill_row_defaults('TEMPLATEID', 'GEN_LABELTEMPLATEID');
 
@@ -47,3 +57,43 @@ CREATE TABLE IF NOT EXISTS ORDERTEMPLATES (
     TEMPLATEID integer NOT NULL,
     CONSTRAINT PK_ORDERTEMPLATES PRIMARY KEY (ORDERID, TEMPLATEID)
 );
+
+-- Which printers receive a template's labels when a workstation (its computer name,
+-- upper case) queues them. The printer is not a foreign key: a route may outlive
+-- its printer, and the queue then refuses the label.
+CREATE SEQUENCE IF NOT EXISTS GEN_LABELROUTEID;
+
+CREATE TABLE IF NOT EXISTS LABELROUTES (
+    LABELROUTEID integer NOT NULL,
+    PRINTEDFROM  varchar(30) NOT NULL,
+    TEMPLATEID   integer NOT NULL,
+    PRINTERCODE  varchar(20) NOT NULL,
+    CONSTRAINT PK_LABELROUTES PRIMARY KEY (LABELROUTEID),
+    CONSTRAINT UNIQ_LABELROUTES_1 UNIQUE (PRINTEDFROM, TEMPLATEID, PRINTERCODE)
+);
+CREATE OR REPLACE TRIGGER LABELROUTES_BI BEFORE INSERT ON LABELROUTES FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('LABELROUTEID', 'GEN_LABELROUTEID');
+
+-- One finished label (hex-encoded printer text) for one printer. Every row is an
+-- unprocessed job; the client inserts and deletes rows, never changes one. Jobs
+-- come in thousands at a time, so the key is a plain column default rather than
+-- the row-filling trigger.
+CREATE SEQUENCE IF NOT EXISTS GEN_LABELSPOOLID;
+
+CREATE TABLE IF NOT EXISTS LABELSPOOL (
+    SPOOLID     integer DEFAULT nextval('gen_labelspoolid') NOT NULL,
+    PRINTERCODE varchar(20) NOT NULL,
+    TEMPLATEID  integer NOT NULL,
+    DATA        varchar(30000) NOT NULL,
+    CREATEDATE  timestamp DEFAULT now() NOT NULL,
+    CREATEUID   integer NOT NULL,
+    CONSTRAINT PK_LABELSPOOL PRIMARY KEY (SPOOLID)
+);
+CREATE INDEX IF NOT EXISTS IX_LABELSPOOL_1 ON LABELSPOOL (PRINTERCODE);
+CREATE INDEX IF NOT EXISTS IX_LABELSPOOL_2 ON LABELSPOOL (TEMPLATEID);
+
+DO $$
+BEGIN
+    PERFORM pg_temp.add_fk('labelspool', 'FK_LABELSPOOL_1', 'PRINTERCODE', 'labelprinters', 'PRINTERCODE');
+    PERFORM pg_temp.add_fk('labelspool', 'FK_LABELSPOOL_2', 'TEMPLATEID', 'labeltemplates', 'TEMPLATEID');
+END $$;

@@ -101,6 +101,10 @@ INSERT INTO TRANSACTIONTYPES (TRANSACTIONTYPEID, TRANSACTIONTYPEDESC) VALUES
     (270, 'Line Depart')
 ON CONFLICT DO NOTHING;
 
+INSERT INTO SUBTRANSACTIONTYPES (SUBTRANSACTIONTYPEID, SUBTRANSACTIONTYPEDESC) VALUES
+    (10, 'Overflow Management')
+ON CONFLICT DO NOTHING;
+
 -- Type 1 is the order destination that imports create; the despatch note
 -- finds the destination's address by the description ORDERDEST.
 INSERT INTO LOCATIONTYPES (LOCATIONTYPEID, LOCATIONTYPEDESC, CREATEUID) VALUES
@@ -115,6 +119,32 @@ INSERT INTO STOCKTAKEMETHOD (STKMETHODID, STKMETHODDESC) VALUES
     (2, 'HU Detail Check (Keyboard)'),
     (3, 'HU Detail Check (Scan SKU)')
 ON CONFLICT DO NOTHING;
+
+-- Auto-routing rule types and actions, in this order; their keys come from
+-- the tables' sequences, so a site that has them keeps its own.
+DO $$
+DECLARE
+    r record;
+BEGIN
+    FOR r IN SELECT * FROM (VALUES (1, 'PICKING', 'tsPickUnit'), (2, 'BULK', 'tsBulkStorage'), (3, 'PUTAWAY', 'tsPutaway'))
+             AS t (n, code, component) ORDER BY n
+    LOOP
+        IF NOT EXISTS (SELECT 1 FROM AUTOROUTE_RULETYPES WHERE RULETYPENO = r.code) THEN
+            INSERT INTO AUTOROUTE_RULETYPES (RULETYPENO, COMPONENTNAME) VALUES (r.code, r.component);
+        END IF;
+    END LOOP;
+    FOR r IN SELECT * FROM (VALUES
+                 (1, 'NEXT', 'Reject the Delivery or Process the next Rule'),
+                 (2, 'SKIPHU', 'Do not route this HU'),
+                 (3, 'ROUTETOBIN', 'Route this HU to a specific BIN'),
+                 (4, 'COMMIT', 'Route this HU'),
+                 (5, 'UNPACK', 'Try to Unpack this HU')) AS t (n, code, description) ORDER BY n
+    LOOP
+        IF NOT EXISTS (SELECT 1 FROM AUTOROUTE_ACTION WHERE ACTIONNO = r.code) THEN
+            INSERT INTO AUTOROUTE_ACTION (ACTIONNO, DESCRIPTION) VALUES (r.code, r.description);
+        END IF;
+    END LOOP;
+END $$;
 
 -- Keys given by the database continue above the seeded ones.
 DO $$

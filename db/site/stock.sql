@@ -1,6 +1,5 @@
--- Handling units, their lines, routes and archive, and the stock journals:
--- the columns that master data, routing, combining and the server
--- functions use. The inventory subsystem adds the rest.
+-- Handling units, their lines, routes and archives, the stock journals and
+-- their catalogues, with the rules the database keeps on them.
 
 CREATE SEQUENCE IF NOT EXISTS GEN_HUID;
 CREATE SEQUENCE IF NOT EXISTS GEN_HULINEID;
@@ -9,55 +8,110 @@ CREATE SEQUENCE IF NOT EXISTS GEN_ROUTENO;
 CREATE SEQUENCE IF NOT EXISTS GEN_TRANID;
 CREATE SEQUENCE IF NOT EXISTS GEN_TRACKINGID;
 CREATE SEQUENCE IF NOT EXISTS GEN_TRANSFERID;
+CREATE SEQUENCE IF NOT EXISTS GEN_GROUPID;
+CREATE SEQUENCE IF NOT EXISTS GEN_SESSIONID;
+CREATE SEQUENCE IF NOT EXISTS GEN_TASKID;
+CREATE SEQUENCE IF NOT EXISTS GEN_HUDIM_HISTORYID;
 
 CREATE TABLE IF NOT EXISTS HUHEADER (
-    HUID           integer NOT NULL,
-    HUNO           varchar(30) NOT NULL,
-    HUTYPEID       integer NOT NULL,
-    BINID          integer,
-    PALLETNO       varchar(20),
-    DIMENSIONID    integer,
-    ITEMID         integer,
-    HUWEIGHT       double precision,
-    NOTE1          varchar(100),
-    NOTE2          varchar(100),
-    NOTE3          varchar(100),
-    DELIVERYID     integer,
-    STACKDATE      timestamp,
-    ROUTEID        integer,
-    TRACKINGNO     varchar(30),
-    CREATEUID      integer,
-    CREATEDATE     timestamp DEFAULT now(),
-    STATUSID       integer,
-    SERVICELEVELID integer,
-    STOCKPRINT     bigint,
+    HUID             integer NOT NULL,
+    HUNO             varchar(30) NOT NULL,
+    HUTYPEID         integer NOT NULL,
+    BINID            integer,
+    PALLETNO         varchar(20),
+    DIMENSIONID      integer,
+    ITEMID           integer,
+    MAXQTY           integer,
+    ROQTY            integer,
+    HUWEIGHT         double precision,
+    NOTE1            varchar(100),
+    NOTE2            varchar(100),
+    NOTE3            varchar(100),
+    DELIVERYID       integer,
+    STACKDATE        timestamp,
+    DESPATCHUID      integer,
+    DESPATCHDATE     timestamp,
+    CONFIRMUID       integer,
+    CONFIRMDATE      timestamp,
+    SHIPMENTID       integer,
+    SHIPMENTLINKUID  integer,
+    SHIPMENTLINKDATE timestamp,
+    ROUTEID          integer,
+    WIPSTART         timestamp,
+    WIPUID           integer,
+    LASTCOUNTUID     integer,
+    LASTCOUNTDATE    timestamp,
+    REPORTIND        integer,
+    TRACKINGNO       varchar(30),
+    CREATEUID        integer,
+    CREATEDATE       timestamp DEFAULT now(),
+    HUCOUNTID        integer,
+    CHECKRETRYCOUNT  integer,
+    VASCOMPLETED     smallint DEFAULT 0 NOT NULL,
+    VASUID           integer,
+    VASDATE          timestamp,
+    DESTLOCATIONID   integer,
+    STATUSID         integer,
+    SERVICELEVELID   integer,
+    SEALED           smallint DEFAULT 0,
+    SEALEDDATE       timestamp,
+    CONSOLIDATED     smallint DEFAULT 0,
+    CONSOLIDATEDATE  timestamp,
+    HUEXPIRYDATE     timestamp,
+    UNPACK           smallint DEFAULT 0,
+    LASTMOVEDATE     timestamp,
+    STOCKPRINT       bigint,
     CONSTRAINT PK_HUHEADER PRIMARY KEY (HUID)
 );
 CREATE INDEX IF NOT EXISTS IX_HUHEADER_1 ON HUHEADER (HUNO);
 CREATE INDEX IF NOT EXISTS IX_HUHEADER_2 ON HUHEADER (BINID);
 CREATE INDEX IF NOT EXISTS IX_HUHEADER_3 ON HUHEADER (DELIVERYID);
 CREATE INDEX IF NOT EXISTS IX_HUHEADER_4 ON HUHEADER (STOCKPRINT);
+CREATE INDEX IF NOT EXISTS IX_HUHEADER_5 ON HUHEADER (SHIPMENTID);
+CREATE INDEX IF NOT EXISTS IX_HUHEADER_6 ON HUHEADER (PALLETNO);
 
 CREATE TABLE IF NOT EXISTS HULINE (
-    HULINEID    integer NOT NULL,
-    HUID        integer NOT NULL,
-    ITEMID      integer NOT NULL,
-    UNITQTY     integer NOT NULL,
-    STATUSID    integer,
-    ORDERLINEID integer,
-    DESTDIMID   integer,
-    CREATEUID   integer,
-    CREATEDATE  timestamp DEFAULT now(),
+    HULINEID      integer NOT NULL,
+    HUID          integer NOT NULL,
+    ITEMID        integer NOT NULL,
+    UNITQTY       integer NOT NULL,
+    STATUSID      integer,
+    PREVSTATUSID  integer,
+    STATUSDATE    timestamp,
+    CREATEUID     integer,
+    CREATEDATE    timestamp DEFAULT now(),
+    ORDERLINEID   integer,
+    TASKID        integer,
+    ALLOCATEDATE  timestamp,
+    DUID          integer,
+    TARGETAREAID  integer,
+    JOBUID        integer,
+    JOBPRIORITY   integer,
+    JOBMETHOD     varchar(3),
+    JOBDATE       timestamp,
+    JOBMODIFYUID  integer,
+    JOBMODIFYDATE timestamp,
+    DESTDIMID     integer,
+    DESTROUTEDESC varchar(30),
+    PTLINTALLOC   smallint DEFAULT 0,
+    PTLSEQUENCENO integer,
     CONSTRAINT PK_HULINE PRIMARY KEY (HULINEID)
 );
 CREATE INDEX IF NOT EXISTS IX_HULINE_1 ON HULINE (HUID);
 CREATE INDEX IF NOT EXISTS IX_HULINE_2 ON HULINE (ORDERLINEID);
+CREATE INDEX IF NOT EXISTS IX_HULINE_3 ON HULINE (ITEMID);
+CREATE INDEX IF NOT EXISTS IX_HULINE_4 ON HULINE (TASKID);
+CREATE INDEX IF NOT EXISTS IX_HULINE_5 ON HULINE (DUID);
 
--- The archive holds every column of HUHEADER under the same name; columns
--- added to HUHEADER later are added here too on the next install run.
-CREATE TABLE IF NOT EXISTS HUARCHIVE (LIKE HUHEADER INCLUDING DEFAULTS);
-ALTER TABLE HUARCHIVE ADD COLUMN IF NOT EXISTS ARCHIVEDATE timestamp;
-ALTER TABLE HUARCHIVE ADD COLUMN IF NOT EXISTS ARCHIVEREASONID integer;
+-- The archive holds every column of HUHEADER under the same name and in the
+-- same order, then its own two; columns added to HUHEADER later are added
+-- here too on the next install run.
+DO $$
+BEGIN
+    IF to_regclass('huarchive') IS NULL THEN
+        CREATE TABLE HUARCHIVE (LIKE HUHEADER INCLUDING DEFAULTS);
+    END IF;
+END $$;
 DO $$
 DECLARE
     c record;
@@ -74,86 +128,265 @@ BEGIN
         EXECUTE format('ALTER TABLE HUARCHIVE ADD COLUMN %I %s', c.attname, c.coltype);
     END LOOP;
 END $$;
+ALTER TABLE HUARCHIVE ADD COLUMN IF NOT EXISTS ARCHIVEDATE timestamp;
+ALTER TABLE HUARCHIVE ADD COLUMN IF NOT EXISTS ARCHIVEREASONID integer;
 CALL pg_temp.add_constraint('huarchive', 'PK_HUARCHIVE', 'PRIMARY KEY (HUID)');
+CREATE INDEX IF NOT EXISTS IX_HUARCHIVE_1 ON HUARCHIVE (HUNO);
+CREATE INDEX IF NOT EXISTS IX_HUARCHIVE_2 ON HUARCHIVE (SHIPMENTID);
 
 CREATE TABLE IF NOT EXISTS HUROUTE (
-    ROUTEID     integer NOT NULL,
-    ROUTENO     integer,
-    ROUTETYPEID integer NOT NULL,
-    HUID        integer NOT NULL,
-    BUILDINGID  integer NOT NULL,
-    AREAID      integer,
-    BINID       integer,
-    TARGETHUID  integer,
-    ROUTEDESC   varchar(100),
-    EXPHU       smallint DEFAULT 0 NOT NULL,
-    EXPAREAID   integer,
-    TASKID      integer,
-    CREATEDATE  timestamp DEFAULT now() NOT NULL,
-    CREATEUID   integer NOT NULL,
-    JOBUID      integer,
-    JOBPRIORITY integer,
+    ROUTEID       integer NOT NULL,
+    ROUTENO       integer,
+    ROUTETYPEID   integer NOT NULL,
+    HUID          integer NOT NULL,
+    BUILDINGID    integer NOT NULL,
+    AREAID        integer,
+    BINID         integer,
+    TARGETHUID    integer,
+    ROUTEDESC     varchar(100),
+    EXPHU         smallint DEFAULT 0 NOT NULL,
+    EXPAREAID     integer,
+    TASKID        integer,
+    CREATEDATE    timestamp DEFAULT now() NOT NULL,
+    CREATEUID     integer NOT NULL,
+    JOBUID        integer,
+    JOBPRIORITY   integer,
+    SUPERVISORUID integer,
     CONSTRAINT PK_HUROUTE PRIMARY KEY (ROUTEID)
 );
 CREATE INDEX IF NOT EXISTS IX_HUROUTE_1 ON HUROUTE (HUID);
+CREATE INDEX IF NOT EXISTS IX_HUROUTE_2 ON HUROUTE (BINID);
+
+-- One row per route ever made; COMPLETEDATE is set when the route row goes.
+CREATE TABLE IF NOT EXISTS HUROUTEARCHIVE (
+    ROUTEID       integer NOT NULL,
+    ROUTENO       integer,
+    ROUTETYPEID   integer NOT NULL,
+    HUID          integer NOT NULL,
+    BUILDINGID    integer NOT NULL,
+    AREAID        integer,
+    BINID         integer,
+    TARGETHUID    integer,
+    ROUTEDESC     varchar(100),
+    EXPHU         smallint DEFAULT 0 NOT NULL,
+    EXPAREAID     integer,
+    TASKID        integer,
+    CREATEDATE    timestamp NOT NULL,
+    CREATEUID     integer NOT NULL,
+    JOBUID        integer,
+    JOBPRIORITY   integer,
+    SUPERVISORUID integer,
+    COMPLETEDATE  timestamp,
+    DELETEUID     integer,
+    CONSTRAINT PK_HUROUTEARCHIVE PRIMARY KEY (ROUTEID)
+);
+CREATE INDEX IF NOT EXISTS IX_HUROUTEARCHIVE_1 ON HUROUTEARCHIVE (HUID);
+
+-- Route archive. The archive row mirrors the route row while it lives; a
+-- route id met again (a withdrawn route re-created under its old key) opens
+-- its archive row anew rather than failing the route.
+CREATE OR REPLACE FUNCTION HUROUTE_ARCHIVE() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP = 'DELETE' THEN
+        UPDATE HUROUTEARCHIVE SET COMPLETEDATE = now() WHERE ROUTEID = OLD.ROUTEID;
+        RETURN OLD;
+    END IF;
+    IF TG_OP = 'UPDATE' AND NEW.ROUTEID IS DISTINCT FROM OLD.ROUTEID THEN
+        UPDATE HUROUTEARCHIVE SET COMPLETEDATE = now() WHERE ROUTEID = OLD.ROUTEID;
+    END IF;
+    INSERT INTO HUROUTEARCHIVE (ROUTEID, ROUTENO, ROUTETYPEID, HUID, BUILDINGID, AREAID, BINID, TARGETHUID,
+                                ROUTEDESC, EXPHU, EXPAREAID, TASKID, CREATEDATE, CREATEUID, JOBUID, JOBPRIORITY,
+                                SUPERVISORUID, COMPLETEDATE)
+    VALUES (NEW.ROUTEID, NEW.ROUTENO, NEW.ROUTETYPEID, NEW.HUID, NEW.BUILDINGID, NEW.AREAID, NEW.BINID,
+            NEW.TARGETHUID, NEW.ROUTEDESC, NEW.EXPHU, NEW.EXPAREAID, NEW.TASKID, NEW.CREATEDATE, NEW.CREATEUID,
+            NEW.JOBUID, NEW.JOBPRIORITY, NEW.SUPERVISORUID, NULL)
+    ON CONFLICT (ROUTEID) DO UPDATE SET
+        ROUTENO = EXCLUDED.ROUTENO, ROUTETYPEID = EXCLUDED.ROUTETYPEID, HUID = EXCLUDED.HUID,
+        BUILDINGID = EXCLUDED.BUILDINGID, AREAID = EXCLUDED.AREAID, BINID = EXCLUDED.BINID,
+        TARGETHUID = EXCLUDED.TARGETHUID, ROUTEDESC = EXCLUDED.ROUTEDESC, EXPHU = EXCLUDED.EXPHU,
+        EXPAREAID = EXCLUDED.EXPAREAID, TASKID = EXCLUDED.TASKID, CREATEDATE = EXCLUDED.CREATEDATE,
+        CREATEUID = EXCLUDED.CREATEUID, JOBUID = EXCLUDED.JOBUID, JOBPRIORITY = EXCLUDED.JOBPRIORITY,
+        SUPERVISORUID = EXCLUDED.SUPERVISORUID, COMPLETEDATE = NULL;
+    RETURN NEW;
+END $$;
+CREATE OR REPLACE TRIGGER HUROUTE_BI BEFORE INSERT ON HUROUTE FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('ROUTEID', 'GEN_ROUTEID', 'CREATEDATE', 'now');
+CREATE OR REPLACE TRIGGER HUROUTE_AIUD AFTER INSERT OR UPDATE OR DELETE ON HUROUTE FOR EACH ROW
+    EXECUTE FUNCTION HUROUTE_ARCHIVE();
+
+-- Moving an HU stamps its bin and the HU; a weight cleared takes the service
+-- level with it.
+CREATE OR REPLACE FUNCTION HUHEADER_BEFORE_UPDATE() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF NEW.BINID IS DISTINCT FROM OLD.BINID THEN
+        NEW.LASTMOVEDATE := now();
+        IF NEW.BINID IS NOT NULL THEN
+            UPDATE BINS SET LASTSTOCKMOVEMENTDATE = now() WHERE BINID = NEW.BINID;
+        END IF;
+    END IF;
+    IF NEW.HUWEIGHT IS NULL AND OLD.HUWEIGHT IS NOT NULL THEN
+        NEW.SERVICELEVELID := NULL;
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE OR REPLACE TRIGGER HUHEADER_BU BEFORE UPDATE ON HUHEADER FOR EACH ROW
+    EXECUTE FUNCTION HUHEADER_BEFORE_UPDATE();
+
+-- A DU that gets a new weight runs the service-level function named by the
+-- setting SERVICELEVEL_PROCEDURE. Only a plain name of an existing function
+-- of one integer is run, with the HU id bound; any other value does nothing.
+-- The function's own update of the HU leaves the weight alone, so it does
+-- not come back here.
+CREATE OR REPLACE FUNCTION HUHEADER_SERVICELEVEL() RETURNS trigger
+LANGUAGE plpgsql AS $$
+DECLARE
+    procname text;
+    fn regprocedure;
+    fname text;
+    fschema text;
+BEGIN
+    IF NEW.HUTYPEID IS DISTINCT FROM 4 OR NEW.HUWEIGHT IS NULL OR NEW.HUWEIGHT IS NOT DISTINCT FROM OLD.HUWEIGHT THEN
+        RETURN NULL;
+    END IF;
+    SELECT trim(k.KEY_VALUE) INTO procname FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'SERVICELEVEL_PROCEDURE' LIMIT 1;
+    IF procname IS NULL OR procname !~ '^[A-Za-z_][A-Za-z0-9_]{0,62}$' THEN
+        RETURN NULL;
+    END IF;
+    fn := to_regprocedure(procname || '(integer)');
+    IF fn IS NULL THEN
+        RETURN NULL;
+    END IF;
+    SELECT p.proname, n.nspname INTO fname, fschema
+      FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE p.oid = fn;
+    EXECUTE format('SELECT count(*) FROM %I.%I($1)', fschema, fname) USING NEW.HUID;
+    RETURN NULL;
+END $$;
+CREATE OR REPLACE TRIGGER HUHEADER_AU_SERVICELEVEL AFTER UPDATE OF HUWEIGHT ON HUHEADER FOR EACH ROW
+    EXECUTE FUNCTION HUHEADER_SERVICELEVEL();
+
+-- A change of the pick job of a line that belongs to an order line is kept
+-- in the job history.
+CREATE OR REPLACE FUNCTION HULINE_JOBHISTORY() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    IF NEW.ORDERLINEID IS NOT NULL
+       AND (NEW.JOBUID IS DISTINCT FROM OLD.JOBUID
+            OR NEW.JOBPRIORITY IS DISTINCT FROM OLD.JOBPRIORITY
+            OR NEW.JOBMETHOD IS DISTINCT FROM OLD.JOBMETHOD) THEN
+        NEW.JOBMODIFYDATE := now();
+        INSERT INTO HULINEJOBHISTORY (HULINEID, ORDERID, ORDERLINEID, TRANUID, JOBUID, JOBPRIORITY, JOBMETHOD, HUID)
+        SELECT NEW.HULINEID, ol.ORDERID, NEW.ORDERLINEID, NEW.JOBMODIFYUID, NEW.JOBUID, NEW.JOBPRIORITY,
+               NEW.JOBMETHOD, NEW.HUID
+          FROM ORDERLINE ol WHERE ol.ORDERLINEID = NEW.ORDERLINEID;
+    END IF;
+    RETURN NEW;
+END $$;
+CREATE OR REPLACE TRIGGER HULINE_BU2 BEFORE UPDATE ON HULINE FOR EACH ROW
+    EXECUTE FUNCTION HULINE_JOBHISTORY();
 
 CREATE TABLE IF NOT EXISTS MOVEMENTS (
-    TRANID         integer NOT NULL,
-    TRANDATE       timestamp NOT NULL,
-    TRANUID        integer,
-    TRANTYPEID     integer,
-    HULINEID       integer,
-    TRANQTY        integer,
-    ITEMID         integer,
-    FROMBUILDINGID integer,
-    FROMAREAID     integer,
-    FROMBINID      integer,
-    FROMPALLETNO   varchar(20),
-    FROMHUID       integer,
-    FROMHUNO       varchar(30),
-    TOBUILDINGID   integer,
-    TOAREAID       integer,
-    TOBINID        integer,
-    TOPALLETNO     varchar(20),
-    TOHUID         integer,
-    TOHUNO         varchar(30),
-    ORDERLINEID    integer,
-    ORDERID        integer,
+    TRANID          integer NOT NULL,
+    TRANDATE        timestamp NOT NULL,
+    TRANUID         integer,
+    TRANTYPEID      integer,
+    HULINEID        integer,
+    TRANQTY         integer,
+    ITEMID          integer,
+    FROMBUILDINGID  integer,
+    FROMAREAID      integer,
+    FROMBINID       integer,
+    FROMPALLETNO    varchar(20),
+    FROMHUID        integer,
+    FROMHUNO        varchar(30),
+    TOBUILDINGID    integer,
+    TOAREAID        integer,
+    TOBINID         integer,
+    TOPALLETNO      varchar(20),
+    TOHUID          integer,
+    TOHUNO          varchar(30),
+    ROUTEID         integer,
+    ORDERID         integer,
+    ORDERLINEID     integer,
+    SUID            integer,
+    EXPORTID        integer DEFAULT 0,
+    NOTE1           varchar(100),
+    NOTE2           varchar(100),
+    NOTE3           varchar(100),
+    FROMSTATUSID    integer,
+    TOSTATUSID      integer,
+    SUBTRANTYPEID   integer,
+    INSTRUCTIONDATE timestamp,
     CONSTRAINT PK_MOVEMENTS PRIMARY KEY (TRANID)
 );
+CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_1 ON MOVEMENTS (HULINEID);
+CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_2 ON MOVEMENTS (FROMHUID);
 CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_3 ON MOVEMENTS (TRANDATE);
 CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_4 ON MOVEMENTS (TOHUID);
 CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_5 ON MOVEMENTS (ORDERLINEID);
 CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_6 ON MOVEMENTS (FROMBINID);
 CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_7 ON MOVEMENTS (TOBINID);
 CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_8 ON MOVEMENTS (ORDERID);
+CREATE INDEX IF NOT EXISTS IX_MOVEMENTS_9 ON MOVEMENTS (EXPORTID);
 CREATE OR REPLACE TRIGGER MOVEMENTS_BI BEFORE INSERT ON MOVEMENTS FOR EACH ROW
     EXECUTE FUNCTION fill_row_defaults('TRANID', 'GEN_TRANID', 'TRANDATE', 'now');
 
 CREATE TABLE IF NOT EXISTS STOCKADJUSTMENTS (
-    TRANID     integer NOT NULL,
-    TRANDATE   timestamp NOT NULL,
-    TRANUID    integer,
-    REASONID   integer,
-    ITEMID     integer,
-    UNITQTY    integer,
-    BUILDINGID integer,
-    AREAID     integer,
-    BINID      integer,
-    PALLETNO   varchar(20),
-    HUNO       varchar(30),
-    NOTE1      varchar(100),
-    NOTE2      varchar(100),
-    NOTE3      varchar(100),
-    HUID       integer,
-    HULINEID   integer,
-    DELIVERYID integer,
+    TRANID         integer NOT NULL,
+    TRANDATE       timestamp NOT NULL,
+    TRANUID        integer,
+    REASONID       integer,
+    SUBREASONID    integer,
+    ITEMID         integer,
+    UNITQTY        integer,
+    BUILDINGID     integer,
+    AREAID         integer,
+    BINID          integer,
+    PALLETNO       varchar(20),
+    HUNO           varchar(30),
+    HUID           integer,
+    HULINEID       integer,
+    NOTE1          varchar(100),
+    NOTE2          varchar(100),
+    NOTE3          varchar(100),
+    ADJNOTE1       varchar(100),
+    ADJNOTE2       varchar(100),
+    ADJNOTE3       varchar(100),
+    DELIVERYID     integer,
+    ORDERID        integer,
+    ORDERLINEID    integer,
+    ROUTEID        integer,
+    SUID           integer,
+    GROUPID        integer,
+    TRANSFERLINEID integer,
+    SHIPMENTID     integer,
+    INVOICEID      integer,
+    EXPORTID       integer DEFAULT 0,
     CONSTRAINT PK_STOCKADJUSTMENTS PRIMARY KEY (TRANID)
 );
+CREATE INDEX IF NOT EXISTS IX_STOCKADJUSTMENTS_1 ON STOCKADJUSTMENTS (HUID);
+CREATE INDEX IF NOT EXISTS IX_STOCKADJUSTMENTS_2 ON STOCKADJUSTMENTS (SHIPMENTID);
+CREATE INDEX IF NOT EXISTS IX_STOCKADJUSTMENTS_3 ON STOCKADJUSTMENTS (ORDERLINEID);
 CREATE INDEX IF NOT EXISTS IX_STOCKADJUSTMENTS_4 ON STOCKADJUSTMENTS (TRANDATE);
+CREATE INDEX IF NOT EXISTS IX_STOCKADJUSTMENTS_5 ON STOCKADJUSTMENTS (GROUPID);
+CREATE INDEX IF NOT EXISTS IX_STOCKADJUSTMENTS_6 ON STOCKADJUSTMENTS (EXPORTID);
 CREATE INDEX IF NOT EXISTS IX_STOCKADJUSTMENTS_7 ON STOCKADJUSTMENTS (DELIVERYID);
 CREATE OR REPLACE TRIGGER STOCKADJUSTMENTS_BI BEFORE INSERT ON STOCKADJUSTMENTS FOR EACH ROW
     EXECUTE FUNCTION fill_row_defaults('TRANID', 'GEN_TRANID', 'TRANDATE', 'now');
+
+CREATE TABLE IF NOT EXISTS HUDIM_HISTORY (
+    TRANID      integer NOT NULL,
+    TRANDATE    timestamp DEFAULT now() NOT NULL,
+    TRANUID     integer NOT NULL,
+    HUID        integer NOT NULL,
+    HUWEIGHT    double precision,
+    DIMENSIONID integer,
+    CONSTRAINT PK_HUDIM_HISTORY PRIMARY KEY (TRANID)
+);
+CREATE INDEX IF NOT EXISTS IX_HUDIM_HISTORY_1 ON HUDIM_HISTORY (HUID);
+CREATE OR REPLACE TRIGGER HUDIM_HISTORY_BI BEFORE INSERT ON HUDIM_HISTORY FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('TRANID', 'GEN_HUDIM_HISTORYID', 'TRANDATE', 'now');
 
 CREATE TABLE IF NOT EXISTS TRANSACTIONTYPES (
     TRANSACTIONTYPEID   integer NOT NULL,
@@ -161,10 +394,27 @@ CREATE TABLE IF NOT EXISTS TRANSACTIONTYPES (
     CONSTRAINT PK_TRANSACTIONTYPES PRIMARY KEY (TRANSACTIONTYPEID)
 );
 
+CREATE TABLE IF NOT EXISTS SUBTRANSACTIONTYPES (
+    SUBTRANSACTIONTYPEID   integer NOT NULL,
+    SUBTRANSACTIONTYPEDESC varchar(50),
+    CONSTRAINT PK_SUBTRANSACTIONTYPES PRIMARY KEY (SUBTRANSACTIONTYPEID)
+);
+
 CREATE TABLE IF NOT EXISTS ROUTETYPES (
     ROUTETYPEID   integer NOT NULL,
     ROUTETYPEDESC varchar(30),
     CONSTRAINT PK_ROUTETYPES PRIMARY KEY (ROUTETYPEID)
+);
+
+-- The pick units of one replenishment run; the rows live only inside the
+-- run's transaction.
+CREATE TABLE IF NOT EXISTS TMP_RPLALLOCATE (
+    SESSIONID integer NOT NULL,
+    HUID      integer NOT NULL,
+    SOHQTY    integer,
+    INTRANQTY integer,
+    ACTIONQTY integer,
+    CONSTRAINT PK_TMP_RPLALLOCATE PRIMARY KEY (SESSIONID, HUID)
 );
 
 CREATE TABLE IF NOT EXISTS TRANSFERHEADER (

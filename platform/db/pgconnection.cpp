@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 void PgResultDeleter::operator()(pg_result *r) const noexcept
@@ -80,22 +81,51 @@ void TPgConnection::Open()
     }
     PQsetNoticeProcessor(c, ignoreNotice, nullptr);
     m_conn = c;
+    // A transaction lost earlier is still the caller's to end; the new session's own
+    // settings are not held up by it.
+    const bool lost = std::exchange(m_transactionLost, false);
     try {
-        Exec(SessionSettings());
+        for (const QByteArray &sql : SessionSettings())
+            Exec(sql);
     } catch (...) {
+        m_transactionLost = lost;
         DropConnection();
         throw;
     }
+    m_transactionLost = lost;
 }
 
-QByteArray TPgConnection::SessionSettings() const
+QList<QByteArray> TPgConnection::SessionSettings() const
 {
     // Condition texts quote values by doubling quotes only; that is safe only with
     // standard_conforming_strings on. Date-times are read back in ISO form.
-    QString sql = QStringLiteral("SET standard_conforming_strings = on; SET datestyle = 'ISO, YMD'");
+    QList<QByteArray> sql{QByteArrayLiteral("SET standard_conforming_strings = on"),
+                          QByteArrayLiteral("SET datestyle = 'ISO, YMD'")};
     if (!m_schema.isEmpty())
-        sql += QStringLiteral("; SET search_path TO ") + QuoteIdentifier(m_schema);
-    return sql.toUtf8();
+        sql << (QStringLiteral("SET search_path TO ") + QuoteIdentifier(m_schema)).toUtf8();
+    return sql;
+}
+
+// After a reset: the settings again, straight through libpq (no error hooks).
+bool TPgConnection::ApplySessionSettings()
+{
+    for (const QByteArray &sql : SessionSettings()) {
+        PgResultPtr r(PQexecParams(m_conn, sql.constData(), 0, nullptr, nullptr, nullptr, nullptr, 0));
+        if (!r || PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+            return false;
+    }
+    return true;
+}
+
+QString TPgConnection::TransactionLostMessage()
+{
+    return QStringLiteral("The connection to the database was lost; the transaction was rolled back.");
+}
+
+QString TPgConnection::CommitInDoubtMessage()
+{
+    return QStringLiteral("The connection was lost while the changes were being saved. They may or may not "
+                          "have been saved: refresh and check before you try again.");
 }
 
 void TPgConnection::Close()
@@ -104,6 +134,7 @@ void TPgConnection::Close()
     if (m_conn && m_pending)
         CompletePending(true);
     DropConnection();
+    m_transactionLost = false;
 }
 
 void TPgConnection::DropConnection()
@@ -122,14 +153,25 @@ void TPgConnection::RequireOpen()
     FinishPending();
 }
 
+// What every statement passes before it is sent: the connection is there, no lost
+// transaction is waiting to be ended, and the text reaches the server whole.
+void TPgConnection::BeforeSend(const QByteArray &sql)
+{
+    if (m_transactionLost)
+        Fail(EPgError(TransactionLostMessage(), QStringLiteral("08006")));
+    RequireOpen();
+    if (sql.contains('\0'))
+        throw Exception(QStringLiteral("The statement contains a NUL character, which the database cannot take."));
+    const PGTransactionStatusType s = PQtransactionStatus(m_conn);
+    m_sentInTransaction = s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
+    ++m_statementCount;
+}
+
 PgResultPtr TPgConnection::Exec(const QByteArray &sql, int nParams, const char *const *values,
                                 const int *lengths)
 {
-    RequireOpen();
-    PGresult *r = nParams == 0
-        ? PQexec(m_conn, sql.constData())
-        : PQexecParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0);
-    return CheckResult(r);
+    BeforeSend(sql);
+    return CheckResult(PQexecParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0));
 }
 
 void TPgConnection::ExecSQL(const QString &sql)
@@ -191,6 +233,18 @@ EPgError TPgConnection::ErrorOf(pg_result *r)
 
 std::exception_ptr TPgConnection::Report(EPgError error)
 {
+    if (error.connectionLost()) {
+        // The server has dropped whatever transaction was open: say so, and keep saying
+        // it until the caller has ended that transaction. A COMMIT that got no answer
+        // may have been saved or not; only the caller can check.
+        if (m_committing) {
+            error = EPgError(CommitInDoubtMessage(), QStringLiteral("08007"), error.message(), {}, true);
+        } else if (m_sentInTransaction) {
+            m_transactionLost = true;
+            error = EPgError(TransactionLostMessage(), error.sqlState(), error.message(), {}, true);
+        }
+        m_sentInTransaction = false;
+    }
     if (error.connectionLost() && m_conn) {
         TRetryMode mode = rmRaise;
         if (OnConnectionLost)
@@ -198,10 +252,7 @@ std::exception_ptr TPgConnection::Report(EPgError error)
         bool back = false;
         if (mode == rmReconnect && m_conn) {
             PQreset(m_conn);
-            if (PQstatus(m_conn) == CONNECTION_OK) {
-                PgResultPtr r(PQexec(m_conn, SessionSettings().constData()));
-                back = r && PQresultStatus(r.get()) == PGRES_COMMAND_OK;
-            }
+            back = PQstatus(m_conn) == CONNECTION_OK && ApplySessionSettings();
         }
         if (!back)
             DropConnection();
@@ -219,14 +270,25 @@ void TPgConnection::Fail(EPgError error)
 
 void TPgConnection::StartTransaction()
 {
+    if (m_transactionLost)
+        Fail(EPgError(TransactionLostMessage(), QStringLiteral("08006")));
     if (InTransaction())
         throw Exception(QStringLiteral("SYSERR146: Transaction already started"));
     Exec(QByteArrayLiteral("BEGIN"));
+    ++m_transactionSerial;
 }
 
 void TPgConnection::Commit()
 {
-    PgResultPtr r = Exec(QByteArrayLiteral("COMMIT"));
+    PgResultPtr r;
+    m_committing = true;
+    try {
+        r = Exec(QByteArrayLiteral("COMMIT"));
+    } catch (...) {
+        m_committing = false;
+        throw;
+    }
+    m_committing = false;
     if (std::strcmp(PQcmdStatus(r.get()), "ROLLBACK") == 0)
         Fail(EPgError(QStringLiteral("The transaction could not be committed because a statement in it "
                                      "failed; it was rolled back."),
@@ -235,11 +297,19 @@ void TPgConnection::Commit()
 
 void TPgConnection::Rollback()
 {
+    if (m_transactionLost) {
+        // The server has rolled it back already; the caller has now heard of it.
+        m_transactionLost = false;
+        if (!m_conn || PQtransactionStatus(m_conn) == PQTRANS_IDLE)
+            return;
+    }
     Exec(QByteArrayLiteral("ROLLBACK"));
 }
 
 bool TPgConnection::InTransaction()
 {
+    if (m_transactionLost)
+        return true;
     if (!m_conn)
         return false;
     FinishPending();
@@ -266,6 +336,8 @@ void TPgConnection::RollbackToSavepoint(const QString &name)
 
 QString TPgConnection::QuoteLiteral(const QString &value)
 {
+    if (value.contains(QChar(u'\0')))
+        throw Exception(QStringLiteral("A value contains a NUL character, which the database cannot store."));
     QString out;
     out.reserve(value.size() + 2);
     out += u'\'';
@@ -298,10 +370,8 @@ QString TPgConnection::QuoteIdentifier(const QString &name)
 void TPgConnection::SendAsync(TPgQuery *query, const QByteArray &sql, int nParams,
                               const char *const *values, const int *lengths)
 {
-    RequireOpen();
-    const int sent = nParams == 0
-        ? PQsendQuery(m_conn, sql.constData())
-        : PQsendQueryParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0);
+    BeforeSend(sql);
+    const int sent = PQsendQueryParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0);
     if (!sent)
         Fail(ErrorOf(nullptr));
     m_pending = query;
@@ -329,7 +399,7 @@ void TPgConnection::ReadPending()
     }
 }
 
-// The first failure wins; otherwise the last result (of several statements) is the query's.
+// The first failure wins; otherwise the last result is the query's.
 void TPgConnection::KeepPending(pg_result *r)
 {
     const auto st = PQresultStatus(r);

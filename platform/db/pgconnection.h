@@ -2,6 +2,7 @@
 #include "platform/db/pgerror.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -56,12 +57,27 @@ public:
 
     // Starting while a transaction is open raises "SYSERR146: Transaction already
     // started" and leaves the open one untouched. A COMMIT that the server answers
-    // with ROLLBACK (the transaction had failed) raises.
+    // with ROLLBACK (the transaction had failed) raises. A COMMIT whose answer never
+    // came because the link broke raises CommitInDoubtMessage().
     void StartTransaction();
     void Commit();
     void Rollback();
-    // True inside a transaction, also one that a failed statement has aborted.
+    // True inside a transaction, also one that a failed statement has aborted, and
+    // one that was lost with the link (see TransactionLost).
     bool InTransaction();
+
+    // The link broke while a transaction was open, so the server dropped it. Until the
+    // caller ends that transaction with Rollback, every statement, start and Commit
+    // raises TransactionLostMessage(), so no later write runs on its own in autocommit
+    // and no commit reports success. Close() forgets it too.
+    bool TransactionLost() const { return m_transactionLost; }
+    static QString TransactionLostMessage();
+    static QString CommitInDoubtMessage();
+
+    // Counts the transactions started and the statements sent on this connection, so
+    // a guard can tell its own transaction from a later one.
+    quint64 TransactionSerial() const { return m_transactionSerial; }
+    quint64 StatementCount() const { return m_statementCount; }
 
     // Savepoints inside the open transaction: on PostgreSQL a failed statement aborts
     // the whole transaction unless it ran under a savepoint that is rolled back to.
@@ -69,11 +85,12 @@ public:
     void ReleaseSavepoint(const QString &name);
     void RollbackToSavepoint(const QString &name);
 
-    // Runs a statement that takes no parameters and returns nothing of interest.
+    // Runs one statement that takes no parameters and returns nothing of interest.
     void ExecSQL(const QString &sql);
 
     // 'text' with embedded quotes doubled (the session keeps standard_conforming_strings
-    // on, so backslashes are plain characters).
+    // on, so backslashes are plain characters). A value holding a NUL character is
+    // refused: the server cannot store it and the client library would cut it there.
     static QString QuoteLiteral(const QString &value);
     // "name" with embedded double quotes doubled.
     static QString QuoteIdentifier(const QString &name);
@@ -87,7 +104,8 @@ public:
 private:
     friend class TPgQuery;
 
-    // nParams 0 uses the simple protocol, so parameterless texts may hold several statements.
+    // Every statement goes through the extended protocol, also without parameters, so a
+    // text can never carry a second, stacked statement.
     PgResultPtr Exec(const QByteArray &sql, int nParams = 0, const char *const *values = nullptr,
                      const int *lengths = nullptr);
     void SendAsync(TPgQuery *query, const QByteArray &sql, int nParams, const char *const *values,
@@ -98,7 +116,9 @@ private:
     void CompletePending(bool block);
 
     void RequireOpen();
-    QByteArray SessionSettings() const;
+    void BeforeSend(const QByteArray &sql);
+    bool ApplySessionSettings();
+    QList<QByteArray> SessionSettings() const;
     void DropConnection();
     PgResultPtr CheckResult(pg_result *r);
     EPgError ErrorOf(pg_result *r);
@@ -113,6 +133,12 @@ private:
     QString m_password;
     int m_port = 5432;
     int m_timeout = 15;
+
+    bool m_transactionLost = false;
+    bool m_sentInTransaction = false; // the statement in flight was sent inside a transaction
+    bool m_committing = false;        // the statement in flight is the COMMIT
+    quint64 m_transactionSerial = 0;
+    quint64 m_statementCount = 0;
 
     // The query running asynchronously on this connection, if any.
     TPgQuery *m_pending = nullptr;

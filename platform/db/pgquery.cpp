@@ -776,6 +776,11 @@ void TPgQuery::BuildStatement(std::vector<const char *> &values, std::vector<int
     values.reserve(m_params.size());
     lengths.reserve(m_params.size());
     for (const TPgParam &p : m_params) {
+        // The client library sends values as C strings: a NUL would cut the value there.
+        if (!p.m_null && p.m_text.contains('\0'))
+            throw Exception(QStringLiteral("The value of parameter '%1' contains a NUL character, which the "
+                                           "database cannot store.")
+                                .arg(p.m_name));
         values.push_back(p.m_null ? nullptr : p.m_text.constData());
         lengths.push_back(p.m_null ? 0 : int(p.m_text.size()));
     }

@@ -20,8 +20,10 @@ TPgTransaction::~TPgTransaction()
 
 void TPgTransaction::Commit()
 {
-    m_open = false;
+    // Still open until the commit went through: a commit refused because the link was
+    // lost leaves the lost transaction for the destructor to end.
     m_connection.Commit();
+    m_open = false;
 }
 
 void TPgTransaction::Rollback()
@@ -58,6 +60,6 @@ void TPgSavepoint::Release()
 void TPgSavepoint::RollbackTo()
 {
     m_open = false;
-    const QString name = TPgConnection::QuoteIdentifier(m_name);
-    m_connection.ExecSQL(QStringLiteral("ROLLBACK TO SAVEPOINT %1; RELEASE SAVEPOINT %1").arg(name));
+    m_connection.RollbackToSavepoint(m_name);
+    m_connection.ReleaseSavepoint(m_name);
 }

@@ -146,6 +146,9 @@ bool parseNumber(const QString &text, bool &integral, qint64 &i, double &d)
         d = double(i);
         return true;
     }
+    // A whole number beyond 64 bits would only be compared rounded.
+    if (ri.ec == std::errc::result_out_of_range && ri.ptr == e)
+        return false;
     // Digits, an optional point and exponent only: no "inf" or "nan" typed as a number.
     for (const char *q = p; q < e; ++q)
         if (!((*q >= '0' && *q <= '9') || *q == '.' || *q == 'e' || *q == 'E' || *q == '-' || *q == '+'))
@@ -266,11 +269,12 @@ struct TDataSetFilter::Condition
     QTime timeValue;
 };
 
+// AND and OR nodes hold every operand of one chain, so a long chain adds no depth.
 struct TDataSetFilter::Node
 {
     enum Kind { Leaf, And, Or } kind = Leaf;
-    int left = -1;  // node, or the condition of a leaf
-    int right = -1; // node
+    int condition = -1;        // of a leaf
+    std::vector<int> operands; // nodes, of AND and OR
 };
 
 namespace {
@@ -286,7 +290,7 @@ public:
 
     int parse()
     {
-        const int root = orExpr();
+        const int root = orExpr(0);
         if (peek().kind != Token::End)
             syntaxError(QStringLiteral("\"%1\" not expected").arg(describe(peek())), peek().pos);
         return root;
@@ -308,41 +312,52 @@ private:
         }
     }
 
-    int join(TDataSetFilter::Node::Kind kind, int left, int right)
+    int add(TDataSetFilter::Node n)
     {
-        TDataSetFilter::Node n;
-        n.kind = kind;
-        n.left = left;
-        n.right = right;
-        m_nodes.push_back(n);
+        m_nodes.push_back(std::move(n));
         return int(m_nodes.size()) - 1;
     }
 
-    int orExpr()
+    int orExpr(int depth)
     {
-        int left = andExpr();
+        const int first = andExpr(depth);
+        if (peek().kind != Token::Or)
+            return first;
+        TDataSetFilter::Node n;
+        n.kind = TDataSetFilter::Node::Or;
+        n.operands.push_back(first);
         while (peek().kind == Token::Or) {
             take();
-            left = join(TDataSetFilter::Node::Or, left, andExpr());
+            n.operands.push_back(andExpr(depth));
         }
-        return left;
+        return add(std::move(n));
     }
 
-    int andExpr()
+    int andExpr(int depth)
     {
-        int left = primary();
+        const int first = primary(depth);
+        if (peek().kind != Token::And)
+            return first;
+        TDataSetFilter::Node n;
+        n.kind = TDataSetFilter::Node::And;
+        n.operands.push_back(first);
         while (peek().kind == Token::And) {
             take();
-            left = join(TDataSetFilter::Node::And, left, primary());
+            n.operands.push_back(primary(depth));
         }
-        return left;
+        return add(std::move(n));
     }
 
-    int primary()
+    int primary(int depth)
     {
         const Token &t = take();
         if (t.kind == Token::LParen) {
-            const int inner = orExpr();
+            // Reading and matching recurse per bracket: a bound keeps any text from
+            // exhausting the stack.
+            if (depth >= TDataSetFilter::MaxNesting)
+                syntaxError(QStringLiteral("brackets nested deeper than %1 levels").arg(TDataSetFilter::MaxNesting),
+                            t.pos);
+            const int inner = orExpr(depth + 1);
             if (peek().kind != Token::RParen)
                 syntaxError(peek().kind == Token::End ? QStringLiteral("missing \")\"")
                                                       : QStringLiteral("\"%1\" not expected").arg(describe(peek())),
@@ -366,9 +381,8 @@ private:
         c.value = value.text;
         m_conditions.push_back(c);
         TDataSetFilter::Node leaf;
-        leaf.left = int(m_conditions.size()) - 1;
-        m_nodes.push_back(leaf);
-        return int(m_nodes.size()) - 1;
+        leaf.condition = int(m_conditions.size()) - 1;
+        return add(std::move(leaf));
     }
 
     std::vector<Token> m_tokens;
@@ -423,11 +437,19 @@ bool TDataSetFilter::Matches(const TFilterRecord &record) const
 bool TDataSetFilter::Eval(int node, const TFilterRecord &record) const
 {
     const Node &n = m_nodes[size_t(node)];
-    if (n.kind == Node::And)
-        return Eval(n.left, record) && Eval(n.right, record);
-    if (n.kind == Node::Or)
-        return Eval(n.left, record) || Eval(n.right, record);
-    const Condition &c = m_conditions[size_t(n.left)];
+    if (n.kind == Node::And) {
+        for (int operand : n.operands)
+            if (!Eval(operand, record))
+                return false;
+        return true;
+    }
+    if (n.kind == Node::Or) {
+        for (int operand : n.operands)
+            if (Eval(operand, record))
+                return true;
+        return false;
+    }
+    const Condition &c = m_conditions[size_t(n.condition)];
     const bool isNull = record.IsNull(c.column);
     try {
         switch (c.compare) {
@@ -450,6 +472,14 @@ bool TDataSetFilter::Eval(int node, const TFilterRecord &record) const
         // A stored value that does not read as its type meets no condition.
     }
     return false;
+}
+
+bool IsFilterNumber(const QString &text)
+{
+    bool integral = false;
+    qint64 i = 0;
+    double d = 0;
+    return parseNumber(text, integral, i, d);
 }
 
 QString FilterFieldName(const QString &name)

@@ -39,7 +39,10 @@ public:
 class TDataSetFilter
 {
 public:
-    // Raises Exception for a text that is not of that form.
+    // Brackets nest at most this deep; chains of AND and OR may be of any length.
+    static constexpr int MaxNesting = 100;
+
+    // Raises Exception for a text that is not of that form, or nested too deep.
     explicit TDataSetFilter(const QString &text);
     ~TDataSetFilter();
     TDataSetFilter(const TDataSetFilter &) = delete;
@@ -64,6 +67,8 @@ private:
     int m_root = -1;
 };
 
+// Whether the text is a number as a filter compares numbers ("12", "-3.5", "1e3").
+bool IsFilterNumber(const QString &text);
 // "[NAME]" for a filter condition ("]" inside doubled).
 QString FilterFieldName(const QString &name);
 // A text value for a filter condition: in single quotes, quotes inside doubled.

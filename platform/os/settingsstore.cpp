@@ -1,4 +1,6 @@
 #include "platform/os/settingsstore.h"
+
+#include <utility>
 #include "platform/exception.h"
 
 #include <QDir>
@@ -193,8 +195,25 @@ void QSettingsStore::checkReadable() const
                             .arg(QDir::toNativeSeparators(m_settings->fileName())));
 }
 
+void QSettingsStore::beginBatch()
+{
+    ++m_batch;
+}
+
+void QSettingsStore::endBatch()
+{
+    if (m_batch == 0 || --m_batch > 0 || m_batchPath.isEmpty())
+        return;
+    const QString path = std::exchange(m_batchPath, QString());
+    commit(path);
+}
+
 void QSettingsStore::commit(const QString &path)
 {
+    if (m_batch > 0) {
+        m_batchPath = path;
+        return;
+    }
     m_settings->sync();
     if (m_settings->status() != QSettings::NoError)
         throw Exception(QStringLiteral("Failed to set data for '%1'").arg(nameOf(path)));

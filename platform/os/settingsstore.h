@@ -31,6 +31,11 @@ public:
     // Removes the key with every value and key below it.
     void deleteKey(const QString &key);
 
+    // Writes between beginBatch and endBatch reach the backing file once, at the
+    // outermost endBatch (which raises when that write fails). Calls nest.
+    virtual void beginBatch() {}
+    virtual void endBatch() {}
+
 protected:
     // Paths are the key's parts joined by "/", the value name last.
     virtual std::optional<QVariant> get(const QString &path) const = 0;
@@ -67,6 +72,9 @@ public:
     // The current user's file in the user's configuration folder.
     static QString userFilePath();
 
+    void beginBatch() override;
+    void endBatch() override;
+
 protected:
     std::optional<QVariant> get(const QString &path) const override;
     void put(const QString &path, const QVariant &value) override;
@@ -78,6 +86,8 @@ private:
     QString spelling(const QString &path) const;
     void commit(const QString &path);
     std::unique_ptr<QSettings> m_settings;
+    int m_batch = 0;
+    QString m_batchPath; // the last path written in the batch, for the failure's text
 };
 
 // The store of the current user: the user's QSettings file unless another

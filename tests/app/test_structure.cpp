@@ -111,7 +111,7 @@ TStructureReport CheckStructure(const fs::path &root)
     };
     std::map<std::string, Unit> coreUnits; // "core/db/uDatabasePG" -> unit
 
-    auto checkTree = [&](const fs::path &dir, const std::string &owner, bool isTest) {
+    auto checkTree = [&](const fs::path &dir, const std::string &treeOwner, bool isTest) {
         if (!fs::exists(dir))
             return;
         for (const auto &e : fs::recursive_directory_iterator(dir)) {
@@ -122,6 +122,12 @@ TStructureReport CheckStructure(const fs::path &root)
                 continue;
             const std::string rel = fs::relative(e.path(), root).generic_string();
             const std::string stem = e.path().stem().string();
+            // A benchmark named after a folder (bench_labels) builds on that folder.
+            std::string owner = treeOwner;
+            if (rel.rfind("bench/", 0) == 0)
+                for (const auto &f : kFolders)
+                    if (stem == "bench_" + f)
+                        owner = f;
             std::string text;
             bool isService = false;
             if (owner == "platform" && !isTest)

@@ -1,5 +1,7 @@
 #include "scriptedmessages.h"
 
+#include <gtest/gtest.h>
+
 std::shared_ptr<ScriptedMessages> ScriptedMessages::install()
 {
     auto s = std::make_shared<ScriptedMessages>();
@@ -16,6 +18,8 @@ TModalResult ScriptedMessages::show(const QString &text, TMsgDlgType type, TMsgD
         m_answers.pop_front();
         return r;
     }
+    if (m_strict && buttons != TMsgDlgButtons::mbOK)
+        ADD_FAILURE() << "unplanned question: " << text.toStdString();
     switch (buttons) {
     case TMsgDlgButtons::mbOK:
     case TMsgDlgButtons::mbOKCancel:

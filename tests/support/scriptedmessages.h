@@ -9,7 +9,8 @@
 
 // Records every message a test's code shows and answers from a plan, so logic
 // that asks questions runs headless. Unplanned questions answer the first
-// button (OK / Yes). Installed for the lifetime of the object.
+// button (OK / Yes); in strict mode an unplanned question (anything with more than
+// one button) fails the test instead. Installed for the lifetime of the object.
 class ScriptedMessages : public IMessageDialogs
 {
 public:
@@ -24,6 +25,7 @@ public:
     ~ScriptedMessages() override = default;
 
     void answer(TModalResult r) { m_answers.push_back(r); }
+    void setStrict(bool strict) { m_strict = strict; }
     const QList<Entry> &shown() const { return m_shown; }
     QString last() const { return m_shown.isEmpty() ? QString() : m_shown.back().text; }
     int count() const { return int(m_shown.size()); }
@@ -35,6 +37,7 @@ public:
 private:
     QList<Entry> m_shown;
     std::deque<TModalResult> m_answers;
+    bool m_strict = false;
 };
 
 // Installs a ScriptedMessages for one scope and restores the previous dialogs after.

@@ -81,8 +81,16 @@ std::vector<std::string> g_created;
 std::map<std::string, std::string> g_params;
 bool g_ready = false;
 
+// One connection for the process's exec and scalar calls (a connect costs more than most
+// statements).
+PGconn *g_conn = nullptr;
+
 void dropAll()
 {
+    if (g_conn) {
+        PQfinish(g_conn);
+        g_conn = nullptr;
+    }
     try {
         auto server = parseServer();
         const std::string admin = toConninfo(server);
@@ -159,27 +167,55 @@ std::string conninfoFor(const std::string &dbname)
     return toConninfo(p);
 }
 
+namespace {
+
+// A test that terminates backends may break the shared connection: a broken link is
+// opened again once before the call fails.
+PGresult *run(const std::string &sql)
+{
+    const std::string info = conninfo();
+    std::lock_guard lock(g_mutex);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!g_conn || PQstatus(g_conn) != CONNECTION_OK) {
+            if (g_conn)
+                PQfinish(g_conn);
+            g_conn = PQconnectdb(info.c_str());
+            if (PQstatus(g_conn) != CONNECTION_OK) {
+                std::string msg = PQerrorMessage(g_conn);
+                PQfinish(g_conn);
+                g_conn = nullptr;
+                throw std::runtime_error("test database: " + msg);
+            }
+        }
+        PGresult *r = PQexec(g_conn, sql.c_str());
+        if (PQstatus(g_conn) == CONNECTION_OK || attempt == 1)
+            return r;
+        PQclear(r); // the link broke under the statement: once more on a new one
+    }
+    return nullptr;
+}
+
+} // namespace
+
 void exec(const std::string &sql)
 {
-    execOn(conninfo(), sql);
+    PGresult *r = run(sql);
+    const auto st = PQresultStatus(r);
+    const std::string msg = PQresultErrorMessage(r);
+    PQclear(r);
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+        throw std::runtime_error(sql + ": " + msg);
 }
 
 std::string scalar(const std::string &sql)
 {
-    PGconn *c = PQconnectdb(conninfo().c_str());
-    if (PQstatus(c) != CONNECTION_OK) {
-        std::string msg = PQerrorMessage(c);
-        PQfinish(c);
-        throw std::runtime_error(msg);
-    }
-    PGresult *r = PQexec(c, sql.c_str());
+    PGresult *r = run(sql);
     std::string out;
-    bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
-    std::string msg = PQresultErrorMessage(r);
+    const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK;
+    const std::string msg = PQresultErrorMessage(r);
     if (ok && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0))
         out = PQgetvalue(r, 0, 0);
     PQclear(r);
-    PQfinish(c);
     if (!ok)
         throw std::runtime_error(sql + ": " + msg);
     return out;

@@ -61,7 +61,23 @@ protected:
         q.Close();
         return v;
     }
-    void exec(const QString &sql) { db.ExecSQL(sql); }
+    // Inside the test's transaction: one statement at a time, as the client sends them.
+    void exec(const QString &sql)
+    {
+        QString statement;
+        bool quoted = false;
+        for (QChar c : sql + u';') {
+            if (c == u'\'')
+                quoted = !quoted;
+            if (c == u';' && !quoted) {
+                if (!statement.trimmed().isEmpty())
+                    db.ExecSQL(statement);
+                statement.clear();
+            } else {
+                statement += c;
+            }
+        }
+    }
 
     int addBuilding(const QString &no)
     {

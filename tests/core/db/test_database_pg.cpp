@@ -19,12 +19,12 @@ protected:
     {
         ConfigureTestConnection(db);
         db.Open();
-        db.ExecSQL(QStringLiteral(
+        testdb::exec(
             "drop table if exists dbt_vals; "
             "create table dbt_vals (id serial primary key, s text, i int, f float8, d timestamp, b smallint); "
             "drop table if exists dbt_rows; create table dbt_rows (n int, name text); "
             "insert into dbt_rows select g, 'row ' || g from generate_series(1, 10) g; "
-            "drop sequence if exists gen_huid; create sequence gen_huid start 100"));
+            "drop sequence if exists gen_huid; create sequence gen_huid start 100");
         previousDialog = SetDatabaseErrorDialog([this](const QString &text) { shown << text; });
     }
 
@@ -64,6 +64,106 @@ TEST_F(DatabasePGTest, AJoiningCallersCommitCommitsTheOuterTransaction)
     EndQueryTransaction(inner, true);
     EXPECT_FALSE(db.InTransaction());
     EXPECT_EQ(committed("select count(*) from dbt_vals"), "2");
+}
+
+TEST_F(DatabasePGTest, TheStartedTransactionsGuardRollsBackUnlessCommitted)
+{
+    // Left by an exception, and left without a commit.
+    for (const bool raise : {true, false}) {
+        try {
+            TQueryTransaction transaction = StartQueryTransaction(q, false);
+            EXPECT_TRUE(transaction.Owns());
+            RunSQL(q, QStringLiteral("insert into dbt_vals (s) values ('dropped')"));
+            if (raise)
+                throw Exception(QStringLiteral("the work failed"));
+        } catch (const Exception &) {
+        }
+        EXPECT_FALSE(db.InTransaction()) << raise;
+    }
+    {
+        TQueryTransaction transaction = StartQueryTransaction(q, false);
+        RunSQL(q, QStringLiteral("insert into dbt_vals (s) values ('kept')"));
+        transaction.Commit();
+    }
+    EXPECT_EQ(committed("select string_agg(s, ',') from dbt_vals"), "kept");
+}
+
+TEST_F(DatabasePGTest, AJoinedGuardLeavesTheTransactionToItsOwner)
+{
+    TQueryTransaction outer = StartQueryTransaction(q, false);
+    RunSQL(q, QStringLiteral("insert into dbt_vals (s) values ('outer')"));
+    {
+        TPgQuery inner(&db, nullptr);
+        TQueryTransaction joined = StartQueryTransaction(inner, true);
+        EXPECT_FALSE(joined.Owns());
+        RunSQL(inner, QStringLiteral("insert into dbt_vals (s) values ('inner')"));
+        joined.Commit();
+        EXPECT_TRUE(db.InTransaction());
+    }
+    EXPECT_TRUE(db.InTransaction());
+    EXPECT_EQ(committed("select count(*) from dbt_vals"), "0");
+    outer.Commit();
+    EXPECT_EQ(committed("select count(*) from dbt_vals"), "2");
+}
+
+TEST_F(DatabasePGTest, AGuardNeverEndsALaterTransaction)
+{
+    std::optional<TQueryTransaction> first;
+    first.emplace(StartQueryTransaction(q, false));
+    RunSQL(q, QStringLiteral("insert into dbt_vals (s) values ('first')"));
+    EndQueryTransaction(q, true); // ended the older way
+    TQueryTransaction second = StartQueryTransaction(q, false);
+    RunSQL(q, QStringLiteral("insert into dbt_vals (s) values ('second')"));
+    first.reset();
+    EXPECT_TRUE(db.InTransaction());
+    second.Commit();
+    EXPECT_EQ(committed("select count(*) from dbt_vals"), "2");
+}
+
+TEST_F(DatabasePGTest, AJoiningRoutineRaisesWhenTheCallersTransactionWasLost)
+{
+    // A service that joins its caller's transaction, as the stock operations do.
+    const auto joiningWrite = [&](TPgQuery &query) {
+        TQueryTransaction transaction = StartQueryTransaction(query, true);
+        RunSQL(query, QStringLiteral("insert into dbt_vals (s) values ('joined')"));
+        transaction.Commit();
+    };
+    db.OnConnectionLost = [](TRetryMode &mode) { mode = rmReconnect; };
+    StartQueryTransaction(q, false);
+    RunSQL(q, QStringLiteral("insert into dbt_vals (s) values ('outer')"));
+    RunSQL(q, QStringLiteral("select pg_backend_pid()"));
+    testdb::scalar("select pg_terminate_backend(" + q.Fields(0).AsString().toStdString() + ", 10000)");
+    EXPECT_THROW(RunSQL(q, QStringLiteral("select 1")), EPgError);
+    TPgQuery service(&db, nullptr);
+    try {
+        joiningWrite(service);
+        FAIL() << "the joining routine ran on its own";
+    } catch (const EPgError &e) {
+        EXPECT_EQ(e.message(), TPgConnection::TransactionLostMessage());
+    }
+    EXPECT_THROW(EndQueryTransaction(q, true), EPgError);
+    EndQueryTransaction(q, false);
+    EXPECT_EQ(committed("select count(*) from dbt_vals"), "0");
+}
+
+TEST_F(DatabasePGTest, RunSQLBindsNamedValuesAndSelectIntReadsThem)
+{
+    RunSQL(q, QStringLiteral("insert into dbt_vals (s, i) values (:S, :I)"),
+           {{QStringLiteral("S"), QStringLiteral("x'); drop table dbt_rows; --")}, {QStringLiteral("I"), 7}});
+    EXPECT_EQ(committed("select s || '/' || i from dbt_vals"), "x'); drop table dbt_rows; --/7");
+    // A value bound earlier under the same name never travels along unasked.
+    RunSQL(q, QStringLiteral("insert into dbt_vals (s, i) values ('second', :I)"), TSqlParams{});
+    EXPECT_EQ(committed("select coalesce(i::text, 'NULL') from dbt_vals where s = 'second'"), "NULL");
+
+    EXPECT_EQ(SelectInt(q, QStringLiteral("select n from dbt_rows where n = :N"), {{QStringLiteral("N"), 4}}), 4);
+    EXPECT_EQ(SelectInt(q, QStringLiteral("select n from dbt_rows where n > :N"), {{QStringLiteral("N"), 99}}, -1),
+              -1);
+    EXPECT_EQ(SelectInt(q, QStringLiteral("select null::int")), 0);
+    EXPECT_EQ(SelectIntList(q, QStringLiteral("select n from dbt_rows where n <= :N union all select null "
+                                              "order by 1"),
+                            {{QStringLiteral("N"), 3}}),
+              QList<int>({1, 2, 3}));
+    EXPECT_THROW(RunSQL(q, QStringLiteral("select :A::int"), {{QStringLiteral("B"), 1}}), Exception);
 }
 
 TEST_F(DatabasePGTest, EndingWithoutATransactionDoesNothing)
@@ -148,7 +248,9 @@ TEST_F(DatabasePGTest, ConditionBuildersQuoteValuesAsLiterals)
     for (const auto &c : cases)
         EXPECT_EQ(c.result, QString::fromUtf8(c.expected));
 
-    for (const char *bad : {"abc", "1; drop table dbt_vals", "12 34", "1e", "."}) {
+    // A whole number beyond 64 bits is no number either: it would be searched rounded.
+    for (const char *bad : {"abc", "1; drop table dbt_vals", "12 34", "1e", ".", "99999999999999999999999",
+                            "-99999999999999999999999"}) {
         for (TFieldType kind : {ftInteger, ftFloat}) {
             try {
                 ValueCondition(QString::fromUtf8(bad), kind);

@@ -25,8 +25,7 @@ protected:
     void SetUp() override
     {
         openTestDatabase(db);
-        db.ExecSQL(QStringLiteral(
-            "SET client_min_messages = warning; "
+        testdb::exec("SET client_min_messages = warning; "
             "drop table if exists probe_t cascade; drop sequence if exists gen_probe; "
             "drop function if exists probe_fn() cascade; drop function if exists probe_fn(int); "
             "create table probe_t (id int constraint probe_t_pk primary key, code varchar(20) not null, "
@@ -35,7 +34,7 @@ protected:
             "create sequence gen_probe; "
             "create function probe_fn() returns trigger language plpgsql as $$ begin return new; end $$; "
             "create function probe_fn(n int) returns int language sql as $$ select n $$; "
-            "create trigger probe_t_bi before insert on probe_t for each row execute function probe_fn()"));
+            "create trigger probe_t_bi before insert on probe_t for each row execute function probe_fn()");
     }
 
     std::string scalar(const char *sql) { return testdb::scalar(sql); }
@@ -96,10 +95,9 @@ TEST_F(SchemaProbesTest, ColumnFactsOfPresentAndMissingColumns)
 
 TEST_F(SchemaProbesTest, ProbesLookInTheCurrentSchemaOnly)
 {
-    db.ExecSQL(QStringLiteral(
-        "drop schema if exists probe_s cascade; create schema probe_s; "
+    testdb::exec("drop schema if exists probe_s cascade; create schema probe_s; "
         "create table probe_s.probe_t (code int4 not null); create table probe_s.probe_s_only (n int); "
-        "create function probe_s.probe_s_fn() returns int language sql as $$ select 1 $$"));
+        "create function probe_s.probe_s_fn() returns int language sql as $$ select 1 $$");
     TPgConnection other;
     openTestDatabase(other, QStringLiteral("probe_s"));
     TPgQuery oq(&other, nullptr);
@@ -122,11 +120,11 @@ TEST_F(SchemaProbesTest, ProbesLookInTheCurrentSchemaOnly)
 TEST_F(SchemaProbesTest, AddColumnWithDefaultSendsItsStatement)
 {
     StartQueryTransaction(q, false);
-    AddColumnWithDefault(q, "ORDERHEADER", "DESPNOTEPRNSTATUS", false, "0", "SMALLINT");
-    EXPECT_EQ(q.SQL(), QStringLiteral("ALTER TABLE ORDERHEADER ADD DESPNOTEPRNSTATUS SMALLINT DEFAULT 0 "));
-    EXPECT_EQ(GetColumnType(q, "orderheader", "despnoteprnstatus"), "int2");
+    AddColumnWithDefault(q, "ORDERHEADER", "PROBESTATUS", false, "0", "SMALLINT");
+    EXPECT_EQ(q.SQL(), QStringLiteral("ALTER TABLE ORDERHEADER ADD PROBESTATUS SMALLINT DEFAULT 0 "));
+    EXPECT_EQ(GetColumnType(q, "orderheader", "probestatus"), "int2");
     EndQueryTransaction(q, false);
-    EXPECT_FALSE(ColumnExists(q, "orderheader", "despnoteprnstatus"));
+    EXPECT_FALSE(ColumnExists(q, "orderheader", "probestatus"));
 
     RunSQL(q, QStringLiteral("insert into probe_t (id, code) values (1, 'A')"));
     AddColumnWithDefault(q, "probe_t", "flag", true, "'N'", "char(1)");
@@ -195,8 +193,7 @@ protected:
     void SetUp() override
     {
         SchemaProbesTest::SetUp();
-        db.ExecSQL(QStringLiteral(
-            "drop view if exists probe_uses_v1; "
+        testdb::exec("drop view if exists probe_uses_v1; "
             "do $$ declare f regprocedure; begin "
             "  for f in select oid::regprocedure from pg_proc where proname ~ '^sp.x' "
             "  loop execute 'drop function ' || f; end loop; end $$; "
@@ -206,7 +203,7 @@ protected:
             "create function sp_x_003() returns int language sql as $$ select 3 $$; "
             "create function sp_xy_001() returns int language sql as $$ select 1 $$; "
             "create function spax_001() returns int language sql as $$ select 1 $$; "
-            "create function sp_x_abc() returns int language sql as $$ select 0 $$"));
+            "create function sp_x_abc() returns int language sql as $$ select 0 $$");
     }
 
     std::string functions()

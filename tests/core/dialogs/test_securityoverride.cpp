@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "core/business/uCore.h"
 #include "core/dialogs/uOverridePassword.h"
 #include "core/dialogs/ufrmSecurityOverride.h"
 #include "platform/exception.h"
+#include "platform/os/settingsstore.h"
+#include "pgtest.h"
 #include "scriptedmessages.h"
+#include "testdb.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -15,6 +19,9 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
+#include <QTimeZone>
+
+#include <utility>
 
 namespace {
 
@@ -55,7 +62,29 @@ QString passwordFromTool(const QString &code, const QStringList &extra = {}, con
     return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
 }
 
-class SecurityOverrideTest : public ::testing::Test
+// The lock-out lives in the user's store and runs on its own clock: both the test's.
+class LockoutUnderTest
+{
+public:
+    LockoutUnderTest()
+    {
+        platform::setCurrentUserStore(&m_store);
+        TfrmSecurityOverride::SetClock([this] { return now; });
+        TfrmSecurityOverride::ResetLockout();
+    }
+    ~LockoutUnderTest()
+    {
+        TfrmSecurityOverride::ResetLockout();
+        TfrmSecurityOverride::SetClock({});
+        platform::setCurrentUserStore(nullptr);
+    }
+    QDateTime now = QDateTime(QDate(2026, 3, 2), QTime(10, 0), QTimeZone::utc());
+
+private:
+    platform::MemorySettingsStore m_store;
+};
+
+class SecurityOverrideTest : public ::testing::Test, public LockoutUnderTest
 {
 protected:
     QLineEdit *edit(const char *name) { return dialog.findChild<QLineEdit *>(name); }
@@ -179,32 +208,52 @@ TEST_F(SecurityOverrideTest, ThePasswordOfTheAdministratorsCommandUnlocks)
     EXPECT_EQ(messages->count(), 0);
 }
 
-TEST_F(SecurityOverrideTest, ThreeWrongPasswordsDrawANewCode)
+TEST_F(SecurityOverrideTest, ThreeWrongPasswordsLockTheOverrideForFiveMinutes)
 {
+    // Automation guessing away: three wrong passwords, whichever dialog they were typed
+    // into, and every further try is refused, the right password included.
     button("btnOverride")->click();
-    const QString code = dialog.CalculationCode();
-    const QString right = OverridePassword(code, SiteKey);
+    QString right = OverridePassword(dialog.CalculationCode(), SiteKey);
     const QString wrong = right == "111" ? "222" : "111";
     unlockWith(wrong);
     unlockWith(wrong);
-    EXPECT_EQ(dialog.CalculationCode(), code);
-    unlockWith(wrong);
+    EXPECT_TRUE(dialog.OverrideShown());
+    {
+        TfrmSecurityOverride another;
+        another.OverrideClick();
+        another.findChild<QLineEdit *>("edtPassword")->setText(
+            OverridePassword(another.CalculationCode(), SiteKey) == "111" ? "222" : "111");
+        another.UnlockClick();
+    }
     EXPECT_EQ(messages->count(), 3);
     EXPECT_EQ(messages->last(), "Override password incorrect!");
-    EXPECT_NE(dialog.CalculationCode(), code);
-    EXPECT_EQ(edit("edtPassword")->text(), "");
+    ASSERT_TRUE(TfrmSecurityOverride::LockedUntil().isValid());
+    EXPECT_EQ(TfrmSecurityOverride::LockedUntil(), now.addSecs(300));
 
-    // The old code's password no longer fits (unless the new code happens to share it).
-    if (OverridePassword(dialog.CalculationCode(), SiteKey) != right) {
-        unlockWith(right);
-        EXPECT_NE(dialog.result(), QDialog::Accepted);
-    }
+    const QString refusal = "Too many incorrect override passwords: overriding is locked on this workstation until "
+                            + now.addSecs(300).toLocalTime().toString("HH:mm:ss") + ".";
+    unlockWith(right);
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(messages->last(), refusal);
+    EXPECT_FALSE(dialog.OverrideShown());
+    messages->clear();
+    now = now.addSecs(299);
+    button("btnOverride")->click();
+    EXPECT_EQ(messages->last(), refusal);
+    EXPECT_FALSE(dialog.OverrideShown());
+
+    // Five minutes on, a new code unlocks.
+    now = now.addSecs(1);
+    EXPECT_FALSE(TfrmSecurityOverride::LockedUntil().isValid());
+    button("btnOverride")->click();
+    ASSERT_TRUE(dialog.OverrideShown());
     unlockWith(OverridePassword(dialog.CalculationCode(), SiteKey));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST(SecurityOverride, WithoutAKeyTheOverrideGroupStaysShut)
 {
+    LockoutUnderTest lockout;
     ScopedScriptedMessages messages;
     InstallationKey shortKey("tiny");
     TfrmSecurityOverride dialog;
@@ -214,4 +263,39 @@ TEST(SecurityOverride, WithoutAKeyTheOverrideGroupStaysShut)
     EXPECT_FALSE(messages->last().contains("tiny"));
     EXPECT_FALSE(dialog.OverrideShown());
     EXPECT_FALSE(dialog.findChild<QPushButton *>("btnUnlock")->isEnabled());
+}
+
+TEST(SecurityOverride, EachRefusalIsWrittenForTheSupervisor)
+{
+    LockoutUnderTest lockout;
+    InstallationKey key{SiteKey};
+    ScopedScriptedMessages messages;
+    TPgConnection db;
+    ConfigureTestConnection(db);
+    db.Open();
+    TCore core(&db);
+    core.User().FUID = 0;
+    TCore *const previous = std::exchange(gCore, &core);
+    const std::string reason = "Order SO-REFUSE-1 is not fully checked";
+    testdb::exec("delete from function_durations where sqlstmt like '%SO-REFUSE-1%'");
+
+    TfrmSecurityOverride dialog;
+    dialog.SetMessage(QString::fromStdString(reason));
+    dialog.OverrideClick();
+    const QString wrong = OverridePassword(dialog.CalculationCode(), SiteKey) == "111" ? "222" : "111";
+    for (int i = 0; i < TfrmSecurityOverride::MaxAttempts; ++i) {
+        dialog.findChild<QLineEdit *>("edtPassword")->setText(wrong);
+        dialog.UnlockClick();
+    }
+    dialog.OverrideClick(); // refused: locked
+    gCore = previous;
+
+    EXPECT_EQ(testdb::scalar("select string_agg(sqlstmt, '|' order by logid) from function_durations "
+                             "where functiondesc = 'SecurityOverrideRefused' and sqlstmt like '%SO-REFUSE-1%'"),
+              "incorrect password: " + reason + "|incorrect password: " + reason + "|incorrect password: " + reason
+                  + "|locked: " + reason);
+    // The password typed is never written.
+    EXPECT_EQ(testdb::scalar("select count(*) from function_durations where sqlstmt like '%" + wrong.toStdString()
+                             + "%' and sqlstmt like '%SO-REFUSE-1%'"),
+              "0");
 }

@@ -322,7 +322,19 @@ TEST_F(FilterDialogTest, AReopenedFilterShowsOneLinePerConditionAndClearExitClea
 TEST_F(FilterDialogTest, AFilterTheDatasetCannotReadIsShownAndLeavesTheDataUnfiltered)
 {
     TfrmFilter f(grid.get());
-    ASSERT_TRUE(add(f, "Quantity", "equals", "ten"));
+    // Where a number is expected only a number is taken, so no value can add a
+    // condition of its own; the memo as edited by hand is read when applied.
+    for (const char *value : {"ten", "5) OR ([QTY] > 0", ""}) {
+        if (!*value)
+            msgs->answer(mrYes); // a blank value asks first
+        EXPECT_FALSE(add(f, "Quantity", "equals", value)) << value;
+        EXPECT_EQ(msgs->last(), QStringLiteral("'%1' is not a valid number").arg(QString::fromUtf8(value)))
+            << value;
+        EXPECT_TRUE(child<QPlainTextEdit>(&f, "mmFilter")->toPlainText().isEmpty());
+    }
+    ASSERT_TRUE(add(f, "Quantity", "equals", " 5 "));
+    EXPECT_EQ(child<QPlainTextEdit>(&f, "mmFilter")->toPlainText(), "([QTY] = 5)");
+    child<QPlainTextEdit>(&f, "mmFilter")->setPlainText("([QTY] = ten)");
     EXPECT_FALSE(f.ApplyFilter(true));
     EXPECT_EQ(msgs->last(), "'ten' is not a valid value for field 'QTY'");
     EXPECT_TRUE(child<QPushButton>(&f, "btnOK")->isEnabled());

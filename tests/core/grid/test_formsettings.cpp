@@ -218,3 +218,29 @@ TEST_F(FormSettingsTest, ConnectionsListKeepsItsLayoutAndSortOrder)
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     testdb::exec("delete from connections where connectionid in (9101, 9102); delete from sysusers where uid = 9101");
 }
+
+TEST_F(FormSettingsTest, AHugeColumnCountOrManySectionsLoadAtOnce)
+{
+    const QString path = dir.filePath("hostile.ini");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        QByteArray text = "[frmOrders.grdOrderHeaders]\nColumns=2147483647\nColumn1=QTY,90,1,0\n"
+                          "Column2=NOSUCH,10,1,0\nOrderFields=QTY\n";
+        // Many sections, each read once: reading stays linear.
+        for (int n = 0; n < 50000; ++n)
+            text += "[frmOther" + QByteArray::number(n) + ".grd]\nColumns=1\nColumn1=X,1,1,0\n";
+        file.write(text);
+    }
+    TDBGrid grid;
+    for (const char *field : {"ORDERNO", "QTY"})
+        grid.AddColumn(QString::fromLatin1(field));
+    const TIniFile ini(path);
+    EXPECT_TRUE(ini.SectionExists(QStringLiteral("FRMOTHER49999.GRD")));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("frmother123.grd"), QStringLiteral("column1")), "X,1,1,0");
+    LoadGridLayout(grid, ini, QStringLiteral("frmOrders.grdOrderHeaders"));
+    EXPECT_EQ(grid.Columns(0).FieldName(), "QTY");
+    EXPECT_EQ(grid.Columns(0).Width(), 90);
+    EXPECT_EQ(grid.Columns(1).FieldName(), "ORDERNO");
+    EXPECT_EQ(grid.SortFields(), "QTY");
+}

@@ -3,6 +3,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "core/grid/uSelectionCriteria.h"
 #include "core/grid/ufrmSelectionCriteria.h"
+#include "core/util/uStrings.h"
 #include "scriptedmessages.h"
 
 #include <QDateEdit>
@@ -135,12 +136,26 @@ TEST_F(SelectionCriteriaTest, ValuesReachTheSqlOnlyAsLiterals)
     // Searching the same name again is still recognised after the quoting.
     EXPECT_FALSE(c.AddCriterion(0, "equals", text("O'Brien")));
 
-    // Typed comma lists become separate literals without blanks inside the quotes.
-    TSelectionCriteria t;
-    t.AddCriteriaField("oh.Reference", "Reference", "", ckText);
-    ASSERT_TRUE(t.AddCriterion(0, "equals", text("a, b")));
-    ASSERT_TRUE(t.BuildCriteria());
-    EXPECT_EQ(t.CriteriaText(), "(oh.Reference = ('a', 'b'))  ");
+    // A typed value is one value, quoted once: commas and quotes are its own. Only a
+    // merged list (and a hand edit, below) is split.
+    const struct { const char *typed; const char *sql; } typed[] = {
+        {"Smith, John", "(oh.Reference = ('Smith, John'))  "},
+        {"'abc'", "(oh.Reference = ('''abc'''))  "},
+        {"a, 'b, c'", "(oh.Reference = ('a, ''b, c'''))  "},
+    };
+    for (const auto &c : typed) {
+        TSelectionCriteria t;
+        t.AddCriteriaField("oh.Reference", "Reference", "", ckText);
+        ASSERT_TRUE(t.AddCriterion(0, "equals", text(c.typed)));
+        ASSERT_TRUE(t.BuildCriteria());
+        EXPECT_EQ(t.CriteriaText(), c.sql) << c.typed;
+        // Another value merges with the first one whole.
+        ASSERT_TRUE(t.AddCriterion(0, "equals", text("Jones")));
+        ASSERT_TRUE(t.BuildCriteria());
+        EXPECT_EQ(t.CriteriaText(), QStringLiteral("(oh.Reference  IN  (") + QuotedStr(QString::fromUtf8(c.typed))
+                                        + QStringLiteral(", 'Jones'))  "))
+            << c.typed;
+    }
 }
 
 TEST_F(SelectionCriteriaTest, HandEditedWholeNumbersAreValidatedAtBuild)

@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace {
@@ -349,14 +350,175 @@ TEST_F(DmMainTest, ALostConnectionIsReestablishedAndTheInterruptedCallStillFails
     EXPECT_NE(str(dm->qry1().Fields(0).AsString()), pid);
 }
 
-TEST_F(DmMainTest, ServerErrorsWithLettersInTheirStateEndAsTheSilentAbort)
+TEST_F(DmMainTest, EveryServerErrorReachesTheUserWithItsText)
 {
+    testdb::exec("create table if not exists dm_guarded (n int);"
+                 "create or replace function dm_guard() returns trigger language plpgsql as "
+                 "$$ begin raise exception 'Bin DM-1 is full'; end $$;"
+                 "drop trigger if exists dm_guard on dm_guarded;"
+                 "create trigger dm_guard before insert on dm_guarded for each row execute function dm_guard()");
     RunSQL(dm->qry1(), QStringLiteral("insert into systemkeys (key_name, key_type) values ('DM_DUP', 'General')"));
-    EXPECT_THROW(RunSQL(dm->qry1(), QStringLiteral("insert into systemkeys (key_name, key_type) "
-                                                  "values ('DM_DUP', 'General')")),
-                 EPgError);
-    EXPECT_THROW(RunSQL(dm->qry1(), QStringLiteral("do $$ begin raise exception 'Stock is short'; end $$")), EAbort);
-    testdb::exec("delete from systemkeys where key_name = 'DM_DUP'");
+    const struct {
+        const char *sql;
+        const char *state;
+        const char *text; // the start of what the user reads
+    } cases[] = {
+        {"insert into systemkeys (key_name, key_type) values ('DM_DUP', 'General')", "23505", "duplicate key"},
+        {"insert into dm_guarded values (1)", "P0001", "Bin DM-1 is full"},
+        {"select 'x'::int", "22P02", "invalid input syntax"},
+        {"select * from dm_no_such_table", "42P01", "relation \"dm_no_such_table\" does not exist"},
+        {"do $$ begin raise exception 'Deadlock on DM' using errcode = '40P01'; end $$", "40P01", "Deadlock on DM"},
+        {"do $$ begin raise exception 'Row DM is locked' using errcode = '55P03'; end $$", "55P03", "Row DM is locked"},
+        {"do $$ begin raise exception 'DM shutting down' using errcode = '57P01'; end $$", "57P01", "DM shutting down"},
+    };
+    ScopedScriptedMessages messages;
+    for (const auto &c : cases) {
+        messages->clear();
+        try {
+            RunSQL(dm->qry1(), QString::fromUtf8(c.sql));
+            ADD_FAILURE() << c.sql << " must fail";
+        } catch (const EPgError &e) {
+            EXPECT_EQ(str(e.sqlState()), c.state) << c.sql;
+        } catch (const EAbort &) {
+            ADD_FAILURE() << c.sql << " ended as the silent abort";
+        }
+        // What a screen action does with what it raised.
+        ShowErrorsOf([&] { RunSQL(dm->qry1(), QString::fromUtf8(c.sql)); });
+        ASSERT_EQ(messages->count(), 1) << c.sql;
+        EXPECT_EQ(str(messages->last()).rfind(c.text, 0), 0u) << str(messages->last());
+    }
+    testdb::exec("delete from systemkeys where key_name = 'DM_DUP'; drop table dm_guarded; drop function dm_guard()");
+}
+
+TEST_F(DmMainTest, AWriteAfterTheLinkDroppedInsideATransactionNeverCommitsAlone)
+{
+    testdb::exec("create table if not exists dm_abc (step text)");
+    TPgQuery &q = dm->qry1();
+    const auto killBackend = [&] {
+        RunSQL(dm->qryActivityUpdate(), QStringLiteral("select pg_backend_pid()"));
+        const std::string pid = str(dm->qryActivityUpdate().Fields(0).AsString());
+        dm->qryActivityUpdate().Close();
+        testdb::scalar("select pg_terminate_backend(" + pid + ", 10000)");
+    };
+    const QString lost = TPgConnection::TransactionLostMessage();
+    // The older form, ended by EndQueryTransaction, and the guard.
+    for (const bool guard : {false, true}) {
+        testdb::exec("delete from dm_abc");
+        {
+            std::optional<TQueryTransaction> transaction;
+            if (guard)
+                transaction.emplace(StartQueryTransaction(q, false));
+            else
+                StartQueryTransaction(q, false);
+            RunSQL(q, QStringLiteral("insert into dm_abc values ('A')"));
+            killBackend();
+            try {
+                RunSQL(q, QStringLiteral("insert into dm_abc values ('B')"));
+                ADD_FAILURE() << "B must fail";
+            } catch (const EPgError &e) {
+                EXPECT_TRUE(e.connectionLost());
+                EXPECT_EQ(e.message(), lost);
+            }
+            ASSERT_TRUE(dm->dbMain().Connected()); // reconnected as before
+            EXPECT_TRUE(dm->dbMain().InTransaction());
+            // The lost transaction is no reason for a joining routine to run on its own.
+            EXPECT_THROW(StartQueryTransaction(q, true), EPgError);
+            dm->UpdateActivity(QStringLiteral("during the lost transaction"));
+            try {
+                RunSQL(q, QStringLiteral("insert into dm_abc values ('C')"));
+                ADD_FAILURE() << "C must fail";
+            } catch (const EPgError &e) {
+                EXPECT_EQ(e.message(), lost);
+            }
+            try {
+                if (guard)
+                    transaction->Commit();
+                else
+                    EndQueryTransaction(q, true);
+                ADD_FAILURE() << "the commit must fail";
+            } catch (const EPgError &e) {
+                EXPECT_EQ(e.message(), lost);
+            }
+            if (!guard)
+                EndQueryTransaction(q, false);
+        }
+        EXPECT_FALSE(dm->dbMain().TransactionLost()) << guard;
+        EXPECT_FALSE(dm->dbMain().InTransaction()) << guard;
+        EXPECT_EQ(testdb::scalar("select count(*) from dm_abc"), "0") << guard;
+        // Ended, the connection works as ever.
+        RunSQLInTransaction(q, QStringLiteral("insert into dm_abc values ('D')"));
+        EXPECT_EQ(testdb::scalar("select string_agg(step, ',') from dm_abc"), "D") << guard;
+    }
+    testdb::exec("drop table dm_abc");
+}
+
+TEST_F(DmMainTest, AcceptingADeliveryInsideALostTransactionRaisesAndStoresNothing)
+{
+    const std::string po = testdb::scalar("insert into poheader (poid, statusid) values (nextval('gen_poid'), 1020) "
+                                          "returning poid");
+    const std::string asn = testdb::scalar("insert into asnheader (asnid) values (nextval('gen_asnid')) returning asnid");
+    const std::string id = testdb::scalar(
+        "insert into deliveryheader (deliveryid, poid, asnid, statusid, holdforqc) values (nextval('gen_deliveryid'), "
+        + po + ", " + asn + ", 1040, 0) returning deliveryid");
+    testdb::exec("update poheader set deliveryid = " + id + " where poid = " + po + ";"
+                 "update asnheader set deliveryid = " + id + " where asnid = " + asn + ";"
+                 "insert into deliveryline (deliveryid, receivedqty, stagedqty) values (" + id + ", 0, 0)");
+    const auto status = [&] { return testdb::scalar("select statusid from deliveryheader where deliveryid = " + id); };
+
+    TPgQuery &q = dm->qry1();
+    StartQueryTransaction(q, false);
+    RunSQL(q, QStringLiteral("update deliveryheader set holdforqc = 0 where deliveryid = ") + QString::fromStdString(id));
+    RunSQL(dm->qryActivityUpdate(), QStringLiteral("select pg_backend_pid()"));
+    testdb::scalar("select pg_terminate_backend(" + str(dm->qryActivityUpdate().Fields(0).AsString()) + ", 10000)");
+    EXPECT_THROW(RunSQL(q, QStringLiteral("select 1")), EPgError);
+
+    ScopedScriptedMessages messages;
+    messages->answer(mrYes); // would accept the empty delivery, were it asked
+    try {
+        gCore->AcceptDelivery(q, std::stoi(id));
+        ADD_FAILURE() << "the delivery was accepted on its own";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), TPgConnection::TransactionLostMessage());
+    }
+    EXPECT_EQ(messages->count(), 0);
+    EndQueryTransaction(q, false);
+    EXPECT_EQ(status(), "1040");
+
+    // Once the caller has ended the lost transaction, the same call works as ever.
+    messages->clear();
+    messages->answer(mrYes);
+    EXPECT_TRUE(gCore->AcceptDelivery(q, std::stoi(id)));
+    EXPECT_EQ(status(), "1042");
+    testdb::exec("update poheader set deliveryid = null where poid = " + po + ";"
+                 "update asnheader set deliveryid = null where asnid = " + asn + ";"
+                 "delete from deliveryline where deliveryid = " + id + ";"
+                 "delete from deliveryheader where deliveryid = " + id + ";"
+                 "delete from poheader where poid = " + po + "; delete from asnheader where asnid = " + asn);
+}
+
+TEST_F(DmMainTest, ACommitWhoseAnswerIsLostIsReportedInDoubt)
+{
+    // The backend ends itself while committing, so the answer to COMMIT never comes.
+    testdb::exec("create table if not exists dm_doubt (n int);"
+                 "create or replace function dm_doubt_end() returns trigger language plpgsql as "
+                 "$$ begin perform pg_terminate_backend(pg_backend_pid()); perform pg_sleep(5); return null; end $$;"
+                 "drop trigger if exists dm_doubt_end on dm_doubt;"
+                 "create constraint trigger dm_doubt_end after insert on dm_doubt deferrable initially deferred "
+                 "for each row execute function dm_doubt_end()");
+    TPgQuery &q = dm->qry1();
+    TQueryTransaction transaction = StartQueryTransaction(q, false);
+    RunSQL(q, QStringLiteral("insert into dm_doubt values (1)"));
+    try {
+        transaction.Commit();
+        FAIL() << "the commit must fail";
+    } catch (const EPgError &e) {
+        EXPECT_EQ(e.message(), TPgConnection::CommitInDoubtMessage());
+        EXPECT_TRUE(e.connectionLost());
+    }
+    // Nothing lost is left pending: the transaction is over, saved or not.
+    EXPECT_FALSE(dm->dbMain().TransactionLost());
+    RunSQL(q, QStringLiteral("select 1"));
+    testdb::exec("drop table dm_doubt; drop function dm_doubt_end()");
 }
 
 TEST_F(DmMainTest, HostNotFoundWhileConnectedShowsTheConnectionMessage)

@@ -131,3 +131,67 @@ TEST_F(ConnectionSettings, TheCurrentUserStoreCanBeReplaced)
     ASSERT_TRUE(loaded);
     EXPECT_EQ(store.readString(kDatasetsKey, "Dataset1Description"), "Local");
 }
+
+TEST_F(ConnectionSettings, AnAbsurdDatasetCountIsALoadErrorAndLoadsNothing)
+{
+    for (const int count : {1001, 100000, 2147483647}) {
+        gSettings = TSettings();
+        errors.clear();
+        store.writeInteger(kAuthConnectionsKey, "DatasetCount", count);
+        store.writeString(kAuthConnectionsKey, kActiveDatasetDesc, "Local");
+        EXPECT_FALSE(load()) << count;
+        ASSERT_EQ(errors.size(), 1) << count;
+        EXPECT_EQ(errors[0], QStringLiteral("Error loading connection settings - Invalid dataset count (%1)").arg(count));
+        EXPECT_TRUE(gSettings.Datasets.isEmpty());
+        EXPECT_EQ(gSettings.DatasetCount, 0);
+    }
+    errors.clear();
+    QList<TDatasetItem> many;
+    for (int n = 1; n <= 1000; ++n)
+        many.append({QStringLiteral("Site %1").arg(n), QStringLiteral("host%1").arg(n)});
+    writeDatasets(store, many, "Site 7");
+    EXPECT_TRUE(load()) << errors.join(u'|').toStdString();
+    EXPECT_EQ(gSettings.Datasets.size(), 1000);
+}
+
+// A store that counts how often its file would be written: every write outside a
+// batch, and the end of each outermost batch.
+class CountingStore : public MemorySettingsStore
+{
+public:
+    int fileWrites = 0;
+    void beginBatch() override { ++m_depth; }
+    void endBatch() override
+    {
+        if (--m_depth == 0)
+            ++fileWrites;
+    }
+
+protected:
+    void put(const QString &path, const QVariant &value) override
+    {
+        MemorySettingsStore::put(path, value);
+        if (m_depth == 0)
+            ++fileWrites;
+    }
+
+private:
+    int m_depth = 0;
+};
+
+TEST_F(ConnectionSettings, SavingWritesTheFileOnce)
+{
+    CountingStore counting;
+    for (int n = 1; n <= 300; ++n)
+        gSettings.Datasets.append({QStringLiteral("Site %1").arg(n), QStringLiteral("10.0.0.%1").arg(n % 250)});
+    gSettings.DatasetCount = int(gSettings.Datasets.size());
+    gSettings.ActiveDataset = gSettings.Datasets[4];
+    ASSERT_TRUE(SaveConnectionSettings(counting));
+    EXPECT_EQ(counting.fileWrites, 1);
+
+    gSettings = TSettings();
+    ASSERT_TRUE(LoadConnectionSettings(counting, [this](const QString &text) { errors << text; }));
+    EXPECT_EQ(gSettings.Datasets.size(), 300);
+    EXPECT_EQ(gSettings.Datasets[299].Description, "Site 300");
+    EXPECT_EQ(gSettings.ActiveDataset.Description, "Site 5");
+}

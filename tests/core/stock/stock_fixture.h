@@ -88,6 +88,7 @@ protected:
         dm.reset();
         const std::string hus = join(m_hus);
         testdb::exec("delete from huroute where huid in (" + hus + ");"
+                     "delete from huroutearchive where huid in (" + hus + ");"
                      "delete from movements where fromhuid in (" + hus + ") or tohuid in (" + hus + ");"
                      "delete from stockadjustments where huid in (" + hus + ");"
                      "delete from huarchive where huid in (" + hus + ");"

@@ -211,14 +211,12 @@ TEST(LoginEmail, PatternAcceptsLongTopLevelDomainsOnly)
         EXPECT_EQ(IsValidEmailAddress(QString::fromUtf8(c.email)), c.valid) << c.email;
 }
 
-TEST(LoginPrefill, TakesTheRestOfMinusUAndMinusP)
+TEST(LoginPrefill, TakesTheAddressOfMinusUAndNeverAPassword)
 {
-    const TLoginPrefill p = LoginPrefillFromArguments({"zarn5", "-uann@x.com", "-psecret word", "other"});
+    const TLoginPrefill p = LoginPrefillFromArguments({"zarn5", "-psecret word", "-uann@x.com", "other"});
     EXPECT_EQ(p.email, "ann@x.com");
-    EXPECT_EQ(p.password, "secret word");
     const TLoginPrefill none = LoginPrefillFromArguments({"/opt/app-u-p/zarn5", "x-uy", "--verbose"});
     EXPECT_TRUE(none.email.isEmpty());
-    EXPECT_TRUE(none.password.isEmpty());
 }
 
 TEST(LoginSettingsFile, LivesInTheUserFolderAndTakesOverAnEarlierFile)

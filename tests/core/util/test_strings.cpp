@@ -398,3 +398,20 @@ TEST(Strings, HexRoundTripOfEveryWindows1252Character)
     const QString label = QString::fromUtf8("^XA^FDCafé – 5½ kg • Größe ‰^FS^XZ");
     EXPECT_EQ(HexToStr(StrToHex(label)), label);
 }
+
+TEST(SqlNumbers, WholeNumbersBeyondSixtyFourBitsAreNoNumbers)
+{
+    EXPECT_EQ(SqlNumber(" 9223372036854775807 "), "9223372036854775807");
+    for (const char *huge : {"99999999999999999999999", "-9223372036854775809", "+18446744073709551616"}) {
+        try {
+            SqlNumber(QString::fromUtf8(huge));
+            ADD_FAILURE() << huge << " was taken";
+        } catch (const EConvertError &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid number").arg(QString::fromUtf8(huge)));
+        }
+    }
+    QString where;
+    EXPECT_THROW(AddNumericCriterion(where, QStringLiteral("99999999999999999999999"), QStringLiteral("QTY")),
+                 EConvertError);
+    EXPECT_TRUE(where.isEmpty());
+}

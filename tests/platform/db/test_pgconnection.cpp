@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace {
 
 void configure(TPgConnection &c)
@@ -29,12 +31,12 @@ protected:
     {
         configure(db);
         db.Open();
-        db.ExecSQL(QStringLiteral(
+        testdb::exec(
             "drop table if exists conn_t; create table conn_t (id int primary key, v text); "
             "drop table if exists conn_bins; drop table if exists conn_areas; "
             "create table conn_areas (areaid int primary key); "
             "create table conn_bins (binno text, areaid int, constraint UNIQ_CONN_BINS_1 unique (binno), "
-            "constraint FK_CONN_BINS_AREAS foreign key (areaid) references conn_areas (areaid))"));
+            "constraint FK_CONN_BINS_AREAS foreign key (areaid) references conn_areas (areaid))");
     }
 
     int rowsInTable() { return std::stoi(testdb::scalar("select count(*) from conn_t")); }
@@ -60,9 +62,9 @@ TEST_F(PgConnectionTest, SessionIsSetUpForTheClient)
 
 TEST_F(PgConnectionTest, SchemaBecomesTheSearchPathAsAQuotedName)
 {
-    db.ExecSQL(QStringLiteral("create schema if not exists \"Site A\"; "
+    testdb::exec("create schema if not exists \"Site A\"; "
                               "create table if not exists \"Site A\".sitetable (x int); "
-                              "insert into \"Site A\".sitetable values (5)"));
+                              "insert into \"Site A\".sitetable values (5)");
     TPgConnection site;
     configure(site);
     site.SetSchema(QStringLiteral("Site A"));
@@ -100,8 +102,8 @@ TEST_F(PgConnectionTest, FailedConnectsCarryTheirCodes)
 
 TEST_F(PgConnectionTest, ServerFunctionErrorReachesTheCallerWithItsText)
 {
-    db.ExecSQL(QStringLiteral("create or replace function conn_short() returns int language plpgsql as "
-                              "$$ begin raise exception 'Stock is short'; end $$"));
+    testdb::exec("create or replace function conn_short() returns int language plpgsql as "
+                              "$$ begin raise exception 'Stock is short'; end $$");
     try {
         scalar(q, QStringLiteral("select conn_short()"));
         FAIL();
@@ -115,7 +117,7 @@ TEST_F(PgConnectionTest, ServerFunctionErrorReachesTheCallerWithItsText)
 
 TEST_F(PgConnectionTest, ViolationsAreRecognisedByConstraintNameInAnyCase)
 {
-    db.ExecSQL(QStringLiteral("insert into conn_areas values (1); insert into conn_bins values ('A1', 1)"));
+    testdb::exec("insert into conn_areas values (1); insert into conn_bins values ('A1', 1)");
     const struct {
         const char *sql;
         bool unique;
@@ -236,6 +238,10 @@ TEST_F(PgConnectionTest, LostConnectionIsReconnectedAndTheInterruptedCallRaises)
     }
     EXPECT_EQ(calls, QStringList({QStringLiteral("lost"), QStringLiteral("error lost")}));
     EXPECT_TRUE(db.Connected());
+    // The transaction went with the link, and the caller has yet to end it.
+    EXPECT_TRUE(db.TransactionLost());
+    EXPECT_TRUE(db.InTransaction());
+    db.Rollback();
     EXPECT_FALSE(db.InTransaction());
     EXPECT_NE(scalar(q, QStringLiteral("select pg_backend_pid()")), before);
     EXPECT_EQ(scalar(q, QStringLiteral("select current_setting('standard_conforming_strings')")),
@@ -255,6 +261,116 @@ TEST_F(PgConnectionTest, LostConnectionWithoutReconnectLeavesItClosed)
     }
     db.Open();
     EXPECT_EQ(scalar(q, QStringLiteral("select 1")), QStringLiteral("1"));
+}
+
+// Write A, the link drops, B fails, C is tried, commit: nothing of it may be stored,
+// whether the link comes back at once, only later (the server restarting), or the
+// transaction is a guard's.
+TEST_F(PgConnectionTest, AfterTheLinkDropsInsideATransactionNoWriteRunsAloneAndTheCommitRaises)
+{
+    const QString lost = TPgConnection::TransactionLostMessage();
+    const struct {
+        const char *name;
+        bool reconnect;
+        bool guard;
+    } cases[] = {{"reconnected", true, false}, {"left closed", false, false}, {"guard", true, true}};
+    for (const auto &c : cases) {
+        testdb::exec("delete from conn_t");
+        if (!db.Connected())
+            db.Open();
+        db.OnConnectionLost = [&](TRetryMode &mode) { mode = c.reconnect ? rmReconnect : rmRaise; };
+        {
+            std::optional<TPgTransaction> guard;
+            if (c.guard)
+                guard.emplace(db);
+            else
+                db.StartTransaction();
+            db.ExecSQL(QStringLiteral("insert into conn_t values (1, 'A')"));
+            killBackend(q);
+            try {
+                db.ExecSQL(QStringLiteral("insert into conn_t values (2, 'B')"));
+                ADD_FAILURE() << c.name << ": B must fail";
+            } catch (const EPgError &e) {
+                EXPECT_TRUE(e.connectionLost()) << c.name;
+                EXPECT_EQ(e.message(), lost) << c.name;
+            }
+            EXPECT_EQ(db.Connected(), c.reconnect) << c.name;
+            if (!c.reconnect)
+                db.Open(); // the supervision brought it back meanwhile
+            for (const char *sql : {"insert into conn_t values (3, 'C')", "select 1"}) {
+                try {
+                    db.ExecSQL(QString::fromUtf8(sql));
+                    ADD_FAILURE() << c.name << ": " << sql << " must fail";
+                } catch (const EPgError &e) {
+                    EXPECT_EQ(e.message(), lost) << c.name;
+                    EXPECT_FALSE(e.connectionLost()) << c.name;
+                }
+            }
+            EXPECT_THROW(db.StartTransaction(), EPgError);
+            try {
+                if (c.guard)
+                    guard->Commit();
+                else
+                    db.Commit();
+                ADD_FAILURE() << c.name << ": the commit must fail";
+            } catch (const EPgError &e) {
+                EXPECT_EQ(e.message(), lost) << c.name;
+            }
+            EXPECT_TRUE(db.TransactionLost()) << c.name;
+            if (!c.guard)
+                db.Rollback();
+        }
+        EXPECT_FALSE(db.TransactionLost()) << c.name;
+        EXPECT_FALSE(db.InTransaction()) << c.name;
+        EXPECT_EQ(rowsInTable(), 0) << c.name;
+        db.ExecSQL(QStringLiteral("insert into conn_t values (4, 'D')"));
+        EXPECT_EQ(rowsInTable(), 1) << c.name;
+    }
+}
+
+TEST_F(PgConnectionTest, ALinkLostOutsideATransactionLeavesNothingToEnd)
+{
+    db.OnConnectionLost = [](TRetryMode &mode) { mode = rmReconnect; };
+    killBackend(q);
+    EXPECT_THROW(db.ExecSQL(QStringLiteral("insert into conn_t values (1, 'x')")), EPgError);
+    EXPECT_FALSE(db.TransactionLost());
+    db.ExecSQL(QStringLiteral("insert into conn_t values (1, 'x')"));
+    EXPECT_EQ(rowsInTable(), 1);
+}
+
+TEST_F(PgConnectionTest, AStatementTextCarriesOneStatementOnly)
+{
+    // Whatever a caller pastes, a second statement behind the first never runs.
+    for (const char *sql : {"insert into conn_t values (1, 'a'); insert into conn_t values (2, 'b')",
+                            "select 1; delete from conn_t"}) {
+        EXPECT_THROW(db.ExecSQL(QString::fromUtf8(sql)), EPgError) << sql;
+        EXPECT_THROW(scalar(q, QString::fromUtf8(sql)), EPgError) << sql;
+    }
+    EXPECT_EQ(rowsInTable(), 0);
+    q.SetSQL(QStringLiteral("select 1; select 2"));
+    q.ExecuteInBackground();
+    EXPECT_THROW(q.WaitForExecution(), EPgError);
+}
+
+TEST_F(PgConnectionTest, ANulCharacterIsRefusedByName)
+{
+    const QString withNul = QStringLiteral("before") + QChar(u'\0') + QStringLiteral("after");
+    q.SetSQL(QStringLiteral("insert into conn_t values (1, :V)"));
+    q.ParamByName("V").SetAsString(withNul);
+    try {
+        q.Execute();
+        FAIL() << "a value with a NUL was sent";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The value of parameter 'V' contains a NUL character, which the "
+                                              "database cannot store."));
+    }
+    EXPECT_THROW(TPgConnection::QuoteLiteral(withNul), Exception);
+    EXPECT_THROW(db.ExecSQL(QStringLiteral("select 'x") + QChar(u'\0') + QStringLiteral("'")), Exception);
+    EXPECT_EQ(rowsInTable(), 0);
+    // The connection is as good as before.
+    q.ParamByName("V").SetAsString(QStringLiteral("plain"));
+    q.Execute();
+    EXPECT_EQ(rowsInTable(), 1);
 }
 
 TEST(PgQuoting, LiteralsAndNamesDoubleTheirQuotes)

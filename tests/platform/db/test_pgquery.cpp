@@ -161,14 +161,14 @@ TEST_F(PgQueryTest, ParameterValuesStayWhenTheTextKeepsTheirNames)
 
 TEST_F(PgQueryTest, StatementsWithoutRowsLeaveTheQueryClosedWithTheAffectedCount)
 {
-    db.ExecSQL(QStringLiteral("drop table if exists q_rows; create table q_rows (id int); "
-                              "insert into q_rows select generate_series(1, 5)"));
+    testdb::exec("drop table if exists q_rows; create table q_rows (id int); "
+                              "insert into q_rows select generate_series(1, 5)");
     q.SetSQL(QStringLiteral("update q_rows set id = id + 1 where id > :N"));
     q.ParamByName("N").SetAsInteger(2);
     q.Execute();
     EXPECT_FALSE(q.Active());
     EXPECT_EQ(q.RowsAffected(), 3);
-    open(QStringLiteral("select 1; select id from q_rows where id > 5"));
+    open(QStringLiteral("select id from q_rows where id > 5"));
     EXPECT_TRUE(q.Active());
     EXPECT_EQ(q.RecordCount(), 1);
     q.SetSQL(QStringLiteral("select * from q_missing"));
@@ -305,8 +305,8 @@ TEST_F(PgQueryTest, DataSourcesFollowTheDatasetUnlessControlsAreDisabled)
 // which runs only while events are processed, lets it go.
 TEST_F(PgQueryTest, BackgroundExecutionKeepsEventsFlowingWhileItWaits)
 {
-    db.ExecSQL(QStringLiteral("drop table if exists q_lock; create table q_lock (n int); "
-                              "insert into q_lock values (7)"));
+    testdb::exec("drop table if exists q_lock; create table q_lock (n int); "
+                              "insert into q_lock values (7)");
     TPgConnection other;
     configure(other);
     other.Open();
@@ -358,7 +358,7 @@ TEST_F(PgQueryTest, BackgroundResultsArriveThroughTheCallbackOrWhenTheConnection
 
 TEST_F(PgQueryTest, ABackgroundStatementOutlivesItsQueryAndStillReports)
 {
-    db.ExecSQL(QStringLiteral("drop table if exists q_bg; create table q_bg (n int primary key)"));
+    testdb::exec("drop table if exists q_bg; create table q_bg (n int primary key)");
     QStringList reported;
     QEventLoop loop;
     auto report = [&](std::exception_ptr error) {

@@ -266,3 +266,43 @@ TEST(FilterQuoting, NamesAndTextsComeBackThroughTheFilterAsTheyWere)
 }
 
 } // namespace
+
+TEST_F(DataSetFilterTest, DeepBracketsAreRefusedAndLongChainsStillMatch)
+{
+    // Brackets nested past the bound: a clear refusal, not an exhausted stack.
+    for (const int depth : {TDataSetFilter::MaxNesting + 1, 100000}) {
+        const QString text = QString(depth, u'(') + QStringLiteral("[QTY] > 5") + QString(depth, u')');
+        try {
+            TDataSetFilter filter(text);
+            ADD_FAILURE() << depth << " brackets were read";
+        } catch (const Exception &e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Filter expression incorrect: brackets nested deeper than 100 "
+                                                  "levels at position 101"))
+                << depth;
+        }
+    }
+    const int deepest = TDataSetFilter::MaxNesting;
+    EXPECT_EQ(idsFor(QString(deepest, u'(') + QStringLiteral("[QTY] > 5") + QString(deepest, u')')), "2,3,4");
+
+    // A million conditions joined by AND, and as many by OR.
+    QString all;
+    QString any;
+    const int n = 1000000;
+    all.reserve(n * 18);
+    any.reserve(n * 18);
+    for (int i = 0; i < n; ++i) {
+        all += i ? QStringLiteral(" AND ([QTY] > 5)") : QStringLiteral("([QTY] > 5)");
+        any += i ? QStringLiteral(" OR ([ID] = 9)") : QStringLiteral("([ID] = 2)");
+    }
+    EXPECT_EQ(idsFor(all), "2,3,4");
+    EXPECT_EQ(idsFor(any), "2");
+}
+
+TEST(FilterNumbers, OnlyNumbersCountAsNumbers)
+{
+    for (const char *yes : {"5", "-3", "+7", "2.5", "1e3", " 12 "})
+        EXPECT_TRUE(IsFilterNumber(QString::fromUtf8(yes))) << yes;
+    for (const char *no : {"", "ten", "5) OR ([N] > 0", "inf", "nan", "1 2", "0x10", "99999999999999999999999",
+                           "-99999999999999999999999"})
+        EXPECT_FALSE(IsFilterNumber(QString::fromUtf8(no))) << no;
+}

@@ -124,3 +124,25 @@ TEST(QSettingsStore, AnUnreadableFileFailsEveryRead)
     QSettingsStore store(file);
     EXPECT_TRUE(failureOf([&] { store.valueExists(kKey, "Count"); }).startsWith("The settings file"));
 }
+
+TEST(QSettingsStore, ABatchReachesTheFileOnceAtItsEnd)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("user.json");
+    QSettingsStore store(file);
+    store.writeString("Software\\Zarnex\\", "Before", "b");
+    const auto onDisk = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    store.beginBatch();
+    store.beginBatch();
+    for (int n = 1; n <= 100; ++n)
+        store.writeInteger("Software\\Zarnex\\", QStringLiteral("Value%1").arg(n), n);
+    store.endBatch();
+    EXPECT_FALSE(onDisk().contains("Value1")); // the inner end writes nothing yet
+    store.endBatch();
+    EXPECT_TRUE(onDisk().contains("Value100"));
+    QSettingsStore again(file);
+    EXPECT_EQ(again.readInteger("Software\\Zarnex\\", "Value37"), 37);
+}

@@ -1,0 +1,160 @@
+// The label path: queuing 10,000 merged labels (a 2 KB template with 30 tokens, one
+// route) in one transaction, and merging templates of 16 KB with 125 tokens and 64 KB with
+// 500 tokens, one pair per token. Prints labels per second and the per-byte cost of the
+// large merge against the small one at the end.
+//
+// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_labels
+#include <benchmark/benchmark.h>
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "core/util/uComputerName.h"
+#include "core/util/uStrings.h"
+#include "labels/uDataStringList.h"
+#include "labels/uLabelMapping.h"
+#include "labels/uLabelPrinting.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "testdb.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+
+namespace {
+
+constexpr int kQueueLabels = 10000;
+
+void configure(TPgConnection &c)
+{
+    const auto &p = testdb::params();
+    auto get = [&](const char *k) {
+        const auto it = p.find(k);
+        return it == p.end() ? QString() : QString::fromStdString(it->second);
+    };
+    c.SetServer(get("host"));
+    c.SetPort(get("port").toInt());
+    c.SetUsername(get("user"));
+    c.SetPassword(get("password"));
+    c.SetDatabase(get("dbname"));
+}
+
+// A printer-language text of about size bytes with tokens "[tN]" spread evenly.
+QString makeTemplate(int size, int tokens)
+{
+    QString text = QStringLiteral("^XA^CI28\r\n");
+    const int step = size / tokens;
+    for (int i = 0; i < tokens; ++i) {
+        QString line = QStringLiteral("^FO%1,%2^A0N,28,28^FD[t%3]^FS").arg(20 + i % 7 * 10).arg(40 + i * 30).arg(i);
+        while (line.size() < step - 2)
+            line += QLatin1Char(' ');
+        text += line + QStringLiteral("\r\n");
+    }
+    return text + QStringLiteral("^XZ");
+}
+
+std::unique_ptr<TCDataStringList> makeData(int tokens, int n)
+{
+    auto list = std::make_unique<TCDataStringList>();
+    for (int i = 0; i < tokens; ++i)
+        list->Add(QStringLiteral("[t%1]").arg(i), QStringLiteral("V%1-%2").arg(n).arg(i));
+    return list;
+}
+
+void BM_QueueLabels(benchmark::State &state)
+{
+    TPgConnection db;
+    configure(db);
+    db.Open();
+    TCore core(&db);
+    core.User().FUID = 1;
+    TPgQuery query(&db, nullptr);
+    SetLocalComputerNameOverride(QStringLiteral("BENCH-WS"));
+    RunSQL(query, QStringLiteral("delete from labelroutes where printercode = 'BENCH'; "
+                                 "delete from labelspool where printercode = 'BENCH'; "
+                                 "delete from labelprinters where printercode = 'BENCH'"));
+    RunSQL(query, QStringLiteral("insert into labelprinters (printercode, printername, hostname, printport) "
+                                 "values ('BENCH', 'Bench printer', 'bench-host', '9100')"));
+    query.SetSQL(QStringLiteral("insert into labeltemplates (templatedesc, templatetype, data) "
+                                "values ('Bench', 'BENCH', :DATA) returning templateid"));
+    const QString templateText = makeTemplate(2048, 30);
+    query.ParamByName("DATA").SetAsString(StrToHex(templateText));
+    query.Execute();
+    const int templateID = query.Fields(0).AsInteger();
+    query.Close();
+    RunSQL(query, QStringLiteral("insert into labelroutes (printedfrom, templateid, printercode) "
+                                 "values ('BENCH-WS', %1, 'BENCH')").arg(templateID));
+
+    for (auto _ : state) {
+        StartQueryTransaction(query, false);
+        TCLabelPrinting printing(core, query);
+        for (int n = 0; n < kQueueLabels; ++n)
+            printing.AddLabel(makeData(30, n));
+        printing.PrintWithTemplateID(templateID);
+        if (printing.SpoolCount() != kQueueLabels)
+            state.SkipWithError("wrong number of rows");
+        EndQueryTransaction(query, false);
+    }
+    state.SetItemsProcessed(state.iterations() * kQueueLabels);
+    RunSQL(query, QStringLiteral("delete from labelroutes where printercode = 'BENCH'; "
+                                 "delete from labeltemplates where templatetype = 'BENCH'; "
+                                 "delete from labelprinters where printercode = 'BENCH'"));
+    SetLocalComputerNameOverride(QString());
+}
+
+void BM_MergeTemplate(benchmark::State &state)
+{
+    const int kb = int(state.range(0));
+    const int tokens = kb * 125 / 16; // 125 tokens in 16 KB, 500 in 64 KB
+    const QString templateText = makeTemplate(kb * 1024, tokens);
+    const auto data = makeData(tokens, 1);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TCLabelMapping::MergeLabel(templateText, *data));
+    state.SetBytesProcessed(state.iterations() * templateText.size());
+    state.counters["bytes"] = double(templateText.size());
+}
+
+BENCHMARK(BM_QueueLabels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MergeTemplate)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.aggregate_name == "median") {
+                const std::string name = run.run_name.function_name + "/" + run.run_name.args;
+                seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+                const auto bytes = run.counters.find("bytes");
+                if (bytes != run.counters.end())
+                    sizes[name] = bytes->second;
+            }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> seconds;
+    std::map<std::string, double> sizes;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.seconds.count("BM_QueueLabels/"))
+        std::printf("Queued labels per second: %.0f\n", kQueueLabels / reporter.seconds["BM_QueueLabels/"]);
+    const std::string small = "BM_MergeTemplate/16", large = "BM_MergeTemplate/64";
+    if (reporter.seconds.count(small) && reporter.seconds.count(large) && reporter.sizes.count(small) &&
+        reporter.sizes.count(large))
+        std::printf("Merge cost per byte, 64 KB / 16 KB: %.3fx\n",
+                    (reporter.seconds[large] / reporter.sizes[large]) / (reporter.seconds[small] / reporter.sizes[small]));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,102 @@
+#include "platform/report/reportpreview.h"
+
+#include "platform/exception.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QStandardPaths>
+#include <QToolBar>
+
+namespace {
+
+TReportPreviewHandler &handler()
+{
+    static TReportPreviewHandler h;
+    return h;
+}
+
+QPageLayout layoutOf(const TRenderedPage &page)
+{
+    const double w = page.landscape ? page.heightMm : page.widthMm;
+    const double h = page.landscape ? page.widthMm : page.heightMm;
+    return QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Millimeter, QString(), QPageSize::ExactMatch),
+                       page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
+}
+
+void paintOn(QPrinter *printer, const TRenderedReport &report)
+{
+    printer->setFullPage(true);
+    printer->setPageLayout(layoutOf(report.pages.front()));
+    QPainter painter(printer);
+    const double k = printer->resolution() / 25.4;
+    for (size_t i = 0; i < report.pages.size(); ++i) {
+        if (i > 0) {
+            printer->setPageLayout(layoutOf(report.pages[i]));
+            printer->newPage();
+        }
+        PaintReportPage(painter, report.pages[i], k);
+    }
+}
+
+QString proposedPath(const QString &fileName)
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(fileName);
+}
+
+} // namespace
+
+void SetReportPreviewHandler(TReportPreviewHandler h) { handler() = std::move(h); }
+
+void ShowReportPreview(const TRenderedReport &report, const TReportPreviewOptions &options, QWidget *parent)
+{
+    if (handler()) {
+        handler()(report, options);
+        return;
+    }
+    if (report.pages.empty())
+        throw Exception(QStringLiteral("The report has no pages to show"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(options.caption);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setWindowTitle(options.caption);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&report](QPrinter *p) { paintOn(p, report); });
+    if (QToolBar *bar = dialog.findChild<QToolBar *>()) {
+        bar->addSeparator();
+        QAction *pdf = bar->addAction(QStringLiteral("Export to PDF"));
+        QObject::connect(pdf, &QAction::triggered, &dialog, [&] {
+            const QString file = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Export to PDF"),
+                                                              proposedPath(options.pdfFileName),
+                                                              QStringLiteral("PDF files (*.pdf)"));
+            if (file.isEmpty())
+                return;
+            try {
+                WritePdf(report, file, options.pdfProperties);
+            } catch (const std::exception &e) {
+                QMessageBox::critical(&dialog, options.caption, ExceptionText(e));
+            }
+        });
+        QAction *sheet = bar->addAction(QStringLiteral("Export to spreadsheet"));
+        sheet->setVisible(bool(options.exportSpreadsheet));
+        QObject::connect(sheet, &QAction::triggered, &dialog, [&] {
+            const QString file = QFileDialog::getSaveFileName(&dialog, QStringLiteral("Export to spreadsheet"),
+                                                              proposedPath(options.spreadsheetFileName),
+                                                              QStringLiteral("Excel workbooks (*.xlsx)"));
+            if (file.isEmpty())
+                return;
+            try {
+                options.exportSpreadsheet(file);
+            } catch (const std::exception &e) {
+                QMessageBox::critical(&dialog, options.caption, ExceptionText(e));
+            }
+        });
+    }
+    dialog.exec();
+}
