@@ -365,24 +365,19 @@ TEST_F(ReportBaseTest, ReportScreenPresetsRefusalStopAndFailure)
     EXPECT_EQ(files.last().sheet(1).lastRow(), 11); // a new report object: nothing carried over
 }
 
-// The despatch and order-line tables are not in the site schema yet: the sums run on
-// session-local stand-ins with the columns they read.
 TEST_F(ReportBaseTest, PerDaySumsGiveTheDaysUnitsAndZeroForAnEmptyDay)
 {
-    TPgQuery q(&db, nullptr);
-    q.SetSQL("create temp table stockdespatched (trandate timestamp, unitqty integer, itemid integer, orderid integer);"
-             "create temp table orderline (orderlineid integer, orderid integer, productid integer, qtyordered integer)");
-    q.Execute();
     testdb::exec("insert into productmaster (productid, departmentno, skuno) values (98401, 'PD1', 'PD-1'), (98402, 'PD2', 'PD-2');"
                  "insert into customers (customerid, clientid, customerno, customerdesc) values (98431, 98101, 'PD-C', 'x');"
                  "insert into items (itemid, productid, customerid) values (98411, 98401, 98431), (98412, 98402, 98431);"
                  "insert into orderheader (orderid, orderno, priority, createdate) values "
                  "(98421, 'PD-O1', 1, '2024-06-03 09:00'), (98422, 'PD-O2', 2, '2024-06-03 23:59:59'), "
-                 "(98423, 'PD-O3', 1, '2024-06-04 00:00')");
-    q.SetSQL("insert into stockdespatched values ('2024-06-03 00:00', 5, 98411, 98421), ('2024-06-03 23:59', 7, 98412, 98422), "
-             "('2024-06-04 00:00', 100, 98411, 98423);"
-             "insert into orderline values (1, 98421, 98401, 4), (2, 98422, 98402, 6), (3, 98423, 98401, 50)");
-    q.Execute();
+                 "(98423, 'PD-O3', 1, '2024-06-04 00:00');"
+                 "insert into stockdespatched (tranid, trandate, unitqty, itemid, orderid) values "
+                 "(98441, '2024-06-03 00:00', 5, 98411, 98421), (98442, '2024-06-03 23:59', 7, 98412, 98422), "
+                 "(98443, '2024-06-04 00:00', 100, 98411, 98423);"
+                 "insert into orderline (orderlineid, orderid, productid, qtyordered) values "
+                 "(98451, 98421, 98401, 4), (98452, 98422, 98402, 6), (98453, 98423, 98401, 50)");
 
     TFlexCelReports r(db);
     const QDate day(2024, 6, 3);
@@ -399,9 +394,9 @@ TEST_F(ReportBaseTest, PerDaySumsGiveTheDaysUnitsAndZeroForAnEmptyDay)
     priority.Add("O.PRIORITY = :PRIORITY", "PRIORITY", 1).Add("P.DEPARTMENTNO = :DEPT", "DEPT", "PD1' or 'x'='x");
     EXPECT_EQ(r.DespatchedUnitsOnDay(day, priority), 0); // the value is bound, not pasted
 
-    q.SetSQL("drop table pg_temp.stockdespatched; drop table pg_temp.orderline");
-    q.Execute();
-    testdb::exec("delete from orderheader where orderid between 98421 and 98423; delete from items where itemid in (98411, 98412);"
+    testdb::exec("delete from orderline where orderlineid between 98451 and 98453;"
+                 "delete from stockdespatched where tranid between 98441 and 98443;"
+                 "delete from orderheader where orderid between 98421 and 98423; delete from items where itemid in (98411, 98412);"
                  "delete from customers where customerid = 98431;"
                  "delete from productmaster where productid in (98401, 98402)");
 }
