@@ -152,6 +152,34 @@ public:
     static QString IntFileLocalPath(const QString &storedPath);
     // ===== end of integration-file contents =====
 
+    // ===== Master data by business key: forwards to TCMasterData (uMasterData.h) =====
+    // Look-ups by SKU, IsProductBlocked and CheckPalletRules run on Query().
+    int FindOrCreateItem(TPgQuery &query, int productID, int customerID, const QString &att1, const QString &att2,
+                         const QString &att3, const QString &att4, const QString &att5, const QString &attValue1,
+                         const QString &attValue2, const QString &attValue3);
+    bool FindItem(TPgQuery &query, int productID, int customerID, const QString &att1, const QString &att2,
+                  const QString &att3, const QString &att4, const QString &att5, const QString &attValue1,
+                  const QString &attValue2, const QString &attValue3, int &itemID);
+    int CreateOrUpdateProduct(TPgQuery &query, const QString &skuNo, const QString &departmentNo,
+                              const QString &styleNo, const QString &styleDesc, const QString &colourCode,
+                              const QString &colourDesc, const QString &sizeCode, const QString &sizeDesc,
+                              const QString &productWeight, const QString &productCube, bool update);
+    int GetProductIDBySKU(const QString &skuNo);
+    int FindProductBySKUOrStyleSize(const QString &skuNo, const QString &styleNo, const QString &sizeCode,
+                                    QString &foundSKUNo);
+    int GetProductIDAndSize(const QString &skuNo, QString &sizeCode);
+    bool IsProductBlocked(int productID);
+    bool DimensionExists(TPgQuery &query, int leaveOutID, double length, double width, double height,
+                         double tolerance, int &dimensionID, QString &dimensionCode);
+    int CreateDimension(TPgQuery &query, double length, double width, double height, QString &dimensionCode);
+    int FindOrCreateLocation(TPgQuery &query, const QString &locationNo, const QString &locationName);
+    void AddDefaultDespatchTemplatesToLocation(TPgQuery &query, int locationID);
+    void AddLocationTemplatesToOrder(TPgQuery &query, const QString &locationNo, int orderID);
+    void AddDefaultDespatchTemplateToOrder(TPgQuery &query, int orderID);
+    bool CheckPalletRules(int itemID, const QString &palletNo);
+    static QString GetLocalComputerName();
+    // ===== end of master data =====
+
     // ===== Look-up lists (uCoreLookups.cpp) =====
     // Combo fillers empty the box (the target areas excepted), put "[all]" and then
     // "[none]" first when asked, run their statement on Query() and select the first
@@ -318,6 +346,11 @@ public:
     // delivery accepted; false when the operator declined to accept an empty delivery.
     bool AcceptDelivery(TPgQuery &query, int deliveryId);
     // --- end of routing, slotting, combining and acceptance -------------------------------
+
+    // Courier tracking numbers (uTrackingNumbers), on the object's own query.
+    void CalculateTrackingNumber(const QString &courierDesc, const QString &duNo, int seqNo, QString &trackingNo);
+    void CalculateSpeedTrackingNumber(const QString &duNo, QString &trackingNo);
+    void CalculateHUOrderTrackingNumber(const QString &duNo, int seqNo, QString &trackingNo);
 
 private:
     bool confirmLongSearch(const QList<QObject *> &controls, int minimumCriteria, bool inclusiveSpan);
