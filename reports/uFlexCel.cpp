@@ -665,10 +665,16 @@ void BindEventDisplay(TFlexCel &writer, TCEventDisplay &display)
     writer.OnLogLine = [d](const QString &text, bool raw) { d->AddLogLine(text, raw); };
 }
 
-bool ExportGridThroughDisplay(TDBGrid &grid, const QString &title, TCEventDisplay &display, QString &error)
+bool ExportGridThroughDisplay(TDBGrid &grid, const QString &title, TCEventDisplay &display,
+                              const std::function<void(const QString &text)> &status, QString &error)
 {
     TFlexCel writer;
     BindEventDisplay(writer, display);
+    if (status)
+        writer.OnStatus = [d = &display, status](const QString &text, int position) {
+            status(text);
+            d->SetStatus(text, position);
+        };
     const bool ok = writer.ExportGrid(grid, title);
     error = writer.LastError;
     return ok;

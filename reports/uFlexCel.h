@@ -126,4 +126,6 @@ void BindEventDisplay(TFlexCel &writer, TCEventDisplay &display);
 
 // Exports a grid into a workbook through a writer bound to the display: the main
 // window's export, installed in the core at registration.
-bool ExportGridThroughDisplay(TDBGrid &grid, const QString &title, TCEventDisplay &display, QString &error);
+// Status texts go to the display and to status as well.
+bool ExportGridThroughDisplay(TDBGrid &grid, const QString &title, TCEventDisplay &display,
+                              const std::function<void(const QString &text)> &status, QString &error);

@@ -320,7 +320,7 @@ bool HasGridExporter()
     return bool(gridExporter());
 }
 
-void ExportGridToWorkbook(TDBGrid *grid, const QString &title, QStatusBar *statusBar)
+void ExportGridToWorkbook(TDBGrid *grid, const QString &title, const TToolStatus &status)
 {
     if (!grid || !GridDataSet(grid) || !HasGridExporter())
         return;
@@ -331,13 +331,12 @@ void ExportGridToWorkbook(TDBGrid *grid, const QString &title, QStatusBar *statu
     TCEventDisplay display;
     display.SetProgressBar(splash->pgbMain());
     display.SetLabel(splash->findChild<QLabel *>(QStringLiteral("lblMessage")));
-    display.SetStatusBar(statusBar);
     QObject::connect(splash, &TfrmProgressSplash::stopRequested, &display, &TCEventDisplay::RequestStop);
     splash->show();
     QString error;
     bool ok = false;
     try {
-        ok = gridExporter()(*grid, title, display, error);
+        ok = gridExporter()(*grid, title, display, status, error);
     } catch (...) {
         if (splash)
             splash->close();

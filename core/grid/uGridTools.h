@@ -7,7 +7,6 @@
 
 #include <functional>
 
-class QStatusBar;
 class TCEventDisplay;
 class TDBGrid;
 
@@ -105,11 +104,14 @@ void RefreshGrid(TDBGrid *grid, const TToolStatus &status = {});
 
 // Export: the workbook writer lives in the reports library, above this one, which
 // installs it here at its registration; until then there is no export. The exporter
-// writes the grid's records under the title, reports through the display, stops when
-// the display is stopped, and returns false with the failure's text in error.
-using TGridExporter = std::function<bool(TDBGrid &grid, const QString &title, TCEventDisplay &display, QString &error)>;
+// writes the grid's records under the title, reports through the display and its status
+// texts also through status, stops when the display is stopped, and returns false with
+// the failure's text in error.
+using TGridExporter = std::function<bool(TDBGrid &grid, const QString &title, TCEventDisplay &display,
+                                         const TToolStatus &status, QString &error)>;
 void SetGridExporter(TGridExporter exporter);
 bool HasGridExporter();
-// The progress splash "Exporting grid..." with its Stop, an event display on the splash
-// and the status bar, the exporter, and its failure as an error message.
-void ExportGridToWorkbook(TDBGrid *grid, const QString &title, QStatusBar *statusBar);
+// The progress splash "Exporting grid..." with its Stop, an event display on the splash,
+// the exporter with its status texts in status (panel 0 of the main status bar), and
+// its failure as an error message.
+void ExportGridToWorkbook(TDBGrid *grid, const QString &title, const TToolStatus &status = {});

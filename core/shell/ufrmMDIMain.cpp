@@ -391,7 +391,7 @@ bool TfrmMDIMain::runGridTool(const QString &name)
     } else if (name == QLatin1String("mnuRefresh")) {
         RefreshGrid(grid, status);
     } else if (name == QLatin1String("mnuExport")) {
-        ExportGridToWorkbook(grid, applicationTitle(), m_staMain);
+        ExportGridToWorkbook(grid, applicationTitle(), status);
     }
     return true;
 }

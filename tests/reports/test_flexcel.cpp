@@ -505,6 +505,7 @@ TEST(GridExportMenu, ExportsTheUsersListOfTheMainWindow)
         ASSERT_EQ(window.ActiveGrid(), users->grdUsers());
         window.clickItem("mnuExport");
         EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
+        EXPECT_TRUE(window.staMain()->panelText(0).startsWith("Exported ")) << window.staMain()->panelText(0).toStdString();
         ASSERT_EQ(files.opened.size(), 1);
         const XlsxFile book = files.last();
         const XlsxSheet &s = book.sheet(1);

@@ -93,7 +93,7 @@ protected:
     void install(bool result, bool clickStop = false)
     {
         SetGridExporter([this, result, clickStop](TDBGrid &grid, const QString &title, TCEventDisplay &display,
-                                                  QString &error) {
+                                                  const TToolStatus &status, QString &error) {
             ++seen.calls;
             seen.grid = &grid;
             seen.title = title;
@@ -105,8 +105,9 @@ protected:
                     stop->click();
             }
             seen.stoppedAfterClick = display.Stopped();
-            display.SetStatus("Exporting data...", -1);
-            seen.statusBarText = display.StatusBar() ? display.StatusBar()->currentMessage() : QString();
+            if (status)
+                status("Exporting data...");
+            seen.statusBarText = window->staMain()->panelText(0);
             error = result ? QString() : QStringLiteral("The disk is full.");
             return result;
         });
@@ -143,6 +144,7 @@ TEST_F(GridExportMenuTest, ExportRunsTheWriterOnTheFocusedGridUnderTheSplash)
     EXPECT_EQ(seen.splashMessage, "Exporting grid...");
     EXPECT_TRUE(seen.stopShown);
     EXPECT_FALSE(seen.stoppedAfterClick);
+    EXPECT_EQ(seen.statusBarText, "Exporting data..."); // panel 0 of the main status bar
     EXPECT_EQ(messages->count(), 0);
     QApplication::processEvents();
     EXPECT_EQ(openSplash(), nullptr);
