@@ -119,14 +119,16 @@ public:
     // transaction; none of the three starts or ends one.
 
     // The files one save touched. A save never overwrites the file the committed row
-    // points to: it writes a new one, and the old one may go only once the row no longer
-    // refers to it. Settle after the transaction has ended; left unsettled, both files
-    // simply stay on disk.
+    // points to while the save may still be rolled back: a row that keeps its reference
+    // gets the new text beside the file, put in its place at the commit; a file the row
+    // no longer refers to goes only after the commit. Settle after the transaction has
+    // ended; left unsettled, both files simply stay on disk.
     struct TIntFileSave
     {
         QString NewFile; // full local path of the file written; empty when the text went into the row
         QString OldFile; // full local path of the file the row referred to before; empty when none
-        // After the commit: removes the old file.
+        // After the commit: puts the new text in place of the referenced file, or
+        // removes the file the row no longer refers to.
         void Committed();
         // After a rollback: removes the new file, which nothing refers to.
         void RolledBack();
@@ -135,12 +137,14 @@ public:
     // The file's text (from its file when FILEDATA is a reference) into contents, and
     // returned. fullFileName is the file's full path for a reference, the base folder
     // for a text kept in the row, empty when no base folder is set. Raises
-    // "Integration file not found." for a missing row or referenced file.
+    // "Integration file not found." for a missing row, the file's error for a
+    // referenced file that cannot be opened.
     QString ReadIntFileData(TPgQuery &query, int intFileID, QString &contents, QString &fullFileName);
-    // Stores the contents (in a new file when EXTERNAL_INTFILES_BLOB_STORAGE is "True"),
-    // sets STATUSID and logs 'Contents Updated' for the user. Returns the relative file
-    // name, also put into fileName (empty when the text went into the row). save, when
-    // given, receives the files to settle after the transaction.
+    // Stores the contents (in a file when EXTERNAL_INTFILES_BLOB_STORAGE is "True": the
+    // one the row refers to already, else a new one), sets STATUSID and logs 'Contents
+    // Updated' for the user. Returns the relative file name, also put into fileName
+    // (empty when the text went into the row). save, when given, receives the files to
+    // settle after the transaction; without it a referenced file is replaced at once.
     QString UpdateIntFileData(TPgQuery &query, int intFileID, QString &fileName, int statusID,
                               const QString &contents, TIntFileSave *save = nullptr);
     // "YYYY\MM_MON\" + a random name of nameLength characters of 0-9 and A-Z + extension,

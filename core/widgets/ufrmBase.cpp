@@ -98,9 +98,11 @@ bool TfrmBase::eventFilter(QObject *watched, QEvent *event)
         const bool numeric = FNumericEdits.contains(widget);
         const bool floats = FFloatEdits.contains(widget);
         if (numeric || floats) {
+            // Only typed characters are filtered: Delete, Enter, Tab, Escape and the
+            // shortcuts carry control characters or none and edit or navigate as usual.
             const QString text = static_cast<QKeyEvent *>(event)->text();
             for (QChar ch : text)
-                if (!NumericKeyAllowed(ch, floats))
+                if (ch.category() != QChar::Other_Control && !NumericKeyAllowed(ch, floats))
                     return true;
         }
     }

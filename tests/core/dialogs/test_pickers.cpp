@@ -170,6 +170,47 @@ TEST_F(PickersTest, BinPickerThatAllowsNoneReturnsZeroAndAnEmptyText)
     EXPECT_EQ(messages->count(), 0);
 }
 
+TEST_F(PickersTest, BinPickerSelectsTheFirstAreaAndTheFirstBinOfEachPick)
+{
+    const int building = addBuilding("PK4");
+    const int area = addArea(building, "PF1");
+    addArea(building, "PF2");
+    const int firstBin = addBin(area, "PG1");
+    addBin(area, "PG2");
+
+    const struct {
+        const char *what;
+        bool listOptions; // the defaults, or every "[all]" and "[none]" off
+        bool pickArea;    // the user picks the area as well
+        const char *area;
+    } cases[] = {
+        {"options off, building only", false, false, "PF1 - Area PF1"},
+        {"options off, area picked", false, true, "PF1 - Area PF1"},
+        {"defaults, area picked", true, true, "PF1 - Area PF1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->clear();
+        TfrmSelectBin picker;
+        if (!c.listOptions)
+            picker.BuildingsAll = picker.AreasAll = false;
+        picker.show();
+        pick(picker.cmbBuilding(), indexOfKey(picker.cmbBuilding(), building));
+        EXPECT_EQ(picker.cmbArea()->currentIndex(), 0);
+        if (c.pickArea)
+            pick(picker.cmbArea(), indexOfKey(picker.cmbArea(), area));
+        EXPECT_EQ(picker.cmbArea()->currentText(), c.area);
+        ASSERT_EQ(picker.cmbBin()->count(), 2);
+        EXPECT_EQ(picker.cmbBin()->currentIndex(), 0);
+        picker.OkClick();
+        EXPECT_EQ(messages->count(), 0);
+        EXPECT_EQ(picker.result(), QDialog::Accepted);
+        EXPECT_EQ(picker.SelectedAreaID, area);
+        EXPECT_EQ(picker.SelectedBinID, firstBin);
+        EXPECT_EQ(picker.SelectedBinText, "PG1 - Bin PG1");
+    }
+}
+
 TEST_F(PickersTest, BinPickerListsOnlyAreasOfTheAreaTypeWhenSet)
 {
     const int building = addBuilding("PK3");
