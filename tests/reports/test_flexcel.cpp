@@ -419,8 +419,10 @@ TEST_F(GridExportTest, RecordsSplitOverSheetsAtTheLimitAfterTheQuestion)
         TFlexCel x;
         EXPECT_TRUE(x.ExportGrid(grid, "Split"));
         EXPECT_EQ(messages->count(), c.asked ? 1 : 0) << c.rows;
-        if (c.asked)
-            EXPECT_EQ(messages->last(), QStringLiteral("A spreadsheet can only hold 4 rows on a sheet. This grid contains %1 records.\n\nDo you want to continue?").arg(c.rows));
+        if (c.asked) {
+            EXPECT_EQ(messages->last(), QStringLiteral("A spreadsheet can only hold 4 rows on a sheet. This grid contains "
+                                                       "%1 records.\n\nDo you want to continue?").arg(c.rows));
+        }
         if (c.sheets == 0) {
             EXPECT_TRUE(files.opened.isEmpty());
             EXPECT_FALSE(q.ControlsDisabled());
