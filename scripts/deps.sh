@@ -4,7 +4,7 @@ ZARN5_PACKAGES=(
   build-essential cmake ninja-build pkg-config openssl ccache
   qt6-base-dev libgl-dev
   libpq-dev postgresql postgresql-client
-  libpcre2-dev libqrencode-dev zlib1g-dev libjpeg-dev libzip-dev
+  libpcre2-dev libqrencode-dev zlib1g-dev libjpeg-dev libzip-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
 )

@@ -1,12 +1,16 @@
 #include "core/grid/uGridTools.h"
 
 #include "core/dialogs/uMessageDlg.h"
+#include "core/dialogs/ufrmProgressSplash.h"
+#include "core/shell/uEventDisplay.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/exception.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QLabel>
+#include <QPointer>
 #include <QGuiApplication>
 #include <QLocale>
 
@@ -340,4 +344,54 @@ void RefreshGrid(TDBGrid *grid, const TToolStatus &status)
             if (RecordValues(*ds, keyColumns) == key)
                 return;
     ds->First(); // gone
+}
+
+// --- export ---------------------------------------------------------------------------------
+
+namespace {
+
+TGridExporter &gridExporter()
+{
+    static TGridExporter exporter;
+    return exporter;
+}
+
+} // namespace
+
+void SetGridExporter(TGridExporter exporter)
+{
+    gridExporter() = std::move(exporter);
+}
+
+bool HasGridExporter()
+{
+    return bool(gridExporter());
+}
+
+void ExportGridToWorkbook(TDBGrid *grid, const QString &title, const TToolStatus &status)
+{
+    if (!grid || !GridDataSet(grid) || !HasGridExporter())
+        return;
+    // The splash frees itself on close; the pointer follows it.
+    QPointer<TfrmProgressSplash> splash = new TfrmProgressSplash();
+    splash->SetMessage(QStringLiteral("Exporting grid..."));
+    splash->SetStoppable(true);
+    TCEventDisplay display;
+    display.SetProgressBar(splash->pgbMain());
+    display.SetLabel(splash->findChild<QLabel *>(QStringLiteral("lblMessage")));
+    QObject::connect(splash, &TfrmProgressSplash::stopRequested, &display, &TCEventDisplay::RequestStop);
+    splash->show();
+    QString error;
+    bool ok = false;
+    try {
+        ok = gridExporter()(*grid, title, display, status, error);
+    } catch (...) {
+        if (splash)
+            splash->close();
+        throw;
+    }
+    if (splash)
+        splash->close();
+    if (!ok)
+        ShowError(error);
 }

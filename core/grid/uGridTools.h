@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class TCEventDisplay;
 class TDBGrid;
 
 // The tools of the main window's Edit menu, as plain functions over a data grid. They
@@ -100,3 +101,17 @@ void SelectAllRecords(TDBGrid *grid, const TToolStatus &status = {});
 // returns to the record that was current when a record with all the same values is still
 // there, else stays on the first one. The dataset's handlers stay quiet meanwhile.
 void RefreshGrid(TDBGrid *grid, const TToolStatus &status = {});
+
+// Export: the workbook writer lives in the reports library, above this one, which
+// installs it here at its registration; until then there is no export. The exporter
+// writes the grid's records under the title, reports through the display and its status
+// texts also through status, stops when the display is stopped, and returns false with
+// the failure's text in error.
+using TGridExporter = std::function<bool(TDBGrid &grid, const QString &title, TCEventDisplay &display,
+                                         const TToolStatus &status, QString &error)>;
+void SetGridExporter(TGridExporter exporter);
+bool HasGridExporter();
+// The progress splash "Exporting grid..." with its Stop, an event display on the splash,
+// the exporter with its status texts in status (panel 0 of the main status bar), and
+// its failure as an error message.
+void ExportGridToWorkbook(TDBGrid *grid, const QString &title, const TToolStatus &status = {});

@@ -235,8 +235,9 @@ void TfrmMDIMain::buildMenu()
         m_items.insert(name, action);
     }
     m_items.value(QStringLiteral("mnuRestoreGridSettings"))->setCheckable(true);
-    // Export waits for the workbook writer; the SKU labels for their dialog's registration.
-    m_items.value(QStringLiteral("mnuExport"))->setEnabled(false);
+    // Export needs the workbook writer the reports library installs; the SKU labels
+    // their dialog's registration.
+    m_items.value(QStringLiteral("mnuExport"))->setEnabled(HasGridExporter());
     for (const char *name : {"mnuPrintSKULabels", "mnuPrintGridSKUs", "mnuPrintHUSKUs"})
         m_items.value(QLatin1String(name))->setEnabled(m_screens.isRegistered(SKULabelsClass));
 }
@@ -340,7 +341,7 @@ bool TfrmMDIMain::runGridTool(const QString &name)
         QStringLiteral("mnuCopyFieldToClipboard"), QStringLiteral("mnuFind"),           QStringLiteral("mnuFilter"),
         QStringLiteral("mnuRecordCount"),          QStringLiteral("mnuShowHideColumns"), QStringLiteral("mnuGrandTotalField"),
         QStringLiteral("mnuAutoSpaceColumns"),     QStringLiteral("mnuViewQRCode"),      QStringLiteral("mnuGenerateQRCode"),
-        QStringLiteral("mnuSelectAll"),            QStringLiteral("mnuRefresh"),
+        QStringLiteral("mnuSelectAll"),            QStringLiteral("mnuRefresh"),              QStringLiteral("mnuExport"),
     };
     if (!tools.contains(name))
         return false;
@@ -401,6 +402,8 @@ bool TfrmMDIMain::runGridTool(const QString &name)
         SelectAllRecords(grid, status);
     } else if (name == QLatin1String("mnuRefresh")) {
         RefreshGrid(grid, status);
+    } else if (name == QLatin1String("mnuExport")) {
+        ExportGridToWorkbook(grid, applicationTitle(), status);
     }
     return true;
 }

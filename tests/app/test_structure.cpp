@@ -153,7 +153,9 @@ TStructureReport CheckStructure(const fs::path &root)
                 }
                 // The test harness and benchmarks may talk to the server directly.
                 const bool harnessPq = isTest && inc.target.rfind("libpq", 0) == 0;
-                if (owner != "platform" && isPlatformOnlyHeader(inc.target) && !harnessPq)
+                // The workbook benchmark compares the writer with libxlsxwriter alone.
+                const bool benchXlsx = rel.rfind("bench/", 0) == 0 && inc.target.rfind("xlsxwriter", 0) == 0;
+                if (owner != "platform" && isPlatformOnlyHeader(inc.target) && !harnessPq && !benchXlsx)
                     report.faults.push_back(where + "only platform/ includes " + inc.target);
                 const std::string incStem = fs::path(inc.target).stem().string();
                 if (isService && incStem.rfind("ufrm", 0) == 0)
@@ -177,7 +179,7 @@ TStructureReport CheckStructure(const fs::path &root)
         checkTree(root / "tests" / f, f, true);
     }
     checkTree(root / "app", "app", false);
-    checkTree(root / "bench", "core", true);
+    checkTree(root / "bench", "reports", true);
 
     // Includes between core's feature folders, and any circle of units that spans two.
     for (const auto &[name, u] : coreUnits)

@@ -1,0 +1,317 @@
+// The workbook writer against libxlsxwriter alone, and the grid export from the database.
+//
+// BM_ModelAndSave writes 65,534 rows x 16 columns (8 texts, 8 numbers, 4 formats, a merged
+// title and a totals row) through the in-memory workbook and its .xlsx back end;
+// BM_LibraryAlone writes the same cells straight with libxlsxwriter in constant-memory
+// mode. The goal is at most 1.3x. BM_ExportGrid opens 100,000 rows x 20 columns into a
+// data grid and exports it with TFlexCel::ExportGrid (fetch included); the goal is at
+// least 20,000 rows a second. Prints the ratio, the export rate and the peak memory.
+//
+// BM_ProductMasterExtract runs the product master extract over 200,000 products;
+// BM_ExtractRowsThroughWriter fetches the same rows and writes them through the writer
+// alone (the goal: at least 30,000 rows a second and at most 1.3x the writer alone).
+//
+// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_workbook
+#include <benchmark/benchmark.h>
+
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
+#include "platform/workbook/workbook.h"
+#include "reports/uFlexCel.h"
+#include "reports/uFlexCelReports.h"
+#include "testdb.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <xlsxwriter.h>
+
+#include <cstdio>
+#include <map>
+#include <sys/resource.h>
+
+namespace {
+
+constexpr int kRows = 65534;
+constexpr int kColumns = 16;
+
+QTemporaryDir &scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+QString textOf(int row, int col)
+{
+    return QStringLiteral("Item %1 in column %2").arg(row).arg(col);
+}
+
+void BM_ModelAndSave(benchmark::State &state)
+{
+    const QString path = scratch().filePath("model.xlsx");
+    for (auto _ : state) {
+        platform::Workbook wb;
+        wb.NewFile(1);
+        platform::CellFormat f;
+        f.fontName = "Tahoma";
+        f.fontSize = 160;
+        f.numberFormat = "@";
+        const int text = wb.AddFormat(f);
+        f.numberFormat = "#,##0";
+        f.hAlign = platform::HAlignCentre;
+        const int integer = wb.AddFormat(f);
+        f.numberFormat = "#,##0.00";
+        const int decimal = wb.AddFormat(f);
+        f.numberFormat = "@";
+        f.bold = true;
+        f.fontSize = 320;
+        f.fillPattern = platform::FillSolid;
+        f.fillColour = 37;
+        const int title = wb.AddFormat(f);
+        wb.SetCellText(1, 1, "Benchmark title");
+        wb.SetCellFormatHandle(1, 1, title);
+        wb.MergeCells(1, 1, 1, kColumns);
+        for (int r = 2; r <= kRows + 1; ++r) {
+            for (int c = 1; c <= 8; ++c) {
+                wb.SetCellText(r, c, textOf(r, c));
+                wb.SetCellFormatHandle(r, c, text);
+            }
+            for (int c = 9; c <= kColumns; ++c) {
+                wb.SetCellNumber(r, c, r * c + 0.5);
+                wb.SetCellFormatHandle(r, c, c % 2 ? integer : decimal);
+            }
+        }
+        const int totals = kRows + 2;
+        for (int c = 9; c <= kColumns; ++c) {
+            const QString col = platform::ColumnName(c);
+            wb.SetCellFormula(totals, c, QStringLiteral("=SUBTOTAL(9,%1%2:%1%3)").arg(col).arg(2).arg(kRows + 1));
+            wb.SetCellFormatHandle(totals, c, c % 2 ? integer : decimal);
+        }
+        wb.Save(path);
+    }
+}
+
+void BM_LibraryAlone(benchmark::State &state)
+{
+    const QByteArray path = QFile::encodeName(scratch().filePath("alone.xlsx"));
+    const QByteArray tmp = QFile::encodeName(QDir::tempPath());
+    for (auto _ : state) {
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        options.tmpdir = const_cast<char *>(tmp.constData());
+        lxw_workbook *book = workbook_new_opt(path.constData(), &options);
+        lxw_worksheet *ws = workbook_add_worksheet(book, "Sheet1");
+        lxw_format *text = workbook_add_format(book);
+        format_set_font_name(text, "Tahoma");
+        format_set_font_size(text, 8);
+        format_set_num_format(text, "@");
+        lxw_format *integer = workbook_add_format(book);
+        format_set_font_name(integer, "Tahoma");
+        format_set_font_size(integer, 8);
+        format_set_num_format(integer, "#,##0");
+        format_set_align(integer, LXW_ALIGN_CENTER);
+        lxw_format *decimal = workbook_add_format(book);
+        format_set_font_name(decimal, "Tahoma");
+        format_set_font_size(decimal, 8);
+        format_set_num_format(decimal, "#,##0.00");
+        format_set_align(decimal, LXW_ALIGN_CENTER);
+        lxw_format *title = workbook_add_format(book);
+        format_set_font_name(title, "Tahoma");
+        format_set_font_size(title, 16);
+        format_set_bold(title);
+        format_set_num_format(title, "@");
+        format_set_pattern(title, LXW_PATTERN_SOLID);
+        format_set_bg_color(title, 0x99CCFF);
+        worksheet_merge_range(ws, 0, 0, 0, kColumns - 1, "", title);
+        worksheet_write_string(ws, 0, 0, "Benchmark title", title);
+        double sums[kColumns] = {};
+        for (int r = 2; r <= kRows + 1; ++r) {
+            for (int c = 1; c <= 8; ++c)
+                worksheet_write_string(ws, lxw_row_t(r - 1), lxw_col_t(c - 1), textOf(r, c).toUtf8().constData(), text);
+            for (int c = 9; c <= kColumns; ++c) {
+                const double v = r * c + 0.5;
+                sums[c - 1] += v;
+                worksheet_write_number(ws, lxw_row_t(r - 1), lxw_col_t(c - 1), v, c % 2 ? integer : decimal);
+            }
+        }
+        for (int c = 9; c <= kColumns; ++c) {
+            const QString col = platform::ColumnName(c);
+            const QByteArray formula = QStringLiteral("=SUBTOTAL(9,%1%2:%1%3)").arg(col).arg(2).arg(kRows + 1).toUtf8();
+            worksheet_write_formula_num(ws, lxw_row_t(kRows + 1), lxw_col_t(c - 1), formula.constData(),
+                                        c % 2 ? integer : decimal, sums[c - 1]);
+        }
+        workbook_close(book);
+    }
+}
+
+void createRows()
+{
+    static bool done = false;
+    if (done)
+        return;
+    QString columns;
+    for (int i = 0; i < 5; ++i)
+        columns += QStringLiteral(", 'Text %1 ' || g as t%1, g * %1 as n%1, g::bigint * 1000 + %1 as b%1, "
+                                  "timestamp '2024-01-01' + g * interval '1 minute' + %1 * interval '1 hour' as d%1")
+                       .arg(i);
+    testdb::exec(("drop table if exists bench_export_rows; create table bench_export_rows as select g as id"
+                  + columns.mid(0) + " from generate_series(1, 100000) g; analyze bench_export_rows")
+                     .toStdString());
+    done = true;
+}
+
+double gExportRowsPerSecond = 0;
+
+void BM_ExportGrid(benchmark::State &state)
+{
+    createRows();
+    TPgConnection db;
+    const auto &p = testdb::params();
+    db.SetServer(QString::fromStdString(p.at("host")));
+    db.SetPort(std::stoi(p.at("port")));
+    db.SetUsername(QString::fromStdString(p.at("user")));
+    db.SetDatabase(QString::fromStdString(p.at("dbname")));
+    if (p.count("password"))
+        db.SetPassword(QString::fromStdString(p.at("password")));
+    db.Open();
+    qputenv("TMPDIR", scratch().path().toUtf8());
+    SetWorkbookOpener([](const QString &) {});
+    double seconds = 0;
+    int rows = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        TPgQuery q(&db, nullptr);
+        TDataSource ds;
+        ds.SetDataSet(&q);
+        TDBGrid grid;
+        grid.SetDataSource(&ds);
+        for (int i = 0; i < 5; ++i)
+            for (const char *kind : {"t", "n", "b", "d"})
+                grid.AddColumn(QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(i));
+        q.SetSQL("select * from bench_export_rows order by id");
+        q.Open();
+        TFlexCel writer;
+        if (!writer.ExportGrid(grid, "Bench"))
+            state.SkipWithError(writer.LastError.toStdString().c_str());
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        rows += q.RecordCount();
+    }
+    gExportRowsPerSecond = rows / seconds;
+    state.counters["rows/s"] = gExportRowsPerSecond;
+}
+
+void createProducts()
+{
+    static bool done = false;
+    if (done)
+        return;
+    testdb::exec("delete from productbarcodes where productid > 9000000; delete from productmaster where productid > 9000000;"
+                 "insert into producttypes (typeno, typedesc) values ('BT1', 'Bench type') on conflict do nothing;"
+                 "insert into productmaster (productid, departmentno, typeno, styleno, styledesc, skuno) "
+                 "select 9000000 + g, 'D' || (g % 40), case when g % 3 = 0 then 'BT1' else 'NONE' end, 'ST' || (g / 5), "
+                 "'Style number ' || (g / 5), 'SKU' || g from generate_series(1, 200000) g;"
+                 "analyze productmaster");
+    done = true;
+}
+
+void connectBench(TPgConnection &db)
+{
+    const auto &p = testdb::params();
+    db.SetServer(QString::fromStdString(p.at("host")));
+    db.SetPort(std::stoi(p.at("port")));
+    db.SetUsername(QString::fromStdString(p.at("user")));
+    db.SetDatabase(QString::fromStdString(p.at("dbname")));
+    if (p.count("password"))
+        db.SetPassword(QString::fromStdString(p.at("password")));
+    db.Open();
+    qputenv("TMPDIR", scratch().path().toUtf8());
+    SetWorkbookOpener([](const QString &) {});
+}
+
+void BM_ProductMasterExtract(benchmark::State &state)
+{
+    createProducts();
+    TPgConnection db;
+    connectBench(db);
+    for (auto _ : state) {
+        TPgQuery q(&db, nullptr);
+        TFlexCelReports r(db);
+        if (!r.ReportProductMasterExtract(q))
+            state.SkipWithError(r.LastError.toStdString().c_str());
+    }
+}
+
+void BM_ExtractRowsThroughWriter(benchmark::State &state)
+{
+    createProducts();
+    TPgConnection db;
+    connectBench(db);
+    for (auto _ : state) {
+        TPgQuery q(&db, nullptr);
+        q.SetSQL("select P.DEPARTMENTNO, T.TYPENO, T.TYPEDESC, P.STYLENO, P.STYLEDESC, P.SKUNO, B.BARCODEVALUE "
+                 "from PRODUCTMASTER P left join PRODUCTTYPES T on T.TYPENO = P.TYPENO "
+                 "left join PRODUCTBARCODES B on B.PRODUCTID = P.PRODUCTID order by P.PRODUCTID, B.PRODUCTBARCODEID");
+        q.Open();
+        TFlexCel w;
+        w.ColumnCount = 7;
+        w.PageSetup("PM", 1);
+        for (int c = 1; c <= 7; ++c)
+            w.WriteText(1, c, QStringLiteral("Heading %1").arg(c));
+        int row = 2;
+        for (; !q.Eof(); q.Next(), ++row)
+            for (int c = 0; c < 7; ++c)
+                w.WriteText(row, c + 1, q.Fields(c).AsString());
+        w.AutoFitColumns(7, false);
+        w.FinishWorkbook();
+    }
+}
+
+BENCHMARK(BM_ModelAndSave)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LibraryAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExportGrid)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProductMasterExtract)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExtractRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto model = reporter.medians.find("BM_ModelAndSave"), alone = reporter.medians.find("BM_LibraryAlone");
+    if (model != reporter.medians.end() && alone != reporter.medians.end())
+        std::printf("model and back end / library alone: %.3fx\n", model->second / alone->second);
+    const auto exported = reporter.medians.find("BM_ExportGrid");
+    if (exported != reporter.medians.end() && exported->second > 0)
+        std::printf("grid export (median run): %.0f rows a second\n", 100000 / (exported->second / 1000.0));
+    const auto extract = reporter.medians.find("BM_ProductMasterExtract"),
+               writer = reporter.medians.find("BM_ExtractRowsThroughWriter");
+    if (extract != reporter.medians.end() && writer != reporter.medians.end()) {
+        std::printf("product master extract: %.0f rows a second; extract / writer alone: %.3fx\n",
+                    200000 / (extract->second / 1000.0), extract->second / writer->second);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak memory: %.0f MiB\n", usage.ru_maxrss / 1024.0);
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,80 @@
+#pragma once
+#include "reports/uFlexCel.h"
+
+#include <QDate>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+class TCheckListBox;
+class TPgConnection;
+class TPgQuery;
+
+// Extra conditions of the per-day sums: condition texts over the sums' tables (P the
+// product, O the order header) naming parameters, and the values bound to them.
+struct TReportFilter
+{
+    QStringList conditions;
+    std::vector<std::pair<QString, QVariant>> values;
+
+    // condition names the parameter ":name"; the value travels bound.
+    TReportFilter &Add(const QString &condition, const QString &name, const QVariant &value);
+};
+
+// The codes of a check list's ticked items: each item reads code, blank, hyphen, blank,
+// text. Nothing ticked gives an empty list, which every report reads as all.
+QStringList CheckedItemsToSQLList(const TCheckListBox &checkList);
+// The codes as a text for messages and criteria: 'A1','C3'.
+QString QuotedCodes(const QStringList &codes);
+// The codes as one array value for "= any(:NAME::varchar[])".
+QString SqlArrayValue(const QStringList &codes);
+
+// The base of every spreadsheet report: the writer plus the connection the report
+// reads from, the query factory, the report frame, the criteria builders, totals rows
+// and the per-day sums. Reports only read.
+class TFlexCelReportBase : public TFlexCel
+{
+public:
+    explicit TFlexCelReportBase(TPgConnection &connection);
+
+    TPgConnection &Connection;
+
+    // A new query on Connection, owned by the caller.
+    std::unique_ptr<TPgQuery> SetupQuery();
+
+    void BeginReport(const QString &title);
+    void EndReport(bool drawBox, bool autoFit);
+
+    // Criteria texts for WriteCriteriaBlock; unknown keys raise "Invalid ...".
+    QString DepartmentStyleCriteria(const QString &departmentNo, const QString &styleNo, const QString &priority);
+    QString ClientCriteria(const QString &clientNo);
+    QString LocationRangeCriteria(int buildingFromID, int buildingToID, int areaFromID, int areaToID);
+    QString LocationCriteria(int buildingID, int areaID);
+    QString ProductTypeCriteria(const QStringList &types);
+
+    void WriteTotalsRow(int row, int firstDataRow);
+    void WriteTotalsRowFrom(int row, int firstDataRow, int firstTotalColumn);
+
+    qint64 DespatchedUnitsOnDay(const QDate &day, const TReportFilter &filter = {});
+    qint64 OrderedUnitsOnDay(const QDate &day, const TReportFilter &filter = {});
+
+private:
+    QString buildingDescription(int id);
+    QString areaDescription(int id);
+    void totals(int row, int firstDataRow, int labelColumn, int firstTotalColumn, int shadeFrom);
+    qint64 dailySum(const QString &sql, const QDate &day, const TReportFilter &filter);
+};
+
+// One method per report; each returns true when the workbook was produced and opened,
+// false with the message in LastError.
+class TFlexCelReports : public TFlexCelReportBase
+{
+public:
+    using TFlexCelReportBase::TFlexCelReportBase;
+
+    // Every product with each of its barcodes, over sheets "PM-A", "PM-B", ...
+    bool ReportProductMasterExtract(TPgQuery &query);
+};
