@@ -1,8 +1,11 @@
 #include "inventory/uInventoryRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "inventory/ufrmInventoryEnquiries.h"
+#include "inventory/ufrmMovements.h"
 
 void RegisterInventoryScreens(TScreenRegistry &registry)
 {
-    (void)registry;
+    registry.registerScreen(QStringLiteral("TfrmInventoryEnquiries"), &TfrmBase::CreateScreen<TfrmInventoryEnquiries>);
+    registry.registerScreen(QStringLiteral("TfrmMovements"), &TfrmBase::CreateScreen<TfrmMovements>);
 }

@@ -431,3 +431,42 @@ SELECT c.uid, c.clientid, now(), 0
  WHERE EXISTS (SELECT 1 FROM SYSUSERS s WHERE s.UID = c.uid)
    AND NOT EXISTS (SELECT 1 FROM SYSUSERS_CLIENTS x WHERE x.UID = c.uid AND x.CLIENTID = c.clientid);
 \endif
+
+-- Stock on hand in both buildings and a few days of its movements, for the
+-- inventory and movement enquiries. The pick faces also count to the bulk zone.
+INSERT INTO ZONE_AREAS (ZONEID, AREAID) VALUES (1, 3) ON CONFLICT DO NOTHING;
+
+INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID, BINID, PALLETNO, NOTE1, STATUSID, CREATEUID) VALUES
+    (1, 'H000001', 1, 3, 'P0001', 'Season stock', 1053, 0),
+    (2, 'H000002', 1, 4, 'P0001', NULL, 1053, 0),
+    (3, 'H000003', 1, 9, NULL, NULL, 1053, 0),
+    (4, 'H000004', 1, 19, 'P0002', NULL, 1053, 0),
+    (5, 'H000005', 1, 20, NULL, 'Returns', 1053, 0),
+    (6, 'H000006', 1, 1, NULL, NULL, 1053, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, STATUSID, CREATEUID) VALUES
+    (1, 1, 1, 120, 1070, 0), (2, 1, 2, 60, 1070, 0), (3, 2, 4, 36, 1070, 0), (4, 3, 3, 24, 1070, 0),
+    (5, 3, 1, 12, 1063, 0), (6, 4, 9, 8, 1070, 0), (7, 4, 10, 4, 1070, 0), (8, 5, 12, 72, 1070, 0),
+    (9, 5, 13, 40, 1064, 0), (10, 6, 6, 30, 1062, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO MOVEMENTS (TRANID, TRANDATE, TRANUID, TRANTYPEID, HULINEID, TRANQTY, ITEMID, FROMBUILDINGID, FROMAREAID,
+                       FROMBINID, FROMPALLETNO, FROMHUID, FROMHUNO, TOBUILDINGID, TOAREAID, TOBINID, TOPALLETNO, TOHUID,
+                       TOHUNO, NOTE1, FROMSTATUSID, TOSTATUSID) VALUES
+    (1, now() - interval '3 days', 102, 110, 1, 120, 1, 1, 1, 1, 'P0001', 1, 'H000001', 1, 2, 3, 'P0001', 1, 'H000001', 'Putaway', 1070, 1070),
+    (2, now() - interval '3 days', 102, 110, 3, 36, 4, 1, 1, 2, 'P0001', 2, 'H000002', 1, 2, 4, 'P0001', 2, 'H000002', 'Putaway', 1070, 1070),
+    (3, now() - interval '2 days', 103, 110, 4, 24, 3, 1, 2, 5, NULL, 3, 'H000003', 1, 3, 9, NULL, 3, 'H000003', 'To pick face', 1070, 1070),
+    (4, now() - interval '2 days', 102, 110, 6, 8, 9, 2, 6, 18, 'P0002', 4, 'H000004', 2, 7, 19, 'P0002', 4, 'H000004', 'Putaway', 1070, 1070),
+    (5, now() - interval '1 day', 102, 191, 5, 12, 1, 1, 3, 9, NULL, 3, 'H000003', 1, 3, 9, NULL, 3, 'H000003', 'Damaged', 1070, 1063),
+    (6, now() - interval '1 day', 103, 110, 8, 72, 12, 2, 6, 18, NULL, 5, 'H000005', 2, 7, 20, NULL, 5, 'H000005', 'Returns', 1070, 1070),
+    (7, now(), 102, 113, 2, 60, 2, 1, 2, 3, 'P0001', 1, 'H000001', 1, 2, 3, 'P0001', 1, 'H000001', 'Combined', 1070, 1070),
+    (8, now(), 103, 110, 10, 30, 6, 1, 2, 6, NULL, 6, 'H000006', 1, 1, 1, NULL, 6, 'H000006', 'Back to dock', 1070, 1062)
+ON CONFLICT DO NOTHING;
+
+DO $$
+BEGIN
+    PERFORM pg_temp.sync_sequence('gen_huid', 'huheader', 'HUID');
+    PERFORM pg_temp.sync_sequence('gen_hulineid', 'huline', 'HULINEID');
+    PERFORM pg_temp.sync_sequence('gen_tranid', 'movements', 'TRANID');
+END $$;
