@@ -12,7 +12,8 @@ namespace {
 const char *const LineSelect =
     "select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.STATUSID, s.STATUSDESC, s.STATUSSUBGROUP,"
     " h.HUNO, h.STATUSID as HUSTATUSID, bn.BINNO, cl.CLIENTDESC, cu.CUSTOMERDESC, i.ITEMATT1, i.ITEMATT2,"
-    " pm.DEPARTMENTNO, pm.STYLENO, pm.COLOURDESC, pm.SIZEDESC, pm.SKUNO, oh.ORDERNO"
+    " pm.DEPARTMENTNO, pm.STYLENO, pm.STYLEDESC, pm.COLOURDESC, pm.SIZEDESC, pm.SKUNO, oh.ORDERNO,"
+    " hl.ORDERLINEID, oh.STATUSID as ORDERSTATUSID"
     " from HULINE hl join HUHEADER h on h.HUID = hl.HUID"
     " left join BINS bn on bn.BINID = h.BINID"
     " left join ITEMS i on i.ITEMID = hl.ITEMID"
@@ -64,6 +65,9 @@ bool TCStockStatusChange::ReadLine(int huLineID, TStockLine &line, bool lock)
     line.Size = text("SIZEDESC");
     line.SKU = text("SKUNO");
     line.OrderNo = text("ORDERNO");
+    line.StyleDesc = text("STYLEDESC");
+    line.OrderLineID = number("ORDERLINEID");
+    line.OrderStatusID = number("ORDERSTATUSID");
     FQuery.Close();
     return true;
 }

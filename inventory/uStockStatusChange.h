@@ -8,7 +8,8 @@ class TPgQuery;
 struct TStockLine
 {
     int HULineID = 0, HUID = 0, ItemID = 0, UnitQty = 0, StatusID = 0, HUStatusID = 0;
-    QString StatusDesc, StatusSubGroup;
+    int OrderLineID = 0, OrderStatusID = 0; // 0: none
+    QString StatusDesc, StatusSubGroup, StyleDesc;
     QString HUNo, BinNo, ClientDesc, CustomerDesc, ItemAtt1, ItemAtt2, DepartmentNo, StyleNo, Colour, Size, SKU,
         OrderNo;
 };
