@@ -3,9 +3,11 @@
 #include "core/shell/uScreenRegistry.h"
 #include "inventory/ufrmInventoryEnquiries.h"
 #include "inventory/ufrmMovements.h"
+#include "inventory/ufrmStockAdjustments.h"
 
 void RegisterInventoryScreens(TScreenRegistry &registry)
 {
     registry.registerScreen(QStringLiteral("TfrmInventoryEnquiries"), &TfrmBase::CreateScreen<TfrmInventoryEnquiries>);
     registry.registerScreen(QStringLiteral("TfrmMovements"), &TfrmBase::CreateScreen<TfrmMovements>);
+    registry.registerScreen(QStringLiteral("TfrmStockAdjustments"), &TfrmBase::CreateScreen<TfrmStockAdjustments>);
 }

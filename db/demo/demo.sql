@@ -470,3 +470,15 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_hulineid', 'huline', 'HULINEID');
     PERFORM pg_temp.sync_sequence('gen_tranid', 'movements', 'TRANID');
 END $$;
+
+-- A few hand corrections for the stock adjustments enquiry.
+INSERT INTO STOCKADJUSTMENTS (TRANID, TRANDATE, TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID, PALLETNO,
+                              HUNO, HUID, HULINEID, ADJNOTE1)
+SELECT a.tranid, now() - a.age, 102, (SELECT min(REASONID) FROM REASONS), a.itemid, a.qty, a.building, a.area, a.bin,
+       a.pallet, a.huno, a.huid, a.line, a.note
+  FROM (VALUES (9, interval '2 days', 1, -2, 1, 2, 3, 'P0001', 'H000001', 1, 1, 'Damaged in putaway'),
+               (10, interval '0 days', 12, 4, 2, 7, 20, NULL, 'H000005', 5, 8, 'Recount')) AS a (tranid, age, itemid, qty,
+        building, area, bin, pallet, huno, huid, line, note)
+ WHERE EXISTS (SELECT 1 FROM REASONS)
+ON CONFLICT DO NOTHING;
+DO $$ BEGIN PERFORM pg_temp.sync_sequence('gen_tranid', 'stockadjustments', 'TRANID'); END $$;

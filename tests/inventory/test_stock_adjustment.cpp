@@ -4,11 +4,15 @@
 #include "enquiryfixture.h"
 #include "inventory/uStockAdjustment.h"
 #include "inventory/ufrmStockAdjustment.h"
+#include "inventory/ufrmStockAdjustments.h"
+#include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "scriptedmessages.h"
 #include "testhelpers.h"
 
+#include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -163,6 +167,45 @@ TEST_F(StockAdjustment, OpeningChecksDecideWhatTheDialogAllows)
     EXPECT_EQ(available.result(), QDialog::Accepted);
     EXPECT_EQ(Scalar("select unitqty from huline where hulineid = 96741"), "12");
     EXPECT_EQ(Scalar("select unitqty || adjnote1 from stockadjustments where hulineid = 96741"), "2recount");
+}
+
+TEST_F(StockAdjustment, EnquiryListsTheJournalOfTheUsersClientsByDate)
+{
+    const std::string today = QDate::currentDate().toString(Qt::ISODate).toStdString();
+    testdb::exec("delete from stockadjustments where tranid between 96751 and 96759;"
+                 "insert into stockadjustments (tranid, trandate, tranuid, reasonid, itemid, unitqty, hulineid, huno) "
+                 "values (96751, '" + today + " 23:59:59', 96701, 96031, 96701, 5, 96741, 'IVHU41'), "
+                 "(96752, '2008-05-31 12:00', 96701, 96031, 96701, 100, 96741, 'IVHU41'), "
+                 "(96753, '2008-06-01 00:00', 96701, 96031, 96702, -2, 96741, 'IVHU41'), "
+                 "(96754, '" + today + " 08:00', 96701, 96031, 96704, 900, 96741, 'IVHU41')");
+    ScopedScriptedMessages messages;
+    TfrmStockAdjustments screen;
+    ASSERT_TRUE(screen.Opened());
+    auto *range = child<TJHComboBox>(&screen, QStringLiteral("cmbDateRange"));
+    EXPECT_EQ(range->currentText(), QStringLiteral("Today only"));
+    range->setCurrentIndex(0);
+    range->Change();
+    EXPECT_EQ(child<QDateEdit>(&screen, QStringLiteral("dtpStartDate"))->date(), QDate(2008, 6, 1));
+    child<QLineEdit>(&screen, QStringLiteral("edtHU"))->setText(QStringLiteral("IVHU41"));
+
+    child<QLineEdit>(&screen, QStringLiteral("edtDel"))->setText(QStringLiteral("x"));
+    messages->answer(mrYes);
+    screen.btnSearch()->click();
+    EXPECT_EQ(messages->last(), QStringLiteral("Invalid delivery ID - must be numeric"));
+    EXPECT_FALSE(screen.Results()->Active());
+
+    child<QLineEdit>(&screen, QStringLiteral("edtDel"))->clear();
+    messages->answer(mrYes);
+    screen.btnSearch()->click();
+    TPgQuery &rows = *screen.Results();
+    ASSERT_TRUE(rows.Active());
+    QStringList ids;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        ids.append(rows.FieldByName("TRANID").AsString());
+    // By date; the day before the first of June 2008 and another client's item are out.
+    EXPECT_EQ(ids, (QStringList{"96753", "96751"}));
+    screen.lblTotalUnitsClick();
+    EXPECT_EQ(screen.lblTotalUnits()->text(), QStringLiteral("3"));
 }
 
 } // namespace
