@@ -1,4 +1,3 @@
-#include "core/business/uCore.h"
 #include "core/shell/uCoreRegistration.h"
 #include "dbadmin/uDbAdminRegistration.h"
 #include "despatch/uDespatchRegistration.h"
@@ -10,11 +9,9 @@
 #include "reports/uReportsRegistration.h"
 #include "setup/uSetupRegistration.h"
 #include "core/shell/uScreenRegistry.h"
+#include "core/shell/uMainWindowSetup.h"
 #include "core/shell/uStartup.h"
-#include "core/shell/ufrmConnectionSettings.h"
-#include "core/grid/ufrmFilter.h"
 #include "core/shell/udmMain.h"
-#include "core/users/ufrmLogin.h"
 #include "core/shell/ufrmMDIMain.h"
 #include "platform/os/processlimits.h"
 #include "platform/os/programinfo.h"
@@ -54,28 +51,7 @@ int main(int argc, char *argv[])
     RegisterDespatchScreens(gScreenRegistry());
 
     TfrmMDIMain frmMDIMain;
-    frmMDIMain.setObjectName(QStringLiteral("frmMDIMain"));
-    frmMDIMain.LinkDataModule(*dm);
-    frmMDIMain.setRights({[](const QString &name) { return gCore->HasAction(name); },
-                          [] { return gCore->HasClientAccess(); }});
-    TMainWindowHooks hooks;
-    hooks.login = [](QWidget *owner) {
-        TfrmLogin frmLogin(owner);
-        frmLogin.OnConnectionSettings = [](QWidget *parent) {
-            TfrmConnectionSettings settings(parent);
-            return settings.exec() == QDialog::Accepted;
-        };
-        frmLogin.exec();
-        return frmLogin.LoginResult();
-    };
-    hooks.endSession = [] { dmMain->EndSession(); };
-    hooks.resetUser = [] { gCore->ResetUser(); };
-    hooks.checkConnection = [] { dmMain->PingConnection(5); };
-    hooks.enableVIXReports = [] {
-        return gCore->GetSystemKeyBool(dmMain->qry1(), QStringLiteral("EnableVIXReports"));
-    };
-    hooks.showFilter = [](TDBGrid *grid) { ShowGridFilter(grid); };
-    frmMDIMain.setHooks(hooks);
+    SetupMainWindow(frmMDIMain, *dm);
 
     QDialog frmSerials(&frmMDIMain);
     frmSerials.setObjectName(QStringLiteral("frmSerials"));

@@ -1,8 +1,14 @@
 #include "setup/uSetupRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "core/widgets/ufrmBase.h"
+#include "setup/ufrmCouriers.h"
+#include "setup/ufrmDimensions.h"
+#include "setup/ufrmSovrelSetup.h"
 
 void RegisterSetupScreens(TScreenRegistry &registry)
 {
-    (void)registry;
+    registry.registerScreen(QStringLiteral("TfrmDimensions"), &TfrmBase::CreateScreen<TfrmDimensions>);
+    registry.registerScreen(QStringLiteral("TfrmCouriers"), &TfrmBase::CreateScreen<TfrmCouriers>);
+    registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }

@@ -35,7 +35,8 @@ struct TUser
 
 // The process-wide business object: the session user, the user's clients and rights,
 // settings over SYSTEMKEYS and the recent date-range searches. The warehouse
-// operations and look-up fillers built on it live in their own units.
+// operations it names are forwards to service classes made per action; the look-up
+// fillers and integration-file storage live in their own units.
 class TCore
 {
 public:
@@ -119,14 +120,16 @@ public:
     // transaction; none of the three starts or ends one.
 
     // The files one save touched. A save never overwrites the file the committed row
-    // points to: it writes a new one, and the old one may go only once the row no longer
-    // refers to it. Settle after the transaction has ended; left unsettled, both files
-    // simply stay on disk.
+    // points to while the save may still be rolled back: a row that keeps its reference
+    // gets the new text beside the file, put in its place at the commit; a file the row
+    // no longer refers to goes only after the commit. Settle after the transaction has
+    // ended; left unsettled, both files simply stay on disk.
     struct TIntFileSave
     {
         QString NewFile; // full local path of the file written; empty when the text went into the row
         QString OldFile; // full local path of the file the row referred to before; empty when none
-        // After the commit: removes the old file.
+        // After the commit: puts the new text in place of the referenced file, or
+        // removes the file the row no longer refers to.
         void Committed();
         // After a rollback: removes the new file, which nothing refers to.
         void RolledBack();
@@ -135,12 +138,14 @@ public:
     // The file's text (from its file when FILEDATA is a reference) into contents, and
     // returned. fullFileName is the file's full path for a reference, the base folder
     // for a text kept in the row, empty when no base folder is set. Raises
-    // "Integration file not found." for a missing row or referenced file.
+    // "Integration file not found." for a missing row, the file's error for a
+    // referenced file that cannot be opened.
     QString ReadIntFileData(TPgQuery &query, int intFileID, QString &contents, QString &fullFileName);
-    // Stores the contents (in a new file when EXTERNAL_INTFILES_BLOB_STORAGE is "True"),
-    // sets STATUSID and logs 'Contents Updated' for the user. Returns the relative file
-    // name, also put into fileName (empty when the text went into the row). save, when
-    // given, receives the files to settle after the transaction.
+    // Stores the contents (in a file when EXTERNAL_INTFILES_BLOB_STORAGE is "True": the
+    // one the row refers to already, else a new one), sets STATUSID and logs 'Contents
+    // Updated' for the user. Returns the relative file name, also put into fileName
+    // (empty when the text went into the row). save, when given, receives the files to
+    // settle after the transaction; without it a referenced file is replaced at once.
     QString UpdateIntFileData(TPgQuery &query, int intFileID, QString &fileName, int statusID,
                               const QString &contents, TIntFileSave *save = nullptr);
     // "YYYY\MM_MON\" + a random name of nameLength characters of 0-9 and A-Z + extension,
@@ -151,6 +156,34 @@ public:
     // The stored text form ("\" separators) as a path this workstation can open.
     static QString IntFileLocalPath(const QString &storedPath);
     // ===== end of integration-file contents =====
+
+    // ===== Master data by business key: forwards to TCMasterData (uMasterData.h) =====
+    // Look-ups by SKU, IsProductBlocked and CheckPalletRules run on Query().
+    int FindOrCreateItem(TPgQuery &query, int productID, int customerID, const QString &att1, const QString &att2,
+                         const QString &att3, const QString &att4, const QString &att5, const QString &attValue1,
+                         const QString &attValue2, const QString &attValue3);
+    bool FindItem(TPgQuery &query, int productID, int customerID, const QString &att1, const QString &att2,
+                  const QString &att3, const QString &att4, const QString &att5, const QString &attValue1,
+                  const QString &attValue2, const QString &attValue3, int &itemID);
+    int CreateOrUpdateProduct(TPgQuery &query, const QString &skuNo, const QString &departmentNo,
+                              const QString &styleNo, const QString &styleDesc, const QString &colourCode,
+                              const QString &colourDesc, const QString &sizeCode, const QString &sizeDesc,
+                              const QString &productWeight, const QString &productCube, bool update);
+    int GetProductIDBySKU(const QString &skuNo);
+    int FindProductBySKUOrStyleSize(const QString &skuNo, const QString &styleNo, const QString &sizeCode,
+                                    QString &foundSKUNo);
+    int GetProductIDAndSize(const QString &skuNo, QString &sizeCode);
+    bool IsProductBlocked(int productID);
+    bool DimensionExists(TPgQuery &query, int leaveOutID, double length, double width, double height,
+                         double tolerance, int &dimensionID, QString &dimensionCode);
+    int CreateDimension(TPgQuery &query, double length, double width, double height, QString &dimensionCode);
+    int FindOrCreateLocation(TPgQuery &query, const QString &locationNo, const QString &locationName);
+    void AddDefaultDespatchTemplatesToLocation(TPgQuery &query, int locationID);
+    void AddLocationTemplatesToOrder(TPgQuery &query, const QString &locationNo, int orderID);
+    void AddDefaultDespatchTemplateToOrder(TPgQuery &query, int orderID);
+    bool CheckPalletRules(int itemID, const QString &palletNo);
+    static QString GetLocalComputerName();
+    // ===== end of master data =====
 
     // ===== Look-up lists (uCoreLookups.cpp) =====
     // Combo fillers empty the box (the target areas excepted), put "[all]" and then
@@ -272,52 +305,33 @@ public:
     // Raises "Default template not found for label type '...'." when there is none.
     int GetDefaultTemplateID(const QString &templateType);
     // ===== end of look-up lists =====
-    // --- handling-unit routing, slotting rules, combining and delivery acceptance ---------
-    // (uCoreRouting.cpp, uCoreCombine.cpp, uCoreAccept.cpp)
-
-    // Raises "The rule formula is invalid" when the formula is not one a rule may hold or
-    // the database refuses it. The probe runs under a savepoint inside an open transaction.
+    // ===== Stock operations: one-line forwards to the services of core/stock =====
+    // (TSlotting, TCHURouting, TCCombine, TCAcceptDelivery; defined in uCoreForwards.cpp).
     void ValidateRuleFormula(TPgQuery &query, const QString &formula);
-
-    // The first target that the requested strategies find (target area, pick unit,
-    // dedicated bin, open bin, in that order) among the comma-separated target areas,
-    // filtered by the slotting rules; writes the route. Leaves pick units and (unless
-    // recalculating) routed units alone. Runs in the caller's transaction.
     void CalculateHURoute(TPgQuery &query, TPgQuery &slottingQuery, int huId, int routeTypeId,
                           bool useTargetAreas, bool usePickUnit, bool useDedicatedBin, bool useOpenBin,
                           const QString &targetAreaIds, bool expediteHU, const QString &expediteAreaId,
                           bool recalculate);
-    // Routes an unrouted unit to the first putaway area the slotting rules allow; false
-    // when the unit is missing or already routed. Caller's transaction.
     bool RouteHUToPutawayArea(TPgQuery &query, int huId);
     bool RouteHUToPutawayAreaEx(TPgQuery &query, int huId, int &areaId, QString &areaNo);
     void RouteHUToFlowThroughArea(TPgQuery &query, int huId, QString &areaNo);
-    // The first bin of the area (by priority) the slotting rules allow; writes nothing.
     bool FindAllowedBin(TPgQuery &query, int huId, int areaId, int &binId, QString &binNo);
-    // Routes an unrouted unit to the bin, in the caller's transaction or one of its own.
     void RouteHUToBin(TPgQuery &query, int huId, int binId);
     void RouteHUToBinWithType(TPgQuery &query, int routeTypeId, int huId, int binId);
-    // Routes every unit of the pallet to a putaway area, all or none, in a transaction of
-    // its own.
     void RoutePalletToPutaway(TPgQuery &query, const QString &palletNo);
-
-    // Moves the stock of the source units (comma-separated ids) into the target, an
-    // existing unit or one made for the purpose, and archives the emptied sources.
-    // Returns the target's id, -1 for a blank source list or target number. The units are
-    // locked in key order before they are checked. Caller's transaction.
     int CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo, int huTypeId,
                    bool createTarget);
     int CombineHUsInTransaction(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo,
                                 int huTypeId, bool createTarget);
     int CombinePalletIntoHU(TPgQuery &query, const QString &palletNo, const QString &targetHUNo, int huTypeId);
-    // Moves an empty unit (not a pick unit) into HUARCHIVE; false when it is missing, a
-    // pick unit or still holds a line.
     bool ArchiveEmptyHU(TPgQuery &query, TPgQuery &query2, int huId, int archiveReasonId);
-
-    // Releases the staged stock of the delivery (or holds it for QC) and marks the
-    // delivery accepted; false when the operator declined to accept an empty delivery.
     bool AcceptDelivery(TPgQuery &query, int deliveryId);
-    // --- end of routing, slotting, combining and acceptance -------------------------------
+    // ===== end of stock operations =====
+
+    // Courier tracking numbers (uTrackingNumbers), on the object's own query.
+    void CalculateTrackingNumber(const QString &courierDesc, const QString &duNo, int seqNo, QString &trackingNo);
+    void CalculateSpeedTrackingNumber(const QString &duNo, QString &trackingNo);
+    void CalculateHUOrderTrackingNumber(const QString &duNo, int seqNo, QString &trackingNo);
 
 private:
     bool confirmLongSearch(const QList<QObject *> &controls, int minimumCriteria, bool inclusiveSpan);

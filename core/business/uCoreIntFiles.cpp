@@ -10,6 +10,9 @@
 #include <QRandomGenerator>
 #include <QStringDecoder>
 
+#include <filesystem>
+#include <system_error>
+
 namespace {
 
 const QString kStorageKey = QStringLiteral("EXTERNAL_INTFILES_BLOB_STORAGE");
@@ -52,11 +55,10 @@ void CheckReference(const QString &relativeName)
                             .arg(relativeName));
 }
 
+// A file that is missing or cannot be opened is the file's error, not the row's.
 QString ReadTextFile(const QString &localPath)
 {
     QFile file(localPath);
-    if (!file.exists())
-        NotFound();
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot open file \"%1\". %2")
                             .arg(QDir::toNativeSeparators(localPath), file.errorString()));
@@ -83,6 +85,42 @@ void WriteNewTextFile(const QString &localPath, const QString &contents)
     }
 }
 
+// New contents for a referenced file are written beside it first and put in its place
+// only once they are safe to keep.
+const QString kStagingExtension = QStringLiteral(".NEW");
+
+QString StagingFileFor(const QString &target)
+{
+    static const QString kChars = QStringLiteral("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    QRandomGenerator *random = QRandomGenerator::system();
+    for (;;) {
+        QString tag;
+        for (int i = 0; i < 8; ++i)
+            tag += kChars[int(random->bounded(quint32(kChars.size())))];
+        const QString staging = target + QLatin1Char('.') + tag + kStagingExtension;
+        if (!QFileInfo::exists(staging))
+            return staging;
+    }
+}
+
+bool IsStagingFor(const QString &file, const QString &target)
+{
+    return !target.isEmpty() && file.startsWith(target + QLatin1Char('.')) && file.endsWith(kStagingExtension);
+}
+
+// Replaces target by staging in one step, so a reader sees the old or the new text.
+void PutInPlace(const QString &staging, const QString &target)
+{
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::path(staging.toStdU16String()),
+                            std::filesystem::path(target.toStdU16String()), error);
+    if (error) {
+        QFile::remove(staging);
+        throw Exception(QStringLiteral("Cannot replace file \"%1\". %2")
+                            .arg(QDir::toNativeSeparators(target), QString::fromStdString(error.message())));
+    }
+}
+
 void MakeFolder(const QString &storedPath)
 {
     const QString local = TCore::IntFileLocalPath(storedPath);
@@ -102,8 +140,16 @@ QString TCore::IntFileLocalPath(const QString &storedPath)
 
 void TCore::TIntFileSave::Committed()
 {
-    if (!OldFile.isEmpty() && OldFile != NewFile)
+    if (IsStagingFor(NewFile, OldFile)) {
+        try {
+            PutInPlace(NewFile, OldFile);
+        } catch (const Exception &e) {
+            // The row is committed already: nothing left to undo, so it is told.
+            qWarning("Integration file contents not put in place: %s", qPrintable(e.message()));
+        }
+    } else if (!OldFile.isEmpty() && OldFile != NewFile) {
         QFile::remove(OldFile);
+    }
     NewFile.clear();
     OldFile.clear();
 }
@@ -177,7 +223,8 @@ QString TCore::UpdateIntFileData(TPgQuery &query, int intFileID, QString &fileNa
     query.Close();
 
     TIntFileSave files;
-    if (oldData.startsWith(QLatin1Char('@'))) {
+    const bool reference = oldData.startsWith(QLatin1Char('@'));
+    if (reference) {
         CheckReference(oldData.mid(1));
         if (hasPath)
             files.OldFile = IntFileLocalPath(path + oldData.mid(1));
@@ -185,10 +232,17 @@ QString TCore::UpdateIntFileData(TPgQuery &query, int intFileID, QString &fileNa
 
     QString stored = contents;
     if (external) {
-        MakeExternalFileName(32, path, fileName, true, QStringLiteral(".TXT"), uploadDate);
-        const QString local = IntFileLocalPath(path + fileName);
-        WriteNewTextFile(local, contents);
-        files.NewFile = local;
+        if (reference) {
+            // The row keeps its reference: the new text goes beside the file and
+            // replaces it once the save is settled.
+            fileName = oldData.mid(1);
+            files.NewFile = StagingFileFor(files.OldFile);
+            WriteNewTextFile(files.NewFile, contents);
+        } else {
+            MakeExternalFileName(32, path, fileName, true, QStringLiteral(".TXT"), uploadDate);
+            files.NewFile = IntFileLocalPath(path + fileName);
+            WriteNewTextFile(files.NewFile, contents);
+        }
         stored = QLatin1Char('@') + fileName;
     }
 
@@ -215,8 +269,18 @@ QString TCore::UpdateIntFileData(TPgQuery &query, int intFileID, QString &fileNa
         throw;
     }
 
-    if (save)
+    if (save) {
         *save = files;
+    } else if (IsStagingFor(files.NewFile, files.OldFile)) {
+        // A caller that settles nothing gets the file replaced now, as soon as the row
+        // is written; a failure here still reaches it before its commit.
+        try {
+            PutInPlace(files.NewFile, files.OldFile);
+        } catch (...) {
+            fileName.clear();
+            throw;
+        }
+    }
     return fileName;
 }
 

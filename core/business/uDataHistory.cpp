@@ -16,6 +16,7 @@ namespace {
 const QString kPrefix = QStringLiteral("TCDataHistory.Insert: ");
 // Parameters of the writer's own statements; the UPDATE's parameters keep their names.
 const QString kKeyParam = QStringLiteral("DH__KEY");
+const QString kKeysParam = QStringLiteral("DH__KEYS");
 
 bool IsIdentChar(QChar c)
 {
@@ -215,7 +216,8 @@ void CopyParams(TPgQuery &from, TPgQuery &to)
 {
     for (int i = 0; i < to.ParamCount(); ++i) {
         TPgParam &p = to.Params(i);
-        if (p.Name().compare(kKeyParam, Qt::CaseInsensitive) == 0)
+        if (p.Name().compare(kKeyParam, Qt::CaseInsensitive) == 0
+            || p.Name().compare(kKeysParam, Qt::CaseInsensitive) == 0)
             continue;
         if (const TPgParam *source = from.FindParam(p.Name()); source && !source->IsNull())
             p.SetAsString(source->AsString());
@@ -242,6 +244,7 @@ TUpdateStatement ParseUpdateStatement(const QString &sqlText)
         sql = sql.chopped(1).trimmed();
     const TSqlMap m = MapSql(sql);
     const qsizetype n = sql.size();
+    TUpdateStatement u;
 
     qsizetype first = 0;
     while (first < n && (!m.code[first] || sql[first].isSpace()))
@@ -254,8 +257,10 @@ TUpdateStatement ParseUpdateStatement(const QString &sqlText)
         throw Exception(QStringLiteral("The UPDATE has no SET clause."));
 
     qsizetype end = n;
-    if (const qsizetype returning = FindKeyword(sql, m, QLatin1String("RETURNING"), set, n); returning >= 0)
+    if (const qsizetype returning = FindKeyword(sql, m, QLatin1String("RETURNING"), set, n); returning >= 0) {
         end = returning;
+        u.returning = sql.mid(returning + 9).trimmed();
+    }
     const qsizetype where = FindKeyword(sql, m, QLatin1String("WHERE"), set, end);
     const qsizetype whereOrEnd = where >= 0 ? where : end;
     // "IS DISTINCT FROM" inside a value is no FROM list.
@@ -266,7 +271,6 @@ TUpdateStatement ParseUpdateStatement(const QString &sqlText)
         from = FindKeyword(sql, m, QLatin1String("FROM"), from + 1, whereOrEnd);
     } while (from >= 0 && distinct.match(sql.left(from)).hasMatch());
 
-    TUpdateStatement u;
     QStringList target = Words(sql.mid(targetStart, set - targetStart));
     if (target.size() > 1 && target.first().compare(QLatin1String("ONLY"), Qt::CaseInsensitive) == 0)
         target.removeFirst();
@@ -291,6 +295,7 @@ TUpdateStatement ParseUpdateStatement(const QString &sqlText)
         if (column.isEmpty() || column.startsWith(u'('))
             throw Exception(QStringLiteral("The SET clause cannot be read: ") + assignment);
         u.assignments.Add(BareName(column), assignment.mid(equals + 1).trimmed());
+        u.setList.append(BareName(column) + QStringLiteral(" = ") + assignment.mid(equals + 1).trimmed());
     }
     if (from >= 0)
         u.from = sql.mid(from + 4, whereOrEnd - from - 4).trimmed();
@@ -323,20 +328,41 @@ bool TCDataHistory::IsEnabled(TPgQuery &query)
     return FCore->GetSystemKeyBool(setting, QStringLiteral("KEEP_DATA_HISTORY"));
 }
 
-void TCDataHistory::Insert(TPgQuery &query)
+namespace {
+
+// Runs the UPDATE as it stands; the rows it changed.
+int RunPlain(TPgQuery &query)
+{
+    query.Execute();
+    const int rows = query.RowsAffected();
+    query.Close();
+    return rows;
+}
+
+} // namespace
+
+TCDataHistory::TTarget TCDataHistory::Target(TPgQuery &query)
+{
+    TTarget t;
+    t.update = ParseUpdateStatement(query.SQL());
+    // The writer reads the stored values through its own RETURNING list.
+    if (!t.update.returning.isEmpty())
+        throw Exception(QStringLiteral("The UPDATE may not return rows itself."));
+    t.table = t.update.table;
+    t.fromList = t.update.table + (t.update.alias.isEmpty() ? QString() : u' ' + t.update.alias);
+    if (!t.update.from.isEmpty())
+        t.fromList += QStringLiteral(", ") + t.update.from;
+    t.ref = t.update.alias.isEmpty() ? BareName(t.update.table) : t.update.alias;
+    t.where = t.update.where;
+    return t;
+}
+
+int TCDataHistory::Insert(TPgQuery &query)
 {
     if (!IsEnabled(query))
-        return;
+        return RunPlain(query);
     try {
-        TTarget t;
-        t.update = ParseUpdateStatement(query.SQL());
-        t.table = t.update.table;
-        t.fromList = t.update.table + (t.update.alias.isEmpty() ? QString() : u' ' + t.update.alias);
-        if (!t.update.from.isEmpty())
-            t.fromList += QStringLiteral(", ") + t.update.from;
-        t.ref = t.update.alias.isEmpty() ? BareName(t.update.table) : t.update.alias;
-        t.where = t.update.where;
-        Write(query, t);
+        return Write(query, Target(query));
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
@@ -346,23 +372,39 @@ void TCDataHistory::Insert(TPgQuery &query)
     }
 }
 
-void TCDataHistory::Insert(TPgQuery &query, const QString &tableName, const QString &keyField, int keyValue)
+int TCDataHistory::Insert(TPgQuery &query, const QString &tableName, const QString &keyField, int keyValue)
 {
-    if (!IsEnabled(query))
-        return;
     try {
-        TTarget t;
-        t.update = ParseUpdateStatement(query.SQL());
+        TTarget t = Target(query);
+        if (CatalogName(BareName(t.update.table)) != CatalogName(BareName(tableName)))
+            throw Exception(QStringLiteral("The UPDATE does not change ") + tableName.trimmed() + u'.');
         t.table = tableName.trimmed();
-        // The UPDATE's alias stays usable when it names the same table.
-        const bool same = CatalogName(BareName(t.update.table)) == CatalogName(BareName(t.table));
-        const QString alias = same ? t.update.alias : QString();
-        t.fromList = t.table + (alias.isEmpty() ? QString() : u' ' + alias);
-        t.ref = alias.isEmpty() ? BareName(t.table) : alias;
         t.keyField = keyField.trimmed();
         t.byKey = true;
         t.keyValue = keyValue;
-        Write(query, t);
+        // With the history off the UPDATE is still held to the one row.
+        if (!IsEnabled(query)) {
+            const QString callerSQL = query.SQL();
+            QString sql = QStringLiteral("Update ") + t.update.table
+                          + (t.update.alias.isEmpty() ? QString() : u' ' + t.update.alias) + QStringLiteral(" Set ")
+                          + t.update.setList.join(QStringLiteral(", "))
+                          + (t.update.from.isEmpty() ? QString() : QStringLiteral("\nFrom ") + t.update.from)
+                          + QStringLiteral("\nWhere ")
+                          + (t.where.isEmpty() ? QString() : u'(' + t.where + QStringLiteral(") And ")) + t.ref + u'.'
+                          + TPgConnection::QuoteIdentifier(CatalogName(t.keyField)) + QStringLiteral(" = :")
+                          + kKeyParam;
+            query.SetSQL(sql);
+            query.ParamByName(kKeyParam).SetAsInteger(keyValue);
+            try {
+                const int rows = RunPlain(query);
+                query.SetSQL(callerSQL);
+                return rows;
+            } catch (...) {
+                query.SetSQL(callerSQL);
+                throw;
+            }
+        }
+        return Write(query, t);
     } catch (const EAbort &) {
         throw;
     } catch (const Exception &e) {
@@ -372,7 +414,7 @@ void TCDataHistory::Insert(TPgQuery &query, const QString &tableName, const QStr
     }
 }
 
-void TCDataHistory::Write(TPgQuery &query, const TTarget &t)
+int TCDataHistory::Write(TPgQuery &query, const TTarget &t)
 {
     TPgQuery work(query.Connection(), nullptr);
 
@@ -403,10 +445,11 @@ void TCDataHistory::Write(TPgQuery &query, const TTarget &t)
         throw Exception(QStringLiteral("Table ") + t.table + QStringLiteral(" has no single integer key column")
                         + (t.byKey ? QStringLiteral(" ") + t.keyField : QString()) + u'.');
 
-    // Per field the old value and the new one as the column will hold it, both in the
-    // type's text form, so that "5" for a numeric(10,2) holding 5.00 is no change.
+    // The old values, the addressed rows locked in key order so nothing changes them
+    // before the UPDATE below, which then changes exactly those rows.
     const QString quotedKey = t.ref + u'.' + TPgConnection::QuoteIdentifier(key.name);
     QString select = QStringLiteral("Select ") + quotedKey + QStringLiteral(" As DH__KEYVALUE");
+    QString returning = QStringLiteral(" Returning ") + quotedKey;
     QList<TColumn> fields;
     for (int i = 0; i < t.update.assignments.Count(); ++i) {
         const QString name = CatalogName(t.update.assignments.GetName(i));
@@ -414,23 +457,21 @@ void TCDataHistory::Write(TPgQuery &query, const TTarget &t)
         if (!columns.contains(name))
             throw Exception(QStringLiteral("Column ") + t.update.assignments.GetName(i)
                             + QStringLiteral(" not found in ") + t.table + u'.');
-        // The key itself is not tracked; a column set to its default has no value to compare.
-        if (name == key.name || value.compare(QLatin1String("DEFAULT"), Qt::CaseInsensitive) == 0)
+        // The key itself is not tracked.
+        if (name == key.name)
             continue;
-        const TColumn &c = columns[name];
-        const QString column = t.ref + u'.' + TPgConnection::QuoteIdentifier(c.name);
-        const QString n = QString::number(fields.size());
-        select += QStringLiteral(", ") + column + QStringLiteral("::text As DH__OLD") + n + QStringLiteral(", CAST((")
-                  + value + QStringLiteral(") AS ") + c.type + QStringLiteral(")::text As DH__NEW") + n;
-        fields.append(c);
+        const QString column = t.ref + u'.' + TPgConnection::QuoteIdentifier(columns[name].name) + QStringLiteral("::text");
+        select += QStringLiteral(", ") + column;
+        returning += QStringLiteral(", ") + column;
+        fields.append(columns[name]);
     }
-    if (fields.isEmpty())
-        return;
-    QString where = t.byKey ? quotedKey + QStringLiteral(" = :") + kKeyParam : t.where;
+    QString where = t.where;
+    if (t.byKey)
+        where = (where.isEmpty() ? QString() : u'(' + where + QStringLiteral(") And ")) + quotedKey
+                + QStringLiteral(" = :") + kKeyParam;
     select += QStringLiteral("\nFrom ") + t.fromList;
     if (!where.isEmpty())
         select += QStringLiteral("\nWhere ") + where;
-    // Locked in key order, so that the values read stay those the UPDATE changes.
     select += QStringLiteral("\nOrder by 1 For Update Of ") + t.ref;
 
     work.SetSQL(select);
@@ -438,7 +479,35 @@ void TCDataHistory::Write(TPgQuery &query, const TTarget &t)
     if (TPgParam *p = work.FindParam(kKeyParam))
         p->SetAsInteger(t.keyValue);
     work.Execute();
+    struct TOld
+    {
+        QStringList values;
+        QList<bool> nulls;
+    };
+    QHash<int, TOld> before;
+    QList<int> keys;
+    for (; !work.Eof(); work.Next()) {
+        TOld old;
+        for (int i = 0; i < fields.size(); ++i) {
+            old.values.append(work.Fields(1 + i).AsString());
+            old.nulls.append(work.Fields(1 + i).IsNull());
+        }
+        const int keyValue = work.Fields(0).AsInteger();
+        if (!before.contains(keyValue))
+            keys.append(keyValue);
+        before.insert(keyValue, old);
+    }
+    work.Close();
 
+    // The caller's UPDATE, run once; the new values are those it stored.
+    const QString callerSQL = query.SQL();
+    QString update = QStringLiteral("Update ") + t.update.table
+                     + (t.update.alias.isEmpty() ? QString() : u' ' + t.update.alias) + QStringLiteral(" Set ")
+                     + t.update.setList.join(QStringLiteral(", "));
+    if (!t.update.from.isEmpty())
+        update += QStringLiteral("\nFrom ") + t.update.from;
+    update += QStringLiteral("\nWhere ") + (where.isEmpty() ? QString() : u'(' + where + QStringLiteral(") And "))
+              + quotedKey + QStringLiteral(" = any(:") + kKeysParam + QStringLiteral("::int[])") + returning;
     struct TChange
     {
         int key;
@@ -449,19 +518,38 @@ void TCDataHistory::Write(TPgQuery &query, const TTarget &t)
         bool newNull;
     };
     QList<TChange> changes;
-    for (; !work.Eof(); work.Next()) {
-        const int keyValue = work.Fields(0).AsInteger();
-        for (int i = 0; i < fields.size(); ++i) {
-            const TField &oldValue = work.Fields(1 + 2 * i);
-            const TField &newValue = work.Fields(2 + 2 * i);
-            const bool same = oldValue.IsNull() ? newValue.IsNull()
-                                                : !newValue.IsNull() && oldValue.AsString() == newValue.AsString();
-            if (!same)
-                changes.append({keyValue, fields[i].name.toUpper(), oldValue.AsString(), newValue.AsString(),
-                                oldValue.IsNull(), newValue.IsNull()});
+    int changed = 0;
+    try {
+        query.Close();
+        query.SetSQL(update);
+        QStringList keyTexts;
+        for (int k : std::as_const(keys))
+            keyTexts.append(QString::number(k));
+        query.ParamByName(kKeysParam).SetAsString(u'{' + keyTexts.join(u',') + u'}');
+        if (TPgParam *p = query.FindParam(kKeyParam))
+            p->SetAsInteger(t.keyValue);
+        query.Execute();
+        for (; query.Active() && !query.Eof(); query.Next()) {
+            ++changed;
+            const int keyValue = query.Fields(0).AsInteger();
+            const TOld old = before.value(keyValue);
+            for (int i = 0; i < fields.size(); ++i) {
+                const TField &newValue = query.Fields(1 + i);
+                const QString oldText = i < old.values.size() ? old.values[i] : QString();
+                const bool oldNull = i < old.nulls.size() ? old.nulls[i] : true;
+                // NULL reads as empty: a change between the two is none.
+                if (oldText == newValue.AsString())
+                    continue;
+                changes.append({keyValue, fields[i].name.toUpper(), oldText, newValue.AsString(), oldNull,
+                                newValue.IsNull()});
+            }
         }
+        query.Close();
+    } catch (...) {
+        query.SetSQL(callerSQL);
+        throw;
     }
-    work.Close();
+    query.SetSQL(callerSQL);
 
     const QString tableName = CatalogName(BareName(t.table)).toUpper();
     const QString keyName = key.name.toUpper();
@@ -486,4 +574,5 @@ void TCDataHistory::Write(TPgQuery &query, const TTarget &t)
         work.ParamByName("TRANUID").SetAsInteger(user);
         work.Execute();
     }
+    return changed;
 }

@@ -2,6 +2,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 class TCore;
 class TPgQuery;
@@ -30,6 +31,8 @@ struct TUpdateStatement
     TCFieldValues assignments; // column name (alias removed) -> value expression
     QString from;             // the FROM list, empty when none
     QString where;            // the condition, empty when the UPDATE has none
+    QString returning;        // the RETURNING list, empty when none
+    QStringList setList;      // the assignments as "column = expr", alias removed
 };
 
 // Reads "Update <table> [[As] alias] Set col = expr, ... [From ...] [Where ...]";
@@ -38,14 +41,13 @@ struct TUpdateStatement
 TUpdateStatement ParseUpdateStatement(const QString &sql);
 
 // Writes the field-by-field history of UPDATEs into DATAHISTORY while the setting
-// KEEP_DATA_HISTORY is on. Call Insert with the query that holds the UPDATE before the
-// query executes it, inside the caller's transaction: the writer locks the addressed rows,
-// reads their values before the change and the values the UPDATE will give them (the
-// server works them out from the statement's own expressions and parameters), and writes
-// one row per field that changes, with the row's key and the user. The query keeps its
-// UPDATE. A failure is raised as "TCDataHistory.Insert: " and its text; the caller then
-// rolls back its whole change, history included. The SET values are worked out once more
-// for the history, so a value drawn from a sequence is passed in as a parameter.
+// KEEP_DATA_HISTORY is on. Insert runs the caller's UPDATE itself, inside the caller's
+// transaction: it locks the addressed rows in key order and reads their values, runs the
+// UPDATE once (held to the rows read) and takes the stored values from the rows it wrote
+// (RETURNING), then writes one row per field whose text changed, with the row's key and
+// the user. NULL reads as empty. The query keeps its text. A failure is raised as
+// "TCDataHistory.Insert: " and its text; the caller then rolls back its whole change,
+// history included.
 class TCDataHistory
 {
 public:
@@ -58,19 +60,22 @@ public:
     // its own).
     bool IsEnabled(TPgQuery &query);
 
-    // The rows are those the UPDATE's own table, FROM list and condition address; the key
-    // column is the table's primary key, which must be one integer column.
-    void Insert(TPgQuery &query);
-    // The one row of tableName whose keyField is keyValue; the SET values may refer to that
-    // table's columns and the query's parameters.
-    void Insert(TPgQuery &query, const QString &tableName, const QString &keyField, int keyValue);
+    // Runs the query's UPDATE (which may not have a RETURNING list) and records it; the
+    // number of rows changed. The rows are those the UPDATE's own table, FROM list and
+    // condition address; the key column is the table's primary key, which must be one
+    // integer column. With the setting off the UPDATE just runs.
+    int Insert(TPgQuery &query);
+    // The same held to the one row of tableName (the UPDATE's table) whose integer
+    // column keyField is keyValue.
+    int Insert(TPgQuery &query, const QString &tableName, const QString &keyField, int keyValue);
 
     // Old and new values longer than this are cut to it (the width of the history columns).
     static constexpr int MaxValueLength = 2048;
 
 private:
     struct TTarget;
-    void Write(TPgQuery &query, const TTarget &target);
+    static TTarget Target(TPgQuery &query);
+    int Write(TPgQuery &query, const TTarget &target);
 
     TCore *FCore;
 };

@@ -1,4 +1,6 @@
 #include "core/dialogs/uMessageDlg.h"
+
+#include "core/widgets/uPlacement.h"
 #include "platform/exception.h"
 
 #include <QApplication>
@@ -18,7 +20,8 @@ std::shared_ptr<IMessageDialogs> &installed()
 TModalResult TQtMessageDialogs::show(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons,
                                      const QString &caption)
 {
-    QMessageBox box(QApplication::activeWindow());
+    // Over the window in front, a modal one (the login) included.
+    QMessageBox box(DialogOwner());
     QString title = caption;
     switch (type) {
     case TMsgDlgType::mtWarning:

@@ -1,13 +1,11 @@
 #include "core/dialogs/ufrmDataHistory.h"
 
 #include "core/business/uCore.h"
-#include "platform/grid/dbdatasource.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 
-#include <QFont>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,48 +17,27 @@ TfrmDataHistory::TfrmDataHistory(QWidget *owner, const QString &tableName, const
     setWindowTitle(QStringLiteral("Data History"));
     resize(900, 450);
 
-    auto *title = new QLabel(QStringLiteral("Data history"), this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    QFont bold = title->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.3);
-    title->setFont(bold);
-    auto *subtitle = new QLabel(QStringLiteral("View historic data changes"), this);
-    subtitle->setObjectName(QStringLiteral("lblSubTitle"));
-
     if (!connection && gCore)
         connection = gCore->Query().Connection();
-    FQuery = new TPgQuery(connection, this);
-    FQuery->setObjectName(QStringLiteral("qryHistory"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdHistory"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    FGrid->AddColumn(QStringLiteral("HISTORYID"), QStringLiteral("ID"), 60);
-    FGrid->AddColumn(QStringLiteral("TABLENAME"), QStringLiteral("Table"), 110);
-    FGrid->AddColumn(QStringLiteral("PRIMARYKEYFIELD"), QStringLiteral("Primary key field"), 110);
-    FGrid->AddColumn(QStringLiteral("PRIMARYKEYVALUE"), QStringLiteral("Primary key value"), 100);
-    FGrid->AddColumn(QStringLiteral("FIELDNAME"), QStringLiteral("Fieldname"), 110);
-    FGrid->AddColumn(QStringLiteral("OLDVALUE"), QStringLiteral("Old value"), 140);
-    FGrid->AddColumn(QStringLiteral("NEWVALUE"), QStringLiteral("New value"), 140);
-    FGrid->AddColumn(QStringLiteral("USERNAME"), QStringLiteral("User"), 120);
-    FGrid->AddColumn(QStringLiteral("TRANDATE"), QStringLiteral("Date"), 130);
-    FGrid->SetDataSource(FSource);
-
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
+    const TDataGrid list = MakeDataGrid(this, connection, "qryHistory", "grdHistory",
+                                        {{"HISTORYID", "ID", 60},
+                                         {"TABLENAME", "Table", 110},
+                                         {"PRIMARYKEYFIELD", "Primary key field", 110},
+                                         {"PRIMARYKEYVALUE", "Primary key value", 100},
+                                         {"FIELDNAME", "Fieldname", 110},
+                                         {"OLDVALUE", "Old value", 140},
+                                         {"NEWVALUE", "New value", 140},
+                                         {"USERNAME", "User", 120},
+                                         {"TRANDATE", "Date", 130}});
+    FQuery = list.Query;
+    FSource = list.Source;
+    FGrid = list.Grid;
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(title);
-    layout->addWidget(subtitle);
+    AddTitleBanner(layout, this, QStringLiteral("Data history"), QStringLiteral("View historic data changes"));
     layout->addWidget(FGrid, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnClose);
-    layout->addLayout(buttons);
+    btnClose = AddButtonRow(layout, this, {{"btnClose", QStringLiteral("Close")}}).first();
+    connect(btnClose, &QPushButton::clicked, this, &QDialog::accept);
 
     ListHistory();
 }

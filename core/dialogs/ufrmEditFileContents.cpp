@@ -7,6 +7,8 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -48,8 +50,10 @@ void RequeueIntFile(TPgQuery &query, int fileID, const QString &contents)
     files.Committed();
 }
 
-TfrmEditFileContents::TfrmEditFileContents(QWidget *owner) : QDialog(owner)
+TfrmEditFileContents::TfrmEditFileContents(QWidget *owner) : TfrmBase(owner)
 {
+    // Shown modally by its maker, which frees it.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("frmEditFileContents"));
     setWindowTitle(QStringLiteral("Edit File Contents"));
     resize(800, 600);
@@ -105,12 +109,17 @@ TfrmEditFileContents::~TfrmEditFileContents() = default;
 
 void TfrmEditFileContents::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    FormShow();
+    // The base form runs FormShow on the first show; every later show starts afresh too.
+    const bool again = FShownBefore;
+    FShownBefore = true;
+    TfrmBase::showEvent(event);
+    if (again)
+        FormShow();
 }
 
 void TfrmEditFileContents::FormShow()
 {
+    TfrmBase::FormShow();
     FModalResult = mrCancel;
     pnlErrors->hide();
     mmMain->setPlainText(FFileContents);
@@ -170,7 +179,29 @@ void TfrmEditFileContents::grdMessagesTitleClick(int column)
 void TfrmEditFileContents::CloseWith(TModalResult result)
 {
     FModalResult = result;
-    done(result == mrOk ? QDialog::Accepted : QDialog::Rejected);
+    close();
+}
+
+TModalResult TfrmEditFileContents::ShowModal()
+{
+    if (!Opened())
+        return mrCancel;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (isVisible()) {
+        QEventLoop loop;
+        FLoop = &loop;
+        loop.exec();
+        FLoop = nullptr;
+    }
+    return FModalResult;
+}
+
+void TfrmEditFileContents::closeEvent(QCloseEvent *event)
+{
+    TfrmBase::closeEvent(event);
+    if (FLoop)
+        FLoop->quit();
 }
 
 void TfrmEditFileContents::btnCancelClick()

@@ -1,10 +1,11 @@
 #pragma once
 #include "core/dialogs/uMessageDlg.h"
+#include "core/widgets/ufrmBase.h"
 
-#include <QDialog>
 #include <QString>
 #include <QStringList>
 
+class QEventLoop;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
@@ -21,8 +22,8 @@ void RequeueIntFile(TPgQuery &query, int fileID, const QString &contents);
 
 // The contents of a text or of an integration file, editable, with the file's error
 // messages below when asked. Set FileID, FileContents and ShowErrors before showing it.
-// Result: OK when the file was saved, otherwise Cancel.
-class TfrmEditFileContents : public QDialog
+// Result: OK when the file was saved, otherwise Cancel. A base form.
+class TfrmEditFileContents : public TfrmBase
 {
     Q_OBJECT
 public:
@@ -43,8 +44,11 @@ public:
     // Sort columns of the error list, each optionally " DESC".
     const QStringList &SortColumns() const { return FSortColumns; }
 
-    // Runs when the form is shown.
-    void FormShow();
+    // Shows the form modally until it closes; its result (mrCancel when it did not open).
+    TModalResult ShowModal();
+
+    // Runs each time the form is shown.
+    void FormShow() override;
     void btnSaveClick();
     void btnCancelClick();
     // A click on a title of the error list: sorts by that column (again: descending).
@@ -52,6 +56,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void ListErrors();
@@ -70,4 +75,6 @@ private:
     bool FShowErrors = false;
     TModalResult FModalResult = mrCancel;
     QStringList FSortColumns;
+    QEventLoop *FLoop = nullptr;
+    bool FShownBefore = false;
 };

@@ -1,16 +1,22 @@
 #include "core/dialogs/ufrmLog.h"
 
-#include <QApplication>
+#include "core/widgets/uPlacement.h"
+
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmLog::TfrmLog(QWidget *parent) : QDialog(parent)
+TfrmLog::TfrmLog(QWidget *owner) : TfrmBase(owner)
 {
+    // Shown modally by its maker, which frees it.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("frmLog"));
     setWindowTitle(QStringLiteral("Log"));
-    setSizeGripEnabled(true);
+    if (!Opened())
+        return;
     FLog = new QPlainTextEdit(this);
     FLog->setObjectName(QStringLiteral("mmLog"));
     FLog->setReadOnly(true);
@@ -26,26 +32,51 @@ TfrmLog::TfrmLog(QWidget *parent) : QDialog(parent)
     layout->addWidget(FLog);
     layout->addLayout(buttons);
     resize(600, 400);
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
 }
 
 void TfrmLog::SetLines(const QStringList &lines)
 {
-    FLog->setPlainText(lines.join(u'\n'));
+    if (FLog)
+        FLog->setPlainText(lines.join(u'\n'));
 }
 
 QStringList TfrmLog::Lines() const
 {
-    const QString text = FLog->toPlainText();
+    const QString text = FLog ? FLog->toPlainText() : QString();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
+}
+
+TModalResult TfrmLog::ShowModal()
+{
+    if (!Opened())
+        return mrCancel;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (isVisible()) {
+        QEventLoop loop;
+        FLoop = &loop;
+        loop.exec();
+        FLoop = nullptr;
+    }
+    return mrOk;
+}
+
+void TfrmLog::closeEvent(QCloseEvent *event)
+{
+    TfrmBase::closeEvent(event);
+    if (FLoop)
+        FLoop->quit();
 }
 
 void ShowLogTitled(const QStringList &lines, const QString &caption)
 {
-    TfrmLog form(QApplication::activeWindow());
+    TfrmLog form(DialogOwner());
+    if (!form.Opened())
+        return;
     form.setWindowTitle(caption);
     form.SetLines(lines);
-    form.exec();
+    form.ShowModal();
 }
 
 void ShowLog(const QStringList &lines)

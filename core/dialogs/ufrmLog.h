@@ -1,22 +1,33 @@
 #pragma once
-#include <QDialog>
+#include "core/dialogs/uMessageDlg.h"
+#include "core/widgets/ufrmBase.h"
+
 #include <QStringList>
 
+class QEventLoop;
 class QPlainTextEdit;
 
-// A modal window that shows a list of lines (import results and the like).
-class TfrmLog : public QDialog
+// A modal window that shows a list of lines (import results and the like). A base form:
+// it opens only with a connection and keeps its form settings.
+class TfrmLog : public TfrmBase
 {
     Q_OBJECT
 public:
-    explicit TfrmLog(QWidget *parent = nullptr);
+    explicit TfrmLog(QWidget *owner = nullptr);
 
     void SetLines(const QStringList &lines);
     QStringList Lines() const;
     QPlainTextEdit *mmLog() const { return FLog; }
 
+    // Shows the window modally until it is closed; mrCancel when it did not open.
+    TModalResult ShowModal();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
-    QPlainTextEdit *FLog;
+    QPlainTextEdit *FLog = nullptr;
+    QEventLoop *FLoop = nullptr;
 };
 
 // Shows the lines in a new log window modally and frees it.

@@ -12,11 +12,41 @@
 
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <functional>
+
+namespace {
+
+// Enter in the password box unlocks and goes no further: the dialog would otherwise
+// also press its default button, Close, and end as Cancel.
+class TEnterUnlocks : public QObject
+{
+public:
+    TEnterUnlocks(QObject *parent, std::function<void()> unlock) : QObject(parent), m_unlock(std::move(unlock)) {}
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                m_unlock();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> m_unlock;
+};
+
+} // namespace
 
 namespace {
 
@@ -147,7 +177,7 @@ TfrmSecurityOverride::TfrmSecurityOverride(QWidget *parent) : QDialog(parent)
     connect(FClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(FOverride, &QPushButton::clicked, this, &TfrmSecurityOverride::OverrideClick);
     connect(FUnlock, &QPushButton::clicked, this, &TfrmSecurityOverride::UnlockClick);
-    connect(FPassword, &QLineEdit::returnPressed, this, &TfrmSecurityOverride::UnlockClick);
+    FPassword->installEventFilter(new TEnterUnlocks(FPassword, [this] { UnlockClick(); }));
 }
 
 void TfrmSecurityOverride::SetMessage(const QString &text)

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QVBoxLayout>
 
@@ -64,17 +65,31 @@ void TfrmSelectBin::BuildingChange()
     if (FLoading)
         return;
     FBin->Clear();
-    if (AreaTypeID != -1)
-        gCore->FillAreasOfAreaType(FArea, FBuilding, AreasNone, AreasAll, AreaTypeID);
-    else
-        gCore->FillAreasOfBuildingCombo(FArea, FBuilding, AreasNone, AreasAll);
+    // The fillers' own selection rules differ by list and options; the picker always
+    // takes the first entry and lists what follows from it.
+    {
+        const QScopedValueRollback<bool> loading(FLoading, true);
+        if (AreaTypeID != -1)
+            gCore->FillAreasOfAreaType(FArea, FBuilding, AreasNone, AreasAll, AreaTypeID);
+        else
+            gCore->FillAreasOfBuildingCombo(FArea, FBuilding, AreasNone, AreasAll);
+    }
+    if (FArea->count() > 0) {
+        FArea->setCurrentIndex(0);
+        AreaChange();
+    }
 }
 
 void TfrmSelectBin::AreaChange()
 {
     if (FLoading)
         return;
-    gCore->FillBinsOfAreaCombo(FBin, FArea, BinsNone, BinsAll);
+    {
+        const QScopedValueRollback<bool> loading(FLoading, true);
+        gCore->FillBinsOfAreaCombo(FBin, FArea, BinsNone, BinsAll);
+    }
+    if (FBin->count() > 0)
+        FBin->setCurrentIndex(0);
 }
 
 void TfrmSelectBin::OkClick()

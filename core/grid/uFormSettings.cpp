@@ -5,11 +5,13 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/dialogs/ufrmProgressSplash.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -42,6 +44,17 @@ QString lookUp(const QString &key)
     return gDictionary ? gDictionary->GetValue(key) : QString();
 }
 
+// Once per file and process: every screen that closes would say the same again.
+void ReportSettingsFileFailure(const TIniFile &ini)
+{
+    static QStringList reported;
+    if (reported.contains(ini.FileName()))
+        return;
+    reported.append(ini.FileName());
+    ShowWarning(QStringLiteral("Your grid settings could not be saved to \"") + QDir::toNativeSeparators(ini.FileName())
+                + QStringLiteral("\".\r\n\r\n") + ini.LastError());
+}
+
 } // namespace
 
 // ---- TIniFile
@@ -49,14 +62,20 @@ QString lookUp(const QString &key)
 TIniFile::TIniFile(const QString &path) : m_path(path)
 {
     QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (path.isEmpty() || !file.exists())
         return;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        m_readable = false;
+        m_error = file.errorString();
+        return;
+    }
     QTextStream in(&file);
     Section *current = nullptr;
     while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
-        if (line.isEmpty() || line.startsWith(u';'))
-            continue;
+        const QString raw = in.readLine();
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue; // the writer puts one empty line after each section
         if (line.startsWith(u'[') && line.endsWith(u']')) {
             const QString name = line.mid(1, line.size() - 2).trimmed();
             current = find(name);
@@ -65,14 +84,23 @@ TIniFile::TIniFile(const QString &path) : m_path(path)
             continue;
         }
         const int eq = line.indexOf(u'=');
-        if (!current || eq <= 0)
+        const bool isKey = eq > 0 && !line.startsWith(u';') && !line.startsWith(u'#');
+        if (!current) {
+            m_leading.append(raw);
             continue;
-        // A key met again reads as its first value, as before.
-        const QString key = line.left(eq).trimmed();
-        if (!current->keys.contains(key.toCaseFolded())) {
-            current->keys.insert(key.toCaseFolded(), current->values.size());
-            current->values.append({key, line.mid(eq + 1)});
         }
+        // A key met again reads as its first value, as before; its line is kept.
+        const QString key = isKey ? line.left(eq).trimmed() : QString();
+        if (isKey && !current->keys.contains(key.toCaseFolded())) {
+            current->keys.insert(key.toCaseFolded(), current->lines.size());
+            current->lines.append({key, line.mid(eq + 1)});
+        } else {
+            current->lines.append({QString(), raw});
+        }
+    }
+    if (in.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
+        m_readable = false;
+        m_error = file.errorString();
     }
 }
 
@@ -102,7 +130,7 @@ bool TIniFile::SectionExists(const QString &section) const
 int TIniFile::ValueCount(const QString &section) const
 {
     const Section *s = find(section);
-    return s ? int(s->values.size()) : 0;
+    return s ? int(s->keys.size()) : 0;
 }
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &def) const
@@ -110,7 +138,7 @@ QString TIniFile::ReadString(const QString &section, const QString &key, const Q
     if (const Section *s = find(section)) {
         const auto it = s->keys.constFind(key.toCaseFolded());
         if (it != s->keys.constEnd())
-            return s->values[*it].second;
+            return s->lines[*it].value;
     }
     return def;
 }
@@ -129,11 +157,11 @@ void TIniFile::WriteString(const QString &section, const QString &key, const QSt
         s = &add(section);
     const auto it = s->keys.constFind(key.toCaseFolded());
     if (it != s->keys.constEnd()) {
-        s->values[*it].second = value;
+        s->lines[*it].value = value;
         return;
     }
-    s->keys.insert(key.toCaseFolded(), s->values.size());
-    s->values.append({key, value});
+    s->keys.insert(key.toCaseFolded(), s->lines.size());
+    s->lines.append({key, value});
 }
 
 void TIniFile::EraseSection(const QString &section)
@@ -149,18 +177,40 @@ void TIniFile::EraseSection(const QString &section)
 
 bool TIniFile::UpdateFile() const
 {
-    QSaveFile file(m_path);
-    if (m_path.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Text))
+    m_error.clear();
+    if (m_path.isEmpty()) {
+        m_error = QStringLiteral("No file name");
         return false;
+    }
+    if (!m_readable) {
+        m_error = QStringLiteral("The file could not be read and is left as it is");
+        return false;
+    }
+    // Written beside and then put in place: a failed write leaves the old file whole.
+    QSaveFile file(m_path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
+        m_error = file.errorString();
+        return false;
+    }
     QTextStream out(&file);
+    for (const QString &line : m_leading)
+        out << line << u'\n';
     for (const Section &s : m_sections) {
         out << u'[' << s.name << "]\n";
-        for (const auto &kv : s.values)
-            out << kv.first << u'=' << kv.second << u'\n';
+        for (const Line &l : s.lines) {
+            if (l.key.isEmpty())
+                out << l.value << u'\n';
+            else
+                out << l.key << u'=' << l.value << u'\n';
+        }
         out << u'\n';
     }
     out.flush();
-    return file.commit();
+    if (!file.commit()) {
+        m_error = file.errorString();
+        return false;
+    }
+    return true;
 }
 
 // ---- grid layouts
@@ -340,12 +390,17 @@ void SaveFormSettings(QWidget *form)
     splash.pgbMain()->setMaximum(int(components.size()));
     splash.show();
     TIniFile ini(gCore->SettingsFile());
+    if (!ini.Readable()) {
+        ReportSettingsFileFailure(ini);
+        return;
+    }
     for (QObject *object : components) {
         if (auto *grid = qobject_cast<TDBGrid *>(object))
             SaveGridLayout(*grid, ini, GridSectionName(form, *grid));
         splash.StepIt();
     }
-    ini.UpdateFile();
+    if (!ini.UpdateFile())
+        ReportSettingsFileFailure(ini);
 }
 
 void TranslateMenus(QWidget *form)

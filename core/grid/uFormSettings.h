@@ -12,11 +12,17 @@ class TDBGrid;
 
 // A small INI file that keeps its sections and keys in the order they were written,
 // so a grid's section reads "Columns=", the column entries, then "OrderFields=".
+// Lines it does not read as keys (comments and the like) are written back where they
+// stood, except inside an erased section.
 class TIniFile
 {
 public:
     explicit TIniFile(const QString &path);
     const QString &FileName() const { return m_path; }
+    // False when the file exists but could not be read: writing it would lose what
+    // it holds. LastError tells why.
+    bool Readable() const { return m_readable; }
+    const QString &LastError() const { return m_error; }
 
     bool SectionExists(const QString &section) const;
     // The number of values in the section (0 when there is none).
@@ -26,23 +32,31 @@ public:
     int ReadInteger(const QString &section, const QString &key, int def = 0) const;
     void WriteString(const QString &section, const QString &key, const QString &value);
     void EraseSection(const QString &section);
-    // Writes the file; false when it cannot be written.
+    // Writes the file; false (and LastError set) when it cannot be written.
     bool UpdateFile() const;
 
 private:
+    struct Line
+    {
+        QString key; // empty for a line kept as it is
+        QString value;
+    };
     struct Section
     {
         QString name;
-        QList<QPair<QString, QString>> values;
-        QHash<QString, qsizetype> keys; // case-folded key -> index in values
+        QList<Line> lines;
+        QHash<QString, qsizetype> keys; // case-folded key -> index in lines
     };
     Section *find(const QString &section);
     const Section *find(const QString &section) const;
     Section &add(const QString &section);
 
     QString m_path;
+    QStringList m_leading; // kept lines before the first section
     QList<Section> m_sections;
     QHash<QString, qsizetype> m_index; // case-folded name -> index in m_sections
+    bool m_readable = true;
+    mutable QString m_error;
 };
 
 // "frmOrders.grdOrderHeaders": the owning form's and the grid's names.

@@ -44,15 +44,51 @@ bool IsTotalField(TFieldType type)
     return type == ftInteger || type == ftLargeint || type == ftFloat || type == ftBCD;
 }
 
-// A record's values in every field, NULL kept apart from an empty text.
-QList<QVariant> RecordValues(TPgQuery &ds)
+// A record's values in the given fields, NULL kept apart from an empty text.
+QList<QVariant> RecordValues(TPgQuery &ds, const QList<int> &columns)
 {
     QList<QVariant> values;
-    for (int i = 0; i < ds.FieldCount(); ++i) {
+    for (int i : columns) {
         const TField &f = ds.Fields(i);
         values.append(f.IsNull() ? QVariant() : QVariant(f.AsString()));
     }
     return values;
+}
+
+// The result's columns that hold the primary key of the table its first table column
+// comes from; empty when the result does not carry the whole key (or the catalogue
+// cannot be read), so the record is known by its position only.
+QList<int> KeyColumns(TPgQuery &ds)
+{
+    quint32 table = 0;
+    for (int i = 0; i < ds.FieldCount() && !table; ++i)
+        table = ds.Fields(i).TableOid();
+    if (!table || !ds.Connection())
+        return {};
+    QList<int> attributes;
+    try {
+        TPgQuery catalogue(ds.Connection(), nullptr);
+        catalogue.SetSQL(QStringLiteral("select unnest(i.indkey)::int4 from pg_index i "
+                                        "where i.indrelid = :TABLEOID::oid and i.indisprimary"));
+        catalogue.ParamByName("TABLEOID").SetAsInteger(table);
+        catalogue.Execute();
+        for (; !catalogue.Eof(); catalogue.Next())
+            attributes.append(catalogue.Fields(0).AsInteger());
+    } catch (...) {
+        return {}; // a catalogue that cannot be read leaves the position
+    }
+    QList<int> columns;
+    for (int attribute : std::as_const(attributes)) {
+        int found = -1;
+        for (int i = 0; i < ds.FieldCount() && found < 0; ++i)
+            if (ds.Fields(i).TableOid() == table && ds.Fields(i).TableColumn() == attribute)
+                found = i;
+        if (found < 0)
+            return {};
+        columns.append(found);
+    }
+    std::sort(columns.begin(), columns.end());
+    return columns;
 }
 
 } // namespace
@@ -281,15 +317,27 @@ void RefreshGrid(TDBGrid *grid, const TToolStatus &status)
     TPgQuery *ds = GridDataSet(grid);
     if (!ds || !grid->isEnabled() || grid->Frozen())
         return;
-    // A new result has new bookmarks: the record is known again by its values.
-    const QList<QVariant> current = ds->Active() && !ds->IsEmpty() ? RecordValues(*ds) : QList<QVariant>();
+    // A new result has new bookmarks: the record is found again by its key, which stays
+    // when the record's other values change. Without a key, its position is all there is.
+    const bool hadRecord = ds->Active() && !ds->IsEmpty();
+    const QList<int> keyColumns = hadRecord ? KeyColumns(*ds) : QList<int>();
+    const QList<QVariant> key = RecordValues(*ds, keyColumns);
+    const int recNo = hadRecord ? ds->RecNo() : 0;
     TGridWalk walk(*ds, status, QStringLiteral("Refreshing..."), true);
     ds->Close();
     ds->Open();
-    if (current.isEmpty() || ds->IsEmpty() || ds->FieldCount() != current.size())
+    if (!hadRecord || ds->IsEmpty())
         return;
-    for (ds->First(); !ds->Eof(); ds->Next())
-        if (RecordValues(*ds) == current)
-            return;
-    ds->First();
+    if (keyColumns.isEmpty()) {
+        if (recNo <= ds->RecordCount())
+            ds->SetRecNo(recNo);
+        else
+            ds->First();
+        return;
+    }
+    if (ds->FieldCount() > keyColumns.last())
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (RecordValues(*ds, keyColumns) == key)
+                return;
+    ds->First(); // gone
 }

@@ -5,7 +5,9 @@
 
 #include <QAction>
 #include <QDateEdit>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QEventLoop>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -30,8 +32,10 @@ namespace {
 const QString BetweenText = QStringLiteral("between");
 }
 
-TfrmSelectionCriteria::TfrmSelectionCriteria(QWidget *parent) : QDialog(parent)
+TfrmSelectionCriteria::TfrmSelectionCriteria(QWidget *owner) : TfrmBase(owner)
 {
+    // Kept by the screen that made it, for its whole life.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("frmSelectionCriteria"));
     setWindowTitle(QStringLiteral("Selection criteria"));
 
@@ -152,8 +156,8 @@ TfrmSelectionCriteria::TfrmSelectionCriteria(QWidget *parent) : QDialog(parent)
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
     buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("btnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { btnOKClick(); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { btnCancelClick(); });
 
     auto *layout = new QGridLayout(this);
     layout->addWidget(title, 0, 0, 1, 2);
@@ -177,8 +181,11 @@ void TfrmSelectionCriteria::AddCriteriaField(const QString &sqlField, const QStr
 
 void TfrmSelectionCriteria::showEvent(QShowEvent *event)
 {
-    QDialog::showEvent(event);
-    if (!event->spontaneous())
+    // The base form runs FormShow on the first show; every later show starts afresh too.
+    const bool again = FShownBefore;
+    FShownBefore = true;
+    TfrmBase::showEvent(event);
+    if (again && !event->spontaneous())
         FormShow();
 }
 
@@ -188,11 +195,12 @@ bool TfrmSelectionCriteria::eventFilter(QObject *watched, QEvent *event)
         FExprMenu->popup(FExpr->mapToGlobal(QPoint(0, FExpr->height())));
         return true;
     }
-    return QDialog::eventFilter(watched, event);
+    return TfrmBase::eventFilter(watched, event);
 }
 
 void TfrmSelectionCriteria::FormShow()
 {
+    TfrmBase::FormShow();
     FIgnoreGridEvents = false;
     {
         const QSignalBlocker block(FFields);
@@ -400,14 +408,57 @@ void TfrmSelectionCriteria::grdTempSelectCell(int row)
     lstFieldsClick();
 }
 
-void TfrmSelectionCriteria::done(int result)
+void TfrmSelectionCriteria::Finish(TModalResult result)
 {
     if (FCriteria.RowCount() == 0) {
         FCriteria.ClearResults();
-    } else if (result != QDialog::Rejected) {
+    } else if (result != mrCancel) {
         if (!FCriteria.BuildCriteria())
             return;
     }
     FIgnoreGridEvents = true;
-    QDialog::done(result);
+    FModalResult = result;
+    FFinishing = true;
+    close();
+    FFinishing = false;
+}
+
+void TfrmSelectionCriteria::btnOKClick()
+{
+    Finish(mrOk);
+}
+
+void TfrmSelectionCriteria::btnCancelClick()
+{
+    Finish(mrCancel);
+}
+
+TModalResult TfrmSelectionCriteria::ShowModal()
+{
+    if (!Opened())
+        return mrCancel;
+    FModalResult = mrCancel;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (isVisible()) {
+        QEventLoop loop;
+        FLoop = &loop;
+        loop.exec();
+        FLoop = nullptr;
+    }
+    return FModalResult;
+}
+
+void TfrmSelectionCriteria::closeEvent(QCloseEvent *event)
+{
+    // The window's own close is Cancel.
+    if (!FFinishing) {
+        if (FCriteria.RowCount() == 0)
+            FCriteria.ClearResults();
+        FIgnoreGridEvents = true;
+        FModalResult = mrCancel;
+    }
+    TfrmBase::closeEvent(event);
+    if (FLoop)
+        FLoop->quit();
 }

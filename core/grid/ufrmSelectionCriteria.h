@@ -1,12 +1,15 @@
 #pragma once
 #include "core/grid/uSelectionCriteria.h"
 
-#include <QDialog>
+#include "core/dialogs/uMessageDlg.h"
+#include "core/widgets/ufrmBase.h"
+
 #include <QString>
 #include <QStringList>
 
 class QAction;
 class QDateEdit;
+class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -22,8 +25,9 @@ class TJHComboBox;
 // Lets the user compose extra conditions for an enquiry: the calling screen
 // registers its fields, the user adds criteria one by one, and on OK the dialog
 // builds the condition text, its readable form and the tables it needs. The
-// screen may keep the dialog for its whole life; rows and results persist.
-class TfrmSelectionCriteria : public QDialog
+// screen may keep the dialog for its whole life; rows and results persist. A base
+// form, shown modally.
+class TfrmSelectionCriteria : public TfrmBase
 {
     Q_OBJECT
 public:
@@ -31,7 +35,7 @@ public:
     enum TColumn { colField, colExpression, colValue, colSQLSyntax, colDataType, colOperator, colTables,
                    colFieldName, colComboboxValue, colCount };
 
-    explicit TfrmSelectionCriteria(QWidget *parent = nullptr);
+    explicit TfrmSelectionCriteria(QWidget *owner = nullptr);
 
     void AddCriteriaField(const QString &sqlField, const QString &caption, const QString &tables, int kind);
     bool CriteriaHasField(const QString &sqlField) const { return FCriteria.CriteriaHasField(sqlField); }
@@ -42,7 +46,7 @@ public:
 
     // What showing the dialog does: fill the field list, reset the inputs, select
     // the first row's field. Runs from the show event.
-    void FormShow();
+    void FormShow() override;
     // The selected field's input panel (and look-up list).
     void lstFieldsClick();
     // An expression menu item's caption becomes the expression.
@@ -53,9 +57,13 @@ public:
     void DeleteSelectedRow();
     void ClearRows();
 
-    // Any close but Cancel builds the results when rows exist; a build that refuses
-    // a value keeps the dialog open. A close without rows empties the results.
-    void done(int result) override;
+    // OK builds the results when rows exist; a build that refuses a value keeps the
+    // dialog open. Cancel keeps the last results. A close without rows empties them.
+    void btnOKClick();
+    void btnCancelClick();
+    // Until OK or Cancel; mrCancel when it did not open.
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
 
     QListWidget *lstFields() const { return FFields; }
     QLabel *lblExpr() const { return FExpr; }
@@ -75,9 +83,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void Finish(TModalResult result);
     const TCriteriaField *SelectedField() const;
     void RefreshGrid();
     void grdTempChange(int row, int column);
@@ -104,4 +114,8 @@ private:
     QTableWidget *FGrid;
     QAction *FDeleteRow, *FClear;
     QStatusBar *FStatus;
+    TModalResult FModalResult = mrCancel;
+    QEventLoop *FLoop = nullptr;
+    bool FShownBefore = false;
+    bool FFinishing = false;
 };

@@ -203,12 +203,14 @@ void TdmMain::UpdateActivity(const QString &text)
 {
     try {
         // Never the caller's transaction: a refused start has started nothing, and the
-        // guard rolls back what it started.
+        // guard rolls back what it started. The column is 50 wide: a longer text is cut
+        // rather than lost.
         TQueryTransaction transaction = StartQueryTransaction(*m_qryActivityUpdate, false);
         RunSQL(*m_qryActivityUpdate,
                QStringLiteral("Update Connections Set ActivityDesc = :ACTIVITYDESC, ActivityDate = 'NOW' "
                               "Where ConnectionID = :CONNECTIONID"),
-               {{QStringLiteral("ACTIVITYDESC"), text.trimmed()}, {QStringLiteral("CONNECTIONID"), connectionID()}});
+               {{QStringLiteral("ACTIVITYDESC"), text.trimmed().left(ActivityDescWidth)},
+                {QStringLiteral("CONNECTIONID"), connectionID()}});
         transaction.Commit();
         FLastActivity = Now();
     } catch (...) {
@@ -217,8 +219,16 @@ void TdmMain::UpdateActivity(const QString &text)
 
 bool TdmMain::PingConnection(int minimumAge)
 {
+    // Nobody logged in (before the first login, after Log Off): no session to keep, and
+    // no connection is opened for one.
+    if (!m_dbMain->Connected() && connectionID() == 0)
+        return false;
     if (minimumAge > 0 && FLastConnectionCheck.secsTo(Now()) < minimumAge)
         return true;
+    // Without a session there is no site to connect to: the values left on the
+    // connection belong to the last one, and none would mean the library's defaults.
+    if (!m_dbMain->Connected() && connectionID() == 0)
+        return false;
     try {
         if (!m_dbMain->Connected())
             m_dbMain->Open();
@@ -328,19 +338,8 @@ void TdmMain::timConnectedTimer()
         const qint64 sinceActivity = FLastActivity.secsTo(Now());
         if (sinceActivity > 0 && sinceActivity % 20 == 0)
             PingConnection(0);
-        if (gSettings.IdleTimeoutEnabled && idle > IdleTimeoutSeconds) {
-            EndSession();
-            const QDateTime at = Now();
-            ShowInformation(QStringLiteral("You have exceeded your idle time of ") + QString::number(IdleTimeoutSeconds / 60)
-                            + QStringLiteral(" minutes and have therefore been disconnected to free up resources on "
-                                             "the server for other users.")
-                            + QStringLiteral("\r\n\r\n") + QStringLiteral("Please re-start Zarn if you need to continue your work.")
-                            + QStringLiteral("\r\n\r\n") + QStringLiteral("Disconnected on ")
-                            + at.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" at ")
-                            + at.toString(QStringLiteral("HH:mm:ss")));
-            if (m_terminate)
-                m_terminate();
-        }
+        if (gSettings.IdleTimeoutEnabled && idle > IdleTimeoutSeconds)
+            IdleLogout();
         return;
     }
     if (FConnectedState && FMainForm.disableMenuItems)
@@ -351,6 +350,36 @@ void TdmMain::timConnectedTimer()
     m_dbMain->SetConnectionTimeout(5);
     if (PingConnection(0))
         m_dbMain->SetConnectionTimeout(15);
+}
+
+void TdmMain::IdleLogout()
+{
+    // A screen left with its transaction open would make the session's end refuse to
+    // start: what nobody saved in 25 minutes is rolled back, then the session ends.
+    try {
+        if (m_dbMain->Connected() && m_dbMain->InTransaction())
+            m_dbMain->Rollback();
+    } catch (...) {
+    }
+    try {
+        EndSession();
+    } catch (const Exception &e) {
+        qWarning("Idle logout: the session row could not be deleted: %s", qPrintable(e.message()));
+    } catch (const std::exception &e) {
+        qWarning("Idle logout: the session row could not be deleted: %s", e.what());
+    }
+    if (gCore)
+        gCore->ResetUser();
+    const QDateTime at = Now();
+    ShowInformation(QStringLiteral("You have exceeded your idle time of ") + QString::number(IdleTimeoutSeconds / 60)
+                    + QStringLiteral(" minutes and have therefore been disconnected to free up resources on "
+                                     "the server for other users.")
+                    + QStringLiteral("\r\n\r\n") + QStringLiteral("Please re-start Zarn if you need to continue your work.")
+                    + QStringLiteral("\r\n\r\n") + QStringLiteral("Disconnected on ")
+                    + at.toString(QStringLiteral("dd/MM/yyyy")) + QStringLiteral(" at ")
+                    + at.toString(QStringLiteral("HH:mm:ss")));
+    if (m_terminate)
+        m_terminate();
 }
 
 void TdmMain::dbMainConnectionLost(TRetryMode &mode)

@@ -31,6 +31,8 @@ class TdmMain : public QObject
 public:
     // Seconds without keyboard or mouse input after which the session is ended.
     static constexpr int IdleTimeoutSeconds = 1500;
+    // The width of the session row's activity text.
+    static constexpr int ActivityDescWidth = 50;
 
     explicit TdmMain(QObject *owner = nullptr);
     ~TdmMain() override;
@@ -62,8 +64,9 @@ public:
     // Writes what the user is doing into the session row. Never fails and never shows
     // anything; inside a caller's open transaction it writes nothing.
     void UpdateActivity(const QString &text);
-    // True when the connection is usable; reconnects when it is closed. A check younger
-    // than minimumAge seconds counts without asking the server again.
+    // True when the connection is usable; reconnects when it is closed, but only while a
+    // session is open. A check younger than minimumAge seconds counts without asking the
+    // server again.
     bool PingConnection(int minimumAge);
     // Timer off, session row deleted, connection closed, rights-gated menus disabled.
     // When the delete fails the rest is still done and the failure raised afterwards.
@@ -95,6 +98,9 @@ public:
 
 private:
     void onTimer();
+    // After the idle time: rolls back what is open, ends the session (a failed delete of
+    // its row is logged), resets the user, tells the user and ends the program.
+    void IdleLogout();
 
     TPgConnection *m_dbMain;
     QTimer *m_timConnected;

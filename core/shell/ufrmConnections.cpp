@@ -1,7 +1,7 @@
 #include "core/shell/ufrmConnections.h"
 
 #include "core/shell/udmMain.h"
-#include "platform/grid/dbdatasource.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 
@@ -13,22 +13,17 @@ TfrmConnections::TfrmConnections(QWidget *owner) : TfrmBase(owner)
     setWindowTitle(QStringLiteral("Connections"));
     if (!Opened())
         return;
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryConnections"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdConnections"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    FGrid->AddColumn(QStringLiteral("CONNECTIONID"), QStringLiteral("Connection"), 80);
-    FGrid->AddColumn(QStringLiteral("USERNAME"), QStringLiteral("User"), 120);
-    FGrid->AddColumn(QStringLiteral("CLIENTIP"), QStringLiteral("IP Address"), 110);
-    FGrid->AddColumn(QStringLiteral("APPVERSION"), QStringLiteral("Version"), 80);
-    FGrid->AddColumn(QStringLiteral("CONNECTDATE"), QStringLiteral("Connected"), 140);
-    FGrid->AddColumn(QStringLiteral("ACTIVITYDATE"), QStringLiteral("Last Activity"), 140);
-    FGrid->AddColumn(QStringLiteral("ACTIVITYDESC"), QStringLiteral("Activity"), 200);
-    FGrid->SetDataSource(FSource);
+    const TDataGrid list = MakeDataGrid(this, &dmMain->dbMain(), "qryConnections", "grdConnections",
+                                        {{"CONNECTIONID", "Connection", 80},
+                                         {"USERNAME", "User", 120},
+                                         {"CLIENTIP", "IP Address", 110},
+                                         {"APPVERSION", "Version", 80},
+                                         {"CONNECTDATE", "Connected", 140},
+                                         {"ACTIVITYDATE", "Last Activity", 140},
+                                         {"ACTIVITYDESC", "Activity", 200}});
+    FQuery = list.Query;
+    FSource = list.Source;
+    FGrid = list.Grid;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FGrid);
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { RefreshList(); });

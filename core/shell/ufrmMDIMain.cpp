@@ -2,6 +2,7 @@
 
 #include "core/grid/uGridTools.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/shell/uSKULabelsDialog.h"
 #include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
 #include "core/util/uVersion.h"
@@ -28,6 +29,8 @@
 namespace {
 
 const char *const TagProperty = "Tag";
+// The SKU-label dialog, registered by the labels library.
+const QString SKULabelsClass = QStringLiteral("TfrmPrintSKULabels");
 
 QString NowText()
 {
@@ -184,6 +187,8 @@ TfrmMDIMain::TfrmMDIMain(TScreenRegistry &screens, QWidget *parent) : QMainWindo
     connect(&m_screens, &TScreenRegistry::screenRegistered, this, &TfrmMDIMain::onScreenRegistered);
 
     setWindowState(windowState() | Qt::WindowMaximized);
+    if (QCoreApplication *app = QCoreApplication::instance())
+        app->installEventFilter(this);
     DisableMenuItems();
 }
 
@@ -230,9 +235,10 @@ void TfrmMDIMain::buildMenu()
         m_items.insert(name, action);
     }
     m_items.value(QStringLiteral("mnuRestoreGridSettings"))->setCheckable(true);
-    // Export waits for the workbook writer and the SKU labels for the label path.
-    for (const char *name : {"mnuExport", "mnuPrintSKULabels", "mnuPrintGridSKUs", "mnuPrintHUSKUs"})
-        m_items.value(QLatin1String(name))->setEnabled(false);
+    // Export waits for the workbook writer; the SKU labels for their dialog's registration.
+    m_items.value(QStringLiteral("mnuExport"))->setEnabled(false);
+    for (const char *name : {"mnuPrintSKULabels", "mnuPrintGridSKUs", "mnuPrintHUSKUs"})
+        m_items.value(QLatin1String(name))->setEnabled(m_screens.isRegistered(SKULabelsClass));
 }
 
 void TfrmMDIMain::wireCommands()
@@ -248,6 +254,9 @@ void TfrmMDIMain::wireCommands()
         connect(subMenu(QLatin1String(name)), &QMenu::aboutToShow, this, [this] { ShowErrorsOf([this] { CheckConnection(); }); });
     connect(subMenu(QStringLiteral("mnuReports")), &QMenu::aboutToShow, this, [this] { ShowErrorsOf([this] { onReportsShow(); }); });
     connect(subMenu(QStringLiteral("mnuWindows")), &QMenu::aboutToShow, this, &TfrmMDIMain::onWindowsShow);
+    connect(subMenu(QStringLiteral("mnuPrintSKULabels")), &QMenu::aboutToShow, this, [this] {
+        m_items.value(QStringLiteral("mnuPrintGridSKUs"))->setEnabled(ActiveGrid() != nullptr);
+    });
 }
 
 void TfrmMDIMain::onItemTriggered(const TMenuItemDef &def)
@@ -274,6 +283,10 @@ void TfrmMDIMain::onItemTriggered(const TMenuItemDef &def)
             tile(Qt::Horizontal);
         else if (name == QLatin1String("mnuTileVertical"))
             tile(Qt::Vertical);
+        else if (name == QLatin1String("mnuPrintGridSKUs"))
+            printSKULabels(true);
+        else if (name == QLatin1String("mnuPrintHUSKUs"))
+            printSKULabels(false);
         else
             runGridTool(name); // the Edit menu; Replication has no action here
     });
@@ -392,6 +405,32 @@ bool TfrmMDIMain::runGridTool(const QString &name)
     return true;
 }
 
+void TfrmMDIMain::printSKULabels(bool fromGrid)
+{
+    TPgQuery *dataSet = nullptr;
+    if (fromGrid) {
+        TDBGrid *grid = ActiveGrid();
+        if (!grid)
+            return;
+        dataSet = GridDataSet(grid);
+    }
+    QPointer<QWidget> screen = m_screens.create(SKULabelsClass, this);
+    if (!screen)
+        return;
+    auto *dialog = qobject_cast<ISKULabelsDialog *>(screen.data());
+    if (!dialog) {
+        delete screen.data();
+        throw Exception(SKULabelsClass + QStringLiteral(" is not a SKU label dialog."));
+    }
+    try {
+        dialog->ShowSKULabels(dataSet);
+    } catch (...) {
+        delete screen.data();
+        throw;
+    }
+    delete screen.data();
+}
+
 void TfrmMDIMain::openScreen(const TMenuItemDef &def)
 {
     const QString className = def.screenClassName();
@@ -482,6 +521,9 @@ void TfrmMDIMain::DisableMenuItems()
 
 void TfrmMDIMain::onScreenRegistered(const QString &className)
 {
+    if (className == SKULabelsClass)
+        for (const char *name : {"mnuPrintSKULabels", "mnuPrintGridSKUs", "mnuPrintHUSKUs"})
+            m_items.value(QLatin1String(name))->setEnabled(true);
     for (const TMenuItemDef &def : MainMenuItems()) {
         if (def.screenClassName() != className)
             continue;
@@ -509,6 +551,48 @@ void TfrmMDIMain::onReportsShow()
 void TfrmMDIMain::DisplayHint(const QString &hint)
 {
     m_staMain->setPanelText(0, hint);
+}
+
+namespace {
+
+// The hint of the control under the mouse: its status tip or tool tip, else its
+// parent's, up to its window.
+QString HintOf(const QWidget *widget)
+{
+    for (const QWidget *w = widget; w; w = w->parentWidget()) {
+        if (!w->statusTip().isEmpty())
+            return w->statusTip();
+        if (!w->toolTip().isEmpty())
+            return w->toolTip();
+        if (w->isWindow())
+            break;
+    }
+    return QString();
+}
+
+} // namespace
+
+bool TfrmMDIMain::eventFilter(QObject *watched, QEvent *event)
+{
+    // The application's hint handler: the hints of every window's controls and menu
+    // items go to panel 0.
+    switch (event->type()) {
+    case QEvent::Enter:
+        if (watched->isWidgetType())
+            DisplayHint(HintOf(static_cast<QWidget *>(watched)));
+        break;
+    case QEvent::Leave:
+        if (watched->isWidgetType() && !static_cast<QWidget *>(watched)->isWindow())
+            DisplayHint(HintOf(static_cast<QWidget *>(watched)->parentWidget()));
+        break;
+    case QEvent::StatusTip:
+        if (watched != this)
+            DisplayHint(static_cast<QStatusTipEvent *>(event)->tip());
+        break;
+    default:
+        break;
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TfrmMDIMain::event(QEvent *event)

@@ -112,6 +112,7 @@ public:
 
     void setRights(TRightsView rights);
     void setHooks(TMainWindowHooks hooks);
+    const TMainWindowHooks &hooks() const { return m_hooks; }
     // Tells the data module how to reach this window (menu states, status panels).
     void LinkDataModule(TdmMain &dm);
 
@@ -149,6 +150,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildMenu();
@@ -161,6 +163,8 @@ private:
     void tile(Qt::Orientation orientation);
     void exitApplication();
     bool runGridTool(const QString &name);
+    // Edit > Print SKU Labels: of the active grid's records, or of an HU's lines.
+    void printSKULabels(bool fromGrid);
     void showColumnsPopup(TDBGrid *grid, const QList<QPair<QString, int>> &entries,
                           const std::function<void(TDBGrid *grid, int tag)> &action, bool checkVisible = false);
     void setStatusText(const QString &text);

@@ -1,5 +1,7 @@
 #include "core/shell/ufrmUpdate.h"
 
+#include "core/dialogs/uMessageDlg.h"
+
 #include "platform/os/processstart.h"
 #include "platform/os/programinfo.h"
 
@@ -212,8 +214,12 @@ void TfrmUpdate::btnUpdateClick()
 
     m_state = TState::Restarting;
     if (!platform::processStarter().startDetached(programFile, RestartArguments(m_arguments),
-                                                  QFileInfo(programFile).absolutePath()))
+                                                  QFileInfo(programFile).absolutePath())) {
+        // The update is in place; only the restart failed, so the user starts it.
         qWarning("The updated client could not be started: %s", qPrintable(programFile));
+        ShowInformation(QStringLiteral("The update has been installed, but Zarn5 could not be restarted.")
+                        + QStringLiteral("\r\n\r\n") + QStringLiteral("Please start Zarn5 again."));
+    }
     if (OnTerminate)
         OnTerminate();
 }

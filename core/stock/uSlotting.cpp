@@ -115,8 +115,9 @@ private:
                     || two == QLatin1String(">=")) {
                     m_tokens.append({tkSymbol, two});
                     i += 2;
-                } else if (c == u'-' && two != QLatin1String("--")) {
-                    m_tokens.append({tkSymbol, QStringLiteral("-")});
+                } else if ((c == u'-' && two != QLatin1String("--")) || c == u'+' || c == u'*'
+                           || (c == u'/' && two != QLatin1String("/*"))) {
+                    m_tokens.append({tkSymbol, QString(c)});
                     ++i;
                 } else if (c == u'(' || c == u')' || c == u',' || c == u'.' || c == u'=' || c == u'<'
                            || c == u'>') {
@@ -220,7 +221,34 @@ private:
         }
     }
 
+    // Arithmetic: sums of products of (possibly negated) operands.
     void parseValue()
+    {
+        parseTerm();
+        while (acceptSymbol("+") || acceptSymbol("-"))
+            parseTerm();
+    }
+
+    void parseTerm()
+    {
+        parseFactor();
+        while (acceptSymbol("*") || acceptSymbol("/"))
+            parseFactor();
+    }
+
+    void parseFactor()
+    {
+        if (acceptSymbol("-")) {
+            if (++m_depth > 200)
+                invalidFormula();
+            parseFactor();
+            --m_depth;
+            return;
+        }
+        parseOperand();
+    }
+
+    void parseOperand()
     {
         if (m_pos >= m_tokens.size())
             invalidFormula();
@@ -228,12 +256,6 @@ private:
         if (acceptSymbol("(")) {
             parseExpr();
             expectSymbol(")");
-            return;
-        }
-        if (acceptSymbol("-")) {
-            if (m_pos >= m_tokens.size() || m_tokens[m_pos].kind != tkNumber)
-                invalidFormula();
-            ++m_pos;
             return;
         }
         if (t.kind == tkNumber || t.kind == tkString) {
@@ -372,6 +394,22 @@ QString TSlotting::ItemRuleSelect()
 void TSlotting::CheckRuleFormula(const QString &formula)
 {
     TRuleFormulaChecker(formula).check();
+}
+
+void TSlotting::ValidateRuleFormula(TPgQuery &query, const QString &formula)
+{
+    CheckRuleFormula(formula);
+    try {
+        std::optional<TPgSavepoint> savepoint;
+        if (query.Connection() && query.Connection()->InTransaction())
+            savepoint.emplace(*query.Connection());
+        RunSQL(query, ItemRuleSelect() + QStringLiteral("Where it.ItemID = 1 and ") + formula + QStringLiteral(" limit 1"));
+        query.Close();
+        if (savepoint)
+            savepoint->Release();
+    } catch (...) {
+        throw Exception(QStringLiteral("The rule formula is invalid"));
+    }
 }
 
 bool TSlotting::ItemsMatchFormula(TPgQuery &query, const QString &itemIds, const QString &formula)

@@ -40,10 +40,15 @@ public:
     bool PalletAllowed(TPgQuery &query, const QString &palletNo, int buildingId, int areaId);
 
     // Raises "The rule formula is invalid" unless the formula keeps to what a rule may
-    // hold: alias-qualified columns of it, pr, cs, cl and st, literals, comparisons,
-    // AND/OR/NOT, IN lists, LIKE, IS [NOT] NULL, BETWEEN, parentheses and the functions
-    // upper, lower, trim, coalesce, substr and length.
+    // hold: alias-qualified columns of it, pr, cs, cl and st, literals, arithmetic
+    // (+ - * / and unary minus), comparisons, AND/OR/NOT, IN lists, LIKE, IS [NOT] NULL,
+    // BETWEEN, parentheses and the functions upper, lower, trim, coalesce, substr and
+    // length.
     static void CheckRuleFormula(const QString &formula);
+    // CheckRuleFormula, then the formula run once by the database; raises "The rule
+    // formula is invalid" when either refuses it. Under a savepoint inside an open
+    // transaction.
+    static void ValidateRuleFormula(TPgQuery &query, const QString &formula);
     // The statement a formula is evaluated in, up to its WHERE.
     static QString ItemRuleSelect();
 

@@ -68,7 +68,7 @@ int TAccessLevelService::NewLevel()
         const int levelID = GetNextSequenceValue(*FQuery, QStringLiteral("GEN_ACCESSLEVELID"));
         FQuery->Close();
         FQuery->SetSQL(QStringLiteral("Insert into ACCESSLEVELS (ACCESSLEVELID, ACCESSLEVELNAME, ACCESSLEVELRANK, "
-                                      "CREATEUID) Values (:ID, NULL, 100, :UID)"));
+                                      "CREATEUID) Values (:ID, '', 100, :UID)"));
         FQuery->ParamByName("ID").SetAsInteger(levelID);
         FQuery->ParamByName("UID").SetAsInteger(SessionUser().FUID);
         FQuery->Execute();
@@ -113,6 +113,9 @@ bool TAccessLevelService::DeleteLevel(int levelID)
 bool TAccessLevelService::MayEdit(int levelID)
 {
     const TUser &user = SessionUser();
+    // The site's administrator rank may edit every level, its own included.
+    if (user.FAccessLevelRank == 0)
+        return true;
     if (levelID == user.FAccessLevelID) {
         ShowInformation(OwnLevelText);
         return false;
@@ -162,7 +165,8 @@ QList<TLevelRight> TAccessLevelService::ModuleRights(int levelID, const QString 
 
 bool TAccessLevelService::MayGrant(const TLevelRight &right) const
 {
-    return gCore->HasAction(right.Name);
+    // Rank 0 may give any right, also one that no level holds yet.
+    return SessionUser().FAccessLevelRank == 0 || gCore->HasAction(right.Name);
 }
 
 bool TAccessLevelService::SetRight(int levelID, const QString &description, bool granted)

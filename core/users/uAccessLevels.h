@@ -45,8 +45,8 @@ public:
     int NewLevel();
     // Asks, then deletes the level with its rights; true when it was deleted.
     bool DeleteLevel(int levelID);
-    // Whether the user may open the level in the editor: never their own level, nor one
-    // ranked above theirs. Shows the refusal.
+    // Whether the user may open the level in the editor: rank 0 every level; anyone else
+    // never their own level, nor one ranked above theirs. Shows the refusal.
     bool MayEdit(int levelID);
 
     // The stored name (empty for a level never saved) and rank; false when the level
@@ -54,7 +54,7 @@ public:
     bool ReadLevel(int levelID, QString &name, int &rank);
     // The module's rights by sort index, with whether the level has each.
     QList<TLevelRight> ModuleRights(int levelID, const QString &module);
-    // Whether the user may give this right: only one their own level holds.
+    // Whether the user may give this right: only one their own level holds; rank 0 any.
     bool MayGrant(const TLevelRight &right) const;
     // Grants or revokes the right with this description, in a transaction of its own;
     // false after the failure was shown.

@@ -11,6 +11,10 @@
 const QString ScannerLoginType = QStringLiteral("Scanner");
 const QString SystemLoginType = QStringLiteral("System and Scanner");
 
+const QString TUserService::OwnLevelText = QStringLiteral("You cannot change your own access level.");
+const QString TUserService::NotYourClientText =
+    QStringLiteral("You can only give access to a client that you have access to yourself.");
+
 const QString TUserService::PasswordPattern =
     QStringLiteral("^(?=.*[a-z])(?=.*[A-Z])(?=.*\\d)(?=.*[@$!%*?&])[A-Za-z\\d@$!%*?&]{8,}$");
 
@@ -20,6 +24,46 @@ const TUser &SessionUser()
 {
     return gCore->User();
 }
+
+// Rank 0 is the site's administrator: any level, right and client may be given.
+bool IsAdministrator()
+{
+    return SessionUser().FAccessLevelRank == 0;
+}
+
+// The session's rights and clients as parameters of the checks below.
+void BindGrantor(TPgQuery &q)
+{
+    const TUser &user = SessionUser();
+    if (TPgParam *p = q.FindParam("GRANTOR_RANK"))
+        p->SetAsInteger(user.FAccessLevelRank);
+    if (TPgParam *p = q.FindParam("GRANTOR_ADMIN"))
+        p->SetAsInteger(IsAdministrator() ? 1 : 0);
+    if (TPgParam *p = q.FindParam("GRANTOR_RIGHTS"))
+        p->SetAsString(user.FActions.join(u'\n').toUpper());
+    if (TPgParam *p = q.FindParam("GRANTOR_CLIENTS")) {
+        QStringList ids;
+        for (const QString &id : user.FClientIDs.split(u',', Qt::SkipEmptyParts)) {
+            bool ok = false;
+            const int v = id.trimmed().toInt(&ok);
+            if (ok)
+                ids.append(QString::number(v));
+        }
+        p->SetAsString(u'{' + ids.join(u',') + u'}');
+    }
+}
+
+// Levels (alias a) the logged-in user may give: ranked at or below their own, every
+// right of which they hold themselves.
+const QString kAssignableLevel = QStringLiteral(
+    "(:GRANTOR_ADMIN::int = 1 Or (a.ACCESSLEVELRANK >= :GRANTOR_RANK::int And Not Exists "
+    "(Select 1 From ACCESSLEVELS_ACTIONS g Join ACTIONS r On r.ACTID = g.ACTID "
+    "Where g.ACCESSLEVELID = a.ACCESSLEVELID "
+    "And upper(r.ACTNAME) <> all(string_to_array(:GRANTOR_RIGHTS::text, chr(10))))))");
+
+// Clients (alias c) the logged-in user may give: their own.
+const QString kGrantableClient =
+    QStringLiteral("(:GRANTOR_ADMIN::int = 1 Or c.CLIENTID = any(:GRANTOR_CLIENTS::int[]))");
 
 struct TSortEntry
 {
@@ -223,16 +267,29 @@ bool TUserService::SaveUser(TUserRecord &user, const QString &pin, bool newUser)
     const QString newPin = pin.trimmed();
     try {
         TPgTransaction transaction(*FQuery->Connection());
-        // Only a level ranked at or below the user's own may be given.
+        // Only a level the user may give, and never a new one for themselves.
         FQuery->Close();
-        FQuery->SetSQL(QStringLiteral("Select ACCESSLEVELRANK From ACCESSLEVELS Where ACCESSLEVELID = :ID"));
+        FQuery->SetSQL(QStringLiteral("Select count(*) From ACCESSLEVELS a Where a.ACCESSLEVELID = :ID And ")
+                       + kAssignableLevel);
         FQuery->ParamByName("ID").SetAsInteger(user.AccessLevelID);
+        BindGrantor(*FQuery);
         FQuery->Open();
-        const bool allowed = !FQuery->IsEmpty() && FQuery->Fields(0).AsInteger() >= SessionUser().FAccessLevelRank;
+        const bool allowed = FQuery->Fields(0).AsInteger() > 0;
         FQuery->Close();
         if (!allowed) {
             ShowInformation(QStringLiteral("Please select an access level."));
             return false;
+        }
+        if (!newUser && user.UID == SessionUser().FUID && !IsAdministrator()) {
+            FQuery->SetSQL(QStringLiteral("Select ACCESSLEVELID From SYSUSERS Where UID = :UID For Update"));
+            FQuery->ParamByName("UID").SetAsInteger(user.UID);
+            FQuery->Open();
+            const bool same = !FQuery->IsEmpty() && FQuery->Fields(0).AsInteger() == user.AccessLevelID;
+            FQuery->Close();
+            if (!same) {
+                ShowInformation(OwnLevelText);
+                return false;
+            }
         }
 
         const auto bindCommon = [&](TPgQuery &q) {
@@ -371,14 +428,55 @@ QString TUserService::UserClientsSQL()
 QString TUserService::MissingClientsSQL()
 {
     return QStringLiteral("Select c.CLIENTID, c.CLIENTNAME, c.CLIENTDESC From CLIENTS c Where Not Exists "
-                          "(Select 1 From SYSUSERS_CLIENTS uc Where uc.UID = :UID And uc.CLIENTID = c.CLIENTID) "
-                          "Order by c.CLIENTNAME");
+                          "(Select 1 From SYSUSERS_CLIENTS uc Where uc.UID = :UID And uc.CLIENTID = c.CLIENTID) And ")
+        + kGrantableClient + QStringLiteral(" Order by c.CLIENTNAME");
+}
+
+void TUserService::BindMissingClients(TPgQuery &query, int uid)
+{
+    query.ParamByName("UID").SetAsInteger(uid);
+    BindGrantor(query);
+}
+
+QString TUserService::AssignableLevelsSQL()
+{
+    return QStringLiteral("Select a.ACCESSLEVELID, a.ACCESSLEVELNAME From ACCESSLEVELS a Where ") + kAssignableLevel
+        + QStringLiteral(" Order by a.ACCESSLEVELRANK, a.ACCESSLEVELNAME");
+}
+
+QList<QPair<QString, int>> TUserService::AssignableLevels(int uid)
+{
+    QList<QPair<QString, int>> levels;
+    // Editing oneself: only the level one has (an administrator excepted).
+    const bool self = uid != 0 && uid == SessionUser().FUID && !IsAdministrator();
+    FQuery->Close();
+    FQuery->SetSQL(self ? QStringLiteral("Select a.ACCESSLEVELID, a.ACCESSLEVELNAME From ACCESSLEVELS a "
+                                         "Join SYSUSERS u On u.ACCESSLEVELID = a.ACCESSLEVELID Where u.UID = :UID")
+                        : AssignableLevelsSQL());
+    if (self)
+        FQuery->ParamByName("UID").SetAsInteger(uid);
+    BindGrantor(*FQuery);
+    FQuery->Open();
+    for (; !FQuery->Eof(); FQuery->Next())
+        levels.append({FQuery->Fields(1).AsString(), FQuery->Fields(0).AsInteger()});
+    FQuery->Close();
+    return levels;
 }
 
 bool TUserService::AddClient(int uid, int clientID)
 {
     try {
         TPgTransaction transaction(*FQuery->Connection());
+        FQuery->Close();
+        FQuery->SetSQL(QStringLiteral("Select count(*) From CLIENTS c Where c.CLIENTID = :CLIENTID And ")
+                       + kGrantableClient);
+        FQuery->ParamByName("CLIENTID").SetAsInteger(clientID);
+        BindGrantor(*FQuery);
+        FQuery->Open();
+        const bool grantable = FQuery->Fields(0).AsInteger() > 0;
+        FQuery->Close();
+        if (!grantable)
+            throw Exception(NotYourClientText);
         Exec(QStringLiteral("Insert into SYSUSERS_CLIENTS (UID, CLIENTID, CREATEDATE, CREATEUID) "
                             "Values (:UID, :CLIENTID, localtimestamp, :CREATEUID)"),
              [&](TPgQuery &q) {

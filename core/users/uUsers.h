@@ -1,4 +1,6 @@
 #pragma once
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -104,7 +106,18 @@ public:
 
     // The clients of :UID (CLIENTID, CLIENTNAME, CLIENTDESC) and those they do not have.
     static QString UserClientsSQL();
+    // Only clients the logged-in user has (every client for rank 0); bind with
+    // BindMissingClients.
     static QString MissingClientsSQL();
+    static void BindMissingClients(TPgQuery &query, int uid);
+    // The levels the logged-in user may give (ACCESSLEVELID, ACCESSLEVELNAME): ranked at
+    // or below their own and holding no right they lack; every level for rank 0.
+    static QString AssignableLevelsSQL();
+    // (name, id) of those levels for the editor of user uid (0 new); for oneself only the
+    // level one has, unless rank 0.
+    QList<QPair<QString, int>> AssignableLevels(int uid);
+    static const QString OwnLevelText;
+    static const QString NotYourClientText;
     bool AddClient(int uid, int clientID);
     // Asks first.
     bool RemoveClient(int uid, int clientID);

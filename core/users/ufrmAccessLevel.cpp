@@ -3,7 +3,7 @@
 #include "core/widgets/uCheckListBox.h"
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
-#include "platform/grid/dbdatasource.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 
@@ -52,17 +52,11 @@ TfrmAccessLevel::TfrmAccessLevel(QWidget *owner, int levelID) : TfrmBase(owner),
 
     auto *grpModules = new QGroupBox(QStringLiteral("Modules"), this);
     grpModules->setObjectName(QStringLiteral("grpModules"));
-    FModulesQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FModulesQuery->setObjectName(QStringLiteral("qryModules"));
-    FModulesSource = new TDataSource(this);
-    FModulesSource->SetDataSet(FModulesQuery);
-    FModules = new TDBGrid(grpModules);
-    FModules->setObjectName(QStringLiteral("grdModules"));
-    FModules->SetRowSelect(true);
-    FModules->SetAlternateRows(true);
-    FModules->AddColumn(QStringLiteral("ACTMODULE"), QStringLiteral("Description"), 180);
-    FModules->AddColumn(QStringLiteral("FUNCTIONS"), QStringLiteral("Functions"), 70);
-    FModules->SetDataSource(FModulesSource);
+    const TDataGrid modules = MakeDataGrid(this, &dmMain->dbMain(), "qryModules", "grdModules",
+                                           {{"ACTMODULE", "Description", 180}, {"FUNCTIONS", "Functions", 70}});
+    FModulesQuery = modules.Query;
+    FModulesSource = modules.Source;
+    FModules = modules.Grid;
     (new QVBoxLayout(grpModules))->addWidget(FModules);
 
     auto *grpFunctions = new QGroupBox(QStringLiteral("Functions"), this);
@@ -75,23 +69,16 @@ TfrmAccessLevel::TfrmAccessLevel(QWidget *owner, int levelID) : TfrmBase(owner),
     functionsLayout->addWidget(FFunctions);
     functionsLayout->addWidget(FSelectAll);
 
-    FOK = new QPushButton(QStringLiteral("OK"), this);
-    FOK->setObjectName(QStringLiteral("btnOK"));
-    FOK->setDefault(true);
-    FCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    FCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FOK);
-    buttons->addWidget(FCancel);
-
     auto *lists = new QHBoxLayout;
     lists->addWidget(grpModules, 2);
     lists->addWidget(grpFunctions, 3);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(grpEdit);
     layout->addLayout(lists, 1);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> buttons =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FOK = buttons[0];
+    FCancel = buttons[1];
     resize(720, 520);
 
     FModulesQuery->AfterScroll = [this](TPgQuery &) { ShowErrorsOf([this] { ModuleChange(); }); };
@@ -177,10 +164,9 @@ void TfrmAccessLevel::chkSelectAllClick()
         // Rights the user does not hold are left as they are.
         if (tick && !FService->MayGrant(FRights[i]))
             continue;
+        // Each in its own transaction; a failed one was shown and the rest go on.
         SetItemChecked(i, tick);
         clstFunctionsClickCheck(i);
-        if (FRights[i].Granted != tick)
-            break; // the failure was shown; the rest stay as they are
     }
 }
 

@@ -7,7 +7,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/users/ufrmAccessLevel.h"
-#include "platform/grid/dbdatasource.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 
@@ -22,20 +22,15 @@ TfrmAccessLevels::TfrmAccessLevels(QWidget *owner) : TfrmBase(owner)
     if (!Opened())
         return;
     FService = std::make_unique<TAccessLevelService>(dmMain->dbMain());
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryAccessLevels"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdAccessLevels2"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    FGrid->AddColumn(QStringLiteral("ACCESSLEVELID"), QStringLiteral("ID"), 60);
-    FGrid->AddColumn(QStringLiteral("ACCESSLEVELNAME"), QStringLiteral("Name"), 200);
-    FGrid->AddColumn(QStringLiteral("ACCESSLEVELRANK"), QStringLiteral("Rank"), 60);
-    FGrid->AddColumn(QStringLiteral("FUNCTIONS"), QStringLiteral("Functions"), 70);
-    FGrid->AddColumn(QStringLiteral("USERS"), QStringLiteral("Users"), 60);
-    FGrid->SetDataSource(FSource);
+    const TDataGrid list = MakeDataGrid(this, &dmMain->dbMain(), "qryAccessLevels", "grdAccessLevels2",
+                                        {{"ACCESSLEVELID", "ID", 60},
+                                         {"ACCESSLEVELNAME", "Name", 200},
+                                         {"ACCESSLEVELRANK", "Rank", 60},
+                                         {"FUNCTIONS", "Functions", 70},
+                                         {"USERS", "Users", 60}});
+    FQuery = list.Query;
+    FSource = list.Source;
+    FGrid = list.Grid;
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FGrid);
 

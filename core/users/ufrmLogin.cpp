@@ -1,4 +1,6 @@
 #include "core/users/ufrmLogin.h"
+
+#include "core/widgets/uPlacement.h"
 #include "core/business/uCore.h"
 #include "core/business/uSettings.h"
 #include "core/shell/udmMain.h"
@@ -65,6 +67,8 @@ TfrmLogin::TfrmLogin(QWidget *owner, const QStringList &arguments)
     m_edtPassword = new QLineEdit(panel);
     m_edtPassword->setObjectName(QStringLiteral("edtPassword"));
     m_edtPassword->setEchoMode(QLineEdit::Password);
+    // "*" for each character, whatever the style's own mask.
+    m_edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
     m_cmbDataset = new QComboBox(panel);
     m_cmbDataset->setObjectName(QStringLiteral("cmbDataset"));
     m_cmbDataset->setEditable(false);
@@ -163,8 +167,7 @@ void TfrmLogin::showEvent(QShowEvent *event)
     if (!m_shown) {
         m_shown = true;
         FormShow();
-        if (QScreen *s = screen())
-            move(s->availableGeometry().center() - rect().center());
+        PlaceOver(this, parentWidget());
     }
 }
 

@@ -2,10 +2,13 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "platform/db/pgquery.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -21,9 +24,11 @@ enum Column { colID, colStatus, colUserNo, colName, colSurname, colCompany, colA
 
 } // namespace
 
-TfrmUserSelect::TfrmUserSelect(QWidget *parent)
-    : QDialog(parent), FQuery(std::make_unique<TPgQuery>(gCore->Query().Connection(), nullptr))
+TfrmUserSelect::TfrmUserSelect(QWidget *owner)
+    : TfrmBase(owner), FQuery(std::make_unique<TPgQuery>(dmMain ? &dmMain->dbMain() : nullptr, nullptr))
 {
+    // Shown modally by its maker, which frees it.
+    setAttribute(Qt::WA_DeleteOnClose, false);
     setObjectName(QStringLiteral("frmUserSelect"));
     setWindowTitle(QStringLiteral("User Select"));
 
@@ -73,6 +78,8 @@ TfrmUserSelect::TfrmUserSelect(QWidget *parent)
     layout->addWidget(buttons);
     resize(760, 480);
 
+    if (!Opened())
+        return;
     gCore->FillAccessLevels(FAccessLevel, true);
     RefreshList();
 
@@ -80,9 +87,9 @@ TfrmUserSelect::TfrmUserSelect(QWidget *parent)
     connect(FHideInactive, &QCheckBox::toggled, this, &TfrmUserSelect::RefreshList);
     connect(FUserNo, &QLineEdit::textEdited, this, &TfrmUserSelect::FindUserNo);
     connect(FGrid, &QTableWidget::currentCellChanged, this, &TfrmUserSelect::currentRowChanged);
-    connect(FGrid, &QTableWidget::cellDoubleClicked, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this] { Finish(mrOk); });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { Finish(mrOk); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { Finish(mrCancel); });
 }
 
 TfrmUserSelect::~TfrmUserSelect() = default;
@@ -160,4 +167,33 @@ void TfrmUserSelect::currentRowChanged()
     SelectedUID = FGrid->item(row, colID)->text().toInt();
     SelectedUserName = FGrid->item(row, colName)->text().trimmed() + u' '
                        + FGrid->item(row, colSurname)->text().trimmed();
+}
+
+void TfrmUserSelect::Finish(TModalResult result)
+{
+    FModalResult = result;
+    close();
+}
+
+TModalResult TfrmUserSelect::ShowModal()
+{
+    if (!Opened())
+        return mrCancel;
+    FModalResult = mrCancel;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (isVisible()) {
+        QEventLoop loop;
+        FLoop = &loop;
+        loop.exec();
+        FLoop = nullptr;
+    }
+    return FModalResult;
+}
+
+void TfrmUserSelect::closeEvent(QCloseEvent *event)
+{
+    TfrmBase::closeEvent(event);
+    if (FLoop)
+        FLoop->quit();
 }

@@ -1,10 +1,13 @@
 #pragma once
-#include <QDialog>
+#include "core/dialogs/uMessageDlg.h"
+#include "core/widgets/ufrmBase.h"
+
 #include <QString>
 
 #include <memory>
 
 class QCheckBox;
+class QEventLoop;
 class QLineEdit;
 class QTableWidget;
 class TJHComboBox;
@@ -12,12 +15,12 @@ class TPgQuery;
 
 // Lists the users (the system's own row left out) for viewing or picking one,
 // filtered by access level and, by default, without the inactive ones. The results
-// follow the current row.
-class TfrmUserSelect : public QDialog
+// follow the current row. A base form, shown modally.
+class TfrmUserSelect : public TfrmBase
 {
     Q_OBJECT
 public:
-    explicit TfrmUserSelect(QWidget *parent = nullptr);
+    explicit TfrmUserSelect(QWidget *owner = nullptr);
     ~TfrmUserSelect() override;
 
     // -1 before any row was current, 0 for an empty list.
@@ -37,8 +40,18 @@ public:
 
     static constexpr int InactiveStatusID = 1002;
 
+    // Until OK (or a double-click: mrOk) or Cancel; mrCancel when it did not open.
+    TModalResult ShowModal();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void currentRowChanged();
+    void Finish(TModalResult result);
+
+    TModalResult FModalResult = mrCancel;
+    QEventLoop *FLoop = nullptr;
 
     std::unique_ptr<TPgQuery> FQuery;
     QTableWidget *FGrid;

@@ -133,8 +133,12 @@ void TfrmUser::showEvent(QShowEvent *event)
 
 void TfrmUser::FormShow()
 {
-    // Nobody can give a level ranked above their own.
-    gCore->FillAccessLevels(FAccessLevels, false);
+    // Nobody can give a level ranked above their own or holding rights they lack.
+    FAccessLevels->Clear();
+    for (const auto &[name, id] : FService->AssignableLevels(FNewMode ? 0 : FUID))
+        FAccessLevels->AddItem(name, QString::number(id));
+    // A single choice is made for the user, as the look-up lists do.
+    FAccessLevels->setCurrentIndex(FAccessLevels->count() == 1 ? 0 : -1);
     if (FNewMode)
         return;
     TUserRecord user;

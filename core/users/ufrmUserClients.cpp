@@ -5,7 +5,7 @@
 #include "core/users/uUsers.h"
 #include "core/shell/udmMain.h"
 #include "core/users/ufrmUserClientsAddClient.h"
-#include "platform/grid/dbdatasource.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 
@@ -30,17 +30,11 @@ TfrmUserClients::TfrmUserClients(QWidget *owner, int uid)
     FCompany = new QLabel(this);
     FCompany->setObjectName(QStringLiteral("lblCompany"));
 
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryClients"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdClients"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    FGrid->AddColumn(QStringLiteral("CLIENTNAME"), QStringLiteral("Name"), 160);
-    FGrid->AddColumn(QStringLiteral("CLIENTDESC"), QStringLiteral("Description"), 260);
-    FGrid->SetDataSource(FSource);
+    const TDataGrid list = MakeDataGrid(this, &dmMain->dbMain(), "qryClients", "grdClients",
+                                        {{"CLIENTNAME", "Name", 160}, {"CLIENTDESC", "Description", 260}});
+    FQuery = list.Query;
+    FSource = list.Source;
+    FGrid = list.Grid;
 
     FPopup = new QMenu(this);
     FPopup->setObjectName(QStringLiteral("ppClients"));
@@ -55,21 +49,14 @@ TfrmUserClients::TfrmUserClients(QWidget *owner, int uid)
             [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ppClientsPopup(); });
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FUser);
     layout->addWidget(FCompany);
     layout->addWidget(FGrid, 1);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> buttons =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK")}, {"btnCancel", QStringLiteral("Cancel")}});
+    connect(buttons[0], &QPushButton::clicked, this, &QDialog::accept);
+    connect(buttons[1], &QPushButton::clicked, this, &QDialog::reject);
     resize(480, 360);
 
     ShowErrorsOf([this] {

@@ -4,7 +4,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/users/uUsers.h"
 #include "core/shell/udmMain.h"
-#include "platform/grid/dbdatasource.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 
@@ -17,37 +17,23 @@ TfrmUserClientsAddClient::TfrmUserClientsAddClient(QWidget *owner, int uid)
 {
     setObjectName(QStringLiteral("frmUserClientsAddClient"));
     setWindowTitle(QStringLiteral("Add client"));
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryClients"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdClients"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    FGrid->AddColumn(QStringLiteral("CLIENTNAME"), QStringLiteral("Client name"), 160);
-    FGrid->AddColumn(QStringLiteral("CLIENTDESC"), QStringLiteral("Description"), 260);
-    FGrid->SetDataSource(FSource);
+    const TDataGrid list = MakeDataGrid(this, &dmMain->dbMain(), "qryClients", "grdClients",
+                                        {{"CLIENTNAME", "Client name", 160}, {"CLIENTDESC", "Description", 260}});
+    FQuery = list.Query;
+    FSource = list.Source;
+    FGrid = list.Grid;
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FGrid, 1);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> buttons =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    connect(buttons[0], &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(buttons[1], &QPushButton::clicked, this, &QDialog::reject);
     resize(480, 360);
 
     ShowErrorsOf([&] {
         FQuery->SetSQL(TUserService::MissingClientsSQL());
-        FQuery->ParamByName("UID").SetAsInteger(FUID);
+        TUserService::BindMissingClients(*FQuery, FUID);
         FQuery->Open();
     });
     ApplyFormSettings(this);

@@ -9,7 +9,7 @@
 #include "core/users/ufrmResetPassword.h"
 #include "core/users/ufrmUser.h"
 #include "core/users/ufrmUserClients.h"
-#include "platform/grid/dbdatasource.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 
@@ -54,25 +54,20 @@ TfrmUsers::TfrmUsers(QWidget *owner) : TfrmBase(owner)
     top->addWidget(FShow);
     top->addStretch();
 
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("dtUsers"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdUsers"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    FGrid->AddColumn(QStringLiteral("UID"), QStringLiteral("ID"), 50);
-    FGrid->AddColumn(QStringLiteral("STATUSDESC"), QStringLiteral("Status"), 70);
-    FGrid->AddColumn(QStringLiteral("USERNO"), QStringLiteral("User #"), 60);
-    FGrid->AddColumn(QStringLiteral("USERNAME"), QStringLiteral("Name"), 120);
-    FGrid->AddColumn(QStringLiteral("USERSURNAME"), QStringLiteral("Surname"), 140);
-    FGrid->AddColumn(QStringLiteral("NOTE"), QStringLiteral("Note"), 160);
-    FGrid->AddColumn(QStringLiteral("COMPANY"), QStringLiteral("Company"), 140);
-    FGrid->AddColumn(QStringLiteral("LASTLOGIN"), QStringLiteral("Last time logged in"), 140);
-    FGrid->AddColumn(QStringLiteral("ACCESSLEVELNAME"), QStringLiteral("Program access level"), 150);
-    FGrid->AddColumn(QStringLiteral("LOGINTYPE"), QStringLiteral("Login Type"), 120);
-    FGrid->SetDataSource(FSource);
+    const TDataGrid list = MakeDataGrid(this, &dmMain->dbMain(), "dtUsers", "grdUsers",
+                                        {{"UID", "ID", 50},
+                                         {"STATUSDESC", "Status", 70},
+                                         {"USERNO", "User #", 60},
+                                         {"USERNAME", "Name", 120},
+                                         {"USERSURNAME", "Surname", 140},
+                                         {"NOTE", "Note", 160},
+                                         {"COMPANY", "Company", 140},
+                                         {"LASTLOGIN", "Last time logged in", 140},
+                                         {"ACCESSLEVELNAME", "Program access level", 150},
+                                         {"LOGINTYPE", "Login Type", 120}});
+    FQuery = list.Query;
+    FSource = list.Source;
+    FGrid = list.Grid;
     FGrid->OnDrawColumnCell = [](TDBGrid &grid, TPgQuery &dataSet, TGridDrawCell &cell) {
         TfrmBase::DrawAlternateRowCell(grid, dataSet, cell);
         if (cell.Column && cell.Column->FieldName() == QLatin1String("STATUSDESC") && !cell.Selected)

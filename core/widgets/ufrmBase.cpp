@@ -1,5 +1,7 @@
 #include "core/widgets/ufrmBase.h"
 
+#include "core/widgets/uPlacement.h"
+
 #include "core/grid/uFormSettings.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
@@ -98,9 +100,11 @@ bool TfrmBase::eventFilter(QObject *watched, QEvent *event)
         const bool numeric = FNumericEdits.contains(widget);
         const bool floats = FFloatEdits.contains(widget);
         if (numeric || floats) {
+            // Only typed characters are filtered: Delete, Enter, Tab, Escape and the
+            // shortcuts carry control characters or none and edit or navigate as usual.
             const QString text = static_cast<QKeyEvent *>(event)->text();
             for (QChar ch : text)
-                if (!NumericKeyAllowed(ch, floats))
+                if (ch.category() != QChar::Other_Control && !NumericKeyAllowed(ch, floats))
                     return true;
         }
     }
@@ -130,10 +134,14 @@ void TfrmBase::showEvent(QShowEvent *event)
     if (FShown)
         return;
     FShown = true;
-    // A child window of the main window fills its area.
-    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget()))
+    // A child window of the main window fills its area; a window of its own (an editor
+    // opened by a screen) opens centred over its owner.
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(parentWidget())) {
         if (OwnedByMainWindow())
             sub->showMaximized();
+    } else if (isWindow() && FOwner) {
+        PlaceOver(this, FOwner);
+    }
     FormShow();
 }
 

@@ -97,7 +97,7 @@ CREATE TABLE IF NOT EXISTS SERVERSTATUS (
 
 -- One row per logged-in session. CLIENTIP is wide enough for IPv6 and may
 -- be empty when the workstation's address cannot be looked up; ACTIVITYDESC
--- is cut to 50 characters by its triggers rather than refused.
+-- is 50 wide, and the client cuts the activity it writes to that.
 CREATE TABLE IF NOT EXISTS CONNECTIONS (
     CONNECTIONID    INTEGER      NOT NULL,
     CLIENTGUID      VARCHAR(38)  NOT NULL,
@@ -107,7 +107,7 @@ CREATE TABLE IF NOT EXISTS CONNECTIONS (
     PID             INTEGER      NOT NULL DEFAULT 0,
     CONNECTDATE     TIMESTAMP    NOT NULL,
     ACTIVITYDATE    TIMESTAMP    NOT NULL,
-    ACTIVITYDESC    VARCHAR      NOT NULL,
+    ACTIVITYDESC    VARCHAR(50)  NOT NULL,
     CONSTRAINT PK_CONNECTIONS PRIMARY KEY (CONNECTIONID)
 );
 

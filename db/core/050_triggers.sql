@@ -20,7 +20,7 @@ $$;
 CREATE OR REPLACE TRIGGER CONNECTIONS_BI BEFORE INSERT ON CONNECTIONS
     FOR EACH ROW EXECUTE FUNCTION FUNC_CONNECTIONS_BI();
 
--- Screens write their activity as it comes; a long text is cut, not refused.
+-- Screens write their activity as it comes (the column refuses more than 50).
 CREATE OR REPLACE FUNCTION FUNC_CONNECTIONS_BU() RETURNS trigger
 LANGUAGE plpgsql AS $$
 BEGIN

@@ -164,6 +164,14 @@ INSERT INTO ITEMS (ITEMID, PRODUCTID, CUSTOMERID, ITEMATT1, STATUSID, CREATEUID)
     (12, 8, 5, 'A', 1003, 0), (13, 9, 5, 'A', 1003, 0), (14, 10, 5, 'A', 1003, 0), (15, 8, 6, 'A', 1003, 0)
 ON CONFLICT DO NOTHING;
 
+-- One stored HU in the Northgate bulk area, holding two of the first client's products.
+INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID, BINID, STATUSID, CREATEUID) VALUES
+    (1, 'HU00000001', 1, 3, 1053, 0)
+ON CONFLICT DO NOTHING;
+INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, STATUSID, CREATEUID) VALUES
+    (1, 1, 1, 12, 1070, 0), (2, 1, 2, 6, 1070, 0)
+ON CONFLICT DO NOTHING;
+
 INSERT INTO ITEMDIMRATIO (ITEMID, DIMID, DIMQTY, CREATEUID, MODIFIEDUID) VALUES
     (1, 2, 24, 0, 0), (1, 3, 60, 0, 0), (2, 2, 24, 0, 0), (4, 3, 12, 0, 0),
     (9, 1, 40, 0, 0), (12, 2, 36, 0, 0), (13, 3, 20, 0, 0)
@@ -347,6 +355,8 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_reasonid', 'reasons', 'REASONID');
     PERFORM pg_temp.sync_sequence('gen_reasoncategory_id', 'reasoncategories', 'CATEGORYID');
     PERFORM pg_temp.sync_sequence('gen_labeltemplateid', 'labeltemplates', 'TEMPLATEID');
+    PERFORM pg_temp.sync_sequence('gen_huid', 'huheader', 'HUID');
+    PERFORM pg_temp.sync_sequence('gen_hulineid', 'huline', 'HULINEID');
     PERFORM pg_temp.sync_sequence('gen_courierregionid', 'courierregions', 'COURIERREGIONID');
     PERFORM pg_temp.sync_sequence('gen_courierlocationid', 'courierlocations', 'COURIERLOCATIONID');
     PERFORM pg_temp.sync_sequence('gen_courierregionslid', 'courier_region_servicelevels', 'COURIERREGIONSLID');

@@ -863,6 +863,16 @@ void TPgQuery::TakeResult(PgResultPtr r)
     NotifyDataChanged();
 }
 
+quint32 TField::TableOid() const
+{
+    return m_ds && m_ds->m_res ? quint32(PQftable(m_ds->m_res.get(), m_col)) : 0;
+}
+
+int TField::TableColumn() const
+{
+    return m_ds && m_ds->m_res ? PQftablecol(m_ds->m_res.get(), m_col) : 0;
+}
+
 void TPgQuery::BuildFields()
 {
     const int n = PQnfields(m_res.get());

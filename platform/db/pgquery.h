@@ -81,6 +81,10 @@ public:
     const QString &FieldName() const { return m_name; }
     TFieldType DataType() const { return m_type; }
     int Index() const { return m_col; }
+    // The table and column (attribute number) the server took the column from; 0 for
+    // both when it is not a plain column of a table (an expression, a literal).
+    quint32 TableOid() const;
+    int TableColumn() const;
 
     bool IsNull() const;
     QString AsString() const;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "scriptedmessages.h"
+#include "sqlscript.h"
 #include "testhelpers.h"
 
 #include <QLineEdit>
@@ -50,4 +51,15 @@ TEST(TestSupport, QStringsPrintAsText)
 {
     EXPECT_EQ(::testing::PrintToString(QStringLiteral("abc")), "\"abc\"");
     EXPECT_EQ(::testing::PrintToString(QStringList{QStringLiteral("a"), QStringLiteral("b")}), "{\"a\", \"b\"}");
+}
+
+TEST(TestSupport, ScriptsSplitOutsideQuotesAndBodies)
+{
+    const QStringList parts = SplitSqlScript(QStringLiteral(
+        "insert into t values ('a;b'); create function f() returns int as $$ select 1; $$ language sql;\n"
+        "select \"x;y\" from t;;  "));
+    ASSERT_EQ(parts.size(), 3) << parts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_EQ(parts[0], QStringLiteral("insert into t values ('a;b')"));
+    EXPECT_EQ(parts[1], QStringLiteral("create function f() returns int as $$ select 1; $$ language sql"));
+    EXPECT_EQ(parts[2], QStringLiteral("select \"x;y\" from t"));
 }

@@ -3,6 +3,7 @@
 // pick-job history, and archiving an emptied HU through the core.
 #include <gtest/gtest.h>
 
+#include "sqlscript.h"
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "platform/db/pgconnection.h"
@@ -52,7 +53,11 @@ protected:
             db.Rollback();
     }
 
-    void exec(const std::string &sql) { db.ExecSQL(QString::fromStdString(sql)); }
+    void exec(const std::string &sql)
+    {
+        for (const QString &statement : SplitSqlScript(QString::fromStdString(sql)))
+            db.ExecSQL(statement);
+    }
 
     // First column of the first row; "" when none or NULL.
     std::string value(const std::string &sql)

@@ -3,6 +3,7 @@
 // seeds and parameters, and the intake-line look-up of a receipt.
 #include <gtest/gtest.h>
 
+#include "sqlscript.h"
 #include "core/db/uDatabasePG.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
@@ -42,7 +43,11 @@ protected:
             db.Rollback();
     }
 
-    void exec(const std::string &sql) { db.ExecSQL(QString::fromStdString(sql)); }
+    void exec(const std::string &sql)
+    {
+        for (const QString &statement : SplitSqlScript(QString::fromStdString(sql)))
+            db.ExecSQL(statement);
+    }
 
     std::string value(const std::string &sql)
     {

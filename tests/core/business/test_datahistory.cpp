@@ -11,6 +11,7 @@
 #include "testdb.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 TEST(UpdateStatement, TableAliasAssignmentsAndConditionAreRead)
@@ -88,7 +89,7 @@ protected:
         testdb::exec("delete from systemkeys where key_name = 'KEEP_DATA_HISTORY'; delete from datahistory");
     }
 
-    // Records, then runs the UPDATE in one transaction, committed unless asked not to.
+    // The writer runs and records the UPDATE in one transaction, committed unless asked not to.
     void change(const QString &sql, const QList<QPair<const char *, QString>> &params = {}, bool commit = true)
     {
         q.Close();
@@ -101,8 +102,7 @@ protected:
         }
         StartQueryTransaction(q, false);
         history->Insert(q);
-        EXPECT_EQ(q.SQL(), sql); // the caller's query keeps its UPDATE
-        q.Execute();
+        EXPECT_EQ(q.SQL(), sql); // the caller's query keeps its text
         EndQueryTransaction(q, commit);
     }
 
@@ -173,10 +173,49 @@ TEST_F(DataHistoryTest, ByTableKeyFieldAndValue)
     q.ParamByName("REF").SetAsString("Q3");
     q.ParamByName("OLDREF").SetAsString("Z3");
     StartQueryTransaction(q, false);
-    history->Insert(q, "HistTest", "ID", 3);
-    q.Execute();
+    EXPECT_EQ(history->Insert(q, "HistTest", "ID", 3), 1);
     EndQueryTransaction(q, true);
     EXPECT_EQ(rows(), "HISTTEST|QTY|ID|3|20|40|4712;HISTTEST|REF|ID|3|Z3|Q3|4712");
+
+    // Held to the row even where the condition would reach others, with the setting off too.
+    testdb::exec("update systemkeys set key_value = 'False' where key_name = 'KEEP_DATA_HISTORY'");
+    q.Close();
+    q.SetSQL("update histtest set qty = 0 where id > 0");
+    StartQueryTransaction(q, false);
+    EXPECT_EQ(history->Insert(q, "histtest", "id", 2), 1);
+    EndQueryTransaction(q, true);
+    EXPECT_EQ(testdb::scalar("select string_agg(qty::text, ',' order by id) from histtest"), "4,0,40");
+
+    q.SetSQL("update histnokey set qty = 0");
+    EXPECT_THROW(history->Insert(q, "histtest", "id", 2), Exception) << "another table";
+}
+
+TEST_F(DataHistoryTest, RecordsWhatTheUpdateStoredAgainstTheRowBeforeIt)
+{
+    testdb::exec("drop sequence if exists histseq; create sequence histseq start 500");
+    // A value the server draws once: the history holds the one stored, against the value
+    // the row had before the call.
+    q.Close();
+    q.SetSQL("update histtest set qty = nextval('histseq'), ref = :REF, note = :NOTE where id in (1, 3)");
+    q.ParamByName("REF").SetAsString("X1");
+    q.ParamByName("NOTE").SetAsString(""); // NULL to empty is no change
+    StartQueryTransaction(q, false);
+    EXPECT_EQ(history->Insert(q), 2);
+    EndQueryTransaction(q, true);
+    const std::string qty1 = testdb::scalar("select qty from histtest where id = 1");
+    const std::string qty3 = testdb::scalar("select qty from histtest where id = 3");
+    EXPECT_EQ(std::set<std::string>({qty1, qty3}), std::set<std::string>({"500", "501"}));
+    EXPECT_EQ(testdb::scalar("select count(*) from histtest where id in (1, 3) and ref = 'X1' and note = ''"), "2");
+    EXPECT_EQ(rows(), "HISTTEST|QTY|ID|1|4|" + qty1 + "|4712;HISTTEST|QTY|ID|3|20|" + qty3
+                          + "|4712;HISTTEST|REF|ID|3|Z3|X1|4712");
+
+    // The writer runs the UPDATE, so a statement of its own RETURNING cannot bypass it.
+    q.Close();
+    q.SetSQL("update histtest set qty = 1 where id = 1 returning qty");
+    StartQueryTransaction(q, false);
+    EXPECT_THROW(history->Insert(q), Exception);
+    EndQueryTransaction(q, false);
+    EXPECT_EQ(testdb::scalar("select qty from histtest where id = 1"), "500");
 }
 
 TEST_F(DataHistoryTest, FailuresCarryTheWritersNameAndLongValuesAreCut)

@@ -176,13 +176,12 @@ TEST_F(IntFilesTest, ExternalStorageFilesUnderYearAndMonthAndEachSaveReplacesThe
     EXPECT_EQ(contents, "first");
     EXPECT_EQ(fullName, local(first));
 
-    // The second save writes a new file; the committed one goes once the row has moved on.
+    // The second save keeps the reference: the one file now holds the new text.
     const QString second = save(9102, "second");
-    EXPECT_TRUE(form.match(second).hasMatch()) << str(second);
-    EXPECT_NE(second, first);
-    EXPECT_EQ(filesIn("2024\\02_FEB"), QStringList{second.section('\\', 2)});
-    EXPECT_EQ(fileText(local(second)), "second");
-    EXPECT_EQ(rowOf(9102), "@" + str(second) + "|1014");
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(filesIn("2024\\02_FEB"), QStringList{first.section('\\', 2)});
+    EXPECT_EQ(fileText(local(first)), "second");
+    EXPECT_EQ(rowOf(9102), "@" + str(first) + "|1014");
     EXPECT_EQ(historyOf(9102), "4711 Contents Updated, 4711 Contents Updated");
 
     // Switching external storage off puts the text back into the row; the file goes.
@@ -190,6 +189,25 @@ TEST_F(IntFilesTest, ExternalStorageFilesUnderYearAndMonthAndEachSaveReplacesThe
     EXPECT_EQ(save(9102, "third"), "");
     EXPECT_EQ(rowOf(9102), "third|1014");
     EXPECT_TRUE(filesIn("2024\\02_FEB").isEmpty());
+}
+
+TEST_F(IntFilesTest, SavingTwiceWithoutSettlingWritesOneFile)
+{
+    setKeys("True", base.path());
+    addRow(9105, "inline text");
+    QString names[2];
+    const char *texts[2] = {"first", "second"};
+    for (int i = 0; i < 2; ++i) {
+        TPgTransaction transaction(dm->dbMain());
+        core->UpdateIntFileData(core->Query(), 9105, names[i], 1014, texts[i]);
+        transaction.Commit();
+    }
+    EXPECT_FALSE(names[0].isEmpty());
+    EXPECT_EQ(names[1], names[0]);
+    EXPECT_EQ(filesIn("2024\\02_FEB"), QStringList{names[0].section('\\', 2)});
+    EXPECT_EQ(fileText(local(names[0])), "second");
+    EXPECT_EQ(rowOf(9105), "@" + str(names[0]) + "|1014");
+    EXPECT_EQ(readError(9105), "read: second");
 }
 
 TEST_F(IntFilesTest, ARolledBackSaveLeavesTheOldFileAndRow)
@@ -232,9 +250,12 @@ TEST_F(IntFilesTest, ReferencesAreReadFromTheBaseFolderOnly)
         QString data;
         QString expected;
     };
+    // A row whose file is missing is the file's error: the row itself is there.
+    const QString missing = QStringLiteral("Cannot open file \"%1\". ")
+                                .arg(QDir::toNativeSeparators(local("2024\\01_JAN\\NONE.TXT")));
     const Case cases[] = {
         {"@2024\\01_JAN\\ABC.TXT", "read: H|from file|é\r\n"},
-        {"@2024\\01_JAN\\NONE.TXT", "Integration file not found."},
+        {"@2024\\01_JAN\\NONE.TXT", missing},
         {"@..\\..\\etc\\passwd", outside.arg("@..\\..\\etc\\passwd")},
         {"@2024\\..\\..\\x.TXT", outside.arg("@2024\\..\\..\\x.TXT")},
         {"@2024/../../x.TXT", outside.arg("@2024/../../x.TXT")},
@@ -247,7 +268,11 @@ TEST_F(IntFilesTest, ReferencesAreReadFromTheBaseFolderOnly)
     int id = 9110;
     for (const Case &c : cases) {
         addRow(id, c.data);
-        EXPECT_EQ(readError(id), c.expected) << str(c.data);
+        const QString error = readError(id);
+        if (c.expected == missing) // followed by the system's reason
+            EXPECT_TRUE(error.startsWith(missing) && error.size() > missing.size()) << str(error);
+        else
+            EXPECT_EQ(error, c.expected) << str(c.data);
         ++id;
     }
     EXPECT_EQ(readError(9199), "Integration file not found.");

@@ -598,26 +598,106 @@ TEST_F(LookupsTest, EveryOtherFillerRunsOnTheSiteSchema)
         {"route types", [](TCore &c, TJHComboBox &b) { c.FillRouteTypes(&b, false); }, "Putaway"},
         {"stocktake methods", [](TCore &c, TJHComboBox &b) { c.FillStockTakeMethods(&b, true); }, "HU Count"},
         {"service levels", [](TCore &c, TJHComboBox &b) { c.FillServiceLevels(&b, true); }, "SDY - Same Day"},
-        {"report printers", [](TCore &c, TJHComboBox &b) { c.FillReportPrinters(&b); }, nullptr},
-        {"labels of every type", [](TCore &c, TJHComboBox &b) { c.FillLabelTemplates(&b, QStringLiteral(" "), false); }, nullptr},
     };
     for (const auto &c : cases) {
         c.fill(*core, box);
-        if (c.contains)
-            EXPECT_TRUE(items(box).contains(QString::fromUtf8(c.contains))) << c.name;
+        EXPECT_TRUE(items(box).contains(QString::fromUtf8(c.contains))) << c.name;
     }
     core->FillReasons(&box, false, false);
     EXPECT_FALSE(items(box).contains(QStringLiteral("Receipt"))); // a hidden system reason
-
-    TCheckListBox checks;
-    core->FillProductTypeChecks(&checks);
-    core->FillReasonCategoryChecks(&checks);
     TStringList list;
     core->ListCheckingMethods(&list);
     EXPECT_EQ(strings(list), QStringList({"None", "Qty", "Detail"}));
-    delete core->ListCourierRegions(1, nullptr);
-    delete core->ListCourierRegionServiceLevels(1, nullptr);
-    core->ListLocationTemplates(1, &list);
-    core->ListCourierTemplates(1, &list);
-    EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(LookupsTest, PrinterTemplateTypeCategoryAndRegionListsHoldTheirRows)
+{
+    exec("insert into reportprinters (printercode, printerdesc) values ('LKP2', 'Second'), ('LKP1', 'First')");
+    const int despatch = value("insert into labeltemplates (templateid, templatedesc, templatetype) values "
+                               "((select coalesce(max(templateid), 0) + 1 from labeltemplates), 'LK despatch', "
+                               "'DESPATCH') returning templateid");
+    const int pallet = value("insert into labeltemplates (templateid, templatedesc, templatetype) values "
+                             "((select coalesce(max(templateid), 0) + 1 from labeltemplates), 'LK pallet', "
+                             "'PALLET') returning templateid");
+    exec("insert into producttypes (typeno, typedesc) values ('LKT', 'Lookup type')");
+    const int category = value("insert into reasoncategories (categoryid, categorydesc) values "
+                               "((select coalesce(max(categoryid), 0) + 1 from reasoncategories), 'LK category') "
+                               "returning categoryid");
+    const int courier = value("insert into couriers (courierid, couriername, courierdesc, createuid, createdate) "
+                              "values ((select coalesce(max(courierid), 0) + 1 from couriers), 'LKC', "
+                              "'Lookup courier', 0, now()) returning courierid");
+    auto addRegion = [&](const QString &name, const QString &desc) {
+        return value(QStringLiteral("insert into courierregions (courierregionid, courierid, regionname, regiondesc) "
+                                    "values ((select coalesce(max(courierregionid), 0) + 1 from courierregions), "
+                                    "%1, '%2', '%3') returning courierregionid")
+                         .arg(courier)
+                         .arg(name, desc));
+    };
+    const int north = addRegion("North ", "Up");
+    const int east = addRegion("East", "Right");
+    const int serviceLevel = value("select min(servicelevelid) from servicelevels");
+    const int northToEast =
+        value(QStringLiteral("insert into courier_region_servicelevels (courierregionslid, regionid, toregionid, "
+                             "servicelevelid, createdate, createuid) values ((select coalesce(max(courierregionslid), "
+                             "0) + 1 from courier_region_servicelevels), %1, %2, %3, now(), 0) "
+                             "returning courierregionslid")
+                  .arg(north)
+                  .arg(east)
+                  .arg(serviceLevel));
+    const int location = value("insert into locations (locationid, locationno) values "
+                               "((select coalesce(max(locationid), 0) + 1 from locations), 'LKLOC') returning locationid");
+    exec(QStringLiteral("insert into locationtemplates (locationid, templateid) values (%1, %2), (%1, %3)")
+             .arg(location)
+             .arg(despatch)
+             .arg(pallet));
+    exec(QStringLiteral("insert into couriertemplates (courierid, templateid) values (%1, %2)").arg(courier).arg(pallet));
+
+    core->FillReportPrinters(&box);
+    const int first = items(box).indexOf("LKP1 - First");
+    ASSERT_GE(first, 0);
+    EXPECT_EQ(box.itemText(first + 1), "LKP2 - Second");
+    EXPECT_EQ(box.ValueList()[first], "LKP1");
+
+    core->FillLabelTemplates(&box, QStringLiteral(" "), false); // every type
+    EXPECT_TRUE(items(box).contains("LK despatch"));
+    EXPECT_EQ(box.ValueList()[items(box).indexOf("LK pallet")], QString::number(pallet));
+    core->FillLabelTemplates(&box, QStringLiteral("despatch"), true);
+    EXPECT_EQ(box.itemText(0), "[none]");
+    EXPECT_EQ(box.ValueList()[0], "-1");
+    EXPECT_TRUE(items(box).contains("LK despatch"));
+    EXPECT_FALSE(items(box).contains("LK pallet"));
+
+    TCheckListBox types;
+    core->FillProductTypeChecks(&types);
+    QStringList typeTexts;
+    for (int i = 0; i < types.Count(); ++i)
+        typeTexts << types.Text(i);
+    EXPECT_TRUE(typeTexts.contains("LKT - Lookup type")) << str(typeTexts.join('|'));
+
+    TCheckListBox categories;
+    core->FillReasonCategoryChecks(&categories);
+    QStringList categoryTexts;
+    for (int i = 0; i < categories.Count(); ++i)
+        categoryTexts << categories.Text(i);
+    EXPECT_TRUE(categoryTexts.contains("LK category")) << str(categoryTexts.join('|'));
+    TStringList categoryList;
+    core->ListReasonCategories(&categoryList);
+    EXPECT_TRUE(strings(categoryList).contains("LK category"));
+    Q_UNUSED(category);
+
+    std::unique_ptr<TStringList> regions(core->ListCourierRegions(courier, nullptr));
+    EXPECT_EQ(strings(*regions), QStringList({"East - Right", "North - Up"}));
+    std::unique_ptr<TStringList> bands(core->ListCourierRegionServiceLevels(north, nullptr));
+    EXPECT_EQ(strings(*bands), QStringList({"East - Right"}));
+    Q_UNUSED(northToEast);
+
+    TStringList templates;
+    core->ListLocationTemplates(location, &templates);
+    QStringList sorted = strings(templates);
+    sorted.sort();
+    QStringList expected{QString::number(despatch), QString::number(pallet)};
+    expected.sort();
+    EXPECT_EQ(sorted, expected);
+    core->ListCourierTemplates(courier, &templates);
+    EXPECT_EQ(strings(templates), QStringList({QString::number(pallet)}));
 }

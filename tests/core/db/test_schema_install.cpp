@@ -205,9 +205,13 @@ TEST(SchemaInstall, SessionRowsGetDatesAndAnActivityTextThatFits)
         {"NULL", "NULL", "Login"},
         {"blank", "'   '", "Login"},
         {"given", "'Order enquiry'", "Order enquiry"},
-        {"too long", "'" + sixty + "'", std::string(50, 'x')},
+        {"as wide as the column", "'" + std::string(50, 'x') + "'", std::string(50, 'x')},
     };
     Session s(testdb::conninfo());
+    // Declared as wide as the triggers cut it, so the column probes see its width.
+    EXPECT_EQ(s.value("select character_maximum_length from information_schema.columns "
+                      "where table_name = 'connections' and column_name = 'activitydesc'"),
+              "50");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         const std::string id = s.value("select nextval('GEN_CONNECTIONID')");
@@ -223,11 +227,10 @@ TEST(SchemaInstall, SessionRowsGetDatesAndAnActivityTextThatFits)
                   "t");
     }
 
-    // Screens write their activity later; an over-long one is cut as well.
+    // A text wider than the column is refused (the client cuts what it writes).
     const std::string id = s.value("select max(CONNECTIONID) from CONNECTIONS");
-    s.run("UPDATE CONNECTIONS SET ACTIVITYDESC = 'Report, ' || repeat('y', 60) where CONNECTIONID = " + id);
-    EXPECT_EQ(s.value("select ACTIVITYDESC from CONNECTIONS where CONNECTIONID = " + id),
-              "Report, " + std::string(42, 'y'));
+    EXPECT_NE(s.failure("UPDATE CONNECTIONS SET ACTIVITYDESC = '" + sixty + "' where CONNECTIONID = " + id),
+              std::nullopt);
     // A workstation whose address could not be looked up can still log in.
     EXPECT_EQ(s.failure("INSERT INTO CONNECTIONS (CONNECTIONID, CLIENTGUID, APPVERSION, UID)"
                         " VALUES (nextval('GEN_CONNECTIONID'), '{G}', '5.0.1.2', 0)"),

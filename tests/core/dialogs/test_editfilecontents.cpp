@@ -5,6 +5,7 @@
 #include "core/dialogs/ufrmEditFileContents.h"
 #include "platform/db/pgquery.h"
 #include "pgtest.h"
+#include "answermodal.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
 
@@ -196,4 +197,26 @@ TEST_F(EditFileContentsTest, WithErrorsTheFilesMessagesAreListedAndSortedByTitle
     open(kFile, stored, false);
     EXPECT_EQ(form->windowTitle(), "Edit File Contents");
     EXPECT_FALSE(errorPanel()->isVisible());
+}
+
+// A base form: shown modally it gives its result; without a connection it does not open.
+TEST_F(EditFileContentsTest, ShownModallyAndOnlyWithAConnection)
+{
+    form->SetFileID(kFile);
+    form->SetFileContents(stored);
+    const auto answered = answerModalOf<TfrmEditFileContents>([&](TfrmEditFileContents *shown) {
+        EXPECT_EQ(shown->findChild<QPlainTextEdit *>("mmMain")->toPlainText(), QStringLiteral("H|1\nD|2\n"));
+        shown->findChild<QPushButton *>("btnCancel")->click();
+    });
+    EXPECT_EQ(form->ShowModal(), mrCancel);
+    waitForAnswer(answered);
+    EXPECT_EQ(row(), "H|1\r\nD|2\r\n|1012");
+
+    dm->dbMain().Close();
+    messages->clear();
+    TfrmEditFileContents closed;
+    EXPECT_FALSE(closed.Opened());
+    EXPECT_EQ(closed.ShowModal(), mrCancel);
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), LostConnectionText);
 }

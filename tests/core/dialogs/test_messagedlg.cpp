@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -53,4 +54,36 @@ TEST(MessageDialogs, QtDialogYesToAllButton)
     EXPECT_EQ(qt.show(QStringLiteral("Replace?"), TMsgDlgType::mtConfirmation,
                       TMsgDlgButtons::mbYesNoYesToAll, QString()),
               mrYesToAll);
+}
+
+// A message box belongs to the modal window in front (the login before any main
+// window), so it opens over it.
+TEST(MessageDialogs, QtDialogOpensOverTheModalWindowInFront)
+{
+    QDialog front;
+    front.setGeometry(400, 300, 300, 200);
+    // Not made active, as a frameless window may not be under a window manager.
+    front.setAttribute(Qt::WA_ShowWithoutActivating);
+    QWidget *parentSeen = nullptr;
+    bool asked = false;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible()) {
+                parentSeen = box->parentWidget();
+                box->accept();
+                return;
+            }
+    });
+    QTimer::singleShot(0, &front, [&] {
+        asked = true;
+        EXPECT_EQ(QApplication::activeWindow(), nullptr);
+        TQtMessageDialogs().show(QStringLiteral("Over it?"), TMsgDlgType::mtInformation, TMsgDlgButtons::mbOK,
+                                 QString());
+        front.accept();
+    });
+    answer.start(10);
+    front.exec();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(parentSeen, &front);
 }

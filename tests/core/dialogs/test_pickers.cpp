@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "answermodal.h"
+#include "core/shell/udmMain.h"
 #include "core/widgets/uCheckListBox.h"
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
@@ -170,6 +172,47 @@ TEST_F(PickersTest, BinPickerThatAllowsNoneReturnsZeroAndAnEmptyText)
     EXPECT_EQ(messages->count(), 0);
 }
 
+TEST_F(PickersTest, BinPickerSelectsTheFirstAreaAndTheFirstBinOfEachPick)
+{
+    const int building = addBuilding("PK4");
+    const int area = addArea(building, "PF1");
+    addArea(building, "PF2");
+    const int firstBin = addBin(area, "PG1");
+    addBin(area, "PG2");
+
+    const struct {
+        const char *what;
+        bool listOptions; // the defaults, or every "[all]" and "[none]" off
+        bool pickArea;    // the user picks the area as well
+        const char *area;
+    } cases[] = {
+        {"options off, building only", false, false, "PF1 - Area PF1"},
+        {"options off, area picked", false, true, "PF1 - Area PF1"},
+        {"defaults, area picked", true, true, "PF1 - Area PF1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        messages->clear();
+        TfrmSelectBin picker;
+        if (!c.listOptions)
+            picker.BuildingsAll = picker.AreasAll = false;
+        picker.show();
+        pick(picker.cmbBuilding(), indexOfKey(picker.cmbBuilding(), building));
+        EXPECT_EQ(picker.cmbArea()->currentIndex(), 0);
+        if (c.pickArea)
+            pick(picker.cmbArea(), indexOfKey(picker.cmbArea(), area));
+        EXPECT_EQ(picker.cmbArea()->currentText(), c.area);
+        ASSERT_EQ(picker.cmbBin()->count(), 2);
+        EXPECT_EQ(picker.cmbBin()->currentIndex(), 0);
+        picker.OkClick();
+        EXPECT_EQ(messages->count(), 0);
+        EXPECT_EQ(picker.result(), QDialog::Accepted);
+        EXPECT_EQ(picker.SelectedAreaID, area);
+        EXPECT_EQ(picker.SelectedBinID, firstBin);
+        EXPECT_EQ(picker.SelectedBinText, "PG1 - Bin PG1");
+    }
+}
+
 TEST_F(PickersTest, BinPickerListsOnlyAreasOfTheAreaTypeWhenSet)
 {
     const int building = addBuilding("PK3");
@@ -261,18 +304,49 @@ TEST_F(PickersTest, AreaPickerWithoutPresetWaitsForABuilding)
     EXPECT_EQ(picker.lstAreas()->Count(), 1);
 }
 
-TEST_F(PickersTest, UserPickerFiltersByLevelAndStatusAndFollowsTheCurrentRow)
+// The picker is a base form: it reads through the data module's connection, so its
+// users are committed and removed again.
+TEST(UserPicker, FiltersByLevelAndStatusAndFollowsTheCurrentRow)
 {
-    const int level = addLevel("Pickers level", 100);
-    addLevel("Pickers empty level", 100);
-    const int ann = addUser("PU1", "Ann", "Archer", level);
-    const int bob = addUser("pu2", "Bob", "Baker", level);
-    const int cid = addUser("PU3", "Cid", "Carter", level, 1002);
+    TdmMain dm;
+    ConfigureTestConnection(dm.dbMain());
+    dm.dbMain().Open();
+    auto number = [](const std::string &sql) { return std::stoi(testdb::scalar(sql)); };
+    auto addLevel = [&](const std::string &name) {
+        return number("insert into accesslevels (accesslevelid, accesslevelname, accesslevelrank) values "
+                      "(nextval('gen_accesslevelid'), '" + name + "', 100) returning accesslevelid");
+    };
+    auto addUser = [&](int uid, const std::string &no, const std::string &name, const std::string &surname,
+                       int levelID, int statusID = 1001) {
+        testdb::exec("insert into sysusers (uid, userno, username, usersurname, accesslevelid, statusid, company) "
+                     "values (" + std::to_string(uid) + ", '" + no + "', '" + name + "', '" + surname + "', "
+                     + std::to_string(levelID) + ", " + std::to_string(statusID) + ", 'Zarnex')");
+        return uid;
+    };
+    const int level = addLevel("Pickers level");
+    const int empty = addLevel("Pickers empty level");
+    const int ann = addUser(9871, "PU1", "Ann", "Archer", level);
+    const int bob = addUser(9872, "pu2", "Bob", "Baker", level);
+    const int cid = addUser(9873, "PU3", "Cid", "Carter", level, 1002);
+    struct Cleanup
+    {
+        int level, empty;
+        ~Cleanup()
+        {
+            testdb::exec("delete from sysusers where uid in (9871, 9872, 9873); delete from accesslevels where "
+                         "accesslevelid in (" + std::to_string(level) + ", " + std::to_string(empty) + ")");
+        }
+    } cleanup{level, empty};
 
     TfrmUserSelect picker;
+    ASSERT_TRUE(picker.Opened());
     EXPECT_EQ(picker.windowTitle(), "User Select");
-    const auto levelIndex = [&](const QString &name) { return picker.cmbAccessLevel()->findText(name); };
-    pick(picker.cmbAccessLevel(), levelIndex("Pickers level"));
+    const auto pickLevel = [&](const QString &name) {
+        TJHComboBox *box = picker.cmbAccessLevel();
+        box->setCurrentIndex(box->findText(name));
+        box->Change();
+    };
+    pickLevel("Pickers level");
     ASSERT_EQ(picker.RowCount(), 2);
     EXPECT_EQ(picker.SelectedUID, ann);
     EXPECT_EQ(picker.SelectedUserName, "Ann Archer");
@@ -289,8 +363,17 @@ TEST_F(PickersTest, UserPickerFiltersByLevelAndStatusAndFollowsTheCurrentRow)
     EXPECT_EQ(picker.grdUsers()->item(2, 1)->background().color(), QColor(Qt::red));
     EXPECT_EQ(picker.grdUsers()->item(0, 1)->background().style(), Qt::NoBrush);
 
-    pick(picker.cmbAccessLevel(), levelIndex("Pickers empty level"));
+    pickLevel("Pickers empty level");
     EXPECT_EQ(picker.RowCount(), 0);
     EXPECT_EQ(picker.SelectedUID, 0);
     EXPECT_EQ(picker.SelectedUserName, "");
+
+    // Shown modally: OK and Cancel give their results.
+    for (const char *button : {"btnOK", "btnCancel"}) {
+        const auto answered = answerModalOf<TfrmUserSelect>(
+            [&](TfrmUserSelect *shown) { shown->findChild<QPushButton *>(button)->click(); });
+        const TModalResult result = picker.ShowModal();
+        waitForAnswer(answered);
+        EXPECT_EQ(result, std::string(button) == "btnOK" ? mrOk : mrCancel) << button;
+    }
 }

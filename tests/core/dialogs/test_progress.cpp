@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "answermodal.h"
+#include "pgtest.h"
+#include "scriptedmessages.h"
 
 #include "core/shell/uEventDisplay.h"
 #include "core/dialogs/ufrmLog.h"
+#include "core/shell/udmMain.h"
 #include "core/dialogs/ufrmProgressSplash.h"
 
 #include <QApplication>
@@ -179,18 +182,30 @@ TEST(ProgressSplash, ShowsItsTextsStepsAndStopsALoopThatAllowsIt)
 
 TEST(LogWindow, ShowsTheLinesModallyUnderTheCaption)
 {
+    ScopedScriptedMessages messages;
+    TdmMain dm;
+    // A base form: without a connection it shows the message and no window.
+    ShowLog({"one"});
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), LostConnectionText);
+
+    ConfigureTestConnection(dm.dbMain());
+    dm.dbMain().Open();
     QString caption;
     QStringList shown;
-    answerModal([&](QDialog *dialog) {
-        caption = dialog->windowTitle();
-        shown = static_cast<TfrmLog *>(dialog)->Lines();
-        dialog->findChild<QPushButton *>("btnClose")->click();
+    const auto closed = answerModalOf<TfrmLog>([&](TfrmLog *log) {
+        caption = log->windowTitle();
+        shown = log->Lines();
+        log->findChild<QPushButton *>("btnClose")->click();
     });
     ShowLogTitled({"Region North: 12 rows", "Region South: refused"}, "Courier regions");
+    waitForAnswer(closed);
     EXPECT_EQ(caption, "Courier regions");
     EXPECT_EQ(shown, QStringList({"Region North: 12 rows", "Region South: refused"}));
 
-    answerModal([&](QDialog *dialog) { caption = dialog->windowTitle(); });
+    auto answered = answerModalOf<TfrmLog>([&](TfrmLog *log) { caption = log->windowTitle(); });
     ShowLog({"one"});
+    waitForAnswer(answered);
     EXPECT_EQ(caption, "Log");
+    EXPECT_EQ(messages->count(), 1);
 }

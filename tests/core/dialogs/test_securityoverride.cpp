@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
@@ -203,9 +204,47 @@ TEST_F(SecurityOverrideTest, ThePasswordOfTheAdministratorsCommandUnlocks)
     EXPECT_EQ(passwordFromTool(code, {"--key-stdin"}, SiteKey.toUtf8() + "\n"), password);
 
     edit("edtPassword")->setText(" " + password + " ");
-    emit edit("edtPassword")->returnPressed(); // Enter in the password box
+    button("btnUnlock")->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(messages->count(), 0);
+}
+
+TEST_F(SecurityOverrideTest, EnterInThePasswordBoxUnlocksAndNeverCloses)
+{
+    dialog.show();
+    button("btnOverride")->click();
+    ASSERT_TRUE(button("btnClose")->isDefault());
+    const QString code = dialog.CalculationCode();
+    const QString right = OverridePassword(code, SiteKey);
+    const QString wrong = right == "111" ? "222" : "111";
+    auto pressEnter = [this](int key) {
+        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier,
+                        QStringLiteral("\r"));
+        QCoreApplication::sendEvent(edit("edtPassword"), &press);
+    };
+
+    const struct {
+        QString typed;
+        int key;
+        const char *message;
+    } refused[] = {
+        {"", Qt::Key_Return, "Please obtain an override password from your systems adminstrator first"},
+        {wrong, Qt::Key_Enter, "Override password incorrect!"},
+    };
+    for (const auto &c : refused) {
+        messages->clear();
+        edit("edtPassword")->setText(c.typed);
+        pressEnter(c.key);
+        EXPECT_EQ(messages->count(), 1) << c.message;
+        EXPECT_EQ(messages->last(), c.message);
+        EXPECT_TRUE(dialog.isVisible()) << c.message; // not closed as Cancel
+        EXPECT_EQ(dialog.CalculationCode(), code) << c.message;
+    }
+
+    edit("edtPassword")->setText(right);
+    pressEnter(Qt::Key_Return);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST_F(SecurityOverrideTest, ThreeWrongPasswordsLockTheOverrideForFiveMinutes)

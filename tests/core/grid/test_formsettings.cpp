@@ -12,7 +12,9 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QTemporaryDir>
@@ -158,6 +160,65 @@ TEST_F(FormSettingsTest, ShownScreenIsTranslatedColouredAndKeepsItsLayout)
     EXPECT_EQ(again->grdOrderHeaders->Columns(0).Width(), 99);
     EXPECT_EQ(again->grdOrderHeaders->SortFields(), "SKUNO DESC");
     again->close();
+}
+
+TEST_F(FormSettingsTest, SavingKeepsTheOtherFormsAndTheLinesItDoesNotWrite)
+{
+    const QString path = gCore->SettingsFile();
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Text));
+        f.write("; written by hand\n[frmOther.grdOther]\n# keep this note\nColumns=1\nColumn1=A,50,1,0\n\n"
+                "[frmOrders.grdOrderHeaders]\n; an old note of this grid\nColumns=0\n");
+    }
+    auto *orders = new TfrmOrders;
+    orders->show();
+    orders->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString saved = readAll(path);
+    EXPECT_TRUE(saved.startsWith("; written by hand\n[frmOther.grdOther]\n# keep this note\nColumns=1\n"
+                                 "Column1=A,50,1,0\n\n"))
+        << saved.toStdString();
+    EXPECT_TRUE(saved.contains("[frmOrders.grdOrderHeaders]\nColumns=4\n")) << saved.toStdString();
+    EXPECT_FALSE(saved.contains("an old note")); // the grid's own section is written anew
+    EXPECT_EQ(messages->count(), 0);
+}
+
+TEST_F(FormSettingsTest, AFileThatCannotBeReadIsLeftAsItIs)
+{
+    // A folder where the file should be: it exists and cannot be read as a file.
+    const QString path = dir.filePath("Unreadable.ini");
+    ASSERT_TRUE(QDir().mkdir(path));
+    gCore->SetSettingsFile(path);
+    for (int i = 0; i < 2; ++i) {
+        auto *orders = new TfrmOrders;
+        orders->show();
+        orders->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    EXPECT_TRUE(QDir(path).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+    ASSERT_EQ(messages->count(), 1); // once, not at every screen
+    EXPECT_EQ(messages->shown()[0].type, TMsgDlgType::mtWarning);
+    EXPECT_TRUE(messages->last().contains(QDir::toNativeSeparators(path))) << messages->last().toStdString();
+}
+
+TEST_F(FormSettingsTest, AFileThatCannotBeWrittenIsReportedOnce)
+{
+    const QString path = dir.filePath("missing-folder/Zarn5.ini");
+    gCore->SetSettingsFile(path);
+    for (int i = 0; i < 2; ++i) {
+        auto *orders = new TfrmOrders;
+        orders->show();
+        orders->close();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_FALSE(QFileInfo::exists(path));
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->shown()[0].type, TMsgDlgType::mtWarning);
+    EXPECT_TRUE(messages->last().startsWith("Your grid settings could not be saved to \""
+                                            + QDir::toNativeSeparators(path) + "\"."))
+        << messages->last().toStdString();
 }
 
 TEST_F(FormSettingsTest, NoSettingsFileSavesNothing)

@@ -213,6 +213,12 @@ TEST_F(GridToolsTest, RefreshReturnsToTheRecordOrToTheFirstWhenItIsGone)
     EXPECT_EQ(q.FieldByName("ID").AsInteger(), 3);
     EXPECT_EQ(statusTexts, (QStringList{"Refreshing..."}) << "");
 
+    // The current record changed by another workstation: still the same record.
+    testdb::exec("update gridtools_refresh set name = 'changed' where id = 3");
+    RefreshGrid(grid.get(), recorder());
+    EXPECT_EQ(q.FieldByName("ID").AsInteger(), 3);
+    EXPECT_EQ(q.FieldByName("NAME").AsString(), "changed");
+
     // The current record deleted by another user.
     testdb::exec("delete from gridtools_refresh where id = 3");
     RefreshGrid(grid.get(), recorder());
@@ -236,6 +242,31 @@ TEST_F(GridToolsTest, RefreshReturnsToTheRecordOrToTheFirstWhenItIsGone)
     grid->setEnabled(true);
     RefreshGrid(grid.get(), recorder());
     EXPECT_EQ(q.RecordCount(), 3);
+}
+
+TEST_F(GridToolsTest, RefreshWithoutAKeyInTheResultKeepsTheRecordNumber)
+{
+    testdb::exec("drop table if exists gridtools_nokey;"
+                 "create table gridtools_nokey (id integer primary key, name varchar(20));"
+                 "insert into gridtools_nokey values (1, 'a'), (2, 'b'), (3, 'c')");
+    grid->AddColumn("NAME");
+    const struct {
+        const char *what;
+        const char *sql;
+    } cases[] = {
+        {"key not selected", "select name from gridtools_nokey order by id"},
+        {"no table behind the columns", "select upper(name) as name from gridtools_nokey order by id"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testdb::exec("update gridtools_nokey set name = 'b' where id = 2");
+        open(c.sql);
+        q.SetRecNo(2);
+        testdb::exec("update gridtools_nokey set name = 'B2' where id = 2");
+        RefreshGrid(grid.get(), recorder());
+        EXPECT_EQ(q.RecNo(), 2);
+        EXPECT_EQ(q.FieldByName("NAME").AsString(), "B2");
+    }
 }
 
 TEST_F(GridToolsTest, AFailingRefreshReleasesTheDisplayAndClearsTheStatus)

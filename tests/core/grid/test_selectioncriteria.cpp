@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QPushButton>
+
 #include "core/widgets/uJHComboBox.h"
 #include "core/grid/uSelectionCriteria.h"
 #include "core/grid/ufrmSelectionCriteria.h"
 #include "core/util/uStrings.h"
+#include "answermodal.h"
+#include "core/shell/udmMain.h"
+#include "pgtest.h"
 #include "scriptedmessages.h"
 
 #include <QDateEdit>
@@ -250,105 +255,128 @@ class SelectionCriteriaDialogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        dlg.AddCriteriaField("oh.Reference", "Reference", "OrderHeader", ckText);
-        dlg.AddCriteriaField("oh.Qty", "Quantity", "OrderHeader", ckInteger);
-        dlg.AddCriteriaField("oh.OrderDate", "Order date", "", ckDate);
-        dlg.AddCriteriaField("hu.HUTypeID", "HU type", "HUHeader hu", ckLookup);
-        dlg.FormShow();
+        // A base form: it opens on a connection.
+        ConfigureTestConnection(dm.dbMain());
+        dm.dbMain().Open();
+        dlg = std::make_unique<TfrmSelectionCriteria>();
+        dlg->AddCriteriaField("oh.Reference", "Reference", "OrderHeader", ckText);
+        dlg->AddCriteriaField("oh.Qty", "Quantity", "OrderHeader", ckInteger);
+        dlg->AddCriteriaField("oh.OrderDate", "Order date", "", ckDate);
+        dlg->AddCriteriaField("hu.HUTypeID", "HU type", "HUHeader hu", ckLookup);
+        dlg->FormShow();
     }
     void choose(int field, const QString &expr)
     {
-        dlg.lstFields()->setCurrentRow(field);
-        dlg.ChangeExpr(expr);
+        dlg->lstFields()->setCurrentRow(field);
+        dlg->ChangeExpr(expr);
     }
 
     ScopedScriptedMessages msgs;
-    TfrmSelectionCriteria dlg;
+    TdmMain dm;
+    std::unique_ptr<TfrmSelectionCriteria> dlg;
 };
 
 TEST_F(SelectionCriteriaDialogTest, AddsRowsAndBuildsAtOk)
 {
-    EXPECT_EQ(dlg.lstFields()->count(), 4);
-    EXPECT_EQ(dlg.lblExpr()->text(), "equals");
-    EXPECT_FALSE(dlg.mnuClear()->isEnabled());
-    dlg.btnAddFilterClick();
+    EXPECT_EQ(dlg->lstFields()->count(), 4);
+    EXPECT_EQ(dlg->lblExpr()->text(), "equals");
+    EXPECT_FALSE(dlg->mnuClear()->isEnabled());
+    dlg->btnAddFilterClick();
     EXPECT_EQ(msgs->last(), "Select a field first!");
 
     choose(0, "equals");
-    dlg.edtStringValue()->setText("a");
-    dlg.btnAddFilterClick();
-    dlg.edtStringValue()->setText("b");
-    dlg.btnAddFilterClick();
+    dlg->edtStringValue()->setText("a");
+    dlg->btnAddFilterClick();
+    dlg->edtStringValue()->setText("b");
+    dlg->btnAddFilterClick();
 
     choose(1, "&between");
-    EXPECT_EQ(dlg.lblExpr()->text(), "between");
-    EXPECT_TRUE(dlg.spnIntegerAnd()->isEnabled());
-    dlg.spnInteger()->setValue(2);
-    dlg.spnIntegerAnd()->setValue(5);
-    dlg.btnAddFilterClick();
+    EXPECT_EQ(dlg->lblExpr()->text(), "between");
+    EXPECT_TRUE(dlg->spnIntegerAnd()->isEnabled());
+    dlg->spnInteger()->setValue(2);
+    dlg->spnIntegerAnd()->setValue(5);
+    dlg->btnAddFilterClick();
 
     choose(2, "equals");
-    EXPECT_FALSE(dlg.dtpEnd()->isEnabled());
-    EXPECT_EQ(dlg.dtpStart()->date(), QDate::currentDate().addDays(-6));
-    dlg.dtpStart()->setDate(QDate(2024, 12, 31));
-    dlg.btnAddFilterClick();
+    EXPECT_FALSE(dlg->dtpEnd()->isEnabled());
+    EXPECT_EQ(dlg->dtpStart()->date(), QDate::currentDate().addDays(-6));
+    dlg->dtpStart()->setDate(QDate(2024, 12, 31));
+    dlg->btnAddFilterClick();
 
     choose(3, "equals");
-    ASSERT_EQ(dlg.cmbComboBox()->count(), 4);
-    dlg.cmbComboBox()->setCurrentIndex(3);
-    dlg.btnAddFilterClick();
+    ASSERT_EQ(dlg->cmbComboBox()->count(), 4);
+    dlg->cmbComboBox()->setCurrentIndex(3);
+    dlg->btnAddFilterClick();
 
-    ASSERT_EQ(dlg.grdTemp()->rowCount(), 4);
-    EXPECT_EQ(dlg.grdTemp()->item(0, TfrmSelectionCriteria::colExpression)->text(), " IN ");
-    EXPECT_EQ(dlg.grdTemp()->item(3, TfrmSelectionCriteria::colComboboxValue)->text(), "4");
-    EXPECT_TRUE(dlg.mnuDeleteRow()->isEnabled());
+    ASSERT_EQ(dlg->grdTemp()->rowCount(), 4);
+    EXPECT_EQ(dlg->grdTemp()->item(0, TfrmSelectionCriteria::colExpression)->text(), " IN ");
+    EXPECT_EQ(dlg->grdTemp()->item(3, TfrmSelectionCriteria::colComboboxValue)->text(), "4");
+    EXPECT_TRUE(dlg->mnuDeleteRow()->isEnabled());
 
-    dlg.accept();
-    EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(dlg.CriteriaList().join(""),
+    dlg->btnOKClick();
+    EXPECT_EQ(dlg->ModalResult(), mrOk);
+    EXPECT_EQ(dlg->CriteriaList().join(""),
               "(oh.Reference  IN  ('a', 'b')) AND (oh.Qty between 2 and 5) AND "
               "(oh.OrderDate >= '2024-12-31') and (oh.OrderDate < '2025-01-01') AND (hu.HUTypeID = (4))  ");
-    EXPECT_EQ(dlg.TablesList(), QStringList({"OrderHeader", "HUHeader hu"}));
+    EXPECT_EQ(dlg->TablesList(), QStringList({"OrderHeader", "HUHeader hu"}));
 
     // Cancel with rows keeps the last build; closing without rows empties it.
-    const QStringList built = dlg.CriteriaList();
-    dlg.FormShow();
-    EXPECT_EQ(dlg.lstFields()->currentRow(), 0);
-    dlg.reject();
-    EXPECT_EQ(dlg.CriteriaList(), built);
-    dlg.FormShow();
-    dlg.ClearRows();
-    dlg.reject();
-    EXPECT_TRUE(dlg.CriteriaList().isEmpty());
-    EXPECT_TRUE(dlg.ReadableList().isEmpty());
+    const QStringList built = dlg->CriteriaList();
+    dlg->FormShow();
+    EXPECT_EQ(dlg->lstFields()->currentRow(), 0);
+    dlg->btnCancelClick();
+    EXPECT_EQ(dlg->CriteriaList(), built);
+    dlg->FormShow();
+    dlg->ClearRows();
+    dlg->btnCancelClick();
+    EXPECT_TRUE(dlg->CriteriaList().isEmpty());
+    EXPECT_TRUE(dlg->ReadableList().isEmpty());
 }
 
 TEST_F(SelectionCriteriaDialogTest, GridEditsGoThroughTheChecks)
 {
     choose(1, "equals");
-    dlg.spnInteger()->setValue(7);
-    dlg.btnAddFilterClick();
+    dlg->spnInteger()->setValue(7);
+    dlg->btnAddFilterClick();
     choose(0, "equals");
-    dlg.edtStringValue()->setText("a");
-    dlg.btnAddFilterClick();
-    dlg.accept();
-    const QStringList built = dlg.CriteriaList();
-    dlg.FormShow();
+    dlg->edtStringValue()->setText("a");
+    dlg->btnAddFilterClick();
+    dlg->btnOKClick();
+    const QStringList built = dlg->CriteriaList();
+    dlg->FormShow();
 
-    dlg.grdTemp()->item(0, TfrmSelectionCriteria::colValue)->setText("1; drop table x");
-    dlg.grdTemp()->item(1, TfrmSelectionCriteria::colExpression)->setText("between");
-    EXPECT_EQ(dlg.stbStatus()->currentMessage(), "Cannot use 'between' with a string or combobox value");
-    dlg.setResult(QDialog::Rejected);
-    dlg.accept();
-    EXPECT_EQ(dlg.result(), QDialog::Rejected) << "kept open";
+    dlg->grdTemp()->item(0, TfrmSelectionCriteria::colValue)->setText("1; drop table x");
+    dlg->grdTemp()->item(1, TfrmSelectionCriteria::colExpression)->setText("between");
+    EXPECT_EQ(dlg->stbStatus()->currentMessage(), "Cannot use 'between' with a string or combobox value");
+    dlg->show();
+    dlg->btnOKClick();
+    EXPECT_TRUE(dlg->isVisible()) << "kept open";
     EXPECT_TRUE(msgs->last().startsWith("'Quantity' needs")) << msgs->last().toStdString();
-    EXPECT_EQ(dlg.CriteriaList(), built);
+    EXPECT_EQ(dlg->CriteriaList(), built);
 
     // Deleting the selected last row leaves the first without a joining word.
-    dlg.grdTemp()->setCurrentCell(1, 0);
-    dlg.DeleteSelectedRow();
-    ASSERT_EQ(dlg.grdTemp()->rowCount(), 1);
-    EXPECT_EQ(dlg.grdTemp()->item(0, TfrmSelectionCriteria::colOperator)->text(), "");
+    dlg->grdTemp()->setCurrentCell(1, 0);
+    dlg->DeleteSelectedRow();
+    ASSERT_EQ(dlg->grdTemp()->rowCount(), 1);
+    EXPECT_EQ(dlg->grdTemp()->item(0, TfrmSelectionCriteria::colOperator)->text(), "");
+}
+
+TEST_F(SelectionCriteriaDialogTest, ShownModallyOverTheConnection)
+{
+    choose(0, "equals");
+    dlg->edtStringValue()->setText("a");
+    dlg->btnAddFilterClick();
+    const auto answered = answerModalOf<TfrmSelectionCriteria>(
+        [](TfrmSelectionCriteria *shown) { shown->findChild<QPushButton *>("btnOK")->click(); });
+    EXPECT_EQ(dlg->ShowModal(), mrOk);
+    waitForAnswer(answered);
+    EXPECT_EQ(dlg->CriteriaList().join(""), "(oh.Reference = ('a'))  ");
+
+    dm.dbMain().Close();
+    msgs->clear();
+    TfrmSelectionCriteria closed;
+    EXPECT_EQ(closed.ShowModal(), mrCancel);
+    EXPECT_EQ(msgs->last(), LostConnectionText);
 }
 
 } // namespace

@@ -144,6 +144,9 @@ TEST_F(DmMainTest, UpdateActivityWritesTheTrimmedTextAndTheTime)
     advance(30);
     dm->UpdateActivity(QStringLiteral("  Order enquiry "));
     EXPECT_EQ(row("activitydesc"), "Order enquiry");
+    // The column is 50 wide: a longer text is cut, not refused.
+    dm->UpdateActivity(QStringLiteral(" Report, ") + QString(60, u'y'));
+    EXPECT_EQ(row("activitydesc"), "Report, " + std::string(42, 'y'));
     EXPECT_EQ(dm->LastActivity(), now);
     EXPECT_EQ(testdb::scalar("select (now() - activitydate < interval '1 minute')::text from connections "
                              "where connectionid = " + std::to_string(connectionID)),
@@ -220,6 +223,75 @@ TEST_F(DmMainTest, IdleLogoutComesAfterMoreThan1500SecondsWithoutInput)
               "Please re-start Zarn if you need to continue your work.\r\n\r\n"
               "Disconnected on 01/03/2024 at 09:25:01");
     EXPECT_EQ(terminated, 1);
+}
+
+namespace {
+QStringList gWarnings;
+void collectWarning(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    if (type == QtWarningMsg)
+        gWarnings.append(text);
+}
+} // namespace
+
+TEST_F(DmMainTest, IdleLogoutRollsBackWhatIsOpenAndAlwaysEndsTheProgram)
+{
+    const struct {
+        const char *what;
+        bool rowCannotGo; // the server refuses to delete the session row
+    } cases[] = {{"a screen's transaction open", false}, {"the session row cannot be deleted", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!dm->dbMain().Connected())
+            dm->dbMain().Open();
+        connectionID = std::stoi(testdb::scalar(
+            "insert into connections (connectionid, clientguid, appversion, uid, pid) "
+            "values (nextval('gen_connectionid'), '{guid}', '5.0.0.1', 701, 1) returning connectionid"));
+        gCore->User().FUID = 701;
+        gCore->User().FConnectionID = connectionID;
+        terminated = 0;
+        if (c.rowCannotGo)
+            testdb::exec("create function dm_keep_session() returns trigger language plpgsql as "
+                         "$$ begin raise exception 'kept'; end $$;"
+                         "create trigger dm_keep_session before delete on connections for each row "
+                         "when (old.connectionid = " + std::to_string(connectionID) + ") "
+                         "execute function dm_keep_session()");
+        ScopedScriptedMessages messages;
+        TPgQuery screen(&dm->dbMain(), nullptr);
+        StartQueryTransaction(screen, false);
+        RunSQL(screen, QStringLiteral("insert into systemkeys (key_name, key_type) values ('DM_IDLE_WORK', 'General')"));
+
+        gWarnings.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(collectWarning);
+        lastInput = ticks - 1'501'000;
+        EXPECT_NO_THROW(dm->timConnectedTimer());
+        qInstallMessageHandler(previous);
+
+        EXPECT_EQ(testdb::scalar("select count(*) from systemkeys where key_name = 'DM_IDLE_WORK'"), "0");
+        EXPECT_FALSE(dm->dbMain().Connected());
+        EXPECT_EQ(testdb::scalar("select count(*) from connections where connectionid = "
+                                 + std::to_string(connectionID)),
+                  c.rowCannotGo ? "1" : "0");
+        EXPECT_EQ(gWarnings.size(), c.rowCannotGo ? 1 : 0);
+        EXPECT_EQ(gCore->User().FUID, 0);
+        EXPECT_EQ(gCore->User().FConnectionID, 0);
+        EXPECT_EQ(messages->count(), 1);
+        EXPECT_TRUE(messages->last().startsWith("You have exceeded your idle time of 25 minutes"));
+        EXPECT_EQ(terminated, 1);
+        if (c.rowCannotGo)
+            testdb::exec("drop trigger dm_keep_session on connections; drop function dm_keep_session()");
+    }
+}
+
+TEST_F(DmMainTest, WithoutASessionThePingNeverConnects)
+{
+    dm->dbMain().Close();
+    gCore->ResetUser();
+    advance(10);
+    EXPECT_FALSE(dm->PingConnection(0));
+    EXPECT_FALSE(dm->dbMain().Connected());
+    dm->PingConnection(5);
+    EXPECT_FALSE(dm->dbMain().Connected());
 }
 
 TEST_F(DmMainTest, IdleTimeDoesNotCountWhileTheIdleLogoutIsOff)

@@ -9,15 +9,18 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QHash>
+#include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QStatusTipEvent>
 
@@ -510,6 +513,45 @@ TEST_F(MainWindowTest, HintsGoToPanelZero)
     QStatusTipEvent tip(QStringLiteral("Select the active client here"));
     QCoreApplication::sendEvent(window->childScreens().front(), &tip);
     EXPECT_EQ(window->staMain()->panelText(0), QStringLiteral("Select the active client here"));
+    EXPECT_EQ(window->staMain()->panelText(3), QStringLiteral("Supervisor"));
+}
+
+TEST_F(MainWindowTest, HintsOfControlsAndMenuItemsShowInPanelZero)
+{
+    registerAll();
+    allRights = true;
+    makeWindow();
+    logIn();
+    window->clickItem(QStringLiteral("mnuLayout"));
+    QWidget *screen = window->childScreens().front();
+    auto *clients = new QComboBox(screen);
+    clients->setToolTip(QStringLiteral("Select the active client here"));
+    auto *plain = new QLabel(QStringLiteral("no hint"), clients);
+
+    auto send = [](QWidget *w, QEvent::Type type) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(w, &event);
+    };
+    send(clients, QEvent::Enter);
+    EXPECT_EQ(window->staMain()->panelText(0), QStringLiteral("Select the active client here"));
+    send(plain, QEvent::Enter); // a control without a hint of its own shows its parent's
+    EXPECT_EQ(window->staMain()->panelText(0), QStringLiteral("Select the active client here"));
+    send(clients, QEvent::Leave);
+    EXPECT_EQ(window->staMain()->panelText(0), QString());
+
+    // A control of a dialog, a window of its own.
+    QDialog dialog(window.get());
+    auto *add = new QPushButton(QStringLiteral("Add"), &dialog);
+    add->setToolTip(QStringLiteral("Add a dataset"));
+    send(add, QEvent::Enter);
+    EXPECT_EQ(window->staMain()->panelText(0), QStringLiteral("Add a dataset"));
+
+    // A menu item with a hint, in a pop-up menu of a screen.
+    QMenu popup(screen);
+    QAction *item = popup.addAction(QStringLiteral("Delete line"));
+    item->setStatusTip(QStringLiteral("Deletes the current line"));
+    item->showStatusText(&popup);
+    EXPECT_EQ(window->staMain()->panelText(0), QStringLiteral("Deletes the current line"));
     EXPECT_EQ(window->staMain()->panelText(3), QStringLiteral("Supervisor"));
 }
 

@@ -4,6 +4,7 @@
 #include "core/shell/uUpdater.h"
 #include "core/shell/ufrmUpdate.h"
 #include "platform/os/processstart.h"
+#include "scriptedmessages.h"
 #include "tools/standin/standinprocess.h"
 
 #include <QCryptographicHash>
@@ -275,8 +276,9 @@ public:
                        const QString &workingDirectory) override
     {
         started.append({program, arguments, workingDirectory});
-        return true;
+        return starts;
     }
+    bool starts = true;
     struct Start
     {
         QString program;
@@ -370,6 +372,23 @@ TEST_F(UpdateDialog, AGoodUpdateRestartsWithTheOldParametersLessThePassword)
     EXPECT_EQ(starter.started[0].workingDirectory, installed.path());
     EXPECT_EQ(terminated, 1);
     EXPECT_EQ(snapshot(installed.path()).value("Archive/zarn5"), "old program");
+    EXPECT_EQ(snapshot(installed.path()).value("zarn5"), "new program");
+}
+
+TEST_F(UpdateDialog, AnUpdatedClientThatCannotBeStartedTellsTheUserToStartItAgain)
+{
+    ScopedScriptedMessages messages;
+    serve(goodPackage());
+    dialog->SetLocations(locations);
+    starter.starts = false;
+    button("btnUpdate")->click();
+
+    ASSERT_EQ(starter.started.size(), 1);
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->shown()[0].type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(messages->last(), "The update has been installed, but Zarn5 could not be restarted.\r\n\r\n"
+                                "Please start Zarn5 again.");
+    EXPECT_EQ(terminated, 1);
     EXPECT_EQ(snapshot(installed.path()).value("zarn5"), "new program");
 }
 

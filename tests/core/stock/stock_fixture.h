@@ -109,6 +109,8 @@ protected:
                      "delete from deliveryheader where deliveryid in (" + join(m_deliveries) + ");"
                      "delete from poheader where poid in (" + join(m_pos) + ");"
                      "delete from asnheader where asnid in (" + join(m_asns) + ");");
+        for (const auto &[column, ids] : m_unflagged)
+            testdb::exec("update areas set " + column + " = 1 where areaid in (" + join(ids) + ")");
         for (const auto &[name, old] : m_keys) {
             if (old)
                 testdb::exec("update systemkeys set key_value = " + (old->empty() ? std::string("null") : "'" + *old + "'")
@@ -154,6 +156,18 @@ protected:
         if (!extra.empty())
             testdb::exec("update areas set " + extra + " where areaid = " + num(id));
         return id;
+    }
+
+    // Takes the flag column (PUTAWAYAREA, FLOWTHROUGHAREA) off every area the test did not
+    // make, until the test ends, so that the test's own areas are the only ones flagged.
+    void onlyOwnAreasFlagged(const std::string &column)
+    {
+        const std::string own = join(m_areas);
+        const std::string ids = testdb::scalar("select string_agg(areaid::text, ',') from areas where " + column
+                                               + " = 1 and areaid not in (" + own + ")");
+        for (const QString &id : QString::fromStdString(ids).split(u',', Qt::SkipEmptyParts))
+            m_unflagged[column].push_back(id.toInt());
+        testdb::exec("update areas set " + column + " = 0 where " + column + " = 1 and areaid not in (" + own + ")");
     }
 
     int bin(int areaId, std::optional<double> priority = std::nullopt, int rplItemId = 0, const std::string &binNo = "")
@@ -308,6 +322,7 @@ protected:
     std::vector<int> m_hus, m_rules, m_bins, m_areas, m_buildings, m_items, m_products, m_customers, m_clients,
         m_orders, m_deliveries, m_pos, m_asns;
     std::map<std::string, std::optional<std::string>> m_keys;
+    std::map<std::string, std::vector<int>> m_unflagged;
 };
 
 } // namespace stockfixture

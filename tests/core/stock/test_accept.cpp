@@ -243,3 +243,69 @@ TEST_F(AcceptTest, TwoWorkstationsCannotBothAcceptOneDelivery)
     EXPECT_EQ(adjustments(d.id), 1);
     EXPECT_EQ(deliveryRow(d.id), "1042/" + num(kUser) + "/-1/-/1/0");
 }
+
+// Acceptance and a combine of the delivery's unit on two workstations, either one first:
+// the delivery ends accepted with every line released, never accepted with lines left
+// staged on a unit the acceptance did not see.
+TEST_F(AcceptTest, AcceptanceAndACombineOfItsUnitsSerialise)
+{
+    const int itemB = item("B");
+    for (const bool combineFirst : {true, false}) {
+        const Delivery d = delivery(5, 5);
+        const int u = unitOf(d);
+        const int l1 = line(u, itemA, 2, 1062);
+        const int l2 = line(u, itemB, 3, 1062);
+        const QString targetNo = QStringLiteral("AC%1").arg(d.id);
+        TPgConnection &db = dm->dbMain();
+        db.StartTransaction();
+        TSecondOutcome second;
+        int target = 0;
+        if (combineFirst) {
+            target = core->CombineHUs(*query, QString::number(u), targetNo, 1, true);
+            track(target);
+            second = runOnSecondWorkstation([&](TCore &other, TPgQuery &q) { other.AcceptDelivery(q, d.id); },
+                                            [&] { db.Commit(); });
+        } else {
+            ASSERT_TRUE(core->AcceptDelivery(*query, d.id));
+            std::atomic<int> made{0};
+            second = runOnSecondWorkstation(
+                [&](TCore &other, TPgQuery &q) {
+                    made = other.CombineHUsInTransaction(q, QString::number(u), targetNo, 1, true);
+                },
+                [&] { db.Commit(); });
+            target = made;
+            track(target);
+        }
+        EXPECT_TRUE(second.waited) << combineFirst;
+        EXPECT_EQ(second.failure, QString()) << combineFirst;
+        EXPECT_EQ(scalarInt("select statusid from deliveryheader where deliveryid = " + num(d.id)), 1042) << combineFirst;
+        EXPECT_EQ(testdb::scalar("select string_agg(huid || ':' || statusid, ',' order by hulineid) from huline "
+                                 "where hulineid in (" + num(l1) + "," + num(l2) + ")"),
+                  num(target) + ":1070," + num(target) + ":1070")
+            << combineFirst;
+        EXPECT_EQ(adjustments(d.id), 2) << combineFirst;
+    }
+}
+
+// A staged line that is no longer staged when it is released fails the acceptance
+// whole instead of being passed over.
+TEST_F(AcceptTest, AStagedLineThatCannotBeReleasedFailsTheAcceptance)
+{
+    const Delivery d = delivery(2, 2);
+    const int u = unitOf(d);
+    const int kept = line(u, itemA, 1, 1062);
+    const int lost = line(u, itemA, 1, 1062);
+    // Stands for a writer that changed the line between the read and the release.
+    testdb::exec("create or replace function acctest_skip() returns trigger language plpgsql as $$ begin "
+                 "if old.hulineid = " + num(lost) + " then return null; end if; return new; end $$;"
+                 "create trigger acctest_skip before update on huline for each row execute function acctest_skip()");
+    const QString failure = failureOf([&] { core->AcceptDelivery(*query, d.id); });
+    testdb::exec("drop trigger acctest_skip on huline; drop function acctest_skip()");
+    EXPECT_EQ(failure, "HU " + QString::fromStdString(huNo(u)) + " changed while the delivery was being accepted.");
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+    EXPECT_EQ(testdb::scalar("select string_agg(statusid::text, ',' order by hulineid) from huline where hulineid in ("
+                             + num(kept) + "," + num(lost) + ")"),
+              "1062,1062");
+    EXPECT_EQ(scalarInt("select statusid from deliveryheader where deliveryid = " + num(d.id)), 1040);
+    EXPECT_EQ(adjustments(d.id), 0);
+}

@@ -269,8 +269,14 @@ TEST_F(CombineTest, ArchiveTakesOnlyEmptyUnitsThatAreNoPickUnits)
         int huId;
         bool archived;
     } cases[] = {{-5, false}, {pickUnit, false}, {withLine, false}, {empty, true}};
+    EXPECT_EQ(failureOf([&] { core->ArchiveEmptyHU(*query, *query2, empty, 301); }),
+              "ArchiveEmptyHU needs an open transaction.");
+    EXPECT_EQ(scalarInt("select count(*) from huheader where huid = " + num(empty)), 1);
+    TPgConnection &db = dm->dbMain();
+    db.StartTransaction();
     for (const auto &c : cases)
         EXPECT_EQ(core->ArchiveEmptyHU(*query, *query2, c.huId, 301), c.archived) << c.huId;
+    db.Commit();
     EXPECT_EQ(scalarInt("select count(*) from huheader where huid = " + num(empty)), 0);
     EXPECT_EQ(routeCount(empty), 0);
     EXPECT_EQ(testdb::scalar("select huno || '/' || hutypeid || '/' || binid || '/' || palletno || '/' || huweight || '/' "
@@ -300,4 +306,66 @@ TEST_F(CombineTest, TwoWorkstationsCannotBothCombineOneUnit)
     EXPECT_EQ(str(second.failure), "Unable to find source HUs '" + num(source) + "'.");
     EXPECT_EQ(testdb::scalar("select huid || '/' || unitqty from huline where itemid = " + num(itemA)), num(targetA) + "/4");
     EXPECT_EQ(scalarInt("select count(*) from movements where fromhuid = " + num(source)), 1);
+}
+
+// Without an open transaction a combine refuses before it moves anything.
+TEST_F(CombineTest, CombiningNeedsAnOpenTransaction)
+{
+    const int source = hu(n1);
+    const int l = line(source, itemA, 2, 1070);
+    const int target = hu(n2);
+    EXPECT_EQ(failureOf([&] { core->CombineHUs(*query, QString::number(source), QString::fromStdString(huNo(target)), 1, false); }),
+              "CombineHUs needs an open transaction.");
+    EXPECT_EQ(scalarInt("select huid from huline where hulineid = " + num(l)), source);
+    EXPECT_EQ(scalarInt("select count(*) from movements where fromhuid = " + num(source)), 0);
+}
+
+// The site's own check of an item in a unit, and the slotting rules of the target's
+// place, each refuse the line and the whole combine.
+TEST_F(CombineTest, TheSitesItemCheckAndTheSlottingRulesRefuseALine)
+{
+    // On from the start: the checker keeps the setting it read first.
+    setKey("SLOTTING_ENABLED", "1");
+    const std::string standard = testdb::scalar(
+        "select pg_get_functiondef('sp_canadditemtohu002(integer, integer)'::regprocedure)");
+    testdb::exec("create or replace function sp_canadditemtohu002(ihuid integer, iitemid integer) "
+                 "returns table (oresult integer, omessage varchar(255)) language plpgsql as $$ begin "
+                 "oresult := case when iitemid = " + num(itemB) + " then 0 else 1 end; "
+                 "omessage := 'Item B may not join this unit.'; return next; end $$");
+    const int source = hu(n1);
+    line(source, itemA, 1, 1070);
+    const int lineB = line(source, itemB, 1, 1070);
+    const int target = hu(n2);
+    const std::string targetNo = huNo(target);
+    const QString siteRefusal = refusal(QString::number(source), targetNo);
+    testdb::exec(standard);
+    EXPECT_EQ(siteRefusal, "Item B may not join this unit.");
+    EXPECT_EQ(scalarInt("select huid from huline where hulineid = " + num(lineB)), source);
+
+    rule(1, b, "pr.styleno = 'A'");
+    EXPECT_EQ(refusal(QString::number(source), targetNo), "Slotting rules does not allow the item in the bin.");
+    EXPECT_EQ(scalarInt("select count(*) from huline where huid = " + num(source)), 2);
+}
+
+// Two workstations making a new unit of one number from different sources: the second
+// waits for the first and then finds the number taken.
+TEST_F(CombineTest, TwoWorkstationsCannotBothMakeAUnitOfOneNumber)
+{
+    const int sourceA = hu(n1);
+    line(sourceA, itemA, 1, 1070);
+    const int sourceB = hu(n1);
+    line(sourceB, itemA, 2, 1070);
+    const QString number = QStringLiteral("NEW%1").arg(sourceA);
+    TPgConnection &db = dm->dbMain();
+    db.StartTransaction();
+    const int made = core->CombineHUs(*query, QString::number(sourceA), number, 1, true);
+    track(made);
+
+    const TSecondOutcome second = runOnSecondWorkstation(
+        [&](TCore &other, TPgQuery &q) { track(other.CombineHUsInTransaction(q, QString::number(sourceB), number, 1, true)); },
+        [&] { db.Commit(); });
+    EXPECT_TRUE(second.waited) << "B did not wait for A: " << str(second.failure);
+    EXPECT_EQ(second.failure, "Target HU '" + number + "' already exist.");
+    EXPECT_EQ(scalarInt("select count(*) from huheader where huno = '" + str(number) + "'"), 1);
+    EXPECT_EQ(scalarInt("select count(*) from huline where huid = " + num(sourceB)), 1);
 }

@@ -86,8 +86,17 @@ protected:
     void calculate(int huId, bool areas, bool pickUnit, bool dedicated, bool open, const QString &list,
                    bool recalc = false, bool expedite = false, const QString &expArea = QString())
     {
-        core->CalculateHURoute(*query, *query2, huId, 202, areas, pickUnit, dedicated, open, list, expedite, expArea,
-                               recalc);
+        // Committed: the callers run it inside their own transactions.
+        TPgConnection &db = dm->dbMain();
+        db.StartTransaction();
+        try {
+            core->CalculateHURoute(*query, *query2, huId, 202, areas, pickUnit, dedicated, open, list, expedite,
+                                   expArea, recalc);
+        } catch (...) {
+            db.Rollback();
+            throw;
+        }
+        db.Commit();
     }
 
     QString list(std::initializer_list<int> ids)
@@ -343,14 +352,12 @@ TEST_F(RoutingTest, PalletRoutesAllOrNone)
     // Every putaway area refuses item B: nothing of the pallet is routed.
     testdb::exec("update areas set putawayarea = 1 where areaid = " + num(a));
     rule(1, b, "pr.styleno = 'A'");
-    const int otherPutaways = scalarInt("select count(*) from areas where putawayarea = 1 and buildingid <> " + num(b));
-    if (otherPutaways == 0) {
-        EXPECT_EQ(failureOf([&] { core->RoutePalletToPutaway(*query, QString::fromStdString(" " + pallet + " ")); }),
-                  putawayFailure(huNo(u2)));
-        EXPECT_FALSE(db.InTransaction());
-        EXPECT_EQ(routeCount(u1), 0);
-        EXPECT_EQ(routeCount(u2), 0);
-    }
+    onlyOwnAreasFlagged("putawayarea");
+    EXPECT_EQ(failureOf([&] { core->RoutePalletToPutaway(*query, QString::fromStdString(" " + pallet + " ")); }),
+              putawayFailure(huNo(u2)));
+    EXPECT_FALSE(db.InTransaction());
+    EXPECT_EQ(routeCount(u1), 0);
+    EXPECT_EQ(routeCount(u2), 0);
 
     testdb::exec("delete from itemrules where targetid = " + num(b));
     core->RoutePalletToPutaway(*query, QString::fromStdString(pallet));
@@ -383,7 +390,20 @@ TEST_F(RoutingTest, FlowThroughArea)
 
     rule(2, flow, "pr.styleno = 'B'");
     const int other = unit(itemA);
-    if (scalarInt("select count(*) from areas where flowthrougharea = 1") == 1)
-        EXPECT_EQ(failureOf([&] { core->RouteHUToFlowThroughArea(*query, other, number); }),
-                  "Failed to determine Flow-Through area for HU");
+    onlyOwnAreasFlagged("flowthrougharea");
+    EXPECT_EQ(failureOf([&] { core->RouteHUToFlowThroughArea(*query, other, number); }),
+              "Failed to determine Flow-Through area for HU");
+    EXPECT_EQ(routeCount(other), 0);
+}
+
+TEST_F(RoutingTest, CalculatingNeedsAnOpenTransaction)
+{
+    const int u = unit(itemA);
+    EXPECT_EQ(failureOf([&] {
+                  core->CalculateHURoute(*query, *query2, u, 202, true, false, false, false, list({a}), false, {}, false);
+              }),
+              "CalculateHURoute needs an open transaction.");
+    EXPECT_EQ(routeCount(u), 0);
+    calculate(u, true, false, false, false, list({a}));
+    EXPECT_EQ(lastRoute(u).areaId, a);
 }

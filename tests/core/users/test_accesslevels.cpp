@@ -200,8 +200,11 @@ TEST_F(AccessLevelsTest, NewThenCancelOrCloseLeavesNothingBehind)
         const int levels = Levels();
         int newID = 0;
         int rightsWhileOpen = -1;
+        std::string storedName = "<unread>";
         answerEditor([&](TfrmAccessLevel *editor) {
             newID = editor->LevelID();
+            storedName = testdb::scalar("select coalesce(accesslevelname, '<null>') from accesslevels "
+                                        "where accesslevelid = " + S(newID));
             EXPECT_EQ(editor->edtAccessLevelName()->text(), "");
             EXPECT_EQ(editor->edtAccessLevelRank()->value(), 100);
             ASSERT_TRUE(editor->qryModules()->Locate("ACTMODULE", "5 Base data"));
@@ -215,6 +218,7 @@ TEST_F(AccessLevelsTest, NewThenCancelOrCloseLeavesNothingBehind)
         });
         screen->NewClick();
         EXPECT_GT(newID, 0);
+        EXPECT_EQ(storedName, ""); // an empty name, not NULL
         EXPECT_EQ(rightsWhileOpen, c.ticks); // each tick is written at once
         EXPECT_EQ(Levels(), levels);
         EXPECT_EQ(Rights(newID), 0);
@@ -415,4 +419,52 @@ TEST_F(AccessLevelsTest, DeleteAsksAndRefusesALevelInUse)
             EXPECT_EQ(messages->count(), 1);
         }
     }
+}
+
+TEST_F(AccessLevelsTest, SelectAllWritesEachRightAloneAndGoesOnPastAFailure)
+{
+    auto editor = OpenEditor(low, "5 Base data");
+    TCheckListBox *list = editor->clstFunctions();
+    ASSERT_GE(list->Count(), 3);
+    const std::string refused = list->Text(1).toStdString();
+    testdb::exec("create or replace function altest_refuse() returns trigger language plpgsql as $$ begin "
+                 "if new.actid = (select actid from actions where actdesc = '" + refused + "') then "
+                 "raise exception 'refused for the test' using errcode = '23514'; end if; return new; end $$;"
+                 "create trigger altest_refuse before insert on accesslevels_actions for each row "
+                 "execute function altest_refuse()");
+    editor->chkSelectAll()->click();
+    testdb::exec("drop trigger altest_refuse on accesslevels_actions; drop function altest_refuse()");
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->shown().back().type, TMsgDlgType::mtError);
+    EXPECT_EQ(Rights(low), list->Count() - 1);
+    EXPECT_FALSE(Granted(low, "5 Base data").contains(QString::fromStdString(refused)));
+    EXPECT_EQ(Ticked(list).size(), list->Count() - 1);
+}
+
+// Rank 0 is the site's administrator: its own level opens, and a right that no level
+// holds (one an upgrade added) can be given.
+TEST_F(AccessLevelsTest, TheAdministratorRankEditsItsOwnLevelAndGivesAnyRight)
+{
+    testdb::exec("insert into actions (actname, actdesc, actmodule, sortindex) values "
+                 "('zzALNewRight', 'ZZ AL new right', 'ZZ AL module', 1)");
+    TUser &user = gCore->User();
+    user.FAccessLevelRank = 0;
+    user.FActions.clear();
+    TAccessLevelService service(dm->dbMain());
+    EXPECT_TRUE(service.MayEdit(mine));
+    EXPECT_TRUE(service.MayEdit(top));
+    const bool granted = service.SetRight(mine, "ZZ AL new right", true);
+    const int held = Int("select count(*) from accesslevels_actions g join actions a on a.actid = g.actid "
+                         "where a.actname = 'zzALNewRight' and g.accesslevelid = " + S(mine));
+    testdb::exec("delete from accesslevels_actions where actid in (select actid from actions where actname = "
+                 "'zzALNewRight'); delete from actions where actname = 'zzALNewRight'");
+    EXPECT_TRUE(granted);
+    EXPECT_EQ(held, 1);
+    EXPECT_EQ(messages->count(), 0);
+
+    // Anyone else still gives only what they hold and never opens their own level.
+    user.FAccessLevelRank = 20;
+    EXPECT_FALSE(service.MayEdit(mine));
+    EXPECT_FALSE(service.SetRight(low, "View zones", true));
+    EXPECT_EQ(messages->last(), TAccessLevelService::NotHeldText);
 }

@@ -20,6 +20,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
 #include <QPushButton>
 #include <QKeyEvent>
 #include <QTcpServer>
@@ -434,6 +435,9 @@ TEST_F(LoginTest, DialogShowsPrefillsAndLogsIn)
         EXPECT_EQ(frm.edtEmail()->text(), "ok.user@site.info");
         EXPECT_TRUE(frm.edtPassword()->text().isEmpty());
         EXPECT_EQ(frm.edtPassword()->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(frm.edtPassword()->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                        frm.edtPassword()),
+                  int(u'*'));
         EXPECT_EQ(frm.cmbDataset()->count(), 1);
         EXPECT_EQ(frm.cmbDataset()->currentText(), "Local");
         EXPECT_EQ(frm.cmbSiteName()->currentText(), "Main");

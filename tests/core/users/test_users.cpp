@@ -83,6 +83,7 @@ protected:
         user.FUserNo = "U601";
         user.FAccessLevelID = ten;
         user.FAccessLevelRank = 10;
+        user.FClientIDs = "9701,9702";
         user.FActions = {"USERS_CREATE",      "USERS_ACTIVATE", "USERS_DELETE",
                          "USERS_RIGHTS",      "USERS_RESETPASSWORD", "USERS_PROPERTIES"};
         service = std::make_unique<TUserService>(dm->dbMain());
@@ -742,4 +743,99 @@ TEST(UserKeys, InstallerStartsTheKeySequencePastTheUsersOfASite)
     install();
     EXPECT_EQ(sequence(), "57|true");
     db.Close();
+}
+
+// A rank-10 user who holds only Users_Properties reaches no level holding a right they
+// lack, cannot change their own level and gives no client they lack; rank 0 can.
+TEST_F(UsersTest, NobodyGivesALevelOrAClientBeyondTheirOwn)
+{
+    const int rich = AddLevel("US Rich", 50);
+    testdb::exec("insert into accesslevels_actions (accesslevelid, actid) select " + S(rich)
+                 + ", actid from actions where actname = 'mnuZones'");
+    testdb::exec("insert into clients (clientid, clientno, clientname, clientdesc) values "
+                 "(9703, 'U9703', 'ZZ Gamma', 'Not the granting user''s')");
+    TUser &user = gCore->User();
+    user.FActions = {"USERS_PROPERTIES"};
+    user.FClientIDs = "9701";
+
+    auto levelsOffered = [&](int uid) {
+        auto editor = Editor(uid);
+        return editor->cmbAccessLevels()->ValueList();
+    };
+    const QStringList offered = levelsOffered(9603);
+    EXPECT_TRUE(offered.contains(QString::number(fifty)));
+    EXPECT_TRUE(offered.contains(QString::number(ten)));
+    EXPECT_FALSE(offered.contains(QString::number(rich))) << "holds a right the user lacks";
+    EXPECT_FALSE(offered.contains(QString::number(five))) << "ranked above the user";
+    EXPECT_EQ(levelsOffered(9601), QStringList{QString::number(ten)}) << "their own level only";
+
+    TUserRecord other;
+    ASSERT_TRUE(service->ReadUser(9603, other));
+    other.AccessLevelID = rich;
+    messages->clear();
+    EXPECT_FALSE(service->SaveUser(other, QString(), false));
+    EXPECT_EQ(messages->last(), "Please select an access level.");
+    TUserRecord self;
+    ASSERT_TRUE(service->ReadUser(9601, self));
+    self.AccessLevelID = fifty;
+    EXPECT_FALSE(service->SaveUser(self, QString(), false));
+    EXPECT_EQ(messages->last(), TUserService::OwnLevelText);
+    EXPECT_EQ(Row(9601, "accesslevelid") + "/" + Row(9603, "accesslevelid"), S(ten) + "/" + S(fifty));
+
+    TPgQuery missing(&dm->dbMain(), nullptr);
+    auto clientsOffered = [&] {
+        missing.Close();
+        missing.SetSQL(TUserService::MissingClientsSQL());
+        TUserService::BindMissingClients(missing, 9603);
+        missing.Open();
+        QStringList names;
+        for (; !missing.Eof(); missing.Next())
+            names << missing.FieldByName("CLIENTNAME").AsString();
+        missing.Close();
+        return names;
+    };
+    EXPECT_TRUE(clientsOffered().contains("ZZ Alpha"));
+    EXPECT_FALSE(clientsOffered().contains("ZZ Beta"));
+    EXPECT_FALSE(clientsOffered().contains("ZZ Gamma"));
+    EXPECT_FALSE(service->AddClient(9601, 9702));
+    EXPECT_EQ(messages->last(), TUserService::NotYourClientText);
+    EXPECT_EQ(Int("select count(*) from sysusers_clients where uid = 9601"), 0);
+
+    // Rank 0: every level, their own changed, and any client.
+    user.FAccessLevelRank = 0;
+    EXPECT_TRUE(levelsOffered(9603).contains(QString::number(rich)));
+    EXPECT_TRUE(clientsOffered().contains("ZZ Gamma"));
+    other.AccessLevelID = rich;
+    EXPECT_TRUE(service->SaveUser(other, QString(), false));
+    self.AccessLevelID = five;
+    EXPECT_TRUE(service->SaveUser(self, QString(), false));
+    EXPECT_TRUE(service->AddClient(9601, 9703));
+    EXPECT_EQ(Row(9603, "accesslevelid") + "/" + Row(9601, "accesslevelid"), S(rich) + "/" + S(five));
+    testdb::exec("update sysusers set accesslevelid = " + S(fifty) + " where uid = 9603;"
+                 "delete from accesslevels_actions where accesslevelid = " + S(rich) + ";"
+                 "delete from sysusers_clients where clientid = 9703; delete from clients where clientid = 9703");
+}
+
+// After Log Off nobody is logged in: opening Users opens no screen and no connection,
+// and shows the base form's connection message.
+TEST_F(UsersTest, AfterLogOffUsersOpensNoSession)
+{
+    const std::string sessions = "select count(*) from pg_stat_activity where application_name = 'Zarn5 Client' "
+                                 "and datname = current_database()";
+    const int before = Int(sessions);
+    dm->EndSession();
+    gCore->ResetUser();
+    EXPECT_EQ(Int(sessions), before - 1);
+
+    messages->clear();
+    // The connection checks of the menu and of the timer.
+    EXPECT_FALSE(dm->PingConnection(5));
+    EXPECT_FALSE(dm->PingConnection(0));
+    QWidget *opened = TfrmBase::CreateScreen<TfrmUsers>(nullptr);
+    EXPECT_EQ(opened, nullptr);
+    delete opened;
+    EXPECT_FALSE(dm->dbMain().Connected());
+    EXPECT_EQ(Int(sessions), before - 1);
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), LostConnectionText);
 }

@@ -33,6 +33,18 @@ void typeText(QWidget *widget, const QString &text)
         typeKey(widget, ch.isLetterOrNumber() ? ch.toUpper().unicode() : int(Qt::Key_unknown), QString(ch));
 }
 
+// Counts the Escape presses that reach the widget it watches.
+struct EscapeCounter : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            ++count;
+        return false;
+    }
+};
+
 // A working screen as the menu opens it: "Zones" under Setup.
 class TfrmZones : public TfrmBase
 {
@@ -176,4 +188,44 @@ TEST_F(BaseFormTest, NumericKeyFilters)
         typeKey(c.edit, Qt::Key_Backspace, QStringLiteral("\b"));
         EXPECT_EQ(c.edit->text(), QString::fromLatin1(c.kept).chopped(1));
     }
+
+    // Editing and navigation keys are not characters to filter: they reach the field.
+    for (QLineEdit *edit : {zones->edtQty, zones->edtWeight}) {
+        edit->setText(QStringLiteral("123"));
+        edit->setCursorPosition(0);
+        typeKey(edit, Qt::Key_Delete, QStringLiteral("\x7f"));
+        EXPECT_EQ(edit->text(), QStringLiteral("23"));
+        int returns = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(edit, &QLineEdit::returnPressed, [&returns] { ++returns; });
+        typeKey(edit, Qt::Key_Return, QStringLiteral("\r"));
+        EXPECT_EQ(returns, 1);
+        QObject::disconnect(counting);
+        // Escape goes on to the screen (a dialog would close), Tab moves the focus on.
+        EscapeCounter escapes;
+        zones->installEventFilter(&escapes);
+        typeKey(edit, Qt::Key_Escape, QStringLiteral("\x1b"));
+        zones->removeEventFilter(&escapes);
+        EXPECT_EQ(escapes.count, 1);
+        edit->setFocus();
+        ASSERT_EQ(edit->window()->focusWidget(), edit);
+        typeKey(edit, Qt::Key_Tab, QStringLiteral("\t"));
+        EXPECT_NE(edit->window()->focusWidget(), edit);
+        EXPECT_EQ(edit->text(), QStringLiteral("23"));
+    }
+}
+
+// A screen's own window (an editor it opens) comes up centred over the owner's window,
+// not in a corner of the screen.
+TEST_F(BaseFormTest, AWindowOfItsOwnOpensCentredOverItsOwner)
+{
+    connect();
+    QWidget owner;
+    owner.setGeometry(300, 200, 640, 480);
+    owner.show();
+    TfrmZones editor(&owner);
+    editor.resize(200, 100);
+    editor.show();
+    const QPoint offset = editor.frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 4) << offset.x() << "," << offset.y();
 }

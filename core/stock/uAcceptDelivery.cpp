@@ -1,4 +1,6 @@
 // Delivery acceptance: staged stock of a delivery released (or held for QC).
+#include "core/stock/uAcceptDelivery.h"
+
 #include "core/business/uCore.h"
 
 #include "core/db/uDatabasePG.h"
@@ -37,9 +39,10 @@ struct TDeliveryLine
 
 } // namespace
 
-bool TCore::AcceptDelivery(TPgQuery &query, int deliveryId)
+bool TCAcceptDelivery::AcceptDelivery(int deliveryId)
 {
-    TPgQuery &look = *FQuery;
+    TPgQuery &query = FQuery;
+    TPgQuery &look = FCore.Query();
     look.Close();
     look.SetSQL(QStringLiteral("Select a.STATUSID, a.POID, a.ASNID From DELIVERYHEADER a Where a.DELIVERYID = :DELIVERYID"));
     look.ParamByName("DELIVERYID").SetAsInteger(deliveryId);
@@ -67,7 +70,7 @@ bool TCore::AcceptDelivery(TPgQuery &query, int deliveryId)
 
     bool closePO = false;
     // Only a delivery with a purchase order has one to close.
-    if (hasPO && GetSystemKeyBool(look, QStringLiteral("DELACCEPT_ASKCLOSEPO"))) {
+    if (hasPO && FCore.GetSystemKeyBool(look, QStringLiteral("DELACCEPT_ASKCLOSEPO"))) {
         look.Close();
         look.SetSQL(QStringLiteral("Select coalesce(sum(a.ORDEREDQTY), 0) as ORDERED, "
                                    "coalesce(sum(coalesce(a.STAGEDQTY, 0) + coalesce(a.REJECTEDQTY, 0)), 0) as PROCESSED "
@@ -88,7 +91,8 @@ bool TCore::AcceptDelivery(TPgQuery &query, int deliveryId)
         std::unique_ptr<TPgQuery> units(CloneQuery(query));
         std::unique_ptr<TPgQuery> lines(CloneQuery(query));
 
-        // A second workstation accepting the same delivery waits here, then finds it accepted.
+        // A second workstation accepting the same delivery, or combining its units, waits
+        // here; what follows reads the units as they stand once the lock is held.
         query.Close();
         query.SetSQL(QStringLiteral("Select a.STATUSID, a.HOLDFORQC, a.POID, a.ASNID From DELIVERYHEADER a "
                                     "Where a.DELIVERYID = :DELIVERYID For Update"));
@@ -109,7 +113,7 @@ bool TCore::AcceptDelivery(TPgQuery &query, int deliveryId)
                                     "Where DELIVERYID = :DELIVERYID"));
         if (held) {
             query.ParamByName("HOLDFORQCDATE").SetAsDateTime(now);
-            query.ParamByName("HOLDFORQCUID").SetAsInteger(FUser.FUID);
+            query.ParamByName("HOLDFORQCUID").SetAsInteger(FCore.User().FUID);
         } else {
             query.ParamByName("HOLDFORQCDATE").Clear();
             query.ParamByName("HOLDFORQCUID").Clear();
@@ -162,7 +166,12 @@ bool TCore::AcceptDelivery(TPgQuery &query, int deliveryId)
                 query.ParamByName("STATUSID").SetAsInteger(held ? kOnHold : kAvailable);
                 query.ParamByName("HULINEID").SetAsInteger(l.lineId);
                 query.Execute();
-                if (query.RowsAffected() != 1 || held)
+                // Moved or released by someone else since it was read: the acceptance
+                // cannot vouch for the delivery's stock.
+                if (query.RowsAffected() != 1)
+                    throw Exception(QStringLiteral("HU ") + huNo
+                                    + QStringLiteral(" changed while the delivery was being accepted."));
+                if (held)
                     continue;
                 lines->Close();
                 lines->SetSQL(QStringLiteral(
@@ -170,7 +179,7 @@ bool TCore::AcceptDelivery(TPgQuery &query, int deliveryId)
                     "PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, DELIVERYID) Values (:TRANUID, :REASONID, "
                     ":ITEMID, :UNITQTY, :BUILDINGID, :AREAID, :BINID, :PALLETNO, :HUNO, :NOTE1, :NOTE2, :NOTE3, :HUID, "
                     ":HULINEID, :DELIVERYID)"));
-                lines->ParamByName("TRANUID").SetAsInteger(FUser.FUID);
+                lines->ParamByName("TRANUID").SetAsInteger(FCore.User().FUID);
                 lines->ParamByName("REASONID").SetAsInteger(kReceiptReason);
                 lines->ParamByName("ITEMID").SetAsInteger(l.itemId);
                 lines->ParamByName("UNITQTY").SetAsInteger(l.qty);
@@ -197,7 +206,7 @@ bool TCore::AcceptDelivery(TPgQuery &query, int deliveryId)
                      + (held ? QString() : QStringLiteral(", EXPORTID = -1"))
                      + QStringLiteral(" Where DELIVERYID = :DELIVERYID and STATUSID is distinct from 1042"));
         query.ParamByName("ACCEPTDATE").SetAsDateTime(now);
-        query.ParamByName("ACCEPTUID").SetAsInteger(FUser.FUID);
+        query.ParamByName("ACCEPTUID").SetAsInteger(FCore.User().FUID);
         query.ParamByName("DELIVERYID").SetAsInteger(deliveryId);
         query.Execute();
         if (query.RowsAffected() != 1)

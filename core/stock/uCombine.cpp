@@ -1,8 +1,11 @@
 // Combining handling units and archiving emptied ones.
+#include "core/stock/uCombine.h"
+
 #include "core/business/uCore.h"
 
 #include "core/db/uDatabasePG.h"
 #include "core/stock/uSlotting.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/exception.h"
 #include "platform/db/pgquery.h"
 
@@ -17,6 +20,8 @@ constexpr int kIdle = 1053;
 constexpr int kAvailable = 1070;
 constexpr int kCombineTransaction = 113;
 constexpr int kCombineArchiveReason = 130;
+// First key of the advisory lock on a new unit's number; the second is the number's hash.
+constexpr int kNewHUNoLockClass = 7301;
 
 // Where a unit stands and what it carries along.
 struct TUnitPlace
@@ -65,20 +70,30 @@ bool IsPlainIdentifier(const QString &name)
 
 } // namespace
 
-int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo, int huTypeId,
+int TCCombine::CombineHUs(const QString &sourceHUIds, const QString &targetHUNo, int huTypeId,
                       bool createTarget)
 {
+    TPgQuery &query = FQuery;
     if (sourceHUIds.trimmed().isEmpty() || targetHUNo.trimmed().isEmpty())
         return -1;
+    // Outside a transaction each statement would keep what it moved on its own.
+    RequireTransaction(query, QStringLiteral("CombineHUs"));
     const QDateTime now = QDateTime::currentDateTime();
     const QList<int> sourceIds = ParseIdList(sourceHUIds);
     std::unique_ptr<TPgQuery> q2(CloneQuery(query));
     std::unique_ptr<TPgQuery> q3(CloneQuery(query));
     const QString quotedTarget = u'\'' + targetHUNo + u'\'';
 
-    // Lock every unit taking part, in key order, before anything is judged, so a second
-    // workstation combining the same stock waits and then sees the outcome.
+    // A new unit's number is held for the rest of the transaction, so a second
+    // workstation making a unit of the same number waits and then finds it taken.
     query.Close();
+    if (createTarget) {
+        query.SetSQL(QStringLiteral("Select pg_advisory_xact_lock(:CLASS, hashtext(:HUNO))"));
+        query.ParamByName("CLASS").SetAsInteger(kNewHUNoLockClass);
+        query.ParamByName("HUNO").SetAsString(targetHUNo);
+        query.Execute();
+        query.Close();
+    }
     query.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUNO = :HUNO Limit 1"));
     query.ParamByName("HUNO").SetAsString(targetHUNo);
     query.Execute();
@@ -86,6 +101,16 @@ int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString
     if (!query.Eof())
         lockIds.append(query.Fields(0).AsInteger());
     query.Close();
+    // The deliveries of the units first, as acceptance locks its delivery before its
+    // units: a delivery being accepted is combined before or after, never during.
+    query.SetSQL(QStringLiteral("Select d.DELIVERYID From DELIVERYHEADER d Where d.DELIVERYID in "
+                                "(Select h.DELIVERYID From HUHEADER h Where h.HUID = any(:IDS::int[])) "
+                                "Order by d.DELIVERYID For Update"));
+    query.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
+    query.Execute();
+    query.Close();
+    // Then every unit taking part, in key order, before anything is judged, so a second
+    // workstation combining the same stock waits and then sees the outcome.
     query.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUID = any(:IDS::int[]) "
                                 "Order by h.HUID For Update"));
     query.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
@@ -194,7 +219,7 @@ int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString
             SetParamFloat(query, "HUWEIGHT", weight);
             query.ParamByName("STACKDATE").SetAsDateTime(now);
             query.ParamByName("CREATEDATE").SetAsDateTime(now);
-            query.ParamByName("CREATEUID").SetAsInteger(FUser.FUID);
+            query.ParamByName("CREATEUID").SetAsInteger(FCore.User().FUID);
             query.ParamByName("STATUSID").SetAsInteger(kIdle);
             query.Execute();
             targetMade = true;
@@ -267,7 +292,7 @@ int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString
                 "TOHUNO, ORDERLINEID, ORDERID) Values (:TRANUID, :TRANTYPEID, :HULINEID, :TRANQTY, :ITEMID, "
                 ":FROMBUILDINGID, :FROMAREAID, :FROMBINID, :FROMPALLETNO, :FROMHUID, :FROMHUNO, :TOBUILDINGID, "
                 ":TOAREAID, :TOBINID, :TOPALLETNO, :TOHUID, :TOHUNO, :ORDERLINEID, :ORDERID)"));
-            q3->ParamByName("TRANUID").SetAsInteger(FUser.FUID);
+            q3->ParamByName("TRANUID").SetAsInteger(FCore.User().FUID);
             q3->ParamByName("TRANTYPEID").SetAsInteger(kCombineTransaction);
             q3->ParamByName("HULINEID").SetAsInteger(lineId);
             q3->ParamByName("TRANQTY").SetAsInteger(qty);
@@ -290,7 +315,7 @@ int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString
             q2->Next();
         }
         q2->Close();
-        ArchiveEmptyHU(*q2, *q3, source.huId, kCombineArchiveReason);
+        TCCombine(FCore, *q2).ArchiveEmptyHU(*q3, source.huId, kCombineArchiveReason);
     }
 
     if (targetFound) {
@@ -299,14 +324,14 @@ int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString
         SetParamFloat(query, "HUWEIGHT", weight);
         query.ParamByName("HUID").SetAsInteger(target.huId);
         query.Execute();
-        if (GetSystemKeyBool(*FQuery, QStringLiteral("CALCULATE_DU_SERVICELEVEL"))) {
-            const QString procedure = GetSystemKey(*FQuery, QStringLiteral("SERVICELEVEL_PROCEDURE")).trimmed();
+        if (FCore.GetSystemKeyBool(FCore.Query(), QStringLiteral("CALCULATE_DU_SERVICELEVEL"))) {
+            const QString procedure = FCore.GetSystemKey(FCore.Query(), QStringLiteral("SERVICELEVEL_PROCEDURE")).trimmed();
             if (procedure.isEmpty())
                 throw Exception(
                     QStringLiteral("Cannot combine - service level calculation procedure not set in System Settings."));
             // Unquoted names are folded to lower case by the server; the quoted form must match.
             const QString quoted = TPgConnection::QuoteIdentifier(procedure.toLower());
-            if (!IsPlainIdentifier(procedure) || !FunctionExists(query, quoted + QStringLiteral("(integer)")))
+            if (!IsPlainIdentifier(procedure) || !FCore.FunctionExists(query, quoted + QStringLiteral("(integer)")))
                 throw Exception(QStringLiteral("Cannot combine - service level calculation procedure ") + procedure
                                 + QStringLiteral(" is not a function of the database."));
             query.Close();
@@ -319,14 +344,15 @@ int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString
     return target.huId;
 }
 
-int TCore::CombineHUsInTransaction(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo,
+int TCCombine::CombineHUsInTransaction(const QString &sourceHUIds, const QString &targetHUNo,
                                    int huTypeId, bool createTarget)
 {
+    TPgQuery &query = FQuery;
     if (sourceHUIds.trimmed().isEmpty() || targetHUNo.trimmed().isEmpty())
         return -1;
     StartQueryTransaction(query, false);
     try {
-        const int result = CombineHUs(query, sourceHUIds, targetHUNo, huTypeId, createTarget);
+        const int result = CombineHUs(sourceHUIds, targetHUNo, huTypeId, createTarget);
         EndQueryTransaction(query, true);
         return result;
     } catch (const std::exception &e) {
@@ -335,8 +361,9 @@ int TCore::CombineHUsInTransaction(TPgQuery &query, const QString &sourceHUIds, 
     }
 }
 
-int TCore::CombinePalletIntoHU(TPgQuery &query, const QString &palletNo, const QString &targetHUNo, int huTypeId)
+int TCCombine::CombinePalletIntoHU(const QString &palletNo, const QString &targetHUNo, int huTypeId)
 {
+    TPgQuery &query = FQuery;
     if (palletNo.trimmed().isEmpty())
         throw Exception(QStringLiteral("Please specify pallet number for combine"));
     if (targetHUNo.trimmed().isEmpty())
@@ -353,7 +380,7 @@ int TCore::CombinePalletIntoHU(TPgQuery &query, const QString &palletNo, const Q
             query.Next();
         }
         query.Close();
-        const int result = CombineHUs(query, ids.join(u','), targetHUNo, huTypeId, true);
+        const int result = CombineHUs(ids.join(u','), targetHUNo, huTypeId, true);
         EndQueryTransaction(query, true);
         return result;
     } catch (const std::exception &e) {
@@ -362,8 +389,10 @@ int TCore::CombinePalletIntoHU(TPgQuery &query, const QString &palletNo, const Q
     }
 }
 
-bool TCore::ArchiveEmptyHU(TPgQuery &query, TPgQuery &query2, int huId, int archiveReasonId)
+bool TCCombine::ArchiveEmptyHU(TPgQuery &query2, int huId, int archiveReasonId)
 {
+    TPgQuery &query = FQuery;
+    RequireTransaction(query, QStringLiteral("ArchiveEmptyHU"));
     query.Close();
     query.SetSQL(QStringLiteral("Select * From HUHEADER Where HUID = :HUID"));
     query.ParamByName("HUID").SetAsInteger(huId);

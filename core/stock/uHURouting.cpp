@@ -1,8 +1,11 @@
-// Routing of handling units and the rule-formula check of TCore.
+// Routing of handling units.
+#include "core/stock/uHURouting.h"
+
 #include "core/business/uCore.h"
 
 #include "core/db/uDatabasePG.h"
 #include "core/stock/uSlotting.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/exception.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
@@ -170,32 +173,15 @@ QList<TRouteTarget> FlaggedAreas(TPgQuery &query, const QString &flagColumn, QLi
 
 } // namespace
 
-// --- rule formulas ------------------------------------------------------------------------
-
-void TCore::ValidateRuleFormula(TPgQuery &query, const QString &formula)
-{
-    TSlotting::CheckRuleFormula(formula);
-    try {
-        std::optional<TPgSavepoint> savepoint;
-        if (query.Connection() && query.Connection()->InTransaction())
-            savepoint.emplace(*query.Connection());
-        RunSQL(query, TSlotting::ItemRuleSelect() + QStringLiteral("Where it.ItemID = 1 and ") + formula
-                          + QStringLiteral(" limit 1"));
-        query.Close();
-        if (savepoint)
-            savepoint->Release();
-    } catch (...) {
-        throw Exception(QStringLiteral("The rule formula is invalid"));
-    }
-}
-
 // --- route calculation --------------------------------------------------------------------
 
-void TCore::CalculateHURoute(TPgQuery &query, TPgQuery &slottingQuery, int huId, int routeTypeId,
+void TCHURouting::CalculateHURoute(TPgQuery &slottingQuery, int huId, int routeTypeId,
                              bool useTargetAreas, bool usePickUnit, bool useDedicatedBin, bool useOpenBin,
                              const QString &targetAreaIds, bool expediteHU, const QString &expediteAreaId,
                              bool recalculate)
 {
+    TPgQuery &query = FQuery;
+    RequireTransaction(query, QStringLiteral("CalculateHURoute"));
     try {
         const THURouteState hu = ReadHU(query, huId);
         if (!hu.found || (hu.routed && !recalculate) || hu.huTypeId == kPickUnitType)
@@ -303,7 +289,7 @@ void TCore::CalculateHURoute(TPgQuery &query, TPgQuery &slottingQuery, int huId,
         row.expediteAreaId = expediteAreaId;
         // A recalculated route stands beside the current one, which stays linked.
         row.link = !hu.routed;
-        InsertRoute(query, row, FUser.FUID);
+        InsertRoute(query, row, FCore.User().FUID);
     } catch (const std::exception &e) {
         throw Exception(ExceptionText(e));
     }
@@ -338,41 +324,44 @@ bool RouteToFirstFlaggedArea(TPgQuery &query, int huId, const QString &flagColum
 
 } // namespace
 
-bool TCore::RouteHUToPutawayArea(TPgQuery &query, int huId)
+bool TCHURouting::RouteHUToPutawayArea(int huId)
 {
     int areaId = 0;
     QString areaNo;
-    return RouteHUToPutawayAreaEx(query, huId, areaId, areaNo);
+    return RouteHUToPutawayAreaEx(huId, areaId, areaNo);
 }
 
-bool TCore::RouteHUToPutawayAreaEx(TPgQuery &query, int huId, int &areaId, QString &areaNo)
+bool TCHURouting::RouteHUToPutawayAreaEx(int huId, int &areaId, QString &areaNo)
 {
+    TPgQuery &query = FQuery;
     areaId = 0;
     areaNo.clear();
     const THURouteState hu = ReadHU(query, huId);
     if (!hu.found || hu.routed)
         return false;
-    if (RouteToFirstFlaggedArea(query, huId, QStringLiteral("PUTAWAYAREA"), FUser.FUID, areaId, areaNo))
+    if (RouteToFirstFlaggedArea(query, huId, QStringLiteral("PUTAWAYAREA"), FCore.User().FUID, areaId, areaNo))
         return true;
     throw Exception(PutawayFailureText(hu.huNo));
 }
 
-void TCore::RouteHUToFlowThroughArea(TPgQuery &query, int huId, QString &areaNo)
+void TCHURouting::RouteHUToFlowThroughArea(int huId, QString &areaNo)
 {
+    TPgQuery &query = FQuery;
     areaNo.clear();
     const THURouteState hu = ReadHU(query, huId);
     if (!hu.found || hu.routed)
         return;
     int areaId = 0;
-    if (RouteToFirstFlaggedArea(query, huId, QStringLiteral("FLOWTHROUGHAREA"), FUser.FUID, areaId, areaNo))
+    if (RouteToFirstFlaggedArea(query, huId, QStringLiteral("FLOWTHROUGHAREA"), FCore.User().FUID, areaId, areaNo))
         return;
     throw Exception(QStringLiteral("Failed to determine Flow-Through area for HU"));
 }
 
 // --- bins -----------------------------------------------------------------------------------
 
-bool TCore::FindAllowedBin(TPgQuery &query, int huId, int areaId, int &binId, QString &binNo)
+bool TCHURouting::FindAllowedBin(int huId, int areaId, int &binId, QString &binNo)
 {
+    TPgQuery &query = FQuery;
     binId = -1;
     binNo.clear();
     const THURouteState hu = ReadHU(query, huId);
@@ -397,13 +386,14 @@ bool TCore::FindAllowedBin(TPgQuery &query, int huId, int areaId, int &binId, QS
     return false;
 }
 
-void TCore::RouteHUToBin(TPgQuery &query, int huId, int binId)
+void TCHURouting::RouteHUToBin(int huId, int binId)
 {
-    RouteHUToBinWithType(query, kPutawayRouteType, huId, binId);
+    RouteHUToBinWithType(kPutawayRouteType, huId, binId);
 }
 
-void TCore::RouteHUToBinWithType(TPgQuery &query, int routeTypeId, int huId, int binId)
+void TCHURouting::RouteHUToBinWithType(int routeTypeId, int huId, int binId)
 {
+    TPgQuery &query = FQuery;
     const bool started = !(query.Connection() && query.Connection()->InTransaction());
     try {
         if (started)
@@ -431,7 +421,7 @@ void TCore::RouteHUToBinWithType(TPgQuery &query, int routeTypeId, int huId, int
         row.routeTypeId = routeTypeId;
         row.huId = huId;
         row.target = bin;
-        InsertRoute(query, row, FUser.FUID);
+        InsertRoute(query, row, FCore.User().FUID);
         if (started)
             EndQueryTransaction(query, true);
     } catch (const std::exception &e) {
@@ -443,8 +433,9 @@ void TCore::RouteHUToBinWithType(TPgQuery &query, int routeTypeId, int huId, int
 
 // --- pallets ---------------------------------------------------------------------------------
 
-void TCore::RoutePalletToPutaway(TPgQuery &query, const QString &palletNo)
+void TCHURouting::RoutePalletToPutaway(const QString &palletNo)
 {
+    TPgQuery &query = FQuery;
     if (palletNo.trimmed().isEmpty())
         throw Exception(QStringLiteral("Please specify pallet number for combine"));
     StartQueryTransaction(query, false);
@@ -460,7 +451,7 @@ void TCore::RoutePalletToPutaway(TPgQuery &query, const QString &palletNo)
         }
         query.Close();
         for (int huId : units)
-            RouteHUToPutawayArea(query, huId);
+            RouteHUToPutawayArea(huId);
         EndQueryTransaction(query, true);
     } catch (const std::exception &e) {
         RollbackQuietly(query);

@@ -1,0 +1,65 @@
+#include "core/widgets/uScreenParts.h"
+
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
+
+#include <QBoxLayout>
+#include <QFont>
+#include <QLabel>
+#include <QPushButton>
+
+TDataGrid MakeDataGrid(QWidget *owner, TPgConnection *connection, const char *queryName, const char *gridName,
+                       std::initializer_list<TGridColumnSpec> columns)
+{
+    TDataGrid parts;
+    parts.Query = new TPgQuery(connection, owner);
+    parts.Query->setObjectName(QString::fromLatin1(queryName));
+    parts.Source = new TDataSource(owner);
+    parts.Source->SetDataSet(parts.Query);
+    parts.Grid = new TDBGrid(owner);
+    parts.Grid->setObjectName(QString::fromLatin1(gridName));
+    parts.Grid->SetRowSelect(true);
+    parts.Grid->SetAlternateRows(true);
+    for (const TGridColumnSpec &column : columns)
+        if (column.CheckBox)
+            parts.Grid->AddColumn(column.FieldName, column.Title, column.Width).SetCheckBox(true);
+        else
+            parts.Grid->AddColumn(column.FieldName, column.Title, column.Width);
+    parts.Grid->SetDataSource(parts.Source);
+    return parts;
+}
+
+QLabel *AddTitleBanner(QBoxLayout *layout, QWidget *owner, const QString &title, const QString &subtitle)
+{
+    auto *lblTitle = new QLabel(title, owner);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    QFont bold = lblTitle->font();
+    bold.setBold(true);
+    bold.setPointSizeF(bold.pointSizeF() * 1.3);
+    lblTitle->setFont(bold);
+    layout->addWidget(lblTitle);
+    if (!subtitle.isEmpty()) {
+        auto *lblSubTitle = new QLabel(subtitle, owner);
+        lblSubTitle->setObjectName(QStringLiteral("lblSubTitle"));
+        layout->addWidget(lblSubTitle);
+    }
+    return lblTitle;
+}
+
+QList<QPushButton *> AddButtonRow(QBoxLayout *layout, QWidget *owner, std::initializer_list<TButtonSpec> buttons)
+{
+    QList<QPushButton *> made;
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (const TButtonSpec &spec : buttons) {
+        auto *button = new QPushButton(spec.Caption, owner);
+        button->setObjectName(QString::fromLatin1(spec.Name));
+        if (spec.IsDefault)
+            button->setDefault(true);
+        row->addWidget(button);
+        made.append(button);
+    }
+    layout->addLayout(row);
+    return made;
+}

@@ -1,0 +1,50 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include <initializer_list>
+
+class QBoxLayout;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QWidget;
+class TDataSource;
+class TDBGrid;
+class TPgConnection;
+class TPgQuery;
+
+// One column of a data grid: the field, its title, its width in pixels and whether it
+// shows the field as a tick box.
+struct TGridColumnSpec {
+    QString FieldName;
+    QString Title;
+    int Width = 64;
+    bool CheckBox = false;
+};
+
+// The query, its data source and the grid showing it, all owned by the screen.
+struct TDataGrid {
+    TPgQuery *Query = nullptr;
+    TDataSource *Source = nullptr;
+    TDBGrid *Grid = nullptr;
+};
+
+// The list every grid screen starts from: a query named queryName on connection, a
+// row-select grid named gridName with alternate row colours and the given columns.
+TDataGrid MakeDataGrid(QWidget *owner, TPgConnection *connection, const char *queryName, const char *gridName,
+                       std::initializer_list<TGridColumnSpec> columns);
+
+// A bold title line (lblTitle) with an optional plain subtitle (lblSubTitle) under it,
+// added to layout. Gives the title label.
+QLabel *AddTitleBanner(QBoxLayout *layout, QWidget *owner, const QString &title, const QString &subtitle = QString());
+
+// One push button: its object name and caption.
+struct TButtonSpec {
+    const char *Name;
+    QString Caption;
+    bool IsDefault = false;
+};
+
+// A right-aligned row of push buttons added to layout; gives the buttons in the order asked.
+QList<QPushButton *> AddButtonRow(QBoxLayout *layout, QWidget *owner, std::initializer_list<TButtonSpec> buttons);
