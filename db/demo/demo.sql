@@ -442,6 +442,57 @@ SELECT c.uid, c.clientid, now(), 0
    AND NOT EXISTS (SELECT 1 FROM SYSUSERS_CLIENTS x WHERE x.UID = c.uid AND x.CLIENTID = c.clientid);
 \endif
 
+-- Stock on hand in both buildings and a few days of its movements, for the
+-- inventory and movement enquiries. The pick faces also count to the bulk zone.
+INSERT INTO ZONE_AREAS (ZONEID, AREAID) VALUES (1, 3) ON CONFLICT DO NOTHING;
+
+INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID, BINID, PALLETNO, NOTE1, STATUSID, CREATEUID) VALUES
+    (11, 'HU00000011', 1, 3, 'P0001', 'Season stock', 1053, 0),
+    (12, 'HU00000012', 1, 4, 'P0001', NULL, 1053, 0),
+    (13, 'HU00000013', 1, 9, NULL, NULL, 1053, 0),
+    (14, 'HU00000014', 1, 19, 'P0002', NULL, 1053, 0),
+    (15, 'HU00000015', 1, 20, NULL, 'Returns', 1053, 0),
+    (16, 'HU00000016', 1, 1, NULL, NULL, 1053, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, STATUSID, CREATEUID) VALUES
+    (11, 11, 1, 120, 1070, 0), (12, 11, 2, 60, 1070, 0), (13, 12, 4, 36, 1070, 0), (14, 13, 3, 24, 1070, 0),
+    (15, 13, 1, 12, 1063, 0), (16, 14, 9, 8, 1070, 0), (17, 14, 10, 4, 1070, 0), (18, 15, 12, 72, 1070, 0),
+    (19, 15, 13, 40, 1064, 0), (20, 16, 6, 30, 1062, 0)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO MOVEMENTS (TRANID, TRANDATE, TRANUID, TRANTYPEID, HULINEID, TRANQTY, ITEMID, FROMBUILDINGID, FROMAREAID,
+                       FROMBINID, FROMPALLETNO, FROMHUID, FROMHUNO, TOBUILDINGID, TOAREAID, TOBINID, TOPALLETNO, TOHUID,
+                       TOHUNO, NOTE1, FROMSTATUSID, TOSTATUSID) VALUES
+    (1, now() - interval '3 days', 102, 110, 11, 120, 1, 1, 1, 1, 'P0001', 11, 'HU00000011', 1, 2, 3, 'P0001', 11, 'HU00000011', 'Putaway', 1070, 1070),
+    (2, now() - interval '3 days', 102, 110, 13, 36, 4, 1, 1, 2, 'P0001', 12, 'HU00000012', 1, 2, 4, 'P0001', 12, 'HU00000012', 'Putaway', 1070, 1070),
+    (3, now() - interval '2 days', 103, 110, 14, 24, 3, 1, 2, 5, NULL, 13, 'HU00000013', 1, 3, 9, NULL, 13, 'HU00000013', 'To pick face', 1070, 1070),
+    (4, now() - interval '2 days', 102, 110, 16, 8, 9, 2, 6, 18, 'P0002', 14, 'HU00000014', 2, 7, 19, 'P0002', 14, 'HU00000014', 'Putaway', 1070, 1070),
+    (5, now() - interval '1 day', 102, 191, 15, 12, 1, 1, 3, 9, NULL, 13, 'HU00000013', 1, 3, 9, NULL, 13, 'HU00000013', 'Damaged', 1070, 1063),
+    (6, now() - interval '1 day', 103, 110, 18, 72, 12, 2, 6, 18, NULL, 15, 'HU00000015', 2, 7, 20, NULL, 15, 'HU00000015', 'Returns', 1070, 1070),
+    (7, now(), 102, 113, 12, 60, 2, 1, 2, 3, 'P0001', 11, 'HU00000011', 1, 2, 3, 'P0001', 11, 'HU00000011', 'Combined', 1070, 1070),
+    (8, now(), 103, 110, 20, 30, 6, 1, 2, 6, NULL, 16, 'HU00000016', 1, 1, 1, NULL, 16, 'HU00000016', 'Back to dock', 1070, 1062)
+ON CONFLICT DO NOTHING;
+
+-- A few hand corrections for the stock adjustments enquiry.
+INSERT INTO STOCKADJUSTMENTS (TRANID, TRANDATE, TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID, PALLETNO,
+                              HUNO, HUID, HULINEID, ADJNOTE1)
+SELECT a.tranid, now() - a.age, 102, (SELECT min(REASONID) FROM REASONS), a.itemid, a.qty, a.building, a.area, a.bin,
+       a.pallet, a.huno, a.huid, a.line, a.note
+  FROM (VALUES (9, interval '2 days', 1, -2, 1, 2, 3, 'P0001', 'HU00000011', 11, 11, 'Damaged in putaway'),
+               (10, interval '0 days', 12, 4, 2, 7, 20, NULL, 'HU00000015', 15, 18, 'Recount'))
+       AS a (tranid, age, itemid, qty, building, area, bin, pallet, huno, huid, line, note)
+ WHERE EXISTS (SELECT 1 FROM REASONS)
+ON CONFLICT DO NOTHING;
+
+DO $$
+BEGIN
+    PERFORM pg_temp.sync_sequence('gen_huid', 'huheader', 'HUID');
+    PERFORM pg_temp.sync_sequence('gen_hulineid', 'huline', 'HULINEID');
+    PERFORM pg_temp.sync_sequence('gen_tranid', 'movements', 'TRANID');
+    PERFORM pg_temp.sync_sequence('gen_tranid', 'stockadjustments', 'TRANID');
+END $$;
+
 -- A closed order of Acme, despatched in three cartons through Sun Couriers, so
 -- the despatch and consignment notes have an order to show (SO10001).
 INSERT INTO ORDERHEADER (CLIENTID, ORDERNO, ORDERTYPEID, STATUSID, COURIERID, SERVICELEVELID, DESTNO, DESTNAME1, DESTNAME2,

@@ -1,0 +1,145 @@
+// The inventory enquiry's opening query (the user's clients, grouped by status) over a
+// site of 1,000,000 HU lines spread over ten clients, of which the user holds three: once
+// through the enquiry's builder, bound query and dataset, once as the same statement
+// sent bare with its values written in. Prints the ratio of the medians at the end.
+//
+// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_inventory
+#include <benchmark/benchmark.h>
+
+#include "core/business/uCore.h"
+#include "inventory/uInventoryEnquiry.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "testdb.h"
+
+#include <libpq-fe.h>
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+
+namespace {
+
+const char *const kUserClients = "96901,96902,96903";
+
+void createSite()
+{
+    static bool done = false;
+    if (done)
+        return;
+    testdb::exec(
+        "insert into clients (clientid, clientno, clientname, clientdesc) "
+        "select 96900 + g, 'BC' || g, 'Bench ' || g, 'Bench client ' || g from generate_series(1, 10) g;"
+        "insert into customers (customerid, clientid, customerno, customerdesc) "
+        "select 96900 + g, 96900 + (g - 1) % 10 + 1, 'BCU' || g, 'Bench customer ' || g "
+        "from generate_series(1, 100) g;"
+        "insert into productmaster (productid, skuno) select 969000 + g, 'BSKU' || g from generate_series(1, 1000) g;"
+        "insert into items (itemid, productid, customerid) "
+        "select 9690000 + g, 969000 + (g - 1) % 1000 + 1, 96900 + (g - 1) % 100 + 1 from generate_series(1, 10000) g;"
+        "insert into huheader (huid, huno, hutypeid) select 9690000 + g, 'BHU' || g, 1 from generate_series(1, 50000) g;"
+        "insert into huline (hulineid, huid, itemid, unitqty, statusid) "
+        "select 96900000 + g, 9690000 + (g - 1) % 50000 + 1, 9690000 + (g::bigint * 7919) % 10000 + 1, g % 50 + 1, "
+        "(array[1060, 1062, 1070, 1070, 1070, 1100, 1110, 1300])[g % 8 + 1] from generate_series(1, 1000000) g;"
+        "analyze");
+    done = true;
+}
+
+void configure(TPgConnection &c)
+{
+    const auto &p = testdb::params();
+    auto get = [&](const char *k) {
+        const auto it = p.find(k);
+        return it == p.end() ? QString() : QString::fromStdString(it->second);
+    };
+    c.SetServer(get("host"));
+    c.SetPort(get("port").toInt());
+    c.SetDatabase(get("dbname"));
+    c.SetUsername(get("user"));
+    c.SetPassword(get("password"));
+}
+
+TInventoryGroups StatusOnly()
+{
+    TInventoryGroups groups{};
+    groups[igStatus] = true;
+    return groups;
+}
+
+void BM_Enquiry(benchmark::State &state)
+{
+    createSite();
+    TPgConnection db;
+    configure(db);
+    db.Open();
+    TCore core(&db);
+    core.User().FClientIDs = QString::fromLatin1(kUserClients);
+    TPgQuery q(&db, nullptr);
+    TInventoryFilter filter;
+    for (auto _ : state) {
+        TCInventoryEnquiry(core, q).Run(filter, StatusOnly());
+        qint64 total = 0;
+        for (; !q.Eof(); q.Next())
+            total += q.FieldByName("UNITQTY").AsLargeInt();
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+void BM_Bare(benchmark::State &state)
+{
+    createSite();
+    TInventoryFilter filter;
+    filter.UserClientIDs = QString::fromLatin1(kUserClients).split(u',');
+    QString sql = TCInventoryEnquiry::Build(filter, StatusOnly()).SQL;
+    sql.replace(QStringLiteral(":CLIENTIDS::int[]"), QStringLiteral("'{%1}'::int[]").arg(QLatin1String(kUserClients)));
+    const QByteArray text = sql.toUtf8();
+    PGconn *conn = PQconnectdb(testdb::conninfo().c_str());
+    if (PQstatus(conn) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(conn));
+    for (auto _ : state) {
+        PGresult *r = PQexec(conn, text.constData());
+        if (PQresultStatus(r) != PGRES_TUPLES_OK)
+            throw std::runtime_error(PQresultErrorMessage(r));
+        benchmark::DoNotOptimize(PQntuples(r));
+        PQclear(r);
+    }
+    PQfinish(conn);
+}
+
+BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Enquiry)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    RatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = int(args.size());
+    benchmark::Initialize(&count, args.data());
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.medians.count("BM_Enquiry") && reporter.medians.count("BM_Bare"))
+        std::printf("Inventory enquiry / bare statement: %.3fx\n",
+                    reporter.medians["BM_Enquiry"] / reporter.medians["BM_Bare"]);
+    benchmark::Shutdown();
+    return 0;
+}

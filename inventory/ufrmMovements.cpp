@@ -1,0 +1,226 @@
+#include "inventory/ufrmMovements.h"
+
+#include "core/business/uCore.h"
+#include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uGridTools.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uJHComboBox.h"
+#include "inventory/uWidgetHooks.h"
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString AllText = QStringLiteral("[all]");
+
+QString KeyOf(TJHComboBox *box)
+{
+    return box->currentText() == AllText ? QString() : box->Actual();
+}
+
+} // namespace
+
+TfrmMovements::TfrmMovements(QWidget *owner) : TfrmBase(owner)
+{
+    setObjectName(QStringLiteral("frmMovements"));
+    setWindowTitle(QStringLiteral("Movement enquiries"));
+    if (!Opened())
+        return;
+
+    // The long-search question counts the panel's own controls, so they all sit directly on it.
+    FPanel = new QGroupBox(QStringLiteral("Search for movement transactions"), this);
+    FPanel->setObjectName(QStringLiteral("gbSearch"));
+    auto *grid = new QGridLayout(FPanel);
+    int cell = 0;
+    auto place = [&](const QString &caption, QWidget *control) {
+        const int row = cell / 5, column = cell % 5 * 2;
+        grid->addWidget(new QLabel(caption, FPanel), row, column);
+        grid->addWidget(control, row, column + 1);
+        ++cell;
+    };
+    auto combo = [&](const char *name, const QString &caption) {
+        auto *box = new TJHComboBox(FPanel);
+        box->setObjectName(QLatin1String(name));
+        place(caption, box);
+        return box;
+    };
+    auto edit = [&](const QString &name, const QString &caption) {
+        auto *line = new QLineEdit(FPanel);
+        line->setObjectName(name);
+        place(caption, line);
+        return line;
+    };
+    auto date = [&](const char *name, const QString &caption) {
+        auto *picker = new QDateEdit(FPanel);
+        picker->setObjectName(QLatin1String(name));
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        place(caption, picker);
+        return picker;
+    };
+    FDateRange = combo("cmbDateRange", QStringLiteral("Date range"));
+    for (const QString &range : MovementDateRanges())
+        FDateRange->AddItem(range, range);
+    FStartDate = date("dtpStartDate", QStringLiteral("Start date"));
+    FEndDate = date("dtpEndDate", QStringLiteral("End date"));
+    FTranType = combo("cmbTransactionTypes", QStringLiteral("Tran type"));
+    FUser = edit(QStringLiteral("edtUser"), QStringLiteral("User"));
+    FClient = combo("cmbClient", QStringLiteral("Client"));
+    FCustomer = combo("cmbCustomer", QStringLiteral("Customer"));
+    for (int n = 0; n < 3; ++n)
+        FItemAtt[size_t(n)] = edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
+    for (int n = 0; n < 3; ++n)
+        FItemAttValue[size_t(n)] =
+            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
+    FStyle = edit(QStringLiteral("edtStyle"), QStringLiteral("Style"));
+    FColour = edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
+    FSize = edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
+    FSKU = edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
+    FFromBuilding = combo("cmbFromBuilding", QStringLiteral("F Building"));
+    FFromArea = combo("cmbFromArea", QStringLiteral("F Area"));
+    FFromBin = edit(QStringLiteral("edtFromBin"), QStringLiteral("F Bin"));
+    FFromPallet = edit(QStringLiteral("edtFromPallet"), QStringLiteral("F Pallet"));
+    FFromHU = edit(QStringLiteral("edtFromHU"), QStringLiteral("F HU"));
+    FToBuilding = combo("cmbToBuilding", QStringLiteral("T Building"));
+    FToArea = combo("cmbToArea", QStringLiteral("T Area"));
+    FToBin = edit(QStringLiteral("edtToBin"), QStringLiteral("T Bin"));
+    FToPallet = edit(QStringLiteral("edtToPallet"), QStringLiteral("T Pallet"));
+    FToHU = edit(QStringLiteral("edtToHU"), QStringLiteral("T HU"));
+    FSearch = new QPushButton(QStringLiteral("Search"), FPanel);
+    FSearch->setObjectName(QStringLiteral("btnSearch"));
+    FSearch->setDefault(true);
+    grid->addWidget(FSearch, cell / 5 + 1, 0, 1, 2);
+
+    FQuery = new TPgQuery(&dmMain->dbMain(), this);
+    FQuery->setObjectName(QStringLiteral("qryResults"));
+    FSource = new TDataSource(this);
+    FSource->SetDataSet(FQuery);
+    FGrid = new TDBGrid(this);
+    FGrid->setObjectName(QStringLiteral("grdResults"));
+    FGrid->SetRowSelect(true);
+    FGrid->SetAlternateRows(true);
+    for (const auto &[field, title] : TCMovementEnquiry::Columns())
+        FGrid->AddColumn(field, title, 90);
+    FGrid->SetDataSource(FSource);
+
+    FTotalUnits = new QLabel(QStringLiteral("---"), this);
+    FTotalUnits->setObjectName(QStringLiteral("lblTotalUnits"));
+    FTotalUnits->setToolTip(QStringLiteral("Click here to count the total units displayed above"));
+    FTotalUnits->setCursor(Qt::PointingHandCursor);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(FPanel);
+    layout->addWidget(FGrid, 1);
+    layout->addWidget(FTotalUnits);
+
+    connect(FDateRange, &TJHComboBox::changed, this, [this] { DateRangeChange(); });
+    connect(FClient, &TJHComboBox::changed, this,
+            [this] { ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, FClient->currentText(), true); }); });
+    connect(FFromBuilding, &TJHComboBox::changed, this, [this] {
+        ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FFromArea, FFromBuilding, false, true); });
+    });
+    connect(FToBuilding, &TJHComboBox::changed, this, [this] {
+        ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FToArea, FToBuilding, false, true); });
+    });
+    connect(FSearch, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { Search(); }); });
+    for (QLineEdit *e : FPanel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        connect(e, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { Search(); }); });
+    connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { Search(); }); });
+    OnClick(FTotalUnits, [this] { ShowErrorsOf([this] { TotalUnits(); }); });
+
+    ShowErrorsOf([this] {
+        gCore->FillTransactionTypes(FTranType, true, false, true);
+        gCore->FillUserClients(FClient, true);
+        gCore->FillBuildings(FFromBuilding, true);
+        gCore->FillBuildings(FToBuilding, true);
+    });
+    for (auto [area, building] : {std::pair{FFromArea, FFromBuilding}, std::pair{FToArea, FToBuilding}})
+        if (area->count() == 0)
+            ShowErrorsOf([&] { gCore->FillAreasOfBuildingCombo(area, building, false, true); });
+    if (FCustomer->count() == 0)
+        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, AllText, true); });
+    FDateRange->setCurrentIndex(int(MovementDateRanges().indexOf(QStringLiteral("Today only"))));
+    DateRangeChange();
+}
+
+TfrmMovements::~TfrmMovements() = default;
+
+void TfrmMovements::DateRangeChange()
+{
+    const QDate today = QDate::currentDate();
+    FEndDate->setDate(today);
+    FStartDate->setMinimumDate(QDate(2000, 1, 1));
+    FStartDate->setDate(MovementRangeStart(FDateRange->currentText(), today));
+}
+
+TMovementFilter TfrmMovements::Filter()
+{
+    TMovementFilter f;
+    f.StartDate = FStartDate->date();
+    f.EndDate = FEndDate->date();
+    f.TranTypeID = KeyOf(FTranType);
+    f.UserNo = FUser->text();
+    f.ClientID = KeyOf(FClient);
+    f.CustomerID = KeyOf(FCustomer);
+    f.UserClientIDs = gCore->User().FClientIDs.split(u',', Qt::SkipEmptyParts);
+    for (int n = 0; n < 3; ++n) {
+        f.ItemAtt[size_t(n)] = FItemAtt[size_t(n)]->text();
+        f.ItemAttValue[size_t(n)] = FItemAttValue[size_t(n)]->text();
+    }
+    f.StyleNo = FStyle->text();
+    f.Colour = FColour->text();
+    f.Size = FSize->text();
+    f.SKU = FSKU->text();
+    f.FromBuildingID = KeyOf(FFromBuilding);
+    f.FromAreaID = KeyOf(FFromArea);
+    f.FromBinNo = FFromBin->text();
+    f.FromPalletNo = FFromPallet->text();
+    f.FromHUNo = FFromHU->text();
+    f.ToBuildingID = KeyOf(FToBuilding);
+    f.ToAreaID = KeyOf(FToArea);
+    f.ToBinNo = FToBin->text();
+    f.ToPalletNo = FToPallet->text();
+    f.ToHUNo = FToHU->text();
+    return f;
+}
+
+void TfrmMovements::Search()
+{
+    if (!gCore->ConfirmLongSearch(FPanel, 2))
+        return;
+    const TMovementFilter filter = Filter();
+    FSearch->setEnabled(false);
+    FQuery->Close();
+    dmMain->UpdateActivity(QStringLiteral("Movement enquiry"));
+    try {
+        TCMovementEnquiry(*gCore, *FQuery).Run(filter, FGrid->SortColumns());
+    } catch (...) {
+        FTotalUnits->setText(QStringLiteral("---"));
+        FSearch->setEnabled(true);
+        throw;
+    }
+    FTotalUnits->setText(QStringLiteral("---"));
+    FSearch->setEnabled(true);
+}
+
+void TfrmMovements::TotalUnits()
+{
+    qint64 total = 0;
+    if (FQuery->Active() && !FQuery->IsEmpty()) {
+        TGridWalk walk(*FQuery, [this](const QString &text) { FTotalUnits->setText(text); },
+                       QStringLiteral("Counting, please wait..."));
+        for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
+            total += FQuery->FieldByName("TRANQTY").AsLargeInt();
+        walk.ReturnToRecord();
+    }
+    FTotalUnits->setText(FormatThousands(total));
+}
