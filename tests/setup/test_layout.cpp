@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QProgressBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -599,6 +600,42 @@ TEST(TargetAreaList, MovesAndRemovesKeepSortIndexesInOrder)
     for (const auto &t : list.Items())
         order << t.DisplayText + QString::number(t.SortIndex);
     EXPECT_EQ(order, (QStringList{"a0", "c1"}));
+}
+
+// The sample file beside the demo imports onto the demo site, and again without change.
+TEST(LayoutSample, ImportsOntoTheDemoSite)
+{
+    const std::string name = testdb::createEmptyDatabase("layout_demo");
+    const QString source = qEnvironmentVariable("ZARN5_SOURCE_DIR");
+    ASSERT_FALSE(source.isEmpty());
+    for (const char *file : {"install.sql", "demo/demo.sql"}) {
+        QProcess p;
+        p.setWorkingDirectory(source + QStringLiteral("/db"));
+        p.start(QStringLiteral("psql"), {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d",
+                                         QString::fromStdString(testdb::conninfoFor(name)), "-f", file});
+        ASSERT_TRUE(p.waitForFinished(300000));
+        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    }
+    auto dm = std::make_unique<TdmMain>();
+    ConfigureTestConnection(dm->dbMain());
+    dm->dbMain().SetDatabase(QString::fromStdString(name));
+    dm->dbMain().Open();
+    const QString sample = source + QStringLiteral("/db/demo/layout_sample.csv");
+    for (int pass = 0; pass < 2; ++pass)
+        EXPECT_EQ(failureOf([&] { gCore->ImportLayoutFile(gCore->Query(), sample, false, true); }), QString());
+    TPgQuery &q = gCore->Query();
+    q.Close();
+    q.SetSQL("select (select count(*) from areas where areano = '1600'), (select count(*) from bins b join areas a on "
+             "a.areaid = b.areaid where a.areano = '1600'), (select bindesc from bins where binno = 'NOVF0101'), "
+             "(select ruleformula from itemrules where targettype = 3 and targetid = (select binid from bins where "
+             "binno = 'NOVF0101'))");
+    q.Open();
+    EXPECT_EQ(q.Fields(0).AsInteger(), 1);
+    EXPECT_EQ(q.Fields(1).AsInteger(), 3);
+    EXPECT_EQ(q.Fields(2).AsString(), "Overflow, floor");
+    EXPECT_EQ(q.Fields(3).AsString(), "coalesce(pr.grade, '') <> 'X'");
+    q.Close();
+    dm.reset();
 }
 
 } // namespace
