@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/util/uStrings.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgerror.h"
@@ -47,6 +48,43 @@ void InSaveTransaction(TPgQuery &query, const QString &constraint, const QString
             throw Exception(sentence);
         throw;
     }
+}
+
+// The refusal of a delete for a foreign key, in the sentences of the kind of row.
+[[noreturn]] void RethrowDeleteFailure(const std::exception &e, const QString &kind, const QString &linkedData)
+{
+    if (IsForeignKeyViolation(e)) {
+        const auto *pg = dynamic_cast<const EPgError *>(&e);
+        const QString name = pg ? pg->constraintName().left(50) : QString();
+        throw Exception(QStringLiteral("You can not delete this ") + kind +
+                        QStringLiteral(", because there are other data linked to it already.\r\n\r\n") + linkedData +
+                        QStringLiteral("\r\n\r\n[Foreign key: ") + name + QStringLiteral("]"));
+    }
+    throw;
+}
+
+const QString kLinkedData = QStringLiteral(
+    "This data might consist of active or archived inventory, active or archived orders, or transactional data.");
+const QString kLinkedOrderData =
+    QStringLiteral("This order data might consist of active or archived inventory, active or archived orders, or "
+                   "historic transactional data.");
+
+void DeleteRow(TPgQuery &query, const QString &sql, int id, const QString &kind, const QString &linkedData)
+{
+    try {
+        TQueryTransaction transaction = StartQueryTransaction(query, false);
+        RunSQL(query, sql, {{QStringLiteral("ID"), id}});
+        query.Close();
+        transaction.Commit();
+    } catch (const std::exception &e) {
+        RollbackQuietly(query);
+        RethrowDeleteFailure(e, kind, linkedData);
+    }
+}
+
+QString OrderBy(const QString &sort, const QString &fallback)
+{
+    return QStringLiteral(" Order by ") + (sort.trimmed().isEmpty() ? fallback : sort);
 }
 
 } // namespace
@@ -353,4 +391,139 @@ void TCLayout::LoadTargetAreas(int areaID, TCTargetAreaList &targets)
         FQuery.Next();
     }
     FQuery.Close();
+}
+
+// --- the layout screen
+
+QString TCLayout::BuildingsSQL(const QString &sort)
+{
+    return QStringLiteral("Select a.*, (Select count(*) From ITEMRULES r Where r.TARGETTYPE = 1 And r.TARGETID = "
+                          "a.BUILDINGID And r.RULEENABLED = 1) as RULECOUNT From BUILDINGS a") +
+           OrderBy(sort, QStringLiteral("a.BUILDINGNO"));
+}
+
+QString TCLayout::AreasSQL(int buildingID, const QString &sort)
+{
+    return QStringLiteral("Select a.AREAID, a.AREANO, a.AREADESC, a.BUILDINGID, a.AREATYPEID, a.SOURCEAREAID, "
+                          "a.DEPARTMENTNO, a.ACTIVETABLE, a.PUTAWAYAREA, a.COMBINEAREA, a.COMBINEAREAREQUIRED, "
+                          "a.CONFIRMAREA, a.AUTOSHIPAREA, a.ONORDERAREA, a.FLOWTHROUGHAREA, a.ALLOWADHOCMOVEMENTS, "
+                          "a.AUTOGENROUTES, a.TARGETTYPE, a.OPENBINHUCOUNT, coalesce(a.MAXPALLETSPERBIN, 0) as "
+                          "MAXPALLETSPERBIN, t.AREATYPEDESC, s.AREANO as SOURCEAREANO, d.DEPARTMENTDESC, "
+                          "(Select count(*) From ITEMRULES r Where r.TARGETTYPE = 2 And r.TARGETID = a.AREAID And "
+                          "r.RULEENABLED = 1) as RULECOUNT From AREAS a Left Join AREATYPES t On t.AREATYPEID = "
+                          "a.AREATYPEID Left Join AREAS s On s.AREAID = a.SOURCEAREAID Left Join DEPARTMENTS d On "
+                          "d.DEPARTMENTNO = a.DEPARTMENTNO Where a.BUILDINGID = ") +
+           QString::number(buildingID) + OrderBy(sort, QStringLiteral("a.AREANO"));
+}
+
+QString TCLayout::BinsSQL(int areaID, const QString &sort)
+{
+    return QStringLiteral("Select b.*, q.UNITQTY, case when coalesce(q.UNITQTY, 0) <= 0 then 1 else 0 end as "
+                          "EMPTYBIN, (Select count(*) From ITEMRULES r Where r.TARGETTYPE = 3 And r.TARGETID = "
+                          "b.BINID And r.RULEENABLED = 1) as RULECOUNT From (Select a.BINID, a.BINNO, a.BINDESC, "
+                          "a.AREAID, a.BINDIMID, a.BINROW, a.BINCOLUMN, a.BINHEIGHT, a.ICARTTAGID, a.BINPRIORITY, "
+                          "a.AUTOCONSUMEENABLED, a.AUTOCOMBINEENABLED, coalesce(a.SINGLEHUONLY, 0) as SINGLEHUONLY, "
+                          "a.QUARANTINE, a.LASTSTOCKMOVEMENTDATE, d.DIMENSIONCODE, d.DIMENSIONDESC From BINS a "
+                          "Left Join DIMENSIONS d On d.DIMENSIONID = a.BINDIMID Where a.AREAID = ") +
+           QString::number(areaID) +
+           QStringLiteral(") b Left Join (Select h.BINID, sum(l.UNITQTY) as UNITQTY From HUHEADER h Join HULINE l On "
+                          "l.HUID = h.HUID Group by h.BINID) q On q.BINID = b.BINID") +
+           OrderBy(sort, QStringLiteral("b.BINNO"));
+}
+
+void TCLayout::DeleteBuilding(int buildingID)
+{
+    DeleteRow(FQuery, QStringLiteral("Delete From BUILDINGS Where BUILDINGID = :ID"), buildingID,
+              QStringLiteral("building"), kLinkedOrderData);
+}
+
+void TCLayout::DeleteArea(int areaID)
+{
+    DeleteRow(FQuery, QStringLiteral("Delete From AREAS Where AREAID = :ID"), areaID, QStringLiteral("area"),
+              kLinkedData);
+}
+
+void TCLayout::DeleteBin(int binID)
+{
+    DeleteRow(FQuery, QStringLiteral("Delete From BINS Where BINID = :ID"), binID, QStringLiteral("bin"),
+              kLinkedOrderData);
+}
+
+void TCLayout::MoveBins(int fromAreaID, const QString &targetAreaNo)
+{
+    const int targetID = SelectInt(FQuery, QStringLiteral("Select AREAID From AREAS Where AREANO = :AREANO"),
+                                   {{QStringLiteral("AREANO"), targetAreaNo.trimmed()}}, -1);
+    if (targetID < 0)
+        throw Exception(QStringLiteral("The target area '") + targetAreaNo + QStringLiteral("' could not be found"));
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    RunSQL(FQuery, QStringLiteral("Update BINS Set AREAID = :TARGET Where AREAID = :SOURCE"),
+           {{QStringLiteral("TARGET"), targetID}, {QStringLiteral("SOURCE"), fromAreaID}});
+    FQuery.Close();
+    transaction.Commit();
+}
+
+TCLayout::TRule TCLayout::LoadRule(int targetType, int targetID)
+{
+    TRule rule;
+    FQuery.Close();
+    FQuery.SetSQL(QStringLiteral("Select RULEID, RULEENABLED, RULEFORMULA From ITEMRULES Where TARGETTYPE = :TYPE "
+                                 "And TARGETID = :ID Order by RULEID limit 1"));
+    FQuery.ParamByName("TYPE").SetAsInteger(targetType);
+    FQuery.ParamByName("ID").SetAsInteger(targetID);
+    FQuery.Open();
+    if (!FQuery.IsEmpty()) {
+        rule.RuleID = FQuery.FieldByName("RULEID").AsInteger();
+        rule.Enabled = FQuery.FieldByName("RULEENABLED").AsInteger() == 1;
+        rule.Formula = FQuery.FieldByName("RULEFORMULA").AsString();
+    }
+    FQuery.Close();
+    return rule;
+}
+
+void TCLayout::SaveRule(int targetType, int targetID, TRule &rule)
+{
+    const QString formula = rule.Formula.trimmed();
+    if (rule.RuleID == 0 && formula.isEmpty())
+        throw Exception(QStringLiteral("Please enter a rule formula first"));
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    int ruleID = rule.RuleID;
+    if (ruleID == 0) {
+        FCore.ValidateRuleFormula(FQuery, formula);
+        ruleID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_RULEID"));
+        RunSQL(FQuery,
+               QStringLiteral("Insert Into ITEMRULES (RULEID, TARGETTYPE, TARGETID, RULEENABLED, RULEFORMULA) Values "
+                              "(:RULEID, :TYPE, :ID, :ENABLED, :FORMULA)"),
+               {{QStringLiteral("RULEID"), ruleID},
+                {QStringLiteral("TYPE"), targetType},
+                {QStringLiteral("ID"), targetID},
+                {QStringLiteral("ENABLED"), rule.Enabled ? 1 : 0},
+                {QStringLiteral("FORMULA"), formula}});
+    } else if (!formula.isEmpty()) {
+        FCore.ValidateRuleFormula(FQuery, formula);
+        RunSQL(FQuery,
+               QStringLiteral("Update ITEMRULES Set RULEENABLED = :ENABLED, RULEFORMULA = :FORMULA Where RULEID = :RULEID"),
+               {{QStringLiteral("ENABLED"), rule.Enabled ? 1 : 0},
+                {QStringLiteral("FORMULA"), formula},
+                {QStringLiteral("RULEID"), ruleID}});
+    } else {
+        RunSQL(FQuery, QStringLiteral("Delete From ITEMRULES Where RULEID = :RULEID"),
+               {{QStringLiteral("RULEID"), ruleID}});
+        ruleID = 0;
+    }
+    FQuery.Close();
+    transaction.Commit();
+    rule.RuleID = ruleID;
+    rule.Formula = formula;
+}
+
+QString TCLayout::ExportLine(const QStringList &fields, bool ruleEnabled, const QString &formula)
+{
+    QStringList all = fields;
+    all << (ruleEnabled ? QStringLiteral("Y") : QStringLiteral("N"));
+    // A disabled rule's formula goes too, so that the file reads back without losing it.
+    QString written = formula;
+    written.remove(QStringLiteral("\r\n"));
+    written.replace(u',', u'|');
+    all << written;
+    return CsvLine(all);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TCore;
 class TPgQuery;
@@ -110,6 +111,40 @@ public:
 
     // The area's targets in their order, for the editor.
     void LoadTargetAreas(int areaID, TCTargetAreaList &targets);
+
+    // --- the layout screen
+
+    // The grids' statements; sort is the grid's list of sort columns, empty for the
+    // default order.
+    static QString BuildingsSQL(const QString &sort = {});
+    static QString AreasSQL(int buildingID, const QString &sort = {});
+    static QString BinsSQL(int areaID, const QString &sort = {});
+
+    // Delete one row by its id in a transaction of its own. A refusal for a foreign key
+    // is told in the sentences of the kind of row, naming the constraint.
+    void DeleteBuilding(int buildingID);
+    void DeleteArea(int areaID);
+    void DeleteBin(int binID);
+
+    // Moves every bin of the area into the area of that number (compared exactly);
+    // "The target area '...' could not be found" when there is none.
+    void MoveBins(int fromAreaID, const QString &targetAreaNo);
+
+    // The slotting rule of one building (1), area (2) or bin (3).
+    struct TRule {
+        int RuleID = 0; // 0 when the target has none
+        bool Enabled = false;
+        QString Formula;
+    };
+    TRule LoadRule(int targetType, int targetID);
+    // Inserts, updates or (an empty formula of an existing rule) deletes the rule and
+    // keeps rule.RuleID in step. A formula is validated before anything is written.
+    void SaveRule(int targetType, int targetID, TRule &rule);
+
+    // One line of the bin export, in the layout import's format: fields that need it are
+    // quoted, "Y" or "N" for the rule, the rule's formula (also of a disabled rule) with
+    // its commas written as "|" and its line breaks left out.
+    static QString ExportLine(const QStringList &fields, bool ruleEnabled, const QString &formula);
 
 private:
     TCore &FCore;
