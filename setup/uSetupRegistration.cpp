@@ -6,11 +6,13 @@
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmLayout.h"
 #include "setup/ufrmSovrelSetup.h"
+#include "setup/ufrmZones.h"
 
 void RegisterSetupScreens(TScreenRegistry &registry)
 {
     registry.registerScreen(QStringLiteral("TfrmDimensions"), &TfrmBase::CreateScreen<TfrmDimensions>);
     registry.registerScreen(QStringLiteral("TfrmCouriers"), &TfrmBase::CreateScreen<TfrmCouriers>);
     registry.registerScreen(QStringLiteral("TfrmLayout"), &TfrmBase::CreateScreen<TfrmLayout>);
+    registry.registerScreen(QStringLiteral("TfrmZones"), &TfrmBase::CreateScreen<TfrmZones>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }
