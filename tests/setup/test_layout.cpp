@@ -14,6 +14,8 @@
 #include "setup/ufrmEditBin.h"
 #include "setup/ufrmEditBuilding.h"
 #include "setup/ufrmImportBins.h"
+#include "setup/ufrmLayout.h"
+#include "setup/ufrmZones.h"
 #include "testdb.h"
 #include "testhelpers.h"
 
@@ -24,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QProgressBar>
 #include <QSpinBox>
@@ -620,6 +623,21 @@ TEST(LayoutSample, ImportsOntoTheDemoSite)
     ConfigureTestConnection(dm->dbMain());
     dm->dbMain().SetDatabase(QString::fromStdString(name));
     dm->dbMain().Open();
+    // The screens show the demo site: its buildings, areas, bins, a bin's rule and the zones.
+    {
+        TfrmLayout layout;
+        layout.show();
+        EXPECT_EQ(layout.dtBuildings()->RecordCount(), 2);
+        ASSERT_TRUE(layout.dtBuildings()->Locate("BUILDINGNO", "NGT"));
+        ASSERT_TRUE(layout.dtAreas()->Locate("AREANO", "1200"));
+        EXPECT_EQ(layout.dtBins()->RecordCount(), 6);
+        ASSERT_TRUE(layout.dtBins()->Locate("BINNO", "NBLK0101"));
+        layout.grdBinsEnter();
+        EXPECT_EQ(layout.memRuleFormula()->toPlainText(), "upper(pr.styleno) like 'A%' or pr.grade is null");
+        TfrmZones zones;
+        zones.show();
+        EXPECT_EQ(zones.dtZones()->RecordCount(), 2);
+    }
     const QString sample = source + QStringLiteral("/db/demo/layout_sample.csv");
     for (int pass = 0; pass < 2; ++pass)
         EXPECT_EQ(failureOf([&] { gCore->ImportLayoutFile(gCore->Query(), sample, false, true); }), QString());
