@@ -4,11 +4,15 @@
 #include "core/widgets/ufrmBase.h"
 #include "setup/ufrmCouriers.h"
 #include "setup/ufrmDimensions.h"
+#include "setup/ufrmLayout.h"
 #include "setup/ufrmSovrelSetup.h"
+#include "setup/ufrmZones.h"
 
 void RegisterSetupScreens(TScreenRegistry &registry)
 {
     registry.registerScreen(QStringLiteral("TfrmDimensions"), &TfrmBase::CreateScreen<TfrmDimensions>);
     registry.registerScreen(QStringLiteral("TfrmCouriers"), &TfrmBase::CreateScreen<TfrmCouriers>);
+    registry.registerScreen(QStringLiteral("TfrmLayout"), &TfrmBase::CreateScreen<TfrmLayout>);
+    registry.registerScreen(QStringLiteral("TfrmZones"), &TfrmBase::CreateScreen<TfrmZones>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }

@@ -328,6 +328,10 @@ public:
     bool AcceptDelivery(TPgQuery &query, int deliveryId);
     // ===== end of stock operations =====
 
+    // Layout file import: forwards to TCLayoutImport (uLayoutImport.h). Runs a
+    // transaction of its own on the query; progress through the two events above.
+    void ImportLayoutFile(TPgQuery &query, const QString &fileName, bool moveArea, bool autoCreateBins);
+
     // Courier tracking numbers (uTrackingNumbers), on the object's own query.
     void CalculateTrackingNumber(const QString &courierDesc, const QString &duNo, int seqNo, QString &trackingNo);
     void CalculateSpeedTrackingNumber(const QString &duNo, QString &trackingNo);

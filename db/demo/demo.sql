@@ -332,6 +332,13 @@ INSERT INTO AUTOROUTE_RULEPARAMS (RULEID, PARAMNAME, PARAMVALUE) VALUES
     (3, 'RULE_Putaway_SpecificArea', '0')
 ON CONFLICT DO NOTHING;
 
+-- Slotting rules of the layout: one on a building, one on an area and one on a bin.
+INSERT INTO ITEMRULES (RULEID, TARGETTYPE, TARGETID, RULEENABLED, RULEFORMULA) VALUES
+    (11, 1, 1, 1, 'coalesce(pr.grade, '''') <> ''X'''),
+    (12, 2, 2, 1, 'pr.styleno not like ''TEST%'''),
+    (13, 3, 3, 0, 'upper(pr.styleno) like ''A%'' or pr.grade is null')
+ON CONFLICT DO NOTHING;
+
 -- Keys given by the database or drawn by the screens continue above the demo rows.
 DO $$
 BEGIN
@@ -370,6 +377,7 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_intakelineid', 'intakeline', 'INTAKELINEID');
     PERFORM pg_temp.sync_sequence('gen_autorouteid', 'autoroute', 'AUTOROUTEID');
     PERFORM pg_temp.sync_sequence('gen_ruleid', 'autoroute_rules', 'RULEID');
+    PERFORM pg_temp.sync_sequence('gen_ruleid', 'itemrules', 'RULEID');
 END $$;
 
 -- Settings, users and their rights live in the core tables.

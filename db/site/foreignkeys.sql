@@ -10,6 +10,7 @@ BEGIN
     PERFORM pg_temp.add_fk('bins', 'FK_BINS1', 'AREAID', 'areas', 'AREAID');
     PERFORM pg_temp.add_fk('bins', 'FK_BINS2', 'STATUSID', 'status', 'STATUSID');
     PERFORM pg_temp.add_fk('bins', 'FK_BINS4', 'STKMETHODID', 'stocktakemethod', 'STKMETHODID');
+    PERFORM pg_temp.add_fk('bins_history', 'FK_BINS_HISTORY_1', 'BINID', 'bins', 'BINID');
     PERFORM pg_temp.add_fk('zone_areas', 'FK_ZONE_AREAS_1', 'ZONEID', 'zones', 'ZONEID');
     PERFORM pg_temp.add_fk('zone_areas', 'FK_ZONE_AREAS_2', 'AREAID', 'areas', 'AREAID');
 
@@ -73,6 +74,7 @@ BEGIN
     PERFORM pg_temp.add_fk('huheader', 'FK_HUHEADER_8', 'SERVICELEVELID', 'servicelevels', 'SERVICELEVELID');
     PERFORM pg_temp.add_fk('huline', 'FK_HULINE_1', 'HUID', 'huheader', 'HUID');
     PERFORM pg_temp.add_fk('huline', 'FK_HULINE_ITEMS', 'ITEMID', 'items', 'ITEMID');
+    PERFORM pg_temp.add_fk('huroute', 'FK_HUROUTE_BINS', 'BINID', 'bins', 'BINID');
     PERFORM pg_temp.add_fk('huroutearchive', 'FK_HUROUTEARCHIVE_1', 'AREAID', 'areas', 'AREAID');
     PERFORM pg_temp.add_fk('huroutearchive', 'FK_HUROUTEARCHIVE_2', 'BUILDINGID', 'buildings', 'BUILDINGID');
     PERFORM pg_temp.add_fk('huroutearchive', 'FK_HUROUTEARCHIVE_3', 'BINID', 'bins', 'BINID');
