@@ -27,11 +27,6 @@
 
 namespace {
 
-std::string sql(const QString &s)
-{
-    return s.toStdString();
-}
-
 int scalarInt(const std::string &q)
 {
     const std::string v = testdb::scalar(q);
@@ -123,8 +118,9 @@ TEST_F(CouriersTest, TheDialogChecksItsFieldsInOrderAndFindsTheBinByItsText)
         in.BinText = QString::fromLatin1(c.bin);
         int binID = 0;
         EXPECT_EQ(service().Validate(in, binID), QString::fromLatin1(c.message)) << c.bin;
-        if (!*c.message)
+        if (!*c.message) {
             EXPECT_EQ(binID, 9511);
+        }
     }
 }
 

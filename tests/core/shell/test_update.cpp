@@ -76,7 +76,7 @@ QMap<QString, QByteArray> snapshot(const QString &folder)
 }
 
 // Readable in a failure message.
-void PrintTo(const QMap<QString, QByteArray> &files, std::ostream *os)
+[[maybe_unused]] void PrintTo(const QMap<QString, QByteArray> &files, std::ostream *os)
 {
     for (auto it = files.begin(); it != files.end(); ++it)
         *os << "\n  " << it.key().toStdString() << " = " << it.value().toStdString();

@@ -1,4 +1,4 @@
-#include "stock_fixture.h"
+#include "stockfixture.h"
 
 #include "platform/db/pgtransaction.h"
 

@@ -359,8 +359,9 @@ TEST_F(LoginTest, ServerStatusDecides)
         EXPECT_EQ(errors().join("|"), QString::fromUtf8(c.error)) << c.sql;
         EXPECT_EQ(updateOffered, QString::fromUtf8(c.update)) << c.sql;
         EXPECT_EQ(sessionRows(8801), c.outcome == TLoginService::loCompleted ? "1" : "0") << c.sql;
-        if (c.outcome != TLoginService::loCompleted)
+        if (c.outcome != TLoginService::loCompleted) {
             EXPECT_EQ(statuses.last(), "Click \"Login\" to start") << c.sql;
+        }
     }
 }
 
