@@ -2,7 +2,11 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "setup/ufrmClients.h"
 #include "setup/ufrmCouriers.h"
+#include "setup/ufrmCustomerReferences.h"
+#include "setup/ufrmCustomers.h"
+#include "setup/ufrmDepartments.h"
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmSovrelSetup.h"
 
@@ -10,5 +14,9 @@ void RegisterSetupScreens(TScreenRegistry &registry)
 {
     registry.registerScreen(QStringLiteral("TfrmDimensions"), &TfrmBase::CreateScreen<TfrmDimensions>);
     registry.registerScreen(QStringLiteral("TfrmCouriers"), &TfrmBase::CreateScreen<TfrmCouriers>);
+    registry.registerScreen(QStringLiteral("TfrmClients"), &TfrmBase::CreateScreen<TfrmClients>);
+    registry.registerScreen(QStringLiteral("TfrmCustomers"), &TfrmBase::CreateScreen<TfrmCustomers>);
+    registry.registerScreen(QStringLiteral("TfrmDepartments"), &TfrmBase::CreateScreen<TfrmDepartments>);
+    registry.registerScreen(QStringLiteral("TfrmCustomerReferences"), &TfrmBase::CreateScreen<TfrmCustomerReferences>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }

@@ -129,6 +129,13 @@ INSERT INTO CUSTOMER_BUILDINGS (CUSTOMERID, BUILDINGID, SLOC) VALUES
     (5, 2, 'R001')
 ON CONFLICT DO NOTHING;
 
+INSERT INTO CUSTOMER_REFERENCES (CUSTOMERREFID, CUSTOMERID, REFERENCE, CREATEUID, CREATEDATE) VALUES
+    (1, 1, 'ACME-STORES', 0, current_date),
+    (2, 2, 'ACME-WEBSHOP', 0, current_date),
+    (3, 3, 'BOREALIS-DC', 0, current_date),
+    (4, 5, 'COBALT-RETAIL', 0, current_date)
+ON CONFLICT DO NOTHING;
+
 INSERT INTO PRODUCTMASTER (PRODUCTID, GROUPNO, DEPARTMENTNO, TYPENO, STYLENO, STYLEDESC, COLOURCODE, COLOURDESC, SIZECODE, SIZEDESC, SIZESORT, SKUNO,
                            PACKQTY, COSTPRICE, SELLPRICE, PRODUCTWEIGHT, PRODUCTLENGTH, PRODUCTWIDTH, PRODUCTHEIGHT, PRODUCTCUBE, STORAGETYPEID, CREATEUID) VALUES
     (1, 'TOPS', 'APP', 'TSH', 'TS100', 'Crew neck T-shirt', 'WHT', 'White', 'M', 'Medium', 2, '60010001', 1, 45.00, 99.99, 0.20, 300, 250, 20, 0.0015, 1, 0),
@@ -344,6 +351,7 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_clientid', 'clients', 'CLIENTID');
     PERFORM pg_temp.sync_sequence('gen_customerid', 'customers', 'CUSTOMERID');
     PERFORM pg_temp.sync_sequence('gen_accountid', 'accounts', 'ACCOUNTID');
+    PERFORM pg_temp.sync_sequence('gen_customer_references_id', 'customer_references', 'CUSTOMERREFID');
     PERFORM pg_temp.sync_sequence('gen_productid', 'productmaster', 'PRODUCTID');
     PERFORM pg_temp.sync_sequence('gen_productbarcodeid', 'productbarcodes', 'PRODUCTBARCODEID');
     PERFORM pg_temp.sync_sequence('gen_itemid', 'items', 'ITEMID');
@@ -396,6 +404,12 @@ SELECT s.name, 'General', s.value, NULL
         ('SHIPMENT_AREAID', '5')
        ) AS s (name, value)
  WHERE NOT EXISTS (SELECT 1 FROM SYSTEMKEYS k WHERE k.KEY_NAME = s.name)
+ON CONFLICT DO NOTHING;
+
+-- The site's word for a customer, for the customer screens' captions.
+INSERT INTO SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE, KEY_DESC)
+SELECT 'CUSTOMER', 'Dictionary', 'Customer', 'Customer'
+ WHERE NOT EXISTS (SELECT 1 FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'CUSTOMER')
 ON CONFLICT DO NOTHING;
 \endif
 
