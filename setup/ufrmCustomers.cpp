@@ -4,6 +4,7 @@
 #include "core/business/uDictionary.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uFormSettings.h"
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
@@ -115,6 +116,7 @@ TfrmCustomers::~TfrmCustomers()
 void TfrmCustomers::FormShow()
 {
     TfrmBase::FormShow();
+    TranslateMenus(this);
     ShowErrorsOf([this] { gCore->FillUserClients(FClients, false); });
     UpdateMenus();
     SetFormLoading(false);
