@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "core/business/uCore.h"
+#include "core/shell/udmMain.h"
+#include "platform/db/pgquery.h"
+#include "platform/exception.h"
+#include "pgtest.h"
+#include "setup/uLocations.h"
+#include "testdb.h"
+#include "testhelpers.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+QString failureOf(const std::function<void()> &fn)
+{
+    try {
+        fn();
+    } catch (const Exception &e) {
+        return e.message();
+    }
+    return {};
+}
+
+// A bin LTBIN, two despatch templates and a location LT-OLD created on 5 March 2021.
+class LocationsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dm = std::make_unique<TdmMain>();
+        ConfigureTestConnection(dm->dbMain());
+        dm->dbMain().Open();
+        gCore->User().FUID = 9781;
+        testdb::exec(
+            "set session_replication_role = replica;"
+            "insert into bins (binid, binno, bindesc, areaid, statusid) values (9751, 'LTBIN', 'Unpack', 1, 1);"
+            "insert into labeltemplates (templateid, templatedesc, templatetype) values "
+            "(9761, 'LT despatch A', 'DESPATCH'), (9762, 'LT despatch B', 'DESPATCH');"
+            "insert into locations (locationid, locationno, locationname1, createdate) values "
+            "(9771, 'LT-OLD', 'Old', '2021-03-05 10:00');"
+            "insert into locationtemplates (locationid, templateid) values (9771, 9761);"
+            "set session_replication_role = origin");
+    }
+    void TearDown() override
+    {
+        testdb::exec("delete from locationtemplates where templateid in (9761, 9762) or locationid in (select locationid "
+                     "from locations where locationno like 'LT-%');"
+                     "delete from locations where locationno like 'LT-%';"
+                     "delete from labeltemplates where templateid in (9761, 9762); delete from bins where binid = 9751");
+        dm.reset();
+    }
+
+    TCLocations service() { return TCLocations(*gCore, gCore->Query()); }
+
+    static TLocationInput input(const char *no)
+    {
+        TLocationInput in;
+        in.LocationTypeID = 1;
+        in.No = QString::fromLatin1(no);
+        in.Name1 = QStringLiteral("Name");
+        return in;
+    }
+
+    std::unique_ptr<TdmMain> dm;
+};
+
+} // namespace
+
+TEST_F(LocationsTest, NumberAndNameAreRequired)
+{
+    TLocationInput in = input(" ");
+    EXPECT_EQ(TCLocations::Validate(in), QStringLiteral("Please enter a location number"));
+    in.No = QStringLiteral("LT-1");
+    in.Name1 = QStringLiteral("  ");
+    EXPECT_EQ(TCLocations::Validate(in), QStringLiteral("Please enter a location name"));
+}
+
+TEST_F(LocationsTest, AnUnknownUnpackBinWritesNothingTemplatesIncluded)
+{
+    TLocationInput in = input("LT-OLD");
+    in.LocationID = 9771;
+    in.UnpackBinNo = QStringLiteral("NOBIN");
+    in.TemplateIDs = {9762};
+    EXPECT_EQ(failureOf([&] { service().Save(in); }),
+              QStringLiteral("The entered un-pack bin number does not exist. Please check the entered value and try save "
+                             "again."));
+    EXPECT_EQ(testdb::scalar("select string_agg(templateid::text, ',') from locationtemplates where locationid = 9771"),
+              "9761");
+}
+
+TEST_F(LocationsTest, ANewLocationWithAnExistingNumberNamesTheOldOnesDate)
+{
+    TLocationInput in = input(" LT-OLD ");
+    EXPECT_EQ(failureOf([&] { service().Save(in); }),
+              QStringLiteral("Another location already exists with this number (Created: 05/03/2021)"));
+    EXPECT_EQ(testdb::scalar("select count(*) from locations where locationno = 'LT-OLD'"), "1");
+}
+
+TEST_F(LocationsTest, SavingCutsTheHubStoresFlagsTheBinAndReplacesTemplates)
+{
+    TLocationInput in = input("LT-NEW");
+    in.HUB = QStringLiteral("  ABCDEFGHIJKLMN");
+    in.UnpackBinNo = QStringLiteral("LTBIN");
+    in.VAS = true;
+    in.CrossDock = true;
+    in.RequireWeightAndDims = false;
+    in.TemplateIDs = {9761, 9762};
+    const int id = service().Save(in);
+    const std::string where = " from locations where locationid = " + std::to_string(id);
+    EXPECT_EQ(testdb::scalar("select hub || '/' || unpackbinid || '/' || vas || isxdock || requireweightanddims || subpack "
+                             "|| '/' || createuid || '/' || coalesce(locationname2, 'NULL')" + where),
+              "ABCDEFGHIJ/9751/1100/9781/NULL");
+    EXPECT_EQ(service().TemplateIDs(id), QList<int>({9761, 9762}));
+
+    in.LocationID = id;
+    in.UnpackBinNo.clear();
+    in.TemplateIDs = {9762};
+    service().Save(in);
+    EXPECT_EQ(testdb::scalar("select coalesce(unpackbinid::text, 'NULL')" + where), "NULL");
+    EXPECT_EQ(service().TemplateIDs(id), QList<int>({9762}));
+}
