@@ -6,6 +6,12 @@
 #include "platform/exception.h"
 #include "pgtest.h"
 #include "setup/uLocations.h"
+#include "setup/ufrmEditLocation.h"
+#include "scriptedmessages.h"
+#include "core/widgets/uCheckListBox.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
 #include "testdb.h"
 #include "testhelpers.h"
 
@@ -122,4 +128,40 @@ TEST_F(LocationsTest, SavingCutsTheHubStoresFlagsTheBinAndReplacesTemplates)
     service().Save(in);
     EXPECT_EQ(testdb::scalar("select coalesce(unpackbinid::text, 'NULL')" + where), "NULL");
     EXPECT_EQ(service().TemplateIDs(id), QList<int>({9762}));
+}
+
+TEST_F(LocationsTest, TheDialogFillsItsFieldsAndStaysOpenOnAFailedSave)
+{
+    testdb::exec("update locations set hub = 'H1', vas = 1, unpackbinid = 9751 where locationid = 9771");
+    ScopedScriptedMessages messages;
+    TfrmEditLocation editor;
+    editor.SetEditMode(9771);
+    EXPECT_EQ(editor.windowTitle(), QStringLiteral("Edit location"));
+    EXPECT_EQ(editor.field(QStringLiteral("edtUnpackBinNo"))->text(), QStringLiteral("LTBIN"));
+    EXPECT_EQ(editor.field(QStringLiteral("edtHUB"))->text(), QStringLiteral("H1"));
+    EXPECT_TRUE(editor.box(QStringLiteral("chkVAS"))->isChecked());
+    int ticked = 0;
+    for (int i = 0; i < editor.clbTemplates()->Count(); ++i)
+        if (editor.clbTemplates()->Checked(i)) {
+            ++ticked;
+            EXPECT_EQ(editor.clbTemplates()->Object(i).toInt(), 9761);
+        }
+    EXPECT_EQ(ticked, 1);
+
+    editor.field(QStringLiteral("edtUnpackBinNo"))->setText(QStringLiteral("NOBIN"));
+    editor.btnOKClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("The entered un-pack bin number does not exist. Please check the entered "
+                                               "value and try save again."));
+    EXPECT_NE(editor.result(), QDialog::Accepted);
+
+    editor.field(QStringLiteral("edtUnpackBinNo"))->clear();
+    editor.field(QStringLiteral("edtName1"))->clear();
+    editor.btnOKClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Please enter a location name"));
+    editor.field(QStringLiteral("edtName1"))->setText(QStringLiteral("Renamed"));
+    editor.btnOKClick();
+    EXPECT_EQ(editor.result(), QDialog::Accepted) << messages->last().toStdString();
+    EXPECT_EQ(testdb::scalar("select locationname1 || coalesce(unpackbinid::text, 'NULL') from locations where "
+                             "locationid = 9771"),
+              "RenamedNULL");
 }
