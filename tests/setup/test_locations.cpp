@@ -53,7 +53,10 @@ protected:
     }
     void TearDown() override
     {
-        testdb::exec("delete from locationtemplates where templateid in (9761, 9762) or locationid in (select locationid "
+        testdb::exec("delete from locationclients where locationid in (select locationid from locations where "
+                     "locationno like 'LT-%');"
+                     "delete from clients where clientid in (9791, 9792); delete from bins where binid = 9752;"
+                     "delete from locationtemplates where templateid in (9761, 9762) or locationid in (select locationid "
                      "from locations where locationno like 'LT-%');"
                      "delete from locations where locationno like 'LT-%';"
                      "delete from labeltemplates where templateid in (9761, 9762); delete from bins where binid = 9751");
@@ -164,4 +167,84 @@ TEST_F(LocationsTest, TheDialogFillsItsFieldsAndStaysOpenOnAFailedSave)
     EXPECT_EQ(testdb::scalar("select locationname1 || coalesce(unpackbinid::text, 'NULL') from locations where "
                              "locationid = 9771"),
               "RenamedNULL");
+}
+
+TEST_F(LocationsTest, ParentsChildrenUnpackBinsAndTemplatesForAll)
+{
+    testdb::exec("insert into locations (locationid, locationno, locationname1, parentlocationid) values "
+                 "(9772, 'LT-P', 'Parent', null), (9773, 'LT-C', 'Child', 9772), (9774, 'LT-A', 'Loose', null), "
+                 "(9775, 'LT-B', 'Loose too', null)");
+    int skipped = 0;
+    EXPECT_EQ(service().Markable({9772, 9774, 9775}, skipped), QList<int>({9774, 9775}));
+    EXPECT_EQ(skipped, 1);
+    service().SetParent(9771, {9774, 9775});
+    EXPECT_EQ(testdb::scalar("select string_agg(locationno, ',' order by locationno) from locations where "
+                             "parentlocationid = 9771"),
+              "LT-A,LT-B");
+    service().RemoveChildren({9774});
+    EXPECT_EQ(testdb::scalar("select coalesce(parentlocationid::text, 'NULL') from locations where locationid = 9774"),
+              "NULL");
+
+    // Only parents: a child is listed under its parent alone.
+    TPgQuery &q = gCore->Query();
+    q.Close();
+    q.SetSQL(TCLocations::ListSQL(true, true, QString()));
+    q.ParamByName("NAME1").SetAsString(TCLocations::NAME1Pattern(QStringLiteral("Child")));
+    q.Open();
+    EXPECT_TRUE(q.IsEmpty());
+    q.Close();
+    q.SetSQL(TCLocations::ListSQL(true, true, QString()));
+    q.ParamByName("NAME1").SetAsString(TCLocations::NAME1Pattern(QStringLiteral("aren")));
+    q.Open();
+    ASSERT_FALSE(q.IsEmpty());
+    EXPECT_EQ(q.FieldByName("CHILDCOUNT").AsInteger(), 1);
+    q.Close();
+
+    service().SetUnpackBin({9772, 9773}, 9751);
+    EXPECT_EQ(testdb::scalar("select count(*) from locations where unpackbinid = 9751"), "2");
+    service().SetUnpackBin({9772}, 0);
+    EXPECT_EQ(testdb::scalar("select count(*) from locations where unpackbinid = 9751"), "1");
+
+    testdb::exec("insert into locationtemplates (locationid, templateid) values (9772, 9762)");
+    service().ApplyTemplatesToAll(9771);
+    EXPECT_EQ(testdb::scalar("select count(*) from locations l where (select string_agg(templateid::text, ',') from "
+                             "locationtemplates t where t.locationid = l.locationid) is distinct from '9761'"),
+              "0");
+}
+
+TEST_F(LocationsTest, ClientBinsCheckTheirBinsAddForAllOnceAndCopyToLocationsWithout)
+{
+    testdb::exec("set session_replication_role = replica;"
+                 "insert into bins (binid, binno, bindesc, areaid, statusid) values (9752, 'LTSHIP', 'Ship', 1, 1);"
+                 "insert into clients (clientid, clientno, clientname, clientdesc) values (9791, 'LTC1', 'LT one', "
+                 "'LT client one'), (9792, 'LTC2', 'LT two', 'LT client two');"
+                 "insert into locations (locationid, locationno, locationname1) values (9776, 'LT-D', 'Dest'), "
+                 "(9777, 'LT-E', 'Has bins');"
+                 "set session_replication_role = origin;"
+                 "insert into locationclients (locationid, clientid, unpackbinid, shipmentbinid) values "
+                 "(9777, 9791, 9751, 9752)");
+    int ship = 0, unpack = 0;
+    EXPECT_EQ(service().CheckClientBins(QStringLiteral("NOPE"), QStringLiteral("LTBIN"), ship, unpack),
+              QStringLiteral("Please enter a valid shipment bin no"));
+    EXPECT_EQ(service().CheckClientBins(QStringLiteral("LTSHIP"), QStringLiteral(" "), ship, unpack),
+              QStringLiteral("Please enter a valid unpack bin no"));
+    EXPECT_EQ(service().CheckClientBins(QStringLiteral("LTSHIP - Ship"), QStringLiteral("LTBIN"), ship, unpack),
+              QString());
+    EXPECT_EQ(ship, 9752);
+
+    service().AddClientBin(9771, 9791, ship, unpack);
+    const std::string clients = testdb::scalar("select count(*) from clients");
+    service().AddClientBin(9771, 0, ship, unpack);
+    service().AddClientBin(9771, 0, ship, unpack);
+    EXPECT_EQ(testdb::scalar("select count(*) from locationclients where locationid = 9771"), clients);
+
+    const int row = std::stoi(testdb::scalar("select locationclientid from locationclients where locationid = 9771 and "
+                                             "clientid = 9791"));
+    int copied = 0, skipped = 0;
+    service().CopyClientBins(9771, {row}, {9771, 9776, 9777}, copied, skipped);
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(skipped, 2);
+    EXPECT_EQ(testdb::scalar("select clientid || '/' || shipmentbinid from locationclients where locationid = 9776"),
+              "9791/9752");
+    EXPECT_EQ(testdb::scalar("select count(*) from locationclients where locationid = 9777"), "1");
 }
