@@ -8,6 +8,7 @@
 #include "setup/ufrmCustomers.h"
 #include "setup/ufrmDepartments.h"
 #include "setup/ufrmDimensions.h"
+#include "setup/ufrmLocations.h"
 #include "setup/ufrmSovrelSetup.h"
 
 void RegisterSetupScreens(TScreenRegistry &registry)
@@ -18,5 +19,6 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmCustomers"), &TfrmBase::CreateScreen<TfrmCustomers>);
     registry.registerScreen(QStringLiteral("TfrmDepartments"), &TfrmBase::CreateScreen<TfrmDepartments>);
     registry.registerScreen(QStringLiteral("TfrmCustomerReferences"), &TfrmBase::CreateScreen<TfrmCustomerReferences>);
+    registry.registerScreen(QStringLiteral("TfrmLocations"), &TfrmBase::CreateScreen<TfrmLocations>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }

@@ -7,6 +7,8 @@
 #include "pgtest.h"
 #include "setup/uLocations.h"
 #include "setup/ufrmEditLocation.h"
+#include "setup/ufrmLocations.h"
+#include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
 #include "core/widgets/uCheckListBox.h"
 
@@ -247,4 +249,67 @@ TEST_F(LocationsTest, ClientBinsCheckTheirBinsAddForAllOnceAndCopyToLocationsWit
     EXPECT_EQ(testdb::scalar("select clientid || '/' || shipmentbinid from locationclients where locationid = 9776"),
               "9791/9752");
     EXPECT_EQ(testdb::scalar("select count(*) from locationclients where locationid = 9777"), "1");
+}
+
+TEST_F(LocationsTest, TheScreenShowsParentsAboveChildrenBelowAndPaintsTheChildrenCell)
+{
+    testdb::exec("insert into locations (locationid, locationno, locationname1, parentlocationid) values "
+                 "(9772, 'LT-P', 'LT Parent', null), (9773, 'LT-C', 'LT Child', 9772), (9774, 'LT-A', 'LT Loose', null)");
+    ScopedScriptedMessages messages;
+    TfrmLocations screen;
+    screen.show();
+    screen.edtName1()->setText(QStringLiteral("LT "));
+    screen.ShowLocations();
+    EXPECT_TRUE(screen.chkOnlyParents()->isChecked());
+    EXPECT_FALSE(screen.dtLocations()->Locate(QStringLiteral("LOCATIONID"), 9773, 0));
+    ASSERT_TRUE(screen.dtLocations()->Locate(QStringLiteral("LOCATIONID"), 9772, 0));
+    ASSERT_EQ(screen.dtChildren()->RecordCount(), 1);
+    EXPECT_EQ(screen.dtChildren()->FieldByName("LOCATIONNO").AsString(), QStringLiteral("LT-C"));
+
+    TDBGrid *grid = screen.grdLocations();
+    int children = -1;
+    for (int i = 0; i < grid->ColumnCount(); ++i)
+        if (grid->Columns(i).FieldName() == QLatin1String("CHILDCOUNT"))
+            children = i;
+    ASSERT_GE(children, 0);
+    TGridDrawCell cell;
+    cell.Column = &grid->Columns(children);
+    cell.ColumnIndex = children;
+    cell.RecNo = screen.dtLocations()->RecNo();
+    grid->VisitRecord(cell.RecNo, [&](TPgQuery &ds) { grid->OnDrawColumnCell(*grid, ds, cell); });
+    EXPECT_EQ(cell.Background.color(), QColor(200, 255, 200));
+
+    // Marking the parent and a loose location marks the loose one only.
+    const int parentRow = screen.dtLocations()->RecNo();
+    ASSERT_TRUE(screen.dtLocations()->Locate(QStringLiteral("LOCATIONID"), 9774, 0));
+    const int looseRow = screen.dtLocations()->RecNo();
+    grid->SelectRecord(parentRow);
+    grid->SelectRecord(looseRow);
+    screen.MarkAsChildrenClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Some records are already set as a parent, they could not be marked as "
+                                               "children, skipped 1 parent location(s)."));
+    EXPECT_EQ(screen.Marked(), QList<int>({9774}));
+
+    screen.ApplyToAllClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("You may only select one location as default template."));
+    grid->SelectRecord(looseRow, false);
+    grid->SelectRecord(parentRow, false);
+    screen.ApplyToAllClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("No data selected."));
+
+    // The parent becomes the current row and takes the marked location.
+    ASSERT_TRUE(screen.dtLocations()->Locate(QStringLiteral("LOCATIONID"), 9772, 0));
+    messages->answer(mrYes);
+    screen.SetAsParentClick();
+    EXPECT_EQ(testdb::scalar("select parentlocationid from locations where locationid = 9774"), "9772");
+    EXPECT_TRUE(screen.Marked().isEmpty());
+
+    // A client bin with an unknown shipment bin is refused.
+    ASSERT_TRUE(screen.dtLocations()->Locate(QStringLiteral("LOCATIONID"), 9772, 0));
+    screen.AddClientBinClick();
+    EXPECT_FALSE(screen.pnlClientBin()->isHidden());
+    screen.edtShipmentBin()->setText(QStringLiteral("NOPE"));
+    screen.edtUnpackBin()->setText(QStringLiteral("LTBIN"));
+    screen.SaveClientBinClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Please enter a valid shipment bin no"));
 }
