@@ -74,12 +74,12 @@ TfrmClients::TfrmClients(QWidget *owner) : TfrmBase(owner)
     FPanel->setObjectName(QStringLiteral("pnlEdit"));
     auto *panelLayout = new QVBoxLayout(FPanel);
     auto *form = new QFormLayout;
-    for (const TFieldSpec &spec : Fields) {
+    for (const TFieldSpec &f : Fields) {
         auto *edit = new QLineEdit(FPanel);
-        edit->setObjectName(QLatin1String(spec.Name));
-        edit->setMaxLength(spec.MaxLength);
-        form->addRow(QLatin1String(spec.Caption), edit);
-        FFields.insert(QLatin1String(spec.Name), edit);
+        edit->setObjectName(QLatin1String(f.Name));
+        edit->setMaxLength(f.MaxLength);
+        form->addRow(QLatin1String(f.Caption), edit);
+        FFields.insert(QLatin1String(f.Name), edit);
     }
     panelLayout->addLayout(form);
     const QList<QPushButton *> buttons = AddButtonRow(
@@ -141,10 +141,10 @@ void TfrmClients::EditClick()
         return;
     FEditMode = QStringLiteral("EDIT");
     FClientID = FQuery->FieldByName("CLIENTID").AsInteger();
-    for (const TFieldSpec &spec : Fields) {
-        const QString value = FQuery->FieldByName(spec.Column).AsString();
-        FFields.value(QLatin1String(spec.Name))
-            ->setText(QLatin1String(spec.Column) == QLatin1String("CLIENTNO") ? value : value.trimmed());
+    for (const TFieldSpec &f : Fields) {
+        const QString value = FQuery->FieldByName(f.Column).AsString();
+        FFields.value(QLatin1String(f.Name))
+            ->setText(QLatin1String(f.Column) == QLatin1String("CLIENTNO") ? value : value.trimmed());
     }
     ShowPanel();
 }
