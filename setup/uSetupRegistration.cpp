@@ -2,9 +2,14 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "setup/ufrmClients.h"
 #include "setup/ufrmCouriers.h"
+#include "setup/ufrmCustomerReferences.h"
+#include "setup/ufrmCustomers.h"
+#include "setup/ufrmDepartments.h"
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmLayout.h"
+#include "setup/ufrmLocations.h"
 #include "setup/ufrmSovrelSetup.h"
 #include "setup/ufrmZones.h"
 
@@ -14,5 +19,10 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmCouriers"), &TfrmBase::CreateScreen<TfrmCouriers>);
     registry.registerScreen(QStringLiteral("TfrmLayout"), &TfrmBase::CreateScreen<TfrmLayout>);
     registry.registerScreen(QStringLiteral("TfrmZones"), &TfrmBase::CreateScreen<TfrmZones>);
+    registry.registerScreen(QStringLiteral("TfrmClients"), &TfrmBase::CreateScreen<TfrmClients>);
+    registry.registerScreen(QStringLiteral("TfrmCustomers"), &TfrmBase::CreateScreen<TfrmCustomers>);
+    registry.registerScreen(QStringLiteral("TfrmDepartments"), &TfrmBase::CreateScreen<TfrmDepartments>);
+    registry.registerScreen(QStringLiteral("TfrmCustomerReferences"), &TfrmBase::CreateScreen<TfrmCustomerReferences>);
+    registry.registerScreen(QStringLiteral("TfrmLocations"), &TfrmBase::CreateScreen<TfrmLocations>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }

@@ -129,6 +129,13 @@ INSERT INTO CUSTOMER_BUILDINGS (CUSTOMERID, BUILDINGID, SLOC) VALUES
     (5, 2, 'R001')
 ON CONFLICT DO NOTHING;
 
+INSERT INTO CUSTOMER_REFERENCES (CUSTOMERREFID, CUSTOMERID, REFERENCE, CREATEUID, CREATEDATE) VALUES
+    (1, 1, 'ACME-STORES', 0, current_date),
+    (2, 2, 'ACME-WEBSHOP', 0, current_date),
+    (3, 3, 'BOREALIS-DC', 0, current_date),
+    (4, 5, 'COBALT-RETAIL', 0, current_date)
+ON CONFLICT DO NOTHING;
+
 INSERT INTO PRODUCTMASTER (PRODUCTID, GROUPNO, DEPARTMENTNO, TYPENO, STYLENO, STYLEDESC, COLOURCODE, COLOURDESC, SIZECODE, SIZEDESC, SIZESORT, SKUNO,
                            PACKQTY, COSTPRICE, SELLPRICE, PRODUCTWEIGHT, PRODUCTLENGTH, PRODUCTWIDTH, PRODUCTHEIGHT, PRODUCTCUBE, STORAGETYPEID, CREATEUID) VALUES
     (1, 'TOPS', 'APP', 'TSH', 'TS100', 'Crew neck T-shirt', 'WHT', 'White', 'M', 'Medium', 2, '60010001', 1, 45.00, 99.99, 0.20, 300, 250, 20, 0.0015, 1, 0),
@@ -188,12 +195,15 @@ UPDATE BINS SET RPLITEMID = 1, RPLITEMDIMID = 2, RPLMAXQTY = 96, RPLROQTY = 24, 
 UPDATE BINS SET RPLITEMID = 2, RPLITEMDIMID = 2, RPLMAXQTY = 96, RPLROQTY = 24, RPLENABLED = 1
  WHERE BINID = 10 AND RPLITEMID IS NULL;
 
-INSERT INTO LOCATIONS (LOCATIONID, LOCATIONTYPEID, LOCATIONNO, LOCATIONNAME1, ADDRESS1, ADDRESS2, POSTALCODE, COUNTRYCODE, TELEPHONE, EMAIL, CHECKMETHODID, CREATEUID) VALUES
-    (1, 1, 'ST001', 'Acme Northgate Mall', 'Shop 14, Northgate Mall', 'Northgate', '2001', 'ZA', '011 555 0601', 'northgate@acme.example', 1, 0),
-    (2, 1, 'ST002', 'Acme Harbour Centre', 'Shop 3, Harbour Centre', 'Riverside', '8001', 'ZA', '021 555 0602', 'harbour@acme.example', 1, 0),
-    (3, 1, 'ST003', 'Borealis Peak Outfitters', '5 Pass Road', 'Highveld', '3201', 'ZA', '012 555 0603', 'peak@borealis.example', 0, 0),
-    (4, 1, 'ST004', 'Cobalt Home Central', '90 Market Street', 'Northgate', '2001', 'ZA', '011 555 0604', 'central@cobalt.example', 2, 0),
-    (5, 2, 'SUP01', 'Loomcraft Textiles', '2 Mill Lane', 'Northgate', '2002', 'ZA', '011 555 0700', 'sales@loomcraft.example', NULL, 0)
+-- Acme's two stores are children of the Acme store group; suppliers share type 1
+-- with the destinations.
+INSERT INTO LOCATIONS (LOCATIONID, LOCATIONTYPEID, LOCATIONNO, LOCATIONNAME1, ADDRESS1, ADDRESS2, POSTALCODE, COUNTRYCODE, TELEPHONE, EMAIL, CHECKMETHODID, PARENTLOCATIONID, UNPACKBINID, CREATEUID) VALUES
+    (1, 1, 'ST001', 'Acme Northgate Mall', 'Shop 14, Northgate Mall', 'Northgate', '2001', 'ZA', '011 555 0601', 'northgate@acme.example', 1, 6, NULL, 0),
+    (2, 1, 'ST002', 'Acme Harbour Centre', 'Shop 3, Harbour Centre', 'Riverside', '8001', 'ZA', '021 555 0602', 'harbour@acme.example', 1, 6, NULL, 0),
+    (3, 1, 'ST003', 'Borealis Peak Outfitters', '5 Pass Road', 'Highveld', '3201', 'ZA', '012 555 0603', 'peak@borealis.example', 0, NULL, 13, 0),
+    (4, 1, 'ST004', 'Cobalt Home Central', '90 Market Street', 'Northgate', '2001', 'ZA', '011 555 0604', 'central@cobalt.example', 2, NULL, NULL, 0),
+    (5, 1, 'SUP01', 'Loomcraft Textiles', '2 Mill Lane', 'Northgate', '2002', 'ZA', '011 555 0700', 'sales@loomcraft.example', NULL, NULL, NULL, 0),
+    (6, 1, 'GRP01', 'Acme store group', '7 Loom Street', 'Northgate', '2001', 'ZA', '011 555 0300', 'stores@acme.example', 1, NULL, NULL, 0)
 ON CONFLICT DO NOTHING;
 
 INSERT INTO LOCATIONCLIENTS (LOCATIONCLIENTID, LOCATIONID, CLIENTID, UNPACKBINID, SHIPMENTBINID) VALUES
@@ -237,7 +247,7 @@ INSERT INTO LABELROUTES (PRINTEDFROM, TEMPLATEID, PRINTERCODE) VALUES
 ON CONFLICT DO NOTHING;
 \endif
 INSERT INTO REPORTPRINTERS (PRINTERCODE, PRINTERDESC) VALUES ('RP01', 'Office laser printer') ON CONFLICT DO NOTHING;
-INSERT INTO LOCATIONTEMPLATES (LOCATIONID, TEMPLATEID) VALUES (1, 1), (2, 1), (3, 1), (4, 1) ON CONFLICT DO NOTHING;
+INSERT INTO LOCATIONTEMPLATES (LOCATIONID, TEMPLATEID) VALUES (1, 1), (2, 1), (3, 1), (4, 1), (6, 1) ON CONFLICT DO NOTHING;
 INSERT INTO COURIERTEMPLATES (COURIERID, TEMPLATEID) VALUES (1, 1), (2, 1) ON CONFLICT DO NOTHING;
 
 -- The seeded couriers get their despatch lanes.
@@ -351,6 +361,7 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_clientid', 'clients', 'CLIENTID');
     PERFORM pg_temp.sync_sequence('gen_customerid', 'customers', 'CUSTOMERID');
     PERFORM pg_temp.sync_sequence('gen_accountid', 'accounts', 'ACCOUNTID');
+    PERFORM pg_temp.sync_sequence('gen_customer_references_id', 'customer_references', 'CUSTOMERREFID');
     PERFORM pg_temp.sync_sequence('gen_productid', 'productmaster', 'PRODUCTID');
     PERFORM pg_temp.sync_sequence('gen_productbarcodeid', 'productbarcodes', 'PRODUCTBARCODEID');
     PERFORM pg_temp.sync_sequence('gen_itemid', 'items', 'ITEMID');
@@ -404,6 +415,12 @@ SELECT s.name, 'General', s.value, NULL
         ('SHIPMENT_AREAID', '5')
        ) AS s (name, value)
  WHERE NOT EXISTS (SELECT 1 FROM SYSTEMKEYS k WHERE k.KEY_NAME = s.name)
+ON CONFLICT DO NOTHING;
+
+-- The site's word for a customer, for the customer screens' captions.
+INSERT INTO SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE, KEY_DESC)
+SELECT 'CUSTOMER', 'Dictionary', 'Customer', 'Customer'
+ WHERE NOT EXISTS (SELECT 1 FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'CUSTOMER')
 ON CONFLICT DO NOTHING;
 \endif
 

@@ -32,6 +32,11 @@ BEGIN
 
     -- Parties
     PERFORM pg_temp.add_fk('customers', 'FK_CUSTOMERS_1', 'CLIENTID', 'clients', 'CLIENTID');
+    PERFORM pg_temp.add_fk('sysusers_clients', 'FK_SYSUSERS_CLIENTS_2', 'CLIENTID', 'clients', 'CLIENTID');
+    PERFORM pg_temp.add_fk('orderheader', 'FK_ORDERHEADER_CLIENTS', 'CLIENTID', 'clients', 'CLIENTID');
+    PERFORM pg_temp.add_fk('poheader', 'FK_POHEADER_CLIENTS', 'CLIENTID', 'clients', 'CLIENTID');
+    PERFORM pg_temp.add_fk('asnheader', 'FK_ASNHEADER_CLIENTS', 'CLIENTID', 'clients', 'CLIENTID');
+    PERFORM pg_temp.add_fk('customer_buildings', 'FK_CUSTOMER_BUILDINGS_1', 'CUSTOMERID', 'customers', 'CUSTOMERID');
     PERFORM pg_temp.add_fk('accounts', 'FK_ACCOUNTS_1', 'CUSTOMERID', 'customers', 'CUSTOMERID');
     PERFORM pg_temp.add_fk('accounts', 'FK_ACCOUNTS_2', 'ACCOUNTTYPEID', 'accounttypes', 'ACCOUNTTYPEID');
     PERFORM pg_temp.add_fk('customer_references', 'FK_CUSTOMER_REFERENCES_1', 'CUSTOMERID', 'customers', 'CUSTOMERID');

@@ -4,6 +4,7 @@
 // the way an acceptance holds it, and rolls it all back at its end.
 #include <gtest/gtest.h>
 
+#include "sqlscript.h"
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/shell/udmMain.h"
@@ -52,7 +53,11 @@ protected:
 
     TPgConnection &db() { return dm->dbMain(); }
 
-    void exec(const std::string &sql) { RunSQL(*query, QString::fromStdString(sql)); }
+    void exec(const std::string &sql)
+    {
+        for (const QString &statement : SplitSqlScript(QString::fromStdString(sql)))
+            RunSQL(*query, statement);
+    }
 
     std::string scalar(const std::string &sql)
     {

@@ -1,0 +1,75 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class TCore;
+class TPgQuery;
+
+// What the location dialog saves.
+struct TLocationInput {
+    int LocationID = 0; // 0 adds a location
+    int LocationTypeID = 0;
+    QString No, Name1, Name2;
+    QString Address1, Address2, Address3, Address4;
+    QString PostalCode, CountryCode, Email;
+    QString UnpackBinNo; // blank for none
+    bool VAS = false;
+    QString VASText;
+    bool SubPack = false;
+    bool AllowOverAllocate = false;
+    bool RequireWeightAndDims = true;
+    bool CrossDock = false;
+    int CheckMethodID = 0;
+    QString HUB;
+    QList<int> TemplateIDs;
+};
+
+// Destination and supplier locations with their despatch label templates.
+class TCLocations
+{
+public:
+    TCLocations(TCore &core, TPgQuery &query);
+
+    // The first missing required field's message, or empty.
+    static QString Validate(const TLocationInput &input);
+    // Inserts or updates the location and replaces its templates, all in one
+    // transaction; returns its id. A failure leaves nothing written.
+    int Save(const TLocationInput &input);
+    QList<int> TemplateIDs(int locationID);
+
+    // The upper grid: all locations, or only parents; name1 filters by :NAME1 (bind it
+    // with NAME1Pattern). order is the grid's checked sort list, "" for none.
+    static QString ListSQL(bool onlyParents, bool byName1, const QString &order);
+    static QString NAME1Pattern(const QString &text) { return QStringLiteral("%") + text.trimmed() + QStringLiteral("%"); }
+    static QString ChildrenSQL(int parentID, const QString &order);
+    static QString ClientBinsSQL(int locationID);
+
+    // Those of ids that have no children of their own; skipped counts the others.
+    QList<int> Markable(const QList<int> &ids, int &skipped);
+    // One statement each.
+    void SetParent(int parentID, const QList<int> &childIDs);
+    void RemoveChildren(const QList<int> &childIDs);
+    // binID 0 clears the bin; one transaction.
+    void SetUnpackBin(const QList<int> &locationIDs, int binID);
+    void Delete(int locationID);
+    // Every other location gets exactly this one's templates; step runs per location.
+    void ApplyTemplatesToAll(int locationID, const std::function<void(int done, int total)> &step = {});
+
+    // The first failing bin text's message (information), or empty; the ids are set.
+    QString CheckClientBins(const QString &shipmentBin, const QString &unpackBin, int &shipmentBinID,
+                            int &unpackBinID);
+    // clientID 0 adds a row for every client of the site that has none for the location.
+    void AddClientBin(int locationID, int clientID, int shipmentBinID, int unpackBinID);
+    void EditClientBin(int locationClientID, int shipmentBinID, int unpackBinID);
+    void DeleteClientBin(int locationClientID);
+    // Copies the client-bin rows to every listed location but the current one that has
+    // none; copied and skipped count locations.
+    void CopyClientBins(int currentID, const QList<int> &locationClientIDs, const QList<int> &listedIDs, int &copied,
+                        int &skipped);
+
+private:
+    TCore &FCore;
+    TPgQuery &FQuery;
+};
