@@ -236,6 +236,7 @@ void RegisterDespatchNoteLayouts(TReportLayoutRegistry &registry)
 
         page.PageFooter(8).Text(0, 1, 277, 6, QStringLiteral("[frxOrderHeader.NOTE1]")).Name(QStringLiteral("mmNote1"));
     });
+    RegisterDespatchNoteClientLayouts(registry);
 }
 
 TfrmRepDespatchNote::TfrmRepDespatchNote(QWidget *owner, TPgConnection *connection)

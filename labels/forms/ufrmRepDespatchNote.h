@@ -11,6 +11,8 @@ class TPgConnection;
 // The despatch note's base layout (A4 landscape over frxOrderHeader and
 // frxStockDespatched).
 void RegisterDespatchNoteLayouts(TReportLayoutRegistry &registry);
+// The clients' layouts beside it (uDespatchNoteLayouts.cpp).
+void RegisterDespatchNoteClientLayouts(TReportLayoutRegistry &registry);
 
 // The SQL that fills frxStockDespatched for a layout (parameter ORDERID): each layout
 // prints its own detail; empty for a name no layout uses.

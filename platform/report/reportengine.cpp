@@ -621,6 +621,14 @@ private:
             return int(m_out.pages.size());
         if (upper == QLatin1String("TOTALPAGES#"))
             return std::max(m_totalPages, int(m_out.pages.size()));
+        // [PAGE#:N] and [TOTALPAGES#:N]: padded with zeros to N digits.
+        for (const char *t : {"PAGE#:", "TOTALPAGES#:"}) {
+            const QLatin1String prefix(t);
+            bool ok = false;
+            const int digits = upper.startsWith(prefix) ? upper.mid(prefix.size()).toInt(&ok) : 0;
+            if (ok)
+                return QString::number(Resolve(prefix.chopped(1), scope).toInt()).rightJustified(digits, u'0');
+        }
         if (upper == QLatin1String("DATE"))
             return QDate::currentDate();
         if (upper == QLatin1String("TIME"))

@@ -60,7 +60,7 @@ struct TRenderedReport
 //   [FIELD]           a variable, else the field of a dataset being printed (innermost
 //                     first)
 //   [Var]             a variable (SetVariable, or the value handler)
-//   [PAGE#] [TOTALPAGES#] [DATE] [TIME]
+//   [PAGE#] [TOTALPAGES#] [DATE] [TIME]; [PAGE#:2] [TOTALPAGES#:2] padded with zeros
 //   [SUM(FIELD)] [SUM(Dataset.FIELD, Band)] [COUNT(Band)]   over the rows printed in the
 //                     scope of the band that prints them: a data band's footer its run, a
 //                     group footer its group, the page footer its page, the summary all;

@@ -42,7 +42,9 @@ TEST(ReportEngine, PagesAreCountedFirstAndPageFootersCanSkipPageOne)
 {
     TReportLayout layout(QStringLiteral("frxTest"));
     auto p = page(layout);
-    p.PageHeader(20).Text(0, 0, 100, 5, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]")).Name(QStringLiteral("mmPage"));
+    auto ph = p.PageHeader(20);
+    ph.Text(0, 0, 100, 5, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]")).Name(QStringLiteral("mmPage"));
+    ph.Text(0, 10, 100, 5, QStringLiteral("[PAGE#:2]/[TOTALPAGES#:3]"));
     p.PageFooter(10).PrintOnFirstPage(false).Text(0, 0, 100, 5, QStringLiteral("Footer [PAGE#]"));
     p.MasterData(QStringLiteral("Rows"), 10).Band().Text(0, 0, 50, 5, QStringLiteral("[ID]"));
     // Rows start at 30 mm: 25 fit above the bottom margin (287 mm) on page 1, which has
@@ -56,6 +58,7 @@ TEST(ReportEngine, PagesAreCountedFirstAndPageFootersCanSkipPageOne)
     EXPECT_TRUE(pageHas(r.pages[0], QStringLiteral("Page 1 of 3")));
     EXPECT_TRUE(pageHas(r.pages[1], QStringLiteral("Page 2 of 3")));
     EXPECT_TRUE(pageHas(r.pages[2], QStringLiteral("Page 3 of 3")));
+    EXPECT_TRUE(pageHas(r.pages[1], QStringLiteral("02/003")));
     EXPECT_FALSE(pageHas(r.pages[0], QStringLiteral("Footer 1")));
     EXPECT_TRUE(pageHas(r.pages[1], QStringLiteral("Footer 2")));
     EXPECT_TRUE(pageHas(r.pages[2], QStringLiteral("Footer 3")));
