@@ -342,11 +342,10 @@ TCAutoRoute::TLogging TCAutoRoute::loggingOf(const TAutoRouteRule &rule)
 void TCAutoRoute::beginHUSavepoint()
 {
     const QString name = QStringLiteral("autoroute_hu_") + QString::number(++FSavepoint);
-    QString sql;
+    // Two statements: the connection never sends stacked ones.
     if (!FHUSavepoint.isEmpty())
-        sql = QStringLiteral("RELEASE SAVEPOINT ") + TPgConnection::QuoteIdentifier(FHUSavepoint) + QStringLiteral("; ");
-    sql += QStringLiteral("SAVEPOINT ") + TPgConnection::QuoteIdentifier(name);
-    FQuery.Connection()->ExecSQL(sql);
+        FQuery.Connection()->ReleaseSavepoint(FHUSavepoint);
+    FQuery.Connection()->Savepoint(name);
     FHUSavepoint = name;
     FCleanPoint = name;
     FDirty = false;
