@@ -29,11 +29,6 @@ void writeFirstRunValues(platform::SettingsStore &store)
     store.writeString(kDatasetsKey, datasetValue(1, "LocalDatabaseUser"), QStringLiteral("postgres"));
 }
 
-void showErrorBox(const QString &text)
-{
-    ShowError(text);
-}
-
 } // namespace
 
 bool LoadConnectionSettings(const TShowError &showError)
@@ -73,7 +68,7 @@ bool LoadConnectionSettings(platform::SettingsStore &store, const TShowError &sh
         if (showError)
             showError(text);
         else
-            showErrorBox(text);
+            ShowError(text);
         return false;
     }
 }

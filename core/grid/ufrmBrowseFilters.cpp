@@ -23,11 +23,6 @@ enum Column { colName, colCreated, colCreatedBy, ColumnCount };
 constexpr int IdRole = Qt::UserRole;
 constexpr int TextRole = Qt::UserRole + 1;
 
-void showFailure(const Exception &e)
-{
-    if (!dynamic_cast<const EAbort *>(&e))
-        ShowError(e.message());
-}
 
 } // namespace
 
@@ -111,7 +106,7 @@ void TfrmBrowseFilters::ShowFilters()
     try {
         list = FFilters->List(system ? FilterTypeSystem : FilterTypeUser, gCore->User().FUID);
     } catch (const Exception &e) {
-        showFailure(e);
+        ShowException(e);
     }
     {
         const QSignalBlocker quiet(FGrid);
@@ -181,7 +176,7 @@ void TfrmBrowseFilters::RenameFilter()
     try {
         FFilters->Rename(id, name);
     } catch (const Exception &e) {
-        showFailure(e);
+        ShowException(e);
     }
     ShowFilters();
 }
@@ -194,7 +189,7 @@ void TfrmBrowseFilters::DeleteFilter()
     try {
         FFilters->Delete(id);
     } catch (const Exception &e) {
-        showFailure(e);
+        ShowException(e);
     }
     ShowFilters();
 }

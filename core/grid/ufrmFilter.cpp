@@ -56,11 +56,6 @@ bool isJoiningWord(const QString &word)
         || word.compare(QLatin1String("OR"), Qt::CaseInsensitive) == 0;
 }
 
-void showFailure(const Exception &e)
-{
-    if (!dynamic_cast<const EAbort *>(&e))
-        ShowError(e.message());
-}
 
 } // namespace
 
@@ -381,7 +376,7 @@ void TfrmFilter::FormClose()
                 auto handler = ds.AfterScroll;
                 handler(ds);
             } catch (const Exception &e) {
-                showFailure(e);
+                ShowException(e);
             }
         }
     }
@@ -499,7 +494,7 @@ void TfrmFilter::FieldsChange(int row)
             if (FDataSet && FDataSet->Active())
                 FDataSet->First();
         } catch (const Exception &e) {
-            showFailure(e);
+            ShowException(e);
         }
         FBusy = false;
         FStop = false;
@@ -579,7 +574,7 @@ void TfrmFilter::ValueChosen(const QString &value)
         if (FDataSet && FDataSet->Active())
             FDataSet->First();
     } catch (const Exception &e) {
-        showFailure(e);
+        ShowException(e);
     }
     FBusy = false;
     FStop = false;
@@ -676,7 +671,7 @@ bool TfrmFilter::ApplyFilter(bool closeAfter)
         } catch (const Exception &e) {
             ok = false;
             FResult->clear();
-            showFailure(e);
+            ShowException(e);
         }
         FOK->setEnabled(true);
         FApply->setEnabled(true);

@@ -1,5 +1,6 @@
 // Delivery acceptance: staged stock of a delivery released (or held for QC).
 #include "core/stock/uAcceptDelivery.h"
+#include "core/stock/uStockStatuses.h"
 
 #include "core/business/uCore.h"
 
@@ -16,10 +17,8 @@ namespace {
 
 constexpr int kAccepted = 1042;
 constexpr int kPOClosed = 1021;
-constexpr int kIdle = 1053;
 constexpr int kStaged = 1062;
 constexpr int kOnHold = 1063;
-constexpr int kAvailable = 1070;
 constexpr int kReceiptReason = 100;
 
 const QString &AlreadyAcceptedText()

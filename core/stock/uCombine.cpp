@@ -1,5 +1,6 @@
 // Combining handling units and archiving emptied ones.
 #include "core/stock/uCombine.h"
+#include "core/stock/uStockStatuses.h"
 
 #include "core/business/uCore.h"
 
@@ -16,8 +17,6 @@
 
 namespace {
 
-constexpr int kIdle = 1053;
-constexpr int kAvailable = 1070;
 constexpr int kCombineTransaction = 113;
 constexpr int kCombineArchiveReason = 130;
 // First key of the advisory lock on a new unit's number; the second is the number's hash.

@@ -9,10 +9,6 @@
 
 namespace {
 
-const TUser &SessionUser()
-{
-    return gCore->User();
-}
 
 QString RankedAboveText(int ownRank, int levelRank)
 {
@@ -70,7 +66,7 @@ int TAccessLevelService::NewLevel()
         FQuery->SetSQL(QStringLiteral("Insert into ACCESSLEVELS (ACCESSLEVELID, ACCESSLEVELNAME, ACCESSLEVELRANK, "
                                       "CREATEUID) Values (:ID, '', 100, :UID)"));
         FQuery->ParamByName("ID").SetAsInteger(levelID);
-        FQuery->ParamByName("UID").SetAsInteger(SessionUser().FUID);
+        FQuery->ParamByName("UID").SetAsInteger(gCore->User().FUID);
         FQuery->Execute();
         transaction.Commit();
         return levelID;
@@ -112,7 +108,7 @@ bool TAccessLevelService::DeleteLevel(int levelID)
 
 bool TAccessLevelService::MayEdit(int levelID)
 {
-    const TUser &user = SessionUser();
+    const TUser &user = gCore->User();
     // The site's administrator rank may edit every level, its own included.
     if (user.FAccessLevelRank == 0)
         return true;
@@ -166,7 +162,7 @@ QList<TLevelRight> TAccessLevelService::ModuleRights(int levelID, const QString 
 bool TAccessLevelService::MayGrant(const TLevelRight &right) const
 {
     // Rank 0 may give any right, also one that no level holds yet.
-    return SessionUser().FAccessLevelRank == 0 || gCore->HasAction(right.Name);
+    return gCore->User().FAccessLevelRank == 0 || gCore->HasAction(right.Name);
 }
 
 bool TAccessLevelService::SetRight(int levelID, const QString &description, bool granted)
@@ -203,7 +199,7 @@ bool TAccessLevelService::SetRight(int levelID, const QString &description, bool
 bool TAccessLevelService::Save(int levelID, const QString &name, int rank)
 {
     const QString trimmed = name.trimmed();
-    const int ownRank = SessionUser().FAccessLevelRank;
+    const int ownRank = gCore->User().FAccessLevelRank;
     try {
         TPgTransaction transaction(*FQuery->Connection());
         if (trimmed.isEmpty())

@@ -20,21 +20,17 @@ const QString TUserService::PasswordPattern =
 
 namespace {
 
-const TUser &SessionUser()
-{
-    return gCore->User();
-}
 
 // Rank 0 is the site's administrator: any level, right and client may be given.
 bool IsAdministrator()
 {
-    return SessionUser().FAccessLevelRank == 0;
+    return gCore->User().FAccessLevelRank == 0;
 }
 
 // The session's rights and clients as parameters of the checks below.
 void BindGrantor(TPgQuery &q)
 {
-    const TUser &user = SessionUser();
+    const TUser &user = gCore->User();
     if (TPgParam *p = q.FindParam("GRANTOR_RANK"))
         p->SetAsInteger(user.FAccessLevelRank);
     if (TPgParam *p = q.FindParam("GRANTOR_ADMIN"))
@@ -176,7 +172,7 @@ QString TUserService::RankRefusalText(int ownRank, int userRank)
 
 bool TUserService::CheckUserRank(int uid)
 {
-    const int ownRank = SessionUser().FAccessLevelRank;
+    const int ownRank = gCore->User().FAccessLevelRank;
     const int userRank = UserRank(uid);
     if (userRank >= ownRank)
         return true;
@@ -280,7 +276,7 @@ bool TUserService::SaveUser(TUserRecord &user, const QString &pin, bool newUser)
             ShowInformation(QStringLiteral("Please select an access level."));
             return false;
         }
-        if (!newUser && user.UID == SessionUser().FUID && !IsAdministrator()) {
+        if (!newUser && user.UID == gCore->User().FUID && !IsAdministrator()) {
             FQuery->SetSQL(QStringLiteral("Select ACCESSLEVELID From SYSUSERS Where UID = :UID For Update"));
             FQuery->ParamByName("UID").SetAsInteger(user.UID);
             FQuery->Open();
@@ -315,7 +311,7 @@ bool TUserService::SaveUser(TUserRecord &user, const QString &pin, bool newUser)
                                 "localtimestamp, :CREATEUID, :COMPANY, :JOBFUNCTION, :EMAIL, :NOTE)"),
                  [&](TPgQuery &q) {
                      q.ParamByName("UID").SetAsInteger(uid);
-                     q.ParamByName("CREATEUID").SetAsInteger(SessionUser().FUID);
+                     q.ParamByName("CREATEUID").SetAsInteger(gCore->User().FUID);
                      bindCommon(q);
                  });
         } else {
@@ -448,7 +444,7 @@ QList<QPair<QString, int>> TUserService::AssignableLevels(int uid)
 {
     QList<QPair<QString, int>> levels;
     // Editing oneself: only the level one has (an administrator excepted).
-    const bool self = uid != 0 && uid == SessionUser().FUID && !IsAdministrator();
+    const bool self = uid != 0 && uid == gCore->User().FUID && !IsAdministrator();
     FQuery->Close();
     FQuery->SetSQL(self ? QStringLiteral("Select a.ACCESSLEVELID, a.ACCESSLEVELNAME From ACCESSLEVELS a "
                                          "Join SYSUSERS u On u.ACCESSLEVELID = a.ACCESSLEVELID Where u.UID = :UID")
@@ -482,7 +478,7 @@ bool TUserService::AddClient(int uid, int clientID)
              [&](TPgQuery &q) {
                  q.ParamByName("UID").SetAsInteger(uid);
                  q.ParamByName("CLIENTID").SetAsInteger(clientID);
-                 q.ParamByName("CREATEUID").SetAsInteger(SessionUser().FUID);
+                 q.ParamByName("CREATEUID").SetAsInteger(gCore->User().FUID);
              });
         transaction.Commit();
         return true;
@@ -527,7 +523,7 @@ bool TUserService::ChangeOwnPassword(const QString &current, const QString &newP
     };
     if (focus)
         *focus = TPasswordField::None;
-    const QString userNo = SessionUser().FUserNo;
+    const QString userNo = gCore->User().FUserNo;
     const QString password = newPassword.trimmed();
     try {
         FQuery->Close();
