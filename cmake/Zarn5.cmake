@@ -87,6 +87,11 @@ function(zarn5_folder_library name)
   target_include_directories(zarn5_${name} PRIVATE ${incdir})
   target_include_directories(zarn5_${name} PUBLIC ${CMAKE_BINARY_DIR}/generated)
   target_precompile_headers(zarn5_${name} PRIVATE ${ZARN5_PCH_HEADERS})
+  if(ZARN5_UNITY)
+    # One parse of the Qt headers per batch of sixteen units; file-local names must
+    # therefore be unique within a library.
+    set_target_properties(zarn5_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+  endif()
   if(ZARN5_WERROR)
     set_target_properties(zarn5_${name} PROPERTIES COMPILE_WARNING_AS_ERROR ON)
   endif()

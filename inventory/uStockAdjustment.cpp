@@ -12,12 +12,6 @@ namespace {
 
 constexpr int ClosedOrderStatus = 1450;
 
-QVariant TextOrNull(const QString &text)
-{
-    const QString v = text.trimmed();
-    return v.isEmpty() ? QVariant() : QVariant(v);
-}
-
 // "QTYPD" as the messages name it: "QtyPD".
 QString BucketCaption(const QString &bucket)
 {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char *const SelectFrom =
+const char *const AdjustmentsSelectFrom =
     "select sa.TRANID, sa.TRANDATE, r.REASONDESC, sa.UNITQTY, concat_ws(' ', u.USERNAME, u.USERSURNAME) as TRANUSER,"
     " cl.CLIENTDESC, cu.CUSTOMERDESC, i.ITEMATT1, i.ITEMATT2, i.ITEMATT3, i.ITEMATTVALUE1, i.ITEMATTVALUE2,"
     " i.ITEMATTVALUE3, pm.DEPARTMENTNO, pm.STYLENO, pm.STYLEDESC, pm.COLOURDESC, pm.SIZEDESC, pm.SKUNO,"
@@ -35,7 +35,7 @@ const char *const SelectFrom =
     " left join ROUTETYPES rt on rt.ROUTETYPEID = ra.ROUTETYPEID"
     " left join SYSUSERS su on su.UID = sa.SUID";
 
-class TConditions
+class TAdjustmentConditions
 {
 public:
     void Add(const QString &condition, const QString &param, const QVariant &value)
@@ -81,7 +81,7 @@ const QList<std::pair<QString, QString>> &TCStockAdjustmentEnquiry::Columns()
 
 TAdjustmentStatement TCStockAdjustmentEnquiry::Build(const TAdjustmentFilter &filter)
 {
-    TConditions c;
+    TAdjustmentConditions c;
     if (const QString del = filter.DeliveryID.trimmed(); !del.isEmpty()) {
         bool ok = false;
         const int id = del.toInt(&ok);
@@ -139,7 +139,7 @@ TAdjustmentStatement TCStockAdjustmentEnquiry::Build(const TAdjustmentFilter &fi
     c.AddText(QStringLiteral("u.USERNO"), QStringLiteral("USERNO"), filter.UserNo);
 
     TAdjustmentStatement statement;
-    statement.SQL = QLatin1String(SelectFrom) + QStringLiteral(" where ") + c.FWhere.join(QStringLiteral(" and "))
+    statement.SQL = QLatin1String(AdjustmentsSelectFrom) + QStringLiteral(" where ") + c.FWhere.join(QStringLiteral(" and "))
                     + QStringLiteral(" order by sa.TRANDATE, sa.TRANID");
     statement.Params = c.FParams;
     return statement;

@@ -25,12 +25,6 @@ const char *const LineSelect =
     " left join STATUS s on s.STATUSID = hl.STATUSID"
     " where hl.HULINEID = :HULINEID::int";
 
-QVariant TextOrNull(const QString &text)
-{
-    const QString v = text.trimmed();
-    return v.isEmpty() ? QVariant() : QVariant(v);
-}
-
 } // namespace
 
 TCStockStatusChange::TCStockStatusChange(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}

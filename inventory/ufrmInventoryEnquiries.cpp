@@ -1,4 +1,5 @@
 #include "inventory/ufrmInventoryEnquiries.h"
+#include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
@@ -22,8 +23,6 @@
 
 namespace {
 
-const QString AllText = QStringLiteral("[all]");
-
 // The toggles' captions and object names, in grouping order.
 const char *const GroupCaptions[igCount] = {
     "Client", "Customer", "ItemAtt1", "ItemAtt2", "ItemAtt3", "ItemAtt4", "ItemAtt5", "ItemAttValue1",
@@ -44,11 +43,6 @@ const std::pair<const char *, const char *> ResultColumns[] = {
 };
 
 // The key of a look-up box, empty at "[all]".
-QString KeyOf(TJHComboBox *box)
-{
-    return box->currentText() == AllText ? QString() : box->Actual();
-}
-
 } // namespace
 
 TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
@@ -165,7 +159,7 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
         gCore->FillStatusSubGroups(FSubGroup, true);
     });
     if (FCustomer->count() == 0)
-        gCore->FillCustomersOfClient(FCustomer, AllText, true);
+        gCore->FillCustomersOfClient(FCustomer, kAllText, true);
     if (FArea->count() == 0)
         ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FArea, FBuilding, false, true); });
     if (FStatus->count() == 0)
@@ -183,9 +177,9 @@ void TfrmInventoryEnquiries::FormShow()
 
 void TfrmInventoryEnquiries::StatusSubGroupChange()
 {
-    if (FSubGroup->currentText() == AllText || FSubGroup->currentText().isEmpty()) {
+    if (FSubGroup->currentText() == kAllText || FSubGroup->currentText().isEmpty()) {
         FStatus->Clear();
-        FStatus->AddItem(AllText, QStringLiteral("0"));
+        FStatus->AddItem(kAllText, QStringLiteral("0"));
         FStatus->setCurrentIndex(0);
         return;
     }
@@ -195,26 +189,26 @@ void TfrmInventoryEnquiries::StatusSubGroupChange()
 TInventoryFilter TfrmInventoryEnquiries::Filter()
 {
     TInventoryFilter f;
-    f.ClientID = KeyOf(FClient);
-    f.CustomerID = KeyOf(FCustomer);
+    f.ClientID = SelectedKeyOrAll(FClient);
+    f.CustomerID = SelectedKeyOrAll(FCustomer);
     f.UserClientIDs = gCore->User().FClientIDs.split(u',', Qt::SkipEmptyParts);
     for (int n = 0; n < 5; ++n)
         f.ItemAtt[size_t(n)] = FItemAtt[size_t(n)]->text();
     for (int n = 0; n < 3; ++n)
         f.ItemAttValue[size_t(n)] = FItemAttValue[size_t(n)]->text();
-    f.DepartmentNo = KeyOf(FDep);
+    f.DepartmentNo = SelectedKeyOrAll(FDep);
     f.StyleNo = FStyle->text();
     f.Colour = FColour->text();
     f.Size = FSize->text();
     f.SKU = FSKU->text();
-    f.BuildingID = KeyOf(FBuilding);
-    f.AreaID = KeyOf(FArea);
+    f.BuildingID = SelectedKeyOrAll(FBuilding);
+    f.AreaID = SelectedKeyOrAll(FArea);
     f.BinNo = FBin->text();
     f.HUNo = FHU->text();
     f.Note1 = FNote1->text();
     f.Note2 = FNote2->text();
-    f.StatusSubGroup = FSubGroup->currentText() == AllText ? QString() : FSubGroup->currentText();
-    f.StatusID = KeyOf(FStatus);
+    f.StatusSubGroup = FSubGroup->currentText() == kAllText ? QString() : FSubGroup->currentText();
+    f.StatusID = SelectedKeyOrAll(FStatus);
     return f;
 }
 

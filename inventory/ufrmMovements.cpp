@@ -1,4 +1,5 @@
 #include "inventory/ufrmMovements.h"
+#include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
@@ -19,13 +20,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString AllText = QStringLiteral("[all]");
-
-QString KeyOf(TJHComboBox *box)
-{
-    return box->currentText() == AllText ? QString() : box->Actual();
-}
 
 } // namespace
 
@@ -147,7 +141,7 @@ TfrmMovements::TfrmMovements(QWidget *owner) : TfrmBase(owner)
         if (area->count() == 0)
             ShowErrorsOf([&] { gCore->FillAreasOfBuildingCombo(area, building, false, true); });
     if (FCustomer->count() == 0)
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, AllText, true); });
+        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, kAllText, true); });
     FDateRange->setCurrentIndex(int(MovementDateRanges().indexOf(QStringLiteral("Today only"))));
     DateRangeChange();
 }
@@ -167,10 +161,10 @@ TMovementFilter TfrmMovements::Filter()
     TMovementFilter f;
     f.StartDate = FStartDate->date();
     f.EndDate = FEndDate->date();
-    f.TranTypeID = KeyOf(FTranType);
+    f.TranTypeID = SelectedKeyOrAll(FTranType);
     f.UserNo = FUser->text();
-    f.ClientID = KeyOf(FClient);
-    f.CustomerID = KeyOf(FCustomer);
+    f.ClientID = SelectedKeyOrAll(FClient);
+    f.CustomerID = SelectedKeyOrAll(FCustomer);
     f.UserClientIDs = gCore->User().FClientIDs.split(u',', Qt::SkipEmptyParts);
     for (int n = 0; n < 3; ++n) {
         f.ItemAtt[size_t(n)] = FItemAtt[size_t(n)]->text();
@@ -180,13 +174,13 @@ TMovementFilter TfrmMovements::Filter()
     f.Colour = FColour->text();
     f.Size = FSize->text();
     f.SKU = FSKU->text();
-    f.FromBuildingID = KeyOf(FFromBuilding);
-    f.FromAreaID = KeyOf(FFromArea);
+    f.FromBuildingID = SelectedKeyOrAll(FFromBuilding);
+    f.FromAreaID = SelectedKeyOrAll(FFromArea);
     f.FromBinNo = FFromBin->text();
     f.FromPalletNo = FFromPallet->text();
     f.FromHUNo = FFromHU->text();
-    f.ToBuildingID = KeyOf(FToBuilding);
-    f.ToAreaID = KeyOf(FToArea);
+    f.ToBuildingID = SelectedKeyOrAll(FToBuilding);
+    f.ToAreaID = SelectedKeyOrAll(FToArea);
     f.ToBinNo = FToBin->text();
     f.ToPalletNo = FToPallet->text();
     f.ToHUNo = FToHU->text();

@@ -1,4 +1,5 @@
 #include "inventory/ufrmStockAdjustments.h"
+#include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
@@ -22,13 +23,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString AllText = QStringLiteral("[all]");
-
-QString KeyOf(TJHComboBox *box)
-{
-    return box->currentText() == AllText || box->currentIndex() < 0 ? QString() : box->Actual();
-}
 
 } // namespace
 
@@ -167,7 +161,7 @@ TfrmStockAdjustments::TfrmStockAdjustments(QWidget *owner) : TfrmBase(owner)
     if (FAreas->count() == 0)
         ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); });
     if (FCustomers->count() == 0)
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, AllText, true); });
+        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, kAllText, true); });
 }
 
 TfrmStockAdjustments::~TfrmStockAdjustments() = default;
@@ -184,12 +178,12 @@ TAdjustmentFilter TfrmStockAdjustments::Filter()
     TAdjustmentFilter f;
     f.StartDate = FStartDate->date();
     f.EndDate = FEndDate->date();
-    f.ReasonID = KeyOf(FReasons);
-    f.SubReasonID = KeyOf(FSubReasons);
+    f.ReasonID = SelectedKeyOrAll(FReasons);
+    f.SubReasonID = SelectedKeyOrAll(FSubReasons);
     f.ExcludeIntake = FExcludeIntake->isChecked();
     f.ExcludeShipment = FExcludeShipment->isChecked();
-    f.ClientID = KeyOf(FClients);
-    f.CustomerID = KeyOf(FCustomers);
+    f.ClientID = SelectedKeyOrAll(FClients);
+    f.CustomerID = SelectedKeyOrAll(FCustomers);
     for (int n = 0; n < 3; ++n) {
         f.ItemAtt[size_t(n)] = FItemAtt[size_t(n)]->text();
         f.ItemAttValue[size_t(n)] = FItemAttValue[size_t(n)]->text();
@@ -198,8 +192,8 @@ TAdjustmentFilter TfrmStockAdjustments::Filter()
     f.Colour = FColour->text();
     f.Size = FSize->text();
     f.SKU = FSKU->text();
-    f.BuildingID = KeyOf(FBuildings);
-    f.AreaID = KeyOf(FAreas);
+    f.BuildingID = SelectedKeyOrAll(FBuildings);
+    f.AreaID = SelectedKeyOrAll(FAreas);
     f.BinNo = FBin->text();
     f.PalletNo = FPallet->text();
     f.HUNo = FHU->text();

@@ -12,7 +12,7 @@
 namespace {
 
 template <class Work>
-void inTransaction(TPgQuery &query, Work &&work)
+void inOwnTransaction(TPgQuery &query, Work &&work)
 {
     StartQueryTransaction(query, false);
     try {
@@ -69,7 +69,7 @@ bool TCLabelPrinters::Save(const QString &editMode, const TLabelPrinterRecord &r
     if (editing && !Confirm(QStringLiteral("Commit your changes?")))
         return false;
     try {
-        inTransaction(FQuery, [&] {
+        inOwnTransaction(FQuery, [&] {
             FQuery.Close();
             FQuery.SetSQL(editing ? QStringLiteral("update LABELPRINTERS set PRINTERNAME = :PRINTERNAME, "
                                                    "HOSTNAME = :HOSTNAME, PRINTPORT = :PRINTPORT, "
@@ -99,7 +99,7 @@ bool TCLabelPrinters::DeletePrinter(const QString &printerCode)
 {
     if (!Confirm(QStringLiteral("Are you sure you want to delete the printer?")))
         return false;
-    inTransaction(FQuery, [&] {
+    inOwnTransaction(FQuery, [&] {
         bindCode(FQuery, QStringLiteral("select count(*) from LABELSPOOL where PRINTERCODE = :PRINTERCODE"),
                  printerCode);
         const int jobs = FQuery.Fields(0).AsInteger();
@@ -115,7 +115,7 @@ bool TCLabelPrinters::ClearPrintQueue(const QString &printerCode)
 {
     if (!Confirm(QStringLiteral("Are you sure you want clear the print qeue for this printer?")))
         return false;
-    inTransaction(FQuery, [&] {
+    inOwnTransaction(FQuery, [&] {
         bindCode(FQuery, QStringLiteral("delete from LABELSPOOL where PRINTERCODE = :PRINTERCODE"), printerCode);
     });
     return true;

@@ -7,13 +7,6 @@
 
 namespace {
 
-// Blank optional texts are stored as NULL.
-QVariant textOrNull(const QString &text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? QVariant() : QVariant(t);
-}
-
 } // namespace
 
 TCClients::TCClients(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
@@ -48,14 +41,14 @@ int TCClients::Save(const TClientInput &input)
         {QStringLiteral("CLIENTNO"), input.No.trimmed()},
         {QStringLiteral("CLIENTNAME"), input.Name.trimmed()},
         {QStringLiteral("CLIENTDESC"), input.Description.trimmed()},
-        {QStringLiteral("ADDRESS1"), textOrNull(input.Address1)},
-        {QStringLiteral("ADDRESS2"), textOrNull(input.Address2)},
-        {QStringLiteral("ADDRESS3"), textOrNull(input.Address3)},
-        {QStringLiteral("ADDRESS4"), textOrNull(input.Address4)},
-        {QStringLiteral("POSTALCODE"), textOrNull(input.PostalCode)},
-        {QStringLiteral("TELEPHONE"), textOrNull(input.Telephone)},
-        {QStringLiteral("EMAIL"), textOrNull(input.Email)},
-        {QStringLiteral("CONTACT"), textOrNull(input.Contact)},
+        {QStringLiteral("ADDRESS1"), TextOrNull(input.Address1)},
+        {QStringLiteral("ADDRESS2"), TextOrNull(input.Address2)},
+        {QStringLiteral("ADDRESS3"), TextOrNull(input.Address3)},
+        {QStringLiteral("ADDRESS4"), TextOrNull(input.Address4)},
+        {QStringLiteral("POSTALCODE"), TextOrNull(input.PostalCode)},
+        {QStringLiteral("TELEPHONE"), TextOrNull(input.Telephone)},
+        {QStringLiteral("EMAIL"), TextOrNull(input.Email)},
+        {QStringLiteral("CONTACT"), TextOrNull(input.Contact)},
         {QStringLiteral("CREATEUID"), FCore.User().FUID},
     };
     if (input.ClientID <= 0)

@@ -7,12 +7,6 @@
 
 namespace {
 
-QVariant textOrNull(const QString &text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? QVariant() : QVariant(t);
-}
-
 } // namespace
 
 TCCustomers::TCCustomers(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
@@ -117,9 +111,9 @@ int TCCustomers::SaveAccount(const TAccountInput &input)
         {QStringLiteral("ACCOUNTTYPEID"), input.AccountTypeID},
         {QStringLiteral("CLIENTREF"), input.ClientRef.trimmed()},
         {QStringLiteral("BILLING_ADDRESS1"), input.Address1.trimmed()},
-        {QStringLiteral("BILLING_ADDRESS2"), textOrNull(input.Address2)},
-        {QStringLiteral("BILLING_ADDRESS3"), textOrNull(input.Address3)},
-        {QStringLiteral("BILLING_ADDRESS4"), textOrNull(input.Address4)},
+        {QStringLiteral("BILLING_ADDRESS2"), TextOrNull(input.Address2)},
+        {QStringLiteral("BILLING_ADDRESS3"), TextOrNull(input.Address3)},
+        {QStringLiteral("BILLING_ADDRESS4"), TextOrNull(input.Address4)},
     };
     // Every bound name must occur in the statement; the insert alone takes these.
     if (add) {

@@ -7,12 +7,6 @@
 
 namespace {
 
-QVariant textOrNull(const QString &text)
-{
-    const QString t = text.trimmed();
-    return t.isEmpty() ? QVariant() : QVariant(t);
-}
-
 } // namespace
 
 TCLocations::TCLocations(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
@@ -70,22 +64,22 @@ int TCLocations::Save(const TLocationInput &input)
         {QStringLiteral("TYPEID"), input.LocationTypeID > 0 ? QVariant(input.LocationTypeID) : QVariant()},
         {QStringLiteral("NO"), input.No.trimmed()},
         {QStringLiteral("NAME1"), input.Name1.trimmed()},
-        {QStringLiteral("NAME2"), textOrNull(input.Name2)},
-        {QStringLiteral("ADDRESS1"), textOrNull(input.Address1)},
-        {QStringLiteral("ADDRESS2"), textOrNull(input.Address2)},
-        {QStringLiteral("ADDRESS3"), textOrNull(input.Address3)},
-        {QStringLiteral("ADDRESS4"), textOrNull(input.Address4)},
-        {QStringLiteral("POSTALCODE"), textOrNull(input.PostalCode)},
-        {QStringLiteral("COUNTRYCODE"), textOrNull(input.CountryCode)},
-        {QStringLiteral("EMAIL"), textOrNull(input.Email)},
+        {QStringLiteral("NAME2"), TextOrNull(input.Name2)},
+        {QStringLiteral("ADDRESS1"), TextOrNull(input.Address1)},
+        {QStringLiteral("ADDRESS2"), TextOrNull(input.Address2)},
+        {QStringLiteral("ADDRESS3"), TextOrNull(input.Address3)},
+        {QStringLiteral("ADDRESS4"), TextOrNull(input.Address4)},
+        {QStringLiteral("POSTALCODE"), TextOrNull(input.PostalCode)},
+        {QStringLiteral("COUNTRYCODE"), TextOrNull(input.CountryCode)},
+        {QStringLiteral("EMAIL"), TextOrNull(input.Email)},
         {QStringLiteral("VAS"), input.VAS ? 1 : 0},
-        {QStringLiteral("VASTEXT"), textOrNull(input.VASText)},
+        {QStringLiteral("VASTEXT"), TextOrNull(input.VASText)},
         {QStringLiteral("SUBPACK"), input.SubPack ? 1 : 0},
         {QStringLiteral("OVERALLOCATE"), input.AllowOverAllocate ? 1 : 0},
         {QStringLiteral("WEIGHTDIMS"), input.RequireWeightAndDims ? 1 : 0},
         {QStringLiteral("XDOCK"), input.CrossDock ? 1 : 0},
         {QStringLiteral("CHECKMETHODID"), input.CheckMethodID},
-        {QStringLiteral("HUB"), textOrNull(input.HUB.trimmed().left(10))},
+        {QStringLiteral("HUB"), TextOrNull(input.HUB.trimmed().left(10))},
         {QStringLiteral("UNPACKBINID"), unpackBinID > 0 ? QVariant(unpackBinID) : QVariant()},
     };
     if (add) {

@@ -1,4 +1,5 @@
 #include "setup/ufrmLayout.h"
+#include "core/widgets/uScreenParts.h"
 
 #include "core/business/uCore.h"
 #include "core/business/uLayoutImport.h"
@@ -58,15 +59,6 @@ TDBGrid *MakeGrid(QWidget *owner, const char *name, TDataSource *source, std::in
     grid->SetDataSource(source);
     grid->setContextMenuPolicy(Qt::CustomContextMenu);
     return grid;
-}
-
-QGroupBox *Group(QWidget *owner, const char *name, const QString &title, QWidget *content)
-{
-    auto *group = new QGroupBox(title, owner);
-    group->setObjectName(QLatin1String(name));
-    auto *layout = new QVBoxLayout(group);
-    layout->addWidget(content);
-    return group;
 }
 
 QString Text(TPgQuery *q, const char *field)
@@ -175,14 +167,14 @@ TfrmLayout::TfrmLayout(QWidget *owner) : TfrmBase(owner)
     binsLayout->addWidget(FBinsGrid, 1);
 
     auto *top = new QSplitter(Qt::Horizontal, this);
-    top->addWidget(Group(this, "grpBuildings", QStringLiteral(" Buildings "), FBuildingsGrid));
+    top->addWidget(MakeGroupBox(this, "grpBuildings", QStringLiteral(" Buildings "), FBuildingsGrid));
     top->addWidget(FRuleGroup);
     top->setStretchFactor(0, 3);
     top->setStretchFactor(1, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(top, 1);
-    layout->addWidget(Group(this, "grpAreas", QStringLiteral(" Areas "), FAreasGrid), 1);
-    layout->addWidget(Group(this, "grpBins", QStringLiteral(" Bins "), binsPanel), 1);
+    layout->addWidget(MakeGroupBox(this, "grpAreas", QStringLiteral(" Areas "), FAreasGrid), 1);
+    layout->addWidget(MakeGroupBox(this, "grpBins", QStringLiteral(" Bins "), binsPanel), 1);
 
     auto menu = [this](const char *name) {
         auto *m = new QMenu(this);

@@ -1,4 +1,5 @@
 #include "setup/ufrmZones.h"
+#include "core/widgets/uScreenParts.h"
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
@@ -18,18 +19,6 @@
 #include <QGroupBox>
 #include <QMenu>
 #include <QVBoxLayout>
-
-namespace {
-
-QGroupBox *Group(QWidget *owner, const char *name, const QString &title, QWidget *content)
-{
-    auto *group = new QGroupBox(title, owner);
-    group->setObjectName(QLatin1String(name));
-    (new QVBoxLayout(group))->addWidget(content);
-    return group;
-}
-
-} // namespace
 
 TfrmZones::TfrmZones(QWidget *owner) : TfrmBase(owner)
 {
@@ -73,8 +62,8 @@ TfrmZones::TfrmZones(QWidget *owner) : TfrmBase(owner)
     FAreasGrid->SetDataSource(FAreasSource);
 
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(Group(this, "grpZones", QStringLiteral(" Zones "), FZonesGrid), 1);
-    layout->addWidget(Group(this, "grpAreas", QStringLiteral(" Areas "), FAreasGrid), 1);
+    layout->addWidget(MakeGroupBox(this, "grpZones", QStringLiteral(" Zones "), FZonesGrid), 1);
+    layout->addWidget(MakeGroupBox(this, "grpAreas", QStringLiteral(" Areas "), FAreasGrid), 1);
 
     FZonesMenu = new QMenu(this);
     FZonesMenu->setObjectName(QStringLiteral("ppZones"));

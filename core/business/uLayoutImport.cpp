@@ -16,12 +16,6 @@ enum TLayoutField {
     fICartTag, fPriority, fSlottingEnabled, fSlottingRule, FieldCount
 };
 
-// Blank optional values are stored as NULL.
-QVariant TextOrNull(const QString &text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
 } // namespace
 
 struct TCLayoutImport::TLineFields {

@@ -391,6 +391,12 @@ int SetSequenceIncrement(TPgQuery &query, const QString &sequenceName, int incre
 
 // --- parameter setters -------------------------------------------------------------------
 
+QVariant TextOrNull(const QString &text)
+{
+    const QString t = text.trimmed();
+    return t.isEmpty() ? QVariant() : QVariant(t);
+}
+
 void SetParamString(TPgQuery &query, QAnyStringView name, const QString &value)
 {
     TPgParam &p = query.ParamByName(name);

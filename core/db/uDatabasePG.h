@@ -93,6 +93,9 @@ int GetNextSequenceValue(TPgQuery &query, const QString &sequenceName);
 int GetSequenceLastValue(TPgQuery &query, const QString &sequenceName);
 int SetSequenceIncrement(TPgQuery &query, const QString &sequenceName, int increment);
 
+// A blank optional text as NULL, otherwise the text trimmed (for value lists of RunSQL).
+QVariant TextOrNull(const QString &text);
+
 // Parameter setters: blank text, 0 and an invalid date-time are written as NULL.
 void SetParamString(TPgQuery &query, QAnyStringView name, const QString &value);
 void SetParamIntText(TPgQuery &query, QAnyStringView name, const QString &value);

@@ -6,7 +6,9 @@
 
 #include <QBoxLayout>
 #include <QFont>
+#include <QGroupBox>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QPushButton>
 
 TDataGrid MakeDataGrid(QWidget *owner, TPgConnection *connection, const char *queryName, const char *gridName,
@@ -28,6 +30,14 @@ TDataGrid MakeDataGrid(QWidget *owner, TPgConnection *connection, const char *qu
             parts.Grid->AddColumn(column.FieldName, column.Title, column.Width);
     parts.Grid->SetDataSource(parts.Source);
     return parts;
+}
+
+QGroupBox *MakeGroupBox(QWidget *owner, const char *name, const QString &title, QWidget *content)
+{
+    auto *group = new QGroupBox(title, owner);
+    group->setObjectName(QLatin1String(name));
+    (new QVBoxLayout(group))->addWidget(content);
+    return group;
 }
 
 QLabel *AddTitleBanner(QBoxLayout *layout, QWidget *owner, const QString &title, const QString &subtitle)

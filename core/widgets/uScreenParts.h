@@ -13,6 +13,7 @@ class TDataSource;
 class TDBGrid;
 class TPgConnection;
 class TPgQuery;
+class QGroupBox;
 
 // One column of a data grid: the field, its title, its width in pixels and whether it
 // shows the field as a tick box.
@@ -38,6 +39,9 @@ TDataGrid MakeDataGrid(QWidget *owner, TPgConnection *connection, const char *qu
 // A bold title line (lblTitle) with an optional plain subtitle (lblSubTitle) under it,
 // added to layout. Gives the title label.
 QLabel *AddTitleBanner(QBoxLayout *layout, QWidget *owner, const QString &title, const QString &subtitle = QString());
+
+// A group box named name with the title, holding content alone.
+QGroupBox *MakeGroupBox(QWidget *owner, const char *name, const QString &title, QWidget *content);
 
 // One push button: its object name and caption.
 struct TButtonSpec {

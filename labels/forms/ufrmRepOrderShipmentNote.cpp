@@ -33,7 +33,7 @@ QString Shipped(const char *select, const char *rest)
 
 const char *const kBase = "frxShipmentNote";
 const char *const kPRX = "frxShipmentNotePRX";
-const char *const kWUL = "frxShipmentNoteWUL";
+const char *const kShipmentWUL = "frxShipmentNoteWUL";
 
 void AddBaseLayout(TReportLayoutRegistry &registry, const char *name)
 {
@@ -97,7 +97,7 @@ void RegisterOrderShipmentNoteLayouts(TReportLayoutRegistry &registry)
 {
     AddBaseLayout(registry, kBase);
     AddBaseLayout(registry, kPRX);
-    registry.Register(QLatin1String(kWUL), [](TReportLayout &layout) {
+    registry.Register(QLatin1String(kShipmentWUL), [](TReportLayout &layout) {
         auto page = AddA4Page(layout);
         auto t = page.ReportTitle(88).Name(QStringLiteral("ReportTitle1"));
         t.Image(0, 0, 70, 28, ReportLogo()).Name(QStringLiteral("picLogo"));
@@ -317,7 +317,7 @@ bool TfrmRepOrderShipmentNote::PrintOrderShipmentNote(const QString &shipmentDes
             FKitDetails.Clear();
             FKitBomDetails.Clear();
 
-            if (name.compare(QLatin1String(kWUL), Qt::CaseInsensitive) != 0) {
+            if (name.compare(QLatin1String(kShipmentWUL), Qt::CaseInsensitive) != 0) {
                 Open(*FdtStockShipped, FShipped,
                      Shipped("SELECT coalesce(ha.HUNO, sa.HUNO) AS HUNO, d.DIMENSIONCODE, ha.HUWEIGHT, oh.ORDERNO, "
                              "cu.CUSTOMERDESC, "
