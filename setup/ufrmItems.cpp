@@ -113,19 +113,22 @@ TfrmItems::TfrmItems(QWidget *owner) : TfrmBase(owner)
     FCustomer = new TJHComboBox(FFilter);
     FCustomer->setObjectName(QStringLiteral("cmbCustomer"));
     place(QStringLiteral("Customer"), FCustomer);
-    for (int i = 1; i <= 5; ++i) {
+    // The site's words for the attributes; one the site does not use ("[none]") is off.
+    auto addAttribute = [&](const QString &key, int index) {
         QLabel *label = nullptr;
-        const QString key = QStringLiteral("ItemAtt%1").arg(i);
-        addEdit(QStringLiteral("edtItemAtt%1").arg(i), gDictionary ? gDictionary->Translate(key) : key, false, &label);
-        FAttLabels.insert(i, label);
-    }
-    for (int i = 1; i <= 3; ++i) {
-        QLabel *label = nullptr;
-        const QString key = QStringLiteral("ItemAttValue%1").arg(i);
-        addEdit(QStringLiteral("edtItemAttValue%1").arg(i), gDictionary ? gDictionary->Translate(key) : key, false,
-                &label);
-        FAttLabels.insert(5 + i, label);
-    }
+        const QString caption = gDictionary ? gDictionary->Translate(key) : key;
+        const QString name = QStringLiteral("edt") + key;
+        addEdit(name, caption, false, &label);
+        FAttLabels.insert(index, label);
+        if (caption == QLatin1String("[none]")) {
+            label->setEnabled(false);
+            FEdits.value(name)->setEnabled(false);
+        }
+    };
+    for (int i = 1; i <= 5; ++i)
+        addAttribute(QStringLiteral("ItemAtt%1").arg(i), i);
+    for (int i = 1; i <= 3; ++i)
+        addAttribute(QStringLiteral("ItemAttValue%1").arg(i), 5 + i);
     FStatus = new QComboBox(FFilter);
     FStatus->setObjectName(QStringLiteral("cmbStatus"));
     FStatus->addItems({kAll, QStringLiteral("Active only"), QStringLiteral("Deactivated only")});

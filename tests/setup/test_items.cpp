@@ -11,6 +11,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
+#include "setup/uItems.h"
 #include "setup/ufrmAddItem.h"
 #include "setup/ufrmItems.h"
 #include "setup/uSetupRegistration.h"
@@ -71,9 +72,8 @@ protected:
                      S(kUser) + ", 'PIUSR', 'Ida', 'Items', 1001, 0);"
                      "insert into sysusers_clients (uid, clientid) values (" + S(kUser) + ", " + S(client[1]) + "), (" +
                      S(kUser) + ", " + S(client[2]) + ");"
-                     "delete from systemkeys where key_type = 'Dictionary';"
-                     "insert into systemkeys (key_name, key_type, key_value) values ('ITEMATT1', 'Dictionary', "
-                     "'Grade'), ('CUSTOMER', 'Dictionary', 'Store')");
+                     "insert into systemkeys (key_name, key_type, key_value) values ('CUSTOMER', 'Dictionary', "
+                     "'Store')");
         gDictionary->LoadDictionaryList();
         gCore->User().FUID = kUser;
         gCore->User().FActions = QStringList{"MNUITEMS", "ITEMS_NEW", "ITEMS_CLONE", "ITEMS_DELETE"};
@@ -83,7 +83,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        testdb::exec("delete from systemkeys where key_type = 'Dictionary'");
+        testdb::exec("delete from systemkeys where key_type = 'Dictionary' and key_name = 'CUSTOMER'");
         gDictionary->LoadDictionaryList();
         dm.reset();
         clean();
@@ -158,8 +158,12 @@ TEST_F(ItemsTest, TheListShowsOnlyTheUsersClientsByTheFilters)
 {
     open();
     EXPECT_EQ(screen->cmbStatus()->currentText(), "Active only");
+    // The site's standard words: Grade and SO, the third attribute unused.
     EXPECT_EQ(screen->AttLabel(1)->text(), "Grade");
-    EXPECT_EQ(screen->AttLabel(2)->text(), "ItemAtt2");
+    EXPECT_EQ(screen->AttLabel(2)->text(), "SO");
+    EXPECT_FALSE(screen->Filter("edtItemAtt3")->isEnabled());
+    ASSERT_NE(screen->grdItems()->FindColumn("ITEMATT1"), nullptr);
+    EXPECT_EQ(screen->grdItems()->FindColumn("ITEMATT1")->Title(), "Grade");
     EXPECT_EQ(screen->cmbClient()->currentText(), "[all]");
 
     search("[all]");
@@ -368,6 +372,25 @@ TEST_F(ItemsTest, BaseDataItemsOpensTheListThroughTheRegistry)
     auto *opened = qobject_cast<TfrmItems *>(window.childScreens().front());
     ASSERT_NE(opened, nullptr);
     EXPECT_EQ(opened->windowTitle(), "Items");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ItemsTest, ItemsDifferingOnlyInAValueAreOneForTheDatabase)
+{
+    const std::string atts = "itematt1 = 'a', itematt2 = 'b', itematt3 = 'c', itematt4 = 'd', itematt5 = 'e'";
+    testdb::exec("update items set " + atts + ", itemattvalue1 = 1 where itemid = " + S(item[1]));
+    TPgQuery query(&dm->dbMain(), nullptr);
+    try {
+        TCItems(*gCore, query).AddItems({productID[3], productID[1]}, customer[1], {"a", "b", "c", "d", "e"},
+                                        {"2", "", ""});
+        ADD_FAILURE() << "the second insert was accepted";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("uniq_items_1")) << e.what();
+    }
+    EXPECT_EQ(Int("select count(*) from items where customerid = " + S(customer[1])), 1);
 }
 
 } // namespace
