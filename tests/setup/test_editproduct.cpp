@@ -12,12 +12,15 @@
 #include "testhelpers.h"
 #include "tools/standin/standinprocess.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -271,13 +274,27 @@ TEST_F(EditProductTest, LoadingSelectsTheStoredEntriesAndKeepsTheStoredCube)
 class EditProductScaleTest : public EditProductTest
 {
 protected:
-    // Answers the count prompt with text.
+    // Answers the count prompt with text. It comes only after the scale's reply, which
+    // may take a while on a busy machine: the answerer waits by the clock, not by ticks.
     std::shared_ptr<bool> count(const QString &text)
     {
-        return answerModalOf<TfrmInputForm>([text](TfrmInputForm *form) {
+        auto done = std::make_shared<bool>(false);
+        auto *timer = new QTimer;
+        const QDeadlineTimer deadline(30000);
+        QObject::connect(timer, &QTimer::timeout, [timer, text, done, deadline] {
+            auto *form = qobject_cast<TfrmInputForm *>(QApplication::activeModalWidget());
+            if (!form && !deadline.hasExpired())
+                return;
+            timer->stop();
+            timer->deleteLater();
+            *done = true;
+            if (!form)
+                return;
             form->SetText(text);
             form->accept();
         });
+        timer->start(5);
+        return done;
     }
 };
 
