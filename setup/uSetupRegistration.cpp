@@ -10,6 +10,10 @@
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmLayout.h"
 #include "setup/ufrmLocations.h"
+#include "setup/ufrmCustomStatuses.h"
+#include "setup/ufrmDimensions.h"
+#include "setup/ufrmItems.h"
+#include "setup/ufrmProductTypes.h"
 #include "setup/ufrmSovrelSetup.h"
 #include "setup/ufrmZones.h"
 
@@ -24,5 +28,8 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmDepartments"), &TfrmBase::CreateScreen<TfrmDepartments>);
     registry.registerScreen(QStringLiteral("TfrmCustomerReferences"), &TfrmBase::CreateScreen<TfrmCustomerReferences>);
     registry.registerScreen(QStringLiteral("TfrmLocations"), &TfrmBase::CreateScreen<TfrmLocations>);
+    registry.registerScreen(QStringLiteral("TfrmProductTypes"), &TfrmBase::CreateScreen<TfrmProductTypes>);
+    registry.registerScreen(QStringLiteral("TfrmCustomStatuses"), &TfrmBase::CreateScreen<TfrmCustomStatuses>);
+    registry.registerScreen(QStringLiteral("TfrmItems"), &TfrmBase::CreateScreen<TfrmItems>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }
