@@ -6,6 +6,7 @@
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmLayout.h"
 #include "setup/ufrmSovrelSetup.h"
+#include "setup/ufrmTouchScreenSettings.h"
 #include "setup/ufrmZones.h"
 
 void RegisterSetupScreens(TScreenRegistry &registry)
@@ -14,5 +15,6 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmCouriers"), &TfrmBase::CreateScreen<TfrmCouriers>);
     registry.registerScreen(QStringLiteral("TfrmLayout"), &TfrmBase::CreateScreen<TfrmLayout>);
     registry.registerScreen(QStringLiteral("TfrmZones"), &TfrmBase::CreateScreen<TfrmZones>);
+    registry.registerScreen(QStringLiteral("TfrmTouchScreenSettings"), &TfrmBase::CreateScreen<TfrmTouchScreenSettings>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }
