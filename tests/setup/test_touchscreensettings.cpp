@@ -5,6 +5,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
+#include "platform/grid/dbgrid.h"
 #include "pgtest.h"
 #include "scriptedmessages.h"
 #include "setup/uTouchScreenSettings.h"
@@ -184,6 +185,24 @@ TEST_F(TouchScreenSettingsTest, SavingResolvesBinTextsInAnyCaseAndStoresTrimmedV
     EXPECT_EQ(q->FieldByName("PACKINGAREA").AsString(), QStringLiteral("TS14"));
     EXPECT_EQ(q->FieldByName("SPLITTINGBIN").AsString(), QStringLiteral("TS10"));
     EXPECT_EQ(q->FieldByName("COMPLETEORDERSORTINGBINNOS").AsString(), QStringLiteral("TS01,TS02"));
+
+    // A title click orders by a shown bin number.
+    TfrmEditTouchScreenSettings second;
+    FillValid(second, QStringLiteral("TST-SECOND"));
+    second.Edit(tfReceivingBin)->setText(QStringLiteral("TS12"));
+    second.btnOKClick();
+    for (const char *sort : {"RECEIVINGBIN", "RECEIVINGBIN DESC"}) {
+        screen->grdTouchScreenSettings()->SetSortFields(QString::fromLatin1(sort));
+        screen->ShowSettings();
+        QStringList order;
+        for (q->First(); !q->Eof(); q->Next())
+            if (q->FieldByName("WORKSTATIONNAME").AsString().startsWith(QStringLiteral("TST")))
+                order << q->FieldByName("RECEIVINGBIN").AsString();
+        const bool descending = std::string(sort).find("DESC") != std::string::npos;
+        const QStringList expected = descending ? QStringList{QStringLiteral("TS12"), QStringLiteral("TS11")}
+                                                : QStringList{QStringLiteral("TS11"), QStringLiteral("TS12")};
+        EXPECT_EQ(order, expected) << sort;
+    }
 
     // Editing reads the row back by numbers and keeps the creating user.
     TfrmEditTouchScreenSettings edit;
