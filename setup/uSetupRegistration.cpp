@@ -15,6 +15,7 @@
 #include "setup/ufrmItems.h"
 #include "setup/ufrmProductTypes.h"
 #include "setup/ufrmSovrelSetup.h"
+#include "setup/ufrmTouchScreenSettings.h"
 #include "setup/ufrmZones.h"
 
 void RegisterSetupScreens(TScreenRegistry &registry)
@@ -31,5 +32,6 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmProductTypes"), &TfrmBase::CreateScreen<TfrmProductTypes>);
     registry.registerScreen(QStringLiteral("TfrmCustomStatuses"), &TfrmBase::CreateScreen<TfrmCustomStatuses>);
     registry.registerScreen(QStringLiteral("TfrmItems"), &TfrmBase::CreateScreen<TfrmItems>);
+    registry.registerScreen(QStringLiteral("TfrmTouchScreenSettings"), &TfrmBase::CreateScreen<TfrmTouchScreenSettings>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }

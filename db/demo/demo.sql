@@ -355,6 +355,17 @@ INSERT INTO ITEMRULES (RULEID, TARGETTYPE, TARGETID, RULEENABLED, RULEFORMULA) V
     (13, 3, 3, 0, 'upper(pr.styleno) like ''A%'' or pr.grade is null')
 ON CONFLICT DO NOTHING;
 
+-- One touch-screen packing station on the Northgate layout; its lists hold the bins as the picker shows them.
+INSERT INTO TOUCHSCREENSETTINGS (WORKSTATIONID, WORKSTATIONNAME, PRINTERCODE, PACKINGORDERAGELIMIT, RECEIVINGBINID,
+    DEFAULTRECEIVINGBINID, DEFAULTRECEIVEDBINID, DEFAULTRECEIVEDPALLETBINID, DEFAULTDESTINATIONWASTEBINID,
+    DEFAULTCHECKEDBINID, DEFAULTERRORBINID, SPLITTINGBINID, PACKINGAREAID, PACKINGBINID, PACKEDBINID,
+    COMPLETEORDERSORTINGBINNOS, COMPLETEORDERPACKINGBINNOS, PARTIALORDERSORTINGBINNOS, PARTIALORDERPACKINGBINNOS,
+    AVAILABLESORTINGBINNOS, AVAILABLEPUTAWAYBINNOS, CREATEDATE, CREATEUID) VALUES
+    (1, 'NGT-TOUCH-01', 'LP01', 120, 1, 2, 3, 4, 8, 15, 16, 9, 4, 13, 14,
+     'NPCK0102,NPCK0103', 'NPAK0001 - Packing bench 1,NPAK0002 - Packing bench 2', 'NPCK0104', 'NPAK0002 - Packing bench 2',
+     'NBLK0201', 'NBLK0202', now(), 0)
+ON CONFLICT DO NOTHING;
+
 -- Keys given by the database or drawn by the screens continue above the demo rows.
 DO $$
 BEGIN
@@ -380,6 +391,7 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_reasoncategory_id', 'reasoncategories', 'CATEGORYID');
     PERFORM pg_temp.sync_sequence('gen_labeltemplateid', 'labeltemplates', 'TEMPLATEID');
     PERFORM pg_temp.sync_sequence('gen_huid', 'huheader', 'HUID');
+    PERFORM pg_temp.sync_sequence('gen_touchscreenworkstationid', 'touchscreensettings', 'WORKSTATIONID');
     PERFORM pg_temp.sync_sequence('gen_hulineid', 'huline', 'HULINEID');
     PERFORM pg_temp.sync_sequence('gen_courierregionid', 'courierregions', 'COURIERREGIONID');
     PERFORM pg_temp.sync_sequence('gen_courierlocationid', 'courierlocations', 'COURIERLOCATIONID');
