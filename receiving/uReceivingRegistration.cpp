@@ -1,8 +1,10 @@
 #include "receiving/uReceivingRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "core/widgets/ufrmBase.h"
+#include "receiving/ufrmEditPO.h"
 
 void RegisterReceivingScreens(TScreenRegistry &registry)
 {
-    (void)registry;
+    registry.registerScreen(QStringLiteral("TfrmEditPO"), &TfrmBase::CreateScreen<TfrmEditPO>);
 }
