@@ -3,7 +3,11 @@
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "answermodal.h"
+#include "core/shell/uScreenRegistry.h"
 #include "orders/uAddOrderItems.h"
+#include "orders/ufrmAddOrderItems.h"
+#include "receiving/uReceivingRegistration.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
@@ -384,6 +388,38 @@ TEST_F(EditPOTest, PickerListsTheUsersHandMadePOs)
     EXPECT_EQ(listed(), (QStringList{"GENEPO2"}));
     picker.btnSelectClick();
     EXPECT_EQ(picker.SelectedPOID, Int("select poid from poheader where pono = 'GENEPO2'"));
+}
+
+TEST_F(EditPOTest, CapturesTwoItemsThroughTheAddItemsDialog)
+{
+    TScreenRegistry registry;
+    RegisterReceivingScreens(registry);
+    std::unique_ptr<QWidget> made(registry.create(QStringLiteral("TfrmEditPO"), nullptr));
+    auto *form = qobject_cast<TfrmEditPO *>(made.get());
+    ASSERT_NE(form, nullptr);
+    form->show();
+    bool locked = true;
+    auto done = answerModalOf<TfrmAddOrderItems>([&](TfrmAddOrderItems *dialog) {
+        auto *clients = dialog->findChild<TJHComboBox *>(QStringLiteral("cmbClients"));
+        locked = clients && !clients->isEnabled() && clients->ActualInt() == kClient;
+        dialog->findChild<QLineEdit *>(QStringLiteral("edtStyleNo"))->setText(QStringLiteral("EPOSTYLE"));
+        dialog->btnShowClick();
+        for (int recNo = 1; recNo <= dialog->qryProducts()->RecordCount(); ++recNo)
+            dialog->grdProducts()->SelectRecord(recNo);
+        dialog->findChild<TJHComboBox *>(QStringLiteral("cmbCustomers"))->setCurrentIndex(0);
+        dialog->findChild<QLineEdit *>(QStringLiteral("edtQuantity"))->setText(QStringLiteral("3"));
+        dialog->btnAddToOrderClick();
+    });
+    form->btnAddTmpIntakeLineClick();
+    waitForAnswer(done);
+    EXPECT_TRUE(locked);
+    EXPECT_EQ(form->TotalUnits(), 6);
+    form->findChild<QLineEdit *>(QStringLiteral("edtAddPONo"))->setText(QStringLiteral("EPOTWO"));
+    form->btnSaveTmpIntakeClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Purchase order successfully created"));
+    EXPECT_EQ(Int("select count(*) from intakeline a join poheader b on b.poid = a.poid where b.pono = 'EPOTWO'"), 2);
+    form->close();
+    EXPECT_FALSE(form->isVisible());
 }
 
 } // namespace
