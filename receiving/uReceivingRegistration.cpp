@@ -2,9 +2,11 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmEditPO.h"
 
 void RegisterReceivingScreens(TScreenRegistry &registry)
 {
     registry.registerScreen(QStringLiteral("TfrmEditPO"), &TfrmBase::CreateScreen<TfrmEditPO>);
+    registry.registerScreen(QStringLiteral("TfrmDeliveries"), &TfrmBase::CreateScreen<TfrmDeliveries>);
 }
