@@ -2,6 +2,8 @@
 
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
+#include "core/util/uComputerName.h"
+#include "core/util/uStrings.h"
 #include "core/widgets/uJHComboBox.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
@@ -79,6 +81,13 @@ protected:
         screen.reset();
         dm.reset();
         testdb::exec(
+            "delete from labelspool where templateid in (select templateid from labeltemplates where templatedesc = "
+            "'DLV pallet');"
+            "delete from labelroutes where templateid in (select templateid from labeltemplates where templatedesc = "
+            "'DLV pallet');"
+            "delete from labeltemplates where templatedesc = 'DLV pallet';"
+            "delete from labelprinters where printercode = 'DLV_P1';"
+            "delete from huheader where huid = 956001;"
             "delete from deliveryoffloads where deliveryid between 956001 and 956009;"
             "delete from deliveryline where deliveryid between 956001 and 956009;"
             "delete from deliveryheader where deliveryid between 956001 and 956009;"
@@ -285,6 +294,22 @@ TEST_F(DeliveriesTest, PalletLabelsNeedThePalletNumber)
     pick(956005);
     screen->PrintPalletLabelClick();
     EXPECT_EQ(messages->last(), QStringLiteral("The pallet number for the delivery is empty."));
+
+    SetLocalComputerNameOverride(QStringLiteral("DLV-STATION"));
+    const std::string data = StrToHex(QStringLiteral("pallet=[palletno];")).toStdString();
+    testdb::exec("insert into labelprinters (printercode, printername, hostname, printport) values "
+                 "('DLV_P1', 'DLV printer', 'dlv-host', '9402')");
+    const int templateID = Int("insert into labeltemplates (templatedesc, templatetype, isdefault, enabled, data) values "
+                               "('DLV pallet', 'PALLET', 1, 1, '" + data + "') returning templateid");
+    testdb::exec("insert into labelroutes (printedfrom, templateid, printercode) values ('DLV-STATION', " +
+                 std::to_string(templateID) + ", 'DLV_P1')");
+    testdb::exec("insert into huheader (huid, huno, hutypeid, palletno, deliveryid) values "
+                 "(956001, 'DLVHU9', 1, 'DLVPAL1', 956001)");
+    pick(956001);
+    screen->PrintPalletLabelClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Labels printed successfully!"));
+    EXPECT_EQ(Int("select count(*) from labelspool where templateid = " + std::to_string(templateID)), 1);
+    SetLocalComputerNameOverride(QString());
 }
 
 TEST_F(DeliveriesTest, MenuFollowsStatusRightsAndHooks)
