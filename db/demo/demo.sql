@@ -319,6 +319,38 @@ INSERT INTO INTAKELINE (INTAKELINEID, POID, ASNID, ASNHUID, ITEMID, INTAKELINENO
     (3, 1, 1, 2, 4, '3', 12, 0, 0, 0, 0, 1030)
 ON CONFLICT DO NOTHING;
 
+-- Three more orders of Acme on deliveries at the first door: one booked and not
+-- started, one being received with online receiving on, one accepted.
+INSERT INTO POHEADER (POID, CLIENTID, PONO, POSOURCE, PODESC, LOCATIONID, ALLOWPOUPDATE, ALLOWASNUPDATE, ALLOWMANUPDATE,
+                      BLANKETPO, CREATEUID, STATUSID, DELIVERYID) VALUES
+    (2, 1, 'ACM-PO-1002', 'Internal', 'Spring basics', 5, 0, 0, 1, 0, 0, 1020, 1),
+    (3, 1, 'ACM-PO-1003', 'Internal', 'Socks top-up', 5, 0, 0, 1, 0, 0, 1020, 2),
+    (4, 1, 'ACM-PO-1004', 'Internal', 'Autumn knitwear', 5, 0, 0, 1, 0, 0, 1020, 3)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO DELIVERYHEADER (DELIVERYID, POID, BINID, REF1, REF2, ARRIVALDATE, CREATEUID, STARTDATE, STARTUID, ONLINEENABLED,
+                            ONLINEDATE, ONLINEUID, ACCEPTDATE, ACCEPTUID, AUTOROUTEID, STATUSID, EXPORTID_START) VALUES
+    (1, 2, 1, 'ACMPAL0001', 'TRUCK 12', date_trunc('day', now()), 0, NULL, NULL, 0, NULL, NULL, NULL, NULL, 1, 1040, 0),
+    (2, 3, 1, 'ACMPAL0002', 'TRUCK 14', date_trunc('day', now()), 0, now() - interval '2 hours', 0, 1,
+     now() - interval '1 hour', 0, NULL, NULL, 1, 1041, 1),
+    (3, 4, 1, 'ACMPAL0003', 'TRUCK 9', date_trunc('day', now()) - interval '1 day', 0, now() - interval '1 day', 0, 0, NULL, NULL,
+     now() - interval '20 hours', 0, 1, 1042, 1)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO INTAKELINE (INTAKELINEID, POID, DELIVERYID, ITEMID, INTAKELINENO, ORDEREDQTY, RECEIVEDQTY, STACKEDQTY, STAGEDQTY,
+                        CREATEUID, STATUSID) VALUES
+    (4, 2, 1, 3, '1', 30, 0, 0, 0, 0, 1030),
+    (5, 2, 1, 5, '2', 18, 0, 0, 0, 0, 1030),
+    (6, 3, 2, 4, '1', 40, 10, 10, 10, 0, 1030),
+    (7, 4, 3, 1, '1', 12, 12, 12, 12, 0, 1030)
+ON CONFLICT DO NOTHING;
+
+INSERT INTO DELIVERYLINE (DELIVERYLINEID, DELIVERYID, INTAKELINEID, TRANTYPEID, TRANDATE, TRANUID, HUNO, BUILDINGNO, AREANO,
+                          BINNO, PALLETNO, ITEMID, RECEIVEDQTY, STACKEDQTY, STAGEDQTY) VALUES
+    (1, 2, 6, 104, now() - interval '90 minutes', 0, 'ACMHU9001', NULL, NULL, 'NREC0001', 'ACMPAL0002', 4, 10, 10, 10),
+    (2, 3, 7, 104, now() - interval '22 hours', 0, 'ACMHU9002', NULL, NULL, 'NREC0001', 'ACMPAL0003', 1, 12, 12, 12)
+ON CONFLICT DO NOTHING;
+
 -- Northgate's auto-routing: pick faces first, then empty bulk bins, then any
 -- putaway area; what none of them takes goes to the second receiving door.
 INSERT INTO AUTOROUTE (AUTOROUTEID, AUTOROUTENO, DESCRIPTION, CREATEUID, DEFFAILBINID, DEFSUCCESSBINID) VALUES
@@ -404,6 +436,8 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_asnid', 'asnheader', 'ASNID');
     PERFORM pg_temp.sync_sequence('gen_asnhuid', 'asnhuheader', 'ASNHUID');
     PERFORM pg_temp.sync_sequence('gen_intakelineid', 'intakeline', 'INTAKELINEID');
+    PERFORM pg_temp.sync_sequence('gen_deliveryid', 'deliveryheader', 'DELIVERYID');
+    PERFORM pg_temp.sync_sequence('gen_deliverylineid', 'deliveryline', 'DELIVERYLINEID');
     PERFORM pg_temp.sync_sequence('gen_autorouteid', 'autoroute', 'AUTOROUTEID');
     PERFORM pg_temp.sync_sequence('gen_ruleid', 'autoroute_rules', 'RULEID');
     PERFORM pg_temp.sync_sequence('gen_ruleid', 'itemrules', 'RULEID');

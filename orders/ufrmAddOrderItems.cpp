@@ -1,0 +1,298 @@
+#include "orders/ufrmAddOrderItems.h"
+
+#include "core/business/uCore.h"
+#include "core/business/uDictionary.h"
+#include "core/db/uDatabasePG.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uJHComboBox.h"
+#include "orders/uAddOrderItems.h"
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const char *const AttNames[5] = {"ItemAtt1", "ItemAtt2", "ItemAttValue1", "ItemAttValue2", "ItemAttValue3"};
+
+QString Term(const QString &key)
+{
+    return gDictionary ? gDictionary->Translate(key) : key;
+}
+
+bool IsNumber(const QString &text)
+{
+    bool ok = false;
+    text.trimmed().toDouble(&ok);
+    return ok;
+}
+
+} // namespace
+
+TfrmAddOrderItems::TfrmAddOrderItems(QWidget *owner) : TfrmBase(owner)
+{
+    setObjectName(QStringLiteral("frmAddOrderItems"));
+    setWindowTitle(QStringLiteral("Add Item(s)"));
+    setWindowFlag(Qt::Window);
+    if (!Opened())
+        return;
+
+    FProducts = new TPgQuery(&dmMain->dbMain(), this);
+    FProducts->setObjectName(QStringLiteral("qryProducts"));
+    FWork = new TPgQuery(&dmMain->dbMain(), this);
+    FWork->setObjectName(QStringLiteral("qryWork"));
+    FSource = new TDataSource(this);
+    FSource->SetDataSet(FProducts);
+
+    auto *filter = new QGroupBox(QStringLiteral("Product filter"), this);
+    auto *filterLayout = new QFormLayout(filter);
+    FDepartments = new TJHComboBox(filter);
+    FDepartments->setObjectName(QStringLiteral("cmbDepartments"));
+    filterLayout->addRow(QStringLiteral("Dep"), FDepartments);
+    FTypeNo = AddEdit("edtTypeNo");
+    filterLayout->addRow(QStringLiteral("Type"), FTypeNo);
+    FStyleNo = AddEdit("edtStyleNo");
+    filterLayout->addRow(QStringLiteral("Style"), FStyleNo);
+    FColourDesc = AddEdit("edtColourDesc");
+    filterLayout->addRow(QStringLiteral("Colour"), FColourDesc);
+    FSizeDesc = AddEdit("edtSizeDesc");
+    filterLayout->addRow(QStringLiteral("Size"), FSizeDesc);
+    FSKUNo = AddEdit("edtSKUNo");
+    filterLayout->addRow(QStringLiteral("SKU"), FSKUNo);
+    auto *show = new QPushButton(QStringLiteral("Show"), filter);
+    show->setObjectName(QStringLiteral("btnShow"));
+    filterLayout->addRow(show);
+    for (QLineEdit *upper : {FStyleNo, FSKUNo})
+        connect(upper, &QLineEdit::textEdited, upper, [upper](const QString &text) {
+            const int at = upper->cursorPosition();
+            upper->setText(text.toUpper());
+            upper->setCursorPosition(at);
+        });
+
+    auto *items = new QGroupBox(QStringLiteral("Add Item(s)"), this);
+    auto *itemsLayout = new QVBoxLayout(items);
+    FGrid = new TDBGrid(items);
+    FGrid->setObjectName(QStringLiteral("grdProducts"));
+    FGrid->SetRowSelect(true);
+    FGrid->SetMultiSelect(true);
+    FGrid->SetAlternateRows(true);
+    FGrid->AddColumn(QStringLiteral("GROUPNO"), QStringLiteral("Group"), 50);
+    FGrid->AddColumn(QStringLiteral("DEPARTMENTNO"), QStringLiteral("Dep"), 50);
+    FGrid->AddColumn(QStringLiteral("DEPARTMENTDESC"), QStringLiteral("Department"), 120);
+    FGrid->AddColumn(QStringLiteral("TYPENO"), QStringLiteral("Type"), 50);
+    FGrid->AddColumn(QStringLiteral("TYPEDESC"), QStringLiteral("Type Desc"), 100);
+    FGrid->AddColumn(QStringLiteral("STYLENO"), QStringLiteral("Style"), 90);
+    FGrid->AddColumn(QStringLiteral("STYLEDESC"), QStringLiteral("Style Description"), 150);
+    FGrid->AddColumn(QStringLiteral("COLOURDESC"), QStringLiteral("Colour"), 80);
+    FGrid->AddColumn(QStringLiteral("SIZEDESC"), QStringLiteral("Size"), 60);
+    FGrid->AddColumn(QStringLiteral("SKUNO"), QStringLiteral("SKU"), 110);
+    FGrid->SetDataSource(FSource);
+    itemsLayout->addWidget(FGrid);
+
+    auto *attributes = new QGroupBox(QStringLiteral("Item Attributes"), this);
+    auto *attLayout = new QFormLayout(attributes);
+    FClients = new TJHComboBox(attributes);
+    FClients->setObjectName(QStringLiteral("cmbClients"));
+    attLayout->addRow(QStringLiteral("Client"), FClients);
+    FCustomers = new TJHComboBox(attributes);
+    FCustomers->setObjectName(QStringLiteral("cmbCustomers"));
+    attLayout->addRow(Term(QStringLiteral("Customer")), FCustomers);
+    const char *const editNames[5] = {"edtItemAtt1", "edtItemAtt2", "edtItemAttValue1", "edtItemAttValue2",
+                                      "edtItemAttValue3"};
+    for (int i = 0; i < 5; ++i) {
+        FAttChecks[i] = new QCheckBox(Term(QLatin1String(AttNames[i])), attributes);
+        FAttChecks[i]->setObjectName(QStringLiteral("chk") + QLatin1String(AttNames[i]));
+        FAttEdits[i] = AddEdit(editNames[i]);
+        FAttEdits[i]->setEnabled(false);
+        if (i >= 2)
+            FAttEdits[i]->setPlaceholderText(QStringLiteral("Numeric value only"));
+        attLayout->addRow(FAttChecks[i], FAttEdits[i]);
+        QLineEdit *edit = FAttEdits[i];
+        connect(FAttChecks[i], &QCheckBox::toggled, edit, [edit](bool on) {
+            edit->setEnabled(on);
+            if (!on)
+                edit->clear();
+        });
+    }
+    FQuantity = AddEdit("edtQuantity");
+    attLayout->addRow(QStringLiteral("Order Quantity"), FQuantity);
+    auto *add = new QPushButton(QStringLiteral("Add to Order"), attributes);
+    add->setObjectName(QStringLiteral("btnAddToOrder"));
+    attLayout->addRow(add);
+
+    auto *right = new QVBoxLayout;
+    right->addWidget(items, 1);
+    right->addWidget(attributes);
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(filter);
+    layout->addLayout(right, 1);
+
+    connect(show, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnShowClick(); }); });
+    connect(add, &QPushButton::clicked, this, [this] { btnAddToOrderClick(); });
+    connect(FClients, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { cmbClientsChange(); }); });
+    connect(FClients, &QComboBox::activated, this, [this] { ShowErrorsOf([this] { cmbClientsChange(); }); });
+    connect(FGrid, &QAbstractItemView::clicked, this, [this] { grdProductsRowSelect(); });
+}
+
+TfrmAddOrderItems::~TfrmAddOrderItems() = default;
+
+QLineEdit *TfrmAddOrderItems::AddEdit(const char *name)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+void TfrmAddOrderItems::FormShow()
+{
+    TfrmBase::FormShow();
+    ShowErrorsOf([this] {
+        if (gDictionary)
+            gDictionary->LoadDictionaryList();
+        gCore->FillDepartments(FDepartments, true, false);
+        gCore->FillUserClients(FClients, false);
+        const int at = PresetClientID != 0 ? FClients->ValueList().indexOf(QString::number(PresetClientID)) : -1;
+        if (at >= 0) {
+            FClients->setCurrentIndex(at);
+            FClients->setEnabled(false);
+        }
+        cmbClientsChange();
+    });
+    SetFormLoading(false);
+}
+
+void TfrmAddOrderItems::cmbClientsChange()
+{
+    gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), false);
+}
+
+void TfrmAddOrderItems::grdProductsRowSelect()
+{
+    if (!FProducts->Active() || FProducts->IsEmpty())
+        return;
+    const QString dep = FProducts->FieldByName("DEPARTMENTNO").AsString();
+    const int at = FDepartments->findText(dep + QStringLiteral(" - ")
+                                          + FProducts->FieldByName("DEPARTMENTDESC").AsString());
+    const int byKey = FDepartments->ValueList().indexOf(dep);
+    if (at >= 0 || byKey >= 0)
+        FDepartments->setCurrentIndex(at >= 0 ? at : byKey);
+    FTypeNo->setText(FProducts->FieldByName("TYPENO").AsString());
+    FStyleNo->setText(FProducts->FieldByName("STYLENO").AsString());
+    FColourDesc->setText(FProducts->FieldByName("COLOURDESC").AsString());
+    FSizeDesc->setText(FProducts->FieldByName("SIZEDESC").AsString());
+    FSKUNo->setText(FProducts->FieldByName("SKUNO").AsString());
+}
+
+void TfrmAddOrderItems::btnShowClick()
+{
+    TProductFilter filter;
+    filter.DepartmentNo = gCore->GetSelectedDepartmentNo(FDepartments);
+    filter.TypeNo = FTypeNo->text();
+    filter.StyleNo = FStyleNo->text();
+    filter.ColourDesc = FColourDesc->text();
+    filter.SizeDesc = FSizeDesc->text();
+    filter.SKUNo = FSKUNo->text();
+    TSqlParams params;
+    const QString sql = TCAddOrderItems::ProductListSQL(filter, params);
+    SaveRecordPosition(*FProducts, 1);
+    RunSQL(*FProducts, sql, params);
+    RestoreRecordPosition(*FProducts, 1);
+}
+
+void TfrmAddOrderItems::btnAddToOrderClick()
+{
+    QList<int> productIDs;
+    if (FProducts->Active())
+        for (int recNo : FGrid->SelectedRecNos())
+            FGrid->VisitRecord(recNo, [&](TPgQuery &row) { productIDs << row.FieldByName("PRODUCTID").AsInteger(); });
+    if (productIDs.isEmpty()) {
+        ShowInformation(QStringLiteral("Please select one or more products from the grid first"));
+        return;
+    }
+    if (FClients->currentText().trimmed().isEmpty()) {
+        ShowInformation(QStringLiteral("Please select a client"));
+        return;
+    }
+    if (FCustomers->currentText().trimmed().isEmpty()) {
+        ShowInformation(QStringLiteral("Please select a ") + Term(QStringLiteral("customer")));
+        return;
+    }
+    const QString quantity = FQuantity->text().trimmed();
+    if (quantity.isEmpty()) {
+        ShowInformation(QStringLiteral("Please enter the quantity"));
+        return;
+    }
+    bool ok = false;
+    const int qty = quantity.toInt(&ok);
+    if (!ok) {
+        ShowInformation(QStringLiteral("Quantity must be a numeric value"));
+        return;
+    }
+    for (int i = 2; i < 5; ++i)
+        if (!FAttEdits[i]->text().trimmed().isEmpty() && !IsNumber(FAttEdits[i]->text())) {
+            ShowInformation(QStringLiteral("Please enter a valid numeric value for ") + Term(QLatin1String(AttNames[i])));
+            return;
+        }
+    if (!TCAddOrderItems::KnownMode(Mode))
+        return;
+
+    TAddItemsRequest request;
+    request.Mode = Mode;
+    request.TargetID = TargetID;
+    request.ProductIDs = productIDs;
+    request.Quantity = qty;
+    request.ItemAtt1 = FAttEdits[0]->text();
+    request.ItemAtt2 = FAttEdits[1]->text();
+    request.ItemAttValue1 = FAttEdits[2]->text().trimmed();
+    request.ItemAttValue2 = FAttEdits[3]->text().trimmed();
+    request.ItemAttValue3 = FAttEdits[4]->text().trimmed();
+    try {
+        request.ClientID = gCore->GetSelectedClientID(FClients);
+        request.CustomerID = gCore->GetSelectedCustomerID(FCustomers);
+        TCAddOrderItems(*gCore, *FWork).Write(request);
+    } catch (const std::exception &e) {
+        RollbackQuietly(*FWork);
+        ShowInformation(QString::fromUtf8(e.what()));
+        return;
+    }
+    Finish(mrOk);
+}
+
+void TfrmAddOrderItems::Finish(TModalResult result)
+{
+    FModalResult = result;
+    close();
+}
+
+void TfrmAddOrderItems::closeEvent(QCloseEvent *event)
+{
+    TfrmBase::closeEvent(event);
+    if (event->isAccepted() && FLoop)
+        FLoop->quit();
+}
+
+TModalResult TfrmAddOrderItems::ShowModal()
+{
+    if (!Opened())
+        return mrCancel;
+    FModalResult = mrCancel;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (isVisible()) {
+        QEventLoop loop;
+        FLoop = &loop;
+        loop.exec();
+        FLoop = nullptr;
+    }
+    return FModalResult;
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include "core/dialogs/uMessageDlg.h"
+#include "core/widgets/ufrmBase.h"
+
+class QCheckBox;
+class QEventLoop;
+class QLineEdit;
+class QPushButton;
+class TDataSource;
+class TDBGrid;
+class TJHComboBox;
+class TPgQuery;
+
+// "Add Item(s)": products chosen in a grid, with a client, a customer, item attributes
+// and a quantity, added to a purchase order being captured ("CREATEPO", key: the
+// capture session) or to an existing one ("EDITPO", key: the POID). Shown modally; OK
+// means rows were written and committed.
+class TfrmAddOrderItems : public TfrmBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmAddOrderItems(QWidget *owner = nullptr);
+    ~TfrmAddOrderItems() override;
+
+    QString Mode;
+    int TargetID = 0;
+    int PresetClientID = 0;
+
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
+
+    void btnShowClick();
+    void btnAddToOrderClick();
+    void cmbClientsChange();
+    void grdProductsRowSelect();
+
+    TDBGrid *grdProducts() const { return FGrid; }
+    TPgQuery *qryProducts() const { return FProducts; }
+
+protected:
+    void FormShow() override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QLineEdit *AddEdit(const char *name);
+    void Finish(TModalResult result);
+
+    TPgQuery *FProducts = nullptr;
+    TPgQuery *FWork = nullptr;
+    TDataSource *FSource = nullptr;
+    TDBGrid *FGrid = nullptr;
+    TJHComboBox *FDepartments = nullptr;
+    TJHComboBox *FClients = nullptr;
+    TJHComboBox *FCustomers = nullptr;
+    QLineEdit *FTypeNo = nullptr;
+    QLineEdit *FStyleNo = nullptr;
+    QLineEdit *FColourDesc = nullptr;
+    QLineEdit *FSizeDesc = nullptr;
+    QLineEdit *FSKUNo = nullptr;
+    QLineEdit *FQuantity = nullptr;
+    QCheckBox *FAttChecks[5] = {};
+    QLineEdit *FAttEdits[5] = {};
+    TModalResult FModalResult = mrCancel;
+    QEventLoop *FLoop = nullptr;
+};
