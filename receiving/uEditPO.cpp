@@ -1,4 +1,5 @@
 #include "receiving/uEditPO.h"
+#include "core/db/uDatabasePG.h"
 
 #include "core/business/uCore.h"
 #include "platform/db/pgquery.h"
@@ -6,12 +7,6 @@
 #include <QCoreApplication>
 
 namespace {
-
-QVariant TextOrNull(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    return trimmed.isEmpty() ? QVariant() : QVariant(trimmed);
-}
 
 QVariant IDOrNull(int id)
 {

@@ -11,11 +11,11 @@
 
 namespace {
 
-const QString kAll = QStringLiteral("[all]");
+const QString kItemsAll = QStringLiteral("[all]");
 
 bool Blank(const QString &value)
 {
-    return value.trimmed().isEmpty() || value.trimmed() == kAll;
+    return value.trimmed().isEmpty() || value.trimmed() == kItemsAll;
 }
 
 // Conditions with their parameters, added in order.

@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kAll = QStringLiteral("[all]");
+const QString kAddItemAll = QStringLiteral("[all]");
 
 int IndexOfText(TJHComboBox *box, const QString &text)
 {
@@ -167,7 +167,7 @@ void TfrmAddItem::ShowProducts()
     filter.Colour = FEdits.value(QStringLiteral("edtColour"))->text();
     filter.Size = FEdits.value(QStringLiteral("edtSize"))->text();
     filter.SKU = FEdits.value(QStringLiteral("edtSKU"))->text();
-    filter.DepartmentNo = FDepartment->currentText() == kAll ? QString() : gCore->GetSelectedDepartmentNo(FDepartment);
+    filter.DepartmentNo = FDepartment->currentText() == kAddItemAll ? QString() : gCore->GetSelectedDepartmentNo(FDepartment);
     filter.WithoutItem = FWithoutItem->isChecked();
     TCItems::PrepareProductSearch(filter, *FQuery);
     FQuery->Open();

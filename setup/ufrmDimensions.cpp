@@ -33,7 +33,7 @@ QCheckBox *MakeCheck(QWidget *parent, const char *name, const QString &caption, 
     return box;
 }
 
-QLineEdit *MakeEdit(QWidget *parent, const char *name, int maxLength = 0)
+QLineEdit *MakeDimensionEdit(QWidget *parent, const char *name, int maxLength = 0)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
@@ -90,16 +90,16 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
 
     FPanel = new QWidget(this);
     FPanel->setObjectName(QStringLiteral("pnlEdit"));
-    FCode = MakeEdit(FPanel, "edtCode", 10);
-    FDescription = MakeEdit(FPanel, "edtDescription", 30);
+    FCode = MakeDimensionEdit(FPanel, "edtCode", 10);
+    FDescription = MakeDimensionEdit(FPanel, "edtDescription", 30);
     // All four ticked when the screen opens.
     FTypeHU = MakeCheck(FPanel, "chkTypeHU", QStringLiteral("HU"), true);
     FTypeBin = MakeCheck(FPanel, "chkTypeBin", QStringLiteral("Bin"), true);
     FTypeDU = MakeCheck(FPanel, "chkTypeDU", QStringLiteral("DU Gen"), true);
     FTypeDUConfirm = MakeCheck(FPanel, "chkTypeDUConfirm", QStringLiteral("DU Confirm"), true);
-    FLength = MakeEdit(FPanel, "edtLength");
-    FWidth = MakeEdit(FPanel, "edtWidth");
-    FHeight = MakeEdit(FPanel, "edtHeight");
+    FLength = MakeDimensionEdit(FPanel, "edtLength");
+    FWidth = MakeDimensionEdit(FPanel, "edtWidth");
+    FHeight = MakeDimensionEdit(FPanel, "edtHeight");
     FCube = new QLabel(FPanel);
     FCube->setObjectName(QStringLiteral("lblCube"));
     auto *fields = new QGridLayout;

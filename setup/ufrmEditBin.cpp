@@ -16,7 +16,7 @@
 
 namespace {
 
-QLineEdit *MakeEdit(QWidget *owner, const char *name, int maxLength, bool upper = false)
+QLineEdit *MakeBinEdit(QWidget *owner, const char *name, int maxLength, bool upper = false)
 {
     auto *edit = new QLineEdit(owner);
     edit->setObjectName(QLatin1String(name));
@@ -54,12 +54,12 @@ TfrmEditBin::TfrmEditBin(QWidget *owner) : QDialog(owner)
     FAreas->setObjectName(QStringLiteral("cmbAreas"));
     FDimensions = new TJHComboBox(this);
     FDimensions->setObjectName(QStringLiteral("cmbDimensions"));
-    FBinNo = MakeEdit(this, "edtBinNo", 30, true);
-    FBinDesc = MakeEdit(this, "edtBinDesc", 50);
-    FRow = MakeEdit(this, "edtBinRow", 3);
-    FColumn = MakeEdit(this, "edtBinColumn", 5);
-    FHeight = MakeEdit(this, "edtBinHeight", 30);
-    FICartTag = MakeEdit(this, "edtICartTag", 10);
+    FBinNo = MakeBinEdit(this, "edtBinNo", 30, true);
+    FBinDesc = MakeBinEdit(this, "edtBinDesc", 50);
+    FRow = MakeBinEdit(this, "edtBinRow", 3);
+    FColumn = MakeBinEdit(this, "edtBinColumn", 5);
+    FHeight = MakeBinEdit(this, "edtBinHeight", 30);
+    FICartTag = MakeBinEdit(this, "edtICartTag", 10);
     FAutoConsume = new QCheckBox(QStringLiteral("Auto-consume"), this);
     FAutoConsume->setObjectName(QStringLiteral("chkAutoConsume"));
     FAutoCombine = new QCheckBox(QStringLiteral("Auto-combine"), this);

@@ -14,7 +14,7 @@
 
 namespace {
 
-QLineEdit *MakeEdit(QWidget *owner, const QString &name, int maxLength)
+QLineEdit *MakeBuildingEdit(QWidget *owner, const QString &name, int maxLength)
 {
     auto *edit = new QLineEdit(owner);
     edit->setObjectName(name);
@@ -31,20 +31,20 @@ TfrmEditBuilding::TfrmEditBuilding(QWidget *owner) : QDialog(owner)
     FQuery = new TPgQuery(&dmMain->dbMain(), this);
     FQuery->setObjectName(QStringLiteral("qryWork"));
 
-    FNo = MakeEdit(this, QStringLiteral("edtBuildingNo"), 10);
+    FNo = MakeBuildingEdit(this, QStringLiteral("edtBuildingNo"), 10);
     connect(FNo, &QLineEdit::textEdited, FNo, [this](const QString &text) {
         const int pos = FNo->cursorPosition();
         FNo->setText(text.toUpper());
         FNo->setCursorPosition(pos);
     });
-    FDesc = MakeEdit(this, QStringLiteral("edtBuildingDesc"), 50);
+    FDesc = MakeBuildingEdit(this, QStringLiteral("edtBuildingDesc"), 50);
     for (int i = 0; i < 5; ++i)
-        FAddress[i] = MakeEdit(this, QStringLiteral("edtAddress%1").arg(i + 1), 30);
-    FPostalCode = MakeEdit(this, QStringLiteral("edtPostalCode"), 30);
-    FContact = MakeEdit(this, QStringLiteral("edtContact"), 30);
-    FTelephone = MakeEdit(this, QStringLiteral("edtTelephone"), 30);
-    FFax = MakeEdit(this, QStringLiteral("edtFax"), 30);
-    FEmail = MakeEdit(this, QStringLiteral("edtEmail"), 40);
+        FAddress[i] = MakeBuildingEdit(this, QStringLiteral("edtAddress%1").arg(i + 1), 30);
+    FPostalCode = MakeBuildingEdit(this, QStringLiteral("edtPostalCode"), 30);
+    FContact = MakeBuildingEdit(this, QStringLiteral("edtContact"), 30);
+    FTelephone = MakeBuildingEdit(this, QStringLiteral("edtTelephone"), 30);
+    FFax = MakeBuildingEdit(this, QStringLiteral("edtFax"), 30);
+    FEmail = MakeBuildingEdit(this, QStringLiteral("edtEmail"), 40);
 
     auto *form = new QFormLayout;
     form->addRow(QStringLiteral("Number"), FNo);

@@ -28,7 +28,7 @@
 
 namespace {
 
-const QString kAll = QStringLiteral("[all]");
+const QString kItemsListAll = QStringLiteral("[all]");
 
 struct TFilterSpec {
     const char *Name;
@@ -131,7 +131,7 @@ TfrmItems::TfrmItems(QWidget *owner) : TfrmBase(owner)
         addAttribute(QStringLiteral("ItemAttValue%1").arg(i), 5 + i);
     FStatus = new QComboBox(FFilter);
     FStatus->setObjectName(QStringLiteral("cmbStatus"));
-    FStatus->addItems({kAll, QStringLiteral("Active only"), QStringLiteral("Deactivated only")});
+    FStatus->addItems({kItemsListAll, QStringLiteral("Active only"), QStringLiteral("Deactivated only")});
     FStatus->installEventFilter(new TEnterSearches(FStatus, [this] { ShowErrorsOf([this] { ShowItems(); }); }));
     place(QStringLiteral("Status"), FStatus);
     FShow = new QPushButton(QStringLiteral("Show"), this);
@@ -249,9 +249,9 @@ void TfrmItems::ShowItems()
     filter.Size = FEdits.value(QStringLiteral("edtSize"))->text();
     filter.SKU = FEdits.value(QStringLiteral("edtSKU"))->text();
     filter.ItemID = FEdits.value(QStringLiteral("edtItemID"))->text();
-    filter.DepartmentNo = FDepartment->currentText() == kAll ? QString() : gCore->GetSelectedDepartmentNo(FDepartment);
-    filter.ClientID = FClient->currentText() == kAll ? 0 : gCore->GetSelectedClientID(FClient);
-    filter.CustomerID = FCustomer->currentText() == kAll ? 0 : gCore->GetSelectedCustomerID(FCustomer);
+    filter.DepartmentNo = FDepartment->currentText() == kItemsListAll ? QString() : gCore->GetSelectedDepartmentNo(FDepartment);
+    filter.ClientID = FClient->currentText() == kItemsListAll ? 0 : gCore->GetSelectedClientID(FClient);
+    filter.CustomerID = FCustomer->currentText() == kItemsListAll ? 0 : gCore->GetSelectedCustomerID(FCustomer);
     for (int i = 0; i < 5; ++i)
         filter.Att[i] = FEdits.value(QStringLiteral("edtItemAtt%1").arg(i + 1))->text();
     for (int i = 0; i < 3; ++i)
