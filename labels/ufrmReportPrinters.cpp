@@ -72,6 +72,18 @@ QHBoxLayout *buttons(QWidget *panel, const char *save, const char *cancel, QPush
     return row;
 }
 
+// The grid's sort list as an ORDER BY list, keeping only names of its own columns.
+QString columnSort(TDBGrid *grid)
+{
+    QStringList kept;
+    for (const QString &entry : grid->SortColumns()) {
+        const QString name = entry.section(u' ', 0, 0);
+        if (grid->FindColumn(name))
+            kept << entry;
+    }
+    return kept.join(u',');
+}
+
 } // namespace
 
 TfrmReportPrinters::TfrmReportPrinters(QWidget *owner) : TfrmBase(owner)
@@ -269,21 +281,20 @@ void TfrmReportPrinters::resizeEvent(QResizeEvent *event)
     FPrintersArea->setFixedHeight(client.height() / 2);
 }
 
-// The grids' SortFields only ever hold their columns' field names with an optional " DESC".
 void TfrmReportPrinters::ShowPrinters()
 {
-    RefreshQuery(*FPrinters, TCReportPrinters::PrintersSQL(FPrintersGrid->SortFields()), 1);
+    RefreshQuery(*FPrinters, TCReportPrinters::PrintersSQL(columnSort(FPrintersGrid)), 1);
 }
 
 void TfrmReportPrinters::ShowReports()
 {
-    RefreshQuery(*FReports, TCReportPrinters::ReportsSQL(FReportsGrid->SortFields()), 2);
+    RefreshQuery(*FReports, TCReportPrinters::ReportsSQL(columnSort(FReportsGrid)), 2);
     ShowRoutes();
 }
 
 void TfrmReportPrinters::ShowRoutes()
 {
-    const QString sql = TCReportPrinters::RoutesSQL(FRoutesGrid->SortFields());
+    const QString sql = TCReportPrinters::RoutesSQL(columnSort(FRoutesGrid));
     if (FRoutes->SQL() != sql)
         FRoutes->SetSQL(sql);
     FRoutes->ParamByName("REPORTID").SetAsInteger(CurrentReportID());

@@ -10,6 +10,7 @@
 #include "labels/uReportPrinters.h"
 #include "labels/ufrmReportPrinters.h"
 #include "platform/db/pgquery.h"
+#include "platform/grid/dbgrid.h"
 #include "platform/exception.h"
 #include "pgtest.h"
 #include "scriptedmessages.h"
@@ -148,6 +149,12 @@ TEST_F(ReportPrintersTest, APrinterWithAQueuedJobCannotBeDeletedUntilItsQueueIsC
     EXPECT_EQ(screen.qryPrinters()->FieldByName("QUEUE").AsString(), "0");
     screen.mnuDeletePrinterClick();
     EXPECT_EQ(Int("select count(*) from reportprinters where printercode = 'RP_P1'"), 0);
+
+    // Only names of the grid's own columns reach the ORDER BY.
+    screen.grdPrinters()->SetSortFields("QUEUE DESC,REPORTID,PRINTERDESC");
+    screen.ShowPrinters();
+    EXPECT_TRUE(screen.qryPrinters()->SQL().endsWith(" order by QUEUE DESC,PRINTERDESC"))
+        << screen.qryPrinters()->SQL().toStdString();
     screen.close();
 }
 
