@@ -254,6 +254,26 @@ ON CONFLICT DO NOTHING;
 \endif
 INSERT INTO REPORTPRINTERS (PRINTERCODE, PRINTERDESC) VALUES ('RP01', 'Office laser printer') ON CONFLICT DO NOTHING;
 INSERT INTO LOCATIONTEMPLATES (LOCATIONID, TEMPLATEID) VALUES (1, 1), (2, 1), (3, 1), (4, 1), (6, 1) ON CONFLICT DO NOTHING;
+INSERT INTO REPORTPRINTERS (PRINTERCODE, PRINTERDESC, PRINTERNAME, ENABLED)
+    VALUES ('RP01', 'Office laser printer', 'Office Laser', 1) ON CONFLICT DO NOTHING;
+UPDATE REPORTPRINTERS SET PRINTERNAME = 'Office Laser', ENABLED = 1 WHERE PRINTERCODE = 'RP01' AND PRINTERNAME IS NULL;
+-- The despatch-unit manifest with a small layout, one waiting job for it on the demo
+-- printer and, for the local run, a route from its workstation.
+INSERT INTO REPORTS (REPORTCODE, REPORTDESC, REPORTDATA)
+SELECT 'DUManifest', 'Despatch unit manifest',
+       E'<?xml version="1.0" encoding="utf-8"?>\r\n<TfrxReport Version="4.0" ReportOptions.Name="DU manifest">\r\n'
+       '  <TfrxReportPage Name="Page1">\r\n    <TfrxMemoView Name="Title" Text="Despatch unit [huid]"/>\r\n'
+       '  </TfrxReportPage>\r\n</TfrxReport>\r\n'
+WHERE NOT EXISTS (SELECT 1 FROM REPORTS WHERE REPORTCODE = 'DUManifest');
+INSERT INTO REPORTSPOOL (REPORTCODE, PARAMETERS, PRINTERCODE)
+SELECT 'DUManifest', 'huid=1', 'RP01'
+WHERE NOT EXISTS (SELECT 1 FROM REPORTSPOOL WHERE PRINTERCODE = 'RP01');
+\if :{?workstation}
+INSERT INTO REPORTROUTES (PRINTEDFROM, REPORTID, PRINTERCODE)
+SELECT :'workstation', REPORTID, 'RP01' FROM REPORTS WHERE REPORTCODE = 'DUManifest'
+ON CONFLICT DO NOTHING;
+\endif
+INSERT INTO LOCATIONTEMPLATES (LOCATIONID, TEMPLATEID) VALUES (1, 1), (2, 1), (3, 1), (4, 1) ON CONFLICT DO NOTHING;
 INSERT INTO COURIERTEMPLATES (COURIERID, TEMPLATEID) VALUES (1, 1), (2, 1) ON CONFLICT DO NOTHING;
 
 -- The seeded couriers get their despatch lanes.
