@@ -1,4 +1,5 @@
 #include "labels/ufrmLabelTemplates.h"
+#include "core/widgets/uScreenParts.h"
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
@@ -25,16 +26,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QMenu *popupFor(TDBGrid *grid, const char *name, QWidget *owner)
-{
-    auto *menu = new QMenu(owner);
-    menu->setObjectName(QString::fromLatin1(name));
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
-                     [grid, menu](const QPoint &at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
-    return menu;
-}
 
 } // namespace
 
@@ -112,7 +103,7 @@ TfrmLabelTemplates::TfrmLabelTemplates(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FRoutePanel);
     FRoutePanel->hide();
 
-    FTemplatesPopup = popupFor(FTemplatesGrid, "ppTemplates", this);
+    FTemplatesPopup = MakeGridPopup(FTemplatesGrid, "ppTemplates", this);
     connect(AddMenuItem(FTemplatesPopup, "mnuNew", QStringLiteral("New")), &QAction::triggered, this,
             [this] { mnuNewClick(); });
     connect(AddMenuItem(FTemplatesPopup, "mnuEdit", QStringLiteral("Edit")), &QAction::triggered, this,
@@ -123,7 +114,7 @@ TfrmLabelTemplates::TfrmLabelTemplates(QWidget *owner) : TfrmBase(owner)
             this, [this] { mnuSetDefaultClick(); });
     connect(AddMenuItem(FTemplatesPopup, "mnuPrintTestLabel", QStringLiteral("Print test label")),
             &QAction::triggered, this, [this] { mnuPrintTestLabelClick(); });
-    FRoutesPopup = popupFor(FRoutesGrid, "ppRoutes", this);
+    FRoutesPopup = MakeGridPopup(FRoutesGrid, "ppRoutes", this);
     connect(AddMenuItem(FRoutesPopup, "mnuAddRoute", QStringLiteral("Add route")), &QAction::triggered, this,
             [this] { mnuAddRouteClick(); });
     connect(AddMenuItem(FRoutesPopup, "mnuDeleteRoute", QStringLiteral("Remove route")), &QAction::triggered, this,

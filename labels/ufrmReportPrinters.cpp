@@ -1,4 +1,5 @@
 #include "labels/ufrmReportPrinters.h"
+#include "core/widgets/uScreenParts.h"
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
@@ -27,16 +28,6 @@
 namespace {
 
 const QString kRight = QStringLiteral("ReportsAndRouting");
-
-QMenu *popupFor(TDBGrid *grid, const char *name, QWidget *owner)
-{
-    auto *menu = new QMenu(owner);
-    menu->setObjectName(QString::fromLatin1(name));
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
-                     [grid, menu](const QPoint &at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
-    return menu;
-}
 
 TDBGrid *gridIn(QGroupBox *group, const char *name, TDataSource *source)
 {
@@ -214,7 +205,7 @@ TfrmReportPrinters::TfrmReportPrinters(QWidget *owner) : TfrmBase(owner)
     FReportPanel->hide();
     FRoutePanel->hide();
 
-    FPrintersPopup = popupFor(FPrintersGrid, "ppPrinters", this);
+    FPrintersPopup = MakeGridPopup(FPrintersGrid, "ppPrinters", this);
     connect(AddMenuItem(FPrintersPopup, "mnuAddPrinter", QStringLiteral("Add")), &QAction::triggered, this,
             [this] { mnuAddPrinterClick(); });
     connect(AddMenuItem(FPrintersPopup, "mnuEditPrinter", QStringLiteral("Edit")), &QAction::triggered, this,
@@ -224,14 +215,14 @@ TfrmReportPrinters::TfrmReportPrinters(QWidget *owner) : TfrmBase(owner)
     FPrintersPopup->addSeparator();
     connect(AddMenuItem(FPrintersPopup, "mnuClearPrintQeue", QStringLiteral("Clear print qeue")),
             &QAction::triggered, this, [this] { mnuClearPrintQeueClick(); });
-    FReportsPopup = popupFor(FReportsGrid, "ppReports", this);
+    FReportsPopup = MakeGridPopup(FReportsGrid, "ppReports", this);
     connect(AddMenuItem(FReportsPopup, "mnuAddReport", QStringLiteral("Add")), &QAction::triggered, this,
             [this] { mnuAddReportClick(); });
     connect(AddMenuItem(FReportsPopup, "mnuEditReport", QStringLiteral("Edit")), &QAction::triggered, this,
             [this] { mnuEditReportClick(); });
     connect(AddMenuItem(FReportsPopup, "mnuDeleteReport", QStringLiteral("Delete")), &QAction::triggered, this,
             [this] { mnuDeleteReportClick(); });
-    FRoutesPopup = popupFor(FRoutesGrid, "ppRoutes", this);
+    FRoutesPopup = MakeGridPopup(FRoutesGrid, "ppRoutes", this);
     connect(AddMenuItem(FRoutesPopup, "mnuAddRoute", QStringLiteral("Add route")), &QAction::triggered, this,
             [this] { mnuAddRouteClick(); });
     connect(AddMenuItem(FRoutesPopup, "mnuRemoveRoute", QStringLiteral("Remove route")), &QAction::triggered, this,

@@ -8,6 +8,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
 #include <QPushButton>
 
@@ -38,6 +39,16 @@ QGroupBox *MakeGroupBox(QWidget *owner, const char *name, const QString &title, 
     group->setObjectName(QLatin1String(name));
     (new QVBoxLayout(group))->addWidget(content);
     return group;
+}
+
+QMenu *MakeGridPopup(TDBGrid *grid, const char *name, QWidget *owner)
+{
+    auto *menu = new QMenu(owner);
+    menu->setObjectName(QString::fromLatin1(name));
+    grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(grid, &QWidget::customContextMenuRequested, menu,
+                     [grid, menu](const QPoint &at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+    return menu;
 }
 
 QLabel *AddTitleBanner(QBoxLayout *layout, QWidget *owner, const QString &title, const QString &subtitle)

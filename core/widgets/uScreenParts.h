@@ -14,6 +14,7 @@ class TDBGrid;
 class TPgConnection;
 class TPgQuery;
 class QGroupBox;
+class QMenu;
 
 // One column of a data grid: the field, its title, its width in pixels and whether it
 // shows the field as a tick box.
@@ -42,6 +43,9 @@ QLabel *AddTitleBanner(QBoxLayout *layout, QWidget *owner, const QString &title,
 
 // A group box named name with the title, holding content alone.
 QGroupBox *MakeGroupBox(QWidget *owner, const char *name, const QString &title, QWidget *content);
+
+// A pop-up menu named name that opens over the grid on a right click.
+QMenu *MakeGridPopup(TDBGrid *grid, const char *name, QWidget *owner);
 
 // One push button: its object name and caption.
 struct TButtonSpec {
