@@ -5,6 +5,7 @@
 #include "setup/ufrmCouriers.h"
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmLayout.h"
+#include "setup/ufrmRatioPacks.h"
 #include "setup/ufrmSovrelSetup.h"
 #include "setup/ufrmZones.h"
 
@@ -14,5 +15,6 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmCouriers"), &TfrmBase::CreateScreen<TfrmCouriers>);
     registry.registerScreen(QStringLiteral("TfrmLayout"), &TfrmBase::CreateScreen<TfrmLayout>);
     registry.registerScreen(QStringLiteral("TfrmZones"), &TfrmBase::CreateScreen<TfrmZones>);
+    registry.registerScreen(QStringLiteral("TfrmRatioPacks"), &TfrmBase::CreateScreen<TfrmRatioPacks>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }

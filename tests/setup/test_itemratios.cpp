@@ -4,11 +4,15 @@
 #include "core/shell/udmMain.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
+#include "platform/grid/dbgrid.h"
 #include "pgtest.h"
 #include "scriptedmessages.h"
 #include "setup/uItemRatios.h"
+#include "setup/ufrmRatioPacks.h"
 #include "testdb.h"
 #include "testhelpers.h"
+
+#include <QLineEdit>
 
 #include <functional>
 #include <memory>
@@ -224,4 +228,33 @@ TEST_F(ItemRatiosTest, DeletingAPackRemovesItsLinesFirst)
     q.Execute();
     ASSERT_EQ(q.RecordCount(), 1);
     EXPECT_EQ(q.FieldByName("SKUNO").AsString(), QStringLiteral("IR-3"));
+}
+
+TEST_F(ItemRatiosTest, ThePacksScreenListsFiltersAndDeletesSelectedPacks)
+{
+    testdb::exec("insert into ratios (ratioid, rationame, createuid) values (9441, 'IR pack', 9451), (9442, 'IR two', 9451);"
+                 "insert into ratios_items (ratioid, itemid, qty) values (9441, 9441, 4), (9441, 9442, 2), (9442, 9443, 1)");
+    ScopedScriptedMessages messages;
+    TfrmRatioPacks screen;
+    screen.show();
+    screen.edtName()->setText(QStringLiteral("  IR pack "));
+    screen.ShowClick();
+    ASSERT_EQ(screen.dtRatios()->RecordCount(), 1);
+    EXPECT_EQ(screen.dtRatios()->FieldByName("CREATEDBY").AsString(), QStringLiteral("Ida Ratio"));
+    EXPECT_EQ(screen.dtRatioItems()->RecordCount(), 2);
+
+    screen.grdRatios()->SelectRecord(screen.dtRatios()->RecNo(), false);
+    screen.DeleteClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Select a ratio first!"));
+    EXPECT_EQ(scalarInt("select count(*) from ratios where ratioid = 9441"), 1);
+
+    screen.grdRatios()->SelectRecord(screen.dtRatios()->RecNo(), true);
+    messages->answer(mrYes);
+    screen.DeleteClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Delete selected ratios?"));
+    EXPECT_EQ(scalarInt("select count(*) from ratios where ratioid = 9441"), 0);
+    EXPECT_EQ(scalarInt("select count(*) from ratios_items where ratioid = 9441"), 0);
+    EXPECT_EQ(scalarInt("select count(*) from ratios where ratioid = 9442"), 1);
+    EXPECT_EQ(screen.dtRatios()->RecordCount(), 0);
+    EXPECT_FALSE(screen.dtRatioItems()->Active());
 }
