@@ -89,6 +89,8 @@ QString TCItemRatios::ClientCondition() const
 QString TCItemRatios::ItemSearchSQL(const TRatioSearch &search, const QString &order) const
 {
     QStringList where{ClientCondition()};
+    if (search.ClientID >= 0)
+        where << QStringLiteral("cs.CLIENTID = %1").arg(search.ClientID);
     if (search.CustomerID >= 0)
         where << QStringLiteral("it.CUSTOMERID = %1").arg(search.CustomerID);
     if (!search.StyleNo.isEmpty())
@@ -102,6 +104,8 @@ QString TCItemRatios::ItemSearchSQL(const TRatioSearch &search, const QString &o
 QString TCItemRatios::RatioViewSQL(const TRatioSearch &search, const QString &order) const
 {
     QStringList where{ClientCondition()};
+    if (search.ClientID >= 0)
+        where << QStringLiteral("cs.CLIENTID = %1").arg(search.ClientID);
     if (search.CustomerID >= 0)
         where << QStringLiteral("it.CUSTOMERID = %1").arg(search.CustomerID);
     if (!search.DepartmentNo.isEmpty())

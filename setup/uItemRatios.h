@@ -13,6 +13,7 @@ struct TRatioKey {
 
 // The conditions of an item or ratio search; empty texts and a customer of -1 are not set.
 struct TRatioSearch {
+    int ClientID = -1;
     int CustomerID = -1;
     QString StyleNo;
     QString DepartmentNo;   // ratio view only

@@ -5,14 +5,18 @@
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "platform/grid/dbgrid.h"
+#include "answermodal.h"
+#include "core/dialogs/ufrmInputForm.h"
 #include "pgtest.h"
 #include "scriptedmessages.h"
 #include "setup/uItemRatios.h"
+#include "setup/ufrmItemRatios.h"
 #include "setup/ufrmRatioPacks.h"
 #include "testdb.h"
 #include "testhelpers.h"
 
 #include <QLineEdit>
+#include <QTabWidget>
 
 #include <functional>
 #include <memory>
@@ -257,4 +261,120 @@ TEST_F(ItemRatiosTest, ThePacksScreenListsFiltersAndDeletesSelectedPacks)
     EXPECT_EQ(scalarInt("select count(*) from ratios where ratioid = 9442"), 1);
     EXPECT_EQ(screen.dtRatios()->RecordCount(), 0);
     EXPECT_FALSE(screen.dtRatioItems()->Active());
+}
+
+namespace {
+
+void answerQuantity(const QString &text)
+{
+    answerModalOf<TfrmInputForm>([text](TfrmInputForm *form) {
+        form->SetText(text);
+        form->accept();
+    });
+}
+
+void selectAll(TDBGrid *grid, int rows, bool select = true)
+{
+    for (int r = 1; r <= rows; ++r)
+        grid->SelectRecord(r, select);
+}
+
+} // namespace
+
+TEST_F(ItemRatiosTest, TheFirstTabAssignsSelectedItemsToTheCurrentDimension)
+{
+    service().Create(itemsInto({9442, 9444}, 9441), 7);
+    ScopedScriptedMessages messages;
+    TfrmItemRatios screen;
+    screen.show();
+    EXPECT_EQ(screen.pcMain()->currentIndex(), 0);
+    TfrmItemRatios::TTab &t = screen.Tab(0);
+    EXPECT_FALSE(t.Ratios->Active()) << "no items listed yet";
+
+    screen.CodeSearch(0, QStringLiteral("irc"));
+    EXPECT_EQ(t.Dims->FieldByName("DIMENSIONCODE").AsString(), QStringLiteral("IRCTN"));
+    screen.CodeSearch(0, QStringLiteral("IRb"));
+    EXPECT_EQ(t.Dims->FieldByName("DIMENSIONCODE").AsString(), QStringLiteral("IRBOX"));
+
+    t.Style->setText(QStringLiteral("IRS1"));
+    screen.ShowItems(0, false);
+    ASSERT_EQ(t.Items->RecordCount(), 5) << "the other client's item stays out";
+    selectAll(t.ItemsGrid, 5, false);
+    screen.CreateRatioClick(0);
+    EXPECT_EQ(messages->last(), QStringLiteral("Select one or more items first"));
+
+    selectAll(t.ItemsGrid, 5);
+    answerQuantity(QStringLiteral("abc"));
+    screen.CreateRatioClick(0);
+    EXPECT_EQ(messages->last(), QStringLiteral("Invalid quantity entered"));
+    EXPECT_EQ(scalarInt("select count(*) from itemdimratio where dimid = 9441"), 2);
+
+    answerQuantity(QStringLiteral("24"));
+    screen.CreateRatioClick(0);
+    EXPECT_EQ(messages->last(),
+              QStringLiteral("2 item(s) already has this dimension assigned (and was not overwritten)"));
+    EXPECT_EQ(scalarInt("select count(*) from itemdimratio where dimid = 9441 and dimqty = 24"), 3);
+    EXPECT_EQ(scalarInt("select count(*) from itemdimratio where dimid = 9441 and dimqty = 7"), 2);
+    ASSERT_EQ(t.Ratios->RecordCount(), 1);
+    EXPECT_EQ(t.Ratios->FieldByName("ITEMID").AsInteger(), t.Items->FieldByName("ITEMID").AsInteger());
+
+    selectAll(t.RatiosGrid, 1, false);
+    screen.ChangeQuantityClick(0);
+    EXPECT_EQ(messages->last(), QStringLiteral("Select an item ratio first!"));
+    selectAll(t.RatiosGrid, 1);
+    answerQuantity(QStringLiteral("-2"));
+    screen.ChangeQuantityClick(0);
+    EXPECT_EQ(t.Ratios->FieldByName("DIMQTY").AsInteger(), -2);
+    messages->answer(mrYes);
+    selectAll(t.RatiosGrid, 1);
+    screen.DeleteRatiosClick(0);
+    EXPECT_EQ(t.Ratios->RecordCount(), 0);
+
+    // nothing listed: the ratio list closes
+    t.Style->setText(QStringLiteral("NO-SUCH-STYLE"));
+    screen.ShowItems(0, false);
+    EXPECT_FALSE(t.Ratios->Active());
+}
+
+TEST_F(ItemRatiosTest, TheSecondTabAssignsSelectedDimensionsToTheCurrentItem)
+{
+    service().Create(itemsInto({9441}, 9441), 3);
+    ScopedScriptedMessages messages;
+    TfrmItemRatios screen;
+    screen.show();
+    screen.pcMain()->setCurrentIndex(1);
+    TfrmItemRatios::TTab &t = screen.Tab(1);
+    t.Style->setText(QStringLiteral("IRS1"));
+    screen.ShowItems(1, false);
+    ASSERT_TRUE(t.Items->Locate(QStringLiteral("ITEMID"), 9441, 0));
+    EXPECT_EQ(t.Ratios->RecordCount(), 1);
+
+    selectAll(t.DimsGrid, t.Dims->RecordCount(), false);
+    screen.CreateRatioClick(1);
+    EXPECT_EQ(messages->last(), QStringLiteral("Select one or more dimensions first"));
+
+    for (const char *code : {"IRBOX", "IRCTN"}) {
+        ASSERT_TRUE(t.Dims->Locate(QStringLiteral("DIMENSIONCODE"), QString::fromLatin1(code), 0));
+        t.DimsGrid->SelectRecord(t.Dims->RecNo());
+    }
+    answerQuantity(QStringLiteral("6"));
+    screen.CreateRatioClick(1);
+    EXPECT_EQ(messages->last(),
+              QStringLiteral("1 dimension(s) already has this item assigned (and was not overwritten)"));
+    EXPECT_EQ(scalarInt("select dimqty from itemdimratio where itemid = 9441 and dimid = 9442"), 6);
+    EXPECT_EQ(t.Ratios->RecordCount(), 2);
+}
+
+TEST_F(ItemRatiosTest, TheViewTabListsOnlyTheUsersClientsRatios)
+{
+    service().Create({{9441, 9441}, {9443, 9442}}, 2);
+    testdb::exec("insert into itemdimratio (itemid, dimid, dimqty, createuid, modifieduid) values (9446, 9441, 1, 0, 0)");
+    ScopedScriptedMessages messages;
+    TfrmItemRatios screen;
+    screen.show();
+    TfrmItemRatios::TTab &t = screen.Tab(2);
+    t.Style->setText(QStringLiteral("IRS1"));
+    screen.ShowRatioView(false);
+    EXPECT_EQ(t.Ratios->RecordCount(), 2);
+    EXPECT_FALSE(t.Ratios->Locate(QStringLiteral("ITEMID"), 9446, 0));
 }
