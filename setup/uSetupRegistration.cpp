@@ -8,12 +8,14 @@
 #include "setup/ufrmCustomers.h"
 #include "setup/ufrmDepartments.h"
 #include "setup/ufrmDimensions.h"
+#include "setup/ufrmItemRatios.h"
 #include "setup/ufrmLayout.h"
 #include "setup/ufrmLocations.h"
 #include "setup/ufrmCustomStatuses.h"
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmItems.h"
 #include "setup/ufrmProductTypes.h"
+#include "setup/ufrmRatioPacks.h"
 #include "setup/ufrmSovrelSetup.h"
 #include "setup/ufrmTouchScreenSettings.h"
 #include "setup/ufrmZones.h"
@@ -33,5 +35,7 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmCustomStatuses"), &TfrmBase::CreateScreen<TfrmCustomStatuses>);
     registry.registerScreen(QStringLiteral("TfrmItems"), &TfrmBase::CreateScreen<TfrmItems>);
     registry.registerScreen(QStringLiteral("TfrmTouchScreenSettings"), &TfrmBase::CreateScreen<TfrmTouchScreenSettings>);
+    registry.registerScreen(QStringLiteral("TfrmItemRatios"), &TfrmBase::CreateScreen<TfrmItemRatios>);
+    registry.registerScreen(QStringLiteral("TfrmRatioPacks"), &TfrmBase::CreateScreen<TfrmRatioPacks>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
 }
