@@ -2,10 +2,20 @@
 
 #include "enquiryfixture.h"
 #include "inventory/uStockTransfer.h"
+#include "inventory/ufrmStockTransfer.h"
+#include "platform/grid/dbgrid.h"
+#include "scriptedmessages.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <set>
 
 namespace {
 
@@ -239,6 +249,99 @@ TEST_F(StockTransfer, TheSelectionKeepsToTheFilterAndTheUsersClients)
     TestSession other(10, {}, QStringLiteral("96703"), 96701);
     f.ClientID = 96701;
     EXPECT_EQ(ids(f), "");
+}
+
+// Selects exactly the grid rows of the lines given.
+void SelectLines(TfrmStockTransfer &screen, std::set<int> lines)
+{
+    TPgQuery &rows = *screen.Results();
+    for (rows.First(); !rows.Eof(); rows.Next())
+        screen.grdResults()->SelectRecord(rows.RecNo(), lines.count(rows.FieldByName("HULINEID").AsInteger()) > 0);
+    rows.First();
+}
+
+TEST_F(StockTransfer, TheScreenChecksInOrderThenTransfersAndMerges)
+{
+    ScopedScriptedMessages messages;
+    TestSession session(10, {}, QStringLiteral("96701,96702"), 96701);
+    TfrmStockTransfer screen;
+    ASSERT_TRUE(screen.Opened());
+    screen.show();
+    auto *transfer = child<QPushButton>(&screen, QStringLiteral("btnTransfer"));
+    EXPECT_FALSE(child<QCheckBox>(&screen, QStringLiteral("chkProduct"))->isEnabled());
+    EXPECT_FALSE(child<QLineEdit>(&screen, QStringLiteral("edtNewItemAtt2"))->isEnabled());
+    child<QLineEdit>(&screen, QStringLiteral("edtHU"))->setText(QStringLiteral("TRHU*"));
+    messages->answer(mrYes);
+    child<QPushButton>(&screen, QStringLiteral("btnShow"))->click();
+    ASSERT_EQ(screen.Results()->RecordCount(), 6);
+
+    const std::string nothing = "select count(*) from stockadjustments where hulineid between 96761 and 96769";
+    transfer->click();
+    EXPECT_EQ(messages->last(), QStringLiteral("Please select one or more rows of data to transfer"));
+    SelectLines(screen, {96761, 96764});
+    transfer->click();
+    EXPECT_EQ(messages->last(), QStringLiteral("Please select at least one field to update on the left"));
+    child<QCheckBox>(&screen, QStringLiteral("chkItemAtt2"))->click();
+    EXPECT_TRUE(child<QLineEdit>(&screen, QStringLiteral("edtNewItemAtt2"))->isEnabled());
+    messages->clear();
+    messages->answer(mrNo);
+    transfer->click();
+    EXPECT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), QStringLiteral("Do you want to remove the ItemAtt2?"));
+    messages->answer(mrYes);
+    transfer->click();
+    EXPECT_EQ(messages->last(), QStringLiteral("Your selection contains 8 units(s) that cannot be transferred, because "
+                                               "they are not in AVAILABLE status."));
+    SelectLines(screen, {96761});
+    messages->answer(mrYes);
+    transfer->click();
+    EXPECT_EQ(messages->last(), QStringLiteral("Your selection contains 1 product(s) that cannot be transferred to new "
+                                               "items, because the new item base data does not exist yet."));
+    EXPECT_EQ(Scalar(nothing), "0");
+    EXPECT_TRUE(transfer->isEnabled());
+
+    TestSession allowed(10, {QStringLiteral("StockTransferAutoCreateItem")}, QStringLiteral("96701,96702"), 96701);
+    SelectLines(screen, {96761, 96762});
+    messages->clear();
+    messages->answer(mrYes);
+    messages->answer(mrNo);
+    transfer->click();
+    EXPECT_EQ(messages->last(), QStringLiteral("Continue and transfer 10 unit(s)?"));
+    EXPECT_EQ(Scalar(nothing), "0");
+    messages->clear();
+    transfer->click();
+    ASSERT_EQ(messages->count(), 4);
+    EXPECT_EQ(messages->shown()[2].text, QStringLiteral("Transfer completed successfully - 10 unit(s) transferred."));
+    EXPECT_EQ(messages->shown()[3].text, QStringLiteral("Merge completed successfully"));
+    EXPECT_EQ(ItemOf(96761), "96701|96701|TRX|NULL|1.5");
+    EXPECT_EQ(Scalar("select string_agg(hulineid || ':' || unitqty, ',' order by hulineid) from huline "
+                     "where huid = 96761"),
+              "96761:10,96763:3");
+    // Reloaded, with nothing selected.
+    EXPECT_EQ(screen.Results()->RecordCount(), 5);
+    EXPECT_EQ(screen.grdResults()->SelectedCount(), 0);
+}
+
+TEST_F(StockTransfer, TheCountersSumTheSelectionAndKeepTheRow)
+{
+    ScopedScriptedMessages messages;
+    TestSession session(10, {QStringLiteral("StockTransferProducts")}, QStringLiteral("96701,96702"), 96701);
+    TfrmStockTransfer screen;
+    screen.show();
+    EXPECT_TRUE(child<QCheckBox>(&screen, QStringLiteral("chkProduct"))->isEnabled());
+    child<QLineEdit>(&screen, QStringLiteral("edtHU"))->setText(QStringLiteral("TRHU*"));
+    messages->answer(mrYes);
+    child<QPushButton>(&screen, QStringLiteral("btnShow"))->click();
+    screen.Results()->SetRecNo(3);
+    screen.lblTotalUnitsClick();
+    screen.lblUniqueItemsClick();
+    screen.lblUniqueProductsClick();
+    screen.lblUniqueHUsClick();
+    EXPECT_EQ(screen.Results()->RecNo(), 3);
+    EXPECT_EQ(child<QLabel>(&screen, QStringLiteral("lblTotalUnits"))->text(), QStringLiteral("28"));
+    EXPECT_EQ(child<QLabel>(&screen, QStringLiteral("lblUniqueItems"))->text(), QStringLiteral("3"));
+    EXPECT_EQ(child<QLabel>(&screen, QStringLiteral("lblUniqueProducts"))->text(), QStringLiteral("2"));
+    EXPECT_EQ(child<QLabel>(&screen, QStringLiteral("lblUniqueHUs"))->text(), QStringLiteral("2"));
 }
 
 } // namespace
