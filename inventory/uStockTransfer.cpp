@@ -41,12 +41,6 @@ QString Text(const QString &value)
     return value.trimmed();
 }
 
-QVariant TextOrNull(const QString &text)
-{
-    const QString v = text.trimmed();
-    return v.isEmpty() ? QVariant() : QVariant(v);
-}
-
 bool SameKey(const TItemKey &a, const TItemKey &b)
 {
     if (a.ProductID != b.ProductID || a.CustomerID != b.CustomerID)

@@ -75,7 +75,11 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
         place(caption, line);
         return line;
     };
-    auto word = [](const QString &key) { return gDictionary ? gDictionary->Translate(key) : key; };
+    // The site's word for an attribute, or the field's own name.
+    auto word = [](const QString &key) {
+        const QString value = gDictionary ? gDictionary->GetValue(key.toUpper()) : QString();
+        return value.isEmpty() ? key : value;
+    };
     FBuildings = combo("cmbBuildings", QStringLiteral("Building"));
     FAreas = combo("cmbAreas", QStringLiteral("Area"));
     FBin = edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
@@ -96,10 +100,10 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
     FCustomers = combo("cmbCustomers", QStringLiteral("Customer"));
     for (int n = 0; n < 3; ++n)
         FItemAtt[size_t(n)] =
-            edit(QStringLiteral("edtItemAtt%1").arg(n + 1), word(QStringLiteral("ITEMATT%1").arg(n + 1)));
+            edit(QStringLiteral("edtItemAtt%1").arg(n + 1), word(QStringLiteral("ItemAtt%1").arg(n + 1)));
     for (int n = 0; n < 3; ++n)
         FItemAttValue[size_t(n)] =
-            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), word(QStringLiteral("ITEMATTVALUE%1").arg(n + 1)));
+            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), word(QStringLiteral("ItemAttValue%1").arg(n + 1)));
     FByLocation = new QRadioButton(QStringLiteral("Order by location"), panel);
     FByLocation->setObjectName(QStringLiteral("rbOrderByLocation"));
     FByLocation->setChecked(true);
@@ -196,7 +200,7 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
     form->addWidget(FProduct, row, 1);
     form->addWidget(FSelectProduct, row++, 2);
     for (int n = 0; n < 5; ++n) {
-        auto *box = new QCheckBox(word(QStringLiteral("ITEMATT%1").arg(n + 1)), target);
+        auto *box = new QCheckBox(word(QStringLiteral("ItemAtt%1").arg(n + 1)), target);
         box->setObjectName(QStringLiteral("chkItemAtt%1").arg(n + 1));
         auto *text = new QLineEdit(target);
         text->setObjectName(QStringLiteral("edtNewItemAtt%1").arg(n + 1));
@@ -206,7 +210,7 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
         FNewAtt[size_t(n)] = text;
     }
     for (int n = 0; n < 3; ++n) {
-        auto *box = new QCheckBox(word(QStringLiteral("ITEMATTVALUE%1").arg(n + 1)), target);
+        auto *box = new QCheckBox(word(QStringLiteral("ItemAttValue%1").arg(n + 1)), target);
         box->setObjectName(QStringLiteral("chkItemAttValue%1").arg(n + 1));
         auto *text = new QLineEdit(target);
         text->setObjectName(QStringLiteral("edtNewItemAttValue%1").arg(n + 1));
