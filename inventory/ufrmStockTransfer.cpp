@@ -1,4 +1,5 @@
 #include "inventory/ufrmStockTransfer.h"
+#include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
 #include "core/business/uDictionary.h"
@@ -32,16 +33,9 @@
 
 namespace {
 
-const QString AllText = QStringLiteral("[all]");
-
 int KeyOf(TJHComboBox *box)
 {
-    return box->currentText() == AllText || box->currentIndex() < 0 ? 0 : box->Actual().toInt();
-}
-
-QString TextKeyOf(TJHComboBox *box)
-{
-    return box->currentText() == AllText || box->currentIndex() < 0 ? QString() : box->Actual();
+    return box->currentText() == kAllText || box->currentIndex() < 0 ? 0 : box->Actual().toInt();
 }
 
 } // namespace
@@ -119,7 +113,7 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
     grid->addWidget(FByProduct, last, 2, 1, 2);
     grid->addWidget(FByItem, last, 4, 1, 2);
     grid->addWidget(FShow, last, 6, 1, 2);
-    FHUType->AddItem(AllText, QString());
+    FHUType->AddItem(kAllText, QString());
     FHUType->AddItem(QStringLiteral("Storage"), QStringLiteral("1"));
     FHUType->AddItem(QStringLiteral("Pick"), QStringLiteral("2"));
     FHUType->AddItem(QStringLiteral("Distribution"), QStringLiteral("4"));
@@ -271,7 +265,7 @@ void TfrmStockTransfer::FormShow()
     if (FAreas->count() == 0)
         ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); });
     if (FCustomers->count() == 0)
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, AllText, true); });
+        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, kAllText, true); });
     FHUType->setCurrentIndex(0);
     FChkProduct->setEnabled(gCore->HasAction(QStringLiteral("StockTransferProducts")));
     FSelectProduct->setEnabled(true);
@@ -290,11 +284,11 @@ TTransferFilter TfrmStockTransfer::Filter()
     TTransferFilter f;
     f.BuildingID = KeyOf(FBuildings);
     f.AreaID = KeyOf(FAreas);
-    f.HUTypeID = FHUType->currentText() == AllText ? 0 : FHUType->Actual().toInt();
+    f.HUTypeID = FHUType->currentText() == kAllText ? 0 : FHUType->Actual().toInt();
     f.StatusID = KeyOf(FStatus);
     f.ClientID = KeyOf(FClients);
     f.CustomerID = KeyOf(FCustomers);
-    f.Dep = TextKeyOf(FDep);
+    f.Dep = SelectedKeyOrAll(FDep);
     f.Bin = FBin->text();
     f.Pallet = FPallet->text();
     f.HU = FHU->text();

@@ -28,18 +28,6 @@ double Cube(double length, double width, double height)
 }
 
 // Runs work in a transaction of its own that rolls back whole on failure.
-template <class Work> void InOwnTransaction(TPgQuery &query, Work &&work)
-{
-    StartQueryTransaction(query, false);
-    try {
-        work();
-        EndQueryTransaction(query, true);
-    } catch (...) {
-        RollbackQuietly(query);
-        throw;
-    }
-}
-
 int CountUsers(TPgQuery &query, const QString &table, int dimensionID)
 {
     query.Close();

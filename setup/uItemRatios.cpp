@@ -40,23 +40,6 @@ QString Quoted(const QString &text)
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
-QString OrderBy(const QString &order, const QString &fallback)
-{
-    return QStringLiteral(" Order by ") + (order.trimmed().isEmpty() ? fallback : order);
-}
-
-template <class Work> void InOwnTransaction(TPgQuery &query, Work &&work)
-{
-    StartQueryTransaction(query, false);
-    try {
-        work();
-        EndQueryTransaction(query, true);
-    } catch (...) {
-        RollbackQuietly(query);
-        throw;
-    }
-}
-
 } // namespace
 
 TCItemRatios::TCItemRatios(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
@@ -98,7 +81,7 @@ QString TCItemRatios::ItemSearchSQL(const TRatioSearch &search, const QString &o
     if (!search.CriteriaText.trimmed().isEmpty())
         where << QLatin1Char('(') + Flat(search.CriteriaText) + QLatin1Char(')');
     return QStringLiteral("Select ") + kItemColumns + QStringLiteral(" From ITEMS it") + kItemJoins +
-           QStringLiteral(" Where ") + where.join(QStringLiteral(" And ")) + OrderBy(order, QStringLiteral("it.ITEMID"));
+           QStringLiteral(" Where ") + where.join(QStringLiteral(" And ")) + OrderByClause(order, QStringLiteral("it.ITEMID"));
 }
 
 QString TCItemRatios::RatioViewSQL(const TRatioSearch &search, const QString &order) const
@@ -117,7 +100,7 @@ QString TCItemRatios::RatioViewSQL(const TRatioSearch &search, const QString &or
     return QStringLiteral("Select ") + kRatioColumns + kItemColumns.mid(QStringLiteral("it.ITEMID, ").size()) +
            QStringLiteral(" From ITEMDIMRATIO idr Left Join ITEMS it On it.ITEMID = idr.ITEMID") + kItemJoins +
            QStringLiteral(" Left Join DIMENSIONS dim On dim.DIMENSIONID = idr.DIMID Where ") +
-           where.join(QStringLiteral(" And ")) + OrderBy(order, QStringLiteral("idr.ITEMID, dim.DIMENSIONCODE"));
+           where.join(QStringLiteral(" And ")) + OrderByClause(order, QStringLiteral("idr.ITEMID, dim.DIMENSIONCODE"));
 }
 
 QString TCItemRatios::ItemRatiosSQL(const QString &order)
@@ -125,7 +108,7 @@ QString TCItemRatios::ItemRatiosSQL(const QString &order)
     return QStringLiteral("Select ") + kRatioColumns + kItemColumns.mid(QStringLiteral("it.ITEMID, ").size()) +
            QStringLiteral(" From ITEMDIMRATIO idr Left Join ITEMS it On it.ITEMID = idr.ITEMID") + kItemJoins +
            QStringLiteral(" Left Join DIMENSIONS dim On dim.DIMENSIONID = idr.DIMID Where idr.ITEMID = :ITEMID") +
-           OrderBy(order, QStringLiteral("dim.DIMENSIONCODE"));
+           OrderByClause(order, QStringLiteral("dim.DIMENSIONCODE"));
 }
 
 QString TCItemRatios::ItemDimRatioSQL(const QString &order)
@@ -133,13 +116,13 @@ QString TCItemRatios::ItemDimRatioSQL(const QString &order)
     return QStringLiteral("Select idr.ITEMID, idr.DIMID, dim.DIMENSIONCODE, dim.DIMENSIONDESC, idr.DIMQTY "
                           "From ITEMDIMRATIO idr Join DIMENSIONS dim On dim.DIMENSIONID = idr.DIMID "
                           "Where idr.ITEMID = :ITEMID And idr.DIMID = :DIMID") +
-           OrderBy(order, QStringLiteral("dim.DIMENSIONCODE"));
+           OrderByClause(order, QStringLiteral("dim.DIMENSIONCODE"));
 }
 
 QString TCItemRatios::ActiveDimensionsSQL(const QString &order)
 {
     return QStringLiteral("Select dim.* From DIMENSIONS dim Where dim.ACTIVEIND = 1") +
-           OrderBy(order, QStringLiteral("dim.DIMENSIONCODE"));
+           OrderByClause(order, QStringLiteral("dim.DIMENSIONCODE"));
 }
 
 void TCItemRatios::History(const TRatioKey &ratio, int quantity, const QString &type)

@@ -82,11 +82,6 @@ void DeleteRow(TPgQuery &query, const QString &sql, int id, const QString &kind,
     }
 }
 
-QString OrderBy(const QString &sort, const QString &fallback)
-{
-    return QStringLiteral(" Order by ") + (sort.trimmed().isEmpty() ? fallback : sort);
-}
-
 } // namespace
 
 // --- target list
@@ -399,7 +394,7 @@ QString TCLayout::BuildingsSQL(const QString &sort)
 {
     return QStringLiteral("Select a.*, (Select count(*) From ITEMRULES r Where r.TARGETTYPE = 1 And r.TARGETID = "
                           "a.BUILDINGID And r.RULEENABLED = 1) as RULECOUNT From BUILDINGS a") +
-           OrderBy(sort, QStringLiteral("a.BUILDINGNO"));
+           OrderByClause(sort, QStringLiteral("a.BUILDINGNO"));
 }
 
 QString TCLayout::AreasSQL(int buildingID, const QString &sort)
@@ -413,7 +408,7 @@ QString TCLayout::AreasSQL(int buildingID, const QString &sort)
                           "r.RULEENABLED = 1) as RULECOUNT From AREAS a Left Join AREATYPES t On t.AREATYPEID = "
                           "a.AREATYPEID Left Join AREAS s On s.AREAID = a.SOURCEAREAID Left Join DEPARTMENTS d On "
                           "d.DEPARTMENTNO = a.DEPARTMENTNO Where a.BUILDINGID = ") +
-           QString::number(buildingID) + OrderBy(sort, QStringLiteral("a.AREANO"));
+           QString::number(buildingID) + OrderByClause(sort, QStringLiteral("a.AREANO"));
 }
 
 QString TCLayout::BinsSQL(int areaID, const QString &sort)
@@ -428,7 +423,7 @@ QString TCLayout::BinsSQL(int areaID, const QString &sort)
            QString::number(areaID) +
            QStringLiteral(") b Left Join (Select h.BINID, sum(l.UNITQTY) as UNITQTY From HUHEADER h Join HULINE l On "
                           "l.HUID = h.HUID Group by h.BINID) q On q.BINID = b.BINID") +
-           OrderBy(sort, QStringLiteral("b.BINNO"));
+           OrderByClause(sort, QStringLiteral("b.BINNO"));
 }
 
 void TCLayout::DeleteBuilding(int buildingID)

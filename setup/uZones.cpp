@@ -15,18 +15,13 @@ QVariant ZeroAsNull(int value)
     return value == 0 ? QVariant() : QVariant(value);
 }
 
-QString OrderBy(const QString &sort)
-{
-    return sort.trimmed().isEmpty() ? QString() : QStringLiteral(" Order by ") + sort;
-}
-
 } // namespace
 
 TCZones::TCZones(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
 QString TCZones::ZonesSQL(const QString &sort)
 {
-    return QStringLiteral("Select * from zones") + OrderBy(sort);
+    return QStringLiteral("Select * from zones") + OrderByClause(sort);
 }
 
 QString TCZones::ZoneAreasSQL(int zoneID, const QString &sort)
@@ -35,7 +30,7 @@ QString TCZones::ZoneAreasSQL(int zoneID, const QString &sort)
                           "a.COMBINEAREA, a.COMBINEAREAREQUIRED, a.ALLOWADHOCMOVEMENTS, a.AUTOGENROUTES, "
                           "a.TARGETTYPE, a.OPENBINHUCOUNT, t.AREATYPEDESC From ZONE_AREAS z Join AREAS a On a.AREAID "
                           "= z.AREAID Left Join AREATYPES t On t.AREATYPEID = a.AREATYPEID Where z.ZONEID = ") +
-           QString::number(zoneID) + OrderBy(sort);
+           QString::number(zoneID) + OrderByClause(sort);
 }
 
 void TCZones::SaveZone(int zoneID, const QString &name, const QString &processTime, int userCount)

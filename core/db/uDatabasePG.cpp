@@ -391,6 +391,12 @@ int SetSequenceIncrement(TPgQuery &query, const QString &sequenceName, int incre
 
 // --- parameter setters -------------------------------------------------------------------
 
+QString OrderByClause(const QString &sort, const QString &fallback)
+{
+    const QString order = sort.trimmed().isEmpty() ? fallback : sort;
+    return order.trimmed().isEmpty() ? QString() : QStringLiteral(" Order by ") + order;
+}
+
 QVariant TextOrNull(const QString &text)
 {
     const QString t = text.trimmed();

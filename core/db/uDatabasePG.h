@@ -93,6 +93,25 @@ int GetNextSequenceValue(TPgQuery &query, const QString &sequenceName);
 int GetSequenceLastValue(TPgQuery &query, const QString &sequenceName);
 int SetSequenceIncrement(TPgQuery &query, const QString &sequenceName, int increment);
 
+// Runs work in a transaction of its own on the query: committed when it returns,
+// rolled back (and the failure raised again) when it raises.
+template <class Work>
+void InOwnTransaction(TPgQuery &query, Work &&work)
+{
+    StartQueryTransaction(query, false);
+    try {
+        work();
+        EndQueryTransaction(query, true);
+    } catch (...) {
+        RollbackQuietly(query);
+        throw;
+    }
+}
+
+// " Order by " and a grid's checked sort list, or the fallback when the list is blank;
+// empty when both are.
+QString OrderByClause(const QString &sort, const QString &fallback = QString());
+
 // A blank optional text as NULL, otherwise the text trimmed (for value lists of RunSQL).
 QVariant TextOrNull(const QString &text);
 
