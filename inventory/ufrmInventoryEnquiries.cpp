@@ -1,4 +1,5 @@
 #include "inventory/ufrmInventoryEnquiries.h"
+#include "inventory/uFilterPanel.h"
 #include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
@@ -54,26 +55,9 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
 
     auto *filters = new QGroupBox(QStringLiteral("Inventory filter"), this);
     filters->setObjectName(QStringLiteral("gbFilter"));
-    auto *grid = new QGridLayout(filters);
-    int cell = 0;
-    auto place = [&](const QString &caption, QWidget *control) {
-        const int row = cell / 4, column = cell % 4 * 2;
-        grid->addWidget(new QLabel(caption, filters), row, column);
-        grid->addWidget(control, row, column + 1);
-        ++cell;
-    };
-    auto combo = [&](const char *name, const QString &caption) {
-        auto *box = new TJHComboBox(filters);
-        box->setObjectName(QLatin1String(name));
-        place(caption, box);
-        return box;
-    };
-    auto edit = [&](const QString &name, const QString &caption) {
-        auto *line = new QLineEdit(filters);
-        line->setObjectName(name);
-        place(caption, line);
-        return line;
-    };
+    TFilterPanelLayout filterLayout(filters, 4);
+    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
+    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
     FClient = combo("cmbClient", QStringLiteral("Client"));
     FCustomer = combo("cmbCustomer", QStringLiteral("Customer"));
     for (int n = 0; n < 5; ++n)

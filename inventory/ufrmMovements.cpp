@@ -1,4 +1,5 @@
 #include "inventory/ufrmMovements.h"
+#include "inventory/uFilterPanel.h"
 #include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
@@ -33,34 +34,11 @@ TfrmMovements::TfrmMovements(QWidget *owner) : TfrmBase(owner)
     // The long-search question counts the panel's own controls, so they all sit directly on it.
     FPanel = new QGroupBox(QStringLiteral("Search for movement transactions"), this);
     FPanel->setObjectName(QStringLiteral("gbSearch"));
-    auto *grid = new QGridLayout(FPanel);
-    int cell = 0;
-    auto place = [&](const QString &caption, QWidget *control) {
-        const int row = cell / 5, column = cell % 5 * 2;
-        grid->addWidget(new QLabel(caption, FPanel), row, column);
-        grid->addWidget(control, row, column + 1);
-        ++cell;
-    };
-    auto combo = [&](const char *name, const QString &caption) {
-        auto *box = new TJHComboBox(FPanel);
-        box->setObjectName(QLatin1String(name));
-        place(caption, box);
-        return box;
-    };
-    auto edit = [&](const QString &name, const QString &caption) {
-        auto *line = new QLineEdit(FPanel);
-        line->setObjectName(name);
-        place(caption, line);
-        return line;
-    };
-    auto date = [&](const char *name, const QString &caption) {
-        auto *picker = new QDateEdit(FPanel);
-        picker->setObjectName(QLatin1String(name));
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-        place(caption, picker);
-        return picker;
-    };
+    TFilterPanelLayout filterLayout(FPanel, 5);
+    QGridLayout *grid = filterLayout.Grid();
+    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
+    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
+    auto date = [&](const char *name, const QString &caption) { return filterLayout.Date(name, caption); };
     FDateRange = combo("cmbDateRange", QStringLiteral("Date range"));
     for (const QString &range : MovementDateRanges())
         FDateRange->AddItem(range, range);
@@ -92,7 +70,7 @@ TfrmMovements::TfrmMovements(QWidget *owner) : TfrmBase(owner)
     FSearch = new QPushButton(QStringLiteral("Search"), FPanel);
     FSearch->setObjectName(QStringLiteral("btnSearch"));
     FSearch->setDefault(true);
-    grid->addWidget(FSearch, cell / 5 + 1, 0, 1, 2);
+    grid->addWidget(FSearch, filterLayout.Cell() / 5 + 1, 0, 1, 2);
 
     FQuery = new TPgQuery(&dmMain->dbMain(), this);
     FQuery->setObjectName(QStringLiteral("qryResults"));

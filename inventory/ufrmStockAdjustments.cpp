@@ -1,4 +1,5 @@
 #include "inventory/ufrmStockAdjustments.h"
+#include "inventory/uFilterPanel.h"
 #include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
@@ -35,33 +36,14 @@ TfrmStockAdjustments::TfrmStockAdjustments(QWidget *owner) : TfrmBase(owner)
 
     auto *panel = new QGroupBox(this);
     panel->setObjectName(QStringLiteral("gbSearch"));
-    auto *grid = new QGridLayout(panel);
-    int cell = 0;
-    auto place = [&](const QString &caption, QWidget *control) {
-        const int row = cell / 5, column = cell % 5 * 2;
-        grid->addWidget(new QLabel(caption, panel), row, column);
-        grid->addWidget(control, row, column + 1);
-        ++cell;
-    };
-    auto combo = [&](const char *name, const QString &caption) {
-        auto *box = new TJHComboBox(panel);
-        box->setObjectName(QLatin1String(name));
-        place(caption, box);
-        return box;
-    };
-    auto edit = [&](const QString &name, const QString &caption) {
-        auto *line = new QLineEdit(panel);
-        line->setObjectName(name);
-        place(caption, line);
-        return line;
-    };
+    TFilterPanelLayout filterLayout(panel, 5);
+    QGridLayout *grid = filterLayout.Grid();
+    auto place = [&](const QString &caption, QWidget *control) { filterLayout.Place(caption, control); };
+    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
+    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
     auto date = [&](const char *name, const QString &caption) {
-        auto *picker = new QDateEdit(panel);
-        picker->setObjectName(QLatin1String(name));
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+        QDateEdit *picker = filterLayout.Date(name, caption);
         picker->setMinimumDate(QDate(2000, 1, 1));
-        place(caption, picker);
         return picker;
     };
     FDateRange = combo("cmbDateRange", QStringLiteral("Date range"));
@@ -100,7 +82,7 @@ TfrmStockAdjustments::TfrmStockAdjustments(QWidget *owner) : TfrmBase(owner)
     FSearch = new QPushButton(QStringLiteral("Search"), panel);
     FSearch->setObjectName(QStringLiteral("btnSearch"));
     FSearch->setDefault(true);
-    grid->addWidget(FSearch, cell / 5 + 1, 0, 1, 2);
+    grid->addWidget(FSearch, filterLayout.Cell() / 5 + 1, 0, 1, 2);
 
     FQuery = new TPgQuery(&dmMain->dbMain(), this);
     FQuery->setObjectName(QStringLiteral("qryResults"));

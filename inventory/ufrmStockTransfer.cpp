@@ -1,4 +1,5 @@
 #include "inventory/ufrmStockTransfer.h"
+#include "inventory/uFilterPanel.h"
 #include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
@@ -49,26 +50,10 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
 
     auto *panel = new QGroupBox(this);
     panel->setObjectName(QStringLiteral("pnlFilter"));
-    auto *grid = new QGridLayout(panel);
-    int cell = 0;
-    auto place = [&](const QString &caption, QWidget *control) {
-        const int row = cell / 6, column = cell % 6 * 2;
-        grid->addWidget(new QLabel(caption, panel), row, column);
-        grid->addWidget(control, row, column + 1);
-        ++cell;
-    };
-    auto combo = [&](const char *name, const QString &caption) {
-        auto *box = new TJHComboBox(panel);
-        box->setObjectName(QLatin1String(name));
-        place(caption, box);
-        return box;
-    };
-    auto edit = [&](const QString &name, const QString &caption) {
-        auto *line = new QLineEdit(panel);
-        line->setObjectName(name);
-        place(caption, line);
-        return line;
-    };
+    TFilterPanelLayout filterLayout(panel, 6);
+    QGridLayout *grid = filterLayout.Grid();
+    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
+    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
     // The site's word for an attribute, or the field's own name.
     auto word = [](const QString &key) {
         const QString value = gDictionary ? gDictionary->GetValue(key.toUpper()) : QString();
@@ -108,7 +93,7 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
     FShow = new QPushButton(QStringLiteral("Show"), panel);
     FShow->setObjectName(QStringLiteral("btnShow"));
     FShow->setDefault(true);
-    const int last = cell / 6 + 1;
+    const int last = filterLayout.Cell() / 6 + 1;
     grid->addWidget(FByLocation, last, 0, 1, 2);
     grid->addWidget(FByProduct, last, 2, 1, 2);
     grid->addWidget(FByItem, last, 4, 1, 2);

@@ -1,0 +1,47 @@
+#include "inventory/uFilterPanel.h"
+
+#include "core/widgets/uJHComboBox.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+TFilterPanelLayout::TFilterPanelLayout(QWidget *panel, int pairsPerRow)
+    : FPanel(panel), FGrid(new QGridLayout(panel)), FPairsPerRow(pairsPerRow)
+{
+}
+
+void TFilterPanelLayout::Place(const QString &caption, QWidget *control)
+{
+    const int row = FCell / FPairsPerRow, column = FCell % FPairsPerRow * 2;
+    FGrid->addWidget(new QLabel(caption, FPanel), row, column);
+    FGrid->addWidget(control, row, column + 1);
+    ++FCell;
+}
+
+TJHComboBox *TFilterPanelLayout::Combo(const char *name, const QString &caption)
+{
+    auto *box = new TJHComboBox(FPanel);
+    box->setObjectName(QLatin1String(name));
+    Place(caption, box);
+    return box;
+}
+
+QLineEdit *TFilterPanelLayout::Edit(const QString &name, const QString &caption)
+{
+    auto *line = new QLineEdit(FPanel);
+    line->setObjectName(name);
+    Place(caption, line);
+    return line;
+}
+
+QDateEdit *TFilterPanelLayout::Date(const char *name, const QString &caption)
+{
+    auto *picker = new QDateEdit(FPanel);
+    picker->setObjectName(QLatin1String(name));
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
+    Place(caption, picker);
+    return picker;
+}
