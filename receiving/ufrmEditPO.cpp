@@ -1,4 +1,5 @@
 #include "receiving/ufrmEditPO.h"
+#include "core/dialogs/ufrmSelectLocation.h"
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
@@ -110,26 +111,13 @@ TfrmEditPO::TfrmEditPO(QWidget *owner) : TfrmBase(owner)
         return dialog.ShowModal() == mrOk;
     };
     OnSelectSupplier = [this](int &locationID, QString &locationName) {
-        RunSQL(*FWork, QStringLiteral("select LOCATIONID, LOCATIONNO, LOCATIONNAME1 from LOCATIONS "
-                                      "where LOCATIONTYPEID = 1 order by LOCATIONNO"));
-        QStringList texts;
-        QList<int> ids;
-        QStringList names;
-        for (; !FWork->Eof(); FWork->Next()) {
-            ids << FWork->FieldByName("LOCATIONID").AsInteger();
-            names << FWork->FieldByName("LOCATIONNAME1").AsString();
-            texts << FWork->FieldByName("LOCATIONNO").AsString() + QStringLiteral(" - ") + names.back();
-        }
-        FWork->Close();
-        QString chosen;
-        int index = -1;
-        if (texts.isEmpty()
-            || InputFromListIndex(chosen, QStringLiteral("Supplier"), QStringLiteral("Select a supplier"), index, texts)
-                   != mrOk
-            || index < 0)
+        TfrmSelectLocation picker(this);
+        picker.SuppliersOnly = true;
+        TCSelectedLocation location;
+        if (!picker.SelectLocation(location) || location.LocationID <= 0)
             return false;
-        locationID = ids[index];
-        locationName = names[index];
+        locationID = location.LocationID;
+        locationName = location.LocationName1;
         return true;
     };
     OnSelectPO = [this](const QString &filter) {
