@@ -1,4 +1,5 @@
 #include "labels/ufrmLabelPrinters.h"
+#include "core/widgets/uScreenParts.h"
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
@@ -108,8 +109,7 @@ TfrmLabelPrinters::TfrmLabelPrinters(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FPanel);
     FPanel->hide();
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppPrinters"));
+    FPopup = MakeGridPopup(FGrid, "ppPrinters", this);
     connect(AddMenuItem(FPopup, "mnuNew", QStringLiteral("Add")), &QAction::triggered, this, [this] { mnuNewClick(); });
     connect(AddMenuItem(FPopup, "mnuEdit", QStringLiteral("Edit")), &QAction::triggered, this,
             [this] { mnuEditClick(); });
@@ -118,9 +118,6 @@ TfrmLabelPrinters::TfrmLabelPrinters(QWidget *owner) : TfrmBase(owner)
     FPopup->addSeparator();
     connect(AddMenuItem(FPopup, "mnuClearPrintQeue", QStringLiteral("Clear print queue")), &QAction::triggered, this,
             [this] { mnuClearPrintQeueClick(); });
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowPrinters(); }); });
     connect(save, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { btnCancelEditClick(); });

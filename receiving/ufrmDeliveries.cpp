@@ -255,9 +255,9 @@ TfrmDeliveries::TfrmDeliveries(QWidget *owner) : TfrmBase(owner)
     // Menus
     FPopup = new QMenu(this);
     FPopup->setObjectName(QStringLiteral("ppDeliveries"));
-    for (const TMenuSpec &spec : DeliveryMenu) {
-        QAction *item = AddMenuItem(FPopup, spec.Name, QLatin1String(spec.Caption));
-        const QString name = QLatin1String(spec.Name);
+    for (const TMenuSpec &entry : DeliveryMenu) {
+        QAction *item = AddMenuItem(FPopup, entry.Name, QLatin1String(entry.Caption));
+        const QString name = QLatin1String(entry.Name);
         if (name == QLatin1String("miEnableOnlineReceiving") || name == QLatin1String("miHoldForQC"))
             item->setCheckable(true);
         connect(item, &QAction::triggered, this, [this, name] {

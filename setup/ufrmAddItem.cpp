@@ -54,8 +54,8 @@ TfrmAddItem::TfrmAddItem(QWidget *owner) : QDialog(owner)
         const char *Name, *Caption;
     } productFilters[] = {{"edtGroup", "Group"}, {"edtType", "Type"}, {"edtStyle", "Style"},
                           {"edtColour", "Colour"}, {"edtSize", "Size"}, {"edtSKU", "SKU"}};
-    for (const auto &spec : productFilters) {
-        QLineEdit *edit = addEdit(filterGrid, filter, QLatin1String(spec.Name), QLatin1String(spec.Caption), 4);
+    for (const auto &entry : productFilters) {
+        QLineEdit *edit = addEdit(filterGrid, filter, QLatin1String(entry.Name), QLatin1String(entry.Caption), 4);
         connect(edit, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { ShowProducts(); }); });
     }
     FDepartment = new TJHComboBox(filter);

@@ -89,15 +89,11 @@ TfrmClients::TfrmClients(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FPanel);
     FPanel->hide();
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppClients"));
+    FPopup = MakeGridPopup(FGrid, "ppClients", this);
     connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
     connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
     connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
             [this] { DeleteClick(); });
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
 }
 

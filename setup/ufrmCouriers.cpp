@@ -1,4 +1,5 @@
 #include "setup/ufrmCouriers.h"
+#include "core/widgets/uScreenParts.h"
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
@@ -98,15 +99,11 @@ TfrmCouriers::TfrmCouriers(QWidget *owner) : TfrmBase(owner)
     layout->addLayout(middle, 1);
     layout->addWidget(FMembers, 1);
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppCouriers"));
+    FPopup = MakeGridPopup(FGrid, "ppCouriers", this);
     connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
     connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
     connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
             [this] { DeleteClick(); });
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowCouriers(); }); });
     connect(FApplyToAll, &QPushButton::clicked, this, [this] { ApplyToAllClick(); });

@@ -68,15 +68,11 @@ TfrmCustomerReferences::TfrmCustomerReferences(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FPanel);
     FPanel->hide();
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppReferences"));
+    FPopup = MakeGridPopup(FGrid, "ppReferences", this);
     connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
     connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
     connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
             [this] { DeleteClick(); });
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
     connect(FClient, &TJHComboBox::changed, this, [this] { ClientChanged(); });
 }

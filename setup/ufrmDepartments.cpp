@@ -31,8 +31,7 @@ TfrmDepartments::TfrmDepartments(QWidget *owner) : TfrmBase(owner)
     FWork = new TPgQuery(&dmMain->dbMain(), this);
     FWork->setObjectName(QStringLiteral("qryWork"));
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppDepartments"));
+    FPopup = MakeGridPopup(FGrid, "ppDepartments", this);
     connect(AddMenuItem(FPopup, "miNew", QStringLiteral("New department")), &QAction::triggered, this,
             [this] { NewClick(); });
     connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit department")), &QAction::triggered, this,
@@ -40,9 +39,6 @@ TfrmDepartments::TfrmDepartments(QWidget *owner) : TfrmBase(owner)
     connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete department")), &QAction::triggered, this,
             [this] { DeleteClick(); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
 }
 
 void TfrmDepartments::FormShow()

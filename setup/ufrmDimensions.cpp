@@ -132,8 +132,7 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FPanel);
     UpdateCube();
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppDimensions"));
+    FPopup = MakeGridPopup(FGrid, "ppDimensions", this);
     connect(AddMenuItem(FPopup, "miActivate", QStringLiteral("Activate")), &QAction::triggered, this,
             [this] { SetActiveClick(true); });
     connect(AddMenuItem(FPopup, "miDeactivate", QStringLiteral("Deactivate")), &QAction::triggered, this,
@@ -157,9 +156,6 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
         connect(AddMenuItem(FPopup, toggle.Name, QLatin1String(toggle.Caption)), &QAction::triggered, this,
                 [this, column] { ToggleTypeClick(column); });
     }
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ShowErrorsOf([this] { ppDimensionsPopup(); }); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowDimensions(); }); });
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowDimensions(); }); });

@@ -124,19 +124,19 @@ TfrmEditProduct::TfrmEditProduct(QWidget *owner) : QDialog(owner), ScalePort(TSc
     auto *floats = new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*[.]?[0-9]*")), this);
     int row = 1;
     int column = 0;
-    for (const TEditSpec &spec : kEdits) {
+    for (const TEditSpec &entry : kEdits) {
         auto *edit = new QLineEdit(info);
-        edit->setObjectName(QLatin1String(spec.Name));
-        if (spec.MaxLength > 0)
-            edit->setMaxLength(spec.MaxLength);
-        const QString name = QLatin1String(spec.Column);
+        edit->setObjectName(QLatin1String(entry.Name));
+        if (entry.MaxLength > 0)
+            edit->setMaxLength(entry.MaxLength);
+        const QString name = QLatin1String(entry.Column);
         if (name == QLatin1String("PRODUCTLENGTH") || name == QLatin1String("PRODUCTWIDTH") ||
             name == QLatin1String("PRODUCTHEIGHT"))
             edit->setValidator(floats);
         if (name == QLatin1String("PRODUCTCUBE"))
             edit->setReadOnly(true);
         FEdits.insert(name, edit);
-        grid->addWidget(new QLabel(QLatin1String(spec.Caption), info), row, column);
+        grid->addWidget(new QLabel(QLatin1String(entry.Caption), info), row, column);
         grid->addWidget(edit, row, column + 1);
         column = column == 0 ? 2 : 0;
         if (column == 0)
@@ -160,10 +160,10 @@ TfrmEditProduct::TfrmEditProduct(QWidget *owner) : QDialog(owner), ScalePort(TSc
     ++row;
 
     auto *checks = new QHBoxLayout;
-    for (const auto &spec : kChecks) {
-        auto *box = new QCheckBox(QLatin1String(spec.Caption), info);
-        box->setObjectName(QLatin1String(spec.Name));
-        FChecks.insert(QLatin1String(spec.Column), box);
+    for (const auto &entry : kChecks) {
+        auto *box = new QCheckBox(QLatin1String(entry.Caption), info);
+        box->setObjectName(QLatin1String(entry.Name));
+        FChecks.insert(QLatin1String(entry.Column), box);
         checks->addWidget(box);
     }
     checks->addStretch();

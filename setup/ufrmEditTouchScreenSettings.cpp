@@ -93,35 +93,35 @@ TfrmEditTouchScreenSettings::TfrmEditTouchScreenSettings(QWidget *owner) : QDial
         box->setObjectName(QLatin1String(group.Name));
         auto *grid = new QGridLayout(box);
         int row = 0;
-        for (const TFieldSpec &spec : group.Fields) {
+        for (const TFieldSpec &entry : group.Fields) {
             auto *edit = new QLineEdit(box);
-            edit->setObjectName(QLatin1String(spec.Name));
-            if (spec.MaxLength > 0)
-                edit->setMaxLength(spec.MaxLength);
-            FEdits[spec.Field] = edit;
-            grid->addWidget(new QLabel(QLatin1String(spec.Caption), box), row, 0);
+            edit->setObjectName(QLatin1String(entry.Name));
+            if (entry.MaxLength > 0)
+                edit->setMaxLength(entry.MaxLength);
+            FEdits[entry.Field] = edit;
+            grid->addWidget(new QLabel(QLatin1String(entry.Caption), box), row, 0);
             grid->addWidget(edit, row, 1);
-            if (spec.Kind == fkBin || spec.Kind == fkArea)
+            if (entry.Kind == fkBin || entry.Kind == fkArea)
                 MakeUpperCase(edit);
-            const bool pairStart = spec.Kind == fkList
-                                   && (spec.Field == tfCompleteSortingBins || spec.Field == tfPartialSortingBins
-                                       || spec.Field == tfAvailableSortingBins);
-            if (spec.Kind == fkBin || spec.Kind == fkArea || pairStart) {
+            const bool pairStart = entry.Kind == fkList
+                                   && (entry.Field == tfCompleteSortingBins || entry.Field == tfPartialSortingBins
+                                       || entry.Field == tfAvailableSortingBins);
+            if (entry.Kind == fkBin || entry.Kind == fkArea || pairStart) {
                 auto *button = new QPushButton(QStringLiteral("..."), box);
-                QString name = QLatin1String(spec.Name);
+                QString name = QLatin1String(entry.Name);
                 button->setObjectName(name.replace(0, 3, QStringLiteral("btn")));
                 button->setFixedWidth(30);
-                FButtons[spec.Field] = button;
+                FButtons[entry.Field] = button;
                 grid->addWidget(button, row, 2);
-                const TTouchField field = spec.Field;
-                if (spec.Kind == fkBin)
+                const TTouchField field = entry.Field;
+                if (entry.Kind == fkBin)
                     connect(button, &QPushButton::clicked, this, [this, field] { BinLookupClick(field); });
-                else if (spec.Kind == fkArea)
+                else if (entry.Kind == fkArea)
                     connect(button, &QPushButton::clicked, this, [this] { AreaLookupClick(); });
                 else
                     connect(button, &QPushButton::clicked, this, [this, field] { ListLookupClick(field); });
             }
-            if (spec.Field == tfOrderAgeLimit)
+            if (entry.Field == tfOrderAgeLimit)
                 grid->addWidget(new QLabel(QStringLiteral("mins"), box), row, 2);
             ++row;
         }

@@ -102,8 +102,8 @@ TfrmItems::TfrmItems(QWidget *owner) : TfrmBase(owner)
         FEdits.insert(name, edit);
         place(caption, edit, label);
     };
-    for (const TFilterSpec &spec : kProductFilters)
-        addEdit(QLatin1String(spec.Name), QLatin1String(spec.Caption), spec.Upper);
+    for (const TFilterSpec &entry : kProductFilters)
+        addEdit(QLatin1String(entry.Name), QLatin1String(entry.Caption), entry.Upper);
     FDepartment = new TJHComboBox(FFilter);
     FDepartment->setObjectName(QStringLiteral("cmbDepartment"));
     place(QStringLiteral("Dep"), FDepartment);

@@ -55,15 +55,11 @@ TfrmProductTypes::TfrmProductTypes(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FGrid, 1);
     layout->addWidget(FPanel);
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppTypes"));
+    FPopup = MakeGridPopup(FGrid, "ppTypes", this);
     connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
     connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
     connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
             [this] { DeleteClick(); });
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ppTypesPopup(); });
     connect(buttons[0], &QPushButton::clicked, this, [this] { SaveClick(); });
     connect(buttons[1], &QPushButton::clicked, this, [this] { CancelClick(); });

@@ -54,8 +54,7 @@ TfrmStorageLocations::TfrmStorageLocations(QWidget *owner, int customerID) : QDi
     const QList<QPushButton *> ok = AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK")}});
     connect(ok[0], &QPushButton::clicked, this, &QDialog::accept);
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppLocations"));
+    FPopup = MakeGridPopup(FGrid, "ppLocations", this);
     connect(AddMenuItem(FPopup, "miNew", QStringLiteral("New building")), &QAction::triggered, this,
             [this] { NewClick(); });
     connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit building")), &QAction::triggered, this,
@@ -63,9 +62,6 @@ TfrmStorageLocations::TfrmStorageLocations(QWidget *owner, int customerID) : QDi
     connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete building")), &QAction::triggered, this,
             [this] { DeleteClick(); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { UpdateMenu(); });
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
 
     ShowErrorsOf([this] {
         gCore->FillBuildings(FBuilding, false);

@@ -54,15 +54,11 @@ TfrmTouchScreenSettings::TfrmTouchScreenSettings(QWidget *owner) : TfrmBase(owne
     AddTitleBanner(layout, this, QStringLiteral("Setup -> Touch Screen Settings"));
     layout->addWidget(FGrid, 1);
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppTouchScreenSettings"));
+    FPopup = MakeGridPopup(FGrid, "ppTouchScreenSettings", this);
     connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
     connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
     connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
             [this] { DeleteClick(); });
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowSettings(); }); });
 }

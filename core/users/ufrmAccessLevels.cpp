@@ -35,15 +35,11 @@ TfrmAccessLevels::TfrmAccessLevels(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FGrid);
 
     // The screen's own right guards every item.
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppAccessLevels"));
+    FPopup = MakeGridPopup(FGrid, "ppAccessLevels", this);
     connect(AddMenuItem(FPopup, "miNew", QStringLiteral("New")), &QAction::triggered, this, [this] { NewClick(); });
     connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
     connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
             [this] { DeleteClick(); });
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowAccessLevels(); }); });
 }

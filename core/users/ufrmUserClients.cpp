@@ -36,17 +36,13 @@ TfrmUserClients::TfrmUserClients(QWidget *owner, int uid)
     FSource = list.Source;
     FGrid = list.Grid;
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppClients"));
+    FPopup = MakeGridPopup(FGrid, "ppClients", this);
     QAction *add = FPopup->addAction(QStringLiteral("&Add client"));
     add->setObjectName(QStringLiteral("miAddClient"));
     QAction *remove = FPopup->addAction(QStringLiteral("&Remove client"));
     remove->setObjectName(QStringLiteral("miRemoveClient"));
     connect(add, &QAction::triggered, this, [this] { AddClientClick(); });
     connect(remove, &QAction::triggered, this, [this] { RemoveClientClick(); });
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ppClientsPopup(); });
 
     auto *layout = new QVBoxLayout(this);

@@ -79,8 +79,7 @@ TfrmUsers::TfrmUsers(QWidget *owner) : TfrmBase(owner)
     layout->addLayout(top);
     layout->addWidget(FGrid, 1);
 
-    FPopup = new QMenu(this);
-    FPopup->setObjectName(QStringLiteral("ppUsers"));
+    FPopup = MakeGridPopup(FGrid, "ppUsers", this);
     connect(AddMenuItem(FPopup, "miNewScannerUser", QStringLiteral("&New Scanner user")), &QAction::triggered, this,
             [this] { NewUserClick(); });
     connect(AddMenuItem(FPopup, "miEditUser", QStringLiteral("&Edit user")), &QAction::triggered, this,
@@ -101,9 +100,6 @@ TfrmUsers::TfrmUsers(QWidget *owner) : TfrmBase(owner)
     connect(AddMenuItem(rights, "miClientAccess", QStringLiteral("Client access")), &QAction::triggered, this,
             [this] { ClientAccessClick(); });
 
-    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(FGrid, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &at) { FPopup->popup(FGrid->viewport()->mapToGlobal(at)); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ShowErrorsOf([this] { ppUsersPopup(); }); });
     connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] {
         if (HasRight(QStringLiteral("Users_Properties")))

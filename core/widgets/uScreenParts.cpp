@@ -73,10 +73,10 @@ QList<QPushButton *> AddButtonRow(QBoxLayout *layout, QWidget *owner, std::initi
     QList<QPushButton *> made;
     auto *row = new QHBoxLayout;
     row->addStretch();
-    for (const TButtonSpec &spec : buttons) {
-        auto *button = new QPushButton(spec.Caption, owner);
-        button->setObjectName(QString::fromLatin1(spec.Name));
-        if (spec.IsDefault)
+    for (const TButtonSpec &entry : buttons) {
+        auto *button = new QPushButton(entry.Caption, owner);
+        button->setObjectName(QString::fromLatin1(entry.Name));
+        if (entry.IsDefault)
             button->setDefault(true);
         row->addWidget(button);
         made.append(button);
