@@ -5,10 +5,37 @@
 #include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmEditPO.h"
 #include "receiving/ufrmEditRouteTypes.h"
+#include "receiving/uReceiveHU.h"
+#include "receiving/ufrmProcessDeliveryByItem.h"
+#include "receiving/ufrmProcessDeliveryByPallet.h"
+#include "core/shell/udmMain.h"
+#include "platform/db/pgquery.h"
 
 void RegisterReceivingScreens(TScreenRegistry &registry)
 {
     registry.registerScreen(QStringLiteral("TfrmAutoRoute"), &TfrmBase::CreateScreen<TfrmAutoRoute>);
     registry.registerScreen(QStringLiteral("TfrmEditPO"), &TfrmBase::CreateScreen<TfrmEditPO>);
     registry.registerScreen(QStringLiteral("TfrmDeliveries"), &TfrmBase::CreateScreen<TfrmDeliveries>);
+
+    // Receiving a delivery unit by unit, opened from the delivery list.
+    DeliveryActionHooks()[QStringLiteral("ProcessDeliveryByPallet")] = [](const TDeliveryActionContext &c) {
+        TPgQuery query(&dmMain->dbMain(), nullptr);
+        bool mixed = false, over = false, combine = false;
+        TCReceiveHU::ReadDeliveryFlags(query, c.DeliveryID, mixed, over, combine);
+        TfrmProcessDeliveryByPallet screen(c.Owner);
+        screen.Open(c.DeliveryID, c.POID, mixed, over, combine);
+        screen.exec();
+        return true;
+    };
+    DeliveryActionHooks()[QStringLiteral("ProcessDeliveryByItem")] = [](const TDeliveryActionContext &c) {
+        TPgQuery query(&dmMain->dbMain(), nullptr);
+        bool mixed = false, over = false, combine = false;
+        TCReceiveHU::ReadDeliveryFlags(query, c.DeliveryID, mixed, over, combine);
+        TfrmProcessDeliveryByItem screen(c.Owner);
+        if (!screen.Opened())
+            return false;
+        screen.Open(c.DeliveryID, c.POID, mixed, over, combine);
+        screen.ShowModal();
+        return true;
+    };
 }
