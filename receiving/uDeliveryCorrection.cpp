@@ -15,10 +15,10 @@ constexpr int LastCorrectableStatus = 1062;
 
 // The unit's place and delivery, shared by the reads below; the line and its unit are
 // locked so that a concurrent correction waits and then sees the new quantity.
-const QString PlaceColumns = QStringLiteral(
-    "h.HUNO, h.PALLETNO, h.DELIVERYID, bd.BUILDINGNO, a.AREANO, b.BINNO from HUHEADER h"
-    " join HULINE l on l.HUID = h.HUID left join BINS b on b.BINID = h.BINID"
-    " left join AREAS a on a.AREAID = b.AREAID left join BUILDINGS bd on bd.BUILDINGID = a.BUILDINGID");
+const QString PlaceColumns =
+    QStringLiteral("h.HUNO, h.PALLETNO, h.DELIVERYID, bd.BUILDINGNO, a.AREANO, b.BINNO from HUHEADER h"
+                   " join HULINE l on l.HUID = h.HUID left join BINS b on b.BINID = h.BINID"
+                   " left join AREAS a on a.AREAID = b.AREAID left join BUILDINGS bd on bd.BUILDINGID = a.BUILDINGID");
 
 TReceiptCorrectionRow PlaceOf(TPgQuery &q, int huID)
 {
@@ -35,8 +35,6 @@ TReceiptCorrectionRow PlaceOf(TPgQuery &q, int huID)
 }
 
 } // namespace deliverycorrection_detail
-
-using namespace deliverycorrection_detail;
 
 TCDeliveryCorrection::TCDeliveryCorrection(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
@@ -91,16 +89,17 @@ TCorrectionOpening TCDeliveryCorrection::Open(int huID, int itemID)
 void TCDeliveryCorrection::Correct(int huID, int itemID, int asnHUID, int openingQty, int newQty)
 {
     RunSQL(FQuery,
-           QStringLiteral("select l.ITEMID, l.UNITQTY, l.STATUSID, l.HULINEID, ") + PlaceColumns
-               + QStringLiteral(" where h.HUID = :HUID::int and l.ITEMID = :ITEMID::int order by l.HULINEID"
-                                " for update of l, h"),
+           QStringLiteral("select l.ITEMID, l.UNITQTY, l.STATUSID, l.HULINEID, ") +
+               deliverycorrection_detail::PlaceColumns +
+               QStringLiteral(" where h.HUID = :HUID::int and l.ITEMID = :ITEMID::int order by l.HULINEID"
+                              " for update of l, h"),
            {{QStringLiteral("HUID"), huID}, {QStringLiteral("ITEMID"), itemID}});
     if (FQuery.Eof())
         throw Exception(QStringLiteral("The item in this HU does not exist any more"));
     if (FQuery.RecordCount() > 1)
         throw Exception(QStringLiteral(
             "Multiple records found for the same ITEM number. Please contact your systems administrator"));
-    TReceiptCorrectionRow row = PlaceOf(FQuery, huID);
+    TReceiptCorrectionRow row = deliverycorrection_detail::PlaceOf(FQuery, huID);
     const int currentQty = FQuery.FieldByName("UNITQTY").AsInteger();
     const int statusID = FQuery.FieldByName("STATUSID").AsInteger();
     const int huLineID = FQuery.FieldByName("HULINEID").AsInteger();
@@ -126,7 +125,7 @@ void TCDeliveryCorrection::Correct(int huID, int itemID, int asnHUID, int openin
         throw Exception(QStringLiteral("Could not locate the intakeline record."));
 
     const int d = newQty - currentQty;
-    if (!ReceiptCorrectionParts(statusID, d, LastCorrectableStatus, row))
+    if (!ReceiptCorrectionParts(statusID, d, deliverycorrection_detail::LastCorrectableStatus, row))
         throw Exception(NotCorrectableMessage);
 
     // A raise may not take the whole intake line past its order on a delivery that does
@@ -136,13 +135,14 @@ void TCDeliveryCorrection::Correct(int huID, int itemID, int asnHUID, int openin
                                        QStringLiteral("select coalesce(RECEIVEDQTY, 0) from INTAKELINE"
                                                       " where INTAKELINEID = :ID::int for update"),
                                        {{QStringLiteral("ID"), row.IntakeLineID}});
-        const int allowOver = SelectInt(
-            FQuery, QStringLiteral("select ALLOWOVERRECEIVE from DELIVERYHEADER where DELIVERYID = :ID::int"),
-            {{QStringLiteral("ID"), row.DeliveryID}}, -1);
+        const int allowOver =
+            SelectInt(FQuery, QStringLiteral("select ALLOWOVERRECEIVE from DELIVERYHEADER where DELIVERYID = :ID::int"),
+                      {{QStringLiteral("ID"), row.DeliveryID}}, -1);
         FQuery.Close();
         if (received + d > orderedQty && allowOver != 1)
-            throw Exception(QStringLiteral("Your adjustment exceeds the ordered quantity (") + QString::number(orderedQty)
-                            + QStringLiteral("). Over receive not allowed on this delivery."));
+            throw Exception(QStringLiteral("Your adjustment exceeds the ordered quantity (") +
+                            QString::number(orderedQty) +
+                            QStringLiteral("). Over receive not allowed on this delivery."));
     }
 
     BookReceiptCorrection(FCore, FQuery, row);
@@ -150,7 +150,8 @@ void TCDeliveryCorrection::Correct(int huID, int itemID, int asnHUID, int openin
         RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = :QTY::int where HULINEID = :ID::int"),
                {{QStringLiteral("QTY"), newQty}, {QStringLiteral("ID"), huLineID}});
     else
-        RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :ID::int"), {{QStringLiteral("ID"), huLineID}});
+        RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :ID::int"),
+               {{QStringLiteral("ID"), huLineID}});
     TPgQuery second(FQuery.Connection(), nullptr);
     if (FCore.ArchiveEmptyHU(FQuery, second, huID, ArchiveReason))
         RestoreTemporaryNumber(row.IntakeLineID);
@@ -159,18 +160,18 @@ void TCDeliveryCorrection::Correct(int huID, int itemID, int asnHUID, int openin
 void TCDeliveryCorrection::RemoveHU(int huID, int asnHUID)
 {
     RunSQL(FQuery,
-           QStringLiteral("select l.ITEMID, l.UNITQTY, l.STATUSID, l.HULINEID, d.POID, ") + PlaceColumns
-               + QStringLiteral(" left join DELIVERYHEADER d on d.DELIVERYID = h.DELIVERYID"
-                                " where h.HUID = :HUID::int order by l.HULINEID for update of l, h"),
+           QStringLiteral("select l.ITEMID, l.UNITQTY, l.STATUSID, l.HULINEID, d.POID, ") +
+               deliverycorrection_detail::PlaceColumns +
+               QStringLiteral(" left join DELIVERYHEADER d on d.DELIVERYID = h.DELIVERYID"
+                              " where h.HUID = :HUID::int order by l.HULINEID for update of l, h"),
            {{QStringLiteral("HUID"), huID}});
-    struct TRemoved
-    {
+    struct TRemoved {
         TReceiptCorrectionRow Row;
         int POID, Qty, StatusID, HULineID;
     };
     std::vector<TRemoved> lines;
     for (; !FQuery.Eof(); FQuery.Next())
-        lines.push_back({PlaceOf(FQuery, huID), FQuery.FieldByName("POID").AsInteger(),
+        lines.push_back({deliverycorrection_detail::PlaceOf(FQuery, huID), FQuery.FieldByName("POID").AsInteger(),
                          FQuery.FieldByName("UNITQTY").AsInteger(), FQuery.FieldByName("STATUSID").AsInteger(),
                          FQuery.FieldByName("HULINEID").AsInteger()});
     FQuery.Close();
@@ -178,17 +179,19 @@ void TCDeliveryCorrection::RemoveHU(int huID, int asnHUID)
     int lastIntakeLineID = 0;
     for (TRemoved &line : lines) {
         TSqlParams params{{QStringLiteral("POID"), line.POID}, {QStringLiteral("ITEMID"), line.Row.ItemID}};
-        QString sql = QStringLiteral("select INTAKELINEID from INTAKELINE where POID = :POID::int and ITEMID = :ITEMID::int");
+        QString sql =
+            QStringLiteral("select INTAKELINEID from INTAKELINE where POID = :POID::int and ITEMID = :ITEMID::int");
         if (asnHUID > 0) {
             sql += QStringLiteral(" and ASNHUID = :ASNHUID::int");
             params.append({QStringLiteral("ASNHUID"), asnHUID});
         }
-        line.Row.IntakeLineID = SelectInt(FQuery, sql + QStringLiteral(" order by INTAKELINEID limit 1 for update"),
-                                          params);
+        line.Row.IntakeLineID =
+            SelectInt(FQuery, sql + QStringLiteral(" order by INTAKELINEID limit 1 for update"), params);
         FQuery.Close();
         if (line.Row.IntakeLineID == 0)
             throw Exception(QStringLiteral("[001] Could not locate the intakeline record"));
-        if (!ReceiptCorrectionParts(line.StatusID, -line.Qty, LastCorrectableStatus, line.Row))
+        if (!ReceiptCorrectionParts(line.StatusID, -line.Qty, deliverycorrection_detail::LastCorrectableStatus,
+                                    line.Row))
             throw Exception(NotCorrectableMessage);
         BookReceiptCorrection(FCore, FQuery, line.Row);
         RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :ID::int"),

@@ -5,16 +5,14 @@ class TCore;
 class TPgQuery;
 
 // One HU line of a delivery's stock as the correction shows it.
-struct TCorrectionLine
-{
+struct TCorrectionLine {
     int HULineID = 0, HUID = 0, ItemID = 0, UnitQty = 0, StatusID = 0, DeliveryID = 0;
     QString HUNo, PalletNo, BinNo, StyleNo, StyleDesc, Colour, Size, SKUNo, ItemAtt1, ItemAtt2;
 };
 
 // What the dialog finds on opening: the line, how many lines of its item the HU holds,
 // and the HU's line count, total and whether every line is still correctable.
-struct TCorrectionOpening
-{
+struct TCorrectionOpening {
     bool Found = false;
     TCorrectionLine Line;
     int LinesOfItem = 0;

@@ -6,8 +6,7 @@ class TPgQuery;
 
 // One correction or rejection of received stock as the delivery journal books it: the
 // unit's place by its numbers, the item and the signed quantities of the three columns.
-struct TReceiptCorrectionRow
-{
+struct TReceiptCorrectionRow {
     int DeliveryID = 0;
     int IntakeLineID = 0;
     int HUID = 0;

@@ -13,14 +13,13 @@ namespace rejectstock_detail {
 // stock counts as staged).
 constexpr int LastRejectableStatus = 1064;
 
-const QString ScopeFrom = QStringLiteral(
-    " from HUHEADER h join HULINE l on l.HUID = h.HUID left join ITEMS i on i.ITEMID = l.ITEMID"
-    " left join PRODUCTMASTER p on p.PRODUCTID = i.PRODUCTID left join BINS b on b.BINID = h.BINID"
-    " left join AREAS a on a.AREAID = b.AREAID left join BUILDINGS bd on bd.BUILDINGID = a.BUILDINGID"
-    " where h.DELIVERYID = :DELIVERYID::int");
+const QString ScopeFrom =
+    QStringLiteral(" from HUHEADER h join HULINE l on l.HUID = h.HUID left join ITEMS i on i.ITEMID = l.ITEMID"
+                   " left join PRODUCTMASTER p on p.PRODUCTID = i.PRODUCTID left join BINS b on b.BINID = h.BINID"
+                   " left join AREAS a on a.AREAID = b.AREAID left join BUILDINGS bd on bd.BUILDINGID = a.BUILDINGID"
+                   " where h.DELIVERYID = :DELIVERYID::int");
 
-struct TRejectedLine
-{
+struct TRejectedLine {
     TReceiptCorrectionRow Row;
     int HULineID = 0, HUStatusID = 0, StatusID = 0, Qty = 0, ProductID = 0;
     int BuildingID = 0, AreaID = 0, BinID = 0;
@@ -33,8 +32,6 @@ QVariant KeyOrNull(int id)
 }
 
 } // namespace rejectstock_detail
-
-using namespace rejectstock_detail;
 
 TCRejectStock::TCRejectStock(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
@@ -121,8 +118,8 @@ QString TCRejectStock::ScopeFilter(const TRejectRequest &request, TSqlParams &pa
 
 QString TCRejectStock::AffectedHUsSQL(const TRejectRequest &request, TSqlParams &params)
 {
-    return QStringLiteral("select h.HUNO, b.BINNO, sum(l.UNITQTY) as QTY") + ScopeFrom + ScopeFilter(request, params)
-           + QStringLiteral(" group by h.HUNO, b.BINNO order by h.HUNO, b.BINNO");
+    return QStringLiteral("select h.HUNO, b.BINNO, sum(l.UNITQTY) as QTY") + rejectstock_detail::ScopeFrom +
+           ScopeFilter(request, params) + QStringLiteral(" group by h.HUNO, b.BINNO order by h.HUNO, b.BINNO");
 }
 
 qint64 TCRejectStock::ScopeUnits(const TRejectRequest &request, TRejectScope scope)
@@ -130,8 +127,8 @@ qint64 TCRejectStock::ScopeUnits(const TRejectRequest &request, TRejectScope sco
     TRejectRequest scoped = request;
     scoped.Scope = scope;
     TSqlParams params;
-    const QString sql = QStringLiteral("select coalesce(sum(l.UNITQTY), 0) as UNITS") + ScopeFrom
-                        + ScopeFilter(scoped, params);
+    const QString sql = QStringLiteral("select coalesce(sum(l.UNITQTY), 0) as UNITS") + rejectstock_detail::ScopeFrom +
+                        ScopeFilter(scoped, params);
     RunSQL(FQuery, sql, params);
     const qint64 units = FQuery.FieldByName("UNITS").AsLargeInt();
     FQuery.Close();
@@ -163,8 +160,8 @@ int TCRejectStock::TargetItem(int productID, int customerID, const QString &att1
     FQuery.Close();
     if (found > 0)
         return found;
-    return FCore.FindOrCreateItem(FQuery, productID, customerID, att1, att2, QString(), QString(), QString(),
-                                  QString(), QString(), QString());
+    return FCore.FindOrCreateItem(FQuery, productID, customerID, att1, att2, QString(), QString(), QString(), QString(),
+                                  QString(), QString());
 }
 
 void TCRejectStock::Reject(const TRejectRequest &request, int targetCustomerID, int subReasonID)
@@ -173,12 +170,13 @@ void TCRejectStock::Reject(const TRejectRequest &request, int targetCustomerID, 
     const QString sql =
         QStringLiteral("select h.HUID, h.HUNO, h.PALLETNO, h.NOTE1, h.NOTE2, h.NOTE3, h.STATUSID as HUSTATUSID,"
                        " h.DELIVERYID, h.BINID, b.BINNO, b.AREAID, a.AREANO, a.BUILDINGID, bd.BUILDINGNO,"
-                       " l.HULINEID, l.ITEMID, l.UNITQTY, l.STATUSID, i.PRODUCTID, i.ITEMATT1, i.ITEMATT2")
-        + ScopeFrom + ScopeFilter(request, params) + QStringLiteral(" order by h.HUID, l.HULINEID for update of h, l");
+                       " l.HULINEID, l.ITEMID, l.UNITQTY, l.STATUSID, i.PRODUCTID, i.ITEMATT1, i.ITEMATT2") +
+        rejectstock_detail::ScopeFrom + ScopeFilter(request, params) +
+        QStringLiteral(" order by h.HUID, l.HULINEID for update of h, l");
     RunSQL(FQuery, sql, params);
-    std::vector<TRejectedLine> lines;
+    std::vector<rejectstock_detail::TRejectedLine> lines;
     for (; !FQuery.Eof(); FQuery.Next()) {
-        TRejectedLine line;
+        rejectstock_detail::TRejectedLine line;
         auto text = [this](const char *field) { return FQuery.FieldByName(field).AsString(); };
         auto number = [this](const char *field) { return FQuery.FieldByName(field).AsInteger(); };
         line.Row.DeliveryID = request.DeliveryID;
@@ -208,14 +206,14 @@ void TCRejectStock::Reject(const TRejectRequest &request, int targetCustomerID, 
 
     bool deliveryRead = false;
     int poID = 0, asnID = 0;
-    for (TRejectedLine &line : lines) {
+    for (rejectstock_detail::TRejectedLine &line : lines) {
         const QString huNo = line.Row.HUNo.trimmed();
         if (line.HUStatusID != IdleHUStatus)
             throw Exception(QStringLiteral("HU ") + huNo + QStringLiteral(" is not in an IDLE status."));
-        if (line.StatusID > LastRejectableStatus && line.StatusID != AvailableStatus)
-            throw Exception(QStringLiteral("HU ") + huNo
-                            + QStringLiteral(" contains stock that is not in RECEIVED, STACKED, STAGED, ON HOLD or "
-                                             "QC CHECKED status."));
+        if (line.StatusID > rejectstock_detail::LastRejectableStatus && line.StatusID != AvailableStatus)
+            throw Exception(QStringLiteral("HU ") + huNo +
+                            QStringLiteral(" contains stock that is not in RECEIVED, STACKED, STAGED, ON HOLD or "
+                                           "QC CHECKED status."));
         const int targetItemID = TargetItem(line.ProductID, targetCustomerID, line.ItemAtt1, line.ItemAtt2);
 
         if (!deliveryRead) {
@@ -252,7 +250,7 @@ void TCRejectStock::Reject(const TRejectRequest &request, int targetCustomerID, 
             throw Exception(QStringLiteral("[002] Multiple records found for an item."));
         line.Row.IntakeLineID = intakeLines.first();
 
-        if (!ReceiptCorrectionParts(line.StatusID, -line.Qty, LastRejectableStatus, line.Row))
+        if (!ReceiptCorrectionParts(line.StatusID, -line.Qty, rejectstock_detail::LastRejectableStatus, line.Row))
             throw Exception(NotRejectableMessage);
         BookReceiptCorrection(FCore, FQuery, line.Row, line.Qty);
         RunSQL(FQuery,
@@ -265,9 +263,9 @@ void TCRejectStock::Reject(const TRejectRequest &request, int targetCustomerID, 
                 {QStringLiteral("REASONID"), AdjustmentReason},
                 {QStringLiteral("ITEMID"), targetItemID},
                 {QStringLiteral("QTY"), line.Qty},
-                {QStringLiteral("BUILDINGID"), KeyOrNull(line.BuildingID)},
-                {QStringLiteral("AREAID"), KeyOrNull(line.AreaID)},
-                {QStringLiteral("BINID"), KeyOrNull(line.BinID)},
+                {QStringLiteral("BUILDINGID"), rejectstock_detail::KeyOrNull(line.BuildingID)},
+                {QStringLiteral("AREAID"), rejectstock_detail::KeyOrNull(line.AreaID)},
+                {QStringLiteral("BINID"), rejectstock_detail::KeyOrNull(line.BinID)},
                 {QStringLiteral("PALLETNO"), TextOrNull(line.Row.PalletNo)},
                 {QStringLiteral("HUNO"), huNo},
                 {QStringLiteral("NOTE1"), TextOrNull(line.Note1)},

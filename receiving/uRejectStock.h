@@ -10,8 +10,7 @@ class TPgQuery;
 enum class TRejectScope { Delivery, HU, Style, SKU, SKUInHU };
 
 // The delivery, the keys the caller offers and the chosen scope.
-struct TRejectRequest
-{
+struct TRejectRequest {
     int DeliveryID = -1;
     QString HUNo, StyleNo, SKUNo;
     TRejectScope Scope = TRejectScope::Delivery;

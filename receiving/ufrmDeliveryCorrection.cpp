@@ -99,8 +99,8 @@ void TfrmDeliveryCorrection::FormShow()
             return;
         }
         const TCorrectionLine &line = opening.Line;
-        const QString values[] = {line.HUNo,   line.PalletNo, line.BinNo,    line.StyleNo,  line.StyleDesc,
-                                  line.Colour, line.Size,     line.SKUNo,    line.ItemAtt1, line.ItemAtt2};
+        const QString values[] = {line.HUNo,   line.PalletNo, line.BinNo, line.StyleNo,  line.StyleDesc,
+                                  line.Colour, line.Size,     line.SKUNo, line.ItemAtt1, line.ItemAtt2};
         for (int n = 0; n < int(std::size(values)); ++n)
             FLabels[n].second->setText(values[n]);
         FStartQty = line.UnitQty;

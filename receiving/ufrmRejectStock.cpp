@@ -30,8 +30,6 @@ const std::array<std::pair<TRejectScope, const char *>, 5> ScopeButtons = {{
 
 } // namespace rejectstockform_detail
 
-using namespace rejectstockform_detail;
-
 TfrmRejectStock::TfrmRejectStock(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmRejectStock"));
@@ -40,7 +38,7 @@ TfrmRejectStock::TfrmRejectStock(QWidget *owner) : QDialog(owner)
     auto *scopes = new QGroupBox(this);
     scopes->setObjectName(QStringLiteral("gbScope"));
     auto *scopeLayout = new QVBoxLayout(scopes);
-    for (const auto &[scope, name] : ScopeButtons) {
+    for (const auto &[scope, name] : rejectstockform_detail::ScopeButtons) {
         auto *button = new QRadioButton(TCRejectStock::BaseCaption(scope), scopes);
         button->setObjectName(QLatin1String(name));
         scopeLayout->addWidget(button);
@@ -53,8 +51,8 @@ TfrmRejectStock::TfrmRejectStock(QWidget *owner) : QDialog(owner)
     target->setObjectName(QStringLiteral("gbTargetClient"));
     auto *targetLayout = new QVBoxLayout(target);
     // The form's caption doubles the ampersand; a label shows it as written.
-    targetLayout->addWidget(
-        new QLabel(QStringLiteral("Select a target client & customer that this stock should be tranferred to:"), target));
+    targetLayout->addWidget(new QLabel(
+        QStringLiteral("Select a target client & customer that this stock should be tranferred to:"), target));
     FClients = new TJHComboBox(target);
     FClients->setObjectName(QStringLiteral("cmbClients"));
     FCustomers = new TJHComboBox(target);
@@ -112,7 +110,7 @@ void TfrmRejectStock::showEvent(QShowEvent *event)
 
 TRejectScope TfrmRejectStock::Scope() const
 {
-    for (const auto &[scope, name] : ScopeButtons)
+    for (const auto &[scope, name] : rejectstockform_detail::ScopeButtons)
         if (FScopes[size_t(scope)]->isChecked() && FScopes[size_t(scope)]->isEnabled())
             return scope;
     return TRejectScope::Delivery;
@@ -133,7 +131,7 @@ void TfrmRejectStock::FormShow()
 {
     FShown = true;
     const TRejectRequest request = Request();
-    for (const auto &[scope, name] : ScopeButtons)
+    for (const auto &[scope, name] : rejectstockform_detail::ScopeButtons)
         FScopes[size_t(scope)]->setEnabled(TCRejectStock::ScopeEnabled(scope, request));
     if (!FScopes[size_t(Scope())]->isChecked())
         FScopes[size_t(TRejectScope::Delivery)]->setChecked(true);
@@ -160,7 +158,7 @@ void TfrmRejectStock::ShowScopeQuantities()
     TPgQuery query(&dmMain->dbMain(), nullptr);
     TCRejectStock service(*gCore, query);
     const TRejectRequest request = Request();
-    for (const auto &[scope, name] : ScopeButtons) {
+    for (const auto &[scope, name] : rejectstockform_detail::ScopeButtons) {
         if (!TCRejectStock::ScopeEnabled(scope, request))
             continue;
         FScopes[size_t(scope)]->setText(
