@@ -118,15 +118,18 @@ TEST_F(DeliveryCorrection, ARaisePastTheOrderNeedsOverReceiving)
               "Your adjustment exceeds the ordered quantity (10). Over receive not allowed on this delivery.");
     EXPECT_EQ(qtyOf(l4), "4");
     EXPECT_EQ(intakeQty(il), "10/10/10/0");
-
-    EXPECT_EQ(correct(six, itemA, 6, 5), QString());
-    EXPECT_EQ(correct(four, itemA, 4, 5), QString()) << "back at the ordered quantity";
-    EXPECT_EQ(intakeQty(il), "10/10/10/0");
+    EXPECT_EQ(journal(d), "");
 
     testdb::exec("update deliveryheader set allowoverreceive = 1 where deliveryid = " + num(d.id));
+    EXPECT_EQ(correct(four, itemA, 4, 5), QString());
     EXPECT_EQ(correct(four, itemA, 5, 7), QString());
+    EXPECT_EQ(intakeQty(il), "13/13/13/0");
+
+    // Still above the order after it, a reduction passes without over-receiving.
+    testdb::exec("update deliveryheader set allowoverreceive = 0 where deliveryid = " + num(d.id));
+    EXPECT_EQ(correct(four, itemA, 7, 6), QString());
     EXPECT_EQ(intakeQty(il), "12/12/12/0");
-    EXPECT_EQ(qtyOf(l4), "7");
+    EXPECT_EQ(qtyOf(l4), "6");
 }
 
 TEST_F(DeliveryCorrection, WithoutAnIntakeLineNothingIsWritten)
