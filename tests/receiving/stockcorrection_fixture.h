@@ -29,8 +29,8 @@ protected:
         targetCustomer = scalarInt("select customerid from items where itemid = " + num(targetItem));
         targetClient = scalarInt("select clientid from customers where customerid = " + num(targetCustomer));
         testdb::exec("update clients set clientdesc = 'COR Target' where clientid = " + num(targetClient));
-        testdb::exec("update customers set customerdesc = 'COR Target Customer' where customerid = "
-                     + num(targetCustomer));
+        testdb::exec("update customers set customerdesc = 'COR Target Customer' where customerid = " +
+                     num(targetCustomer));
         testdb::exec("insert into sysusers (uid, userno, username, usersurname) values (5901, 'COR', 'Cor', 'Clerk')"
                      " on conflict do nothing");
         testdb::exec("insert into sysusers_clients (uid, clientid) values (5901, " + num(targetClient) + ")");
@@ -45,15 +45,14 @@ protected:
         const std::string hus = join(m_hus);
         testdb::exec("delete from stockadjustments where huid in (" + hus + ")");
         testdb::exec("delete from huline where huid in (" + hus + ")");
-        testdb::exec("delete from items where customerid in (" + join(m_customers) + ") and itemid not in ("
-                     + join(m_items) + ")");
+        testdb::exec("delete from items where customerid in (" + join(m_customers) + ") and itemid not in (" +
+                     join(m_items) + ")");
         testdb::exec("delete from asnhuheader where asnid in (" + join(m_asns) + ")");
         testdb::exec("delete from sysusers_clients where uid = 5901");
         StockFixture::TearDown();
     }
 
-    struct Delivery
-    {
+    struct Delivery {
         int id = 0, po = 0, asn = 0;
     };
 
@@ -71,8 +70,9 @@ protected:
             m_asns.push_back(d.asn);
         }
         d.id = scalarInt("insert into deliveryheader (deliveryid, poid, asnid, statusid, allowoverreceive) values "
-                         "(nextval('gen_deliveryid'), " + num(d.po) + ", " + (notice ? num(d.asn) : "null") + ", 1041, "
-                         + num(allowOverReceive) + ") returning deliveryid");
+                         "(nextval('gen_deliveryid'), " +
+                         num(d.po) + ", " + (notice ? num(d.asn) : "null") + ", 1041, " + num(allowOverReceive) +
+                         ") returning deliveryid");
         m_deliveries.push_back(d.id);
         return d;
     }
@@ -81,20 +81,19 @@ protected:
     int asnUnit(const Delivery &d, const std::string &unitNo, const std::string &origTempNo = "")
     {
         return scalarInt("insert into asnhuheader (asnhuid, asnhuno, asnid, istempno, origtemphuno) values "
-                         "(nextval('gen_asnhuid'), '" + unitNo + "', " + num(d.asn) + ", 0, "
-                         + (origTempNo.empty() ? std::string("null") : "'" + origTempNo + "'")
-                         + ") returning asnhuid");
+                         "(nextval('gen_asnhuid'), '" +
+                         unitNo + "', " + num(d.asn) + ", 0, " +
+                         (origTempNo.empty() ? std::string("null") : "'" + origTempNo + "'") + ") returning asnhuid");
     }
 
     // An intake line with received, stacked and staged all at received.
     int intake(const Delivery &d, int itemId, int ordered, int received, int asnHUID = 0)
     {
         return scalarInt("insert into intakeline (intakelineid, poid, asnid, asnhuid, deliveryid, itemid, orderedqty,"
-                         " receivedqty, stackedqty, stagedqty, statusid) values (nextval('gen_intakelineid'), "
-                         + num(d.po) + ", " + (asnHUID ? num(d.asn) : "null") + ", "
-                         + (asnHUID ? num(asnHUID) : "null") + ", " + num(d.id) + ", " + num(itemId) + ", "
-                         + num(ordered) + ", " + num(received) + ", " + num(received) + ", " + num(received)
-                         + ", 1030) returning intakelineid");
+                         " receivedqty, stackedqty, stagedqty, statusid) values (nextval('gen_intakelineid'), " +
+                         num(d.po) + ", " + (asnHUID ? num(d.asn) : "null") + ", " + (asnHUID ? num(asnHUID) : "null") +
+                         ", " + num(d.id) + ", " + num(itemId) + ", " + num(ordered) + ", " + num(received) + ", " +
+                         num(received) + ", " + num(received) + ", 1030) returning intakelineid");
     }
 
     int unit(const Delivery &d, const std::string &huNo = "", int statusId = 1053)
@@ -106,7 +105,8 @@ protected:
     std::string intakeQty(int intakeLineId)
     {
         return testdb::scalar("select receivedqty || '/' || stackedqty || '/' || stagedqty || '/' || rejectedqty "
-                              "from intakeline where intakelineid = " + num(intakeLineId));
+                              "from intakeline where intakelineid = " +
+                              num(intakeLineId));
     }
 
     // The delivery's correction rows: intake line, item, the three quantities and the user.
@@ -115,7 +115,8 @@ protected:
         return testdb::scalar(
             "select string_agg(intakelineid || ':' || itemid || ':' || receivedqty || '/' || stackedqty || '/' || "
             "stagedqty || ':' || tranuid, ',' order by deliverylineid) from deliveryline where trantypeid = 109 "
-            "and deliveryid = " + num(d.id));
+            "and deliveryid = " +
+            num(d.id));
     }
 
     // The journal row's place: building, area, bin, pallet and HU numbers.
@@ -123,7 +124,8 @@ protected:
     {
         return testdb::scalar("select string_agg(buildingno || '|' || areano || '|' || binno || '|' || "
                               "coalesce(palletno, '-') || '|' || huno, ',' order by deliverylineid) "
-                              "from deliveryline where trantypeid = 109 and deliveryid = " + num(d.id));
+                              "from deliveryline where trantypeid = 109 and deliveryid = " +
+                              num(d.id));
     }
 
     int buildingId = 0, binId = 0, itemA = 0, itemB = 0, targetCustomer = 0, targetClient = 0;

@@ -1,9 +1,9 @@
 #include "stockcorrection_fixture.h"
 
+#include "answermodal.h"
 #include "receiving/uDeliveryCorrection.h"
 #include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmDeliveryCorrection.h"
-#include "answermodal.h"
 #include "scriptedmessages.h"
 
 #include <QLabel>
@@ -12,9 +12,7 @@
 
 namespace {
 
-using namespace stockcorrection;
-
-class DeliveryCorrection : public CorrectionFixture
+class DeliveryCorrection : public stockcorrection::CorrectionFixture
 {
 protected:
     // Corrects in a transaction of its own; the refusal's text, empty when it passed.
@@ -38,16 +36,15 @@ protected:
 
     std::string qtyOf(int huLineId)
     {
-        return testdb::scalar("select coalesce((select unitqty::text from huline where hulineid = " + num(huLineId)
-                              + "), 'gone')");
+        return testdb::scalar("select coalesce((select unitqty::text from huline where hulineid = " + num(huLineId) +
+                              "), 'gone')");
     }
 };
 
 // The journal takes the columns of the line's status; the intake line moves the same.
 TEST_F(DeliveryCorrection, ALoweredLineJournalsTheColumnsOfItsStatus)
 {
-    struct Case
-    {
+    struct Case {
         int status;
         const char *parts;
     };
@@ -60,21 +57,23 @@ TEST_F(DeliveryCorrection, ALoweredLineJournalsTheColumnsOfItsStatus)
         ASSERT_EQ(correct(u, itemA, 10, 8), QString()) << c.status;
         EXPECT_EQ(journal(d), num(il) + ":" + num(itemA) + ":" + c.parts + ":" + num(kClerk)) << c.status;
         const QStringList parts = QString::fromLatin1(c.parts).split(u'/');
-        EXPECT_EQ(intakeQty(il), std::to_string(10 + parts[0].toInt()) + "/" + std::to_string(10 + parts[1].toInt())
-                                     + "/" + std::to_string(10 + parts[2].toInt()) + "/0")
+        EXPECT_EQ(intakeQty(il), std::to_string(10 + parts[0].toInt()) + "/" + std::to_string(10 + parts[1].toInt()) +
+                                     "/" + std::to_string(10 + parts[2].toInt()) + "/0")
             << c.status;
         EXPECT_EQ(qtyOf(l), "8") << c.status;
-        EXPECT_EQ(journalPlace(d), testdb::scalar("select bd.buildingno || '|' || a.areano || '|CORBIN|CORPAL|' || "
-                                                  "h.huno from huheader h join bins b on b.binid = h.binid join areas a "
-                                                  "on a.areaid = b.areaid join buildings bd on bd.buildingid = "
-                                                  "a.buildingid where h.huid = " + num(u)));
+        EXPECT_EQ(journalPlace(d),
+                  testdb::scalar("select bd.buildingno || '|' || a.areano || '|CORBIN|CORPAL|' || "
+                                 "h.huno from huheader h join bins b on b.binid = h.binid join areas a "
+                                 "on a.areaid = b.areaid join buildings bd on bd.buildingid = "
+                                 "a.buildingid where h.huid = " +
+                                 num(u)));
     }
 }
 
 TEST_F(DeliveryCorrection, ZeroOnTheOnlyLineArchivesTheUnitAndNumbersTheAnnouncedUnitAgain)
 {
     const Delivery d = delivery(true);
-    const int unitNo = scalarInt("select nextval('gen_huid')");
+    const int unitNo = Int("select nextval('gen_huid')");
     const std::string huNo = "CORHU" + num(unitNo);
     const int announced = asnUnit(d, huNo, "TMP-" + num(unitNo));
     const int il = intake(d, itemA, 5, 5, announced);
@@ -82,7 +81,7 @@ TEST_F(DeliveryCorrection, ZeroOnTheOnlyLineArchivesTheUnitAndNumbersTheAnnounce
     const int l = line(u, itemA, 5, 1062);
     ASSERT_EQ(correct(u, itemA, 5, 0, announced), QString());
     EXPECT_EQ(qtyOf(l), "gone");
-    EXPECT_EQ(scalarInt("select count(*) from huheader where huid = " + num(u)), 0);
+    EXPECT_EQ(Int("select count(*) from huheader where huid = " + num(u)), 0);
     EXPECT_EQ(testdb::scalar("select archivereasonid from huarchive where huid = " + num(u)), "100");
     EXPECT_EQ(testdb::scalar("select asnhuno || '/' || istempno from asnhuheader where asnhuid = " + num(announced)),
               "TMP-" + num(unitNo) + "/1");
@@ -137,8 +136,8 @@ TEST_F(DeliveryCorrection, WithoutAnIntakeLineNothingIsWritten)
     const Delivery d = delivery();
     const int u = unit(d);
     const int l = line(u, itemA, 3, 1062);
-    EXPECT_EQ(correct(u, itemA, 3, 2), "No intake line found for item " + QString::number(itemA) + " on delivery "
-                                            + QString::number(d.id) + ".");
+    EXPECT_EQ(correct(u, itemA, 3, 2), "No intake line found for item " + QString::number(itemA) + " on delivery " +
+                                           QString::number(d.id) + ".");
     EXPECT_EQ(qtyOf(l), "3");
     EXPECT_EQ(journal(d), "");
 }
@@ -194,7 +193,7 @@ TEST_F(DeliveryCorrection, TwoCorrectionsOfOneLineAreCheckedInTurn)
 TEST_F(DeliveryCorrection, RemoveHUReversesEveryLineAndDeletesTheUnitWithoutArchive)
 {
     const Delivery d = delivery(true);
-    const int unitNo = scalarInt("select nextval('gen_huid')");
+    const int unitNo = Int("select nextval('gen_huid')");
     const std::string huNo = "CORHU" + num(unitNo);
     const int announced = asnUnit(d, huNo, "TMP-" + num(unitNo));
     const int ilA = intake(d, itemA, 5, 5, announced);
@@ -203,16 +202,17 @@ TEST_F(DeliveryCorrection, RemoveHUReversesEveryLineAndDeletesTheUnitWithoutArch
     line(u, itemA, 5, 1062);
     line(u, itemB, 3, 1061);
     testdb::exec("insert into huroute (routeid, routeno, routetypeid, huid, buildingid, exphu, createuid) values "
-                 "(nextval('gen_routeid'), nextval('gen_routeno'), 210, " + num(u) + ", " + num(buildingId) + ", 1, " + num(kClerk) + ")");
+                 "(nextval('gen_routeid'), nextval('gen_routeno'), 210, " +
+                 num(u) + ", " + num(buildingId) + ", 1, " + num(kClerk) + ")");
     ASSERT_EQ(removeHU(u, announced), QString());
-    EXPECT_EQ(journal(d), num(ilA) + ":" + num(itemA) + ":-5/-5/-5:" + num(kClerk) + "," + num(ilB) + ":"
-                              + num(itemB) + ":-3/-3/0:" + num(kClerk));
+    EXPECT_EQ(journal(d), num(ilA) + ":" + num(itemA) + ":-5/-5/-5:" + num(kClerk) + "," + num(ilB) + ":" + num(itemB) +
+                              ":-3/-3/0:" + num(kClerk));
     EXPECT_EQ(intakeQty(ilA), "0/0/0/0");
     EXPECT_EQ(intakeQty(ilB), "0/0/3/0");
-    EXPECT_EQ(scalarInt("select count(*) from huline where huid = " + num(u)), 0);
+    EXPECT_EQ(Int("select count(*) from huline where huid = " + num(u)), 0);
     EXPECT_EQ(routeCount(u), 0);
-    EXPECT_EQ(scalarInt("select count(*) from huheader where huid = " + num(u)), 0);
-    EXPECT_EQ(scalarInt("select count(*) from huarchive where huid = " + num(u)), 0);
+    EXPECT_EQ(Int("select count(*) from huheader where huid = " + num(u)), 0);
+    EXPECT_EQ(Int("select count(*) from huarchive where huid = " + num(u)), 0);
     EXPECT_EQ(testdb::scalar("select asnhuno || '/' || istempno from asnhuheader where asnhuid = " + num(announced)),
               "TMP-" + num(unitNo) + "/1");
 }
@@ -238,8 +238,8 @@ TEST_F(DeliveryCorrectionScreen, OpensWithTheLineAndCorrectsOnlyAChangedQuantity
     EXPECT_EQ(messages->count(), 0);
     const std::pair<const char *, QString> shown[] = {
         {"lblHUNo", QString::fromStdString(huNo(u))}, {"lblPalletNo", QStringLiteral("CORPAL")},
-        {"lblBinNo", QStringLiteral("CORBIN")},        {"lblStyleNo", QStringLiteral("CORA")},
-        {"lblItemAtt1", QStringLiteral("A1")},         {"lblItemCount", QStringLiteral("2")},
+        {"lblBinNo", QStringLiteral("CORBIN")},       {"lblStyleNo", QStringLiteral("CORA")},
+        {"lblItemAtt1", QStringLiteral("A1")},        {"lblItemCount", QStringLiteral("2")},
         {"lblTotalQty", QStringLiteral("1,244")},
     };
     for (const auto &[name, text] : shown)
@@ -289,7 +289,7 @@ TEST_F(DeliveryCorrectionScreen, AnOnHoldLineDisablesOKAndRemoveHUChangesNothing
         EXPECT_EQ(messages->last(), QStringLiteral("Inventory is not in RECEIVED/STACKED or STAGED status"));
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(scalarInt("select count(*) from huline where huid = " + num(u)), 2);
+    EXPECT_EQ(Int("select count(*) from huline where huid = " + num(u)), 2);
     EXPECT_EQ(intakeQty(il), "10/10/10/0");
     EXPECT_EQ(intakeQty(ilB), "3/3/3/0");
     EXPECT_EQ(journal(d), "");
@@ -303,7 +303,7 @@ TEST_F(DeliveryCorrectionScreen, AnOnHoldLineDisablesOKAndRemoveHUChangesNothing
     refused.btnRemoveHU()->click();
     EXPECT_EQ(messages->last(), QStringLiteral("Are you sure you want to remove this whole HU?"));
     EXPECT_EQ(refused.result(), QDialog::Accepted) << "the caller reloads also after No";
-    EXPECT_EQ(scalarInt("select count(*) from huline where huid = " + num(u)), 2);
+    EXPECT_EQ(Int("select count(*) from huline where huid = " + num(u)), 2);
 }
 
 TEST_F(DeliveryCorrectionScreen, AGoneOrDoubledLineDisablesOK)

@@ -2,10 +2,10 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/uJHComboBox.h"
-#include "receiving/uReceivingRegistration.h"
-#include "receiving/uRejectStock.h"
 #include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmRejectStock.h"
+#include "receiving/uReceivingRegistration.h"
+#include "receiving/uRejectStock.h"
 #include "scriptedmessages.h"
 
 #include <QPushButton>
@@ -15,9 +15,7 @@
 
 namespace {
 
-using namespace stockcorrection;
-
-class RejectStock : public CorrectionFixture
+class RejectStock : public stockcorrection::CorrectionFixture
 {
 protected:
     QString reject(const TRejectRequest &request)
@@ -39,20 +37,21 @@ protected:
     // The target customer's items of the product of itemId.
     int targetItems(int itemId)
     {
-        return scalarInt("select count(*) from items where customerid = " + num(targetCustomer)
-                         + " and productid = (select productid from items where itemid = " + num(itemId) + ")");
+        return Int("select count(*) from items where customerid = " + num(targetCustomer) +
+                   " and productid = (select productid from items where itemid = " + num(itemId) + ")");
     }
 
     std::string lineState(int huLineId)
     {
-        return testdb::scalar("select statusid || '/' || itemid || '/' || unitqty from huline where hulineid = "
-                              + num(huLineId));
+        return testdb::scalar("select statusid || '/' || itemid || '/' || unitqty from huline where hulineid = " +
+                              num(huLineId));
     }
 
     std::string skuOf(int itemId)
     {
         return testdb::scalar("select p.skuno from items i join productmaster p on p.productid = i.productid "
-                              "where i.itemid = " + num(itemId));
+                              "where i.itemid = " +
+                              num(itemId));
     }
 };
 
@@ -68,18 +67,20 @@ TEST_F(RejectStock, AStagedLineBecomesAvailableStockOfTheTargetCustomersItem)
 
     EXPECT_EQ(intakeQty(il), "0/0/0/10");
     EXPECT_EQ(journal(d), num(il) + ":" + num(itemA) + ":-10/-10/-10:" + num(kClerk));
-    const int target = scalarInt("select itemid from items where customerid = " + num(targetCustomer)
-                                 + " and productid = (select productid from items where itemid = " + num(itemA) + ")");
-    EXPECT_EQ(testdb::scalar("select coalesce(itematt1, '-') || '/' || coalesce(itematt2, '-') from items where itemid = "
-                             + num(target)),
-              "A1/-");
+    const int target = Int("select itemid from items where customerid = " + num(targetCustomer) +
+                           " and productid = (select productid from items where itemid = " + num(itemA) + ")");
+    EXPECT_EQ(
+        testdb::scalar("select coalesce(itematt1, '-') || '/' || coalesce(itematt2, '-') from items where itemid = " +
+                       num(target)),
+        "A1/-");
     EXPECT_EQ(lineState(l), "1070/" + num(target) + "/10");
     EXPECT_EQ(testdb::scalar("select tranuid || '/' || reasonid || '/' || subreasonid || '/' || itemid || '/' || "
                              "unitqty || '/' || binid || '/' || palletno || '/' || huno || '/' || note1 || '/' || "
                              "coalesce(note3, '-') || '/' || hulineid || '/' || deliveryid from stockadjustments "
-                             "where huid = " + num(u)),
-              num(kClerk) + "/100/" + num(kReason) + "/" + num(target) + "/10/" + num(binId) + "/CORPAL/" + huNo(u)
-                  + "/N1/-/" + num(l) + "/" + num(d.id));
+                             "where huid = " +
+                             num(u)),
+              num(kClerk) + "/100/" + num(kReason) + "/" + num(target) + "/10/" + num(binId) + "/CORPAL/" + huNo(u) +
+                  "/N1/-/" + num(l) + "/" + num(d.id));
 
     // The next rejection of the product finds the item made the first time.
     const Delivery next = delivery();
@@ -95,8 +96,7 @@ TEST_F(RejectStock, AStagedLineBecomesAvailableStockOfTheTargetCustomersItem)
 // stays as it was, and no item is made.
 TEST_F(RejectStock, TheFirstRefusedLineRollsBackTheWholeRejection)
 {
-    struct Case
-    {
+    struct Case {
         const char *what;
         int huStatus, lineStatus;
         bool notice, unitAnnounced;
@@ -107,15 +107,17 @@ TEST_F(RejectStock, TheFirstRefusedLineRollsBackTheWholeRejection)
         {"available", 1053, 1070, false, false, 1, TCRejectStock::NotRejectableMessage},
         {"in QC", 1053, 1057, false, false, 1, TCRejectStock::NotRejectableMessage},
         {"allocated", 1053, 1100, false, false, 1,
-         QStringLiteral("HU %1 contains stock that is not in RECEIVED, STACKED, STAGED, ON HOLD or QC CHECKED status.")},
+         QStringLiteral(
+             "HU %1 contains stock that is not in RECEIVED, STACKED, STAGED, ON HOLD or QC CHECKED status.")},
         {"moving", 1055, 1062, false, false, 1, QStringLiteral("HU %1 is not in an IDLE status.")},
         {"not announced", 1053, 1062, true, false, 1, QStringLiteral("[003] Could not locate ASN HU Header record.")},
-        {"no intake line", 1053, 1062, false, false, 0, QStringLiteral("[001] Could not locate the intakeline record.")},
+        {"no intake line", 1053, 1062, false, false, 0,
+         QStringLiteral("[001] Could not locate the intakeline record.")},
         {"two intake lines", 1053, 1062, false, false, 2, QStringLiteral("[002] Multiple records found for an item.")},
     };
     for (const Case &c : cases) {
         const Delivery d = delivery(c.notice);
-        const int firstUnitNo = scalarInt("select nextval('gen_huid')");
+        const int firstUnitNo = Int("select nextval('gen_huid')");
         const std::string firstNo = "CORF" + num(firstUnitNo);
         const int announced = c.notice ? asnUnit(d, firstNo) : 0;
         const int ilB = intake(d, itemB, 5, 5, announced);
@@ -125,23 +127,22 @@ TEST_F(RejectStock, TheFirstRefusedLineRollsBackTheWholeRejection)
         for (int n = 0; n < c.intakeLines; ++n)
             intake(d, itemA, 5, 5, c.unitAnnounced ? announced : 0);
         const int la = line(second, itemA, 5, c.lineStatus);
-        const QString expected = c.message.contains(QLatin1String("%1"))
-                                     ? c.message.arg(QString::fromStdString(huNo(second)))
-                                     : c.message;
+        const QString expected =
+            c.message.contains(QLatin1String("%1")) ? c.message.arg(QString::fromStdString(huNo(second))) : c.message;
         EXPECT_EQ(reject(whole(d)), expected) << c.what;
         EXPECT_EQ(lineState(lb), "1062/" + num(itemB) + "/5") << c.what;
         EXPECT_EQ(lineState(la), num(c.lineStatus) + "/" + num(itemA) + "/5") << c.what;
         EXPECT_EQ(intakeQty(ilB), "5/5/5/0") << c.what;
         EXPECT_EQ(journal(d), "") << c.what;
         EXPECT_EQ(targetItems(itemA) + targetItems(itemB), 0) << c.what;
-        EXPECT_EQ(scalarInt("select count(*) from stockadjustments where deliveryid = " + num(d.id)), 0) << c.what;
+        EXPECT_EQ(Int("select count(*) from stockadjustments where deliveryid = " + num(d.id)), 0) << c.what;
     }
 }
 
 TEST_F(RejectStock, ANoticeDeliveryBooksTheAnnouncedUnitsLine)
 {
     const Delivery d = delivery(true);
-    const int unitNo = scalarInt("select nextval('gen_huid')");
+    const int unitNo = Int("select nextval('gen_huid')");
     const std::string no = "CORN" + num(unitNo);
     const int other = asnUnit(d, "CORX" + num(unitNo));
     const int announced = asnUnit(d, no);
@@ -175,20 +176,18 @@ TEST_F(RejectStock, EachScopeCoversItsOwnLines)
     TCRejectStock service(*core, *query);
     const QString sku = request.SKUNo;
     const QString hu = request.HUNo;
-    struct Case
-    {
+    struct Case {
         TRejectScope scope;
         qint64 units;
         QString caption;
     };
     const Case cases[] = {
-        {TRejectScope::Delivery, 9,
-         QStringLiteral("For the complete delivery  %1 (9 units)").arg(d.id)},
+        {TRejectScope::Delivery, 9, QStringLiteral("For the complete delivery  %1 (9 units)").arg(d.id)},
         {TRejectScope::HU, 6, QStringLiteral("For HU  ") + hu + QStringLiteral(" (6 units)")},
         {TRejectScope::Style, 7, QStringLiteral("For Style  CORA (7 units)")},
         {TRejectScope::SKU, 7, QStringLiteral("For SKU  ") + sku + QStringLiteral(" (7 units)")},
-        {TRejectScope::SKUInHU, 4, QStringLiteral("For SKU  ") + sku + QStringLiteral(" in HU ") + hu
-                                       + QStringLiteral(" (4 units)")},
+        {TRejectScope::SKUInHU, 4,
+         QStringLiteral("For SKU  ") + sku + QStringLiteral(" in HU ") + hu + QStringLiteral(" (4 units)")},
     };
     for (const Case &c : cases) {
         EXPECT_TRUE(TCRejectStock::ScopeEnabled(c.scope, request));
@@ -211,8 +210,8 @@ TEST(RejectStockScopes, WithoutKeysOnlyTheCompleteDeliveryCanBeChosen)
     TRejectRequest request;
     const auto enabled = [&] {
         QString flags;
-        for (TRejectScope s : {TRejectScope::Delivery, TRejectScope::HU, TRejectScope::Style, TRejectScope::SKU,
-                               TRejectScope::SKUInHU})
+        for (TRejectScope s :
+             {TRejectScope::Delivery, TRejectScope::HU, TRejectScope::Style, TRejectScope::SKU, TRejectScope::SKUInHU})
             flags += TCRejectStock::ScopeEnabled(s, request) ? u'1' : u'0';
         return flags;
     };
