@@ -74,6 +74,7 @@ TfrmRejectStock::TfrmRejectStock(QWidget *owner) : QDialog(owner)
                                              {QStringLiteral("QTY"), QStringLiteral("Quantity"), 70}});
     FAffected = affected.Query;
     FAffectedGrid = affected.Grid;
+    FAffectedGrid->setMinimumWidth(320);
 
     auto *left = new QVBoxLayout;
     left->addWidget(scopes);
@@ -88,6 +89,7 @@ TfrmRejectStock::TfrmRejectStock(QWidget *owner) : QDialog(owner)
     const QList<QPushButton *> buttons =
         AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
     FOK = buttons[0];
+    resize(880, 460);
     connect(FOK, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { RejectDelivery(); }); });
     connect(buttons[1], &QPushButton::clicked, this, &QDialog::reject);
     connect(FClients, &TJHComboBox::changed, this, [this] {
