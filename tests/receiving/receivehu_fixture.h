@@ -19,6 +19,9 @@ using namespace stockfixture;
 class ReceiveHUFixture : public StockFixture
 {
 protected:
+    // For the test files, which batch with others and so keep no using-directive.
+    static int scalarInt(const std::string &sql) { return stockfixture::scalarInt(sql); }
+
     void SetUp() override
     {
         StockFixture::SetUp();

@@ -9,9 +9,7 @@
 
 namespace {
 
-using namespace receivehu_test;
-
-class ReceiveHU : public ReceiveHUFixture
+class ReceiveHU : public receivehu_test::ReceiveHUFixture
 {
 };
 

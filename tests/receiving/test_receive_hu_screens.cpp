@@ -23,16 +23,14 @@
 
 namespace {
 
-using namespace receivehu_test;
-
-class ReceiveHUScreens : public ReceiveHUFixture
+class ReceiveHUScreens : public receivehu_test::ReceiveHUFixture
 {
 protected:
     void TearDown() override
     {
         pallet.reset();
         byItem.reset();
-        ReceiveHUFixture::TearDown();
+        receivehu_test::ReceiveHUFixture::TearDown();
     }
 
     TReceiveHUForm &openByPallet()
