@@ -170,7 +170,7 @@ TEST_F(ReceiveHU, OverReceivingAsksAndNoLeavesNoTrace)
     EXPECT_EQ(unitsOfDelivery(), 1);
 }
 
-TEST_F(ReceiveHU, ASecondUnitOfTheRunIsOfferedTheRemembersQuantity)
+TEST_F(ReceiveHU, ASecondUnitOfTheRunIsOfferedTheRememberedQuantity)
 {
     messages->setStrict(true);
     struct Case
@@ -201,7 +201,7 @@ TEST_F(ReceiveHU, ASecondUnitOfTheRunIsOfferedTheRemembersQuantity)
     }
 }
 
-TEST_F(ReceiveHU, TheWeightBandIsThePercentageOfTheRemembersWeight)
+TEST_F(ReceiveHU, TheWeightBandIsThePercentageOfTheRememberedWeight)
 {
     messages->setStrict(true);
     auto s = service();
