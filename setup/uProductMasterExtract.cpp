@@ -1,11 +1,5 @@
 #include "setup/uProductMasterExtract.h"
 
-#include "core/dialogs/ufrmProgressSplash.h"
-#include "core/shell/uEventDisplay.h"
-
-#include <QLabel>
-#include <QPointer>
-
 namespace productextract_detail {
 
 TProductMasterExtractor &Extractor()
@@ -28,30 +22,11 @@ bool HasProductMasterExtractor()
     return bool(productextract_detail::Extractor());
 }
 
-bool RunProductMasterExtract(TPgQuery &query, QString &error)
+bool RunProductMasterExtract(TPgQuery &query, TCEventDisplay &display, QString &error)
 {
     if (!HasProductMasterExtractor()) {
         error = QStringLiteral("The product master extract is not available.");
         return false;
     }
-    // The splash frees itself on close; the pointer follows it.
-    QPointer<TfrmProgressSplash> splash = new TfrmProgressSplash();
-    splash->SetMessage(QStringLiteral("Extracting product master..."));
-    splash->SetStoppable(true);
-    TCEventDisplay display;
-    display.SetProgressBar(splash->pgbMain());
-    display.SetLabel(splash->findChild<QLabel *>(QStringLiteral("lblMessage")));
-    QObject::connect(splash, &TfrmProgressSplash::stopRequested, &display, &TCEventDisplay::RequestStop);
-    splash->show();
-    bool ok = false;
-    try {
-        ok = productextract_detail::Extractor()(query, display, error);
-    } catch (...) {
-        if (splash)
-            splash->close();
-        throw;
-    }
-    if (splash)
-        splash->close();
-    return ok;
+    return productextract_detail::Extractor()(query, display, error);
 }

@@ -14,6 +14,6 @@ using TProductMasterExtractor = std::function<bool(TPgQuery &query, TCEventDispl
 TProductMasterExtractor SetProductMasterExtractor(TProductMasterExtractor extractor);
 bool HasProductMasterExtractor();
 
-// Runs the installed writer under a progress splash with its Stop; false with the
-// failure's text in error (also when no writer is installed).
-bool RunProductMasterExtract(TPgQuery &query, QString &error);
+// Runs the installed writer; false with the failure's text in error (also when no
+// writer is installed).
+bool RunProductMasterExtract(TPgQuery &query, TCEventDisplay &display, QString &error);

@@ -2,10 +2,12 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/dialogs/ufrmProgressSplash.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
 #include "core/grid/uGridRoutines.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uEventDisplay.h"
 #include "core/shell/uMainMenu.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -409,8 +412,27 @@ void TfrmProductMaster::ExtractClick()
     if (!Confirm(QStringLiteral("Are you sure to extract all product data with additional barcodes.")))
         return;
     dmMain->UpdateActivity(QStringLiteral("Product master extract"));
+    // The splash frees itself on close; the pointer follows it.
+    QPointer<TfrmProgressSplash> splash = new TfrmProgressSplash();
+    splash->SetMessage(QStringLiteral("Extracting product master..."));
+    splash->SetStoppable(true);
+    TCEventDisplay display;
+    display.SetProgressBar(splash->pgbMain());
+    display.SetLabel(splash->findChild<QLabel *>(QStringLiteral("lblMessage")));
+    connect(splash, &TfrmProgressSplash::stopRequested, &display, &TCEventDisplay::RequestStop);
+    splash->show();
     QString error;
-    if (!RunProductMasterExtract(*FRead, error))
+    bool ok = false;
+    try {
+        ok = RunProductMasterExtract(*FRead, display, error);
+    } catch (...) {
+        if (splash)
+            splash->close();
+        throw;
+    }
+    if (splash)
+        splash->close();
+    if (!ok)
         ShowError(error);
 }
 
