@@ -14,7 +14,11 @@
 #include "setup/ufrmCustomStatuses.h"
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmItems.h"
+#include "setup/ufrmEditProductWeightDimension.h"
+#include "setup/ufrmProductDimensions.h"
+#include "setup/ufrmProductMaster.h"
 #include "setup/ufrmProductTypes.h"
+#include "setup/ufrmSelectProduct.h"
 #include "setup/ufrmRatioPacks.h"
 #include "setup/ufrmSovrelSetup.h"
 #include "setup/ufrmTouchScreenSettings.h"
@@ -38,4 +42,9 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmItemRatios"), &TfrmBase::CreateScreen<TfrmItemRatios>);
     registry.registerScreen(QStringLiteral("TfrmRatioPacks"), &TfrmBase::CreateScreen<TfrmRatioPacks>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
+    registry.registerScreen(QStringLiteral("TfrmProductMaster"), &TfrmBase::CreateScreen<TfrmProductMaster>);
+    registry.registerScreen(QStringLiteral("TfrmProductDimensions"), &TfrmBase::CreateScreen<TfrmProductDimensions>);
+    // Dialogs: the menu shows the capture modally; other libraries open the picker by name.
+    registry.registerScreen<TfrmEditProductWeightDimension>(QStringLiteral("TfrmEditProductWeightDimension"));
+    registry.registerScreen<TfrmSelectProduct>(QStringLiteral("TfrmSelectProduct"));
 }

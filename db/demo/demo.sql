@@ -709,3 +709,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
    AND NOT EXISTS (SELECT 1 FROM HULINE x WHERE x.ORDERLINEID = ol.ORDERLINEID);
 \ir receivedstock.sql
 \ir receiving_hu.sql
+\ir productdimoptions.sql
