@@ -14,10 +14,14 @@
 #include "setup/ufrmCustomStatuses.h"
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmItems.h"
+#include "setup/ufrmOrderTypes.h"
 #include "setup/ufrmProductTypes.h"
 #include "setup/ufrmRatioPacks.h"
+#include "setup/ufrmReasons.h"
+#include "setup/ufrmScannerSetup.h"
 #include "setup/ufrmSovrelSetup.h"
 #include "setup/ufrmTouchScreenSettings.h"
+#include "setup/ufrmWorkstationSettings.h"
 #include "setup/ufrmZones.h"
 
 void RegisterSetupScreens(TScreenRegistry &registry)
@@ -38,4 +42,8 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmItemRatios"), &TfrmBase::CreateScreen<TfrmItemRatios>);
     registry.registerScreen(QStringLiteral("TfrmRatioPacks"), &TfrmBase::CreateScreen<TfrmRatioPacks>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
+    registry.registerScreen(QStringLiteral("TfrmReasons"), &TfrmBase::CreateScreen<TfrmReasons>);
+    registry.registerScreen(QStringLiteral("TfrmOrderTypes"), &TfrmBase::CreateScreen<TfrmOrderTypes>);
+    registry.registerScreen<TfrmScannerSetup>(QStringLiteral("TfrmScannerSetup"));
+    registry.registerScreen<TfrmWorkstationSettings>(QStringLiteral("TfrmWorkstationSettings"));
 }
