@@ -17,11 +17,15 @@
 #include "setup/ufrmEditProductWeightDimension.h"
 #include "setup/ufrmProductDimensions.h"
 #include "setup/ufrmProductMaster.h"
+#include "setup/ufrmOrderTypes.h"
 #include "setup/ufrmProductTypes.h"
 #include "setup/ufrmSelectProduct.h"
 #include "setup/ufrmRatioPacks.h"
+#include "setup/ufrmReasons.h"
+#include "setup/ufrmScannerSetup.h"
 #include "setup/ufrmSovrelSetup.h"
 #include "setup/ufrmTouchScreenSettings.h"
+#include "setup/ufrmWorkstationSettings.h"
 #include "setup/ufrmZones.h"
 
 void RegisterSetupScreens(TScreenRegistry &registry)
@@ -47,4 +51,8 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     // Dialogs: the menu shows the capture modally; other libraries open the picker by name.
     registry.registerScreen<TfrmEditProductWeightDimension>(QStringLiteral("TfrmEditProductWeightDimension"));
     registry.registerScreen<TfrmSelectProduct>(QStringLiteral("TfrmSelectProduct"));
+    registry.registerScreen(QStringLiteral("TfrmReasons"), &TfrmBase::CreateScreen<TfrmReasons>);
+    registry.registerScreen(QStringLiteral("TfrmOrderTypes"), &TfrmBase::CreateScreen<TfrmOrderTypes>);
+    registry.registerScreen<TfrmScannerSetup>(QStringLiteral("TfrmScannerSetup"));
+    registry.registerScreen<TfrmWorkstationSettings>(QStringLiteral("TfrmWorkstationSettings"));
 }

@@ -381,7 +381,7 @@ TEST(SchemaInstall, EveryRightTheMainWindowTestsIsInTheCatalogue)
         "mnuSalesOrders", "mnuScannerSetup", "mnuServiceLevels", "mnuShipmentHUBs", "mnuShipments",
         "mnuSplitOrders", "mnuStockAdjustments", "mnuStockTransfer", "mnuStockTransferInstructions",
         "mnuStocktake", "mnuSubstitutions", "mnuSystemSettings", "mnuTimingReport",
-        "mnuTouchScreenSettings", "mnuTripEnquiries", "mnuZones"};
+        "mnuTouchScreenSettings", "mnuTripEnquiries", "mnuWorkstationSettings", "mnuZones"};
     Session s(testdb::conninfo());
     std::vector<std::string> names = s.column("select ACTNAME from ACTIONS");
     std::sort(names.begin(), names.end());
