@@ -2,6 +2,7 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "setup/ufrmBinMaintenance.h"
 #include "setup/ufrmClients.h"
 #include "setup/ufrmCouriers.h"
 #include "setup/ufrmCustomerReferences.h"
@@ -15,6 +16,7 @@
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmItems.h"
 #include "setup/ufrmProductTypes.h"
+#include "setup/ufrmRepBinContents.h"
 #include "setup/ufrmRatioPacks.h"
 #include "setup/ufrmSovrelSetup.h"
 #include "setup/ufrmTouchScreenSettings.h"
@@ -38,4 +40,8 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmItemRatios"), &TfrmBase::CreateScreen<TfrmItemRatios>);
     registry.registerScreen(QStringLiteral("TfrmRatioPacks"), &TfrmBase::CreateScreen<TfrmRatioPacks>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
+    registry.registerScreen(QStringLiteral("TfrmBinMaintenance"), &TfrmBase::CreateScreen<TfrmBinMaintenance>);
+    // Opened modally by the screens that print a bin's contents; they set its BinNo property.
+    registry.registerScreen(QStringLiteral("TfrmRepBinContents"),
+                            [](QWidget *owner) -> QWidget * { return new TfrmRepBinContents(owner); });
 }
