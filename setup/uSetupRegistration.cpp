@@ -2,6 +2,7 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "setup/ufrmBinMaintenance.h"
 #include "setup/ufrmClients.h"
 #include "setup/ufrmCouriers.h"
 #include "setup/ufrmCustomerReferences.h"
@@ -20,6 +21,7 @@
 #include "setup/ufrmOrderTypes.h"
 #include "setup/ufrmProductTypes.h"
 #include "setup/ufrmSelectProduct.h"
+#include "setup/ufrmRepBinContents.h"
 #include "setup/ufrmRatioPacks.h"
 #include "setup/ufrmReasons.h"
 #include "setup/ufrmScannerSetup.h"
@@ -55,4 +57,8 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmOrderTypes"), &TfrmBase::CreateScreen<TfrmOrderTypes>);
     registry.registerScreen<TfrmScannerSetup>(QStringLiteral("TfrmScannerSetup"));
     registry.registerScreen<TfrmWorkstationSettings>(QStringLiteral("TfrmWorkstationSettings"));
+    registry.registerScreen(QStringLiteral("TfrmBinMaintenance"), &TfrmBase::CreateScreen<TfrmBinMaintenance>);
+    // Opened modally by the screens that print a bin's contents; they set its BinNo property.
+    registry.registerScreen(QStringLiteral("TfrmRepBinContents"),
+                            [](QWidget *owner) -> QWidget * { return new TfrmRepBinContents(owner); });
 }

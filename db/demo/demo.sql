@@ -711,3 +711,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir receiving_hu.sql
 \ir productdimoptions.sql
 \ir rules.sql
+\ir bin_maintenance.sql
