@@ -158,6 +158,13 @@ TEST_F(PUMaintenanceScreen, PopupItemsFollowTheListAndTheContentsTabFollowsTheRo
     screen->UpdatePopupItems();
     EXPECT_FALSE(screen->PopupItem(QStringLiteral("miUnassign"))->isEnabled());
     SearchItems(QStringLiteral("QMSTYLE"));
+    // "[all]" clients are the user's: the other client's item of the style stays out.
+    ASSERT_EQ(screen->Items()->RecordCount(), 1);
+    EXPECT_EQ(screen->Items()->FieldByName("ITEMID").AsInteger(), itemA);
+    EXPECT_EQ(screen->Items()->FieldByName("ASSIGNEDPU").AsString(), QString());
+    child<QCheckBox>(screen.get(), QStringLiteral("chkDisplayAssignedPU"))->setChecked(true);
+    SearchItems(QStringLiteral("QMSTYLE"));
+    EXPECT_EQ(screen->Items()->FieldByName("ASSIGNEDPU").AsString(), QStringLiteral("QM1"));
     EXPECT_TRUE(screen->PopupItem(QStringLiteral("miAssign"))->isEnabled());
     EXPECT_TRUE(screen->PopupItem(QStringLiteral("miAutoAssign"))->isEnabled());
 
