@@ -7,6 +7,7 @@
 #include "setup/ufrmCustomerReferences.h"
 #include "setup/ufrmCustomers.h"
 #include "setup/ufrmDepartments.h"
+#include "setup/ufrmDestHUBs.h"
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmItemRatios.h"
 #include "setup/ufrmLayout.h"
@@ -16,6 +17,8 @@
 #include "setup/ufrmItems.h"
 #include "setup/ufrmProductTypes.h"
 #include "setup/ufrmRatioPacks.h"
+#include "setup/ufrmServiceLevels.h"
+#include "setup/ufrmShipmentHUBs.h"
 #include "setup/ufrmSovrelSetup.h"
 #include "setup/ufrmTouchScreenSettings.h"
 #include "setup/ufrmZones.h"
@@ -38,4 +41,7 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmItemRatios"), &TfrmBase::CreateScreen<TfrmItemRatios>);
     registry.registerScreen(QStringLiteral("TfrmRatioPacks"), &TfrmBase::CreateScreen<TfrmRatioPacks>);
     registry.registerScreen<TfrmSovrelSetup>(QStringLiteral("TfrmSovrelSetup"));
+    registry.registerScreen(QStringLiteral("TfrmServiceLevels"), &TfrmBase::CreateScreen<TfrmServiceLevels>);
+    registry.registerScreen(QStringLiteral("TfrmShipmentHUBs"), &TfrmBase::CreateScreen<TfrmShipmentHUBs>);
+    registry.registerScreen(QStringLiteral("TfrmDestHubs"), &TfrmBase::CreateScreen<TfrmDestHubs>);
 }
