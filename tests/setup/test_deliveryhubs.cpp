@@ -368,7 +368,7 @@ TEST_F(DeliveryHubsTest, TheDestinationHubsScreenFollowsTheRightsAndDeletesTheSe
     TestSession session(0, {QStringLiteral("desthub_new"), QStringLiteral("desthub_delete")});
     const int connectionID = std::stoi(testdb::scalar(
         "insert into connections (connectionid, clientguid, appversion, uid, pid) values "
-        "(nextval('gen_connectionid'), '{guid}', '5.0.0.1', 9651, 1) returning connectionid"));
+        "(nextval('gen_connectionid'), '{guid}', '5.0.0.1', 0, 1) returning connectionid"));
     gCore->User().FConnectionID = connectionID;
     destHubs = std::make_unique<TfrmDestHubs>();
     destHubs->show();
