@@ -16,6 +16,7 @@
 #include "setup/ufrmCourierWeightServiceLevels.h"
 #include "setup/ufrmCouriers.h"
 #include "setup/ufrmCustomSelection.h"
+#include "setup/ufrmEditCourierLocation.h"
 #include "setup/ufrmEditCourierRegion.h"
 #include "setup/ufrmImportCourierRegions.h"
 #include "testdb.h"
@@ -435,4 +436,81 @@ TEST_F(CourierRegionsTest, TheRegionDialogNeedsANameAndSavesTrimmedTexts)
     TfrmEditCourierRegion edit;
     edit.SetEditMode(9701, editor.RegionID(), QStringLiteral("WEST"), QStringLiteral("Western towns"));
     EXPECT_EQ(edit.lblInfo()->text(), QStringLiteral("Edit Region - WEST"));
+}
+
+TEST_F(CourierRegionsTest, MembersAreKeptPerRegionAndBandsClearedOrRemovedFromTheScreen)
+{
+    const int from = region(QStringLiteral("FROM"), QStringLiteral("From"));
+    const int to = region(QStringLiteral("TO"), QStringLiteral("To"));
+    const int band = bandOf(from, to);
+    TCourierBandInput in;
+    in.ServiceLevelID = 2;
+    service().SetBands({band}, in);
+
+    ScopedScriptedMessages messages;
+    openScreen();
+    ASSERT_TRUE(screen->dtRegions()->Locate(QStringLiteral("COURIERREGIONID"), from));
+    auto done = answerModal([&](QDialog *d) {
+        auto *editor = qobject_cast<TfrmEditCourierLocation *>(d);
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->lblInfo()->text(), QStringLiteral("Add Location"));
+        editor->edtName()->setText(QStringLiteral("Harbour"));
+        editor->btnOKClick();
+        EXPECT_EQ(messages->last(), QStringLiteral("Please enter a postal code."));
+        editor->edtPostalCode()->setText(QStringLiteral(" 7001 "));
+        editor->btnOKClick();
+    });
+    screen->AddMemberClick();
+    waitForAnswer(done);
+    EXPECT_EQ(testdb::scalar("select postalcode || '|' || coalesce(groupname, 'NULL') from courierlocations where "
+                             "courierid = 9701 and courierregionid = " + std::to_string(from)),
+              "7001|NULL");
+    ASSERT_EQ(screen->dtMembers()->RecordCount(), 1);
+
+    screen->DeleteMembersClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("No data selected."));
+    screen->grdMembers()->SelectRecord(1);
+    messages->answer(mrYes);
+    screen->DeleteMembersClick();
+    EXPECT_EQ(regionsInt(kMemberCount), 0);
+
+    ASSERT_EQ(screen->dtBands()->RecordCount(), 1);
+    screen->grdBands()->SelectRecord(1);
+    messages->answer(mrYes);
+    screen->RemoveWeightServiceLevelClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Remove dims, weight and service levels?"));
+    EXPECT_EQ(testdb::scalar("select coalesce(servicelevelid::text, 'NULL') from courier_region_servicelevels where "
+                             "courierregionslid = " + std::to_string(band)),
+              "NULL");
+    screen->grdBands()->SelectRecord(1);
+    messages->answer(mrYes);
+    screen->RemoveDestinationClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Are you sure that you want to remove the destination region?"));
+    EXPECT_EQ(regionsInt("select count(*) from courier_region_servicelevels where regionid = " + std::to_string(from)),
+              0);
+    EXPECT_EQ(screen->dtBands()->RecordCount(), 0);
+}
+
+TEST_F(CourierRegionsTest, YesToAllGoesOnPastEveryRefusedRegionWithoutAskingAgain)
+{
+    const int a = region(QStringLiteral("AAA"), QStringLiteral("Region A"));
+    const int b = region(QStringLiteral("BBB"), QStringLiteral("Region B"));
+    const int c = region(QStringLiteral("CCC"), QStringLiteral("Region C"));
+    const int d = region(QStringLiteral("DDD"), QStringLiteral("Region D"));
+    service().AddDestinations(d, {a, b});
+
+    ScopedScriptedMessages messages;
+    messages->setStrict(true);
+    openScreen();
+    for (const int id : {a, b, c}) {
+        ASSERT_TRUE(screen->dtRegions()->Locate(QStringLiteral("COURIERREGIONID"), id));
+        screen->grdRegions()->SelectRecord(screen->dtRegions()->RecNo());
+    }
+    messages->answer(mrYes);
+    messages->answer(mrYesToAll);
+    screen->DeleteRegionsClick();
+    EXPECT_EQ(messages->count(), 2); // B's refusal is not asked about
+    EXPECT_EQ(testdb::scalar("select string_agg(regionname, ',' order by regionname) from courierregions where "
+                             "courierid = 9701"),
+              "AAA,BBB,DDD");
 }
