@@ -3,12 +3,20 @@
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
 #include "receiving/ufrmDeliveries.h"
+#include "receiving/ufrmDeliveryCorrection.h"
 #include "receiving/ufrmEditPO.h"
 #include "receiving/ufrmEditRouteTypes.h"
+#include "receiving/ufrmRejectStock.h"
 
 void RegisterReceivingScreens(TScreenRegistry &registry)
 {
     registry.registerScreen(QStringLiteral("TfrmAutoRoute"), &TfrmBase::CreateScreen<TfrmAutoRoute>);
     registry.registerScreen(QStringLiteral("TfrmEditPO"), &TfrmBase::CreateScreen<TfrmEditPO>);
     registry.registerScreen(QStringLiteral("TfrmDeliveries"), &TfrmBase::CreateScreen<TfrmDeliveries>);
+
+    // Correction and rejection of received stock: the delivery list's stock actions; the
+    // HU enquiry opens the rejection by its class name.
+    registry.registerScreen<TfrmRejectStock>(QStringLiteral("TfrmRejectStock"));
+    DeliveryActionHooks()[QStringLiteral("DeliveryCorrection")] = &OpenDeliveryCorrection;
+    DeliveryActionHooks()[QStringLiteral("RejectStock")] = &OpenRejectStock;
 }
