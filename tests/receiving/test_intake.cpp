@@ -8,7 +8,10 @@
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/os/settingsstore.h"
+#include "core/shell/uScreenRegistry.h"
 #include "receiving/uIntake.h"
+#include "receiving/uReceivingRegistration.h"
+#include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmEditDelivery.h"
 #include "receiving/ufrmIntake.h"
 #include "scriptedmessages.h"
@@ -547,6 +550,17 @@ TEST_F(IntakeTest, SampleRecordsStartANewStyleOnlyWhenItChanges)
     EXPECT_TRUE(hu.startsWith(QStringLiteral("1122334455")));
     EXPECT_EQ(records[0].split(u'^')[1].size(), 9);
     EXPECT_EQ(records[0].split(u'^')[2].size(), 10);
+}
+
+TEST_F(IntakeTest, TheScreenAndItsRightsAreThere)
+{
+    TScreenRegistry registry;
+    RegisterReceivingScreens(registry);
+    EXPECT_TRUE(registry.isRegistered(QStringLiteral("TfrmIntake")));
+    EXPECT_TRUE(DeliveryActionHooks().value(QStringLiteral("EditDelivery")) != nullptr);
+    EXPECT_EQ(testdb::scalar("select string_agg(actname || ':' || actmodule, ',' order by actname) from actions "
+                             "where actname in ('Re-openPO', 'Re-openASN')"),
+              "Re-openASN:2 Process,Re-openPO:2 Process");
 }
 
 } // namespace
