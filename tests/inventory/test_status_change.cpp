@@ -5,17 +5,13 @@
 #include "inventory/ufrmStockStatusChange.h"
 #include "scriptedmessages.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 namespace {
-
-std::string Scalar(const std::string &sql)
-{
-    return testdb::scalar(sql);
-}
 
 // An idle HU 96721 with a 1100 line, a custom-status line and an available line; HU
 // 96722 is in transit.
@@ -87,13 +83,13 @@ TEST_F(StockStatusChange, ACustomStatusGoesBackToAvailableWithItsMovement)
     dialog->btnOK()->click();
     EXPECT_EQ(messages->last(),
               QStringLiteral("No change in status. The current status is the same as the selected status."));
-    EXPECT_EQ(Scalar("select count(*) from movements where hulineid = 96722"), "0");
+    EXPECT_EQ(testdb::scalar("select count(*) from movements where hulineid = 96722"), "0");
 
     Pick(box, QStringLiteral("Available"));
     dialog->btnOK()->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(Scalar("select statusid || '|' || prevstatusid from huline where hulineid = 96722"), "1070|96011");
-    EXPECT_EQ(Scalar("select concat_ws('|', trantypeid, tranuid, tranqty, itemid, frombuildingid, fromareaid, "
+    EXPECT_EQ(testdb::scalar("select statusid || '|' || prevstatusid from huline where hulineid = 96722"), "1070|96011");
+    EXPECT_EQ(testdb::scalar("select concat_ws('|', trantypeid, tranuid, tranqty, itemid, frombuildingid, fromareaid, "
                      "frombinid, coalesce(frompalletno, 'NULL'), fromhuid, fromhuno, tobuildingid, toareaid, tobinid, "
                      "tohuid, tohuno, note1, fromstatusid, tostatusid) from movements where hulineid = 96722"),
               "191|96701|1234|96701|96701|96701|96701|NULL|96721|IVHU21|96701|96701|96701|96721|IVHU21|IV note|96011|1070");
@@ -112,8 +108,8 @@ TEST_F(StockStatusChange, AStatusChangedMeanwhileIsRefusedAndNothingIsWritten)
     EXPECT_EQ(messages->last(), QStringLiteral("The status of the stock has changed since this window was opened, "
                                                "please close, refresh your selection and try again."));
     EXPECT_NE(dialog->result(), QDialog::Accepted);
-    EXPECT_EQ(Scalar("select statusid from huline where hulineid = 96723"), "96012");
-    EXPECT_EQ(Scalar("select count(*) from movements where hulineid = 96723"), "0");
+    EXPECT_EQ(testdb::scalar("select statusid from huline where hulineid = 96723"), "96012");
+    EXPECT_EQ(testdb::scalar("select count(*) from movements where hulineid = 96723"), "0");
 
     testdb::exec("delete from huline where hulineid = 96723");
     dialog->btnOK()->click();
@@ -129,7 +125,7 @@ TEST_F(StockStatusChange, NotesUpToThirtyCharactersAreSavedAndBlankIsNull)
     dialog.btnOK()->click();
     EXPECT_EQ(messages->count(), 0);
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(Scalar("select concat_ws('|', note1, coalesce(note2, 'NULL'), note3) from huheader where huid = 96721"),
+    EXPECT_EQ(testdb::scalar("select concat_ws('|', note1, coalesce(note2, 'NULL'), note3) from huheader where huid = 96721"),
               thirty.toStdString() + "|NULL|x");
 
     TfrmEditHUNotes longer;
@@ -138,7 +134,7 @@ TEST_F(StockStatusChange, NotesUpToThirtyCharactersAreSavedAndBlankIsNull)
     EXPECT_EQ(messages->last(),
               QStringLiteral("Make sure that the length of the note fields are no longer than 30 characters."));
     EXPECT_NE(longer.result(), QDialog::Accepted);
-    EXPECT_EQ(Scalar("select note1 from huheader where huid = 96721"), thirty.toStdString());
+    EXPECT_EQ(testdb::scalar("select note1 from huheader where huid = 96721"), thirty.toStdString());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "platform/db/pgtransaction.h"
 #include "scriptedmessages.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -18,11 +19,6 @@
 #include <QSpinBox>
 
 namespace {
-
-std::string Scalar(const std::string &sql)
-{
-    return testdb::scalar(sql);
-}
 
 // Idle HU 96741 holds an available line of 10 (96741), an allocated line of 6 (96742)
 // and a packed line of 5 (96743) of order line 96741 (QTYNW 4, QTYAL 6, QTYPD 3), and a
@@ -73,16 +69,16 @@ protected:
 
     static std::string OrderLine()
     {
-        return Scalar("select concat_ws('|', qtynw, qtyal, qtypd) from orderline where orderlineid = 96741");
+        return testdb::scalar("select concat_ws('|', qtynw, qtyal, qtypd) from orderline where orderlineid = 96741");
     }
 };
 
 TEST_F(StockAdjustment, OnlyTheNotesWritesAJournalRowOfNothing)
 {
     EXPECT_EQ(Apply(96742, 6, 6, {QStringLiteral(" counted "), QString(), QStringLiteral("  ")}), "");
-    EXPECT_EQ(Scalar("select unitqty from huline where hulineid = 96742"), "6");
+    EXPECT_EQ(testdb::scalar("select unitqty from huline where hulineid = 96742"), "6");
     EXPECT_EQ(OrderLine(), "4|6|3");
-    EXPECT_EQ(Scalar("select concat_ws('|', unitqty, reasonid, tranuid, itemid, buildingid, areaid, binid, palletno, "
+    EXPECT_EQ(testdb::scalar("select concat_ws('|', unitqty, reasonid, tranuid, itemid, buildingid, areaid, binid, palletno, "
                      "huno, adjnote1, coalesce(adjnote2, 'NULL'), coalesce(adjnote3, 'NULL'), huid, orderid, "
                      "orderlineid, coalesce(deliveryid::text, 'NULL')) from stockadjustments where hulineid = 96742"),
               "0|96031|96701|96701|96701|96701|96701|IVP1|IVHU41|counted|NULL|NULL|96741|96741|96741|NULL");
@@ -94,10 +90,10 @@ TEST_F(StockAdjustment, OrderBucketsMoveWithTheAdjustmentOrRefuse)
               "SYSERR54: Order quantity field QtyPD does not have enough units left to shrink");
     EXPECT_EQ(Apply(96742, 6, 11), "Cannot gain WIP stock - there are not enough units in NEW status on this order");
     EXPECT_EQ(OrderLine(), "4|6|3");
-    EXPECT_EQ(Scalar("select count(*) from stockadjustments where hulineid in (96742, 96743)"), "0");
+    EXPECT_EQ(testdb::scalar("select count(*) from stockadjustments where hulineid in (96742, 96743)"), "0");
     EXPECT_EQ(Apply(96742, 6, 10), "");
     EXPECT_EQ(OrderLine(), "0|10|3");
-    EXPECT_EQ(Scalar("select unitqty from huline where hulineid = 96742"), "10");
+    EXPECT_EQ(testdb::scalar("select unitqty from huline where hulineid = 96742"), "10");
     EXPECT_EQ(Apply(96743, 5, 3), "");
     EXPECT_EQ(OrderLine(), "2|10|1");
     EXPECT_EQ(Apply(96744, 2, 1),
@@ -112,11 +108,11 @@ TEST_F(StockAdjustment, OrderBucketsMoveWithTheAdjustmentOrRefuse)
 TEST_F(StockAdjustment, TheLastLineAtZeroArchivesItsHUAndItsRoute)
 {
     EXPECT_EQ(Apply(96745, 7, 0), "");
-    EXPECT_EQ(Scalar("select count(*) from huline where hulineid = 96745"), "0");
-    EXPECT_EQ(Scalar("select count(*) from huheader where huid = 96742"), "0");
-    EXPECT_EQ(Scalar("select archivereasonid from huarchive where huid = 96742"), "96031");
-    EXPECT_EQ(Scalar("select count(*) from huroute where huid = 96742"), "0");
-    EXPECT_EQ(Scalar("select unitqty from stockadjustments where hulineid = 96745"), "-7");
+    EXPECT_EQ(testdb::scalar("select count(*) from huline where hulineid = 96745"), "0");
+    EXPECT_EQ(testdb::scalar("select count(*) from huheader where huid = 96742"), "0");
+    EXPECT_EQ(testdb::scalar("select archivereasonid from huarchive where huid = 96742"), "96031");
+    EXPECT_EQ(testdb::scalar("select count(*) from huroute where huid = 96742"), "0");
+    EXPECT_EQ(testdb::scalar("select unitqty from stockadjustments where hulineid = 96745"), "-7");
 }
 
 TEST_F(StockAdjustment, OpeningChecksDecideWhatTheDialogAllows)
@@ -165,8 +161,8 @@ TEST_F(StockAdjustment, OpeningChecksDecideWhatTheDialogAllows)
     available.btnOK()->click();
     EXPECT_EQ(messages->count(), 0);
     EXPECT_EQ(available.result(), QDialog::Accepted);
-    EXPECT_EQ(Scalar("select unitqty from huline where hulineid = 96741"), "12");
-    EXPECT_EQ(Scalar("select unitqty || adjnote1 from stockadjustments where hulineid = 96741"), "2recount");
+    EXPECT_EQ(testdb::scalar("select unitqty from huline where hulineid = 96741"), "12");
+    EXPECT_EQ(testdb::scalar("select unitqty || adjnote1 from stockadjustments where hulineid = 96741"), "2recount");
 }
 
 TEST_F(StockAdjustment, EnquiryListsTheJournalOfTheUsersClientsByDate)

@@ -9,6 +9,7 @@
 #include "platform/db/pgtransaction.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -18,13 +19,6 @@
 #include <set>
 
 namespace {
-
-using stockfixture::failureOf;
-
-std::string Scalar(const std::string &sql)
-{
-    return testdb::scalar(sql);
-}
 
 // HU 96761 (pallet TRP1, notes) holds available lines 96761 (4) and 96762 (6) of item
 // 96761 and line 96763 (3) of item 96762; HU 96762 holds an allocated line 96764 (8)
@@ -99,7 +93,7 @@ protected:
 
     static std::string ItemOf(int line)
     {
-        return Scalar("select concat_ws('|', i.productid, i.customerid, coalesce(i.itematt1, 'NULL'), "
+        return testdb::scalar("select concat_ws('|', i.productid, i.customerid, coalesce(i.itematt1, 'NULL'), "
                       "coalesce(i.itematt2, 'NULL'), coalesce(i.itemattvalue1::text, 'NULL')) from huline hl "
                       "join items i on i.itemid = hl.itemid where hl.hulineid = " +
                       std::to_string(line));
@@ -154,27 +148,27 @@ TEST_F(StockTransfer, EachChangedLineIsJournalledTwiceUnderOneGroup)
     // Line 96763 already becomes item 96764 once; lines 96761 and 96762 share one new item.
     EXPECT_EQ(Run(Rows({96762, 96761, 96763}), t, &units), QString());
     EXPECT_EQ(units, 13);
-    EXPECT_EQ(Scalar("select itemid from huline where hulineid = 96763"), "96764");
-    EXPECT_EQ(Scalar("select count(distinct itemid) from items where productid = 96701 and customerid = 96703 and "
+    EXPECT_EQ(testdb::scalar("select itemid from huline where hulineid = 96763"), "96764");
+    EXPECT_EQ(testdb::scalar("select count(distinct itemid) from items where productid = 96701 and customerid = 96703 and "
                      "itematt1 = 'TRX' and itemattvalue1 = 2.25"),
               "1");
-    EXPECT_EQ(Scalar("select count(distinct groupid) || '|' || count(*) from stockadjustments "
+    EXPECT_EQ(testdb::scalar("select count(distinct groupid) || '|' || count(*) from stockadjustments "
                      "where hulineid between 96761 and 96763 and reasonid = 402"),
               "1|6");
-    EXPECT_EQ(Scalar("select string_agg(concat_ws('|', unitqty, tranuid, buildingid, areaid, binid, "
+    EXPECT_EQ(testdb::scalar("select string_agg(concat_ws('|', unitqty, tranuid, buildingid, areaid, binid, "
                      "palletno, huno, note1, coalesce(note3, 'NULL'), huid), ';' order by tranid) "
                      "from stockadjustments where hulineid = 96763"),
               "-3|96701|96701|96701|96701|TRP1|TRHU1|TRN1|NULL|96761;3|96701|96701|96701|96701|TRP1|TRHU1|TRN1|"
               "NULL|96761");
-    EXPECT_EQ(Scalar("select string_agg(itemid::text, ',' order by tranid) from stockadjustments "
+    EXPECT_EQ(testdb::scalar("select string_agg(itemid::text, ',' order by tranid) from stockadjustments "
                      "where hulineid = 96763"),
               "96762,96764");
     // Both lines of item 96761 in HU 96761 went to one item and are one line now.
-    EXPECT_EQ(Scalar("select string_agg(hulineid || ':' || unitqty, ',' order by hulineid) from huline "
+    EXPECT_EQ(testdb::scalar("select string_agg(hulineid || ':' || unitqty, ',' order by hulineid) from huline "
                      "where huid = 96761"),
               "96761:10,96763:3");
     // The HU outside the transfer keeps its two lines of one item.
-    EXPECT_EQ(Scalar("select count(*) from huline where huid = 96762 and itemid = 96763"), "2");
+    EXPECT_EQ(testdb::scalar("select count(*) from huline where huid = 96762 and itemid = 96763"), "2");
 }
 
 TEST_F(StockTransfer, ARowAlreadyAtTheNewValuesIsSkipped)
@@ -185,7 +179,7 @@ TEST_F(StockTransfer, ARowAlreadyAtTheNewValuesIsSkipped)
     int units = -1;
     EXPECT_EQ(Run(Rows({96761, 96763}), t, &units), QString());
     EXPECT_EQ(units, 0);
-    EXPECT_EQ(Scalar("select count(*) from stockadjustments where hulineid between 96761 and 96769"), "0");
+    EXPECT_EQ(testdb::scalar("select count(*) from stockadjustments where hulineid between 96761 and 96769"), "0");
 }
 
 TEST_F(StockTransfer, ALineChangedSinceShowStopsTheWholeRun)
@@ -206,8 +200,8 @@ TEST_F(StockTransfer, ALineChangedSinceShowStopsTheWholeRun)
         testdb::exec(c.change);
         const int itemsBefore = stockfixture::scalarInt("select count(*) from items");
         EXPECT_EQ(Run(rows, t), TCStockTransfer::ChangedMessage);
-        EXPECT_EQ(Scalar("select itemid from huline where hulineid = 96761"), "96761");
-        EXPECT_EQ(Scalar("select count(*) from stockadjustments where hulineid between 96761 and 96769"), "0");
+        EXPECT_EQ(testdb::scalar("select itemid from huline where hulineid = 96761"), "96761");
+        EXPECT_EQ(testdb::scalar("select count(*) from stockadjustments where hulineid between 96761 and 96769"), "0");
         EXPECT_EQ(stockfixture::scalarInt("select count(*) from items"), itemsBefore);
     }
 }
@@ -297,7 +291,7 @@ TEST_F(StockTransfer, TheScreenChecksInOrderThenTransfersAndMerges)
     transfer->click();
     EXPECT_EQ(messages->last(), QStringLiteral("Your selection contains 1 product(s) that cannot be transferred to new "
                                                "items, because the new item base data does not exist yet."));
-    EXPECT_EQ(Scalar(nothing), "0");
+    EXPECT_EQ(testdb::scalar(nothing), "0");
     EXPECT_TRUE(transfer->isEnabled());
 
     TestSession allowed(10, {QStringLiteral("StockTransferAutoCreateItem")}, QStringLiteral("96701,96702"), 96701);
@@ -307,14 +301,14 @@ TEST_F(StockTransfer, TheScreenChecksInOrderThenTransfersAndMerges)
     messages->answer(mrNo);
     transfer->click();
     EXPECT_EQ(messages->last(), QStringLiteral("Continue and transfer 10 unit(s)?"));
-    EXPECT_EQ(Scalar(nothing), "0");
+    EXPECT_EQ(testdb::scalar(nothing), "0");
     messages->clear();
     transfer->click();
     ASSERT_EQ(messages->count(), 4);
     EXPECT_EQ(messages->shown()[2].text, QStringLiteral("Transfer completed successfully - 10 unit(s) transferred."));
     EXPECT_EQ(messages->shown()[3].text, QStringLiteral("Merge completed successfully"));
     EXPECT_EQ(ItemOf(96761), "96701|96701|TRX|NULL|1.5");
-    EXPECT_EQ(Scalar("select string_agg(hulineid || ':' || unitqty, ',' order by hulineid) from huline "
+    EXPECT_EQ(testdb::scalar("select string_agg(hulineid || ':' || unitqty, ',' order by hulineid) from huline "
                      "where huid = 96761"),
               "96761:10,96763:3");
     // Reloaded, with nothing selected.

@@ -20,6 +20,7 @@
 #include "pgtest.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,27 +38,6 @@
 #include <string>
 
 namespace {
-
-QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QString();
-}
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
-std::string S(int n)
-{
-    return std::to_string(n);
-}
 
 // A logged-in data module; the rows the tests commit carry "LM" in their names and are
 // removed afterwards.

@@ -10,6 +10,7 @@
 #include "platform/exception.h"
 #include "pgtest.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <functional>
 #include <memory>
@@ -17,15 +18,6 @@
 namespace {
 
 // The message of whatever fn raises; empty when it raises nothing.
-QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 // Each test works inside one transaction on the core's connection and rolls it back,
 // so the defaults and routes it makes are never seen by another test.

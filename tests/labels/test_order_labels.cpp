@@ -12,6 +12,7 @@
 #include "platform/exception.h"
 #include "pgtest.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <functional>
 #include <map>
@@ -20,27 +21,6 @@
 #include <vector>
 
 namespace {
-
-QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QString();
-}
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
-std::string S(int n)
-{
-    return std::to_string(n);
-}
 
 // Orders SOL1 (seven DUs), SOL2 (two live DUs and an archived one, on pallet SOLP1 with
 // SOL1's first DU and SOL3's unconfirmed one), SOL3 and SOL4 (without templates; the DU

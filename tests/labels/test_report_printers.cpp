@@ -15,6 +15,7 @@
 #include "pgtest.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <QAction>
 #include <QFile>
@@ -30,12 +31,6 @@
 
 namespace {
 
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
 // Types the text key by key, as a user does.
 void typeInto(QLineEdit *edit, const QString &text)
 {
@@ -43,11 +38,6 @@ void typeInto(QLineEdit *edit, const QString &text)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
         QApplication::sendEvent(edit, &press);
     }
-}
-
-std::string S(int n)
-{
-    return std::to_string(n);
 }
 
 // A layout with non-ASCII text and CR LF line ends, as a designer writes it.

@@ -20,6 +20,7 @@
 #include "pgtest.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <QAction>
 #include <QDate>
@@ -37,27 +38,6 @@
 #include <string>
 
 namespace {
-
-QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QString();
-}
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
-std::string S(int n)
-{
-    return std::to_string(n);
-}
 
 const QString kMissingFields = QStringLiteral(
     "The current grid does not contain the neccessary fields to produce a SKU label.\r\n Please make sure that the "

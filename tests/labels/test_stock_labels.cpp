@@ -11,6 +11,7 @@
 #include "platform/exception.h"
 #include "pgtest.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <functional>
 #include <map>
@@ -18,27 +19,6 @@
 #include <string>
 
 namespace {
-
-QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return QString();
-}
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
-std::string S(int n)
-{
-    return std::to_string(n);
-}
 
 // Committed rows with keys in 9760xx, "STL" names and "STL " template descriptions,
 // removed afterwards. Each template prints its placeholders as name=value pairs.

@@ -11,6 +11,7 @@
 #include "scriptedmessages.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -19,12 +20,6 @@
 #include <string>
 
 namespace {
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 // Two clients of the user (one with a customer), three products with SKUs AOI1..AOI3.
 class AddOrderItemsTest : public ::testing::Test

@@ -11,6 +11,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "pgtest.h"
+#include "testvalues.h"
 
 #include <QString>
 
@@ -20,10 +21,7 @@
 
 namespace autoroutefixture {
 
-inline std::string num(long long v)
-{
-    return std::to_string(v);
-}
+using testvalues::num;
 
 class AutoRouteFixture : public ::testing::Test
 {

@@ -156,7 +156,11 @@ TEST_F(AutoRouteTypes, NothingIsWrittenWithoutTheEditRight)
         [&] { types->SaveType(type, QStringLiteral("X"), QString(), 0, 0); },
         [&] { types->DeleteType(type); },
         [&] { types->NewRule(type, QStringLiteral("BULK")); },
-        [&] { types->SaveRule(r, {.RuleType = QStringLiteral("BULK")}, {}); },
+        [&] {
+            TAutoRouteRuleSettings bulk;
+            bulk.RuleType = QStringLiteral("BULK");
+            types->SaveRule(r, bulk, {});
+        },
         [&] { types->DeleteRule(r); },
         [&] { types->MoveRule(r, true); },
     };
@@ -175,7 +179,10 @@ TEST_F(AutoRouteTypes, AFailedParameterWriteIsUndoneWithTheRuleRow)
          "execute function pg_temp.refuse_param()");
     {
         TPgSavepoint action(db());
-        EXPECT_THROW(types->SaveRule(r, {.Enabled = false, .RuleType = QStringLiteral("BULK")},
+        TAutoRouteRuleSettings disabled;
+        disabled.Enabled = false;
+        disabled.RuleType = QStringLiteral("BULK");
+        EXPECT_THROW(types->SaveRule(r, disabled,
                                      {{QStringLiteral("RULE_Bulk_FailIfNoPick"), QStringLiteral("1")}}),
                      Exception);
         action.RollbackTo();

@@ -13,6 +13,7 @@
 #include "scriptedmessages.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -23,12 +24,6 @@
 #include <string>
 
 namespace {
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 // Client 5601 of the user with PO DLVPO1 (lines of items 5601 and 5602, both of SKU
 // DLV1, without notice) and PO DLVPO2 with notice DLVASN (two announced units, three

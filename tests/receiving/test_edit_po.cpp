@@ -17,6 +17,7 @@
 #include "scriptedmessages.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QLineEdit>
 
@@ -24,17 +25,6 @@
 #include <string>
 
 namespace {
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
-std::string S(long long n)
-{
-    return std::to_string(n);
-}
 
 // One client of the user with a customer and two products (SKUs EPO1, EPO2); a second
 // client the user does not have. The add-items dialog is stood in for by its service.

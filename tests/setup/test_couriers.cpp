@@ -14,6 +14,7 @@
 #include "setup/ufrmSovrelSetup.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,22 +27,6 @@
 #include <string>
 
 namespace {
-
-int scalarInt(const std::string &q)
-{
-    const std::string v = testdb::scalar(q);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
-QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
-}
 
 // Two despatch templates, a bin "CB01 - Courier lane" and couriers 9501 (with template
 // 9901) and 9502 (with 9902), on a session user 9551.
@@ -142,7 +127,7 @@ TEST_F(CouriersTest, SavingStoresFlagsAsOneOrNullTemplatesAndTheSavingUser)
     EXPECT_EQ(col("coalesce(webserviceuri, 'NULL')"), "NULL");
     EXPECT_EQ(col("plcindex"), "7");
     EXPECT_EQ(col("createuid"), "9551");
-    EXPECT_EQ(scalarInt("select count(*) from couriertemplates where courierid = " + std::to_string(id)), 2);
+    EXPECT_EQ(Int("select count(*) from couriertemplates where courierid = " + std::to_string(id)), 2);
 
     // An edit replaces the creating user and date and the templates; unticked is NULL.
     in.CourierID = 9501;
@@ -167,8 +152,8 @@ TEST_F(CouriersTest, ACourierInUseIsNotDeletedAndADeletedOneTakesItsTemplates)
               QStringLiteral("This courier cannot be deleted - it is used in 1 shipment(s)"));
     testdb::exec("delete from orderheader where orderid = 9521");
     service().Delete(9501);
-    EXPECT_EQ(scalarInt("select count(*) from couriers where courierid = 9501"), 0);
-    EXPECT_EQ(scalarInt("select count(*) from couriertemplates where courierid = 9501"), 0);
+    EXPECT_EQ(Int("select count(*) from couriers where courierid = 9501"), 0);
+    EXPECT_EQ(Int("select count(*) from couriertemplates where courierid = 9501"), 0);
 }
 
 TEST_F(CouriersTest, ApplyToAllNeedsExactlyOneSelectedCourierAndCopiesItsTemplates)
@@ -195,7 +180,7 @@ TEST_F(CouriersTest, ApplyToAllNeedsExactlyOneSelectedCourierAndCopiesItsTemplat
     messages->answer(mrYes);
     screen->ApplyToAllClick();
     // Every other courier, the seeded ones too, has exactly 9902 now.
-    EXPECT_EQ(scalarInt("select count(*) from couriers c where c.courierid <> 9502 and "
+    EXPECT_EQ(Int("select count(*) from couriers c where c.courierid <> 9502 and "
                         "(select string_agg(templateid::text, ',') from couriertemplates t where t.courierid = c.courierid) "
                         "is distinct from '9902'"),
               0);
@@ -214,13 +199,13 @@ TEST_F(CouriersTest, TheScreenListsCouriersAndDeletesTheCurrentOneAfterAsking)
     messages->answer(mrNo);
     screen->DeleteClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Are you sure that you want to delete the courier \"Courier test A\"?"));
-    EXPECT_EQ(scalarInt("select count(*) from couriers where courierid = 9501"), 1);
+    EXPECT_EQ(Int("select count(*) from couriers where courierid = 9501"), 1);
 
     ASSERT_TRUE(locate(9501));
     screen->grdCouriers()->SetCurrentRowSelected(true);
     messages->answer(mrYes);
     screen->DeleteClick();
-    EXPECT_EQ(scalarInt("select count(*) from couriers where courierid = 9501"), 0);
+    EXPECT_EQ(Int("select count(*) from couriers where courierid = 9501"), 0);
     EXPECT_FALSE(locate(9501));
 }
 
@@ -262,7 +247,7 @@ TEST_F(CouriersTest, BandsStoreSecondsAndHideAsNullAndRefuseBrokenMinutes)
     band.SovrelID = id;
     EXPECT_EQ(failureOf([&] { service().SaveBand(band); }),
               QStringLiteral("The minimum age must be a whole number of minutes."));
-    EXPECT_EQ(scalarInt("select count(*) from sovrel s join couriers c using (courierid) where c.couriername = 'CTA'"), 1);
+    EXPECT_EQ(Int("select count(*) from sovrel s join couriers c using (courierid) where c.couriername = 'CTA'"), 1);
 
     band.MinMinutes = QStringLiteral("5");
     band.Colour = QStringLiteral("FF9F00");

@@ -12,6 +12,7 @@
 #include "setup/ufrmDimensions.h"
 #include "setup/uSetupRegistration.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -25,17 +26,6 @@
 #include <vector>
 
 namespace {
-
-std::string S(long long n)
-{
-    return std::to_string(n);
-}
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 std::string Str(const QString &s)
 {

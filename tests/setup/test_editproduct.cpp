@@ -11,6 +11,7 @@
 #include "testdb.h"
 #include "testhelpers.h"
 #include "tools/standin/standinprocess.h"
+#include "testvalues.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,17 +29,6 @@
 using standin::StandinProcess;
 
 namespace {
-
-std::string S(long long n)
-{
-    return std::to_string(n);
-}
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 QString Num(double v)
 {

@@ -14,6 +14,7 @@
 #include "setup/ufrmRatioPacks.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QLineEdit>
 #include <QTabWidget>
@@ -23,22 +24,6 @@
 #include <string>
 
 namespace {
-
-int scalarInt(const std::string &q)
-{
-    const std::string v = testdb::scalar(q);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
-QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
-}
 
 // Client 9441 (customer 9441, items 9441..9445, style "IRS1", SKUs IR-1..IR-5) and client
 // 9442 (customer 9442, item 9446 of style "IRS1"); dimensions 9441 "IRBOX" and 9442 "IRCTN";
@@ -92,7 +77,7 @@ protected:
     TCItemRatios service() { return TCItemRatios(*gCore, gCore->Query()); }
     int history(const std::string &where)
     {
-        return scalarInt("select count(*) from itemdimratio_history where itemid between 9441 and 9446 and " + where);
+        return Int("select count(*) from itemdimratio_history where itemid between 9441 and 9446 and " + where);
     }
     std::string ids(const QString &sql)
     {
@@ -134,7 +119,7 @@ TEST_F(ItemRatiosTest, QuantitiesAreWholeNumbersNegativeIncluded)
 TEST_F(ItemRatiosTest, CreatingWithZeroWritesRowsButNoHistory)
 {
     EXPECT_EQ(service().Create(itemsInto({9441, 9442}, 9441), 0), 0);
-    EXPECT_EQ(scalarInt("select count(*) from itemdimratio where dimid = 9441 and dimqty = 0 and createuid = 9451 "
+    EXPECT_EQ(Int("select count(*) from itemdimratio where dimid = 9441 and dimqty = 0 and createuid = 9451 "
                         "and modifieduid = 9451"),
               2);
     EXPECT_EQ(history("true"), 0);
@@ -145,19 +130,19 @@ TEST_F(ItemRatiosTest, CreatingKeepsExistingRatiosAndCountsThem)
     service().Create(itemsInto({9442, 9444}, 9441), 7);
     EXPECT_EQ(history("trantype = 'Insert' and dimqty = 7"), 2);
     EXPECT_EQ(service().Create(itemsInto({9441, 9442, 9443, 9444, 9445}, 9441), 24), 2);
-    EXPECT_EQ(scalarInt("select count(*) from itemdimratio where dimid = 9441 and dimqty = 24"), 3);
-    EXPECT_EQ(scalarInt("select count(*) from itemdimratio where dimid = 9441 and dimqty = 7"), 2);
+    EXPECT_EQ(Int("select count(*) from itemdimratio where dimid = 9441 and dimqty = 24"), 3);
+    EXPECT_EQ(Int("select count(*) from itemdimratio where dimid = 9441 and dimqty = 7"), 2);
     EXPECT_EQ(history("trantype = 'Insert' and dimqty = 24 and tranuid = 9451"), 3);
     // one item into several dimensions goes the same way
     EXPECT_EQ(service().Create({{9441, 9441}, {9441, 9442}}, 5), 1);
-    EXPECT_EQ(scalarInt("select dimqty from itemdimratio where itemid = 9441 and dimid = 9442"), 5);
+    EXPECT_EQ(Int("select dimqty from itemdimratio where itemid = 9441 and dimid = 9442"), 5);
 }
 
 TEST_F(ItemRatiosTest, AFailingCreateRollsTheWholeBatchBack)
 {
     // there is no dimension 999999: the foreign key refuses the second row
     EXPECT_FALSE(failureOf([&] { service().Create({{9441, 9441}, {9442, 999999}}, 3); }).isEmpty());
-    EXPECT_EQ(scalarInt("select count(*) from itemdimratio where itemid between 9441 and 9446"), 0);
+    EXPECT_EQ(Int("select count(*) from itemdimratio where itemid between 9441 and 9446"), 0);
     EXPECT_EQ(history("true"), 0);
 }
 
@@ -167,9 +152,9 @@ TEST_F(ItemRatiosTest, ChangingToZeroRecordsAnUpdateAndDeletingThenRecordsNothin
     service().ChangeQuantity(itemsInto({9441}, 9441), 0);
     EXPECT_EQ(history("trantype = 'Update' and dimqty = 0 and itemid = 9441"), 1);
     service().ChangeQuantity(itemsInto({9442}, 9441), -4);
-    EXPECT_EQ(scalarInt("select dimqty from itemdimratio where itemid = 9442 and dimid = 9441"), -4);
+    EXPECT_EQ(Int("select dimqty from itemdimratio where itemid = 9442 and dimid = 9441"), -4);
     service().Delete(itemsInto({9441, 9442}, 9441));
-    EXPECT_EQ(scalarInt("select count(*) from itemdimratio where itemid between 9441 and 9446"), 0);
+    EXPECT_EQ(Int("select count(*) from itemdimratio where itemid between 9441 and 9446"), 0);
     EXPECT_EQ(history("trantype = 'Delete' and itemid = 9441"), 0);
     EXPECT_EQ(history("trantype = 'Delete' and itemid = 9442 and dimqty = -4"), 1);
 }
@@ -181,7 +166,7 @@ TEST_F(ItemRatiosTest, HistoryFailuresCarryTheFunctionNameAndRollBack)
     gCore->User().FUID = 999999;
     const QString failure = failureOf([&] { service().ChangeQuantity(itemsInto({9441}, 9441), 9); });
     EXPECT_TRUE(failure.startsWith(QStringLiteral("SP_INSERTITEMDIMRATIOHISTORY: "))) << failure.toStdString();
-    EXPECT_EQ(scalarInt("select dimqty from itemdimratio where itemid = 9441 and dimid = 9441"), 2);
+    EXPECT_EQ(Int("select dimqty from itemdimratio where itemid = 9441 and dimid = 9441"), 2);
     EXPECT_TRUE(failureOf([&] { service().Delete(itemsInto({9441}, 9441)); }).isEmpty())
         << "the delete history takes the row's last user, who exists";
 }
@@ -216,9 +201,9 @@ TEST_F(ItemRatiosTest, DeletingAPackRemovesItsLinesFirst)
     testdb::exec("insert into ratios (ratioid, rationame, createuid) values (9441, 'IR pack', 9451), (9442, 'IR two', 9451);"
                  "insert into ratios_items (ratioid, itemid, qty) values (9441, 9441, 4), (9441, 9442, 2), (9442, 9443, 1)");
     TCRatioPacks(*gCore, gCore->Query()).Delete({9441});
-    EXPECT_EQ(scalarInt("select count(*) from ratios where ratioid = 9441"), 0);
-    EXPECT_EQ(scalarInt("select count(*) from ratios_items where ratioid = 9441"), 0);
-    EXPECT_EQ(scalarInt("select count(*) from ratios_items where ratioid = 9442"), 1);
+    EXPECT_EQ(Int("select count(*) from ratios where ratioid = 9441"), 0);
+    EXPECT_EQ(Int("select count(*) from ratios_items where ratioid = 9441"), 0);
+    EXPECT_EQ(Int("select count(*) from ratios_items where ratioid = 9442"), 1);
 
     TPgQuery q(&dm->dbMain(), nullptr);
     q.SetSQL(TCRatioPacks::ListSQL(QStringLiteral(" IR two ")));
@@ -250,15 +235,15 @@ TEST_F(ItemRatiosTest, ThePacksScreenListsFiltersAndDeletesSelectedPacks)
     screen.grdRatios()->SelectRecord(screen.dtRatios()->RecNo(), false);
     screen.DeleteClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Select a ratio first!"));
-    EXPECT_EQ(scalarInt("select count(*) from ratios where ratioid = 9441"), 1);
+    EXPECT_EQ(Int("select count(*) from ratios where ratioid = 9441"), 1);
 
     screen.grdRatios()->SelectRecord(screen.dtRatios()->RecNo(), true);
     messages->answer(mrYes);
     screen.DeleteClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Delete selected ratios?"));
-    EXPECT_EQ(scalarInt("select count(*) from ratios where ratioid = 9441"), 0);
-    EXPECT_EQ(scalarInt("select count(*) from ratios_items where ratioid = 9441"), 0);
-    EXPECT_EQ(scalarInt("select count(*) from ratios where ratioid = 9442"), 1);
+    EXPECT_EQ(Int("select count(*) from ratios where ratioid = 9441"), 0);
+    EXPECT_EQ(Int("select count(*) from ratios_items where ratioid = 9441"), 0);
+    EXPECT_EQ(Int("select count(*) from ratios where ratioid = 9442"), 1);
     EXPECT_EQ(screen.dtRatios()->RecordCount(), 0);
     EXPECT_FALSE(screen.dtRatioItems()->Active());
 }
@@ -307,14 +292,14 @@ TEST_F(ItemRatiosTest, TheFirstTabAssignsSelectedItemsToTheCurrentDimension)
     answerQuantity(QStringLiteral("abc"));
     screen.CreateRatioClick(0);
     EXPECT_EQ(messages->last(), QStringLiteral("Invalid quantity entered"));
-    EXPECT_EQ(scalarInt("select count(*) from itemdimratio where dimid = 9441"), 2);
+    EXPECT_EQ(Int("select count(*) from itemdimratio where dimid = 9441"), 2);
 
     answerQuantity(QStringLiteral("24"));
     screen.CreateRatioClick(0);
     EXPECT_EQ(messages->last(),
               QStringLiteral("2 item(s) already has this dimension assigned (and was not overwritten)"));
-    EXPECT_EQ(scalarInt("select count(*) from itemdimratio where dimid = 9441 and dimqty = 24"), 3);
-    EXPECT_EQ(scalarInt("select count(*) from itemdimratio where dimid = 9441 and dimqty = 7"), 2);
+    EXPECT_EQ(Int("select count(*) from itemdimratio where dimid = 9441 and dimqty = 24"), 3);
+    EXPECT_EQ(Int("select count(*) from itemdimratio where dimid = 9441 and dimqty = 7"), 2);
     ASSERT_EQ(t.Ratios->RecordCount(), 1);
     EXPECT_EQ(t.Ratios->FieldByName("ITEMID").AsInteger(), t.Items->FieldByName("ITEMID").AsInteger());
 
@@ -361,7 +346,7 @@ TEST_F(ItemRatiosTest, TheSecondTabAssignsSelectedDimensionsToTheCurrentItem)
     screen.CreateRatioClick(1);
     EXPECT_EQ(messages->last(),
               QStringLiteral("1 dimension(s) already has this item assigned (and was not overwritten)"));
-    EXPECT_EQ(scalarInt("select dimqty from itemdimratio where itemid = 9441 and dimid = 9442"), 6);
+    EXPECT_EQ(Int("select dimqty from itemdimratio where itemid = 9441 and dimid = 9442"), 6);
     EXPECT_EQ(t.Ratios->RecordCount(), 2);
 }
 

@@ -17,6 +17,7 @@
 #include "setup/uSetupRegistration.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,17 +29,6 @@
 #include <string>
 
 namespace {
-
-std::string S(long long n)
-{
-    return std::to_string(n);
-}
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 // Three clients, the user seeing the first two; one customer and one product per
 // client, and an item of each (the second deactivated). All rows are the test's own.

@@ -18,6 +18,7 @@
 #include "setup/ufrmZones.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -37,32 +38,6 @@
 #include <string>
 
 namespace {
-
-std::string num(int n)
-{
-    return std::to_string(n);
-}
-
-int scalarInt(const std::string &q)
-{
-    const std::string v = testdb::scalar(q);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
-QString scalarText(const std::string &q)
-{
-    return QString::fromStdString(testdb::scalar(q));
-}
-
-QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
-}
 
 // Buildings LT1 (97001) and LT2 (97002), area LA1 (97011, LT1) and LA2 (97012, LT2), an
 // area type "LT Bulk" (97031), a bin dimension LTDIM (97021) and bin LTB001 (97041) in
@@ -139,30 +114,30 @@ TEST_F(LayoutTest, ImportFindsOrCreatesAreasAndBinsAndMovesBinsIntoTheLineArea)
                       "LT1,LA1,ignored,,LTB001,Moved back,,,,,,,,",
                       "LT2,LA2,x,,LTB101,,,,,,,,,"}),
               QString());
-    EXPECT_EQ(scalarText("select areadesc || '/' || areatypeid || '/' || buildingid || '/' || tranuid from areas "
+    EXPECT_EQ(Text("select areadesc || '/' || areatypeid || '/' || buildingid || '/' || tranuid from areas "
                          "where areano = '05'"),
               "Area five/97031/97001/9751");
-    EXPECT_EQ(scalarText("select a.areano || '/' || bindesc || '/' || bindimid || '/' || binrow || '/' || bincolumn"
+    EXPECT_EQ(Text("select a.areano || '/' || bindesc || '/' || bindimid || '/' || binrow || '/' || bincolumn"
                          " || '/' || binheight || '/' || icarttagid || '/' || binpriority || '/' || b.statusid || '/'"
                          " || b.createuid || '/' || b.modifieduid from bins b join areas a on a.areaid = b.areaid"
                          " where binno = 'LTB100'"),
               "05/New bin/97021/01/02/A/TAG1/3.5/1700/9751/9751");
     // The existing description of LA1 stays; blanks clear the bin's optional fields.
-    EXPECT_EQ(scalarText("select areadesc from areas where areano = 'LA1'"), "Layout area one");
-    EXPECT_EQ(scalarText("select coalesce(bindimid::text, 'null') || '/' || areaid from bins where binno = 'LTB001'"),
+    EXPECT_EQ(Text("select areadesc from areas where areano = 'LA1'"), "Layout area one");
+    EXPECT_EQ(Text("select coalesce(bindimid::text, 'null') || '/' || areaid from bins where binno = 'LTB001'"),
               "null/97011");
 
     // "5" again finds 05; a bin of LA1 named in an LA2 line moves into LA2.
     EXPECT_EQ(import({"LT1,5,Area five,,LTB100,,,,,,,,,", "LT2,LA2,x,,LTB001,,,,,,,,,"}), QString());
-    EXPECT_EQ(scalarInt("select count(*) from areas where areano = '05'"), 1);
-    EXPECT_EQ(scalarInt("select areaid from bins where binno = 'LTB001'"), 97012);
+    EXPECT_EQ(Int("select count(*) from areas where areano = '05'"), 1);
+    EXPECT_EQ(Int("select areaid from bins where binno = 'LTB001'"), 97012);
 
     // Auto-create off: the unknown bin is passed over, the known one still changes.
     EXPECT_EQ(import({"LT1,LA1,x,,LTB900,,,,,,,,y,it.itemid > 1", "LT1,LA1,x,,LTB001,Back,,,,,,,,"}, false, false),
               QString());
-    EXPECT_EQ(scalarInt("select count(*) from bins where binno = 'LTB900'"), 0);
-    EXPECT_EQ(scalarText("select bindesc from bins where binno = 'LTB001'"), "Back");
-    EXPECT_EQ(scalarInt("select areaid from bins where binno = 'LTB001'"), 97011);
+    EXPECT_EQ(Int("select count(*) from bins where binno = 'LTB900'"), 0);
+    EXPECT_EQ(Text("select bindesc from bins where binno = 'LTB001'"), "Back");
+    EXPECT_EQ(Int("select areaid from bins where binno = 'LTB001'"), 97011);
 }
 
 TEST_F(LayoutTest, ImportRefusesABadRowAndKeepsNothingOfTheFile)
@@ -191,20 +166,20 @@ TEST_F(LayoutTest, ImportRefusesABadRowAndKeepsNothingOfTheFile)
     for (const Case &c : cases) {
         // The first line's new bin goes too.
         EXPECT_EQ(import({"LT1,LA1,d,,LTB199,,,,,,,,,", c.line}, c.moveArea), c.row2) << c.line.toStdString();
-        EXPECT_EQ(scalarInt("select count(*) from bins where binno in ('LTB199', 'LTB200')"), 0);
+        EXPECT_EQ(Int("select count(*) from bins where binno in ('LTB199', 'LTB200')"), 0);
         EXPECT_FALSE(dm->dbMain().InTransaction());
     }
-    EXPECT_EQ(scalarInt("select buildingid from areas where areano = 'LA2'"), 97002);
+    EXPECT_EQ(Int("select buildingid from areas where areano = 'LA2'"), 97002);
     // With the move flag the area comes into the line's building.
     EXPECT_EQ(import({"LT1,LA2,d,,LTB200,,,,,,,,,"}, true), QString());
-    EXPECT_EQ(scalarInt("select buildingid from areas where areano = 'LA2'"), 97001);
+    EXPECT_EQ(Int("select buildingid from areas where areano = 'LA2'"), 97001);
 
     // Row 120 of 500 (the header counts) names its bin; nothing of the rows before stays.
     QStringList lines{header};
     for (int i = 2; i <= 500; ++i)
         lines << QStringLiteral("LT1,LA1,d,,LTM%1,,%2,,,,,,,").arg(i, 4, 10, QChar(u'0')).arg(i == 120 ? "NODIM" : "");
     EXPECT_EQ(import(lines), "Error in row 120 - Bin no LTM0120\r\n\r\nDimension 'NODIM' does not exist.");
-    EXPECT_EQ(scalarInt("select count(*) from bins where binno like 'LTM%'"), 0);
+    EXPECT_EQ(Int("select count(*) from bins where binno like 'LTM%'"), 0);
 
     // A missing file fails before anything is written.
     EXPECT_FALSE(failureOf([&] { gCore->ImportLayoutFile(gCore->Query(), dir.filePath("none.csv"), false, true); })
@@ -234,18 +209,18 @@ TEST_F(LayoutTest, ImportSetsTheBinRuleByTheFlagAndTurnsBarsIntoCommas)
             << c.bin;
         const std::string where = " from itemrules where targettype = 3 and targetid = (select binid from bins where"
                                   " binno = '" + std::string(c.bin) + "')";
-        EXPECT_EQ(scalarInt("select count(*)" + where), c.rows) << c.bin;
+        EXPECT_EQ(Int("select count(*)" + where), c.rows) << c.bin;
         if (c.rows) {
-            EXPECT_EQ(scalarInt("select ruleenabled" + where), c.ruleEnabled) << c.bin;
-            EXPECT_EQ(scalarText("select ruleformula" + where), c.formula) << c.bin;
+            EXPECT_EQ(Int("select ruleenabled" + where), c.ruleEnabled) << c.bin;
+            EXPECT_EQ(Text("select ruleformula" + where), c.formula) << c.bin;
         }
     }
-    EXPECT_EQ(scalarInt("select ruleid from itemrules where targettype = 3 and targetid = 97041"), 97051);
+    EXPECT_EQ(Int("select ruleid from itemrules where targettype = 3 and targetid = 97041"), 97051);
 
     // A quoted description keeps its comma; an unquoted file reads as before.
     EXPECT_EQ(import({"LT1,LA1,d,,LTQ01,\"Shelf, top\",,,,,,,,", "LT1,LA1,d,,LTQ02,Plain,,,,,,,,"}), QString());
-    EXPECT_EQ(scalarText("select bindesc from bins where binno = 'LTQ01'"), "Shelf, top");
-    EXPECT_EQ(scalarText("select bindesc from bins where binno = 'LTQ02'"), "Plain");
+    EXPECT_EQ(Text("select bindesc from bins where binno = 'LTQ01'"), "Shelf, top");
+    EXPECT_EQ(Text("select bindesc from bins where binno = 'LTQ02'"), "Plain");
 }
 
 TEST_F(LayoutTest, ImportReportsProgressOncePerLine)
@@ -283,11 +258,11 @@ TEST_F(LayoutTest, BinEditorAddsAndEditsWithHistory)
         dlg.btnOKClick();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(scalarText("select statusid || '/' || coalesce(binpriority::text, 'null') || '/' || "
+    EXPECT_EQ(Text("select statusid || '/' || coalesce(binpriority::text, 'null') || '/' || "
                          "coalesce(bindesc, 'null') || '/' || binrow || '/' || bindimid || '/' || createuid from bins "
                          "where binno = 'LTE01'"),
               "1700/null/null/R1/97021/9751");
-    EXPECT_EQ(scalarText("select string_agg(trantype || ':' || tranuid, ',') from bins_history where binno = 'LTE01'"),
+    EXPECT_EQ(Text("select string_agg(trantype || ':' || tranuid, ',') from bins_history where binno = 'LTE01'"),
               "ADD:9751");
 
     // Editing LTB001 (status 1720) writes 1700 and an EDIT row with the new values.
@@ -304,8 +279,8 @@ TEST_F(LayoutTest, BinEditorAddsAndEditsWithHistory)
         dlg.btnOKClick();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(scalarText("select statusid || '/' || bindesc from bins where binid = 97041"), "1700/New desc");
-    EXPECT_EQ(scalarText("select trantype || '/' || bindesc || '/' || statusid from bins_history where binid = 97041"),
+    EXPECT_EQ(Text("select statusid || '/' || bindesc from bins where binid = 97041"), "1700/New desc");
+    EXPECT_EQ(Text("select trantype || '/' || bindesc || '/' || statusid from bins_history where binid = 97041"),
               "EDIT/New desc/1700");
 
     // A second bin with the number: the sentence, the dialog stays, nothing written.
@@ -319,7 +294,7 @@ TEST_F(LayoutTest, BinEditorAddsAndEditsWithHistory)
         EXPECT_EQ(messages->last(), "Another bin already exists with the same number.");
         EXPECT_NE(dlg.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(scalarInt("select count(*) from bins_history where binno = 'LTE01'"), 1);
+    EXPECT_EQ(Int("select count(*) from bins_history where binno = 'LTE01'"), 1);
     EXPECT_FALSE(dm->dbMain().InTransaction());
 }
 
@@ -341,8 +316,8 @@ TEST_F(LayoutTest, BinEditorKeepsTheBinWhenTheHistoryFails)
     EXPECT_TRUE(messages->last().startsWith("InsertBinHistory: ")) << messages->last().toStdString();
     EXPECT_TRUE(messages->last().contains("history refused"));
     EXPECT_EQ(messages->shown().first().type, TMsgDlgType::mtError);
-    EXPECT_EQ(scalarInt("select count(*) from bins where binno = 'LTH01'"), 1);
-    EXPECT_EQ(scalarInt("select count(*) from bins_history where binno = 'LTH01'"), 0);
+    EXPECT_EQ(Int("select count(*) from bins where binno = 'LTH01'"), 1);
+    EXPECT_EQ(Int("select count(*) from bins_history where binno = 'LTH01'"), 0);
 }
 
 TEST_F(LayoutTest, BinEditorAutoConsumeNeedsTheRightAndCombosMoveTheBin)
@@ -368,7 +343,7 @@ TEST_F(LayoutTest, BinEditorAutoConsumeNeedsTheRightAndCombosMoveTheBin)
     EXPECT_EQ(dlg.cmbAreas()->ValueList(), QStringList{"97012"});
     dlg.btnOKClick();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(scalarText("select areaid || '/' || autoconsumeenabled from bins where binid = 97041"), "97012/1");
+    EXPECT_EQ(Text("select areaid || '/' || autoconsumeenabled from bins where binid = 97041"), "97012/1");
 }
 
 // --- building editor and import dialog
@@ -377,7 +352,7 @@ TEST_F(LayoutTest, BuildingEditorValidatesAndKeepsUnchangedColumns)
 {
     ScopedScriptedMessages messages;
     const std::string all = "select row(b.*)::text from buildings b where buildingid = 97001";
-    const QString before = scalarText(all);
+    const QString before = Text(all);
     TBuildingRecord b;
     b.BuildingID = 97001;
     b.BuildingNo = "LT1";
@@ -391,7 +366,7 @@ TEST_F(LayoutTest, BuildingEditorValidatesAndKeepsUnchangedColumns)
         dlg.btnOKClick();
         EXPECT_EQ(dlg.result(), QDialog::Accepted) << messages->last().toStdString();
     }
-    EXPECT_EQ(scalarText(all), before);
+    EXPECT_EQ(Text(all), before);
 
     TfrmEditBuilding dlg;
     dlg.Prepare(QStringLiteral("ADD"));
@@ -406,7 +381,7 @@ TEST_F(LayoutTest, BuildingEditorValidatesAndKeepsUnchangedColumns)
     dlg.edtEmail()->setText(" ");
     dlg.btnOKClick();
     EXPECT_EQ(dlg.result(), QDialog::Accepted) << messages->last().toStdString();
-    EXPECT_EQ(scalarText("select buildingdesc || '/' || coalesce(email, 'null') || '/' || createuid from buildings "
+    EXPECT_EQ(Text("select buildingdesc || '/' || coalesce(email, 'null') || '/' || createuid from buildings "
                          "where buildingno = 'LT3'"),
               "Third/null/9751");
 }
@@ -429,7 +404,7 @@ TEST_F(LayoutTest, ImportDialogNeedsATemplateAndReportsTheOutcome)
         dlg.btnImportClick();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
         EXPECT_EQ(messages->count(), 0);
-        EXPECT_EQ(scalarInt("select count(*) from bins where binno = 'LTI01'"), 1);
+        EXPECT_EQ(Int("select count(*) from bins where binno = 'LTI01'"), 1);
         EXPECT_FALSE(gCore->OnInitProgress);
     }
     {
@@ -480,7 +455,7 @@ TEST_F(LayoutTest, AreaEditorFlagRulesAndValidation)
     dlg.chkConfirmArea()->setChecked(true);
     dlg.btnOKClick();
     EXPECT_EQ(messages->last(), "FlowThrough areas must be exclusively used for this purpose.");
-    EXPECT_EQ(scalarInt("select count(*) from areas where areano = 'LA7'"), 0);
+    EXPECT_EQ(Int("select count(*) from areas where areano = 'LA7'"), 0);
     dlg.chkConfirmArea()->setChecked(false);
     dlg.edtAreaNo()->setText("LA1");
     dlg.btnOKClick();
@@ -499,7 +474,7 @@ TEST_F(LayoutTest, AreaEditorFlagRulesAndValidation)
     dlg.chkActiveTable()->setChecked(true);
     dlg.btnOKClick();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(scalarText("select flowthrougharea || '/' || putawayarea || '/' || activetable || '/' || confirmarea"
+    EXPECT_EQ(Text("select flowthrougharea || '/' || putawayarea || '/' || activetable || '/' || confirmarea"
                          " || '/' || buildingid || '/' || coalesce(targettype::text, 'null') || '/' || tranuid"
                          " from areas where areano = 'LA7'"),
               "1/1/1/0/97001/null/9751");
@@ -533,7 +508,7 @@ TEST_F(LayoutTest, AreaEditorTargetListsSaveInTheirOrder)
         dlg.btnOKClick();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(scalarText(targets), "97013:0,97014:1");
+    EXPECT_EQ(Text(targets), "97013:0,97014:1");
 
     // Open bin: reorder with Move Up, a second Add of a listed area is refused.
     area.TargetType = 3;
@@ -555,8 +530,8 @@ TEST_F(LayoutTest, AreaEditorTargetListsSaveInTheirOrder)
         dlg.btnOKClick();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(scalarText(targets), "97014:0,97013:1");
-    EXPECT_EQ(scalarText("select targettype || '/' || openbinhucount from areas where areaid = 97011"), "3/4");
+    EXPECT_EQ(Text(targets), "97014:0,97013:1");
+    EXPECT_EQ(Text("select targettype || '/' || openbinhucount from areas where areaid = 97011"), "3/4");
     {
         TfrmEditArea dlg;
         dlg.Prepare(QStringLiteral("EDIT"), area);
@@ -574,8 +549,8 @@ TEST_F(LayoutTest, AreaEditorTargetListsSaveInTheirOrder)
         dlg.btnOKClick();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(scalarText(targets), "97013:0");
-    EXPECT_EQ(scalarText("select targettype || '/' || allowadhocmovements || '/' || autogenroutes from areas "
+    EXPECT_EQ(Text(targets), "97013:0");
+    EXPECT_EQ(Text("select targettype || '/' || allowadhocmovements || '/' || autogenroutes from areas "
                          "where areaid = 97011"),
               "1/0/0");
     area.TargetType = 1;

@@ -11,6 +11,7 @@
 #include "setup/ufrmLayout.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -24,17 +25,6 @@
 #include <string>
 
 namespace {
-
-int scalarInt(const std::string &q)
-{
-    const std::string v = testdb::scalar(q);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
-QString scalarText(const std::string &q)
-{
-    return QString::fromStdString(testdb::scalar(q));
-}
 
 QString readFile(const QString &path)
 {
@@ -170,24 +160,24 @@ TEST_F(LayoutScreenTest, TheRulePanelInsertsUpdatesAndDeletesTheTargetsRule)
     screen->memRuleFormula()->setPlainText("pr.styleno = 'A'; delete from bins");
     screen->btnSaveRuleChangesClick();
     EXPECT_EQ(messages->last(), "The rule formula is invalid");
-    EXPECT_EQ(scalarText("select ruleformula from itemrules where ruleid = 96051"),
+    EXPECT_EQ(Text("select ruleformula from itemrules where ruleid = 96051"),
               "coalesce(pr.grade, 'A') in ('A', 'B')");
     screen->memRuleFormula()->setPlainText("pr.styleno = 'Z'");
     screen->chkRuleEnabled()->setChecked(false);
     screen->btnSaveRuleChangesClick();
-    EXPECT_EQ(scalarText("select ruleenabled || '/' || ruleformula from itemrules where ruleid = 96051"),
+    EXPECT_EQ(Text("select ruleenabled || '/' || ruleformula from itemrules where ruleid = 96051"),
               "0/pr.styleno = 'Z'");
     EXPECT_FALSE(screen->btnSaveRuleChanges()->isEnabled());
     screen->memRuleFormula()->setPlainText("");
     screen->btnSaveRuleChangesClick();
     EXPECT_EQ(screen->RuleID(), 0);
-    EXPECT_EQ(scalarInt("select count(*) from itemrules where targettype = 3 and targetid = 96041"), 0);
+    EXPECT_EQ(Int("select count(*) from itemrules where targettype = 3 and targetid = 96041"), 0);
     screen->memRuleFormula()->setPlainText(" it.itemid > 1 ");
     screen->chkRuleEnabled()->setChecked(true);
     screen->btnSaveRuleChangesClick();
     EXPECT_GT(screen->RuleID(), 0);
     EXPECT_NE(screen->RuleID(), 96051);
-    EXPECT_EQ(scalarText("select ruleid || '/' || ruleenabled || '/' || ruleformula from itemrules where targettype = 3"
+    EXPECT_EQ(Text("select ruleid || '/' || ruleenabled || '/' || ruleformula from itemrules where targettype = 3"
                          " and targetid = 96041"),
               QString::number(screen->RuleID()) + "/1/it.itemid > 1");
     EXPECT_FALSE(dm->dbMain().InTransaction());
@@ -221,16 +211,16 @@ TEST_F(LayoutScreenTest, DeletesAreRefusedForLinkedDataWithTheConstraintsName)
     messages->answer(mrYes);
     screen->mnuDeleteBinClick();
     EXPECT_TRUE(messages->last().startsWith(binSentence)) << messages->last().toStdString();
-    EXPECT_EQ(scalarInt("select count(*) from bins where binid in (96042, 96043)"), 2);
+    EXPECT_EQ(Int("select count(*) from bins where binid in (96042, 96043)"), 2);
 
     // Answered No nothing goes; an empty area goes.
     gotoArea(96012);
     messages->answer(mrNo);
     screen->mnuDeleteAreaClick();
-    EXPECT_EQ(scalarInt("select count(*) from areas where areaid = 96012"), 1);
+    EXPECT_EQ(Int("select count(*) from areas where areaid = 96012"), 1);
     messages->answer(mrYes);
     screen->mnuDeleteAreaClick();
-    EXPECT_EQ(scalarInt("select count(*) from areas where areaid = 96012"), 0);
+    EXPECT_EQ(Int("select count(*) from areas where areaid = 96012"), 0);
     EXPECT_EQ(screen->dtAreas()->RecordCount(), 1);
 }
 
@@ -241,9 +231,9 @@ TEST_F(LayoutScreenTest, MovingBinsFindsTheAreaByItsExactNumber)
     gotoArea(96011);
     screen->MoveBinsTo("ls1b");
     EXPECT_EQ(messages->last(), "The target area 'ls1b' could not be found");
-    EXPECT_EQ(scalarInt("select count(*) from bins where areaid = 96011"), 3);
+    EXPECT_EQ(Int("select count(*) from bins where areaid = 96011"), 3);
     screen->MoveBinsTo(" LS1B ");
-    EXPECT_EQ(scalarInt("select count(*) from bins where areaid = 96012"), 3);
+    EXPECT_EQ(Int("select count(*) from bins where areaid = 96012"), 3);
     EXPECT_FALSE(dm->dbMain().InTransaction());
 }
 
@@ -279,12 +269,12 @@ TEST_F(LayoutScreenTest, ExportWritesTheShownBinsAndReadsBackUnchanged)
                              " b.binpriority, r.ruleid, r.ruleenabled, r.ruleformula), ';' order by b.binno) from bins"
                              " b left join itemrules r on r.targettype = 3 and r.targetid = b.binid where b.binno like"
                              " 'LS%'";
-    const QString before = scalarText(rows);
+    const QString before = Text(rows);
     TfrmImportBins import;
     import.edtBinTemplate()->setText(first);
     import.btnImportClick();
     ASSERT_EQ(import.result(), QDialog::Accepted) << messages->last().toStdString();
-    EXPECT_EQ(scalarText(rows), before);
+    EXPECT_EQ(Text(rows), before);
     screen->LoadBuildings();
     gotoArea(96011);
     const QString second = dir.filePath("second.csv");

@@ -16,22 +16,13 @@
 #include <QLineEdit>
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 
 namespace {
-
-QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
-}
 
 // A bin LTBIN, two despatch templates and a location LT-OLD created on 5 March 2021.
 class LocationsTest : public ::testing::Test

@@ -20,6 +20,7 @@
 #include "setup/ufrmStorageLocations.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -30,22 +31,6 @@
 #include <string>
 
 namespace {
-
-int scalarInt(const std::string &q)
-{
-    const std::string v = testdb::scalar(q);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
-QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
-}
 
 // Clients 9601 (customers 9611, 9612) and 9602 (customer 9621), a rule set 9631, an
 // account type 9641, a building 9651 and departments PTD1 and PTD2 (PTD2 used by a
@@ -120,7 +105,7 @@ TEST_F(PartiesTest, ClientsPanelChecksSavesWithTheUserAndDefaultsAndCancels)
     ScopedScriptedMessages messages;
     TfrmClients screen;
     screen.show();
-    const int before = scalarInt("select count(*) from clients");
+    const int before = Int("select count(*) from clients");
 
     screen.AddClick();
     EXPECT_TRUE(screen.pnlEdit()->isVisible());
@@ -131,12 +116,12 @@ TEST_F(PartiesTest, ClientsPanelChecksSavesWithTheUserAndDefaultsAndCancels)
     EXPECT_EQ(messages->last(), QStringLiteral("Please enter a number"));
     EXPECT_TRUE(screen.pnlEdit()->isVisible());
     EXPECT_EQ(screen.field(QStringLiteral("edtName"))->text(), QStringLiteral("Party new"));
-    EXPECT_EQ(scalarInt("select count(*) from clients"), before);
+    EXPECT_EQ(Int("select count(*) from clients"), before);
 
     screen.CancelClick();
     EXPECT_FALSE(screen.pnlEdit()->isVisible());
     EXPECT_TRUE(screen.grdClients()->isEnabled());
-    EXPECT_EQ(scalarInt("select count(*) from clients"), before);
+    EXPECT_EQ(Int("select count(*) from clients"), before);
 
     screen.AddClick();
     screen.field(QStringLiteral("edtNo"))->setText(QStringLiteral(" PT3 "));
@@ -149,7 +134,7 @@ TEST_F(PartiesTest, ClientsPanelChecksSavesWithTheUserAndDefaultsAndCancels)
                              "|| '/' || despatchnote_componentname || '/' || duconfirmnote_componentname from clients "
                              "where clientno = 'PT3'"),
               "Party client three/three@party.example/9691/frxKanbanCardsLandscape/frxDespatchNote/frxDUConfirmNote");
-    EXPECT_EQ(scalarInt("select count(*) from information_schema.columns where table_name = 'clients' and column_name "
+    EXPECT_EQ(Int("select count(*) from information_schema.columns where table_name = 'clients' and column_name "
                         "like '%_componentname' and column_default is null"),
               0);
 
@@ -177,18 +162,18 @@ TEST_F(PartiesTest, DeletingAClientThatAUserOrAnOrderUsesFailsWithTheDatabasesTe
         screen.DeleteClick();
         EXPECT_TRUE(messages->last().contains(QStringLiteral("foreign key"), Qt::CaseInsensitive))
             << messages->last().toStdString();
-        EXPECT_EQ(scalarInt("select count(*) from clients where clientid = " + std::to_string(id)), 1);
+        EXPECT_EQ(Int("select count(*) from clients where clientid = " + std::to_string(id)), 1);
     }
     testdb::exec("delete from sysusers_clients where clientid = 9601; delete from orderheader where orderid = 9671");
     ASSERT_TRUE(screen.dtClients()->Locate(QStringLiteral("CLIENTID"), 9601, 0));
     messages->answer(mrNo);
     screen.DeleteClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Are you sure that you want to delete client \"Party client one\"?"));
-    EXPECT_EQ(scalarInt("select count(*) from clients where clientid = 9601"), 1);
+    EXPECT_EQ(Int("select count(*) from clients where clientid = 9601"), 1);
     // A client with customers is still refused.
     messages->answer(mrYes);
     screen.DeleteClick();
-    EXPECT_EQ(scalarInt("select count(*) from clients where clientid = 9601"), 1);
+    EXPECT_EQ(Int("select count(*) from clients where clientid = 9601"), 1);
 }
 
 TEST_F(PartiesTest, WithOneClientItIsSelectedAndItsCustomersAndAccountsLoad)
@@ -292,7 +277,7 @@ TEST_F(PartiesTest, AFailingCustomerSaveKeepsTheDialogOpen)
     EXPECT_NE(editor.result(), QDialog::Accepted);
     EXPECT_TRUE(messages->last().contains(QStringLiteral("foreign key"), Qt::CaseInsensitive));
     EXPECT_EQ(editor.edtNo()->text(), QStringLiteral("PT-X"));
-    EXPECT_EQ(scalarInt("select count(*) from customers where customerno = 'PT-X'"), 0);
+    EXPECT_EQ(Int("select count(*) from customers where customerno = 'PT-X'"), 0);
 }
 
 TEST_F(PartiesTest, AccountChecksRunInOrderAndAnEditUpdatesTheRow)
@@ -323,7 +308,7 @@ TEST_F(PartiesTest, AccountChecksRunInOrderAndAnEditUpdatesTheRow)
         EXPECT_EQ(messages->last(), QLatin1String(c.message));
         EXPECT_NE(editor.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(scalarInt("select count(*) from accounts where customerid = 9611"), 0);
+    EXPECT_EQ(Int("select count(*) from accounts where customerid = 9611"), 0);
 
     editor.SetAddMode(9611);
     editor.field(QStringLiteral("edtNo"))->setText(QStringLiteral(" PTACC "));
@@ -333,7 +318,7 @@ TEST_F(PartiesTest, AccountChecksRunInOrderAndAnEditUpdatesTheRow)
     editor.field(QStringLiteral("edtReference"))->setText(QStringLiteral("REF1"));
     editor.btnOKClick();
     ASSERT_EQ(editor.result(), QDialog::Accepted) << messages->last().toStdString();
-    const int id = scalarInt("select accountid from accounts where customerid = 9611");
+    const int id = Int("select accountid from accounts where customerid = 9611");
     EXPECT_EQ(testdb::scalar("select accountno || accounttypeid || clientref || createuid from accounts where accountid = "
                              + std::to_string(id)),
               "PTACC9641REF19691");
@@ -374,7 +359,7 @@ TEST_F(PartiesTest, StorageLocationsCheckTheCodeAndTheKeyRefusesASecondRowPerBui
     dialog.SaveClick();
     EXPECT_TRUE(messages->last().contains(QStringLiteral("pk_cust_buildings"), Qt::CaseInsensitive))
         << messages->last().toStdString();
-    EXPECT_EQ(scalarInt("select count(*) from customer_buildings where customerid = 9611"), 1);
+    EXPECT_EQ(Int("select count(*) from customer_buildings where customerid = 9611"), 1);
     dialog.CancelClick();
 
     dialog.EditClick();
@@ -410,7 +395,7 @@ TEST_F(PartiesTest, DepartmentsChangeTheCodeOnlyWhenUnused)
     TCDepartments departments(*gCore, gCore->Query());
     departments.Save(QStringLiteral("PTD1"), QStringLiteral("PTD9"), QStringLiteral("Renamed"));
     EXPECT_EQ(testdb::scalar("select departmentdesc from departments where departmentno = 'PTD9'"), "Renamed");
-    EXPECT_EQ(scalarInt("select count(*) from departments where departmentno = 'PTD1'"), 0);
+    EXPECT_EQ(Int("select count(*) from departments where departmentno = 'PTD1'"), 0);
 
     TfrmEditDepartment edit;
     edit.SetEditMode(QStringLiteral("PTD2"), QStringLiteral("Party dept two"));
@@ -418,7 +403,7 @@ TEST_F(PartiesTest, DepartmentsChangeTheCodeOnlyWhenUnused)
     edit.btnOKClick();
     EXPECT_EQ(messages->last(), QStringLiteral("This department cannot be changed - it is used by 1 product(s)"));
     EXPECT_NE(edit.result(), QDialog::Accepted);
-    EXPECT_EQ(scalarInt("select count(*) from departments where departmentno = 'PTD2'"), 1);
+    EXPECT_EQ(Int("select count(*) from departments where departmentno = 'PTD2'"), 1);
     // The description alone may change.
     edit.edtCode()->setText(QStringLiteral("PTD2"));
     edit.edtDescription()->setText(QStringLiteral("Still two"));
@@ -427,9 +412,9 @@ TEST_F(PartiesTest, DepartmentsChangeTheCodeOnlyWhenUnused)
 
     EXPECT_EQ(failureOf([&] { departments.Delete(QStringLiteral("PTD2")); }),
               QStringLiteral("This department cannot be deleted - it is used by 1 product(s)"));
-    EXPECT_EQ(scalarInt("select count(*) from departments where departmentno = 'PTD2'"), 1);
+    EXPECT_EQ(Int("select count(*) from departments where departmentno = 'PTD2'"), 1);
     departments.Delete(QStringLiteral("PTD9"));
-    EXPECT_EQ(scalarInt("select count(*) from departments where departmentno = 'PTD9'"), 0);
+    EXPECT_EQ(Int("select count(*) from departments where departmentno = 'PTD9'"), 0);
 }
 
 TEST_F(PartiesTest, ReferencesNeedAClientACustomerAndAReferenceUniqueOverAllClients)
@@ -458,7 +443,7 @@ TEST_F(PartiesTest, ReferencesNeedAClientACustomerAndAReferenceUniqueOverAllClie
         EXPECT_TRUE(messages->last().contains(QStringLiteral("unq1_customer_references"), Qt::CaseInsensitive))
             << messages->last().toStdString();
         EXPECT_TRUE(screen.pnlEdit()->isVisible());
-        EXPECT_EQ(scalarInt("select count(*) from customer_references where customerid = 9611"), 0);
+        EXPECT_EQ(Int("select count(*) from customer_references where customerid = 9611"), 0);
 
         screen.edtReference()->setText(QStringLiteral(" PTREF-1 "));
         screen.SaveClick();

@@ -13,6 +13,7 @@
 #include "setup/uSetupRegistration.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -23,12 +24,6 @@
 #include <string>
 
 namespace {
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 QStringList Column(TPgQuery *q, const char *field)
 {

@@ -12,6 +12,7 @@
 #include "setup/ufrmZones.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
@@ -20,17 +21,6 @@
 #include <string>
 
 namespace {
-
-int scalarInt(const std::string &q)
-{
-    const std::string v = testdb::scalar(q);
-    return v.empty() ? 0 : std::stoi(v);
-}
-
-QString scalarText(const std::string &q)
-{
-    return QString::fromStdString(testdb::scalar(q));
-}
 
 // Zones "ZT one" (95001, with area ZTA2) and "ZT two" (95002); areas ZTA1 to ZTA3
 // (95011 to 95013) of building ZT (95021). Everything named ZT... is this file's.
@@ -81,7 +71,7 @@ TEST_F(ZonesTest, TheDialogSavesZerosAsNullAndRefusesDuplicateNames)
         dlg.btnOKClick();
         EXPECT_EQ(dlg.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(scalarText("select coalesce(processtimeperhu::text, 'null') || '/' || coalesce(usercount::text, "
+    EXPECT_EQ(Text("select coalesce(processtimeperhu::text, 'null') || '/' || coalesce(usercount::text, "
                          "'null') || '/' || (createdate is not null) from zones where zonename = 'ZT three'"),
               "null/null/true");
 
@@ -92,7 +82,7 @@ TEST_F(ZonesTest, TheDialogSavesZerosAsNullAndRefusesDuplicateNames)
     dlg.seUserCount()->setValue(3);
     dlg.btnOKClick();
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
-    EXPECT_EQ(scalarText("select processtimeperhu || '/' || usercount from zones where zoneid = 95002"), "45/3");
+    EXPECT_EQ(Text("select processtimeperhu || '/' || usercount from zones where zoneid = 95002"), "45/3");
     TfrmEditZone again;
     again.Prepare(95002, "ZT one", 3, 45);
     again.btnOKClick();
@@ -111,9 +101,9 @@ TEST_F(ZonesTest, AreasAreAddedAllOrNoneAndGoWithTheirZone)
 
     screen->AddAreas({95011, 95012, 95013});
     EXPECT_EQ(messages->last(), "Area already added for this zone.");
-    EXPECT_EQ(scalarInt("select count(*) from zone_areas where zoneid = 95001"), 1);
+    EXPECT_EQ(Int("select count(*) from zone_areas where zoneid = 95001"), 1);
     screen->AddAreas({95011, 95013});
-    EXPECT_EQ(scalarInt("select count(*) from zone_areas where zoneid = 95001"), 3);
+    EXPECT_EQ(Int("select count(*) from zone_areas where zoneid = 95001"), 3);
     EXPECT_EQ(screen->dtZones()->FieldByName("ZONEID").AsInteger(), 95001);
     EXPECT_EQ(screen->dtAreas()->RecordCount(), 3);
 
@@ -121,14 +111,14 @@ TEST_F(ZonesTest, AreasAreAddedAllOrNoneAndGoWithTheirZone)
     ASSERT_TRUE(screen->dtAreas()->Locate("AREAID", 95013));
     messages->answer(mrYes);
     screen->mnuRemoveAreasClick();
-    EXPECT_EQ(scalarInt("select count(*) from zone_areas where zoneid = 95001 and areaid = 95013"), 0);
+    EXPECT_EQ(Int("select count(*) from zone_areas where zoneid = 95001 and areaid = 95013"), 0);
     EXPECT_EQ(screen->dtAreas()->RecordCount(), 2);
 
     // The zone goes with its links.
     messages->answer(mrYes);
     screen->mnuDeleteClick();
-    EXPECT_EQ(scalarInt("select count(*) from zones where zoneid = 95001"), 0);
-    EXPECT_EQ(scalarInt("select count(*) from zone_areas where zoneid = 95001"), 0);
+    EXPECT_EQ(Int("select count(*) from zones where zoneid = 95001"), 0);
+    EXPECT_EQ(Int("select count(*) from zone_areas where zoneid = 95001"), 0);
     EXPECT_FALSE(dm->dbMain().InTransaction());
 
     // A zone with empty numbers shows empty cells.

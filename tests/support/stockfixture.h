@@ -12,6 +12,7 @@
 #include "platform/db/pgquery.h"
 #include "pgtest.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <QThread>
 
@@ -26,15 +27,9 @@
 
 namespace stockfixture {
 
-inline std::string str(const QString &s)
-{
-    return s.toStdString();
-}
+using testvalues::str;
 
-inline std::string num(long long v)
-{
-    return std::to_string(v);
-}
+using testvalues::num;
 
 inline int scalarInt(const std::string &sql)
 {
@@ -50,18 +45,7 @@ inline std::string join(const std::vector<int> &ids)
     return s.empty() ? "-1" : s;
 }
 
-// The message of whatever fn raises; empty when it raises nothing.
-inline QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    }
-    return QString();
-}
+using testvalues::failureOf;
 
 class StockFixture : public ::testing::Test
 {

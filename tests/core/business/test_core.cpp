@@ -7,6 +7,7 @@
 #include "scriptedmessages.h"
 #include "pgtest.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,11 +19,6 @@
 #include <string>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 // gCore as the data module makes it, on an open dbMain.
 class CoreTest : public ::testing::Test

@@ -7,6 +7,7 @@
 #include "platform/db/pgtransaction.h"
 #include "pgtest.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,11 +19,6 @@
 #include <string>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 std::string quoted(const QString &s)
 {

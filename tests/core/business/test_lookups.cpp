@@ -9,16 +9,12 @@
 #include "platform/db/pgquery.h"
 #include "pgtest.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <functional>
 #include <memory>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 QStringList items(const QComboBox &box)
 {

@@ -9,6 +9,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <QThread>
 
@@ -21,17 +22,6 @@
 #include <vector>
 
 namespace {
-
-std::string S(long long n)
-{
-    return std::to_string(n);
-}
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 std::string Str(const QString &s)
 {

@@ -6,21 +6,12 @@
 #include "pgtest.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <functional>
 #include <memory>
 
 namespace {
-
-QString failureOf(const std::function<void()> &fn)
-{
-    try {
-        fn();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
-}
 
 class TrackingTest : public ::testing::Test
 {

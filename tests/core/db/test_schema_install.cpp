@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <libpq-fe.h>
 
@@ -119,14 +120,6 @@ PsqlRun runInstaller(const std::string &dbname, const QString &workDir, const QS
     psql.waitForFinished(-1);
     return {psql.exitStatus() == QProcess::NormalExit ? psql.exitCode() : -1,
             QString::fromUtf8(psql.readAllStandardError())};
-}
-
-QString sourceDir()
-{
-    const QByteArray dir = qgetenv("ZARN5_SOURCE_DIR");
-    if (dir.isEmpty())
-        throw std::runtime_error("ZARN5_SOURCE_DIR is not set: run the tests through scripts/test");
-    return QString::fromLocal8Bit(dir);
 }
 
 // Everything an installer run could change: the schema's objects with their

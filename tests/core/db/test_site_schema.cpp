@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <libpq-fe.h>
 
@@ -27,14 +28,6 @@ std::string lower(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
     return s;
-}
-
-QString sourceDir()
-{
-    const QByteArray dir = qgetenv("ZARN5_SOURCE_DIR");
-    if (dir.isEmpty())
-        throw std::runtime_error("ZARN5_SOURCE_DIR is not set: run the tests through scripts/test");
-    return QString::fromLocal8Bit(dir);
 }
 
 std::string readSourceFile(const QString &relative)

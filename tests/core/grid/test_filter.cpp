@@ -33,7 +33,7 @@ namespace {
 
 // Ten rows: QTY 10..100, NAME with quotes, brackets and the words AND and OR in two of
 // them and NULL in one, CREATED one day apart.
-const char *const kRows =
+const char *const kFilterRows =
     "select g as id, g * 10 as qty, "
     "case g when 4 then 'Salt AND Pepper [x] it''s OR' when 6 then null when 9 then 'Smithers' "
     "else 'Smith ' || g end as name, "
@@ -64,7 +64,7 @@ protected:
         grid->AddColumn("NAME", "Name");
         grid->AddColumn("CREATED", "Created");
         grid->SetDataSource(&ds);
-        q.SetSQL(QString::fromLatin1(kRows));
+        q.SetSQL(QString::fromLatin1(kFilterRows));
         q.Open();
     }
 

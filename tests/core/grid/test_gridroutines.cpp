@@ -12,7 +12,7 @@
 namespace {
 
 // Six rows with a client id, a name (one with an apostrophe, one NULL) and a date.
-const char *const kRows =
+const char *const kRoutineRows =
     "select * from (values "
     "(1, 10, 'Smith', timestamp '2024-02-03 10:00'), "
     "(2, 20, 'O''Brien', timestamp '2024-12-31 23:59'), "
@@ -37,7 +37,7 @@ protected:
         grid->AddColumn("CREATED");
         grid->SetMultiSelect(true);
         grid->SetDataSource(&ds);
-        q.SetSQL(kRows);
+        q.SetSQL(kRoutineRows);
         q.Open();
     }
 
@@ -53,7 +53,7 @@ protected:
     {
         TPgQuery check(&db, nullptr);
         check.SetSQL(QStringLiteral("select string_agg(id::text, ',' order by id) from (%1) r where %2 %3")
-                         .arg(QString::fromLatin1(kRows), column, condition));
+                         .arg(QString::fromLatin1(kRoutineRows), column, condition));
         check.Open();
         return check.Fields(0).AsString();
     }

@@ -11,6 +11,7 @@
 #include "scriptedmessages.h"
 #include "pgtest.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -23,11 +24,6 @@
 #include <string>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 // A logged-in session on the test database, with the clock, the tick count and the
 // last input under the test's control.

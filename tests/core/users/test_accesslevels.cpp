@@ -12,6 +12,7 @@
 #include "pgtest.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,16 +27,6 @@
 #include <string>
 
 namespace {
-
-std::string S(int n)
-{
-    return std::to_string(n);
-}
-
-int Int(const std::string &sql)
-{
-    return std::stoi(testdb::scalar(sql));
-}
 
 std::shared_ptr<bool> answerEditor(std::function<void(TfrmAccessLevel *)> act)
 {

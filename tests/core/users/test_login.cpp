@@ -10,6 +10,7 @@
 #include "pgtest.h"
 #include "testdb.h"
 #include "tools/standin/standinprocess.h"
+#include "testvalues.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,11 +35,6 @@
 using standin::StandinProcess;
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 void writeOwnerOnly(const QString &path, const QByteArray &data)
 {

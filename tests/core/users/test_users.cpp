@@ -16,6 +16,7 @@
 #include "pgtest.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "testvalues.h"
 
 #include <QAction>
 #include <QApplication>
@@ -35,16 +36,6 @@
 #include <string>
 
 namespace {
-
-std::string S(int n)
-{
-    return std::to_string(n);
-}
-
-int Int(const std::string &sql)
-{
-    return std::stoi(testdb::scalar(sql));
-}
 
 template <class T>
 T *field(QObject *form, const char *name)

@@ -11,14 +11,14 @@ using standin::StandinProcess;
 namespace {
 
 // Numbers as this workstation writes them.
-QString num(double v)
+QString numText(double v)
 {
     return QLocale::system().toString(v, 'g', 10);
 }
 
 QString dims(double h, double w, double l)
 {
-    return num(h) + "," + num(w) + "," + num(l);
+    return numText(h) + "," + numText(w) + "," + numText(l);
 }
 
 const QString kTimeoutText = QStringLiteral("Timeout occured while waiting for response from the scale server");
@@ -44,15 +44,15 @@ TEST(Scale, ReadsWeightsAndDimensionsFromTheServer)
         bool dimensions;
         double weight, height, width, length, cube;
     } cases[] = {
-        {"weight", {"--weight", num(12.5)}, false, 12.5, 0, 0, 0, 0},
-        {"centimetres", {"--weight", num(2.25), "--dimensions", dims(30, 40, 50), "--unit", "cm"}, true, 2.25, 300,
+        {"weight", {"--weight", numText(12.5)}, false, 12.5, 0, 0, 0, 0},
+        {"centimetres", {"--weight", numText(2.25), "--dimensions", dims(30, 40, 50), "--unit", "cm"}, true, 2.25, 300,
          400, 500, 0.06},
-        {"millimetres", {"--weight", num(1), "--dimensions", dims(300, 400, 500), "--unit", "mm"}, true, 1, 300, 400,
+        {"millimetres", {"--weight", numText(1), "--dimensions", dims(300, 400, 500), "--unit", "mm"}, true, 1, 300, 400,
          500, 0.06},
-        {"no unit", {"--weight", num(1), "--dimensions", dims(30, 40, 50)}, true, 1, 30, 40, 50, 0.00006},
-        {"split over two packets", {"--weight", num(7.75), "--dimensions", dims(10, 20, 30), "--unit", "cm", "--split"},
+        {"no unit", {"--weight", numText(1), "--dimensions", dims(30, 40, 50)}, true, 1, 30, 40, 50, 0.00006},
+        {"split over two packets", {"--weight", numText(7.75), "--dimensions", dims(10, 20, 30), "--unit", "cm", "--split"},
          true, 7.75, 100, 200, 300, 0.006},
-        {"a slow server", {"--weight", num(3), "--delay-ms", "300"}, false, 3, 0, 0, 0, 0},
+        {"a slow server", {"--weight", numText(3), "--delay-ms", "300"}, false, 3, 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,9 +84,9 @@ TEST(Scale, ReportsEveryFailureInLastError)
         {"a silent server", {"--silent"}, false, kTimeoutText},
         {"a text for a weight", {"--weight", "heavy"}, false, "Invalid Weight (heavy) received from the scale server"},
         {"a weight of -1", {"--weight", "-1"}, false, "Invalid Weight (-1) received from the scale server"},
-        {"a width that is no number", {"--dimensions", num(1) + ",wide," + num(3), "--weight", num(1)}, true,
+        {"a width that is no number", {"--dimensions", numText(1) + ",wide," + numText(3), "--weight", numText(1)}, true,
          "Invalid Width (wide) received from the scale server"},
-        {"no height", {"--dimensions", "," + num(2) + "," + num(3), "--weight", num(1)}, true,
+        {"no height", {"--dimensions", "," + numText(2) + "," + numText(3), "--weight", numText(1)}, true,
          "Invalid Height () received from the scale server"},
     };
     for (const Case &c : cases) {

@@ -4,16 +4,12 @@
 #include "core/business/uCore.h"
 #include "core/widgets/uJHComboBox.h"
 #include "platform/exception.h"
+#include "testvalues.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
 namespace {
-
-std::string str(const QString &s)
-{
-    return s.toStdString();
-}
 
 // The key press of a user moving to the next item of a focused box.
 void pressDown(QWidget *w)

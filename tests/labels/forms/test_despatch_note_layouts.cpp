@@ -218,8 +218,9 @@ TEST_F(DespatchNoteLayoutsTest, PRXSignOffBlockEndsAtTheFootOfTheLastPage)
     for (const char *order : {"DNL-2", "DNL-LONG"}) {
         ASSERT_TRUE(preview("frxDespatchNotePRX", order));
         const int last = shown->PageCount() - 1;
-        if (std::string(order) == "DNL-LONG")
+        if (std::string(order) == "DNL-LONG") {
             EXPECT_GT(last, 0);
+        }
         for (const char *e : {"mmName", "mmSignature", "mmSignDate", "mmStamp"})
             EXPECT_EQ(texts(e).size(), 1) << order << " " << e;
         const TRenderedItem *name = find(last, "mmName");

@@ -12,7 +12,7 @@
 
 namespace {
 
-void configure(TPgConnection &c)
+void configureConnectionTest(TPgConnection &c)
 {
     ConfigureTestConnection(c);
 }
@@ -29,7 +29,7 @@ class PgConnectionTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        configure(db);
+        configureConnectionTest(db);
         db.Open();
         testdb::exec(
             "drop table if exists conn_t; create table conn_t (id int primary key, v text); "
@@ -66,7 +66,7 @@ TEST_F(PgConnectionTest, SchemaBecomesTheSearchPathAsAQuotedName)
                               "create table if not exists \"Site A\".sitetable (x int); "
                               "insert into \"Site A\".sitetable values (5)");
     TPgConnection site;
-    configure(site);
+    configureConnectionTest(site);
     site.SetSchema(QStringLiteral("Site A"));
     site.Open();
     TPgQuery sq(&site, nullptr);
@@ -86,7 +86,7 @@ TEST_F(PgConnectionTest, FailedConnectsCarryTheirCodes)
     };
     for (const auto &c : cases) {
         TPgConnection bad;
-        configure(bad);
+        configureConnectionTest(bad);
         bad.SetServer(QString::fromUtf8(c.server));
         bad.SetPort(c.port);
         try {

@@ -11,7 +11,7 @@
 
 namespace {
 
-void configure(TPgConnection &c)
+void configureQueryTest(TPgConnection &c)
 {
     ConfigureTestConnection(c);
 }
@@ -21,7 +21,7 @@ class PgQueryTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        configure(db);
+        configureQueryTest(db);
         db.Open();
     }
 
@@ -308,7 +308,7 @@ TEST_F(PgQueryTest, BackgroundExecutionKeepsEventsFlowingWhileItWaits)
     testdb::exec("drop table if exists q_lock; create table q_lock (n int); "
                               "insert into q_lock values (7)");
     TPgConnection other;
-    configure(other);
+    configureQueryTest(other);
     other.Open();
     other.StartTransaction();
     other.ExecSQL(QStringLiteral("lock table q_lock"));

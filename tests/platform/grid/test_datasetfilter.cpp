@@ -15,7 +15,7 @@ namespace {
 
 // Five rows of every kind a filter compares: integers, numerics, texts that hold quotes,
 // brackets and the words AND and OR, date-times, dates, truth values and NULLs.
-const char *const kRows =
+const char *const kDatasetRows =
     "select * from (values "
     "(1, 5, 2.50::numeric(10,2), 'Smith', timestamp '2024-02-03 10:00', date '2024-02-03', true), "
     "(2, 10, 10.00, 'O''Brien', timestamp '2024-12-31 23:59:30', date '2024-12-31', false), "
@@ -31,7 +31,7 @@ protected:
     {
         ConfigureTestConnection(db);
         db.Open();
-        q.SetSQL(QString::fromLatin1(kRows));
+        q.SetSQL(QString::fromLatin1(kDatasetRows));
         q.Open();
     }
 

@@ -21,7 +21,7 @@ namespace {
 
 // 1000 rows: ID 1..1000, NAME "N<id>", QTY id % 7, FLAG every third row, NOTE NULL on
 // every fifth row.
-const char *const kRows =
+const char *const kGridRows =
     "select g as id, 'N' || g as name, g % 7 as qty, g % 3 = 0 as flag, "
     "case when g % 5 = 0 then null else 'note ' || g end as note "
     "from generate_series(1, 1000) g";
@@ -46,7 +46,7 @@ protected:
         TDBGrid::SetErrorHandler(nullptr);
     }
 
-    void open(const QString &sql = QString::fromLatin1(kRows))
+    void open(const QString &sql = QString::fromLatin1(kGridRows))
     {
         q.Close();
         q.SetSQL(sql);

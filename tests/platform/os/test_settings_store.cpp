@@ -2,6 +2,7 @@
 
 #include "platform/exception.h"
 #include "platform/os/settingsstore.h"
+#include "testvalues.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,16 +18,6 @@ namespace {
 
 const QString kKey = QStringLiteral("Software\\Zarnex\\Zarn5\\");
 const QString kSub = QStringLiteral("Software\\Zarnex\\Zarn5\\Connections");
-
-QString failureOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const Exception &e) {
-        return e.message();
-    }
-    return {};
-}
 
 struct StoreKind
 {

@@ -1,0 +1,10 @@
+-- The unit received on Acme's delivery in progress (its receipt is already in the
+-- delivery's journal), so the delivery list's stock rows can be corrected or rejected.
+INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID, BINID, PALLETNO, DELIVERYID, STATUSID, CREATEUID)
+SELECT nextval('gen_huid'), 'ACMHU9001', 1, 1, 'ACMPAL0002', 2, 1053, 0
+ WHERE NOT EXISTS (SELECT 1 FROM HUHEADER WHERE HUNO = 'ACMHU9001');
+INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, STATUSID, CREATEUID)
+SELECT nextval('gen_hulineid'), h.HUID, 4, 10, 1062, 0 FROM HUHEADER h
+ WHERE h.HUNO = 'ACMHU9001' AND NOT EXISTS (SELECT 1 FROM HULINE x WHERE x.HUID = h.HUID);
+UPDATE DELIVERYLINE dl SET HUID = h.HUID FROM HUHEADER h
+ WHERE dl.DELIVERYLINEID = 1 AND dl.HUID IS NULL AND h.HUNO = dl.HUNO;
