@@ -8,17 +8,13 @@
 #include "platform/exception.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <memory>
 #include <string>
 
 namespace {
 
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 // PO 7101 with line 7101 of item 7101 (10 ordered, 4 received) and line 7102 of item
 // 7102 (3 ordered, none received); items 7101 and 7103 are of one product.

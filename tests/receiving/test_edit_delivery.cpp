@@ -9,6 +9,7 @@
 #include "scriptedmessages.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -22,11 +23,6 @@
 
 namespace {
 
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 // Receiving area EDA1 with doors D1 and D2, receiving area EDA2 without bins, storage
 // area EDA3 with bin S1. PO 959001 has a line without notice and lines on ASNs 959001

@@ -17,6 +17,7 @@
 #include "scriptedmessages.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -33,11 +34,6 @@
 
 namespace {
 
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 // Client 5801 of the user with customer 5801; client 5802 is not the user's.
 // Products: kit 5801 (3 of 5802 and 2 of 5803 per kit), components 5802 and 5803, plain 5804.
