@@ -19,7 +19,6 @@
 #include "platform/os/singleinstance.h"
 
 #include <QApplication>
-#include <QDialog>
 
 int main(int argc, char *argv[])
 {
@@ -58,9 +57,8 @@ int main(int argc, char *argv[])
     hooks.printDespatchNotes = [](const QString &printer) { RunDespatchNotePrinting(dmMain->dbMain(), printer); };
     frmMDIMain.setHooks(hooks);
 
-    QDialog frmSerials(&frmMDIMain);
-    frmSerials.setObjectName(QStringLiteral("frmSerials"));
-    frmSerials.hide();
+    // The item-serial dialog and any other one-per-process dialog, owned by the main window.
+    gScreenRegistry().createProcessDialogs(&frmMDIMain);
 
     frmMDIMain.showMaximized();
     frmMDIMain.clickItem(QStringLiteral("mnuLogin"));

@@ -8,6 +8,8 @@
 #include "receiving/ufrmEditRouteTypes.h"
 #include "receiving/ufrmEditDelivery.h"
 #include "receiving/ufrmIntake.h"
+#include "receiving/ufrmItemSerials.h"
+#include "receiving/ufrmSerials.h"
 #include "receiving/ufrmRejectStock.h"
 #include "receiving/uReceiveHU.h"
 #include "receiving/ufrmProcessDeliveryByItem.h"
@@ -53,4 +55,10 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
         screen.ShowModal();
         return true;
     };
+
+    // Item serial numbers: the enquiry, and the capture dialog the process keeps one of.
+    registry.registerScreen(QStringLiteral("TfrmItemSerials"), &TfrmBase::CreateScreen<TfrmItemSerials>);
+    registry.registerProcessDialog(QStringLiteral("frmSerials"), [](QWidget *owner) -> QWidget * {
+        return new TfrmSerials(owner);
+    });
 }

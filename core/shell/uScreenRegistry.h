@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -36,11 +37,23 @@ public:
     // nullptr when the class is not registered.
     QWidget *create(const QString &className, QWidget *owner) const;
 
+    // Dialogs of which the process keeps one instance, made once at start-up and shown
+    // again by every caller, by object name ("frmSerials"). A folder registers the
+    // dialog's factory; the main program makes them all after its main window.
+    void registerProcessDialog(const QString &objectName, TScreenFactory factory);
+    // Makes each registered dialog not made yet, owned by owner, and keeps it hidden.
+    void createProcessDialogs(QWidget *owner);
+    // The made dialog of that name; nullptr before createProcessDialogs, after its
+    // owner freed it, or when none is registered under the name.
+    QWidget *processDialog(const QString &objectName) const;
+
 signals:
     void screenRegistered(const QString &className);
 
 private:
     QHash<QString, TScreenFactory> m_factories;
+    QHash<QString, TScreenFactory> m_dialogFactories;
+    QHash<QString, QPointer<QWidget>> m_dialogs;
 };
 
 // The process-wide registry that the main program fills and the main window uses.

@@ -103,11 +103,23 @@ bool TRegEx::Match(const QString &subject, int offset)
     const qsizetype start = subject.left(qMax(0, offset)).toUtf8().size();
     std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data *)> data(
         pcre2_match_data_create_from_pattern(code(m_code), nullptr), pcre2_match_data_free);
+    std::unique_ptr<pcre2_match_context, void (*)(pcre2_match_context *)> context(
+        pcre2_match_context_create(nullptr), pcre2_match_context_free);
+    if (!data || !context)
+        throw ERegExError(QStringLiteral("Regular expression match failed: out of memory"));
+    if (m_matchLimit)
+        pcre2_set_match_limit(context.get(), m_matchLimit);
+    if (m_depthLimit)
+        pcre2_set_depth_limit(context.get(), m_depthLimit);
     const uint32_t flags = (m_options & roNotEmpty) ? PCRE2_NOTEMPTY : 0;
     const int rc = pcre2_match(code(m_code), reinterpret_cast<PCRE2_SPTR>(text.constData()), PCRE2_SIZE(text.size()),
-                               PCRE2_SIZE(start), flags, data.get(), nullptr);
+                               PCRE2_SIZE(start), flags, data.get(), context.get());
     if (rc == PCRE2_ERROR_NOMATCH)
         return false;
+    if (rc == PCRE2_ERROR_MATCHLIMIT)
+        throw ERegExMatchLimitError(QStringLiteral("Regular expression match failed: %1").arg(errorText(rc)));
+    if (rc == PCRE2_ERROR_DEPTHLIMIT)
+        throw ERegExDepthLimitError(QStringLiteral("Regular expression match failed: %1").arg(errorText(rc)));
     if (rc < 0)
         throw ERegExError(QStringLiteral("Regular expression match failed: %1").arg(errorText(rc)));
 

@@ -11,6 +11,28 @@ public:
     using Exception::Exception;
 };
 
+// A match gave up at one of its limits before it could decide; the subject is
+// neither a match nor a mismatch. Pathological patterns end here, not in a hang.
+class ERegExLimitError : public ERegExError
+{
+public:
+    using ERegExError::ERegExError;
+};
+
+// More backtracking steps than the match limit allows.
+class ERegExMatchLimitError : public ERegExLimitError
+{
+public:
+    using ERegExLimitError::ERegExLimitError;
+};
+
+// Backtracking nested deeper than the depth limit allows.
+class ERegExDepthLimitError : public ERegExLimitError
+{
+public:
+    using ERegExLimitError::ERegExLimitError;
+};
+
 // A Perl-compatible regular expression over PCRE2. Patterns and subjects are
 // Unicode; \w, \d and the like keep their ASCII meaning. Offsets and lengths
 // count characters of the subject, not bytes.
@@ -44,8 +66,18 @@ public:
     void Compile();
     bool Compiled() const { return m_code != nullptr; }
 
+    // Every match runs under these limits: the number of backtracking steps and the
+    // nesting depth of backtracking points (0 keeps PCRE2's built-in value).
+    static constexpr quint32 DefaultMatchLimit = 1000000;
+    static constexpr quint32 DefaultDepthLimit = 10000;
+    quint32 MatchLimit() const { return m_matchLimit; }
+    void SetMatchLimit(quint32 limit) { m_matchLimit = limit; }
+    quint32 DepthLimit() const { return m_depthLimit; }
+    void SetDepthLimit(quint32 limit) { m_depthLimit = limit; }
+
     // True when the pattern matches somewhere in the subject from the character
-    // offset on. A run that hits PCRE2's limits raises ERegExError.
+    // offset on. Hitting the match limit raises ERegExMatchLimitError, the depth
+    // limit ERegExDepthLimitError; any other failure of the run ERegExError.
     bool Match(const QString &subject, int offset = 0);
 
     // Of the last successful match: group 0 is the whole match; a group that
@@ -70,6 +102,8 @@ private:
 
     QString m_pattern;
     TRegExOptions m_options = roNone;
+    quint32 m_matchLimit = DefaultMatchLimit;
+    quint32 m_depthLimit = DefaultDepthLimit;
     void *m_code = nullptr; // pcre2_code_8
     QList<TGroup> m_groups;
 };

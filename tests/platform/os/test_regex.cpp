@@ -68,3 +68,35 @@ TEST(RegEx, MatchStartsAtTheGivenOffset)
     EXPECT_EQ(re.GroupOffset(0), 3);
     EXPECT_TRUE(TRegEx::IsMatch(QStringLiteral("x1"), QStringLiteral("\\d$")));
 }
+
+TEST(RegEx, LimitsStopARunawayMatchEachWithItsOwnError)
+{
+    // Nested repeats that must fail: every way of splitting the "a"s is tried.
+    const QString runaway = QString(40, u'a') + u'b';
+    TRegEx nested(QStringLiteral("(a+)+$"), TRegEx::roNotEmpty);
+    EXPECT_EQ(nested.MatchLimit(), TRegEx::DefaultMatchLimit);
+    EXPECT_THROW(nested.Match(runaway), ERegExMatchLimitError);
+    // A short subject stays well inside the limit and gets its answer.
+    EXPECT_FALSE(nested.Match(QStringLiteral("aaab")));
+    EXPECT_TRUE(nested.Match(QStringLiteral("baaa")));
+
+    // Each repeat of the group leaves a backtracking point, nested one in the next.
+    QString alternating;
+    for (int i = 0; i < 200; ++i)
+        alternating += i % 2 ? u'a' : u'b';
+    TRegEx deep(QStringLiteral("(a|b)+\\d"));
+    EXPECT_FALSE(deep.Match(alternating));
+    deep.SetDepthLimit(20);
+    try {
+        deep.Match(alternating);
+        FAIL() << "no limit hit";
+    } catch (const ERegExMatchLimitError &) {
+        FAIL() << "the match limit, not the depth limit";
+    } catch (const ERegExDepthLimitError &e) {
+        EXPECT_TRUE(e.message().startsWith("Regular expression match failed: ")) << e.message().toStdString();
+    }
+    // A limit error is still a regular-expression error for callers that do not tell them apart.
+    TRegEx small(QStringLiteral("(a+)+$"));
+    small.SetMatchLimit(50);
+    EXPECT_THROW(small.Match(QStringLiteral("aaaaaaaaaaaab")), ERegExError);
+}
