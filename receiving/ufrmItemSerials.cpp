@@ -101,6 +101,8 @@ TfrmItemSerials::TfrmItemSerials(QWidget *owner) : TfrmBase(owner)
     FOrderBy = combo("cmbOrderBy");
     FClient = combo("cmbClient");
     FCustomer = combo("cmbCustomer");
+    for (TJHComboBox *box : {FStatus, FOrderBy, FClient, FCustomer})
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     FStyle = edit("edtStyleNo", 30);
     FSKU = edit("edtSKUNo", 30);
     place(QStringLiteral("Serial Number"), FSerial, false);
