@@ -2,11 +2,15 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "receiving/uAutoReceiveASN.h"
 #include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmDeliveryCorrection.h"
+#include "receiving/ufrmDeliveryOffloads.h"
 #include "receiving/ufrmEditPO.h"
 #include "receiving/ufrmEditRouteTypes.h"
 #include "receiving/ufrmRejectStock.h"
+#include "receiving/ufrmRepDeliveryContainerReceipt.h"
+#include "receiving/ufrmRepDeliveryInvoice.h"
 
 void RegisterReceivingScreens(TScreenRegistry &registry)
 {
@@ -19,4 +23,10 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRejectStock>(QStringLiteral("TfrmRejectStock"));
     DeliveryActionHooks()[QStringLiteral("DeliveryCorrection")] = &OpenDeliveryCorrection;
     DeliveryActionHooks()[QStringLiteral("RejectStock")] = &OpenRejectStock;
+
+    // Delivery documents, offloads and the auto-receive of a notice delivery.
+    registry.registerScreen<TfrmRepDeliveryContainerReceipt>(QStringLiteral("TfrmRepDeliveryContainerReceipt"));
+    DeliveryActionHooks()[QStringLiteral("PrintDeliveryInvoice")] = &OpenDeliveryInvoice;
+    DeliveryActionHooks()[QStringLiteral("DeliveryOffloads")] = &OpenDeliveryOffloads;
+    DeliveryActionHooks()[QStringLiteral("AutoReceiveASNDelivery")] = &AutoReceiveASNDelivery;
 }

@@ -708,3 +708,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
  WHERE o.ORDERNO = 'SO10004'
    AND NOT EXISTS (SELECT 1 FROM HULINE x WHERE x.ORDERLINEID = ol.ORDERLINEID);
 \ir receivedstock.sql
+\ir offloads.sql
