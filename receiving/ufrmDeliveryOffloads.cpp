@@ -270,7 +270,7 @@ void TfrmDeliveryOffloads::ShowOffloads()
 
 bool TfrmDeliveryOffloads::HasRow() const
 {
-    return FOffloads->Active() && !FOffloads->IsEmpty() && !FOffloads->Eof();
+    return FOffloads->Active() && !FOffloads->IsEmpty();
 }
 
 QList<int> TfrmDeliveryOffloads::SelectedLoadIDs() const
