@@ -2,16 +2,11 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
-#include "core/dialogs/uMessageDlg.h"
-#include "core/shell/udmMain.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "receiving/ufrmDeliveries.h"
-#include "receiving/ufrmRepDeliveryContainerReceipt.h"
 
 #include <QDateTime>
 
-#include <memory>
 #include <vector>
 
 namespace autoreceive_detail {
@@ -70,10 +65,11 @@ QString TCAutoReceiveASN::Receive(int deliveryId)
     }
     // Setting lines received by hand to the advised quantities would understate what
     // is already in stock.
-    if (SelectInt(q,
-                  QStringLiteral("SELECT count(*) FROM INTAKELINE WHERE ASNID = :ASNID AND (coalesce(RECEIVEDQTY, 0) <> 0 "
-                                 "OR coalesce(STACKEDQTY, 0) <> 0 OR coalesce(STAGEDQTY, 0) <> 0)"),
-                  {{QStringLiteral("ASNID"), asnId}}) > 0)
+    if (SelectInt(
+            q,
+            QStringLiteral("SELECT count(*) FROM INTAKELINE WHERE ASNID = :ASNID AND (coalesce(RECEIVEDQTY, 0) <> 0 "
+                           "OR coalesce(STACKEDQTY, 0) <> 0 OR coalesce(STAGEDQTY, 0) <> 0)"),
+            {{QStringLiteral("ASNID"), asnId}}) > 0)
         throw Exception(QStringLiteral("Delivery ") + QString::number(deliveryId) +
                         QStringLiteral(" already has stock received against its ASN and can not be auto-received."));
 
@@ -104,22 +100,23 @@ QString TCAutoReceiveASN::Receive(int deliveryId)
                       {{QStringLiteral("HUNO"), u.huNo}}) > 0)
             throw Exception(QStringLiteral("HU ") + u.huNo + QStringLiteral(" already exists"));
         const int huId = GetNextSequenceValue(q, QStringLiteral("GEN_HUID"));
-        RunSQL(q,
-               QStringLiteral("INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID, BINID, PALLETNO, DELIVERYID, STACKDATE, "
-                              "CREATEUID, STATUSID, DIMENSIONID, HUWEIGHT, NOTE1, NOTE2, NOTE3) VALUES (:HUID, :HUNO, 1, "
-                              ":BINID, :PALLETNO, :DELIVERYID, :STAMP, 0, 1053, :DIMENSIONID, :HUWEIGHT, :NOTE1, :NOTE2, "
-                              ":NOTE3)"),
-               {{QStringLiteral("HUID"), huId},
-                {QStringLiteral("HUNO"), u.huNo},
-                {QStringLiteral("BINID"), binId},
-                {QStringLiteral("PALLETNO"), pallet},
-                {QStringLiteral("DELIVERYID"), deliveryId},
-                {QStringLiteral("STAMP"), stamp},
-                {QStringLiteral("DIMENSIONID"), u.dimensionId},
-                {QStringLiteral("HUWEIGHT"), u.weight},
-                {QStringLiteral("NOTE1"), u.caseNo},
-                {QStringLiteral("NOTE2"), u.batchNo},
-                {QStringLiteral("NOTE3"), u.modelNo}});
+        RunSQL(
+            q,
+            QStringLiteral("INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID, BINID, PALLETNO, DELIVERYID, STACKDATE, "
+                           "CREATEUID, STATUSID, DIMENSIONID, HUWEIGHT, NOTE1, NOTE2, NOTE3) VALUES (:HUID, :HUNO, 1, "
+                           ":BINID, :PALLETNO, :DELIVERYID, :STAMP, 0, 1053, :DIMENSIONID, :HUWEIGHT, :NOTE1, :NOTE2, "
+                           ":NOTE3)"),
+            {{QStringLiteral("HUID"), huId},
+             {QStringLiteral("HUNO"), u.huNo},
+             {QStringLiteral("BINID"), binId},
+             {QStringLiteral("PALLETNO"), pallet},
+             {QStringLiteral("DELIVERYID"), deliveryId},
+             {QStringLiteral("STAMP"), stamp},
+             {QStringLiteral("DIMENSIONID"), u.dimensionId},
+             {QStringLiteral("HUWEIGHT"), u.weight},
+             {QStringLiteral("NOTE1"), u.caseNo},
+             {QStringLiteral("NOTE2"), u.batchNo},
+             {QStringLiteral("NOTE3"), u.modelNo}});
 
         std::vector<TIntake> lines;
         q.SetSQL(QStringLiteral("SELECT INTAKELINEID, ITEMID, coalesce(ORDEREDQTY, 0) AS ORDEREDQTY FROM INTAKELINE "
@@ -135,14 +132,15 @@ QString TCAutoReceiveASN::Receive(int deliveryId)
             if (SelectInt(q, QStringLiteral("SELECT count(*) FROM HULINE WHERE HUID = :HUID AND ITEMID = :ITEMID"),
                           {{QStringLiteral("HUID"), huId}, {QStringLiteral("ITEMID"), l.itemId}}) > 0)
                 throw Exception(QStringLiteral("Item already exists in this HU|HU=") + u.huNo);
-            RunSQL(q,
-                   QStringLiteral("INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, CREATEDATE, CREATEUID, STATUSID) "
-                                  "VALUES (:HULINEID, :HUID, :ITEMID, :QTY, :STAMP, 0, 1062)"),
-                   {{QStringLiteral("HULINEID"), GetNextSequenceValue(q, QStringLiteral("GEN_HULINEID"))},
-                    {QStringLiteral("HUID"), huId},
-                    {QStringLiteral("ITEMID"), l.itemId},
-                    {QStringLiteral("QTY"), l.ordered},
-                    {QStringLiteral("STAMP"), stamp}});
+            RunSQL(
+                q,
+                QStringLiteral("INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, CREATEDATE, CREATEUID, STATUSID) "
+                               "VALUES (:HULINEID, :HUID, :ITEMID, :QTY, :STAMP, 0, 1062)"),
+                {{QStringLiteral("HULINEID"), GetNextSequenceValue(q, QStringLiteral("GEN_HULINEID"))},
+                 {QStringLiteral("HUID"), huId},
+                 {QStringLiteral("ITEMID"), l.itemId},
+                 {QStringLiteral("QTY"), l.ordered},
+                 {QStringLiteral("STAMP"), stamp}});
             RunSQL(q,
                    QStringLiteral("UPDATE INTAKELINE SET RECEIVEDQTY = ORDEREDQTY, STACKEDQTY = ORDEREDQTY, "
                                   "STAGEDQTY = ORDEREDQTY WHERE INTAKELINEID = :ID"),
@@ -166,25 +164,4 @@ QString TCAutoReceiveASN::Receive(int deliveryId)
         }
     }
     return palletNo;
-}
-
-bool AutoReceiveASNDelivery(const TDeliveryActionContext &context)
-{
-    if (MessageDlg(QStringLiteral("Are you sure you want to auto-receive this delivery?"), TMsgDlgType::mtConfirmation,
-                   TMsgDlgButtons::mbYesNo) != mrYes)
-        return false;
-    TPgQuery query(&dmMain->dbMain(), nullptr);
-    QString palletNo;
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(query, false);
-        palletNo = TCAutoReceiveASN(*gCore, query).Receive(context.DeliveryID);
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        MessageDlg(ExceptionText(e), TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
-        return false;
-    }
-    // The receipt is committed: a failing print shows its box and the list still reloads.
-    auto receipt = std::make_unique<TfrmRepDeliveryContainerReceipt>(context.Owner);
-    receipt->PrintContainerReceipt(palletNo, false);
-    return true;
 }

@@ -3,7 +3,6 @@
 
 class TCore;
 class TPgQuery;
-struct TDeliveryActionContext;
 
 // The receipt of a notice delivery in one step: every announced unit becomes a unit of
 // the same number on the delivery's pallet (REF1) in its receiving bin, holding exactly
@@ -21,8 +20,3 @@ private:
     [[maybe_unused]] TCore &FCore;
     TPgQuery &FQuery;
 };
-
-// The delivery list's "Auto-receive ASN delivery": asks, receives in one transaction,
-// then prints the container receipt without preview or dialog; true when the list
-// should reload.
-bool AutoReceiveASNDelivery(const TDeliveryActionContext &context);

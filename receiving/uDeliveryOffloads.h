@@ -6,8 +6,7 @@ class TCore;
 class TPgQuery;
 
 // What the offload panel holds, as typed.
-struct TOffloadInput
-{
+struct TOffloadInput {
     QString LoadNo;
     QString SealNo;
     QString BoxCount;

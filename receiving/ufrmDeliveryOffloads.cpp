@@ -3,8 +3,8 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
@@ -250,8 +250,9 @@ void TfrmDeliveryOffloads::FormShow()
     setWindowTitle(QStringLiteral("Delivery ") + QString::number(DeliveryID) + QStringLiteral(" Offloads"));
     ShowErrorsOf([this] {
         ShowOffloads();
-        const int status = SelectInt(*FWork, QStringLiteral("SELECT STATUSID FROM DELIVERYHEADER WHERE DELIVERYID = :ID"),
-                                     {{QStringLiteral("ID"), DeliveryID}});
+        const int status =
+            SelectInt(*FWork, QStringLiteral("SELECT STATUSID FROM DELIVERYHEADER WHERE DELIVERYID = :ID"),
+                      {{QStringLiteral("ID"), DeliveryID}});
         const bool open = status != 1042;
         FAdd->setEnabled(open);
         FEdit->setEnabled(open);
@@ -331,7 +332,7 @@ void TfrmDeliveryOffloads::btnEditClick()
 
 void TfrmDeliveryOffloads::btnSaveClick()
 {
-    const TOffloadInput input{FLoadNo->text(),    FSealNo->text(),     FBoxCount->text(),
+    const TOffloadInput input{FLoadNo->text(),     FSealNo->text(),     FBoxCount->text(),
                               FAdvisedQty->text(), FReference1->text(), FReference2->text()};
     try {
         TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
@@ -366,8 +367,8 @@ void TfrmDeliveryOffloads::btnDeleteClick()
         ShowInformation(QStringLiteral("Please select an item first!"));
         return;
     }
-    if (MessageDlg(QStringLiteral("Are you sure you want to remove all selected records?"),
-                   TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo) != mrYes)
+    if (MessageDlg(QStringLiteral("Are you sure you want to remove all selected records?"), TMsgDlgType::mtConfirmation,
+                   TMsgDlgButtons::mbYesNo) != mrYes)
         return;
     try {
         TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
@@ -411,20 +412,19 @@ void TfrmDeliveryOffloads::PrintOffloadClick()
 
 std::unique_ptr<TReportLayout> TfrmDeliveryOffloads::ChooseOffloadLayout(const char *column)
 {
-    return ChooseLayout(QStringLiteral("SELECT c.%1 FROM DELIVERYHEADER dh LEFT JOIN POHEADER po ON po.POID = dh.POID "
-                                       "LEFT JOIN CLIENTS c ON c.CLIENTID = po.CLIENTID "
-                                       "WHERE dh.DELIVERYID = :DELIVERYID LIMIT 1")
-                            .arg(QLatin1String(column)),
-                        [this](TPgQuery &q) { q.ParamByName("DELIVERYID").SetAsInteger(DeliveryID); },
-                        QStringLiteral("Delivery does not exist"));
+    return ChooseLayout(
+        QStringLiteral("SELECT c.%1 FROM DELIVERYHEADER dh LEFT JOIN POHEADER po ON po.POID = dh.POID "
+                       "LEFT JOIN CLIENTS c ON c.CLIENTID = po.CLIENTID "
+                       "WHERE dh.DELIVERYID = :DELIVERYID LIMIT 1")
+            .arg(QLatin1String(column)),
+        [this](TPgQuery &q) { q.ParamByName("DELIVERYID").SetAsInteger(DeliveryID); },
+        QStringLiteral("Delivery does not exist"));
 }
 
 void TfrmDeliveryOffloads::SetHeaderVariables(TReportEngine &engine) const
 {
     const bool row = HasRow();
-    const auto text = [&](const char *field) {
-        return row ? FOffloads->FieldByName(field).AsString() : QString();
-    };
+    const auto text = [&](const char *field) { return row ? FOffloads->FieldByName(field).AsString() : QString(); };
     engine.SetVariable(QStringLiteral("DELIVERYID"), DeliveryID);
     engine.SetVariable(QStringLiteral("PONO"), text("PONO"));
     engine.SetVariable(QStringLiteral("REF1"), text("REF1"));
@@ -432,10 +432,9 @@ void TfrmDeliveryOffloads::SetHeaderVariables(TReportEngine &engine) const
     engine.SetVariable(QStringLiteral("REF3"), text("REF3"));
     engine.SetVariable(QStringLiteral("DOOR"), text("BINNO"));
     engine.SetVariable(QStringLiteral("ASN"), text("ASNNO"));
-    engine.SetVariable(QStringLiteral("ARRIVALDATE"),
-                       row && !FOffloads->FieldByName("ARRIVALDATE").IsNull()
-                           ? QVariant(FOffloads->FieldByName("ARRIVALDATE").AsDateTime())
-                           : QVariant());
+    engine.SetVariable(QStringLiteral("ARRIVALDATE"), row && !FOffloads->FieldByName("ARRIVALDATE").IsNull()
+                                                          ? QVariant(FOffloads->FieldByName("ARRIVALDATE").AsDateTime())
+                                                          : QVariant());
 }
 
 TReportPreviewOptions TfrmDeliveryOffloads::PreviewOptionsFor(const QString &key, const TRenderedReport &report) const

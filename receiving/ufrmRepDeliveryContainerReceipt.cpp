@@ -18,7 +18,9 @@ void RegisterContainerReceiptLayouts(TReportLayoutRegistry &registry)
             .Name(QStringLiteral("mmTitle"))
             .Font(14, true)
             .Center();
-        h.Text(w - 55, 0, 55, 5, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]")).Name(QStringLiteral("mmPage")).Right();
+        h.Text(w - 55, 0, 55, 5, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]"))
+            .Name(QStringLiteral("mmPage"))
+            .Right();
         h.Text(w - 55, 5, 55, 5, QStringLiteral("Printed [DATE]")).Name(QStringLiteral("mmPrinted")).Right();
         h.Text(0, 22, 25, 6, QStringLiteral("Container:")).Font(11, true);
         h.Text(25, 22, 100, 6, QStringLiteral("[Container]")).Name(QStringLiteral("mmContainer")).Font(11, true);
@@ -30,13 +32,15 @@ void RegisterContainerReceiptLayouts(TReportLayoutRegistry &registry)
             const char *title, *field;
             double width;
         };
-        const Col cols[] = {{" Model", "MODEL", 60}, {" Batch", "BATCHNO", 50}, {" Case", "CASENO", 50}, {" Received", nullptr, 30}};
+        const Col cols[] = {
+            {" Model", "MODEL", 60}, {" Batch", "BATCHNO", 50}, {" Case", "CASENO", 50}, {" Received", nullptr, 30}};
         double x = 0;
         for (const Col &c : cols) {
             ch.Text(x, 1, c.width, 5, QLatin1String(c.title)).Font(9, true).Frame(rfAll);
             if (c.field)
                 d.Band()
-                    .Text(x, 0, c.width, 7, QStringLiteral("[frxdtDeliveryContainerReceipt.%1]").arg(QLatin1String(c.field)))
+                    .Text(x, 0, c.width, 7,
+                          QStringLiteral("[frxdtDeliveryContainerReceipt.%1]").arg(QLatin1String(c.field)))
                     .Name(QStringLiteral("mm") + QLatin1String(c.field))
                     .Font(9)
                     .Frame(rfAll);
@@ -93,10 +97,10 @@ bool TfrmRepDeliveryContainerReceipt::PrintContainerReceipt(const QString &conta
             engine.SetVariable(QStringLiteral("Container"), no);
 
             FdtReceipt->Close();
-            FdtReceipt->SetSQL(QStringLiteral(
-                "SELECT h.NOTE3 AS MODEL, h.NOTE2 AS BATCHNO, h.NOTE1 AS CASENO FROM HUHEADER h "
-                "WHERE h.HUID IN (SELECT dl.HUID FROM DELIVERYLINE dl WHERE dl.PALLETNO = :PALLETNO) "
-                "GROUP BY h.NOTE3, h.NOTE2, h.NOTE1 ORDER BY 1, 2, 3"));
+            FdtReceipt->SetSQL(
+                QStringLiteral("SELECT h.NOTE3 AS MODEL, h.NOTE2 AS BATCHNO, h.NOTE1 AS CASENO FROM HUHEADER h "
+                               "WHERE h.HUID IN (SELECT dl.HUID FROM DELIVERYLINE dl WHERE dl.PALLETNO = :PALLETNO) "
+                               "GROUP BY h.NOTE3, h.NOTE2, h.NOTE1 ORDER BY 1, 2, 3"));
             FdtReceipt->ParamByName("PALLETNO").SetAsString(no);
             FdtReceipt->Open();
             FReceipt.Fill(*FdtReceipt);

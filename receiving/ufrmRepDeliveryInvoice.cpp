@@ -40,7 +40,9 @@ const char *const kLines =
 
 QString linesSql(const QString &layout)
 {
-    const auto is = [&layout](const char *name) { return layout.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const auto is = [&layout](const char *name) {
+        return layout.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+    };
     const QString sql = QString::fromLatin1(kLines);
     const QString ordered = QStringLiteral("il.ORDEREDQTY, ");
     const QString advised = QStringLiteral(", sum(dl.STAGEDQTY) - il.ORDEREDQTY AS VARIANCE");
@@ -48,11 +50,12 @@ QString linesSql(const QString &layout)
         return sql.arg(QStringLiteral("pm.COSTPRICE, "), QStringLiteral(", pm.COSTPRICE"), QString(), QString(),
                        QStringLiteral(", pm.COSTPRICE * sum(dl.STAGEDQTY) AS PRICE"), QString(), QString());
     if (is(kPRX))
-        return sql.arg(QStringLiteral("pm.SUPPLIERNAME, hc.AVERAGECOSTPRICE AS COSTPRICE, "),
-                       QStringLiteral(", il.ORDEREDQTY, pm.SUPPLIERNAME, hc.AVERAGECOSTPRICE"),
-                       QStringLiteral("c.CLIENTNAME, "), ordered, advised,
-                       QStringLiteral("LEFT JOIN HISTORICALCOSTPRICES hc ON hc.HISTORICALCOSTID = il.HISTORICALCOSTID "),
-                       QStringLiteral("c.CLIENTNAME, "));
+        return sql.arg(
+            QStringLiteral("pm.SUPPLIERNAME, hc.AVERAGECOSTPRICE AS COSTPRICE, "),
+            QStringLiteral(", il.ORDEREDQTY, pm.SUPPLIERNAME, hc.AVERAGECOSTPRICE"), QStringLiteral("c.CLIENTNAME, "),
+            ordered, advised,
+            QStringLiteral("LEFT JOIN HISTORICALCOSTPRICES hc ON hc.HISTORICALCOSTID = il.HISTORICALCOSTID "),
+            QStringLiteral("c.CLIENTNAME, "));
     if (is(kWemba))
         return sql.arg(QStringLiteral("il.REF1 AS ALTSKUNO, "), QStringLiteral(", il.ORDEREDQTY, il.REF1"),
                        QStringLiteral("c.CLIENTNAME, "), ordered, advised, QString(), QStringLiteral("c.CLIENTNAME, "));
@@ -81,15 +84,16 @@ QString L(const char *s)
 }
 
 // The header's caption and value pairs in two columns of rows.
-void addFields(TBandBuilder &b, double top, double left, const std::vector<TInvoiceField> &fields, double captionWidth = 28,
-               double valueWidth = 62)
+void addFields(TBandBuilder &b, double top, double left, const std::vector<TInvoiceField> &fields,
+               double captionWidth = 28, double valueWidth = 62)
 {
     double y = top;
     for (const TInvoiceField &f : fields) {
         b.Text(left, y, captionWidth, 4.5, L(f.caption)).Font(9, true);
-        auto v = b.Text(left + captionWidth, y, valueWidth, 4.5, QStringLiteral("[frxDeliveryHeader.%1]").arg(L(f.field)))
-                     .Name(QStringLiteral("mmHdr") + L(f.caption).remove(u' ').remove(u':'))
-                     .Font(9);
+        auto v =
+            b.Text(left + captionWidth, y, valueWidth, 4.5, QStringLiteral("[frxDeliveryHeader.%1]").arg(L(f.field)))
+                .Name(QStringLiteral("mmHdr") + L(f.caption).remove(u' ').remove(u':'))
+                .Font(9);
         if (f.format)
             v.Format(L(f.format));
         y += 4.5;
@@ -103,8 +107,8 @@ double printableWidth(bool landscape)
 
 // Page header, the line columns with their totals, and the signature.
 void addInvoice(TReportLayoutRegistry &registry, const char *name, const QString &title, bool landscape,
-                const std::vector<TInvoiceField> &left, const std::vector<TInvoiceField> &right, std::vector<TInvoiceColumn> columns,
-                bool secondLogo, bool stretchLines)
+                const std::vector<TInvoiceField> &left, const std::vector<TInvoiceField> &right,
+                std::vector<TInvoiceColumn> columns, bool secondLogo, bool stretchLines)
 {
     registry.Register(L(name), [=](TReportLayout &layout) {
         auto page = AddA4Page(layout, landscape);
@@ -116,7 +120,9 @@ void addInvoice(TReportLayoutRegistry &registry, const char *name, const QString
         if (secondLogo)
             h.Image(w - 40, 12, 40, 14, ReportLogo()).Name(QStringLiteral("picLogo2"));
         h.Text(45, 2, w - 100, 9, title).Name(QStringLiteral("mmTitle")).Font(16, true).Center();
-        h.Text(w - 55, 0, 55, 5, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]")).Name(QStringLiteral("mmPage")).Right();
+        h.Text(w - 55, 0, 55, 5, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]"))
+            .Name(QStringLiteral("mmPage"))
+            .Right();
         h.Text(w - 55, 5, 55, 5, QStringLiteral("Printed [DATE]")).Name(QStringLiteral("mmPrinted")).Right();
         addFields(h, 28, 0, left);
         addFields(h, 28, w / 2, right);
@@ -172,8 +178,8 @@ std::vector<TInvoiceField> baseLeft()
 
 std::vector<TInvoiceField> baseRight()
 {
-    return {{"Supplier:", "LOCATIONNAME1"},  {"Postal code:", "POSTALCODE"},   {"Address 1:", "ADDRESS1"},
-            {"Address 2:", "ADDRESS2"},      {"Address 3:", "ADDRESS3"},       {"Country code:", "COUNTRYCODE"},
+    return {{"Supplier:", "LOCATIONNAME1"}, {"Postal code:", "POSTALCODE"}, {"Address 1:", "ADDRESS1"},
+            {"Address 2:", "ADDRESS2"},     {"Address 3:", "ADDRESS3"},     {"Country code:", "COUNTRYCODE"},
             {"Telephone:", "TELEPHONE"}};
 }
 
@@ -196,8 +202,13 @@ void addPRX(TReportLayoutRegistry &registry)
         const double w = printableWidth(false);
         auto h = page.PageHeader(62).Name(QStringLiteral("PageHeader1"));
         h.Image(0, 0, 40, 18, ReportLogo()).Name(QStringLiteral("picLogo"));
-        h.Text(45, 2, w - 100, 9, QStringLiteral("Goods Received Note")).Name(QStringLiteral("mmTitle")).Font(16, true).Center();
-        h.Text(w - 55, 0, 55, 5, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]")).Name(QStringLiteral("mmPage")).Right();
+        h.Text(45, 2, w - 100, 9, QStringLiteral("Goods Received Note"))
+            .Name(QStringLiteral("mmTitle"))
+            .Font(16, true)
+            .Center();
+        h.Text(w - 55, 0, 55, 5, QStringLiteral("Page [PAGE#] of [TOTALPAGES#]"))
+            .Name(QStringLiteral("mmPage"))
+            .Right();
         h.Text(w - 55, 5, 55, 5, QStringLiteral("Printed [DATE]")).Name(QStringLiteral("mmPrinted")).Right();
         addFields(h, 28, 0,
                   {{"PO Number:", "PONO"},
@@ -211,10 +222,10 @@ void addPRX(TReportLayoutRegistry &registry)
                    {"3:", "REF3"},
                    {"Telephone:", "TELEPHONE"}});
         const TInvoiceColumn columns[] = {{"Supplier SKU", "SUPPLIERNAME", 40},
-                                   {" SKU", "SKUNO", 40},
-                                   {"Description", "STYLEDESC", 82},
-                                   {"Advised", "ORDEREDQTY", 20, true, true},
-                                   {"Received", "STAGEDQTY", 20, true, true}};
+                                          {" SKU", "SKUNO", 40},
+                                          {"Description", "STYLEDESC", 82},
+                                          {"Advised", "ORDEREDQTY", 20, true, true},
+                                          {"Received", "STAGEDQTY", 20, true, true}};
         auto d = page.MasterData(QStringLiteral("frxDeliveryLines"), 5);
         d.Band().Name(QStringLiteral("MasterData1"));
         auto ch = d.Header(6).Name(QStringLiteral("Header1")).ReprintOnNewPage();
@@ -252,7 +263,9 @@ void addPRX(TReportLayoutRegistry &registry)
         }
         auto pf = page.PageFooter(12).Name(QStringLiteral("PageFooter1"));
         pf.Image(0, 0, 30, 10, ReportLogo()).Name(QStringLiteral("picFooter"));
-        pf.Text(35, 3, w - 35, 5, QStringLiteral("Printed from Zarn5 warehouse management")).Name(QStringLiteral("mmPrintedFrom")).Font(7);
+        pf.Text(35, 3, w - 35, 5, QStringLiteral("Printed from Zarn5 warehouse management"))
+            .Name(QStringLiteral("mmPrintedFrom"))
+            .Font(7);
     });
 }
 
@@ -263,15 +276,15 @@ void RegisterDeliveryInvoiceLayouts(TReportLayoutRegistry &registry)
     using namespace delivery_invoice_detail;
     const QString title = QStringLiteral("DELIVERY INVOICE");
     const std::vector<TInvoiceColumn> base = {{"Customer", "CUSTOMERDESC", 30},
-                                       {" Att 1", "ITEMATT1", 18},
-                                       {" Style", "STYLENO", 22},
-                                       {" Style Description", "STYLEDESC", 40},
-                                       {" Colour", "COLOURDESC", 18},
-                                       {" Size", "SIZEDESC", 14},
-                                       {" SKU", "SKUNO", 24},
-                                       {"Received", "RECEIVEDQTY", 12, true, true},
-                                       {"Staged", "STAGEDQTY", 12, true, true},
-                                       {"Var", "VARQTY", 12, true, true}};
+                                              {" Att 1", "ITEMATT1", 18},
+                                              {" Style", "STYLENO", 22},
+                                              {" Style Description", "STYLEDESC", 40},
+                                              {" Colour", "COLOURDESC", 18},
+                                              {" Size", "SIZEDESC", 14},
+                                              {" SKU", "SKUNO", 24},
+                                              {"Received", "RECEIVEDQTY", 12, true, true},
+                                              {"Staged", "STAGEDQTY", 12, true, true},
+                                              {"Var", "VARQTY", 12, true, true}};
     addInvoice(registry, kBase, title, false, baseLeft(), baseRight(), base, false, false);
 
     std::vector<TInvoiceField> vorlaRight = baseRight();

@@ -21,9 +21,8 @@ std::vector<TReportLine> linesOf(const TRenderedPage &page)
     for (const TRenderedItem &i : page.items)
         if (i.kind == TRenderedKind::Text && !i.text.trimmed().isEmpty())
             items.push_back(&i);
-    std::stable_sort(items.begin(), items.end(), [](const TRenderedItem *a, const TRenderedItem *b) {
-        return a->rect.top() < b->rect.top();
-    });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const TRenderedItem *a, const TRenderedItem *b) { return a->rect.top() < b->rect.top(); });
     std::vector<TReportLine> lines;
     double top = -1e9;
     for (const TRenderedItem *i : items) {
@@ -34,8 +33,9 @@ std::vector<TReportLine> linesOf(const TRenderedPage &page)
         lines.back().push_back(i);
     }
     for (TReportLine &l : lines)
-        std::stable_sort(l.begin(), l.end(),
-                         [](const TRenderedItem *a, const TRenderedItem *b) { return a->rect.left() < b->rect.left(); });
+        std::stable_sort(l.begin(), l.end(), [](const TRenderedItem *a, const TRenderedItem *b) {
+            return a->rect.left() < b->rect.left();
+        });
     return lines;
 }
 
@@ -72,7 +72,8 @@ QString ReportHtml(const TRenderedReport &report, const QString &title)
 {
     return QStringLiteral("<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>") + title.toHtmlEscaped() +
            QStringLiteral("</title></head><body><pre>\n") +
-           ReportPlainText(report).toHtmlEscaped().replace(u'\f', QString()) + QStringLiteral("\n</pre></body></html>\n");
+           ReportPlainText(report).toHtmlEscaped().replace(u'\f', QString()) +
+           QStringLiteral("\n</pre></body></html>\n");
 }
 
 QString ReportRtf(const TRenderedReport &report)

@@ -77,8 +77,8 @@ protected:
     {
         testdb::exec("insert into deliveryline (deliveryid, intakelineid, trantypeid, trandate, tranuid, huid, huno, "
                      "palletno, itemid, receivedqty, stackedqty, stagedqty) values (" +
-                     num(d.id) + ", " + num(intakeLineId) + ", 104, now(), 0, " + (huId ? num(huId) : "null") +
-                     ", " + (huId ? "(select huno from huheader where huid = " + num(huId) + ")" : "null") + ", " +
+                     num(d.id) + ", " + num(intakeLineId) + ", 104, now(), 0, " + (huId ? num(huId) : "null") + ", " +
+                     (huId ? "(select huno from huheader where huid = " + num(huId) + ")" : "null") + ", " +
                      (palletNo.empty() ? std::string("null") : quoted(palletNo)) + ", " + num(itemId) + ", " +
                      num(qty) + ", " + num(qty) + ", " + num(qty) + ")");
     }

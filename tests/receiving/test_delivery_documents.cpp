@@ -65,8 +65,8 @@ TEST_F(DeliveryInvoice, TheLayoutFollowsTheClientOfTheDeliverysOrder)
     struct Case {
         const char *layout;
         const char *title;
-        const char *own;      // an element no other layout has
-        const char *ownText;  // its text, when it has one to check
+        const char *own;     // an element no other layout has
+        const char *ownText; // its text, when it has one to check
         bool landscape;
     };
     const Case cases[] = {
@@ -78,17 +78,18 @@ TEST_F(DeliveryInvoice, TheLayoutFollowsTheClientOfTheDeliverysOrder)
         {"frxDeliveryInvoiceWemba", "DELIVERY INVOICE", "mmALTSKUNO", "ALT-7", true},
     };
     testdb::exec("update productmaster set costprice = 2.5, suppliername = 'Acme Mills' where productid = "
-                 "(select productid from items where itemid = " + num(itemA) + ")");
+                 "(select productid from items where itemid = " +
+                 num(itemA) + ")");
     for (const Case &c : cases) {
-        received(c.layout);
         SCOPED_TRACE(c.layout);
-        const Delivery &d = Delivery{m_deliveries.back(), m_pos.back(), 0};
+        const Delivery d = received(c.layout);
         ASSERT_TRUE(print(d)) << messages->last().toStdString();
         const TRenderedPage &page = shown.back().pages.front();
         EXPECT_EQ(texts("mmTitle"), QStringList{QLatin1String(c.title)});
         ASSERT_NE(page.Find(QLatin1String(c.own)), nullptr);
-        if (c.ownText)
+        if (c.ownText) {
             EXPECT_EQ(page.Find(QLatin1String(c.own))->text, QLatin1String(c.ownText));
+        }
         EXPECT_EQ(page.landscape, c.landscape);
         const bool vorla = QString::fromLatin1(c.layout).compare("frxDeliveryInvoiceVorla", Qt::CaseInsensitive) == 0;
         EXPECT_EQ(page.Find(QStringLiteral("picLogo2")) != nullptr, vorla);
@@ -128,7 +129,8 @@ TEST_F(DeliveryInvoice, PRXPrintsItsSignatureBlockAtTheFootOfTheLastPage)
     // Right above the page footer, far below the one line of the list.
     EXPECT_GT(date->rect.top(), 200.0);
     EXPECT_LT(date->rect.bottom(), footer->rect.top());
-    EXPECT_TRUE(QDateTime::fromString(date->text, QStringLiteral("dd/MM/yyyy hh:mm")).isValid()) << date->text.toStdString();
+    EXPECT_TRUE(QDateTime::fromString(date->text, QStringLiteral("dd/MM/yyyy hh:mm")).isValid())
+        << date->text.toStdString();
 }
 
 TEST_F(DeliveryInvoice, FailuresShowInABoxAndKeepTheReason)
@@ -211,7 +213,8 @@ class ContainerReceipt : public deliverydocs::DocumentsFixture
 {
 protected:
     // A unit of the delivery with its carton notes, booked on the container.
-    int carton(const Delivery &d, const std::string &container, const char *caseNo, const char *batch, const char *model)
+    int carton(const Delivery &d, const std::string &container, const char *caseNo, const char *batch,
+               const char *model)
     {
         const int u = unit(d);
         testdb::exec("update huheader set note1 = " + quoted(caseNo) + ", note2 = " + quoted(batch) +

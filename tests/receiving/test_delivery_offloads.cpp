@@ -21,18 +21,23 @@ protected:
         DocumentsFixture::SetUp();
         d = clientDelivery(layoutClient("frxDeliveryInvoice"));
         testdb::exec("update deliveryheader set ref1 = 'TRK-1', arrivaldate = timestamp '2026-03-04 05:06:07' "
-                     "where deliveryid = " + num(d.id));
+                     "where deliveryid = " +
+                     num(d.id));
     }
 
     int offload(const std::string &loadNo, int boxes = 5)
     {
         return stockfixture::scalarInt(
             "insert into deliveryoffloads (loadid, loadno, deliveryid, sealno, advisedqty, boxcount, createuid) values "
-            "(nextval('gen_loadid'), '" + loadNo + "', " + num(d.id) + ", 'S-" + loadNo + "', 6, " + num(boxes) +
-            ", " + num(kClerk) + ") returning loadid");
+            "(nextval('gen_loadid'), '" +
+            loadNo + "', " + num(d.id) + ", 'S-" + loadNo + "', 6, " + num(boxes) + ", " + num(kClerk) +
+            ") returning loadid");
     }
 
-    int count() { return stockfixture::scalarInt("select count(*) from deliveryoffloads where deliveryid = " + num(d.id)); }
+    int count()
+    {
+        return stockfixture::scalarInt("select count(*) from deliveryoffloads where deliveryid = " + num(d.id));
+    }
 
     std::unique_ptr<TfrmDeliveryOffloads> open()
     {
@@ -127,10 +132,12 @@ TEST_F(DeliveryOffloadsScreen, AddCancelAddProposesTheNextKeyAndSaveWritesTheRow
     EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
     EXPECT_TRUE(f->Changed);
     EXPECT_FALSE(f->pnlEdit()->isVisible());
-    EXPECT_EQ(testdb::scalar("select loadid || '|' || loadno || '|' || coalesce(sealno, '-') || '|' || boxcount || '|' || "
-                             "advisedqty || '|' || reference1 || '|' || coalesce(reference2, '-') || '|' || createuid "
-                             "from deliveryoffloads where deliveryid = " + num(d.id)),
-              num(second) + "|L-7|-|12|14|R1|-|" + num(kClerk));
+    EXPECT_EQ(
+        testdb::scalar("select loadid || '|' || loadno || '|' || coalesce(sealno, '-') || '|' || boxcount || '|' || "
+                       "advisedqty || '|' || reference1 || '|' || coalesce(reference2, '-') || '|' || createuid "
+                       "from deliveryoffloads where deliveryid = " +
+                       num(d.id)),
+        num(second) + "|L-7|-|12|14|R1|-|" + num(kClerk));
     EXPECT_EQ(f->dtOffLoads()->RecordCount(), 1);
     EXPECT_EQ(f->dtOffLoads()->FieldByName("CREATEUSERNAME").AsString(), "Cor Clerk");
 }
@@ -148,9 +155,11 @@ TEST_F(DeliveryOffloadsScreen, EditUpdatesTheCurrentRowUnderTheSavingUser)
     edit(*f, "edtBoxCount")->setText("9");
     core->User().FUID = kUser;
     button(*f, "btnSave")->click();
-    EXPECT_EQ(testdb::scalar("select coalesce(sealno, '-') || '|' || boxcount || '|' || createuid from deliveryoffloads "
-                             "where loadid = " + num(load)),
-              "-|9|" + num(kUser));
+    EXPECT_EQ(
+        testdb::scalar("select coalesce(sealno, '-') || '|' || boxcount || '|' || createuid from deliveryoffloads "
+                       "where loadid = " +
+                       num(load)),
+        "-|9|" + num(kUser));
     EXPECT_EQ(count(), 2);
 }
 
