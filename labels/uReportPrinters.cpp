@@ -13,7 +13,7 @@
 namespace {
 
 template <class Work>
-bool inTransaction(TPgQuery &query, Work &&work)
+bool inPrinterTransaction(TPgQuery &query, Work &&work)
 {
     TQueryTransaction transaction = StartQueryTransaction(query, false);
     work();
@@ -108,7 +108,7 @@ bool TCReportPrinters::SavePrinter(const QString &editMode, const TReportPrinter
     if (editing && !Confirm(QStringLiteral("Commit your changes?")))
         return false;
     try {
-        return inTransaction(FQuery, [&] {
+        return inPrinterTransaction(FQuery, [&] {
             prepare(FQuery, editing ? QStringLiteral("update REPORTPRINTERS set PRINTERNAME = :PRINTERNAME, "
                                                      "PRINTERDESC = :PRINTERDESC where PRINTERCODE = :PRINTERCODE")
                                     : QStringLiteral("insert into REPORTPRINTERS (PRINTERCODE, PRINTERNAME, "
@@ -130,7 +130,7 @@ bool TCReportPrinters::DeletePrinter(const QString &printerCode)
 {
     if (!Confirm(QStringLiteral("Are you sure you want to delete the printer?")))
         return false;
-    return inTransaction(FQuery, [&] {
+    return inPrinterTransaction(FQuery, [&] {
         prepare(FQuery, QStringLiteral("select count(*) from REPORTSPOOL where PRINTERCODE = :PRINTERCODE"));
         FQuery.ParamByName("PRINTERCODE").SetAsString(printerCode);
         FQuery.Execute();
@@ -148,7 +148,7 @@ bool TCReportPrinters::ClearPrintQueue(const QString &printerCode)
 {
     if (!Confirm(QStringLiteral("Are you sure you want clear the print qeue for this printer?")))
         return false;
-    return inTransaction(FQuery, [&] {
+    return inPrinterTransaction(FQuery, [&] {
         prepare(FQuery, QStringLiteral("delete from REPORTSPOOL where PRINTERCODE = :PRINTERCODE"));
         FQuery.ParamByName("PRINTERCODE").SetAsString(printerCode);
         FQuery.Execute();
@@ -168,7 +168,7 @@ bool TCReportPrinters::SaveReport(const QString &editMode, int &reportID, const 
     const bool keep = editing && data == QLatin1String(kKeepReportData);
     // Read before the transaction: an unreadable file writes nothing.
     const QString layout = keep ? QString() : ReadReportFile(data);
-    return inTransaction(FQuery, [&] {
+    return inPrinterTransaction(FQuery, [&] {
         if (!editing) {
             prepare(FQuery, QStringLiteral("insert into REPORTS (REPORTCODE, REPORTDESC, REPORTDATA) "
                                            "values (:REPORTCODE, :REPORTDESC, :REPORTDATA) returning REPORTID"));
@@ -198,7 +198,7 @@ bool TCReportPrinters::DeleteReport(int reportID)
 {
     if (!Confirm(QStringLiteral("Are you sure you want to delete the report?")))
         return false;
-    return inTransaction(FQuery, [&] {
+    return inPrinterTransaction(FQuery, [&] {
         for (const char *table : {"REPORTROUTES", "REPORTS"}) {
             prepare(FQuery, QStringLiteral("delete from %1 where REPORTID = :REPORTID").arg(QLatin1String(table)));
             FQuery.ParamByName("REPORTID").SetAsInteger(reportID);
@@ -214,7 +214,7 @@ bool TCReportPrinters::AddRoute(int reportID, const QString &printedFrom, const 
     if (printerCode.trimmed().isEmpty())
         return refused("Please select a printer where this report should print to.");
     try {
-        return inTransaction(FQuery, [&] {
+        return inPrinterTransaction(FQuery, [&] {
             prepare(FQuery, QStringLiteral("insert into REPORTROUTES (PRINTEDFROM, REPORTID, PRINTERCODE) "
                                            "values (:PRINTEDFROM, :REPORTID, :PRINTERCODE)"));
             FQuery.ParamByName("PRINTEDFROM").SetAsString(printedFrom);
@@ -235,7 +235,7 @@ bool TCReportPrinters::RemoveRoute(int reportRouteID)
 {
     if (!Confirm(QStringLiteral("Are you sure you want to delete the route for this report?")))
         return false;
-    return inTransaction(FQuery, [&] {
+    return inPrinterTransaction(FQuery, [&] {
         prepare(FQuery, QStringLiteral("delete from REPORTROUTES where REPORTROUTEID = :REPORTROUTEID"));
         FQuery.ParamByName("REPORTROUTEID").SetAsInteger(reportRouteID);
         FQuery.Execute();

@@ -8,15 +8,27 @@
 #include "receiving/ufrmDeliveryOffloads.h"
 #include "receiving/ufrmEditPO.h"
 #include "receiving/ufrmEditRouteTypes.h"
+#include "receiving/ufrmEditDelivery.h"
+#include "receiving/ufrmIntake.h"
 #include "receiving/ufrmRejectStock.h"
 #include "receiving/ufrmRepDeliveryContainerReceipt.h"
 #include "receiving/ufrmRepDeliveryInvoice.h"
+#include "receiving/uReceiveHU.h"
+#include "receiving/ufrmProcessDeliveryByItem.h"
+#include "receiving/ufrmProcessDeliveryByPallet.h"
+#include "core/shell/udmMain.h"
+#include "platform/db/pgquery.h"
 
 void RegisterReceivingScreens(TScreenRegistry &registry)
 {
     registry.registerScreen(QStringLiteral("TfrmAutoRoute"), &TfrmBase::CreateScreen<TfrmAutoRoute>);
     registry.registerScreen(QStringLiteral("TfrmEditPO"), &TfrmBase::CreateScreen<TfrmEditPO>);
     registry.registerScreen(QStringLiteral("TfrmDeliveries"), &TfrmBase::CreateScreen<TfrmDeliveries>);
+    // Intake enquiry, and the delivery editor behind "Edit delivery" of the delivery list.
+    registry.registerScreen(QStringLiteral("TfrmIntake"), &TfrmBase::CreateScreen<TfrmIntake>);
+    DeliveryActionHooks()[QStringLiteral("EditDelivery")] = [](const TDeliveryActionContext &c) {
+        return TfrmEditDelivery::EditFromDeliveryList(c.Owner, c.DeliveryID, c.POID, c.PONo, c.StatusID == 1042);
+    };
 
     // Correction and rejection of received stock: the delivery list's stock actions; the
     // HU enquiry opens the rejection by its class name.
@@ -29,4 +41,26 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
     DeliveryActionHooks()[QStringLiteral("PrintDeliveryInvoice")] = &OpenDeliveryInvoice;
     DeliveryActionHooks()[QStringLiteral("DeliveryOffloads")] = &OpenDeliveryOffloads;
     DeliveryActionHooks()[QStringLiteral("AutoReceiveASNDelivery")] = &AutoReceiveASNDelivery;
+
+    // Receiving a delivery unit by unit, opened from the delivery list.
+    DeliveryActionHooks()[QStringLiteral("ProcessDeliveryByPallet")] = [](const TDeliveryActionContext &c) {
+        TPgQuery query(&dmMain->dbMain(), nullptr);
+        bool mixed = false, over = false, combine = false;
+        TCReceiveHU::ReadDeliveryFlags(query, c.DeliveryID, mixed, over, combine);
+        TfrmProcessDeliveryByPallet screen(c.Owner);
+        screen.Open(c.DeliveryID, c.POID, mixed, over, combine);
+        screen.exec();
+        return true;
+    };
+    DeliveryActionHooks()[QStringLiteral("ProcessDeliveryByItem")] = [](const TDeliveryActionContext &c) {
+        TPgQuery query(&dmMain->dbMain(), nullptr);
+        bool mixed = false, over = false, combine = false;
+        TCReceiveHU::ReadDeliveryFlags(query, c.DeliveryID, mixed, over, combine);
+        TfrmProcessDeliveryByItem screen(c.Owner);
+        if (!screen.Opened())
+            return false;
+        screen.Open(c.DeliveryID, c.POID, mixed, over, combine);
+        screen.ShowModal();
+        return true;
+    };
 }

@@ -2,11 +2,22 @@
 
 #include "core/grid/uGridTools.h"
 #include "core/shell/uScreenRegistry.h"
+#include "platform/db/pgquery.h"
 #include "reports/uFlexCel.h"
+#include "reports/uFlexCelReports.h"
+#include "setup/uProductMasterExtract.h"
 
 void RegisterReportsScreens(TScreenRegistry &registry)
 {
     (void)registry;
     // The main window's Edit > Export writes through this library's workbook writer.
     SetGridExporter(&ExportGridThroughDisplay);
+    // The product master screen of the setup library writes its extract through here.
+    SetProductMasterExtractor([](TPgQuery &query, TCEventDisplay &display, QString &error) {
+        TFlexCelReports report(*query.Connection());
+        BindEventDisplay(report, display);
+        const bool ok = report.ReportProductMasterExtract(query);
+        error = report.LastError;
+        return ok;
+    });
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-QCheckBox *MakeCheck(QWidget *owner, const char *name, const QString &caption)
+QCheckBox *MakeAreaCheck(QWidget *owner, const char *name, const QString &caption)
 {
     auto *box = new QCheckBox(caption, owner);
     box->setObjectName(QLatin1String(name));
@@ -66,15 +66,15 @@ TfrmEditArea::TfrmEditArea(QWidget *owner) : QDialog(owner)
     FAreaType = MakeCombo(this, "cmbAreaType");
     FDepartment = MakeCombo(this, "cmbDepartment");
 
-    FActiveTable = MakeCheck(this, "chkActiveTable", QStringLiteral("Active table"));
-    FPutaway = MakeCheck(this, "chkPutawayArea", QStringLiteral("Put-away area"));
-    FCombine = MakeCheck(this, "chkCombineArea", QStringLiteral("Combine area"));
-    FCombineRequired = MakeCheck(this, "chkCombineAreaRequired", QStringLiteral("Required"));
-    FConfirm = MakeCheck(this, "chkConfirmArea", QStringLiteral("Confirm area"));
-    FAutoShip = MakeCheck(this, "chkAutoShipArea", QStringLiteral("Auto-ship area"));
-    FOnOrder = MakeCheck(this, "chkOnOrderArea", QStringLiteral("On-Order area"));
-    FFlowThrough = MakeCheck(this, "chkFlowThroughArea", QStringLiteral("Flow Through area"));
-    FAllowAdHoc = MakeCheck(this, "chkAllowAdHocMovements", QStringLiteral("Allow Ad-Hoc movements from this area"));
+    FActiveTable = MakeAreaCheck(this, "chkActiveTable", QStringLiteral("Active table"));
+    FPutaway = MakeAreaCheck(this, "chkPutawayArea", QStringLiteral("Put-away area"));
+    FCombine = MakeAreaCheck(this, "chkCombineArea", QStringLiteral("Combine area"));
+    FCombineRequired = MakeAreaCheck(this, "chkCombineAreaRequired", QStringLiteral("Required"));
+    FConfirm = MakeAreaCheck(this, "chkConfirmArea", QStringLiteral("Confirm area"));
+    FAutoShip = MakeAreaCheck(this, "chkAutoShipArea", QStringLiteral("Auto-ship area"));
+    FOnOrder = MakeAreaCheck(this, "chkOnOrderArea", QStringLiteral("On-Order area"));
+    FFlowThrough = MakeAreaCheck(this, "chkFlowThroughArea", QStringLiteral("Flow Through area"));
+    FAllowAdHoc = MakeAreaCheck(this, "chkAllowAdHocMovements", QStringLiteral("Allow Ad-Hoc movements from this area"));
 
     FMaxPallets = new QSpinBox(this);
     FMaxPallets->setObjectName(QStringLiteral("seMaxPalletsPerBin"));
@@ -83,7 +83,7 @@ TfrmEditArea::TfrmEditArea(QWidget *owner) : QDialog(owner)
     // The ad-hoc panel: the route switch and, inside it, the routing panel.
     FAdHocPanel = new QWidget(this);
     FAdHocPanel->setObjectName(QStringLiteral("pnlAdHoc"));
-    FAutoGenRoute = MakeCheck(FAdHocPanel, "chkAutoGenerateRoute", QString());
+    FAutoGenRoute = MakeAreaCheck(FAdHocPanel, "chkAutoGenerateRoute", QString());
     FAutoGenLabel = new QLabel(QStringLiteral("Auto-generate route to target areas for adhoc moves"), FAdHocPanel);
     FAutoGenLabel->setObjectName(QStringLiteral("lblAutoGenerateRoute"));
     FAutoGenLabel->installEventFilter(this);

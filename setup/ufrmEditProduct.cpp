@@ -2,7 +2,6 @@
 
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/dialogs/uPrompts.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/util/uScale.h"
@@ -10,6 +9,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "setup/uProducts.h"
+#include "setup/uScaleCapture.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -364,78 +364,22 @@ void TfrmEditProduct::SaveClick()
     accept();
 }
 
-int TfrmEditProduct::AskUnitCount(bool exactlyOne)
-{
-    QString answer;
-    if (InputText(answer, QStringLiteral("Count units"), QStringLiteral("How many units are on the scale?"),
-                  QStringLiteral("1")) != mrOk)
-        return 0;
-    bool ok = false;
-    const int count = answer.trimmed().toInt(&ok);
-    if (!ok) {
-        ShowError(QStringLiteral("Invalid quantity"));
-        return 0;
-    }
-    if (exactlyOne && count != 1) {
-        ShowError(QStringLiteral("Invalid quantity - cannot be more or less than 1."));
-        return 0;
-    }
-    if (count <= 0) {
-        ShowError(QStringLiteral("Invalid quantity - cannot zero or less"));
-        return 0;
-    }
-    return count;
-}
-
 void TfrmEditProduct::GetWeightClick()
 {
-    if (MessageDlg(QStringLiteral("Please place the product on the scale and press 'OK'."),
-                   TMsgDlgType::mtInformation, TMsgDlgButtons::mbOKCancel) != mrOk)
-        return;
-    TScale scale;
-    scale.Port = ScalePort;
-    if (!scale.GetWeight()) {
-        ShowError(scale.LastError);
-        return;
-    }
-    if (scale.Weight < 0.05) {
-        ShowError(QStringLiteral("Invalid weight: ") + QString::number(scale.Weight) +
-                  QStringLiteral("kg. Please re-weigh the product."));
-        return;
-    }
-    const int count = AskUnitCount(false);
-    if (count <= 0)
-        return;
-    FEdits.value(QStringLiteral("PRODUCTWEIGHT"))->setText(QString::number(scale.Weight / count, 'f', 2));
+    TScaleCapture capture;
+    if (CaptureProductWeight(ScalePort, capture))
+        FEdits.value(QStringLiteral("PRODUCTWEIGHT"))->setText(capture.Weight);
 }
 
 void TfrmEditProduct::GetWeightAndDimensionClick()
 {
-    if (MessageDlg(QStringLiteral("Please place the product on the scale/dimensioner and press 'OK'."),
-                   TMsgDlgType::mtInformation, TMsgDlgButtons::mbOKCancel) != mrOk)
+    TScaleCapture capture;
+    if (!CaptureProductWeightAndDimensions(ScalePort, capture))
         return;
-    TScale scale;
-    scale.Port = ScalePort;
-    if (!scale.GetWeightAndDimensions()) {
-        ShowError(scale.LastError);
-        return;
-    }
-    if (scale.Weight < 0.05) {
-        ShowError(QStringLiteral("Invalid weight: ") + QString::number(scale.Weight) +
-                  QStringLiteral("kg. Please re-weigh the product."));
-        return;
-    }
-    if (scale.Cube < 0) {
-        ShowError(QStringLiteral("Invalid cube: ") + QString::number(scale.Cube) +
-                  QStringLiteral("mm\u00B2. Please re-dimension the product."));
-        return;
-    }
-    if (AskUnitCount(true) != 1)
-        return;
-    FEdits.value(QStringLiteral("PRODUCTWEIGHT"))->setText(QString::number(scale.Weight, 'f', 2));
-    FEdits.value(QStringLiteral("PRODUCTLENGTH"))->setText(QString::number(scale.Length, 'f', 2));
-    FEdits.value(QStringLiteral("PRODUCTWIDTH"))->setText(QString::number(scale.Width, 'f', 2));
-    FEdits.value(QStringLiteral("PRODUCTHEIGHT"))->setText(QString::number(scale.Height, 'f', 2));
+    FEdits.value(QStringLiteral("PRODUCTWEIGHT"))->setText(capture.Weight);
+    FEdits.value(QStringLiteral("PRODUCTLENGTH"))->setText(capture.Length);
+    FEdits.value(QStringLiteral("PRODUCTWIDTH"))->setText(capture.Width);
+    FEdits.value(QStringLiteral("PRODUCTHEIGHT"))->setText(capture.Height);
     // Set last, so the scale's own cube stands rather than the one computed from the measures.
-    FEdits.value(QStringLiteral("PRODUCTCUBE"))->setText(QString::number(scale.Cube, 'f', 8));
+    FEdits.value(QStringLiteral("PRODUCTCUBE"))->setText(capture.Cube);
 }

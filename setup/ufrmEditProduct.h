@@ -53,8 +53,6 @@ private:
     void LoadProduct();
     void SelectLotDimension(int dimensionID);
     void UpdateCube();
-    // The count on the scale, or 0 when cancelled or refused (the refusal shown).
-    int AskUnitCount(bool exactlyOne);
 
     TPgQuery *FQuery = nullptr;
     QString FMode = QStringLiteral("ADD");

@@ -22,7 +22,7 @@ namespace {
 
 enum TFieldKind { fkText, fkBin, fkArea, fkList };
 
-struct TFieldSpec {
+struct TTouchFieldSpec {
     TTouchField Field;
     const char *Name;
     const char *Caption;
@@ -34,7 +34,7 @@ struct TFieldSpec {
 struct TGroupSpec {
     const char *Name;
     const char *Caption;
-    std::initializer_list<TFieldSpec> Fields;
+    std::initializer_list<TTouchFieldSpec> Fields;
 };
 
 const TGroupSpec Groups[] = {
@@ -93,7 +93,7 @@ TfrmEditTouchScreenSettings::TfrmEditTouchScreenSettings(QWidget *owner) : QDial
         box->setObjectName(QLatin1String(group.Name));
         auto *grid = new QGridLayout(box);
         int row = 0;
-        for (const TFieldSpec &entry : group.Fields) {
+        for (const TTouchFieldSpec &entry : group.Fields) {
             auto *edit = new QLineEdit(box);
             edit->setObjectName(QLatin1String(entry.Name));
             if (entry.MaxLength > 0)

@@ -26,7 +26,7 @@ namespace {
 
 const QString kAll = QStringLiteral("[all]");
 
-QString Flat(QString text)
+QString RatioFlat(QString text)
 {
     return text.replace(QLatin1Char('\r'), QString()).replace(QLatin1Char('\n'), QLatin1Char(' '));
 }
@@ -63,7 +63,7 @@ void OpenKeeping(TPgQuery &query, const QString &sql, const QList<std::pair<cons
         afterScroll(query);
 }
 
-const std::initializer_list<TGridColumnSpec> kItemColumns = {
+const std::initializer_list<TGridColumnSpec> kRatioItemColumns = {
     {QStringLiteral("CLIENTDESC"), QStringLiteral("Client"), 100},
     {QStringLiteral("CUSTOMERDESC"), QStringLiteral("Customer"), 100},
     {QStringLiteral("ITEMATT1"), QStringLiteral("ItemAtt1"), 70},
@@ -175,7 +175,7 @@ void TfrmItemRatios::BuildItemTab(int index, QWidget *page)
     layout->addWidget(t.Filters);
 
     const TDataGrid items = MakeDataGrid(page, &dmMain->dbMain(), index == 0 ? "dtItems1" : "dtItems2",
-                                         index == 0 ? "grdItems1" : "grdItems2", kItemColumns);
+                                         index == 0 ? "grdItems1" : "grdItems2", kRatioItemColumns);
     t.Items = items.Query;
     t.ItemsGrid = items.Grid;
     t.ItemsGrid->SetMultiSelect(index == 0);
@@ -262,7 +262,7 @@ void TfrmItemRatios::BuildViewTab(QWidget *page)
     buttons->addWidget(t.Show);
     buttons->addStretch(1);
     layout->addLayout(buttons);
-    QList<TGridColumnSpec> columns(kItemColumns);
+    QList<TGridColumnSpec> columns(kRatioItemColumns);
     columns << TGridColumnSpec{QStringLiteral("DIMENSIONCODE"), QStringLiteral("Dimension"), 80}
             << TGridColumnSpec{QStringLiteral("DIMLENGTH"), QStringLiteral("Length"), 60}
             << TGridColumnSpec{QStringLiteral("DIMWIDTH"), QStringLiteral("Width"), 60}
@@ -339,8 +339,8 @@ void TfrmItemRatios::CriteriaClick(int tab)
         TfrmSelectionCriteria *d = Criteria(tab);
         if (d->ShowModal() != mrOk)
             return;
-        FTabs[tab].Custom->setText(Flat(d->Criteria().ReadableText()));
-        FTabs[tab].CriteriaText = Flat(d->Criteria().CriteriaText());
+        FTabs[tab].Custom->setText(RatioFlat(d->Criteria().ReadableText()));
+        FTabs[tab].CriteriaText = RatioFlat(d->Criteria().CriteriaText());
     });
 }
 

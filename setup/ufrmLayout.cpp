@@ -61,7 +61,7 @@ TDBGrid *MakeGrid(QWidget *owner, const char *name, TDataSource *source, std::in
     return grid;
 }
 
-QString Text(TPgQuery *q, const char *field)
+QString LayoutText(TPgQuery *q, const char *field)
 {
     return q->FieldByName(field).AsString();
 }
@@ -71,7 +71,7 @@ int Int(TPgQuery *q, const char *field)
     return q->FieldByName(field).IsNull() ? 0 : q->FieldByName(field).AsInteger();
 }
 
-bool Flag(TPgQuery *q, const char *field)
+bool LayoutFlag(TPgQuery *q, const char *field)
 {
     return Int(q, field) == 1;
 }
@@ -337,19 +337,19 @@ void TfrmLayout::ClearRule()
 void TfrmLayout::grdBuildingsEnter()
 {
     if (HasRows(FBuildings))
-        LoadSlottingRule(1, Int(FBuildings, "BUILDINGID"), Text(FBuildings, "BUILDINGDESC"));
+        LoadSlottingRule(1, Int(FBuildings, "BUILDINGID"), LayoutText(FBuildings, "BUILDINGDESC"));
 }
 
 void TfrmLayout::grdAreasEnter()
 {
     if (HasRows(FAreas))
-        LoadSlottingRule(2, Int(FAreas, "AREAID"), Text(FAreas, "AREANO"));
+        LoadSlottingRule(2, Int(FAreas, "AREAID"), LayoutText(FAreas, "AREANO"));
 }
 
 void TfrmLayout::grdBinsEnter()
 {
     if (HasRows(FBins) && FBins->FieldCount() > 0)
-        LoadSlottingRule(3, Int(FBins, "BINID"), Text(FBins, "BINNO"));
+        LoadSlottingRule(3, Int(FBins, "BINID"), LayoutText(FBins, "BINNO"));
 }
 
 void TfrmLayout::LoadSlottingRule(int targetType, int targetID, const QString &text)
@@ -423,15 +423,15 @@ void TfrmLayout::mnuEditBuildingClick()
             return;
         TBuildingRecord b;
         b.BuildingID = Int(FBuildings, "BUILDINGID");
-        b.BuildingNo = Text(FBuildings, "BUILDINGNO");
-        b.BuildingDesc = Text(FBuildings, "BUILDINGDESC");
+        b.BuildingNo = LayoutText(FBuildings, "BUILDINGNO");
+        b.BuildingDesc = LayoutText(FBuildings, "BUILDINGDESC");
         for (int i = 0; i < 5; ++i)
             b.Address[i] = FBuildings->FieldByName(QStringLiteral("ADDRESS%1").arg(i + 1)).AsString();
-        b.PostalCode = Text(FBuildings, "POSTALCODE");
-        b.Contact = Text(FBuildings, "CONTACT");
-        b.Telephone = Text(FBuildings, "TELEPHONE");
-        b.Fax = Text(FBuildings, "FAX");
-        b.Email = Text(FBuildings, "EMAIL");
+        b.PostalCode = LayoutText(FBuildings, "POSTALCODE");
+        b.Contact = LayoutText(FBuildings, "CONTACT");
+        b.Telephone = LayoutText(FBuildings, "TELEPHONE");
+        b.Fax = LayoutText(FBuildings, "FAX");
+        b.Email = LayoutText(FBuildings, "EMAIL");
         TfrmEditBuilding editor(this);
         editor.Prepare(QStringLiteral("EDIT"), b);
         if (editor.exec() == QDialog::Accepted)
@@ -474,21 +474,21 @@ void TfrmLayout::mnuEditAreaClick()
         TAreaRecord a;
         a.BuildingID = Int(FBuildings, "BUILDINGID");
         a.AreaID = Int(FAreas, "AREAID");
-        a.AreaNo = Text(FAreas, "AREANO");
-        a.AreaDesc = Text(FAreas, "AREADESC");
+        a.AreaNo = LayoutText(FAreas, "AREANO");
+        a.AreaDesc = LayoutText(FAreas, "AREADESC");
         a.AreaTypeID = Int(FAreas, "AREATYPEID");
         a.SourceAreaID = Int(FAreas, "SOURCEAREAID");
-        a.DepartmentNo = Text(FAreas, "DEPARTMENTNO");
-        a.ActiveTable = Flag(FAreas, "ACTIVETABLE");
-        a.PutawayArea = Flag(FAreas, "PUTAWAYAREA");
-        a.CombineArea = Flag(FAreas, "COMBINEAREA");
-        a.CombineAreaRequired = Flag(FAreas, "COMBINEAREAREQUIRED");
-        a.ConfirmArea = Flag(FAreas, "CONFIRMAREA");
-        a.AutoShipArea = Flag(FAreas, "AUTOSHIPAREA");
-        a.OnOrderArea = Flag(FAreas, "ONORDERAREA");
-        a.FlowThroughArea = Flag(FAreas, "FLOWTHROUGHAREA");
-        a.AllowAdHocMovements = Flag(FAreas, "ALLOWADHOCMOVEMENTS");
-        a.AutoGenRoutes = Flag(FAreas, "AUTOGENROUTES");
+        a.DepartmentNo = LayoutText(FAreas, "DEPARTMENTNO");
+        a.ActiveTable = LayoutFlag(FAreas, "ACTIVETABLE");
+        a.PutawayArea = LayoutFlag(FAreas, "PUTAWAYAREA");
+        a.CombineArea = LayoutFlag(FAreas, "COMBINEAREA");
+        a.CombineAreaRequired = LayoutFlag(FAreas, "COMBINEAREAREQUIRED");
+        a.ConfirmArea = LayoutFlag(FAreas, "CONFIRMAREA");
+        a.AutoShipArea = LayoutFlag(FAreas, "AUTOSHIPAREA");
+        a.OnOrderArea = LayoutFlag(FAreas, "ONORDERAREA");
+        a.FlowThroughArea = LayoutFlag(FAreas, "FLOWTHROUGHAREA");
+        a.AllowAdHocMovements = LayoutFlag(FAreas, "ALLOWADHOCMOVEMENTS");
+        a.AutoGenRoutes = LayoutFlag(FAreas, "AUTOGENROUTES");
         a.TargetType = Int(FAreas, "TARGETTYPE");
         a.OpenBinHUCount = Int(FAreas, "OPENBINHUCOUNT");
         a.MaxPalletsPerBin = Int(FAreas, "MAXPALLETSPERBIN");
@@ -556,17 +556,17 @@ void TfrmLayout::mnuEditBinClick()
         TBinRecord b;
         b.AreaID = Int(FAreas, "AREAID");
         b.BinID = Int(FBins, "BINID");
-        b.BinNo = Text(FBins, "BINNO");
-        b.BinDesc = Text(FBins, "BINDESC");
+        b.BinNo = LayoutText(FBins, "BINNO");
+        b.BinDesc = LayoutText(FBins, "BINDESC");
         b.DimensionID = Int(FBins, "BINDIMID");
-        b.Row = Text(FBins, "BINROW");
-        b.Column = Text(FBins, "BINCOLUMN");
-        b.Height = Text(FBins, "BINHEIGHT");
-        b.ICartTag = Text(FBins, "ICARTTAGID");
-        b.AutoConsume = Flag(FBins, "AUTOCONSUMEENABLED");
-        b.AutoCombine = Flag(FBins, "AUTOCOMBINEENABLED");
-        b.SingleHUOnly = Flag(FBins, "SINGLEHUONLY");
-        b.Quarantine = Flag(FBins, "QUARANTINE");
+        b.Row = LayoutText(FBins, "BINROW");
+        b.Column = LayoutText(FBins, "BINCOLUMN");
+        b.Height = LayoutText(FBins, "BINHEIGHT");
+        b.ICartTag = LayoutText(FBins, "ICARTTAGID");
+        b.AutoConsume = LayoutFlag(FBins, "AUTOCONSUMEENABLED");
+        b.AutoCombine = LayoutFlag(FBins, "AUTOCOMBINEENABLED");
+        b.SingleHUOnly = LayoutFlag(FBins, "SINGLEHUONLY");
+        b.Quarantine = LayoutFlag(FBins, "QUARANTINE");
         TfrmEditBin editor(this);
         editor.Prepare(QStringLiteral("EDIT"), Int(FBuildings, "BUILDINGID"), b);
         if (editor.exec() == QDialog::Accepted)
@@ -619,10 +619,10 @@ void TfrmLayout::mnuExportBinsClick()
 QString TfrmLayout::AddBinExportLine()
 {
     const TCLayout::TRule rule = TCLayout(*gCore, *FRead).LoadRule(3, Int(FBins, "BINID"));
-    return TCLayout::ExportLine({Text(FBuildings, "BUILDINGNO"), Text(FAreas, "AREANO"), Text(FAreas, "AREADESC"),
-                                 Text(FAreas, "AREATYPEDESC"), Text(FBins, "BINNO"), Text(FBins, "BINDESC"),
-                                 Text(FBins, "DIMENSIONCODE"), Text(FBins, "BINROW"), Text(FBins, "BINCOLUMN"),
-                                 Text(FBins, "BINHEIGHT"), Text(FBins, "ICARTTAGID"), Text(FBins, "BINPRIORITY")},
+    return TCLayout::ExportLine({LayoutText(FBuildings, "BUILDINGNO"), LayoutText(FAreas, "AREANO"), LayoutText(FAreas, "AREADESC"),
+                                 LayoutText(FAreas, "AREATYPEDESC"), LayoutText(FBins, "BINNO"), LayoutText(FBins, "BINDESC"),
+                                 LayoutText(FBins, "DIMENSIONCODE"), LayoutText(FBins, "BINROW"), LayoutText(FBins, "BINCOLUMN"),
+                                 LayoutText(FBins, "BINHEIGHT"), LayoutText(FBins, "ICARTTAGID"), LayoutText(FBins, "BINPRIORITY")},
                                 rule.Enabled, rule.Formula);
 }
 

@@ -30,7 +30,7 @@
 
 namespace {
 
-QAction *item(QMenu *menu, const char *name)
+QAction *locationMenuItem(QMenu *menu, const char *name)
 {
     return menu->findChild<QAction *>(QLatin1String(name));
 }
@@ -282,18 +282,18 @@ void TfrmLocations::LocationChanged()
 void TfrmLocations::UpdateMenus()
 {
     const bool rows = hasRows(FQuery);
-    item(FPopup, "miAdd")->setEnabled(gCore->HasAction(QStringLiteral("Locations_New")));
-    item(FPopup, "miEdit")->setEnabled(rows && gCore->HasAction(QStringLiteral("Locations_Edit")));
-    item(FPopup, "miDelete")->setEnabled(rows && gCore->HasAction(QStringLiteral("Locations_Delete")));
-    item(FPopup, "miMarkAsChildren")->setEnabled(FGrid->SelectedCount() > 0 && FMarked.isEmpty());
-    item(FPopup, "miClearSelection")->setEnabled(!FMarked.isEmpty());
-    item(FPopup, "miSetAsParent")->setEnabled(!FMarked.isEmpty() && FGrid->SelectedCount() <= 1 && rows);
-    item(FChildPopup, "miRemoveChild")->setEnabled(FChildGrid->SelectedCount() > 0);
+    locationMenuItem(FPopup, "miAdd")->setEnabled(gCore->HasAction(QStringLiteral("Locations_New")));
+    locationMenuItem(FPopup, "miEdit")->setEnabled(rows && gCore->HasAction(QStringLiteral("Locations_Edit")));
+    locationMenuItem(FPopup, "miDelete")->setEnabled(rows && gCore->HasAction(QStringLiteral("Locations_Delete")));
+    locationMenuItem(FPopup, "miMarkAsChildren")->setEnabled(FGrid->SelectedCount() > 0 && FMarked.isEmpty());
+    locationMenuItem(FPopup, "miClearSelection")->setEnabled(!FMarked.isEmpty());
+    locationMenuItem(FPopup, "miSetAsParent")->setEnabled(!FMarked.isEmpty() && FGrid->SelectedCount() <= 1 && rows);
+    locationMenuItem(FChildPopup, "miRemoveChild")->setEnabled(FChildGrid->SelectedCount() > 0);
     const int bins = FBinGrid->SelectedCount();
-    item(FBinPopup, "miAddClientBin")->setEnabled(rows);
-    item(FBinPopup, "miEditClientBin")->setEnabled(bins == 1);
-    item(FBinPopup, "miDeleteClientBin")->setEnabled(bins > 0);
-    item(FBinPopup, "miCopyClientBins")->setEnabled(bins > 0);
+    locationMenuItem(FBinPopup, "miAddClientBin")->setEnabled(rows);
+    locationMenuItem(FBinPopup, "miEditClientBin")->setEnabled(bins == 1);
+    locationMenuItem(FBinPopup, "miDeleteClientBin")->setEnabled(bins > 0);
+    locationMenuItem(FBinPopup, "miCopyClientBins")->setEnabled(bins > 0);
 }
 
 QList<int> TfrmLocations::SelectedIDs(TDBGrid *grid, TPgQuery *, const char *field) const

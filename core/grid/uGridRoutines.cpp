@@ -10,7 +10,7 @@ namespace {
 
 const QLatin1String kDesc(" DESC");
 
-bool isNumberText(const QString &text)
+bool isGridNumberText(const QString &text)
 {
     static const QRegularExpression re(QStringLiteral("^[+-]?(\\d+(\\.\\d*)?|\\.\\d+)([eE][+-]?\\d+)?$"));
     return re.match(text).hasMatch();
@@ -31,7 +31,7 @@ bool conditionValue(const TField &field, int kind, QString &value)
         break;
     default: {
         const QString text = field.AsString().trimmed();
-        value = isNumberText(text) ? text : TPgConnection::QuoteLiteral(text);
+        value = isGridNumberText(text) ? text : TPgConnection::QuoteLiteral(text);
         break;
     }
     }

@@ -36,7 +36,7 @@ const QString kClickLoginToStart = QStringLiteral("Click \"Login\" to start");
 const QString kCouldNotConnectApi = QStringLiteral("Could not connect to the Zarn5 API.");
 const QString kPersists = QStringLiteral("If this problem persists, please contact your system administrator");
 
-QString quoted(const QString &text)
+QString loginQuoted(const QString &text)
 {
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
@@ -314,7 +314,7 @@ void TLoginService::authenticate(const QString &email, const QString &password, 
 
 void TLoginService::connect()
 {
-    const QString site = quoted(gSite.siteName);
+    const QString site = loginQuoted(gSite.siteName);
     status(QStringLiteral("Connecting to ") + site + QStringLiteral(" database..."));
     TPgConnection &db = m_dm.dbMain();
     QString lastError;
@@ -354,7 +354,7 @@ void TLoginService::connect()
 
 void TLoginService::checkUser()
 {
-    status(QStringLiteral("Connected to ") + quoted(gSite.siteName) + QStringLiteral(" database."));
+    status(QStringLiteral("Connected to ") + loginQuoted(gSite.siteName) + QStringLiteral(" database."));
     TPgQuery &q = *m_qryRead;
     q.Close();
     q.SetSQL(QStringLiteral("select a.uid, a.userno, a.username, a.usersurname, a.statusid, a.accesslevelid, "

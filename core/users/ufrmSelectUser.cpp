@@ -20,7 +20,7 @@
 
 namespace {
 
-enum Column { colID, colStatus, colUserNo, colName, colSurname, colCompany, colAccessLevel, ColumnCount };
+enum TSelectUserColumn { colID, colStatus, colUserNo, colName, colSurname, colCompany, colAccessLevel, ColumnCount };
 
 } // namespace
 

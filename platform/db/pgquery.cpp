@@ -465,10 +465,10 @@ QVariant variantOf(const char *p, int len, TFieldType type)
 
 // --- case-insensitive name look-up -------------------------------------------------
 
-inline uint codeOf(QChar c) { return c.unicode(); }
-inline uint codeOf(char c) { return uchar(c); }
-inline uint codeOf(char8_t c) { return uchar(c); }
-inline uint codeOf(QLatin1Char c) { return uchar(c.toLatin1()); }
+inline uint queryCharCode(QChar c) { return c.unicode(); }
+inline uint queryCharCode(char c) { return uchar(c); }
+inline uint queryCharCode(char8_t c) { return uchar(c); }
+inline uint queryCharCode(QLatin1Char c) { return uchar(c.toLatin1()); }
 
 inline uint upperAscii(uint c)
 {
@@ -485,7 +485,7 @@ bool foldName(View v, char *key, qsizetype capacity, quint32 &h)
         return false;
     h = 2166136261u;
     for (qsizetype i = 0; i < n; ++i) {
-        uint c = codeOf(v[i]);
+        uint c = queryCharCode(v[i]);
         if (c >= 0x80)
             return false;
         c = upperAscii(c);

@@ -10,7 +10,7 @@ namespace platform {
 
 namespace {
 
-QString errorText(int code)
+QString zipErrorText(int code)
 {
     zip_error_t error;
     zip_error_init_with_code(&error, code);
@@ -26,7 +26,7 @@ ZipReader::ZipReader(const QString &path) : m_path(QDir::toNativeSeparators(path
     int code = 0;
     m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!m_zip)
-        throw Exception(QStringLiteral("Cannot open the archive \"%1\": %2").arg(m_path, errorText(code)));
+        throw Exception(QStringLiteral("Cannot open the archive \"%1\": %2").arg(m_path, zipErrorText(code)));
 
     const zip_int64_t count = zip_get_num_entries(m_zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {

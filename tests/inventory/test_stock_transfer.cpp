@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "answermodal.h"
+#include "core/shell/uScreenRegistry.h"
 #include "enquiryfixture.h"
 #include "inventory/uStockTransfer.h"
 #include "inventory/ufrmStockTransfer.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
+#include "setup/uSetupRegistration.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "stockfixture.h"
@@ -336,6 +339,44 @@ TEST_F(StockTransfer, TheCountersSumTheSelectionAndKeepTheRow)
     EXPECT_EQ(child<QLabel>(&screen, QStringLiteral("lblUniqueItems"))->text(), QStringLiteral("3"));
     EXPECT_EQ(child<QLabel>(&screen, QStringLiteral("lblUniqueProducts"))->text(), QStringLiteral("2"));
     EXPECT_EQ(child<QLabel>(&screen, QStringLiteral("lblUniqueHUs"))->text(), QStringLiteral("2"));
+}
+
+TEST_F(StockTransfer, TheProductButtonOpensTheRegisteredPickerAndTakesItsChoice)
+{
+    // The picker is the product master's, reached by its class name as the menu does.
+    RegisterSetupScreens(gScreenRegistry());
+    ASSERT_TRUE(gScreenRegistry().isRegistered(QStringLiteral("TfrmSelectProduct")));
+    ScopedScriptedMessages messages;
+    messages->setStrict(true);
+    TestSession session(10, {QStringLiteral("StockTransferProducts")}, QStringLiteral("96701,96702"), 96701);
+    TfrmStockTransfer screen;
+    screen.show();
+    child<QCheckBox>(&screen, QStringLiteral("chkProduct"))->setChecked(true);
+    auto *button = child<QPushButton>(&screen, QStringLiteral("btnSelectProduct"));
+    ASSERT_TRUE(button->isEnabled());
+
+    // Cancel keeps the target as it was.
+    auto done = answerModal([](QDialog *picker) { picker->reject(); });
+    button->click();
+    waitForAnswer(done);
+    EXPECT_EQ(screen.Target().ProductID, 0);
+    EXPECT_TRUE(child<QLineEdit>(&screen, QStringLiteral("edtProduct"))->text().isEmpty());
+
+    // The SKU search moves to the product; Select hands it back.
+    QString title;
+    done = answerModal([&title](QDialog *picker) {
+        title = picker->windowTitle();
+        child<QLineEdit>(picker, QStringLiteral("edtSKU"))->setText(QStringLiteral("IVSKU2"));
+        child<QPushButton>(picker, QStringLiteral("btnSelect"))->click();
+    });
+    button->click();
+    waitForAnswer(done);
+    EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
+    EXPECT_EQ(title, QStringLiteral("Select a product"));
+    const TTransferTarget target = screen.Target();
+    EXPECT_TRUE(target.Product);
+    EXPECT_EQ(target.ProductID, 96702);
+    EXPECT_EQ(child<QLineEdit>(&screen, QStringLiteral("edtProduct"))->text(), QStringLiteral("IVS2/IVSKU2"));
 }
 
 } // namespace

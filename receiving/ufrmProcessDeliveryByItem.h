@@ -1,0 +1,33 @@
+#pragma once
+#include "core/dialogs/uMessageDlg.h"
+#include "core/widgets/ufrmBase.h"
+
+#include <functional>
+
+class QEventLoop;
+class TReceiveHUForm;
+
+// "Process Delivery by Item": receives a started delivery item first, then weight,
+// quantity, pallet and bin of each unit; it also accepts the delivery.
+class TfrmProcessDeliveryByItem : public TfrmBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmProcessDeliveryByItem(QWidget *owner = nullptr);
+
+    void Open(int deliveryID, int poid, bool mixedPallet, bool overReceive, bool combinePallet);
+    TReceiveHUForm &Form() const { return *FForm; }
+
+    // "Accept delivery": filled by the acceptance; the button stays disabled until then.
+    static std::function<void(TfrmProcessDeliveryByItem &screen)> &AcceptDeliveryHook();
+
+    TModalResult ShowModal();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    TReceiveHUForm *FForm = nullptr;
+    TModalResult FModalResult = mrCancel;
+    QEventLoop *FLoop = nullptr;
+};

@@ -1,0 +1,74 @@
+#include "setup/uProductMeasures.h"
+
+#include "core/db/uDatabasePG.h"
+#include "platform/db/pgquery.h"
+#include "platform/exception.h"
+
+namespace productmeasures_detail {
+
+// A blank text is NULL; anything else must be a number.
+QVariant Measure(const QString &text)
+{
+    QString t = text.trimmed();
+    t.remove(u',');
+    if (t.isEmpty())
+        return QVariant();
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text.trimmed()));
+    return v;
+}
+
+} // namespace productmeasures_detail
+
+TCProductMeasures::TCProductMeasures(TPgQuery &query) : FQuery(query) {}
+
+int TCProductMeasures::FindProduct(const QString &code)
+{
+    const TSqlParams params = {{QStringLiteral("CODE"), code.trimmed()}};
+    int id =
+        SelectInt(FQuery, QStringLiteral("Select PRODUCTID From PRODUCTMASTER Where SKUNO = :CODE Order by PRODUCTID"),
+                  params, -1);
+    if (id < 0)
+        id = SelectInt(FQuery,
+                       QStringLiteral("Select PRODUCTID From PRODUCTBARCODES Where BARCODEVALUE = :CODE "
+                                      "Order by PRODUCTBARCODEID"),
+                       params, -1);
+    FQuery.Close();
+    if (id < 0)
+        throw Exception(QStringLiteral("Could not find a product that matches the entered SKU number."));
+    return id;
+}
+
+bool TCProductMeasures::HasMeasures(int productID)
+{
+    const int stored = SelectInt(FQuery,
+                                 QStringLiteral("Select Count(*) From PRODUCTMASTER Where PRODUCTID = :ID And "
+                                                "(PRODUCTWEIGHT Is Not Null Or PRODUCTCUBE Is Not Null Or "
+                                                "PRODUCTLENGTH Is Not Null Or PRODUCTWIDTH Is Not Null Or "
+                                                "PRODUCTHEIGHT Is Not Null)"),
+                                 {{QStringLiteral("ID"), productID}});
+    FQuery.Close();
+    return stored > 0;
+}
+
+void TCProductMeasures::Save(int productID, const TProductMeasures &measures)
+{
+    const TSqlParams params = {{QStringLiteral("WEIGHT"), productmeasures_detail::Measure(measures.Weight)},
+                               {QStringLiteral("CUBE"), productmeasures_detail::Measure(measures.Cube)},
+                               {QStringLiteral("LENGTH"), productmeasures_detail::Measure(measures.Length)},
+                               {QStringLiteral("WIDTH"), productmeasures_detail::Measure(measures.Width)},
+                               {QStringLiteral("HEIGHT"), productmeasures_detail::Measure(measures.Height)},
+                               {QStringLiteral("ID"), productID}};
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    RunSQL(FQuery,
+           QStringLiteral("Update PRODUCTMASTER Set PRODUCTWEIGHT = :WEIGHT, PRODUCTCUBE = :CUBE, "
+                          "PRODUCTLENGTH = :LENGTH, PRODUCTWIDTH = :WIDTH, PRODUCTHEIGHT = :HEIGHT "
+                          "Where PRODUCTID = :ID"),
+           params);
+    if (FQuery.RowsAffected() != 1)
+        throw Exception(QStringLiteral("The product no longer exists."));
+    FQuery.Close();
+    transaction.Commit();
+}
