@@ -709,13 +709,10 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
    AND NOT EXISTS (SELECT 1 FROM HULINE x WHERE x.ORDERLINEID = ol.ORDERLINEID);
 \ir desthubs.sql
 \ir receivedstock.sql
-<<<<<<< HEAD
-\ir offloads.sql
-=======
 \ir receiving_hu.sql
 \ir productdimoptions.sql
 \ir rules.sql
 \ir bin_maintenance.sql
 \ir pickunits.sql
 \ir intake.sql
->>>>>>> main
+\ir offloads.sql
