@@ -181,10 +181,11 @@ TEST_F(DeliveryOffloadsScreen, DeletingThreeSelectedRowsIsOneTransaction)
     for (const char *load : {"L1", "L2", "L3"})
         offload(load);
     // The third delete fails: none of the three may go.
-    testdb::exec("create function pg_temp.no_l3() returns trigger language plpgsql as $$ begin if old.loadno = 'L3' "
-                 "then raise exception 'L3 is held'; end if; return old; end $$");
+    testdb::exec(
+        "create function offloads_test_no_l3() returns trigger language plpgsql as $$ begin if old.loadno = 'L3' "
+        "then raise exception 'L3 is held'; end if; return old; end $$");
     testdb::exec("create trigger offloads_hold before delete on deliveryoffloads for each row execute function "
-                 "pg_temp.no_l3()");
+                 "offloads_test_no_l3()");
     auto f = open();
     for (int recNo : {2, 3, 4})
         f->grdOffloads()->SelectRecord(recNo);
@@ -194,6 +195,7 @@ TEST_F(DeliveryOffloadsScreen, DeletingThreeSelectedRowsIsOneTransaction)
     EXPECT_EQ(count(), 4);
     EXPECT_FALSE(f->Changed);
     testdb::exec("drop trigger offloads_hold on deliveryoffloads");
+    testdb::exec("drop function offloads_test_no_l3()");
 
     messages->clear();
     messages->answer(mrYes);
