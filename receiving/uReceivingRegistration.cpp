@@ -1,3 +1,4 @@
+#include "receiving/ufrmTouchDialogs.h"
 #include "receiving/uReceivingRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
@@ -63,4 +64,9 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
         screen.ShowModal();
         return true;
     };
+
+    // The touch stations' dialogs, for the stations of other libraries.
+    registry.registerScreen<TfrmNumericKeypad>(QStringLiteral("TfrmNumericKeypad"));
+    registry.registerScreen(QStringLiteral("TfrmTouchSelection"), &TfrmBase::CreateScreen<TfrmTouchSelection>);
+    registry.registerScreen(QStringLiteral("TfrmSelectDelivery"), &TfrmBase::CreateScreen<TfrmSelectDelivery>);
 }
