@@ -1,9 +1,12 @@
+#include "receiving/ufrmTouchDialogs.h"
 #include "receiving/uReceivingRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "receiving/ufrmAutoReceiveASN.h"
 #include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmDeliveryCorrection.h"
+#include "receiving/ufrmDeliveryOffloads.h"
 #include "receiving/ufrmEditPO.h"
 #include "receiving/ufrmEditRouteTypes.h"
 #include "receiving/ufrmEditDelivery.h"
@@ -11,6 +14,8 @@
 #include "receiving/ufrmItemSerials.h"
 #include "receiving/ufrmSerials.h"
 #include "receiving/ufrmRejectStock.h"
+#include "receiving/ufrmRepDeliveryContainerReceipt.h"
+#include "receiving/ufrmRepDeliveryInvoice.h"
 #include "receiving/uReceiveHU.h"
 #include "receiving/ufrmProcessDeliveryByItem.h"
 #include "receiving/ufrmProcessDeliveryByPallet.h"
@@ -34,6 +39,12 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
     DeliveryActionHooks()[QStringLiteral("DeliveryCorrection")] = &OpenDeliveryCorrection;
     DeliveryActionHooks()[QStringLiteral("RejectStock")] = &OpenRejectStock;
 
+    // Delivery documents, offloads and the auto-receive of a notice delivery.
+    registry.registerScreen<TfrmRepDeliveryContainerReceipt>(QStringLiteral("TfrmRepDeliveryContainerReceipt"));
+    DeliveryActionHooks()[QStringLiteral("PrintDeliveryInvoice")] = &OpenDeliveryInvoice;
+    DeliveryActionHooks()[QStringLiteral("DeliveryOffloads")] = &OpenDeliveryOffloads;
+    DeliveryActionHooks()[QStringLiteral("AutoReceiveASNDelivery")] = &AutoReceiveASNDelivery;
+
     // Receiving a delivery unit by unit, opened from the delivery list.
     DeliveryActionHooks()[QStringLiteral("ProcessDeliveryByPallet")] = [](const TDeliveryActionContext &c) {
         TPgQuery query(&dmMain->dbMain(), nullptr);
@@ -55,6 +66,11 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
         screen.ShowModal();
         return true;
     };
+
+    // The touch stations' dialogs, for the stations of other libraries.
+    registry.registerScreen<TfrmNumericKeypad>(QStringLiteral("TfrmNumericKeypad"));
+    registry.registerScreen(QStringLiteral("TfrmTouchSelection"), &TfrmBase::CreateScreen<TfrmTouchSelection>);
+    registry.registerScreen(QStringLiteral("TfrmSelectDelivery"), &TfrmBase::CreateScreen<TfrmSelectDelivery>);
 
     // Item serial numbers: the enquiry, and the capture dialog the process keeps one of.
     registry.registerScreen(QStringLiteral("TfrmItemSerials"), &TfrmBase::CreateScreen<TfrmItemSerials>);
