@@ -99,8 +99,6 @@ QString QuotedLogValue(const QString &value)
 
 } // namespace itemserials_detail
 
-using namespace itemserials_detail;
-
 const QString TCItemSerials::ShowAllText = QStringLiteral("<SHOW ALL>");
 const QString TCItemSerials::OverrideText = QStringLiteral("<OVERRIDE>");
 
@@ -123,22 +121,22 @@ QString TCItemSerials::AdvancedSQL(const TItemSerialFilter &filter, const QStrin
                                    TSqlParams &params)
 {
     params.clear();
-    params.append({QStringLiteral("USERCLIENTS"), UserClientArray(userClientIDs)});
-    QString inner = SerialRowsSelect(true);
-    const QStringList lines = FilledLines(filter.SerialList);
+    params.append({QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(userClientIDs)});
+    QString inner = itemserials_detail::SerialRowsSelect(true);
+    const QStringList lines = itemserials_detail::FilledLines(filter.SerialList);
     if (!lines.isEmpty()) {
         // One bound text, split on the server: the lines never become SQL.
         inner += QStringLiteral(" and s.SERIALNUMBER = any(string_to_array(:SERIALLIST::text, chr(10)))");
         params.append({QStringLiteral("SERIALLIST"), lines.join(u'\n')});
     } else {
-        AddEquals(inner, params, "s.SERIALNUMBER", "SERIALNO", filter.SerialNo);
+        itemserials_detail::AddEquals(inner, params, "s.SERIALNUMBER", "SERIALNO", filter.SerialNo);
     }
-    AddEquals(inner, params, "h.HUNO", "HUNO", filter.HUNo);
-    AddEquals(inner, params, "c.CLIENTNO", "CLIENTNO", filter.ClientNo);
-    AddEquals(inner, params, "cu.CUSTOMERNO", "CUSTOMERNO", filter.CustomerNo);
-    AddEquals(inner, params, "p.STYLENO", "STYLENO", filter.StyleNo);
-    AddEquals(inner, params, "p.SKUNO", "SKUNO", filter.SKUNo);
-    AddEquals(inner, params, "o.ORDERNO", "ORDERNO", filter.OrderNo);
+    itemserials_detail::AddEquals(inner, params, "h.HUNO", "HUNO", filter.HUNo);
+    itemserials_detail::AddEquals(inner, params, "c.CLIENTNO", "CLIENTNO", filter.ClientNo);
+    itemserials_detail::AddEquals(inner, params, "cu.CUSTOMERNO", "CUSTOMERNO", filter.CustomerNo);
+    itemserials_detail::AddEquals(inner, params, "p.STYLENO", "STYLENO", filter.StyleNo);
+    itemserials_detail::AddEquals(inner, params, "p.SKUNO", "SKUNO", filter.SKUNo);
+    itemserials_detail::AddEquals(inner, params, "o.ORDERNO", "ORDERNO", filter.OrderNo);
 
     QString sql = QStringLiteral("select * from (") + inner + QStringLiteral(") x");
     const QString status = filter.Status.trimmed();
@@ -167,11 +165,11 @@ QString TCItemSerials::SimpleSQL(const TItemSerialFilter &filter, const QStringL
                                  TSqlParams &params)
 {
     params.clear();
-    params.append({QStringLiteral("USERCLIENTS"), UserClientArray(userClientIDs)});
-    QString sql = SerialRowsSelect(false);
-    AddEquals(sql, params, "s.SERIALNUMBER", "SERIALNO", filter.SerialNo);
-    AddEquals(sql, params, "h.HUNO", "HUNO", filter.HUNo);
-    AddEquals(sql, params, "o.ORDERNO", "ORDERNO", filter.OrderNo);
+    params.append({QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(userClientIDs)});
+    QString sql = itemserials_detail::SerialRowsSelect(false);
+    itemserials_detail::AddEquals(sql, params, "s.SERIALNUMBER", "SERIALNO", filter.SerialNo);
+    itemserials_detail::AddEquals(sql, params, "h.HUNO", "HUNO", filter.HUNo);
+    itemserials_detail::AddEquals(sql, params, "o.ORDERNO", "ORDERNO", filter.OrderNo);
     return sql;
 }
 
@@ -189,15 +187,15 @@ QStringList TCItemSerials::UserClientNos()
 {
     return TextList(QStringLiteral("select c.CLIENTNO from CLIENTS c where c.CLIENTID = any(:USERCLIENTS::int[]) "
                                    "and c.CLIENTNO is not null order by c.CLIENTNO"),
-                    {{QStringLiteral("USERCLIENTS"), UserClientArray(FCore.User().FClientIDs.split(u','))}});
+                    {{QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(FCore.User().FClientIDs.split(u','))}});
 }
 
 QStringList TCItemSerials::CustomerNos(const QString &clientNo)
 {
-    TSqlParams params{{QStringLiteral("USERCLIENTS"), UserClientArray(FCore.User().FClientIDs.split(u','))}};
+    TSqlParams params{{QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(FCore.User().FClientIDs.split(u','))}};
     QString sql = QStringLiteral("select distinct cu.CUSTOMERNO from CUSTOMERS cu join CLIENTS c on c.CLIENTID = "
                                  "cu.CLIENTID where c.CLIENTID = any(:USERCLIENTS::int[]) and cu.CUSTOMERNO is not null");
-    AddEquals(sql, params, "c.CLIENTNO", "CLIENTNO", clientNo);
+    itemserials_detail::AddEquals(sql, params, "c.CLIENTNO", "CLIENTNO", clientNo);
     return TextList(sql + QStringLiteral(" order by cu.CUSTOMERNO"), params);
 }
 
@@ -214,7 +212,7 @@ QStringList TCItemSerials::CustomersWithItems()
                                    "where cu.CLIENTID = any(:USERCLIENTS::int[]) and cu.CUSTOMERNO is not null "
                                    "and exists (select 1 from ITEMS i where i.CUSTOMERID = cu.CUSTOMERID) "
                                    "order by cu.CUSTOMERNO"),
-                    {{QStringLiteral("USERCLIENTS"), UserClientArray(FCore.User().FClientIDs.split(u','))}});
+                    {{QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(FCore.User().FClientIDs.split(u','))}});
 }
 
 bool TCItemSerials::FindItem(const QString &skuNo, const QString &customerNo, TSerialItem &item)
@@ -228,7 +226,7 @@ bool TCItemSerials::FindItem(const QString &skuNo, const QString &customerNo, TS
                           "and cu.CLIENTID = any(:USERCLIENTS::int[]) order by i.ITEMID limit 1"),
            {{QStringLiteral("SKUNO"), skuNo},
             {QStringLiteral("CUSTOMERNO"), customerNo},
-            {QStringLiteral("USERCLIENTS"), UserClientArray(FCore.User().FClientIDs.split(u','))}});
+            {QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(FCore.User().FClientIDs.split(u','))}});
     const bool found = !FQuery.Eof();
     if (found) {
         item.ItemID = FQuery.FieldByName("ITEMID").AsInteger();
@@ -283,11 +281,11 @@ void TCItemSerials::CheckTemplate(const QString &pattern, const QStringList &num
 QString TCItemSerials::ChangeLogEntry(const QString &op, const QString &userName, const QDate &date,
                                       const QString &oldSerial, const QString &newSerial)
 {
-    QString entry = QStringLiteral("USR=") + QuotedLogValue(userName.left(25)) + QStringLiteral(";OP=")
-                    + QuotedLogValue(op) + QStringLiteral(";DT=")
-                    + QuotedLogValue(date.toString(QStringLiteral("dd/MM/yyyy")));
+    QString entry = QStringLiteral("USR=") + itemserials_detail::QuotedLogValue(userName.left(25)) + QStringLiteral(";OP=")
+                    + itemserials_detail::QuotedLogValue(op) + QStringLiteral(";DT=")
+                    + itemserials_detail::QuotedLogValue(date.toString(QStringLiteral("dd/MM/yyyy")));
     if (op == QLatin1String("EDT"))
-        entry += QStringLiteral(";OLD_SN=") + oldSerial + QStringLiteral(";NEW_SN=") + QuotedLogValue(newSerial);
+        entry += QStringLiteral(";OLD_SN=") + oldSerial + QStringLiteral(";NEW_SN=") + itemserials_detail::QuotedLogValue(newSerial);
     return entry;
 }
 

@@ -28,7 +28,7 @@ namespace itemserials_form {
 const QString NoRightText =
     QStringLiteral("Your user account does not have the required permissions to use this function.");
 
-void MakeUpperCaseEdit(QLineEdit *edit)
+void ItemSerialsUpperCaseEdit(QLineEdit *edit)
 {
     QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
         const QString upper = text.toUpper();
@@ -49,8 +49,6 @@ void FillSerialChoices(TJHComboBox *box, const QStringList &choices)
 }
 
 } // namespace itemserials_form
-
-using namespace itemserials_form;
 
 TfrmItemSerials::TfrmItemSerials(QWidget *owner) : TfrmBase(owner)
 {
@@ -94,9 +92,9 @@ TfrmItemSerials::TfrmItemSerials(QWidget *owner) : TfrmBase(owner)
     FSerialList->setLineWrapMode(QPlainTextEdit::NoWrap);
     FSerialList->setMaximumHeight(60);
     FHU = edit("edtHUNo", 15);
-    MakeUpperCaseEdit(FHU);
+    itemserials_form::ItemSerialsUpperCaseEdit(FHU);
     FOrder = edit("edtOrderNo", 30);
-    MakeUpperCaseEdit(FOrder);
+    itemserials_form::ItemSerialsUpperCaseEdit(FOrder);
     FStatus = combo("cmbStatus");
     FOrderBy = combo("cmbOrderBy");
     FClient = combo("cmbClient");
@@ -170,8 +168,8 @@ TfrmItemSerials::TfrmItemSerials(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FPanel);
     layout->addWidget(FGrid, 1);
 
-    FillSerialChoices(FStatus, TCItemSerials::StatusChoices());
-    FillSerialChoices(FOrderBy, TCItemSerials::OrderByChoices());
+    itemserials_form::FillSerialChoices(FStatus, TCItemSerials::StatusChoices());
+    itemserials_form::FillSerialChoices(FOrderBy, TCItemSerials::OrderByChoices());
 
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowClick(); }); });
     // Enter searches at once, in both forms.
@@ -321,7 +319,7 @@ bool TfrmItemSerials::Allowed(const char *right)
 {
     if (gCore->HasAction(QLatin1String(right)))
         return true;
-    MessageDlg(NoRightText, TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
+    MessageDlg(itemserials_form::NoRightText, TMsgDlgType::mtError, TMsgDlgButtons::mbOK);
     return false;
 }
 
