@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QFormLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
@@ -130,11 +129,12 @@ TfrmReplenishmentSummary::TfrmReplenishmentSummary(const TRPLRunResult &run, TRP
         });
     });
 
-    QList<QPushButton *> buttons;
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(header);
     layout->addWidget(split, 1);
-    buttons = AddButtonRow(layout, this, {{"btnCommit", QStringLiteral("Commit")}, {"btnRollback", QStringLiteral("Rollback"), true}});
+    // Rollback is both the default and the cancel button: Enter and Escape roll back.
+    const QList<QPushButton *> buttons = AddButtonRow(
+        layout, this, {{"btnCommit", QStringLiteral("Commit")}, {"btnRollback", QStringLiteral("Rollback"), true}});
     buttons[0]->setToolTip(QStringLiteral("Accept these results and continue processing"));
     buttons[0]->setAutoDefault(false);
     buttons[1]->setToolTip(QStringLiteral("Returns to the previous screen"));

@@ -1,7 +1,8 @@
 -- Replenishment fill: the Northgate bulk area is the default source (allocation type
 -- 12), and it holds single-item HUs for the demo pick units: crew neck T-shirts for
--- PU13501, rain jackets for PU13502 (6 and 3 fill its 9) and mugs for PU13503 (48 fits
--- its 60, 24 more would not).
+-- PU13501, rain jackets for PU13502 (6 and 3 fill its 9) and mugs for PU13503 in one
+-- bin: newest stacked first, the 48 fit its 60 and the 24 would not; sorted by stack
+-- date ascending it is the other way round.
 INSERT INTO ALLOCATETYPES_SOURCEAREAS (ALLOCATETYPEID, AREAID) VALUES (12, 2) ON CONFLICT DO NOTHING;
 
 INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID, BINID, STACKDATE, HUEXPIRYDATE, STATUSID, CREATEUID)
@@ -9,8 +10,8 @@ SELECT nextval('gen_huid'), r.huno, 1, r.binid, now() - r.age, r.expiry, 1053, 0
   FROM (VALUES ('HU00000031', 5, interval '20 days', NULL::timestamp),
                ('HU00000032', 6, interval '12 days', NULL::timestamp),
                ('HU00000033', 7, interval '9 days', NULL::timestamp),
-               ('HU00000034', 8, interval '30 days', date_trunc('day', now()) + interval '200 days'),
-               ('HU00000035', 8, interval '4 days', date_trunc('day', now()) + interval '90 days'))
+               ('HU00000034', 8, interval '4 days', date_trunc('day', now()) + interval '200 days'),
+               ('HU00000035', 8, interval '30 days', date_trunc('day', now()) + interval '90 days'))
        AS r(huno, binid, age, expiry)
  WHERE NOT EXISTS (SELECT 1 FROM HUHEADER x WHERE x.HUNO = r.huno);
 
