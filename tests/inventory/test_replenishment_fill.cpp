@@ -252,7 +252,9 @@ TEST_F(ReplenishmentFill, OnlySingleItemAvailableStockIsRouted)
     line(notStorage, itemA, 5);
     const int doubled = stock(2, 5);
     line(doubled, itemA, 4);
+    const int nothing = stock(4, 0); // would be a move job for nothing
     const TRPLRunResult r = run({pu}, options());
+    EXPECT_EQ(routeCount(nothing), 0);
     // The HU with two available lines is one candidate of 9, routed once.
     EXPECT_EQ(routedTo(pu), num(doubled));
     EXPECT_EQ(routeCount(doubled), 1);
