@@ -710,3 +710,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir receivedstock.sql
 \ir receiving_hu.sql
 \ir productdimoptions.sql
+\ir huenquiry.sql
