@@ -4,6 +4,7 @@
 #include "inventory/ufrmHUEnquiries.h"
 #include "inventory/ufrmInventoryEnquiries.h"
 #include "inventory/ufrmMovements.h"
+#include "inventory/ufrmPUMaintenance.h"
 #include "inventory/ufrmStockAdjustments.h"
 #include "inventory/ufrmStockTransfer.h"
 
@@ -11,6 +12,7 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
 {
     registry.registerScreen(QStringLiteral("TfrmInventoryEnquiries"), &TfrmBase::CreateScreen<TfrmInventoryEnquiries>);
     registry.registerScreen(QStringLiteral("TfrmMovements"), &TfrmBase::CreateScreen<TfrmMovements>);
+    registry.registerScreen(QStringLiteral("TfrmPUMaintenance"), &TfrmBase::CreateScreen<TfrmPUMaintenance>);
     registry.registerScreen(QStringLiteral("TfrmStockAdjustments"), &TfrmBase::CreateScreen<TfrmStockAdjustments>);
     registry.registerScreen(QStringLiteral("TfrmStockTransfer"), &TfrmBase::CreateScreen<TfrmStockTransfer>);
 
