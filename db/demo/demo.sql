@@ -718,3 +718,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir period_reports.sql
 \ir offloads.sql
 \ir replenishment.sql
+\ir huenquiry.sql
