@@ -2,6 +2,7 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "receiving/uDeliveryAcceptance.h"
 #include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmDeliveryCorrection.h"
 #include "receiving/ufrmEditPO.h"
@@ -46,4 +47,8 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
         screen.ShowModal();
         return true;
     };
+
+    // Acceptance of a delivery: the list's full acceptance and the item screen's short one.
+    DeliveryActionHooks()[QStringLiteral("AcceptDelivery")] = &AcceptDeliveryFromList;
+    TfrmProcessDeliveryByItem::AcceptDeliveryHook() = &AcceptDeliveryByItem;
 }
