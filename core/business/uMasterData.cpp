@@ -2,11 +2,11 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/util/uComputerName.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
-#include <QSysInfo>
 
 #include <type_traits>
 
@@ -526,7 +526,8 @@ bool TCMasterData::CheckPalletRules(int itemID, const QString &palletNo)
     return true;
 }
 
+// One name for the workstation everywhere: the one label routes and settings use.
 QString TCMasterData::GetLocalComputerName()
 {
-    return QSysInfo::machineHostName();
+    return ::GetLocalComputerName();
 }

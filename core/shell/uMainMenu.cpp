@@ -231,6 +231,7 @@ QList<TMenuItemDef> buildItems()
         Modal("mnuConnectionSettings", "mnuSetup", "Connection Settings", "", "TfrmConnectionSettings"),
         Modal("mnuScannerSetup", "mnuSetup", "Scanner Entities", "", "TfrmScannerSetup"),
         Child("mnuTouchScreenSettings", "mnuSetup", "Touch Screen Settings", "", "TfrmTouchScreenSettings"),
+        Modal("mnuWorkstationSettings", "mnuSetup", "Workstation Settings", "", "TfrmWorkstationSettings"),
         // The users screen checks ranks itself.
         Child("mnuUsers", "mnuSetup", "Users", "", "TfrmUsers", Shown, 1),
         Child("mnuAccessLevels", "mnuSetup", "Access Levels", "", "TfrmAccessLevels"),

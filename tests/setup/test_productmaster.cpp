@@ -21,6 +21,7 @@
 #include "setup/uSetupRegistration.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,17 +39,6 @@
 #include <vector>
 
 namespace {
-
-std::string S(long long n)
-{
-    return std::to_string(n);
-}
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 // Styles PMTS100 (two sizes), PMTS101 and PMTS200, with barcodes; a building with the
 // areas PMA, PMB and PMC. Every row is the test's own.

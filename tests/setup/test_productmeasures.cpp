@@ -13,6 +13,7 @@
 #include "testdb.h"
 #include "testhelpers.h"
 #include "tools/standin/standinprocess.h"
+#include "testvalues.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -27,17 +28,6 @@
 using standin::StandinProcess;
 
 namespace {
-
-std::string S(long long n)
-{
-    return std::to_string(n);
-}
-
-int Int(const std::string &sql)
-{
-    const std::string v = testdb::scalar(sql);
-    return v.empty() ? 0 : std::stoi(v);
-}
 
 // Product PW-BARE without any measure (barcode PWB-1), PW-WEIGHED with only a weight.
 class ProductMeasuresTest : public ::testing::Test

@@ -1,0 +1,166 @@
+#include "setup/ufrmOrderTypes.h"
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "core/dialogs/uMessageDlg.h"
+#include "core/shell/uMainMenu.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uScreenParts.h"
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbgrid.h"
+#include "setup/uOrderTypes.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmOrderTypes::TfrmOrderTypes(QWidget *owner) : TfrmBase(owner)
+{
+    setObjectName(QStringLiteral("frmOrderTypes"));
+    setWindowTitle(QStringLiteral("Order types"));
+    if (!Opened())
+        return;
+
+    auto *content = new QWidget(this);
+    const TDataGrid list = MakeDataGrid(content, &dmMain->dbMain(), "qryOrderTypes", "grdOrderTypes",
+                                        {{"ORDERTYPENO", "Code", 100}, {"ORDERTYPEDESC", "Description", 220}});
+    FQuery = list.Query;
+    FGrid = list.Grid;
+    FWork = new TPgQuery(&dmMain->dbMain(), this);
+    FWork->setObjectName(QStringLiteral("qryWork"));
+
+    FPanel = new QWidget(content);
+    FPanel->setObjectName(QStringLiteral("pnlEdit"));
+    FCode = new QLineEdit(FPanel);
+    FCode->setObjectName(QStringLiteral("edtCode"));
+    FCode->setMaxLength(10);
+    FDescription = new QLineEdit(FPanel);
+    FDescription->setObjectName(QStringLiteral("edtDescription"));
+    FDescription->setMaxLength(30);
+    auto *fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Code"), FCode);
+    fields->addRow(QStringLiteral("Description"), FDescription);
+    auto *panelLayout = new QVBoxLayout(FPanel);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    panelLayout->addLayout(fields);
+    const QList<QPushButton *> buttons = AddButtonRow(
+        panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    buttons[1]->setShortcut(QKeySequence(Qt::Key_Escape));
+    FPanel->hide();
+
+    auto *contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->addWidget(FGrid, 1);
+    contentLayout->addWidget(FPanel);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(MakeGroupBox(this, "grpOrderTypes", QStringLiteral("Setup -> Order types"), content));
+
+    FPopup = MakeGridPopup(FGrid, "ppOrderTypes", this);
+    connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
+    connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
+    connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
+            [this] { DeleteClick(); });
+    connect(FPopup, &QMenu::aboutToShow, this, [this] { ppOrderTypesPopup(); });
+    connect(buttons[0], &QPushButton::clicked, this, [this] { SaveClick(); });
+    connect(buttons[1], &QPushButton::clicked, this, [this] { CancelClick(); });
+}
+
+TfrmOrderTypes::~TfrmOrderTypes() = default;
+
+QAction *TfrmOrderTypes::PopupItem(const QString &name) const
+{
+    return FPopup->findChild<QAction *>(name);
+}
+
+void TfrmOrderTypes::FormShow()
+{
+    TfrmBase::FormShow();
+    ShowErrorsOf([this] { ShowOrderTypes(); });
+    SetFormLoading(false);
+}
+
+void TfrmOrderTypes::ShowOrderTypes()
+{
+    RefreshQuery(*FQuery, TCOrderTypes::ListSQL(), 1);
+    ppOrderTypesPopup();
+}
+
+bool TfrmOrderTypes::HasRows() const
+{
+    return FQuery->Active() && !FQuery->IsEmpty();
+}
+
+void TfrmOrderTypes::ppOrderTypesPopup()
+{
+    PopupItem(QStringLiteral("miEdit"))->setEnabled(HasRows());
+    PopupItem(QStringLiteral("miDelete"))->setEnabled(HasRows());
+}
+
+void TfrmOrderTypes::ShowPanel()
+{
+    FPanel->show();
+    FGrid->setEnabled(false);
+    FCode->setFocus();
+}
+
+void TfrmOrderTypes::HidePanel()
+{
+    FGrid->setEnabled(true);
+    FPanel->hide();
+}
+
+void TfrmOrderTypes::AddClick()
+{
+    FMode = QStringLiteral("ADD");
+    FOrderTypeID = 0;
+    FCode->clear();
+    FDescription->clear();
+    ShowPanel();
+}
+
+void TfrmOrderTypes::EditClick()
+{
+    if (!HasRows())
+        return;
+    FMode = QStringLiteral("EDIT");
+    FOrderTypeID = FQuery->FieldByName("ORDERTYPEID").AsInteger();
+    FCode->setText(FQuery->FieldByName("ORDERTYPENO").AsString().trimmed());
+    FDescription->setText(FQuery->FieldByName("ORDERTYPEDESC").AsString().trimmed());
+    ShowPanel();
+}
+
+void TfrmOrderTypes::SaveClick()
+{
+    ShowErrorsOf([this] {
+        const int id = TCOrderTypes(*gCore, *FWork)
+                           .Save(FMode == QLatin1String("EDIT") ? FOrderTypeID : 0, FCode->text(), FDescription->text());
+        FCode->clear();
+        FDescription->clear();
+        HidePanel();
+        ShowOrderTypes();
+        FQuery->Locate(QStringLiteral("ORDERTYPEID"), id);
+    });
+}
+
+void TfrmOrderTypes::CancelClick()
+{
+    HidePanel();
+}
+
+void TfrmOrderTypes::DeleteClick()
+{
+    ShowErrorsOf([this] {
+        if (!HasRows())
+            return;
+        const QString desc = FQuery->FieldByName("ORDERTYPEDESC").AsString();
+        if (!Confirm(QStringLiteral("Are you sure that you want to delete order type \"%1\"?").arg(desc)))
+            return;
+        TCOrderTypes(*gCore, *FWork).Delete(FQuery->FieldByName("ORDERTYPEID").AsInteger());
+        ShowOrderTypes();
+    });
+}
