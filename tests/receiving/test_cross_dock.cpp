@@ -54,6 +54,16 @@ protected:
     void TearDown() override
     {
         testdb::exec("delete from asnhuheader where asnid = " + num(asnId));
+        // The orders hold the client the base removes.
+        testdb::exec("delete from movements where orderid in (" + join(m_orders) + ")");
+        testdb::exec("delete from orderline where orderid in (" + join(m_orders) + ")");
+        testdb::exec("delete from orderheader where orderid in (" + join(m_orders) + ")");
+        m_orders.clear();
+        testdb::exec("delete from deliveryline where deliveryid = " + num(deliveryId));
+        testdb::exec("delete from intakeline where poid = " + num(poId));
+        testdb::exec("delete from deliveryheader where deliveryid = " + num(deliveryId));
+        testdb::exec("delete from poheader where poid = " + num(poId));
+        testdb::exec("delete from asnheader where asnid = " + num(asnId));
         StockFixture::TearDown();
         testdb::exec("delete from ordertypes where ordertypeid = 9581");
     }

@@ -59,6 +59,7 @@ protected:
         SetReceivingAllocation(nullptr);
         TfrmProcessDeliveryByItem::AcceptDeliveryHook() = nullptr;
         testdb::exec("delete from qcriskmatrix where riskcode = 'ACR'");
+        testdb::exec("delete from qcquestions where questionid = 701");
         testdb::exec("delete from deliveryqc where deliveryid in (" + join(m_deliveries) + ")");
         StockFixture::TearDown();
     }
@@ -183,6 +184,7 @@ TEST_F(DeliveryAcceptance, ChecksRefuseBeforeAnythingIsWritten)
     const int u = unitOf(risky);
     const int l = line(u, itemA, 4, 1062);
     testdb::exec("update asnheader set qcriskcode = 'ACR' where asnid = " + num(risky.asnId));
+    testdb::exec("insert into qcquestions (questionid) values (701)");
     testdb::exec("insert into qcriskmatrix (questionid, riskcode) values (701, 'ACR')");
     messages->answer(mrNo);
     EXPECT_FALSE(accept(risky.id));
@@ -305,8 +307,9 @@ TEST_F(DeliveryAcceptance, CloseQuestionsFollowTheSettings)
             messages->answer(c.answer);
         EXPECT_TRUE(accept(d.id));
         ASSERT_EQ(messages->count(), c.question.isEmpty() ? 1 : 2);
-        if (!c.question.isEmpty())
+        if (!c.question.isEmpty()) {
             EXPECT_EQ(messages->last(), c.question);
+        }
         EXPECT_EQ(poRow(d.poId), c.po);
     }
 }
