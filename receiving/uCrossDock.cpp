@@ -4,13 +4,8 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/dialogs/ufrmProgressSplash.h"
-#include "core/dialogs/ufrmSelectBin.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-
-#include <QPointer>
-#include <QProgressBar>
 
 #include <memory>
 
@@ -43,52 +38,12 @@ QVariant IntOrNull(TField &field)
     return field.IsNull() ? QVariant() : QVariant(field.AsInteger());
 }
 
-TCrossDockProgress SplashProgress(QWidget *owner)
-{
-    Q_UNUSED(owner);
-    auto splash = std::make_shared<QPointer<TfrmProgressSplash>>();
-    TCrossDockProgress p;
-    p.Start = [splash](const QString &caption, int steps) {
-        *splash = new TfrmProgressSplash;
-        (*splash)->SetMessage(caption);
-        (*splash)->pgbMain()->setRange(0, steps);
-        (*splash)->pgbMain()->setValue(0);
-        (*splash)->show();
-        ProcessPendingMessages();
-    };
-    p.Message = [splash](const QString &text) {
-        if (*splash)
-            (*splash)->SetMessage(text);
-    };
-    p.Step = [splash] {
-        if (*splash)
-            (*splash)->StepIt();
-    };
-    p.Close = [splash] {
-        if (*splash)
-            (*splash)->close();
-    };
-    return p;
-}
-
 } // namespace crossdock_detail
 
 namespace xdock = crossdock_detail;
 
 TCCrossDock::TCCrossDock(TCore &core, TPgQuery &query) : FCore(core), FQuery(query)
 {
-    Progress = xdock::SplashProgress(nullptr);
-    OnSelectTarget = [this](int areaTypeId, TCrossDockTarget &target) {
-        TfrmSelectBin dialog(Owner);
-        dialog.setWindowTitle(QStringLiteral("Route Allocated Stock to..."));
-        dialog.AreaTypeID = areaTypeId;
-        dialog.BinsNone = false;
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-        target.AreaID = dialog.SelectedAreaID;
-        target.BinID = dialog.SelectedBinID;
-        return true;
-    };
 }
 
 void TCCrossDock::CrossDockAllocate(int asnId, int deliveryId)

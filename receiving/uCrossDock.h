@@ -15,7 +15,7 @@ struct TCrossDockTarget
     int BinID = 0; // 0: route to the area
 };
 
-// The progress display of a cross-dock allocation; the default is the progress splash.
+// The progress display of a cross-dock allocation; screens put the progress splash.
 struct TCrossDockProgress
 {
     std::function<void(const QString &caption, int steps)> Start;
@@ -35,7 +35,8 @@ public:
 
     QWidget *Owner = nullptr;
     // The bin picker "Route Allocated Stock to..." limited to the area type, a bin
-    // required; false on Cancel. Screens put the dialog, tests their own choice.
+    // required; false on Cancel. Screens put the dialog, tests their own choice; none:
+    // no routing.
     std::function<bool(int areaTypeId, TCrossDockTarget &target)> OnSelectTarget;
     TCrossDockProgress Progress;
 

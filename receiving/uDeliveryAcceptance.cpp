@@ -1,5 +1,4 @@
-// Acceptance of a started delivery from the delivery list, and the short acceptance of
-// the receiving-by-item screen.
+// Acceptance of a started delivery from the delivery list.
 #include "receiving/uDeliveryAcceptance.h"
 
 #include "core/business/uCore.h"
@@ -8,12 +7,6 @@
 #include "core/shell/udmMain.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "receiving/uCrossDock.h"
-#include "receiving/uReceiveHUForm.h"
-#include "receiving/ufrmDeliveries.h"
-#include "receiving/ufrmIntakeProductMeasures.h"
-#include "receiving/ufrmPerformAutoRoute.h"
-#include "receiving/ufrmProcessDeliveryByItem.h"
 
 #include <memory>
 
@@ -432,73 +425,4 @@ bool TCDeliveryAcceptance::Accept(int deliveryId)
         ShowException(e);
     }
     return accepted;
-}
-
-std::function<int(TfrmIntakeProductMeasureBase &dialog)> &AcceptWeightsDialog()
-{
-    static std::function<int(TfrmIntakeProductMeasureBase &)> show = [](TfrmIntakeProductMeasureBase &dialog) {
-        return int(dialog.ShowModal());
-    };
-    return show;
-}
-
-void AcceptDeliveryByItem(TfrmProcessDeliveryByItem &screen)
-{
-    if (!gCore->HasAction(QStringLiteral("AcceptDelivery"))) {
-        ShowError(QStringLiteral("You do not have sufficient access rights to accept the delivery."));
-        return;
-    }
-    TCReceiveHU &work = screen.Form().Work();
-    if (!work.PalletCompleted) {
-        ShowWarning(QStringLiteral("You must complete the pallet before you can accept the delivery."));
-        return;
-    }
-    if (!Confirm(QStringLiteral("Accept delivery?")))
-        return;
-    TPgQuery query(&dmMain->dbMain(), nullptr);
-    if (gCore->GetSystemKeyBool(query, QStringLiteral("PRODUCTMUSTHAVECUBE_ACCEPT"))) {
-        TfrmIntakeProductWeights dialog(&screen);
-        dialog.DeliveryID = work.DeliveryID;
-        if (dialog.LoadProductsWithoutWeight() && AcceptWeightsDialog()(dialog) != int(mrOk))
-            return;
-    }
-    if (gCore->AcceptDelivery(query, work.DeliveryID))
-        screen.CloseWithOK();
-}
-
-bool AcceptDeliveryFromList(const TDeliveryActionContext &context)
-{
-    TPgQuery query(&dmMain->dbMain(), nullptr);
-    TCDeliveryAcceptance acceptance(*gCore, query);
-    acceptance.Owner = context.Owner;
-    auto *list = qobject_cast<TfrmDeliveries *>(context.Owner);
-    acceptance.OnCheckWeights = [&](int deliveryId) {
-        TfrmIntakeProductWeights dialog(context.Owner);
-        dialog.DeliveryID = deliveryId;
-        if (!dialog.LoadProductsWithoutWeight())
-            return true;
-        const int result = list && list->OnShowMeasures ? int(list->OnShowMeasures(dialog))
-                                                        : AcceptWeightsDialog()(dialog);
-        return result == int(mrOk);
-    };
-    acceptance.OnAutoRoute = [&](int deliveryId, bool autoAllocate) {
-        TfrmPerformAutoRoute dialog(context.Owner);
-        dialog.DeliveryID = deliveryId;
-        dialog.AutoAllocate = autoAllocate;
-        dialog.exec();
-        TAcceptRouting routing;
-        routing.Committed = dialog.Committed;
-        routing.OrdersToAllocate = dialog.OrdersToAllocate;
-        routing.TaskID = dialog.TaskID;
-        routing.OrderLineIDs = dialog.OrderLineIDs;
-        routing.HUIDList = dialog.HUIDList;
-        return routing;
-    };
-    acceptance.OnCrossDock = [&](int asnId, int deliveryId) {
-        TPgQuery crossDockQuery(&dmMain->dbMain(), nullptr);
-        TCCrossDock crossDock(*gCore, crossDockQuery);
-        crossDock.Owner = context.Owner;
-        crossDock.CrossDockAllocate(asnId, deliveryId);
-    };
-    return acceptance.Accept(context.DeliveryID);
 }

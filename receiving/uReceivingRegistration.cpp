@@ -2,7 +2,7 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
-#include "receiving/uDeliveryAcceptance.h"
+#include "receiving/ufrmAcceptDelivery.h"
 #include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmDeliveryCorrection.h"
 #include "receiving/ufrmEditPO.h"

@@ -4,6 +4,7 @@
 #include "testhelpers.h"
 
 #include "receiving/uDeliveryAcceptance.h"
+#include "receiving/ufrmAcceptDelivery.h"
 #include "receiving/uReceiveHUForm.h"
 #include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmProcessDeliveryByItem.h"
