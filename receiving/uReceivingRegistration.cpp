@@ -3,6 +3,7 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "receiving/ufrmAcceptDelivery.h"
 #include "receiving/ufrmAutoReceiveASN.h"
 #include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmDeliveryCorrection.h"
@@ -71,6 +72,9 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmNumericKeypad>(QStringLiteral("TfrmNumericKeypad"));
     registry.registerScreen(QStringLiteral("TfrmTouchSelection"), &TfrmBase::CreateScreen<TfrmTouchSelection>);
     registry.registerScreen(QStringLiteral("TfrmSelectDelivery"), &TfrmBase::CreateScreen<TfrmSelectDelivery>);
+    // Acceptance of a delivery: the list's full acceptance and the item screen's short one.
+    DeliveryActionHooks()[QStringLiteral("AcceptDelivery")] = &AcceptDeliveryFromList;
+    TfrmProcessDeliveryByItem::AcceptDeliveryHook() = &AcceptDeliveryByItem;
 
     // Item serial numbers: the enquiry, and the capture dialog the process keeps one of.
     registry.registerScreen(QStringLiteral("TfrmItemSerials"), &TfrmBase::CreateScreen<TfrmItemSerials>);

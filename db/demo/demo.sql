@@ -717,4 +717,6 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir intake.sql
 \ir period_reports.sql
 \ir offloads.sql
+\ir replenishment.sql
+\ir huenquiry.sql
 \ir item_serials.sql
