@@ -87,6 +87,7 @@ public:
         FSplash->SetMessage(message);
         FSplash->pgbMain()->setRange(0, steps);
         FSplash->pgbMain()->setValue(0);
+        FSplash->SetStoppable(true);
         FSplash->show();
     }
     ~TPickFaceBusy()
@@ -97,10 +98,14 @@ public:
     }
     TPickFaceBusy(const TPickFaceBusy &) = delete;
     TPickFaceBusy &operator=(const TPickFaceBusy &) = delete;
+    // A Stop ends the work silently; the caller's transaction rolls back with it.
     void Step()
     {
-        if (FSplash)
-            FSplash->StepIt();
+        if (!FSplash)
+            return;
+        FSplash->StepIt();
+        if (FSplash->Stopped())
+            throw EAbort();
     }
 
 private:
@@ -637,9 +642,15 @@ void TfrmBinMaintenance::ExportRPLSetup(const QString &fileName)
         if (FBins->Active()) {
             bpf::TPickFaceBusy busy(QStringLiteral("Exporting bins. This may take a while..."), FBins->RecordCount());
             TGridWalk walk(*FBins);
-            for (FBins->First(); !FBins->Eof(); FBins->Next()) {
-                lines << TCRPLSetup::ExportLine(*FBins);
-                busy.Step();
+            try {
+                for (FBins->First(); !FBins->Eof(); FBins->Next()) {
+                    lines << TCRPLSetup::ExportLine(*FBins);
+                    busy.Step();
+                }
+            } catch (...) {
+                FBins->First();
+                walk.ReturnToRecord();
+                throw;
             }
             FBins->First();
             walk.ReturnToRecord();
