@@ -719,3 +719,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir offloads.sql
 \ir replenishment.sql
 \ir huenquiry.sql
+\ir pickfaces.sql
