@@ -182,11 +182,19 @@ void TCRPLSetup::ImportLine(const QStringList &given)
     RunSQL(FQuery,
            QStringLiteral("Select BINID, BINDESC, REFERENCE, BINDIMID, RPLENABLED, RPLITEMID, RPLMAXQTY, RPLROQTY, "
                           "RPLSOURCEAREANOLIST, RPLSOURCEAREAIDLIST, RPLITEMDIMID, RPLITEMQTY, DECANTENABLED, "
-                          "DECANTBUFFER From BINS Where BINNO = :BINNO"),
+                          "DECANTBUFFER, (Select cu.CLIENTID From ITEMS i Join CUSTOMERS cu On cu.CUSTOMERID = "
+                          "i.CUSTOMERID Where i.ITEMID = BINS.RPLITEMID) As RPLCLIENTID From BINS Where BINNO = :BINNO"),
            {{QStringLiteral("BINNO"), binNo}});
     if (FQuery.Eof()) {
         FQuery.Close();
         throw Exception(QStringLiteral("Bin does not exist"));
+    }
+    // A pick face of another client's item is not the user's to change, as the bin list
+    // does not show it either.
+    if (!FQuery.FieldByName("RPLCLIENTID").IsNull()
+        && !FCore.ClientIDList().contains(QString::number(FQuery.FieldByName("RPLCLIENTID").AsInteger()))) {
+        FQuery.Close();
+        throw Exception(QStringLiteral("Bin ") + binNo + QStringLiteral(" is a pick face of another client"));
     }
     const int binID = FQuery.FieldByName("BINID").AsInteger();
     auto stored = [this](const char *name) { return FQuery.FieldByName(QLatin1String(name)).AsVariant(); };

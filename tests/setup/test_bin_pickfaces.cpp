@@ -939,4 +939,12 @@ TEST_F(BinPickFacesTest, EachImportRefusalNamesItsLine)
     EXPECT_EQ(binRow(46102, "concat_ws('/', rplitemid, rplitemdimid, rplitemqty, decantenabled)"), "46061/46022/24/1");
     EXPECT_EQ(binRow(46101, "coalesce(rplitemid, 0)"), "0");
     EXPECT_EQ(history(), "PFB02=Updated via Import,PFB01=Updated via Import");
+
+    // A pick face of another client's item is neither changed nor cleared.
+    testdb::exec("update bins set rplitemid = 46069 where binid = 46103");
+    const QString theirs = binRow(46103, "concat_ws('/', rplitemid, bindesc)");
+    EXPECT_EQ(TCRPLSetup(*gCore, *screen->qry1()).Import({TCRPLSetup::Header, rplLine("PFB03", {{3, "Mine"}})}),
+              QStringList{"Row: 1: Bin PFB03 is a pick face of another client"});
+    EXPECT_EQ(binRow(46103, "concat_ws('/', rplitemid, bindesc)"), theirs);
+    testdb::exec("update bins set rplitemid = null where binid = 46103");
 }
