@@ -26,6 +26,7 @@
 #include "setup/ufrmReasons.h"
 #include "setup/ufrmScannerSetup.h"
 #include "setup/ufrmSovrelSetup.h"
+#include "setup/ufrmSystemSettings.h"
 #include "setup/ufrmTouchScreenSettings.h"
 #include "setup/ufrmWorkstationSettings.h"
 #include "setup/ufrmZones.h"
@@ -61,4 +62,6 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     // Opened modally by the screens that print a bin's contents; they set its BinNo property.
     registry.registerScreen(QStringLiteral("TfrmRepBinContents"),
                             [](QWidget *owner) -> QWidget * { return new TfrmRepBinContents(owner); });
+    // Settings: a modal dialog of the Setup menu.
+    registry.registerScreen<TfrmSystemSettings>(QStringLiteral("TfrmSystemSettings"));
 }

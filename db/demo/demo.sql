@@ -713,3 +713,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir rules.sql
 \ir bin_maintenance.sql
 \ir pickunits.sql
+\ir system_settings.sql
