@@ -2,9 +2,13 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "labels/forms/ufrmRepConsignmentNote.h"
+#include "labels/forms/ufrmRepDeliveryBatchGRN.h"
 #include "labels/forms/ufrmRepDespatchNote.h"
 #include "labels/forms/ufrmRepOrderConfirmation.h"
 #include "labels/forms/ufrmRepOrderShipmentNote.h"
+#include "labels/forms/ufrmRepRebateRegister.h"
+#include "labels/forms/ufrmRepStockTransfers.h"
+#include "labels/forms/ufrmSovrelSnapshot.h"
 #include "labels/forms/ufrmVoucherPrinting.h"
 #include "labels/ufrmLabelPrinters.h"
 #include "labels/ufrmLabelTemplates.h"
@@ -31,6 +35,18 @@ void RegisterLabelsScreens(TScreenRegistry &registry)
                             [](QWidget *owner) -> QWidget * { return new TfrmRepOrderShipmentNote(owner); });
     registry.registerScreen(QStringLiteral("TfrmRepConsignmentNote"), [](QWidget *owner) -> QWidget * {
         auto *form = new TfrmRepConsignmentNote(owner);
+        form->SetShowErrors(true);
+        return form;
+    });
+    // The period reports and the order-age snapshot.
+    registry.registerScreen(QStringLiteral("TfrmRepStockTransfers"),
+                            [](QWidget *owner) -> QWidget * { return new TfrmRepStockTransfers(owner); });
+    registry.registerScreen(QStringLiteral("TfrmRepDeliveryBatchGRN"),
+                            [](QWidget *owner) -> QWidget * { return new TfrmRepDeliveryBatchGRN(owner); });
+    registry.registerScreen(QStringLiteral("TfrmRepRebateRegister"),
+                            [](QWidget *owner) -> QWidget * { return new TfrmRepRebateRegister(owner); });
+    registry.registerScreen(QStringLiteral("TfrmSovrelSnapshot"), [](QWidget *owner) -> QWidget * {
+        auto *form = new TfrmSovrelSnapshot(owner);
         form->SetShowErrors(true);
         return form;
     });

@@ -8,6 +8,7 @@
 #include "setup/ufrmCustomerReferences.h"
 #include "setup/ufrmCustomers.h"
 #include "setup/ufrmDepartments.h"
+#include "setup/ufrmDestHUBs.h"
 #include "setup/ufrmDimensions.h"
 #include "setup/ufrmItemRatios.h"
 #include "setup/ufrmLayout.h"
@@ -25,6 +26,8 @@
 #include "setup/ufrmRatioPacks.h"
 #include "setup/ufrmReasons.h"
 #include "setup/ufrmScannerSetup.h"
+#include "setup/ufrmServiceLevels.h"
+#include "setup/ufrmShipmentHUBs.h"
 #include "setup/ufrmSovrelSetup.h"
 #include "setup/ufrmSystemSettings.h"
 #include "setup/ufrmTouchScreenSettings.h"
@@ -62,6 +65,9 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     // Opened modally by the screens that print a bin's contents; they set its BinNo property.
     registry.registerScreen(QStringLiteral("TfrmRepBinContents"),
                             [](QWidget *owner) -> QWidget * { return new TfrmRepBinContents(owner); });
+    registry.registerScreen(QStringLiteral("TfrmServiceLevels"), &TfrmBase::CreateScreen<TfrmServiceLevels>);
+    registry.registerScreen(QStringLiteral("TfrmShipmentHUBs"), &TfrmBase::CreateScreen<TfrmShipmentHUBs>);
+    registry.registerScreen(QStringLiteral("TfrmDestHubs"), &TfrmBase::CreateScreen<TfrmDestHubs>);
     // Settings: a modal dialog of the Setup menu.
     registry.registerScreen<TfrmSystemSettings>(QStringLiteral("TfrmSystemSettings"));
 }

@@ -54,6 +54,7 @@ FROM (VALUES
     (1310, 'Despatched',               'Inventory',       'WIP',   NULL),
     (1315, 'Sealed',                   'Inventory',       'WIP',   NULL),
     (1320, 'Confirmed',                'Inventory',       'WIP',   NULL),
+    (1330, 'Shipped',                  'Inventory',       'WIP',   NULL),
     (1400, 'New',                      'Orders',          NULL,    NULL),
     (1410, 'In Work',                  'Orders',          NULL,    NULL),
     (1420, 'Back Order',               'Orders',          NULL,    NULL),

@@ -707,10 +707,13 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
   FROM ORDERHEADER o JOIN ORDERLINE ol ON ol.ORDERID = o.ORDERID AND ol.LINENO = 1
  WHERE o.ORDERNO = 'SO10004'
    AND NOT EXISTS (SELECT 1 FROM HULINE x WHERE x.ORDERLINEID = ol.ORDERLINEID);
+\ir desthubs.sql
 \ir receivedstock.sql
 \ir receiving_hu.sql
 \ir productdimoptions.sql
 \ir rules.sql
 \ir bin_maintenance.sql
 \ir pickunits.sql
+\ir intake.sql
+\ir period_reports.sql
 \ir system_settings.sql

@@ -39,6 +39,7 @@ const TDocumentInfo &DocumentInfo(TDocument document)
         info("DU Confirmation Note", "DUCONFIRMNOTE_COMPONENTNAME", "DU confirmation note", ""),
         info("Kanban Cards", "KANBANCARDS_COMPONENTNAME", "kanban cards", "."),
         info("Voucher", "", nullptr, "", false),
+        info("Sovrel Snapshot", "", nullptr, "", false),
     };
     return infos[int(document)];
 }

@@ -28,6 +28,7 @@ enum class TDocument {
     DUConfirmNote,
     KanbanCards,
     Voucher,
+    SovrelSnapshot,
 };
 
 struct TDocumentInfo

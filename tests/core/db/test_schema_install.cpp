@@ -173,11 +173,11 @@ TEST(SchemaInstall, RunsTwiceFromEitherFolderAndChangesNothingTheSecondTime)
     EXPECT_EQ(session.value(kFingerprint), installed);
 
     // Every seeded row once, whichever run put it there.
-    EXPECT_EQ(session.value("select count(*) from STATUS"), "71");
-    EXPECT_EQ(session.value("select count(*) from ACTIONS"), "308");
+    EXPECT_EQ(session.value("select count(*) from STATUS"), "72");
+    EXPECT_EQ(session.value("select count(*) from ACTIONS"), "310");
     EXPECT_EQ(session.value("select count(*) from SYSUSERS"), "1");
     EXPECT_EQ(session.value("select count(*) from ACCESSLEVELS"), "1");
-    EXPECT_EQ(session.value("select count(*) from ACCESSLEVELS_ACTIONS"), "308");
+    EXPECT_EQ(session.value("select count(*) from ACCESSLEVELS_ACTIONS"), "310");
     EXPECT_EQ(session.value("select count(*) from SERVERSTATUS"), "1");
     // The status row was stamped by the install itself.
     EXPECT_EQ(session.value("select count(*) from SERVERSTATUS where LASTCHECK between '" + before
@@ -313,9 +313,9 @@ TEST(SchemaInstall, DatabaseFillsKeysAndDatesThatAnInsertLeavesOut)
 TEST(SchemaInstall, RightsCatalogueHoldsTheFixedListOnce)
 {
     Session s(testdb::conninfo());
-    EXPECT_EQ(s.value("select count(*) from ACTIONS"), "308");
-    EXPECT_EQ(s.value("select count(distinct upper(ACTNAME)) from ACTIONS"), "308");
-    EXPECT_EQ(s.value("select count(distinct ACTDESC) from ACTIONS"), "308");
+    EXPECT_EQ(s.value("select count(*) from ACTIONS"), "310");
+    EXPECT_EQ(s.value("select count(distinct upper(ACTNAME)) from ACTIONS"), "310");
+    EXPECT_EQ(s.value("select count(distinct ACTDESC) from ACTIONS"), "310");
     EXPECT_EQ(s.value("select count(*) from ACTIONS where ACTNAME || ACTDESC || ACTMODULE ~ '[''\"]'"),
               "0");
 
@@ -323,6 +323,8 @@ TEST(SchemaInstall, RightsCatalogueHoldsTheFixedListOnce)
     const std::vector<std::vector<std::string>> rows = {
         {"1 File", "mnuImportServer", "View import files", "0"},
         {"2 Process", "RemoveRoutes", "-Remove routes", "42"},
+        {"2 Process", "Re-openPO", "-Re-open a closed PO", "12"},
+        {"2 Process", "Re-openASN", "-Re-open a closed ASN", "13"},
         {"2 Process, Deliveries", "autoroute_customer_select", "Change the Default Auto-Route for a Customer", "26"},
         {"2 Process, Orders", "AddDUToShipment", "Add a DU to a shipment", "60"},
         {"3 Enquiries", "mnuOrderAllocationHistory", "View Order Assignment History", "74"},
@@ -345,7 +347,7 @@ TEST(SchemaInstall, RightsCatalogueHoldsTheFixedListOnce)
     }
 
     const std::vector<std::string> modules = {
-        "1 File|2",      "10 Touch|8",       "11 Serialization|3", "2 Process|28", "2 Process, Deliveries|17",
+        "1 File|2",      "10 Touch|8",       "11 Serialization|3", "2 Process|30", "2 Process, Deliveries|17",
         "2 Process, Orders|24", "3 Enquiries|41", "4 Orders|14",   "5 Base data|43", "6 Reports|37",
         "7 Setup|33",    "8 Web reports|6",  "9 Scanner|52"};
     EXPECT_EQ(s.column("select ACTMODULE || '|' || count(*) from ACTIONS group by ACTMODULE order by ACTMODULE"),

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include "answermodal.h"
 #include "core/business/uCore.h"
 #include "core/widgets/uJHComboBox.h"
@@ -816,7 +818,13 @@ TEST_F(UsersTest, AfterLogOffUsersOpensNoSession)
     const int before = Int(sessions);
     dm->EndSession();
     gCore->ResetUser();
-    EXPECT_EQ(Int(sessions), before - 1);
+    // The server ends a closed connection's backend on its own time.
+    int after = Int(sessions);
+    for (int i = 0; i < 100 && after != before - 1; ++i) {
+        QThread::msleep(50);
+        after = Int(sessions);
+    }
+    EXPECT_EQ(after, before - 1);
 
     messages->clear();
     // The connection checks of the menu and of the timer.

@@ -1,0 +1,158 @@
+#include "setup/ufrmServiceLevels.h"
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "core/dialogs/uMessageDlg.h"
+#include "core/shell/uMainMenu.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uScreenParts.h"
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbgrid.h"
+#include "setup/uServiceLevels.h"
+
+#include <QAction>
+#include <QFormLayout>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TfrmServiceLevels::TfrmServiceLevels(QWidget *owner) : TfrmBase(owner)
+{
+    setObjectName(QStringLiteral("frmServiceLevels"));
+    setWindowTitle(QStringLiteral("Service Levels"));
+    if (!Opened())
+        return;
+
+    const TDataGrid list =
+        MakeDataGrid(this, &dmMain->dbMain(), "qryServiceLevels", "grdServiceLevels",
+                     {{"SERVICELEVELCODE", "Code", 100}, {"SERVICELEVELDESC", "Description", 260}});
+    FQuery = list.Query;
+    FSource = list.Source;
+    FGrid = list.Grid;
+    FWork = new TPgQuery(&dmMain->dbMain(), this);
+    FWork->setObjectName(QStringLiteral("qryWork"));
+
+    FPanel = new QWidget(this);
+    FPanel->setObjectName(QStringLiteral("pnlEdit"));
+    FCode = new QLineEdit(FPanel);
+    FCode->setObjectName(QStringLiteral("edtCode"));
+    FCode->setMaxLength(10);
+    FDescription = new QLineEdit(FPanel);
+    FDescription->setObjectName(QStringLiteral("edtDescription"));
+    FDescription->setMaxLength(30);
+    auto *fields = new QFormLayout;
+    fields->addRow(QStringLiteral("Code"), FCode);
+    fields->addRow(QStringLiteral("Description"), FDescription);
+    auto *panelLayout = new QVBoxLayout(FPanel);
+    panelLayout->addLayout(fields);
+    const QList<QPushButton *> buttons = AddButtonRow(
+        panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    buttons[1]->setShortcut(QKeySequence(Qt::Key_Escape));
+    FPanel->hide();
+
+    auto *layout = new QVBoxLayout(this);
+    AddTitleBanner(layout, this, QStringLiteral("Setup -> Service Levels"));
+    layout->addWidget(FGrid, 1);
+    layout->addWidget(FPanel);
+
+    FPopup = MakeGridPopup(FGrid, "ppServiceLevels", this);
+    connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
+    connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
+    connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
+            [this] { DeleteClick(); });
+    connect(FPopup, &QMenu::aboutToShow, this, [this] { UpdatePopup(); });
+    connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowLevels(); }); });
+    connect(buttons[0], &QPushButton::clicked, this, [this] { SaveClick(); });
+    connect(buttons[1], &QPushButton::clicked, this, [this] { CancelClick(); });
+}
+
+TfrmServiceLevels::~TfrmServiceLevels() = default;
+
+QAction *TfrmServiceLevels::PopupItem(const QString &name) const
+{
+    return FPopup->findChild<QAction *>(name);
+}
+
+void TfrmServiceLevels::FormShow()
+{
+    TfrmBase::FormShow();
+    ShowErrorsOf([this] { ShowLevels(); });
+    SetFormLoading(false);
+}
+
+void TfrmServiceLevels::ShowLevels()
+{
+    RefreshQuery(*FQuery, TCServiceLevels::ListSQL(FGrid->SortFields()), 1);
+    UpdatePopup();
+}
+
+bool TfrmServiceLevels::HasRows() const
+{
+    return FQuery->Active() && !FQuery->IsEmpty();
+}
+
+void TfrmServiceLevels::UpdatePopup()
+{
+    PopupItem(QStringLiteral("miEdit"))->setEnabled(HasRows());
+    PopupItem(QStringLiteral("miDelete"))->setEnabled(HasRows());
+}
+
+void TfrmServiceLevels::HidePanel()
+{
+    FGrid->setEnabled(true);
+    FPanel->hide();
+}
+
+void TfrmServiceLevels::AddClick()
+{
+    FEditID = -1;
+    FCode->clear();
+    FDescription->clear();
+    FPanel->show();
+    FGrid->setEnabled(false);
+    FCode->setFocus();
+}
+
+void TfrmServiceLevels::EditClick()
+{
+    if (!HasRows())
+        return;
+    FEditID = FQuery->FieldByName("SERVICELEVELID").AsInteger();
+    FCode->setText(FQuery->FieldByName("SERVICELEVELCODE").AsString().trimmed());
+    FDescription->setText(FQuery->FieldByName("SERVICELEVELDESC").AsString().trimmed());
+    FPanel->show();
+    FGrid->setEnabled(false);
+    FCode->setFocus();
+}
+
+void TfrmServiceLevels::SaveClick()
+{
+    ShowErrorsOf([this] {
+        TCServiceLevels(*gCore, *FWork).Save(FEditID, FCode->text(), FDescription->text());
+        FCode->clear();
+        FDescription->clear();
+        HidePanel();
+        ShowLevels();
+    });
+}
+
+void TfrmServiceLevels::CancelClick()
+{
+    HidePanel();
+}
+
+void TfrmServiceLevels::DeleteClick()
+{
+    ShowErrorsOf([this] {
+        if (!HasRows())
+            return;
+        const QString description = FQuery->FieldByName("SERVICELEVELDESC").AsString();
+        if (!Confirm(QStringLiteral("Are you sure that you want to delete the service level \"") + description
+                     + QStringLiteral("\"?")))
+            return;
+        TCServiceLevels(*gCore, *FWork).Delete(FQuery->FieldByName("SERVICELEVELID").AsInteger());
+        ShowLevels();
+    });
+}

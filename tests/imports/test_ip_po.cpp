@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include "core/business/uCore.h"
+#include "core/shell/udmMain.h"
+#include "imports/uIP_PO.h"
+#include "pgtest.h"
+#include "platform/db/pgquery.h"
+#include "platform/exception.h"
+#include "testdb.h"
+#include "testhelpers.h"
+#include "testvalues.h"
+
+#include <memory>
+#include <string>
+
+namespace {
+
+
+// PO 7101 with line 7101 of item 7101 (10 ordered, 4 received) and line 7102 of item
+// 7102 (3 ordered, none received); items 7101 and 7103 are of one product.
+class IPPOTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        TearDown();
+        testdb::exec(
+            "insert into clients (clientid, clientno, clientname, clientdesc) values (7101, 'IPC', 'IP', 'IP Client');"
+            "insert into customers (customerid, clientid, customerno, customerdesc) values (7101, 7101, 'IPK', 'IP');"
+            "insert into productmaster (productid, styleno, skuno) values (7101, 'IPS', 'IP1'), (7102, 'IPS', 'IP2');"
+            "insert into items (itemid, productid, customerid, itematt1) values (7101, 7101, 7101, 'A'), "
+            "(7102, 7102, 7101, null), (7103, 7101, 7101, 'B');"
+            "insert into poheader (poid, clientid, pono, statusid) values (7101, 7101, 'IPPO', 1020);"
+            "insert into intakeline (intakelineid, poid, itemid, orderedqty, receivedqty, stackedqty, stagedqty, "
+            "statusid, inputline, intakelineno) values (7101, 7101, 7101, 10, 4, 4, 4, 1030, 'first', '1'), "
+            "(7102, 7101, 7102, 3, 0, 0, 0, 1030, null, '2')");
+        dm = std::make_unique<TdmMain>();
+        ConfigureTestConnection(dm->dbMain());
+        dm->dbMain().Open();
+        query = std::make_unique<TPgQuery>(&dm->dbMain(), nullptr);
+    }
+
+    void TearDown() override
+    {
+        query.reset();
+        dm.reset();
+        testdb::exec("delete from intakelinedetail where intakelineid in (select intakelineid from intakeline "
+                     "where poid = 7101);"
+                     "delete from intakeline where poid = 7101;"
+                     "delete from poheader where poid = 7101;"
+                     "delete from items where itemid between 7101 and 7103;"
+                     "delete from productmaster where productid between 7101 and 7102;"
+                     "delete from customers where customerid = 7101;"
+                     "delete from clients where clientid = 7101;"
+                     "delete from systemkeys where key_name = 'ALLOWMULTI_ITEMS_PER_SKU'");
+    }
+
+    // Writes one record; the refusal text, empty when it passed.
+    QString write(int itemID, int quantity, int mode, bool allowZero = false, bool withDetail = false,
+                  const QString &input = QStringLiteral("next"))
+    {
+        TIP_PO processor(*gCore, *query);
+        TCIntakeLine &line = processor.IntakeLine();
+        line.POID = 7101;
+        line.ItemID = itemID;
+        line.Quantity = quantity;
+        line.InputLine = input;
+        line.IntakeLineNo = QStringLiteral(" 9 ");
+        try {
+            processor.WriteIntakeLine(mode, allowZero, withDetail);
+        } catch (const Exception &e) {
+            return e.message();
+        }
+        return {};
+    }
+
+    std::unique_ptr<TdmMain> dm;
+    std::unique_ptr<TPgQuery> query;
+};
+
+TEST_F(IPPOTest, ModesOnAnExistingLine)
+{
+    struct Case {
+        int mode, quantity;
+        QString refusal;
+        int ordered;
+    };
+    const Case cases[] = {
+        {0, 5, QStringLiteral("Intakeline already exists|PO=7101"), 10},
+        {1, 5, {}, 10},
+        {2, 7, {}, 7},
+        {3, 5, {}, 15},
+        {4, 3, {}, 7},
+        {4, 7, QStringLiteral("Cannot decrease ordered qty, already received more|POID=7101 NEWORD=3"), 10},
+        {4, 12, QStringLiteral("Cannot decrease ordered qty, already received more|POID=7101 NEWORD=-2"), 10},
+        {5, 1, QStringLiteral("Invalid intake line write mode|MODE=5"), 10},
+    };
+    for (const Case &c : cases) {
+        testdb::exec("update intakeline set orderedqty = 10, inputline = 'first', intakelineno = '1' "
+                     "where intakelineid = 7101");
+        EXPECT_EQ(write(7101, c.quantity, c.mode), c.refusal) << c.mode << " " << c.quantity;
+        EXPECT_EQ(Int("select orderedqty from intakeline where intakelineid = 7101"), c.ordered)
+            << c.mode << " " << c.quantity;
+    }
+    // An update takes the record's input and trimmed line number.
+    EXPECT_EQ(write(7101, 8, 2), QString());
+    EXPECT_EQ(testdb::scalar("select inputline || '/' || intakelineno from intakeline where intakelineid = 7101"),
+              "next/9");
+    EXPECT_EQ(Int("select count(*) from intakeline where poid = 7101"), 2);
+}
+
+TEST_F(IPPOTest, AMissingLineIsInsertedWhateverTheMode)
+{
+    for (int mode : {3, 4}) {
+        testdb::exec("delete from intakeline where itemid = 7103");
+        EXPECT_EQ(write(7103, 6, mode), QString());
+        EXPECT_EQ(testdb::scalar("select orderedqty || '/' || receivedqty || '/' || stackedqty || '/' || stagedqty "
+                                 "|| '/' || rejectedqty || '/' || statusid || '/' || createuid || '/' || intakelineno "
+                                 "from intakeline where poid = 7101 and itemid = 7103"),
+                  "6/0/0/0/0/1030/0/9")
+            << mode;
+    }
+}
+
+TEST_F(IPPOTest, ZeroOnlyWithTheAllowZeroFlag)
+{
+    EXPECT_EQ(write(7102, 3, 4), QStringLiteral("New order quantity cannot be zero|POID=7101"));
+    EXPECT_EQ(Int("select orderedqty from intakeline where intakelineid = 7102"), 3);
+    EXPECT_EQ(write(7102, 3, 4, true), QString());
+    EXPECT_EQ(testdb::scalar("select orderedqty from intakeline where intakelineid = 7102"), "0");
+}
+
+TEST_F(IPPOTest, UpdatesWithDetailKeepEveryInput)
+{
+    EXPECT_EQ(write(7101, 1, 3, false, true, QStringLiteral("a")), QString());
+    EXPECT_EQ(write(7101, 1, 3, false, true, QStringLiteral("b")), QString());
+    EXPECT_EQ(write(7101, 1, 3, false, true, QStringLiteral("c")), QString());
+    EXPECT_EQ(testdb::scalar("select string_agg(inputline || ':' || qtyordered, ',' order by detailid) "
+                             "from intakelinedetail where intakelineid = 7101"),
+              "first:10,a:1,b:1,c:1");
+    EXPECT_EQ(testdb::scalar("select coalesce(inputline, '(null)') || '/' || orderedqty from intakeline "
+                             "where intakelineid = 7101"),
+              "(null)/13");
+}
+
+TEST_F(IPPOTest, AnotherItemOfTheProductCountsOnlyWhenTheSettingForbidsIt)
+{
+    TIP_PO processor(*gCore, *query);
+    EXPECT_TRUE(processor.ProductHasOtherItemOnPO(7101, 7103, 7101));
+    EXPECT_FALSE(processor.ProductHasOtherItemOnPO(7101, 7101, 7101));
+    EXPECT_FALSE(processor.ProductHasOtherItemOnPO(7101, 7102, 7102));
+    testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('ALLOWMULTI_ITEMS_PER_SKU', "
+                 "'General', 'True')");
+    EXPECT_FALSE(processor.ProductHasOtherItemOnPO(7101, 7103, 7101));
+}
+
+} // namespace
