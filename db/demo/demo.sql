@@ -715,4 +715,5 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir bin_maintenance.sql
 \ir pickunits.sql
 \ir intake.sql
+\ir period_reports.sql
 \ir containers.sql

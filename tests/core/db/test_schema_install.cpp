@@ -173,7 +173,7 @@ TEST(SchemaInstall, RunsTwiceFromEitherFolderAndChangesNothingTheSecondTime)
     EXPECT_EQ(session.value(kFingerprint), installed);
 
     // Every seeded row once, whichever run put it there.
-    EXPECT_EQ(session.value("select count(*) from STATUS"), "71");
+    EXPECT_EQ(session.value("select count(*) from STATUS"), "72");
     EXPECT_EQ(session.value("select count(*) from ACTIONS"), "310");
     EXPECT_EQ(session.value("select count(*) from SYSUSERS"), "1");
     EXPECT_EQ(session.value("select count(*) from ACCESSLEVELS"), "1");
