@@ -1,6 +1,7 @@
 #include "inventory/uInventoryRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "inventory/ufrmHUEnquiries.h"
 #include "inventory/ufrmInventoryEnquiries.h"
 #include "inventory/ufrmMovements.h"
 #include "inventory/ufrmPUMaintenance.h"
@@ -14,4 +15,7 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmPUMaintenance"), &TfrmBase::CreateScreen<TfrmPUMaintenance>);
     registry.registerScreen(QStringLiteral("TfrmStockAdjustments"), &TfrmBase::CreateScreen<TfrmStockAdjustments>);
     registry.registerScreen(QStringLiteral("TfrmStockTransfer"), &TfrmBase::CreateScreen<TfrmStockTransfer>);
+
+    // The HU enquiry (mnuHUEnquiries).
+    registry.registerScreen(QStringLiteral("TfrmHUEnquiries"), &TfrmBase::CreateScreen<TfrmHUEnquiries>);
 }

@@ -11,6 +11,7 @@
 #include "inventory/uFilterPanel.h"
 #include "inventory/ufrmEditPickUnit.h"
 #include "inventory/ufrmNewPickHUSequence.h"
+#include "inventory/ufrmRPLSourceAreas.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "platform/grid/dbdatasource.h"
@@ -646,9 +647,9 @@ void TfrmPUMaintenance::btnRPLFillClick()
 
 void TfrmPUMaintenance::OpenRPLFill(const QList<int> &huIDs)
 {
-    // The source-area dialog of the replenishment fill takes the pick units here.
-    Q_UNUSED(huIDs);
-    throw Exception(QStringLiteral("The replenishment fill is not available."));
+    TfrmRPLSourceAreas dialog(this);
+    dialog.PickUnits = huIDs;
+    dialog.exec();
 }
 
 // --- files

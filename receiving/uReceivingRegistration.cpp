@@ -1,16 +1,22 @@
+#include "receiving/ufrmTouchDialogs.h"
 #include "receiving/uReceivingRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
 #include "receiving/ufrmContainerLog.h"
 #include "receiving/ufrmCreateASN.h"
+#include "receiving/ufrmAcceptDelivery.h"
+#include "receiving/ufrmAutoReceiveASN.h"
 #include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmDeliveryCorrection.h"
+#include "receiving/ufrmDeliveryOffloads.h"
 #include "receiving/ufrmEditPO.h"
 #include "receiving/ufrmEditRouteTypes.h"
 #include "receiving/ufrmEditDelivery.h"
 #include "receiving/ufrmIntake.h"
 #include "receiving/ufrmRejectStock.h"
+#include "receiving/ufrmRepDeliveryContainerReceipt.h"
+#include "receiving/ufrmRepDeliveryInvoice.h"
 #include "receiving/uReceiveHU.h"
 #include "receiving/ufrmProcessDeliveryByItem.h"
 #include "receiving/ufrmProcessDeliveryByPallet.h"
@@ -37,6 +43,12 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
     DeliveryActionHooks()[QStringLiteral("DeliveryCorrection")] = &OpenDeliveryCorrection;
     DeliveryActionHooks()[QStringLiteral("RejectStock")] = &OpenRejectStock;
 
+    // Delivery documents, offloads and the auto-receive of a notice delivery.
+    registry.registerScreen<TfrmRepDeliveryContainerReceipt>(QStringLiteral("TfrmRepDeliveryContainerReceipt"));
+    DeliveryActionHooks()[QStringLiteral("PrintDeliveryInvoice")] = &OpenDeliveryInvoice;
+    DeliveryActionHooks()[QStringLiteral("DeliveryOffloads")] = &OpenDeliveryOffloads;
+    DeliveryActionHooks()[QStringLiteral("AutoReceiveASNDelivery")] = &AutoReceiveASNDelivery;
+
     // Receiving a delivery unit by unit, opened from the delivery list.
     DeliveryActionHooks()[QStringLiteral("ProcessDeliveryByPallet")] = [](const TDeliveryActionContext &c) {
         TPgQuery query(&dmMain->dbMain(), nullptr);
@@ -58,4 +70,12 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
         screen.ShowModal();
         return true;
     };
+
+    // The touch stations' dialogs, for the stations of other libraries.
+    registry.registerScreen<TfrmNumericKeypad>(QStringLiteral("TfrmNumericKeypad"));
+    registry.registerScreen(QStringLiteral("TfrmTouchSelection"), &TfrmBase::CreateScreen<TfrmTouchSelection>);
+    registry.registerScreen(QStringLiteral("TfrmSelectDelivery"), &TfrmBase::CreateScreen<TfrmSelectDelivery>);
+    // Acceptance of a delivery: the list's full acceptance and the item screen's short one.
+    DeliveryActionHooks()[QStringLiteral("AcceptDelivery")] = &AcceptDeliveryFromList;
+    TfrmProcessDeliveryByItem::AcceptDeliveryHook() = &AcceptDeliveryByItem;
 }

@@ -60,3 +60,9 @@ TModalResult TfrmProcessDeliveryByItem::ShowModal()
     }
     return FModalResult;
 }
+
+void TfrmProcessDeliveryByItem::CloseWithOK()
+{
+    FModalResult = mrOk;
+    close();
+}

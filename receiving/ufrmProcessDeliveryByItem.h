@@ -22,6 +22,8 @@ public:
     static std::function<void(TfrmProcessDeliveryByItem &screen)> &AcceptDeliveryHook();
 
     TModalResult ShowModal();
+    // Ends the screen with OK (after an accepted delivery).
+    void CloseWithOK();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -315,10 +315,14 @@ void RestoreRecordPosition(TPgQuery &dataSet, int slot)
         handler(dataSet);
 }
 
-void RefreshQuery(TPgQuery &query, const QString &sql, int slot)
+namespace {
+
+// Runs the statement with the query's open and scroll handlers held back, back on the
+// record remembered in the slot, then fires them once.
+void RefreshQueryWith(TPgQuery &query, int slot, const std::function<void()> &run)
 {
     if (slot == 0) {
-        RunSQL(query, sql);
+        run();
         return;
     }
     SaveRecordPosition(query, slot);
@@ -327,7 +331,7 @@ void RefreshQuery(TPgQuery &query, const QString &sql, int slot)
     query.AfterOpen = nullptr;
     query.AfterScroll = nullptr;
     try {
-        RunSQL(query, sql);
+        run();
         RestoreRecordPosition(query, slot);
     } catch (...) {
         query.AfterOpen = afterOpen;
@@ -340,6 +344,18 @@ void RefreshQuery(TPgQuery &query, const QString &sql, int slot)
         afterOpen(query);
     if (afterScroll && !query.Eof())
         afterScroll(query);
+}
+
+} // namespace
+
+void RefreshQuery(TPgQuery &query, const QString &sql, int slot)
+{
+    RefreshQueryWith(query, slot, [&] { RunSQL(query, sql); });
+}
+
+void RefreshQuery(TPgQuery &query, const QString &sql, const TSqlParams &params, int slot)
+{
+    RefreshQueryWith(query, slot, [&] { RunSQL(query, sql, params); });
 }
 
 int CountRecords(TPgQuery &dataSet)

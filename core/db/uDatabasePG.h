@@ -85,6 +85,8 @@ void RunSQLInThread(TPgQuery &query, const QString &sql, bool wait);
 void SaveRecordPosition(TPgQuery &dataSet, int slot);
 void RestoreRecordPosition(TPgQuery &dataSet, int slot);
 void RefreshQuery(TPgQuery &query, const QString &sql, int slot);
+// The same with the statement's values bound as RunSQL binds them.
+void RefreshQuery(TPgQuery &query, const QString &sql, const TSqlParams &params, int slot);
 int CountRecords(TPgQuery &dataSet);
 int CountQueryRows(TPgQuery &query, const QString &sql);
 

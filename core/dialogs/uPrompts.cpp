@@ -28,6 +28,17 @@ TModalResult InputText(QString &result, const QString &caption, const QString &m
     return r;
 }
 
+TModalResult InputQuery(QString &result, const QString &caption, const QString &message,
+                        const QString &defaultText)
+{
+    TfrmInputForm form(Kind::Text, QApplication::activeWindow());
+    form.SetBlankAllowed(true);
+    form.SetText(defaultText);
+    const TModalResult r = Run(form, caption, message);
+    result = form.Text();
+    return r;
+}
+
 TModalResult InputFromList(QString &result, const QString &caption, const QString &message,
                            const QStringList &items)
 {

@@ -11,6 +11,9 @@
 // The text box prefilled with defaultText.
 TModalResult InputText(QString &result, const QString &caption, const QString &message,
                        const QString &defaultText);
+// The same, but OK also takes a blank box (the caller tells blank apart).
+TModalResult InputQuery(QString &result, const QString &caption, const QString &message,
+                        const QString &defaultText);
 // A drop-down of the items, the first selected; result is the drop-down's text.
 TModalResult InputFromList(QString &result, const QString &caption, const QString &message,
                            const QStringList &items);
@@ -19,6 +22,6 @@ TModalResult InputFromListIndex(QString &result, const QString &caption, const Q
                                 const QStringList &items);
 // A date picker set to defaultDate (today when not given); the date without time.
 TModalResult InputDate(QDate &result, const QString &caption, const QString &message, const QDate &defaultDate);
-// Digits only; an empty box leaves result unchanged. A number too large for an
+// Digits only; OK is possible on an empty box, which leaves result unchanged. A number too large for an
 // integer raises EConvertError.
 TModalResult InputInteger(int &result, const QString &caption, const QString &message);

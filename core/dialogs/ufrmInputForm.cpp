@@ -33,6 +33,8 @@ TfrmInputForm::TfrmInputForm(TInputKind kind, QWidget *parent) : QDialog(parent)
         layout->addWidget(FEdit);
         connect(FEdit, &QLineEdit::textChanged, this, [this] { updateOk(); });
         if (kind == TInputKind::Integer) {
+            // OK on an empty box keeps the caller's number, so the caller decides what empty means.
+            FBlankAllowed = true;
             FEdit->installEventFilter(this);
             // Keeps pasted text to digits too.
             FEdit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), FEdit));
@@ -142,9 +144,15 @@ bool TfrmInputForm::OkEnabled() const
     return FOk->isEnabled();
 }
 
+void TfrmInputForm::SetBlankAllowed(bool allowed)
+{
+    FBlankAllowed = allowed;
+    updateOk();
+}
+
 void TfrmInputForm::updateOk()
 {
-    FOk->setEnabled(FEdit ? !FEdit->text().trimmed().isEmpty() : FPicked);
+    FOk->setEnabled(FEdit ? FBlankAllowed || !FEdit->text().trimmed().isEmpty() : FPicked);
 }
 
 bool TfrmInputForm::eventFilter(QObject *watched, QEvent *event)

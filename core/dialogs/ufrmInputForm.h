@@ -12,7 +12,8 @@ class QPushButton;
 // The small prompt behind InputText, InputFromList, InputFromListIndex, InputDate and
 // InputInteger (uPrompts.h): a message, a warning (hidden while empty), "&Ok" and
 // "&Cancel", and one input control. OK is enabled only while the text box holds a
-// non-blank text, or once the user picked an entry or changed the date.
+// non-blank text (always for the integer box and where blanks are allowed), or once the
+// user picked an entry or changed the date.
 class TfrmInputForm : public QDialog
 {
     Q_OBJECT
@@ -37,6 +38,8 @@ public:
     QDate Date() const;
 
     bool OkEnabled() const;
+    // A blank text box may be confirmed too.
+    void SetBlankAllowed(bool allowed);
 
     QLineEdit *edtInput() const { return FEdit; }
     QComboBox *cmbInput() const { return FCombo; }
@@ -60,4 +63,5 @@ private:
     QPushButton *FOk;
     QPushButton *FCancel;
     bool FPicked = false;
+    bool FBlankAllowed = false;
 };

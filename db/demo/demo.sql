@@ -716,4 +716,7 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir pickunits.sql
 \ir intake.sql
 \ir period_reports.sql
+\ir offloads.sql
+\ir replenishment.sql
+\ir huenquiry.sql
 \ir containers.sql

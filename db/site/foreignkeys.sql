@@ -106,6 +106,7 @@ BEGIN
     PERFORM pg_temp.add_fk('containerpo', 'FK_CONTAINERPO_3', 'CREATEUID', 'sysusers', 'UID');
     PERFORM pg_temp.add_fk('containerpo', 'FK_CONTAINERPO_4', 'MODIFYUID', 'sysusers', 'UID');
     PERFORM pg_temp.add_fk('deliveryoffloads', 'FK_DELIVERYOFFLOADS_1', 'DELIVERYID', 'deliveryheader', 'DELIVERYID');
+    PERFORM pg_temp.add_fk('historicalcostprices', 'FK_HISTORICALCOSTPRICES_1', 'ITEMID', 'items', 'ITEMID');
     PERFORM pg_temp.add_fk('itemserials', 'FK_ITEMSERIALS_1', 'ITEMID', 'items', 'ITEMID');
     PERFORM pg_temp.add_fk('itemserials', 'FK_ITEMSERIALS_2', 'RECORDUID', 'sysusers', 'UID');
 

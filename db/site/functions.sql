@@ -12,3 +12,4 @@
 \ir ../functions/SP_ASNTEMPHUASSIGN_002.sql
 \ir ../functions/SP_GETITEMINTAKELINE_003.sql
 \ir ../functions/SP_DESPATCHNOTEDETAIL.sql
+\ir ../functions/func_accept_delivery.sql

@@ -3,6 +3,9 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
+#include "platform/report/reportexport.h"
+#include "platform/workbook/workbook.h"
+#include "platform/workbook/xlsxsave.h"
 
 #include "zarn5_buildinfo.h"
 
@@ -35,7 +38,7 @@ const TDocumentInfo &DocumentInfo(TDocument document)
         info("Rebate Register", "", nullptr, "", false),
         info("Delivery Invoice", "DELIVERYINVOICE_COMPONENTNAME", "delivery invoice", "."),
         info("Delivery Offloads", "DELIVERYOFFLOADS_COMPONENTNAME", "delivery offloads", ""),
-        info("Container Receipt", "CONTAINERRECEIPT_COMPONENTNAME", "container receipt", "."),
+        info("Delivery Container Receipt", "CONTAINERRECEIPT_COMPONENTNAME", "container receipt", "."),
         info("DU Confirmation Note", "DUCONFIRMNOTE_COMPONENTNAME", "DU confirmation note", ""),
         info("Kanban Cards", "KANBANCARDS_COMPONENTNAME", "kanban cards", "."),
         info("Voucher", "", nullptr, "", false),
@@ -124,11 +127,28 @@ TReportPreviewOptions TDocumentForm::PreviewOptions(const QString &key) const
     return o;
 }
 
+TReportPreviewOptions TDocumentForm::PreviewOptionsFor(const QString &key, const TRenderedReport &) const
+{
+    return PreviewOptions(key);
+}
+
+void AddPageExports(TReportPreviewOptions &options, const TRenderedReport &report, const QString &spreadsheetFileName,
+                    bool textExports)
+{
+    options.spreadsheetFileName = spreadsheetFileName;
+    options.exportSpreadsheet = [&report](const QString &fileName) {
+        platform::Workbook book;
+        FillWorkbookFromReport(report, book);
+        platform::SaveXlsx(book, fileName);
+    };
+    options.textExports = textExports;
+}
+
 void TDocumentForm::Output(TReportEngine &engine, bool preview, const QString &printerName, const QString &key)
 {
     const TRenderedReport report = engine.Prepare();
     if (preview)
-        ShowReportPreview(report, PreviewOptions(key), FPreviewParent);
+        ShowReportPreview(report, PreviewOptionsFor(key, report), FPreviewParent);
     else
         PrintReport(report, printerName.trimmed().isEmpty() ? QStringLiteral("Default") : printerName, FInfo.name);
 }

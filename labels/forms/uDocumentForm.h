@@ -48,6 +48,12 @@ QString ProposedPdfFileName(const TDocumentInfo &info, const QString &key);
 // Author "Zarn5", subject "Zarn5 " + the name, creator the vendor of the build.
 TPdfProperties DocumentPdfProperties(const TDocumentInfo &info);
 
+// Adds the page exports to a preview's options: the spreadsheet (the pages' texts on a
+// sheet, proposing spreadsheetFileName) and the text, HTML and RTF files. The options
+// hold the report by reference: they serve while it lives.
+void AddPageExports(TReportPreviewOptions &options, const TRenderedReport &report, const QString &spreadsheetFileName,
+                    bool textExports);
+
 // The common part of the document forms: the layouts by name, the layout choice by a
 // CLIENTS column, the entry contract (false and ErrorText on any failure, an error box
 // when ShowErrors is set), and preview or print of the prepared report.
@@ -97,6 +103,9 @@ protected:
     void Output(TReportEngine &engine, bool preview, const QString &printerName, const QString &key);
     // What the preview is given; documents with a spreadsheet export add it.
     virtual TReportPreviewOptions PreviewOptions(const QString &key) const;
+    // What the preview of the prepared report is given; by default PreviewOptions(key).
+    // Exports that need the pages add them here.
+    virtual TReportPreviewOptions PreviewOptionsFor(const QString &key, const TRenderedReport &report) const;
 
 private:
     TDocumentInfo FInfo;

@@ -1,6 +1,7 @@
 #include "platform/report/reportpreview.h"
 
 #include "platform/exception.h"
+#include "platform/report/reportexport.h"
 
 #include <QAction>
 #include <QDir>
@@ -50,6 +51,15 @@ QString proposedPath(const QString &fileName)
     return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)).filePath(fileName);
 }
 
+// The PDF's proposed name with another extension.
+QString withExtension(const QString &pdfFileName, const QString &extension)
+{
+    QString base = pdfFileName;
+    if (base.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive))
+        base.chop(4);
+    return base + extension;
+}
+
 } // namespace
 
 void SetReportPreviewHandler(TReportPreviewHandler h) { handler() = std::move(h); }
@@ -97,6 +107,34 @@ void ShowReportPreview(const TRenderedReport &report, const TReportPreviewOption
                 QMessageBox::critical(&dialog, options.caption, ExceptionText(e));
             }
         });
+        struct TTextExport {
+            const char *caption, *extension, *filter;
+            std::function<void(const QString &)> write;
+        };
+        const TTextExport textExports[] = {
+            {"Export to text", ".txt", "Text files (*.txt)", [&](const QString &f) { WriteReportText(report, f); }},
+            {"Export to HTML", ".html", "HTML files (*.html *.htm)",
+             [&](const QString &f) { WriteReportHtml(report, f, options.caption); }},
+            {"Export to RTF", ".rtf", "RTF files (*.rtf)", [&](const QString &f) { WriteReportRtf(report, f); }},
+        };
+        for (const TTextExport &t : textExports) {
+            QAction *action = bar->addAction(QString::fromLatin1(t.caption));
+            action->setVisible(options.textExports);
+            const std::function<void(const QString &)> write = t.write;
+            const QString caption = QString::fromLatin1(t.caption);
+            const QString name = withExtension(options.pdfFileName, QString::fromLatin1(t.extension));
+            const QString filter = QString::fromLatin1(t.filter);
+            QObject::connect(action, &QAction::triggered, &dialog, [&, write, caption, name, filter] {
+                const QString file = QFileDialog::getSaveFileName(&dialog, caption, proposedPath(name), filter);
+                if (file.isEmpty())
+                    return;
+                try {
+                    write(file);
+                } catch (const std::exception &e) {
+                    QMessageBox::critical(&dialog, options.caption, ExceptionText(e));
+                }
+            });
+        }
     }
     dialog.exec();
 }

@@ -19,6 +19,9 @@ struct TReportPreviewOptions
     // while this is empty. It is given the file name the user chose.
     std::function<void(const QString &fileName)> exportSpreadsheet;
     QString spreadsheetFileName;
+    // Text, HTML and RTF exports of the pages' text, proposing the PDF's name with
+    // their own extension.
+    bool textExports = false;
 };
 
 // Shows the pages in a print preview window (zoom, page set-up, print, page

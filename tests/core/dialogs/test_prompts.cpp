@@ -50,7 +50,8 @@ TEST(InputPrompt, IntegerBoxRefusesLettersWithAWarning)
     TfrmInputForm form(TfrmInputForm::TInputKind::Integer);
     auto *warning = form.findChild<QLabel *>("lblWarning");
     EXPECT_TRUE(warning->isHidden());
-    EXPECT_FALSE(form.OkEnabled());
+    // An empty box may be confirmed: the caller's value then stands.
+    EXPECT_TRUE(form.OkEnabled());
 
     type(form.edtInput(), Qt::Key_A, "a");
     EXPECT_EQ(form.Text(), "");
@@ -92,6 +93,31 @@ TEST(InputPrompt, IntegerAnswerSetsTheNumberAndAnEmptyBoxKeepsTheCallersValue)
     EXPECT_EQ(InputInteger(number, "Pallets", "How many pallets?"), mrOk);
     EXPECT_EQ(number, 17);
     EXPECT_EQ(caption, "Pallets");
+}
+
+TEST(InputPrompt, AnEmptyIntegerBoxCanBeConfirmedAndKeepsTheCallersValue)
+{
+    int number = 0;
+    answerModal([](QDialog *dialog) {
+        EXPECT_TRUE(static_cast<TfrmInputForm *>(dialog)->OkEnabled());
+        click(dialog, "btnOk");
+    });
+    EXPECT_EQ(InputInteger(number, "Route Priority", "Enter the new route priority:"), mrOk);
+    EXPECT_EQ(number, 0);
+}
+
+TEST(InputPrompt, TheQueryBoxTakesABlankAnswer)
+{
+    QString result;
+    answerModal([](QDialog *dialog) {
+        auto *form = static_cast<TfrmInputForm *>(dialog);
+        EXPECT_EQ(form->Text(), "P1");
+        form->SetText("   ");
+        EXPECT_TRUE(form->OkEnabled());
+        click(dialog, "btnOk");
+    });
+    EXPECT_EQ(InputQuery(result, "Change pallet number", "New pallet number", "P1"), mrOk);
+    EXPECT_EQ(result, "   ");
 }
 
 TEST(InputPrompt, TextPromptOkFollowsTheTextAndTheTextComesBackOnCancelToo)
