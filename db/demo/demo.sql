@@ -721,3 +721,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir huenquiry.sql
 \ir pickfaces.sql
 \ir system_settings.sql
+\ir containers.sql
