@@ -3,6 +3,8 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "receiving/ufrmContainerLog.h"
+#include "receiving/ufrmCreateASN.h"
 #include "receiving/ufrmAcceptDelivery.h"
 #include "receiving/ufrmAutoReceiveASN.h"
 #include "receiving/ufrmDeliveries.h"
@@ -28,6 +30,9 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmAutoRoute"), &TfrmBase::CreateScreen<TfrmAutoRoute>);
     registry.registerScreen(QStringLiteral("TfrmEditPO"), &TfrmBase::CreateScreen<TfrmEditPO>);
     registry.registerScreen(QStringLiteral("TfrmDeliveries"), &TfrmBase::CreateScreen<TfrmDeliveries>);
+    // Internal notices made from a PO, and the container log.
+    registry.registerScreen(QStringLiteral("TfrmCreateASN"), &TfrmBase::CreateScreen<TfrmCreateASN>);
+    registry.registerScreen(QStringLiteral("TfrmContainerLog"), &TfrmBase::CreateScreen<TfrmContainerLog>);
     // Intake enquiry, and the delivery editor behind "Edit delivery" of the delivery list.
     registry.registerScreen(QStringLiteral("TfrmIntake"), &TfrmBase::CreateScreen<TfrmIntake>);
     DeliveryActionHooks()[QStringLiteral("EditDelivery")] = [](const TDeliveryActionContext &c) {

@@ -29,6 +29,7 @@
 #include "setup/ufrmServiceLevels.h"
 #include "setup/ufrmShipmentHUBs.h"
 #include "setup/ufrmSovrelSetup.h"
+#include "setup/ufrmSystemSettings.h"
 #include "setup/ufrmTouchScreenSettings.h"
 #include "setup/ufrmWorkstationSettings.h"
 #include "setup/ufrmZones.h"
@@ -67,4 +68,6 @@ void RegisterSetupScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmServiceLevels"), &TfrmBase::CreateScreen<TfrmServiceLevels>);
     registry.registerScreen(QStringLiteral("TfrmShipmentHUBs"), &TfrmBase::CreateScreen<TfrmShipmentHUBs>);
     registry.registerScreen(QStringLiteral("TfrmDestHubs"), &TfrmBase::CreateScreen<TfrmDestHubs>);
+    // Settings: a modal dialog of the Setup menu.
+    registry.registerScreen<TfrmSystemSettings>(QStringLiteral("TfrmSystemSettings"));
 }

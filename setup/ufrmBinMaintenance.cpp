@@ -223,6 +223,9 @@ void TfrmBinMaintenance::BuildTabs()
         FTabs->addTab(page, QLatin1String(captions[i]));
         FPages << page;
     }
+    BuildAssignPage();
+    BuildReplenishmentPage();
+    BuildDecantingPage();
 
     // Properties
     auto *properties = new QVBoxLayout(FPages[tabProperties]);
@@ -300,6 +303,7 @@ void TfrmBinMaintenance::BuildTabs()
 void TfrmBinMaintenance::BuildPopup()
 {
     FPopup = MakeGridPopup(FBinsGrid, "ppBins", this);
+    AddPickFacePopupItems();
     connect(AddMenuItem(FPopup, "miPrintBinContents", QStringLiteral("Print bin contents")), &QAction::triggered, this,
             [this] { PrintBinContentsClick(); });
     connect(AddMenuItem(FPopup, "miEditReference", QStringLiteral("Edit reference")), &QAction::triggered, this,
@@ -327,6 +331,9 @@ void TfrmBinMaintenance::FormShow()
         gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true);
         gCore->FillUserClients(FClients, true);
         gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true);
+        gCore->FillUserClients(FSearchClients, true);
+        gCore->FillCustomersOfClient(FSearchCustomers, FSearchClients->currentText(), true);
+        gCore->FillDepartments(FDepartments, true, false);
         const bool loading = FLoadingProperties;
         FLoadingProperties = true;
         gCore->FillDimensions(FDimensions, QStringLiteral("DIMTYPEBIN"), true, false);
@@ -334,6 +341,7 @@ void TfrmBinMaintenance::FormShow()
     });
     dmMain->UpdateActivity(QStringLiteral("Bin Maintenance"));
     ppBinsPopup();
+    ppAssignPopup();
     SetFormLoading(false);
 }
 
@@ -357,7 +365,11 @@ QList<int> TfrmBinMaintenance::SelectedBinIDs() const
 
 void TfrmBinMaintenance::ppBinsPopup()
 {
-    PopupItem(QStringLiteral("miPrintBinContents"))->setEnabled(HasRows());
+    const bool rows = HasRows();
+    PopupItem(QStringLiteral("miUnassignBin"))->setEnabled(rows && FBins->FieldByName("RPLITEMID").AsInteger() > 0);
+    PopupItem(QStringLiteral("miUnassignAllBins"))->setEnabled(rows);
+    PopupItem(QStringLiteral("ExportRPLSetup"))->setEnabled(rows);
+    PopupItem(QStringLiteral("miPrintBinContents"))->setEnabled(rows);
 }
 
 void TfrmBinMaintenance::ShowBinsClick()
@@ -397,6 +409,7 @@ void TfrmBinMaintenance::ShowBins()
     RestoreRecordPosition(*FBins, 1);
     ShowBinDetail();
     ppBinsPopup();
+    ppAssignPopup();
 }
 
 void TfrmBinMaintenance::ClearDetail()
@@ -409,6 +422,8 @@ void TfrmBinMaintenance::ClearDetail()
     FDimensions->setCurrentIndex(FDimensions->count() ? 0 : -1);
     FLoadingProperties = loading;
     FUpdate->setEnabled(false);
+    LoadRPLSettings();
+    LoadDecantSettings();
 }
 
 void TfrmBinMaintenance::ShowBinDetail()
@@ -429,11 +444,18 @@ void TfrmBinMaintenance::ShowBinDetail()
     case tabHistory:
         LoadBinHistory();
         break;
-    case tabAssignItem:
     case tabReplenishment:
+        LoadRPLSettings();
+        break;
     case tabDecanting:
+        // The decanting rules look at the replenishment settings of the same bin.
+        LoadRPLSettings();
+        LoadDecantSettings();
+        break;
+    case tabAssignItem:
         break;
     }
+    ppBinsPopup();
 }
 
 void TfrmBinMaintenance::LoadProperties()

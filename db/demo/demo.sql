@@ -719,4 +719,7 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir offloads.sql
 \ir replenishment.sql
 \ir huenquiry.sql
+\ir pickfaces.sql
+\ir system_settings.sql
+\ir containers.sql
 \ir item_serials.sql

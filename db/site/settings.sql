@@ -31,6 +31,18 @@ BEGIN
      WHERE NOT EXISTS (SELECT 1 FROM SYSTEMKEYS k WHERE k.KEY_NAME = s.name)
     ON CONFLICT DO NOTHING;
 
+    -- The receive mode of purchase orders was once a boolean.
+    UPDATE SYSTEMKEYS SET KEY_VALUE = CASE WHEN upper(KEY_VALUE) = 'TRUE' THEN '1' ELSE '0' END
+     WHERE KEY_NAME = 'ALLOW_ADDITIONAL_ITEMS' AND upper(KEY_VALUE) IN ('TRUE', 'FALSE');
+
+    -- The default service level was once stored by its code.
+    IF to_regclass('servicelevels') IS NOT NULL THEN
+        UPDATE SYSTEMKEYS k SET KEY_VALUE = s.SERVICELEVELID::text, KEY_TYPE = 'General'
+          FROM SERVICELEVELS s
+         WHERE k.KEY_NAME = 'DEFAULT_SERVICELEVEL' AND k.KEY_VALUE !~ '^[0-9]+$'
+           AND k.KEY_VALUE = s.SERVICELEVELCODE;
+    END IF;
+
     -- The standard dictionary replaces every dictionary row, but only on a
     -- database that has no GROUPNO entry yet.
     IF NOT EXISTS (SELECT 1 FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'GROUPNO' AND k.KEY_TYPE = 'Dictionary') THEN

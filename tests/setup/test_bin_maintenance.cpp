@@ -242,12 +242,13 @@ TEST_F(BinMaintenanceTest, TheScreenShowsItsColumnsTabsAndPopup)
     EXPECT_EQ(tabs->currentIndex(), int(TfrmBinMaintenance::tabProperties));
     for (const auto tab : {TfrmBinMaintenance::tabAssignItem, TfrmBinMaintenance::tabReplenishment,
                            TfrmBinMaintenance::tabDecanting})
-        EXPECT_TRUE(screen->Page(tab)->children().isEmpty()) << int(tab);
+        EXPECT_FALSE(screen->Page(tab)->children().isEmpty()) << int(tab);
 
     QStringList items;
     for (QAction *a : screen->ppBins()->actions())
         items << a->text();
-    EXPECT_EQ(items, (QStringList{"Print bin contents", "Edit reference", "Remove reference"}));
+    EXPECT_EQ(items, (QStringList{"Unassign bin", "Unassign all bins", "Export RPL Setup", "Import RPL Setup",
+                                  "Print bin contents", "Edit reference", "Remove reference"}));
     EXPECT_EQ(screen->cmbBuildings()->currentText(), "[all]");
     EXPECT_EQ(screen->cmbClients()->toolTip(), "Select the active client here");
     EXPECT_EQ(screen->cmbBinDimensions()->itemText(0), "[none]");

@@ -1,0 +1,129 @@
+// Auto-assigns 200 and 2,000 items into a site of 5,000 free bins and prints the ratio of
+// the time per item: it stays near 1 while each item's free-bin search starts after the
+// bins filled before it instead of walking them again. The bins are freed again between
+// runs, untimed.
+//
+// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_setup
+#include <benchmark/benchmark.h>
+
+#include "core/business/uCore.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "setup/uBinMaintenance.h"
+#include "testdb.h"
+
+#include <QCoreApplication>
+#include <QList>
+#include <QString>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+constexpr int kBins = 5000;
+constexpr int kItems = 2000;
+
+void configure(TPgConnection &c)
+{
+    const auto &p = testdb::params();
+    auto get = [&](const char *k) {
+        const auto it = p.find(k);
+        return it == p.end() ? QString() : QString::fromStdString(it->second);
+    };
+    c.SetServer(get("host"));
+    c.SetPort(get("port").toInt());
+    c.SetDatabase(get("dbname"));
+    c.SetUsername(get("user"));
+    c.SetPassword(get("password"));
+}
+
+// One building and area with the bins, one client's customer with the items, once.
+const QList<int> &items()
+{
+    static QList<int> ids;
+    if (!ids.isEmpty())
+        return ids;
+    testdb::exec("insert into buildings (buildingid, buildingno, buildingdesc) values (98001, 'BAA', 'Bench')");
+    testdb::exec("insert into areas (areaid, areano, areadesc, buildingid) values (98011, 'BAA1', 'Bench', 98001)");
+    testdb::exec("insert into dimensions (dimensionid, dimensioncode, dimlength, dimwidth, dimheight, dimcube, "
+                 "dimtypebin) values (98021, 'BAADIM', 1000, 1000, 1000, 1.0, 1)");
+    testdb::exec("insert into bins (binid, binno, areaid, bindimid, statusid) select 980000 + g, "
+                 "'BAA' || lpad(g::text, 5, '0'), 98011, 98021, 1700 from generate_series(1, " +
+                 std::to_string(kBins) + ") g");
+    testdb::exec("insert into clients (clientid, clientno, clientname, clientdesc) values (98031, 'BAAC', 'Bench', "
+                 "'Bench')");
+    testdb::exec("insert into customers (customerid, clientid, customerno, customerdesc) values (98041, 98031, "
+                 "'BAAK', 'Bench')");
+    testdb::exec("insert into productmaster (productid, styleno, colourdesc, sizedesc, skuno, productcube) select "
+                 "970000 + g, 'BAAS', 'Red', lpad(g::text, 5, '0'), 'BAA-' || g, 0.2 from generate_series(1, " +
+                 std::to_string(kItems) + ") g");
+    testdb::exec("insert into items (itemid, productid, customerid) select 970000 + g, 970000 + g, 98041 "
+                 "from generate_series(1, " + std::to_string(kItems) + ") g");
+    testdb::exec("analyze");
+    for (int i = 1; i <= kItems; ++i)
+        ids << 970000 + i;
+    return ids;
+}
+
+void freeBins()
+{
+    testdb::exec("update bins set rplitemid = null, rplmaxqty = null where binid between 980001 and 989999 "
+                 "and rplitemid is not null");
+    testdb::exec("delete from bins_history where binid between 980001 and 989999");
+    testdb::exec("vacuum analyze bins");
+    testdb::exec("vacuum analyze bins_history");
+}
+
+void BM_AutoAssign(benchmark::State &state)
+{
+    const int count = int(state.range(0));
+    const QList<int> all = items();
+    const QList<int> run = all.mid(0, count);
+    TPgConnection db;
+    configure(db);
+    db.Open();
+    TCore core(&db);
+    core.User().FUID = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        freeBins();
+        state.ResumeTiming();
+        const TPickFaceAutoAssignCounts counts = TCBinMaintenance(core, core.Query()).AutoAssign(run, "BAA00001");
+        if (counts.Now != count)
+            state.SkipWithError("not every item was assigned");
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+BENCHMARK(BM_AutoAssign)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true)->Iterations(1);
+
+class AutoAssignRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    AutoAssignRatioReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.aggregate_name == "median")
+                medians[run.run_name.args] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> medians;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    AutoAssignRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.medians.count("200") && reporter.medians.count("2000"))
+        std::printf("Time per item, 2,000 items / 200 items: %.3fx\n",
+                    (reporter.medians["2000"] / 2000) / (reporter.medians["200"] / 200));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,13 @@
+#pragma once
+#include <QString>
+#include <QStringList>
+
+class TPgQuery;
+
+// The POID of the purchase order with this number (trimmed) among the given clients, 0
+// when none of them has one. Several of those clients having the number raises "PO
+// number X belongs to more than one client.", as either could be the one meant.
+int FindPOOfClients(TPgQuery &query, const QString &poNo, const QStringList &clientIDs);
+
+// "{1,2,3}" of client keys, bound as one "cast(:X as integer[])" parameter.
+QString ClientKeyArray(const QStringList &clientIDs);
