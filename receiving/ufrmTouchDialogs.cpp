@@ -126,9 +126,40 @@ void TfrmNumericKeypad::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
+// --- Modal base -------------------------------------------------------------------------
+
+void TTouchModalForm::CloseWith(TModalResult result)
+{
+    FModalResult = result;
+    close();
+}
+
+void TTouchModalForm::closeEvent(QCloseEvent *event)
+{
+    TfrmBase::closeEvent(event);
+    if (event->isAccepted() && FLoop)
+        FLoop->quit();
+}
+
+TModalResult TTouchModalForm::ShowModal()
+{
+    if (!Opened())
+        return mrCancel;
+    FModalResult = mrCancel;
+    setWindowModality(Qt::ApplicationModal);
+    show();
+    if (isVisible()) {
+        QEventLoop loop;
+        FLoop = &loop;
+        loop.exec();
+        FLoop = nullptr;
+    }
+    return FModalResult;
+}
+
 // --- List chooser -----------------------------------------------------------------------
 
-TfrmTouchSelection::TfrmTouchSelection(QWidget *owner) : TfrmBase(owner)
+TfrmTouchSelection::TfrmTouchSelection(QWidget *owner) : TTouchModalForm(owner)
 {
     setObjectName(QStringLiteral("frmTouchSelection"));
     setWindowTitle(QStringLiteral("Selection"));
@@ -188,29 +219,7 @@ void TfrmTouchSelection::btnOKClick()
     if (chosen.isEmpty())
         return;
     Result = chosen.front()->text(ResultColumn < 0 ? 0 : ResultColumn);
-    FModalResult = mrOk;
-    close();
-}
-
-void TfrmTouchSelection::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (event->isAccepted() && FLoop)
-        FLoop->quit();
-}
-
-TModalResult TfrmTouchSelection::ShowModal()
-{
-    FModalResult = mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
+    CloseWith(mrOk);
 }
 
 // --- Delivery chooser -------------------------------------------------------------------
@@ -242,7 +251,7 @@ QString TfrmSelectDelivery::DeliveriesSQL()
         "where dh.STATUSID = 1041 and po.CLIENTID = any(cast(:CLIENTIDS as integer[]))) d");
 }
 
-TfrmSelectDelivery::TfrmSelectDelivery(QWidget *owner) : TfrmBase(owner)
+TfrmSelectDelivery::TfrmSelectDelivery(QWidget *owner) : TTouchModalForm(owner)
 {
     setObjectName(QStringLiteral("frmSelectDelivery"));
     setWindowTitle(QStringLiteral("Select Delivery"));
@@ -315,29 +324,6 @@ void TfrmSelectDelivery::btnSelectClick()
 {
     // No started delivery gives 0, which the caller reports as an unknown delivery.
     DeliveryID = FQuery && FQuery->Active() && !FQuery->IsEmpty() ? FQuery->FieldByName("DELIVERYID").AsInteger() : 0;
-    FModalResult = mrOk;
-    close();
+    CloseWith(mrOk);
 }
 
-void TfrmSelectDelivery::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (event->isAccepted() && FLoop)
-        FLoop->quit();
-}
-
-TModalResult TfrmSelectDelivery::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    FModalResult = mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
-}

@@ -44,9 +44,27 @@ private:
     QLineEdit *FValue;
 };
 
+// A touch dialog on the base form, shown modally until it closes.
+class TTouchModalForm : public TfrmBase
+{
+    Q_OBJECT
+public:
+    explicit TTouchModalForm(QWidget *owner = nullptr) : TfrmBase(owner) {}
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
+
+protected:
+    void CloseWith(TModalResult result);
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    TModalResult FModalResult = mrCancel;
+    QEventLoop *FLoop = nullptr;
+};
+
 // "Selection": rows of comma-separated values in columns; OK gives one column's value
 // of the chosen row.
-class TfrmTouchSelection : public TfrmBase
+class TfrmTouchSelection : public TTouchModalForm
 {
     Q_OBJECT
 public:
@@ -62,23 +80,18 @@ public:
     QTreeWidget *lstItems() const { return FList; }
     QPushButton *btnOK() const { return FOK; }
     void btnOKClick();
-    TModalResult ShowModal();
-    TModalResult ModalResult() const { return FModalResult; }
 
 protected:
     void FormShow() override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     QLabel *FPrompt = nullptr;
     QTreeWidget *FList = nullptr;
     QPushButton *FOK = nullptr;
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
 };
 
 // "Select Delivery": the started deliveries of the user's clients.
-class TfrmSelectDelivery : public TfrmBase
+class TfrmSelectDelivery : public TTouchModalForm
 {
     Q_OBJECT
 public:
@@ -90,20 +103,15 @@ public:
     TDBGrid *grdDeliveryHeaders() const { return FGrid; }
     void ShowDeliveries();
     void btnSelectClick();
-    TModalResult ShowModal();
-    TModalResult ModalResult() const { return FModalResult; }
 
     // The query of the chooser: started deliveries of these clients with their sums.
     static QString DeliveriesSQL();
 
 protected:
     void FormShow() override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     TPgQuery *FQuery = nullptr;
     TDataSource *FSource = nullptr;
     TDBGrid *FGrid = nullptr;
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
 };
