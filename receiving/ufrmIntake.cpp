@@ -631,53 +631,34 @@ void TfrmIntake::mnuScheduleDeliveryPOClick()
         ShowPOHeaders();
 }
 
-void TfrmIntake::mnuClosePOClick()
+void TfrmIntake::ChangePOStatus(const QString &verb, void (TCIntake::*change)(int))
 {
     if (!HasPO())
         return;
-    if (!Confirm(QStringLiteral("Are you sure you want to close PO ") + Quoted(FPOHeaders->FieldByName("PONO").AsString())
-                 + QStringLiteral("?")))
-        return;
-    const int poID = CurrentPOInt("POID");
-    if (Write([&] { TCIntake(*gCore, *FWork).ClosePO(poID); }))
-        ShowPOHeaders();
-}
-
-void TfrmIntake::mnuReOpenPOClick()
-{
-    if (!HasPO())
-        return;
-    if (!Confirm(QStringLiteral("Are you sure you want to re-open PO ")
+    if (!Confirm(QStringLiteral("Are you sure you want to ") + verb + QStringLiteral(" PO ")
                  + Quoted(FPOHeaders->FieldByName("PONO").AsString()) + QStringLiteral("?")))
         return;
     const int poID = CurrentPOInt("POID");
-    if (Write([&] { TCIntake(*gCore, *FWork).ReOpenPO(poID); }))
+    if (Write([&] { (TCIntake(*gCore, *FWork).*change)(poID); }))
         ShowPOHeaders();
 }
 
-void TfrmIntake::mnuCloseASNClick()
+void TfrmIntake::ChangeASNStatus(const QString &verb, void (TCIntake::*change)(int))
 {
     if (!HasASN())
         return;
-    if (!Confirm(QStringLiteral("Are you sure you want to close ASN ")
+    if (!Confirm(QStringLiteral("Are you sure you want to ") + verb + QStringLiteral(" ASN ")
                  + Quoted(FASNHeaders->FieldByName("ASNNO").AsString()) + QStringLiteral("?")))
         return;
     const int asnID = CurrentASNInt("ASNID");
-    if (Write([&] { TCIntake(*gCore, *FWork).CloseASN(asnID); }))
+    if (Write([&] { (TCIntake(*gCore, *FWork).*change)(asnID); }))
         ShowASNHeaders();
 }
 
-void TfrmIntake::mnuReOpenASNClick()
-{
-    if (!HasASN())
-        return;
-    if (!Confirm(QStringLiteral("Are you sure you want to re-open ASN ")
-                 + Quoted(FASNHeaders->FieldByName("ASNNO").AsString()) + QStringLiteral("?")))
-        return;
-    const int asnID = CurrentASNInt("ASNID");
-    if (Write([&] { TCIntake(*gCore, *FWork).ReOpenASN(asnID); }))
-        ShowASNHeaders();
-}
+void TfrmIntake::mnuClosePOClick() { ChangePOStatus(QStringLiteral("close"), &TCIntake::ClosePO); }
+void TfrmIntake::mnuReOpenPOClick() { ChangePOStatus(QStringLiteral("re-open"), &TCIntake::ReOpenPO); }
+void TfrmIntake::mnuCloseASNClick() { ChangeASNStatus(QStringLiteral("close"), &TCIntake::CloseASN); }
+void TfrmIntake::mnuReOpenASNClick() { ChangeASNStatus(QStringLiteral("re-open"), &TCIntake::ReOpenASN); }
 
 void TfrmIntake::mnuExplodeBOMsClick()
 {

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class TCIntake;
 class QAction;
 class QCheckBox;
 class QLineEdit;
@@ -72,6 +73,9 @@ private:
     QList<int> SelectedPOIDs() const;
     // Runs a writing action; a failure rolls back and is shown as an error.
     bool Write(const std::function<void()> &work);
+    // Close or re-open the current PO or ASN after the user's confirmation.
+    void ChangePOStatus(const QString &verb, void (TCIntake::*change)(int));
+    void ChangeASNStatus(const QString &verb, void (TCIntake::*change)(int));
 
     QTabWidget *FPages = nullptr;
     QWidget *FPOFilters = nullptr;

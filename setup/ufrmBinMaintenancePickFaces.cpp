@@ -58,12 +58,12 @@ public:
     }
 };
 
-struct TSearchEditSpec {
+struct TSearchEditDef {
     const char *Name;
     const char *Caption;
 };
 
-const TSearchEditSpec kPickFaceSearchEdits[] = {
+const TSearchEditDef kPickFaceSearchEdits[] = {
     {"edtSearchItemAtt1", "ItemAtt1"}, {"edtSearchItemAtt2", "ItemAtt2"},     {"edtSearchStyleNo", "Style"},
     {"edtSearchSizeDesc", "Size"},     {"edtSearchColourDesc", "Colour"}, {"edtSearchSKUNo", "SKU"},
 };
@@ -140,11 +140,11 @@ void TfrmBinMaintenance::BuildAssignPage()
     };
     FSearchClients = combo("cmbSearchClients", QStringLiteral("Client"));
     FSearchCustomers = combo("cmbSearchCustomers", QStringLiteral("Cust"));
-    for (const bpf::TSearchEditSpec &spec : bpf::kPickFaceSearchEdits) {
+    for (const bpf::TSearchEditDef &searchEdit : bpf::kPickFaceSearchEdits) {
         auto *edit = new QLineEdit(FPanel2);
-        edit->setObjectName(QLatin1String(spec.Name));
-        FSearchEdits.insert(QLatin1String(spec.Name), edit);
-        place(QLatin1String(spec.Caption), edit);
+        edit->setObjectName(QLatin1String(searchEdit.Name));
+        FSearchEdits.insert(QLatin1String(searchEdit.Name), edit);
+        place(QLatin1String(searchEdit.Caption), edit);
     }
     FDepartments = combo("cmbDepartments", QStringLiteral("Dep"));
     FDisplayAssignedBin = new QCheckBox(QStringLiteral("Display assigned bin"), FPanel2);
