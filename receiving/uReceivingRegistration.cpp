@@ -16,6 +16,7 @@
 #include "receiving/ufrmIntake.h"
 #include "receiving/ufrmItemSerials.h"
 #include "receiving/ufrmSerials.h"
+#include "receiving/ufrmSplittingStation.h"
 #include "receiving/ufrmRejectStock.h"
 #include "receiving/ufrmRepDeliveryContainerReceipt.h"
 #include "receiving/ufrmRepDeliveryInvoice.h"
@@ -86,4 +87,7 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
     registry.registerProcessDialog(QStringLiteral("frmSerials"), [](QWidget *owner) -> QWidget * {
         return new TfrmSerials(owner);
     });
+
+    // The touch-screen splitting station, a child window of the Process menu.
+    registry.registerScreen(QStringLiteral("TfrmSplittingStation"), &TfrmBase::CreateScreen<TfrmSplittingStation>);
 }

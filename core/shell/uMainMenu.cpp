@@ -83,6 +83,7 @@ QList<TMenuItemDef> buildItems()
         Child("mnuIntake", "mnuProcess", "Intake", "Ctrl+F1", "TfrmIntake"),
         Child("mnuDeliveries", "mnuProcess", "Deliveries", "F1", "TfrmDeliveries"),
         Child("mnuContainerLog", "mnuProcess", "Container Logs", "", "TfrmContainerLog"),
+        Child("mnuSplittingStation", "mnuProcess", "Splitting Station", "", "TfrmSplittingStation"),
         Child("mnuProcessMovements", "mnuProcess", "Movements", "F2", "TfrmProcessMovements"),
         Child("mnuProcessOrders", "mnuProcess", "Orders", "F7", "TfrmProcessOrders"),
         Child("mnuProcessKitOrders", "mnuProcess", "Process Kit Orders", "F9", "TfrmProcessKitOrders"),

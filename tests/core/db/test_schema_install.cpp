@@ -381,7 +381,7 @@ TEST(SchemaInstall, EveryRightTheMainWindowTestsIsInTheCatalogue)
         "mnuRepStockTakeHistory", "mnuRepStockTransfers", "mnuRepStocktakeActivity",
         "mnuRepStocktakeComparison", "mnuRepUserPerformance", "mnuReplication", "mnuReportPrinters",
         "mnuSalesOrders", "mnuScannerSetup", "mnuServiceLevels", "mnuShipmentHUBs", "mnuShipments",
-        "mnuSplitOrders", "mnuStockAdjustments", "mnuStockTransfer", "mnuStockTransferInstructions",
+        "mnuSplitOrders", "mnuSplittingStation", "mnuStockAdjustments", "mnuStockTransfer", "mnuStockTransferInstructions",
         "mnuStocktake", "mnuSubstitutions", "mnuSystemSettings", "mnuTimingReport",
         "mnuTouchScreenSettings", "mnuTripEnquiries", "mnuWorkstationSettings", "mnuZones"};
     Session s(testdb::conninfo());
