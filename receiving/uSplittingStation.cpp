@@ -51,13 +51,23 @@ QString SplitText(TPgQuery &q, const char *field)
 
 } // namespace splitstation_detail
 
-using namespace splitstation_detail;
+namespace splitsvc = splitstation_detail;
 
 QString TSplitItemChoice::SelectionRow() const
 {
     // The selection splits its rows at commas: a comma inside a value would shift the columns.
-    QStringList values{QString::number(ItemID), Customer, SKUNo, StyleNo, ItemAtt1, ItemAtt2,
-                       GroupNo, DepartmentNo, TypeNo, StyleDesc, SizeCode, SizeDesc};
+    QStringList values{QString::number(ItemID),
+                       Customer,
+                       SKUNo,
+                       StyleNo,
+                       ItemAtt1,
+                       ItemAtt2,
+                       GroupNo,
+                       DepartmentNo,
+                       TypeNo,
+                       StyleDesc,
+                       SizeCode,
+                       SizeDesc};
     for (QString &v : values)
         v.replace(u',', u' ');
     return values.join(u',');
@@ -109,17 +119,18 @@ int TCSplittingStation::BinIDOfNo(const QString &binNo)
 int TCSplittingStation::SKUInHU(const QString &huNo, const QString &skuNo)
 {
     return SelectInt(FQuery,
-                     QStringLiteral("select max(case when p.SERIALCONTROLLED = 1 then 1 else 0 end)") + SplitItemFrom
-                         + QStringLiteral(" where h.HUNO = :HUNO::text and p.SKUNO = :SKUNO::text"),
+                     QStringLiteral("select max(case when p.SERIALCONTROLLED = 1 then 1 else 0 end)") +
+                         splitsvc::SplitItemFrom +
+                         QStringLiteral(" where h.HUNO = :HUNO::text and p.SKUNO = :SKUNO::text"),
                      {{QStringLiteral("HUNO"), huNo}, {QStringLiteral("SKUNO"), skuNo}}, -1);
 }
 
 QList<TSplitItemChoice> TCSplittingStation::ItemsOfSKU(const QString &huNo, const QString &skuNo, bool bySerial,
-                                                      const QString &serialNo)
+                                                       const QString &serialNo)
 {
     TSqlParams params{{QStringLiteral("HUNO"), huNo}, {QStringLiteral("SKUNO"), skuNo}};
-    QString sql = QStringLiteral("select distinct ") + SplitItemColumns + QStringLiteral(", h.HUID") + SplitItemFrom
-                  + QStringLiteral(" where h.HUNO = :HUNO::text and p.SKUNO = :SKUNO::text");
+    QString sql = QStringLiteral("select distinct ") + splitsvc::SplitItemColumns + QStringLiteral(", h.HUID") +
+                  splitsvc::SplitItemFrom + QStringLiteral(" where h.HUNO = :HUNO::text and p.SKUNO = :SKUNO::text");
     if (bySerial) {
         sql += QStringLiteral(" and i.ITEMATT1 = :SERIAL::text");
         params.append({QStringLiteral("SERIAL"), serialNo});
@@ -132,17 +143,17 @@ QList<TSplitItemChoice> TCSplittingStation::ItemsOfSKU(const QString &huNo, cons
         c.ItemID = FQuery.FieldByName("ITEMID").AsInteger();
         c.HUID = FQuery.FieldByName("HUID").AsInteger();
         c.SerialControlled = FQuery.FieldByName("SERIALCONTROLLED").AsInteger() == 1;
-        c.Customer = SplitText(FQuery, "CUSTOMERNO");
-        c.SKUNo = SplitText(FQuery, "SKUNO");
-        c.StyleNo = SplitText(FQuery, "STYLENO");
-        c.ItemAtt1 = SplitText(FQuery, "ITEMATT1");
-        c.ItemAtt2 = SplitText(FQuery, "ITEMATT2");
-        c.GroupNo = SplitText(FQuery, "GROUPNO");
-        c.DepartmentNo = SplitText(FQuery, "DEPARTMENTNO");
-        c.TypeNo = SplitText(FQuery, "TYPENO");
-        c.StyleDesc = SplitText(FQuery, "STYLEDESC");
-        c.SizeCode = SplitText(FQuery, "SIZECODE");
-        c.SizeDesc = SplitText(FQuery, "SIZEDESC");
+        c.Customer = splitsvc::SplitText(FQuery, "CUSTOMERNO");
+        c.SKUNo = splitsvc::SplitText(FQuery, "SKUNO");
+        c.StyleNo = splitsvc::SplitText(FQuery, "STYLENO");
+        c.ItemAtt1 = splitsvc::SplitText(FQuery, "ITEMATT1");
+        c.ItemAtt2 = splitsvc::SplitText(FQuery, "ITEMATT2");
+        c.GroupNo = splitsvc::SplitText(FQuery, "GROUPNO");
+        c.DepartmentNo = splitsvc::SplitText(FQuery, "DEPARTMENTNO");
+        c.TypeNo = splitsvc::SplitText(FQuery, "TYPENO");
+        c.StyleDesc = splitsvc::SplitText(FQuery, "STYLEDESC");
+        c.SizeCode = splitsvc::SplitText(FQuery, "SIZECODE");
+        c.SizeDesc = splitsvc::SplitText(FQuery, "SIZEDESC");
         items.append(c);
     }
     FQuery.Close();
@@ -152,29 +163,30 @@ QList<TSplitItemChoice> TCSplittingStation::ItemsOfSKU(const QString &huNo, cons
 TSplitSourceItem TCSplittingStation::SourceItem(const QString &huNo, int itemID)
 {
     RunSQL(FQuery,
-           QStringLiteral("select ") + SplitItemColumns + QStringLiteral(", o.ORDERID, o.ORDERNO") + SplitItemFrom
-               + QStringLiteral(" left join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID"
-                                " left join ORDERHEADER o on o.ORDERID = ol.ORDERID"
-                                " where h.HUNO = :HUNO::text and l.ITEMID = :ITEMID::int"
-                                " order by o.ORDERNO nulls last, l.HULINEID limit 1"),
+           QStringLiteral("select ") + splitsvc::SplitItemColumns + QStringLiteral(", o.ORDERID, o.ORDERNO") +
+               splitsvc::SplitItemFrom +
+               QStringLiteral(" left join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID"
+                              " left join ORDERHEADER o on o.ORDERID = ol.ORDERID"
+                              " where h.HUNO = :HUNO::text and l.ITEMID = :ITEMID::int"
+                              " order by o.ORDERNO nulls last, l.HULINEID limit 1"),
            {{QStringLiteral("HUNO"), huNo}, {QStringLiteral("ITEMID"), itemID}});
     TSplitSourceItem item;
     if (!FQuery.Eof()) {
         item.Found = true;
         item.ItemID = itemID;
         item.SerialControlled = FQuery.FieldByName("SERIALCONTROLLED").AsInteger() == 1;
-        item.SKUNo = SplitText(FQuery, "SKUNO");
-        item.GroupNo = SplitText(FQuery, "GROUPNO");
-        item.DepartmentNo = SplitText(FQuery, "DEPARTMENTNO");
-        item.TypeNo = SplitText(FQuery, "TYPENO");
-        item.StyleNo = SplitText(FQuery, "STYLENO");
-        item.StyleDesc = SplitText(FQuery, "STYLEDESC");
-        item.SizeCode = SplitText(FQuery, "SIZECODE");
-        item.SizeDesc = SplitText(FQuery, "SIZEDESC");
-        item.ItemAtt1 = SplitText(FQuery, "ITEMATT1");
-        item.ItemAtt2 = SplitText(FQuery, "ITEMATT2");
+        item.SKUNo = splitsvc::SplitText(FQuery, "SKUNO");
+        item.GroupNo = splitsvc::SplitText(FQuery, "GROUPNO");
+        item.DepartmentNo = splitsvc::SplitText(FQuery, "DEPARTMENTNO");
+        item.TypeNo = splitsvc::SplitText(FQuery, "TYPENO");
+        item.StyleNo = splitsvc::SplitText(FQuery, "STYLENO");
+        item.StyleDesc = splitsvc::SplitText(FQuery, "STYLEDESC");
+        item.SizeCode = splitsvc::SplitText(FQuery, "SIZECODE");
+        item.SizeDesc = splitsvc::SplitText(FQuery, "SIZEDESC");
+        item.ItemAtt1 = splitsvc::SplitText(FQuery, "ITEMATT1");
+        item.ItemAtt2 = splitsvc::SplitText(FQuery, "ITEMATT2");
         item.OrderID = FQuery.FieldByName("ORDERID").AsInteger();
-        item.OrderNo = SplitText(FQuery, "ORDERNO");
+        item.OrderNo = splitsvc::SplitText(FQuery, "ORDERNO");
     }
     FQuery.Close();
     return item;
@@ -182,13 +194,14 @@ TSplitSourceItem TCSplittingStation::SourceItem(const QString &huNo, int itemID)
 
 QString TCSplittingStation::CurrentHUOfOrder(int orderID, int binID, const QString &sourceHUNo)
 {
-    RunSQL(FQuery,
-           QStringLiteral("select h.HUNO from HUHEADER h join HULINE l on l.HUID = h.HUID"
-                          " join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID"
-                          " where h.BINID = :BINID::int and ol.ORDERID = :ORDERID::int and h.HUNO <> :HUNO::text"
-                          " order by h.HUID limit 1"),
-           {{QStringLiteral("BINID"), binID}, {QStringLiteral("ORDERID"), orderID}, {QStringLiteral("HUNO"), sourceHUNo}});
-    const QString huNo = FQuery.Eof() ? QString() : SplitText(FQuery, "HUNO");
+    RunSQL(
+        FQuery,
+        QStringLiteral("select h.HUNO from HUHEADER h join HULINE l on l.HUID = h.HUID"
+                       " join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID"
+                       " where h.BINID = :BINID::int and ol.ORDERID = :ORDERID::int and h.HUNO <> :HUNO::text"
+                       " order by h.HUID limit 1"),
+        {{QStringLiteral("BINID"), binID}, {QStringLiteral("ORDERID"), orderID}, {QStringLiteral("HUNO"), sourceHUNo}});
+    const QString huNo = FQuery.Eof() ? QString() : splitsvc::SplitText(FQuery, "HUNO");
     FQuery.Close();
     return huNo;
 }
@@ -205,15 +218,16 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
     int destID = HUIDOfNo(destHUNo);
     if (sourceID > 0 && sourceID == destID)
         throw Exception(QStringLiteral("The destination HU is the source HU. Scan a different destination HU."));
-    RunSQL(FQuery,
-           QStringLiteral("select HUID from HUHEADER where HUID in (:SOURCE::int, :DEST::int) order by HUID for update"),
-           {{QStringLiteral("SOURCE"), sourceID}, {QStringLiteral("DEST"), destID}});
+    RunSQL(
+        FQuery,
+        QStringLiteral("select HUID from HUHEADER where HUID in (:SOURCE::int, :DEST::int) order by HUID for update"),
+        {{QStringLiteral("SOURCE"), sourceID}, {QStringLiteral("DEST"), destID}});
     FQuery.Close();
 
     RunSQL(FQuery,
            QStringLiteral("select h.HUID, h.HUNO, h.STATUSID, h.ROUTEID, h.DELIVERYID, h.NOTE1, h.NOTE2, h.NOTE3,"
-                          " h.BINID, b.AREAID, a.BUILDINGID")
-               + SplitHUPlaceFrom + QStringLiteral(" where h.HUID = :HUID::int"),
+                          " h.BINID, b.AREAID, a.BUILDINGID") +
+               splitsvc::SplitHUPlaceFrom + QStringLiteral(" where h.HUID = :HUID::int"),
            {{QStringLiteral("HUID"), sourceID}});
     if (FQuery.Eof())
         throw Exception(QStringLiteral("Source HU does not exist"));
@@ -224,9 +238,9 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
     const QVariant note1 = TextOrNull(FQuery.FieldByName("NOTE1").AsString());
     const QVariant note2 = TextOrNull(FQuery.FieldByName("NOTE2").AsString());
     const QVariant note3 = TextOrNull(FQuery.FieldByName("NOTE3").AsString());
-    const QVariant fromBin = SplitFieldOrNull(FQuery, "BINID");
-    const QVariant fromArea = SplitFieldOrNull(FQuery, "AREAID");
-    const QVariant fromBuilding = SplitFieldOrNull(FQuery, "BUILDINGID");
+    const QVariant fromBin = splitsvc::SplitFieldOrNull(FQuery, "BINID");
+    const QVariant fromArea = splitsvc::SplitFieldOrNull(FQuery, "AREAID");
+    const QVariant fromBuilding = splitsvc::SplitFieldOrNull(FQuery, "BUILDINGID");
     FQuery.Close();
     if (sourceStatus != IdleHUStatus)
         throw Exception(QStringLiteral("Source HU is not in IDLE status"));
@@ -238,11 +252,11 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
     if (orderID > 0)
         itemParams.append({QStringLiteral("ORDERID"), orderID});
     const QString linesFrom = QStringLiteral(" from HULINE l left join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID"
-                                             " where l.HUID = :HUID::int and l.ITEMID = :ITEMID::int")
-                              + orderFilter;
+                                             " where l.HUID = :HUID::int and l.ITEMID = :ITEMID::int") +
+                              orderFilter;
     RunSQL(FQuery,
-           QStringLiteral("select l.STATUSID") + linesFrom
-               + QStringLiteral(" order by ol.ORDERID nulls last, l.HULINEID for update of l"),
+           QStringLiteral("select l.STATUSID") + linesFrom +
+               QStringLiteral(" order by ol.ORDERID nulls last, l.HULINEID for update of l"),
            itemParams);
     if (FQuery.Eof())
         throw Exception(QStringLiteral("Item does not exist in source HU"));
@@ -265,7 +279,7 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
                 {QStringLiteral("BINID"), station.BinID},
                 {QStringLiteral("UID"), uid},
                 {QStringLiteral("STATUS"), IdleHUStatus},
-                {QStringLiteral("DELIVERYID"), SplitKeyOrNull(sourceDelivery)},
+                {QStringLiteral("DELIVERYID"), splitsvc::SplitKeyOrNull(sourceDelivery)},
                 {QStringLiteral("NOTE1"), note1},
                 {QStringLiteral("NOTE2"), note2},
                 {QStringLiteral("NOTE3"), note3}});
@@ -304,35 +318,34 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
                QStringLiteral("update HUHEADER set BINID = :BINID::int, DELIVERYID = case when DELIVERYID is not "
                               "distinct from :DELIVERYID::int then DELIVERYID end where HUID = :HUID::int"),
                {{QStringLiteral("BINID"), station.BinID},
-                {QStringLiteral("DELIVERYID"), SplitKeyOrNull(sourceDelivery)},
+                {QStringLiteral("DELIVERYID"), splitsvc::SplitKeyOrNull(sourceDelivery)},
                 {QStringLiteral("HUID"), destID}});
     }
 
     const QString availableFilter = QStringLiteral(" and l.STATUSID in (1070, 1063, 1064, 1105)");
-    const int available =
-        SelectInt(FQuery, QStringLiteral("select coalesce(sum(l.UNITQTY), 0)") + linesFrom + availableFilter,
-                  itemParams);
+    const int available = SelectInt(
+        FQuery, QStringLiteral("select coalesce(sum(l.UNITQTY), 0)") + linesFrom + availableFilter, itemParams);
     if (available < qty)
-        throw Exception(QStringLiteral("There is not enough units in the source HU to split out ")
-                        + QString::number(qty) + QStringLiteral(" unit/s."));
+        throw Exception(QStringLiteral("There is not enough units in the source HU to split out ") +
+                        QString::number(qty) + QStringLiteral(" unit/s."));
 
     RunSQL(FQuery,
            QStringLiteral("select l.HULINEID, l.STATUSID, l.UNITQTY, l.ORDERLINEID, l.TASKID, l.JOBUID, l.JOBPRIORITY,"
-                          " l.DESTDIMID, l.DESTROUTEDESC, l.DUID")
-               + linesFrom + availableFilter + QStringLiteral(" order by ol.ORDERID nulls last, l.HULINEID"),
+                          " l.DESTDIMID, l.DESTROUTEDESC, l.DUID") +
+               linesFrom + availableFilter + QStringLiteral(" order by ol.ORDERID nulls last, l.HULINEID"),
            itemParams);
-    std::vector<TSplitLine> lines;
+    std::vector<splitsvc::TSplitLine> lines;
     for (; !FQuery.Eof(); FQuery.Next()) {
-        TSplitLine line;
+        splitsvc::TSplitLine line;
         line.HULineID = FQuery.FieldByName("HULINEID").AsInteger();
         line.StatusID = FQuery.FieldByName("STATUSID").AsInteger();
         line.Qty = FQuery.FieldByName("UNITQTY").AsInteger();
-        line.OrderLineID = SplitFieldOrNull(FQuery, "ORDERLINEID");
-        line.TaskID = SplitFieldOrNull(FQuery, "TASKID");
-        line.JobUID = SplitFieldOrNull(FQuery, "JOBUID");
-        line.JobPriority = SplitFieldOrNull(FQuery, "JOBPRIORITY");
-        line.DestDimID = SplitFieldOrNull(FQuery, "DESTDIMID");
-        line.DUID = SplitFieldOrNull(FQuery, "DUID");
+        line.OrderLineID = splitsvc::SplitFieldOrNull(FQuery, "ORDERLINEID");
+        line.TaskID = splitsvc::SplitFieldOrNull(FQuery, "TASKID");
+        line.JobUID = splitsvc::SplitFieldOrNull(FQuery, "JOBUID");
+        line.JobPriority = splitsvc::SplitFieldOrNull(FQuery, "JOBPRIORITY");
+        line.DestDimID = splitsvc::SplitFieldOrNull(FQuery, "DESTDIMID");
+        line.DUID = splitsvc::SplitFieldOrNull(FQuery, "DUID");
         line.DestRouteDesc = FQuery.FieldByName("DESTROUTEDESC").AsString();
         lines.push_back(line);
     }
@@ -341,7 +354,7 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
         throw Exception(QStringLiteral("Item not available in the source HU."));
 
     int toMove = qty;
-    for (const TSplitLine &line : lines) {
+    for (const splitsvc::TSplitLine &line : lines) {
         if (toMove <= 0)
             break;
         if (crossDeliveries && (line.StatusID == OnHoldStatus || line.StatusID == QCCheckedStatus))
@@ -358,18 +371,19 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
                                {QStringLiteral("DESTDIMID"), line.DestDimID},
                                {QStringLiteral("DESTROUTEDESC"), TextOrNull(line.DestRouteDesc)},
                                {QStringLiteral("DUID"), line.DUID}};
-        int destLineID = SelectInt(
-            FQuery,
-            QStringLiteral("select HULINEID from HULINE where HUID = :HUID::int and ITEMID = :ITEMID::int"
-                           " and STATUSID = :STATUSID::int and coalesce(ORDERLINEID, 0) = coalesce(:ORDERLINEID::int, 0)"
-                           " and coalesce(TASKID, 0) = coalesce(:TASKID::int, 0)"
-                           " and coalesce(JOBUID, 0) = coalesce(:JOBUID::int, 0)"
-                           " and coalesce(JOBPRIORITY, 0) = coalesce(:JOBPRIORITY::int, 0)"
-                           " and coalesce(DESTDIMID, 0) = coalesce(:DESTDIMID::int, 0)"
-                           " and coalesce(DESTROUTEDESC, '') = coalesce(:DESTROUTEDESC::text, '')"
-                           " and coalesce(DUID, 0) = coalesce(:DUID::int, 0)"
-                           " order by HULINEID limit 1 for update"),
-            match);
+        int destLineID =
+            SelectInt(FQuery,
+                      QStringLiteral(
+                          "select HULINEID from HULINE where HUID = :HUID::int and ITEMID = :ITEMID::int"
+                          " and STATUSID = :STATUSID::int and coalesce(ORDERLINEID, 0) = coalesce(:ORDERLINEID::int, 0)"
+                          " and coalesce(TASKID, 0) = coalesce(:TASKID::int, 0)"
+                          " and coalesce(JOBUID, 0) = coalesce(:JOBUID::int, 0)"
+                          " and coalesce(JOBPRIORITY, 0) = coalesce(:JOBPRIORITY::int, 0)"
+                          " and coalesce(DESTDIMID, 0) = coalesce(:DESTDIMID::int, 0)"
+                          " and coalesce(DESTROUTEDESC, '') = coalesce(:DESTROUTEDESC::text, '')"
+                          " and coalesce(DUID, 0) = coalesce(:DUID::int, 0)"
+                          " order by HULINEID limit 1 for update"),
+                      match);
         if (destLineID > 0) {
             RunSQL(FQuery,
                    QStringLiteral("update HULINE set UNITQTY = UNITQTY + :QTY::int where HULINEID = :HULINEID::int"),
@@ -397,33 +411,34 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
             RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :HULINEID::int"),
                    {{QStringLiteral("HULINEID"), line.HULineID}});
 
-        RunSQL(FQuery,
-               QStringLiteral("insert into MOVEMENTS (TRANUID, TRANTYPEID, FROMHUID, FROMHUNO, TOHUID, TOHUNO, HULINEID,"
-                              " TRANQTY, ITEMID, FROMBUILDINGID, FROMAREAID, FROMBINID, TOBUILDINGID, TOAREAID, TOBINID,"
-                              " ORDERLINEID, NOTE1, NOTE2, NOTE3) values (:UID::int, :TYPE::int, :FROMHUID::int,"
-                              " :FROMHUNO::text, :TOHUID::int, :TOHUNO::text, :HULINEID::int, :QTY::int, :ITEMID::int,"
-                              " :FROMBUILDINGID::int, :FROMAREAID::int, :FROMBINID::int, :TOBUILDINGID::int,"
-                              " :TOAREAID::int, :TOBINID::int, :ORDERLINEID::int, :NOTE1::text, :NOTE2::text,"
-                              " :NOTE3::text)"),
-               {{QStringLiteral("UID"), uid},
-                {QStringLiteral("TYPE"), SplitTranType},
-                {QStringLiteral("FROMHUID"), sourceID},
-                {QStringLiteral("FROMHUNO"), sourceNo},
-                {QStringLiteral("TOHUID"), destID},
-                {QStringLiteral("TOHUNO"), destHUNo},
-                {QStringLiteral("HULINEID"), destLineID},
-                {QStringLiteral("QTY"), t},
-                {QStringLiteral("ITEMID"), itemID},
-                {QStringLiteral("FROMBUILDINGID"), fromBuilding},
-                {QStringLiteral("FROMAREAID"), fromArea},
-                {QStringLiteral("FROMBINID"), fromBin},
-                {QStringLiteral("TOBUILDINGID"), SplitKeyOrNull(station.BuildingID)},
-                {QStringLiteral("TOAREAID"), SplitKeyOrNull(station.AreaID)},
-                {QStringLiteral("TOBINID"), SplitKeyOrNull(station.BinID)},
-                {QStringLiteral("ORDERLINEID"), line.OrderLineID},
-                {QStringLiteral("NOTE1"), note1},
-                {QStringLiteral("NOTE2"), note2},
-                {QStringLiteral("NOTE3"), note3}});
+        RunSQL(
+            FQuery,
+            QStringLiteral("insert into MOVEMENTS (TRANUID, TRANTYPEID, FROMHUID, FROMHUNO, TOHUID, TOHUNO, HULINEID,"
+                           " TRANQTY, ITEMID, FROMBUILDINGID, FROMAREAID, FROMBINID, TOBUILDINGID, TOAREAID, TOBINID,"
+                           " ORDERLINEID, NOTE1, NOTE2, NOTE3) values (:UID::int, :TYPE::int, :FROMHUID::int,"
+                           " :FROMHUNO::text, :TOHUID::int, :TOHUNO::text, :HULINEID::int, :QTY::int, :ITEMID::int,"
+                           " :FROMBUILDINGID::int, :FROMAREAID::int, :FROMBINID::int, :TOBUILDINGID::int,"
+                           " :TOAREAID::int, :TOBINID::int, :ORDERLINEID::int, :NOTE1::text, :NOTE2::text,"
+                           " :NOTE3::text)"),
+            {{QStringLiteral("UID"), uid},
+             {QStringLiteral("TYPE"), SplitTranType},
+             {QStringLiteral("FROMHUID"), sourceID},
+             {QStringLiteral("FROMHUNO"), sourceNo},
+             {QStringLiteral("TOHUID"), destID},
+             {QStringLiteral("TOHUNO"), destHUNo},
+             {QStringLiteral("HULINEID"), destLineID},
+             {QStringLiteral("QTY"), t},
+             {QStringLiteral("ITEMID"), itemID},
+             {QStringLiteral("FROMBUILDINGID"), fromBuilding},
+             {QStringLiteral("FROMAREAID"), fromArea},
+             {QStringLiteral("FROMBINID"), fromBin},
+             {QStringLiteral("TOBUILDINGID"), splitsvc::SplitKeyOrNull(station.BuildingID)},
+             {QStringLiteral("TOAREAID"), splitsvc::SplitKeyOrNull(station.AreaID)},
+             {QStringLiteral("TOBINID"), splitsvc::SplitKeyOrNull(station.BinID)},
+             {QStringLiteral("ORDERLINEID"), line.OrderLineID},
+             {QStringLiteral("NOTE1"), note1},
+             {QStringLiteral("NOTE2"), note2},
+             {QStringLiteral("NOTE3"), note3}});
         toMove -= t;
     }
 
@@ -442,16 +457,16 @@ void TCSplittingStation::MoveHUToBin(const QString &huNo, int binID)
     if (FQuery.Eof())
         throw Exception(QStringLiteral("Destination bin does not exist"));
     const int toArea = FQuery.FieldByName("AREAID").AsInteger();
-    const QVariant toBuilding = SplitFieldOrNull(FQuery, "BUILDINGID");
+    const QVariant toBuilding = splitsvc::SplitFieldOrNull(FQuery, "BUILDINGID");
     FQuery.Close();
 
     // Read and checked under a row lock: a route or a start by another user after the
     // scan either waits for this move or is seen here.
     RunSQL(FQuery,
            QStringLiteral("select h.HUID, h.HUNO, h.STATUSID, h.ROUTEID, h.HUTYPEID, h.PALLETNO, h.NOTE1, h.NOTE2,"
-                          " h.NOTE3, h.BINID, b.AREAID, a.BUILDINGID")
-               + SplitHUPlaceFrom
-               + QStringLiteral(" where h.HUNO = :HUNO::text order by h.HUID limit 1 for update of h"),
+                          " h.NOTE3, h.BINID, b.AREAID, a.BUILDINGID") +
+               splitsvc::SplitHUPlaceFrom +
+               QStringLiteral(" where h.HUNO = :HUNO::text order by h.HUID limit 1 for update of h"),
            {{QStringLiteral("HUNO"), huNo}});
     if (FQuery.Eof())
         throw Exception(QStringLiteral("HU does not exist"));
@@ -464,9 +479,9 @@ void TCSplittingStation::MoveHUToBin(const QString &huNo, int binID)
     const QVariant note1 = TextOrNull(FQuery.FieldByName("NOTE1").AsString());
     const QVariant note2 = TextOrNull(FQuery.FieldByName("NOTE2").AsString());
     const QVariant note3 = TextOrNull(FQuery.FieldByName("NOTE3").AsString());
-    const QVariant fromBin = SplitFieldOrNull(FQuery, "BINID");
-    const QVariant fromArea = SplitFieldOrNull(FQuery, "AREAID");
-    const QVariant fromBuilding = SplitFieldOrNull(FQuery, "BUILDINGID");
+    const QVariant fromBin = splitsvc::SplitFieldOrNull(FQuery, "BINID");
+    const QVariant fromArea = splitsvc::SplitFieldOrNull(FQuery, "AREAID");
+    const QVariant fromBuilding = splitsvc::SplitFieldOrNull(FQuery, "BUILDINGID");
     FQuery.Close();
     if (status != IdleHUStatus)
         throw Exception(QStringLiteral("HU is not in IDLE status"));
@@ -481,14 +496,16 @@ void TCSplittingStation::MoveHUToBin(const QString &huNo, int binID)
         QList<int> Areas;
     };
     std::vector<TTaskLine> taskLines;
-    RunSQL(FQuery,
-           QStringLiteral("select l.HULINEID, l.STATUSID, l.UNITQTY, l.ORDERLINEID, t.TARGETAREAIDLIST, t.EXPEDITEAREAID"
-                          " from HULINE l join TASKS t on t.TASKID = l.TASKID"
-                          " where l.HUID = :HUID::int and l.STATUSID in (1100, 1105) order by l.HULINEID for update of l"),
-           {{QStringLiteral("HUID"), huID}});
+    RunSQL(
+        FQuery,
+        QStringLiteral("select l.HULINEID, l.STATUSID, l.UNITQTY, l.ORDERLINEID, t.TARGETAREAIDLIST, t.EXPEDITEAREAID"
+                       " from HULINE l join TASKS t on t.TASKID = l.TASKID"
+                       " where l.HUID = :HUID::int and l.STATUSID in (1100, 1105) order by l.HULINEID for update of l"),
+        {{QStringLiteral("HUID"), huID}});
     for (; !FQuery.Eof(); FQuery.Next())
         taskLines.push_back({FQuery.FieldByName("HULINEID").AsInteger(), FQuery.FieldByName("STATUSID").AsInteger(),
-                             FQuery.FieldByName("UNITQTY").AsInteger(), SplitFieldOrNull(FQuery, "ORDERLINEID"),
+                             FQuery.FieldByName("UNITQTY").AsInteger(),
+                             splitsvc::SplitFieldOrNull(FQuery, "ORDERLINEID"),
                              TaskTargetAreas(FQuery.FieldByName("TARGETAREAIDLIST").AsString(),
                                              FQuery.FieldByName("EXPEDITEAREAID").AsInteger())});
     FQuery.Close();
@@ -498,10 +515,12 @@ void TCSplittingStation::MoveHUToBin(const QString &huNo, int binID)
         QString bucketMove;
         if (inTarget && line.StatusID == AllocatedStatus) {
             newStatus = PickReadyStatus;
-            bucketMove = QStringLiteral("QTYAL = coalesce(QTYAL, 0) - :QTY::int, QTYPR = coalesce(QTYPR, 0) + :QTY::int");
+            bucketMove =
+                QStringLiteral("QTYAL = coalesce(QTYAL, 0) - :QTY::int, QTYPR = coalesce(QTYPR, 0) + :QTY::int");
         } else if (!inTarget && line.StatusID == PickReadyStatus) {
             newStatus = AllocatedStatus;
-            bucketMove = QStringLiteral("QTYPR = coalesce(QTYPR, 0) - :QTY::int, QTYAL = coalesce(QTYAL, 0) + :QTY::int");
+            bucketMove =
+                QStringLiteral("QTYPR = coalesce(QTYPR, 0) - :QTY::int, QTYAL = coalesce(QTYAL, 0) + :QTY::int");
         }
         if (newStatus == line.StatusID)
             continue;
@@ -515,8 +534,8 @@ void TCSplittingStation::MoveHUToBin(const QString &huNo, int binID)
             throw Exception(QStringLiteral("HU contents changed by another user or process."));
         if (!line.OrderLineID.isNull())
             RunSQL(FQuery,
-                   QStringLiteral("update ORDERLINE set ") + bucketMove
-                       + QStringLiteral(" where ORDERLINEID = :ORDERLINEID::int"),
+                   QStringLiteral("update ORDERLINE set ") + bucketMove +
+                       QStringLiteral(" where ORDERLINEID = :ORDERLINEID::int"),
                    {{QStringLiteral("QTY"), line.Qty}, {QStringLiteral("ORDERLINEID"), line.OrderLineID}});
     }
 
@@ -545,7 +564,7 @@ void TCSplittingStation::MoveHUToBin(const QString &huNo, int binID)
             {QStringLiteral("FROMBINID"), fromBin},
             {QStringLiteral("FROMPALLETNO"), fromPallet},
             {QStringLiteral("TOBUILDINGID"), toBuilding},
-            {QStringLiteral("TOAREAID"), SplitKeyOrNull(toArea)},
+            {QStringLiteral("TOAREAID"), splitsvc::SplitKeyOrNull(toArea)},
             {QStringLiteral("TOBINID"), binID},
             {QStringLiteral("NOTE1"), note1},
             {QStringLiteral("NOTE2"), note2},

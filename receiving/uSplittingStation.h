@@ -17,8 +17,7 @@ struct TSplitItemChoice {
     int ItemID = 0;
     int HUID = 0;
     bool SerialControlled = false;
-    QString Customer, SKUNo, StyleNo, ItemAtt1, ItemAtt2, GroupNo, DepartmentNo, TypeNo, StyleDesc, SizeCode,
-        SizeDesc;
+    QString Customer, SKUNo, StyleNo, ItemAtt1, ItemAtt2, GroupNo, DepartmentNo, TypeNo, StyleDesc, SizeCode, SizeDesc;
 
     // The selection row: the values in the order of the selection's captions.
     QString SelectionRow() const;

@@ -28,8 +28,8 @@ const QString SplitNoLabelText = QStringLiteral("...");
 
 // The item labels: object name and caption.
 const std::pair<const char *, const char *> SplitItemLabels[] = {
-    {"lblSKUNo", "SKU"},          {"lblStyleNo", "Style"},       {"lblStyleDesc", "Style desc"},
-    {"lblGroupNo", "Group"},      {"lblDepartmentNo", "Dept"},   {"lblTypeNo", "Type"},
+    {"lblSKUNo", "SKU"},          {"lblStyleNo", "Style"},      {"lblStyleDesc", "Style desc"},
+    {"lblGroupNo", "Group"},      {"lblDepartmentNo", "Dept"},  {"lblTypeNo", "Type"},
     {"lblSizeCode", "Size code"}, {"lblSizeDesc", "Size desc"}, {"lblItemAtt1", "ITEMATT1"},
     {"lblItemAtt2", "ITEMATT2"},
 };
@@ -49,7 +49,7 @@ bool SplitBoxChosen(TJHComboBox *box)
 
 } // namespace splitstationform_detail
 
-using namespace splitstationform_detail;
+namespace splitform = splitstationform_detail;
 
 TfrmSplittingStation::TfrmSplittingStation(QWidget *owner) : TfrmBase(owner)
 {
@@ -91,10 +91,10 @@ TfrmSplittingStation::TfrmSplittingStation(QWidget *owner) : TfrmBase(owner)
     auto *split = new QGroupBox(QStringLiteral("Split"), this);
     split->setObjectName(QStringLiteral("gbSplit"));
     auto *splitForm = new QFormLayout(split);
-    FSourceHU = SplitScanEdit(split, "edtSourceHU");
-    FSKU = SplitScanEdit(split, "edtSKU");
-    FSerial = SplitScanEdit(split, "edtSerial");
-    FDestHU = SplitScanEdit(split, "edtDestinationHU");
+    FSourceHU = splitform::SplitScanEdit(split, "edtSourceHU");
+    FSKU = splitform::SplitScanEdit(split, "edtSKU");
+    FSerial = splitform::SplitScanEdit(split, "edtSerial");
+    FDestHU = splitform::SplitScanEdit(split, "edtDestinationHU");
     splitForm->addRow(QStringLiteral("Source HU"), FSourceHU);
     splitForm->addRow(QStringLiteral("SKU"), FSKU);
     FSerialPanel = new QWidget(split);
@@ -110,8 +110,8 @@ TfrmSplittingStation::TfrmSplittingStation(QWidget *owner) : TfrmBase(owner)
     auto *itemGrid = new QGridLayout(itemBox);
     itemGrid->setContentsMargins(0, 0, 0, 0);
     int at = 0;
-    for (const auto &[name, caption] : SplitItemLabels) {
-        auto *value = new QLabel(SplitNoLabelText, itemBox);
+    for (const auto &[name, caption] : splitform::SplitItemLabels) {
+        auto *value = new QLabel(splitform::SplitNoLabelText, itemBox);
         value->setObjectName(QLatin1String(name));
         itemGrid->addWidget(new QLabel(QLatin1String(caption), itemBox), at / 2, (at % 2) * 2);
         itemGrid->addWidget(value, at / 2, (at % 2) * 2 + 1);
@@ -157,20 +157,19 @@ TfrmSplittingStation::TfrmSplittingStation(QWidget *owner) : TfrmBase(owner)
     FCommit->setFocusPolicy(Qt::NoFocus);
     splitForm->addRow(FCommit);
 
-    const TDataGrid outstanding =
-        MakeDataGrid(this, db, "qryOutstanding", "grdOutstanding",
-                     {{QStringLiteral("ORDERNO"), QStringLiteral("Order"), 90},
-                      {QStringLiteral("CLIENTNO"), QStringLiteral("Client"), 70},
-                      {QStringLiteral("CUSTOMERNO"), QStringLiteral("Customer"), 100},
-                      {QStringLiteral("SKUNO"), QStringLiteral("SKU"), 110},
-                      {QStringLiteral("STYLENO"), QStringLiteral("Style"), 80},
-                      {QStringLiteral("ITEMATT1"), QStringLiteral("ITEMATT1"), 70},
-                      {QStringLiteral("ITEMATT2"), QStringLiteral("ITEMATT2"), 70},
-                      {QStringLiteral("UNITQTY"), QStringLiteral("Unit QTY"), 70},
-                      {QStringLiteral("ITEMATT3"), QStringLiteral("ITEMATT3"), 70},
-                      {QStringLiteral("STYLEDESC"), QStringLiteral("Style description"), 140},
-                      {QStringLiteral("COLOURCODE"), QStringLiteral("Colour"), 60},
-                      {QStringLiteral("SIZECODE"), QStringLiteral("Size"), 50}});
+    const TDataGrid outstanding = MakeDataGrid(this, db, "qryOutstanding", "grdOutstanding",
+                                               {{QStringLiteral("ORDERNO"), QStringLiteral("Order"), 90},
+                                                {QStringLiteral("CLIENTNO"), QStringLiteral("Client"), 70},
+                                                {QStringLiteral("CUSTOMERNO"), QStringLiteral("Customer"), 100},
+                                                {QStringLiteral("SKUNO"), QStringLiteral("SKU"), 110},
+                                                {QStringLiteral("STYLENO"), QStringLiteral("Style"), 80},
+                                                {QStringLiteral("ITEMATT1"), QStringLiteral("ITEMATT1"), 70},
+                                                {QStringLiteral("ITEMATT2"), QStringLiteral("ITEMATT2"), 70},
+                                                {QStringLiteral("UNITQTY"), QStringLiteral("Unit QTY"), 70},
+                                                {QStringLiteral("ITEMATT3"), QStringLiteral("ITEMATT3"), 70},
+                                                {QStringLiteral("STYLEDESC"), QStringLiteral("Style description"), 140},
+                                                {QStringLiteral("COLOURCODE"), QStringLiteral("Colour"), 60},
+                                                {QStringLiteral("SIZECODE"), QStringLiteral("Size"), 50}});
     FOutstanding = outstanding.Query;
     FOutstandingGrid = outstanding.Grid;
     for (const char *hidden : {"ITEMATT3", "STYLEDESC", "COLOURCODE", "SIZECODE"})
@@ -180,8 +179,8 @@ TfrmSplittingStation::TfrmSplittingStation(QWidget *owner) : TfrmBase(owner)
     auto *move = new QGroupBox(QStringLiteral("Move Full/Completed HUs"), this);
     move->setObjectName(QStringLiteral("gbMoveHU"));
     auto *moveRow = new QHBoxLayout(move);
-    FMoveHU = SplitScanEdit(move, "edtMoveHU");
-    FMoveBin = SplitScanEdit(move, "edtMoveBin");
+    FMoveHU = splitform::SplitScanEdit(move, "edtMoveHU");
+    FMoveBin = splitform::SplitScanEdit(move, "edtMoveBin");
     FMove = new QPushButton(QStringLiteral("Move"), move);
     FMove->setObjectName(QStringLiteral("btnMove"));
     FMove->setMinimumHeight(48);
@@ -247,7 +246,7 @@ void TfrmSplittingStation::FormShow()
 {
     TfrmBase::FormShow();
     ShowErrorsOf([this] { gCore->FillBuildings(FBuilding, false); });
-    if (!SplitBoxChosen(FBuilding))
+    if (!splitform::SplitBoxChosen(FBuilding))
         FBuilding->setFocus();
     FMessage->setText(QStringLiteral("Please select your current area and bin"));
 }
@@ -316,7 +315,7 @@ bool TfrmSplittingStation::CheckCurrentLocation(bool messages)
         {FBin, "You have to specify your current bin."},
     };
     for (const auto &[box, text] : parts) {
-        if (SplitBoxChosen(box))
+        if (splitform::SplitBoxChosen(box))
             continue;
         FocusField(box);
         if (messages)
@@ -346,7 +345,7 @@ void TfrmSplittingStation::IncrementClick()
 void TfrmSplittingStation::ClearItemLabels()
 {
     for (QLabel *label : std::as_const(FItemLabels))
-        label->setText(SplitNoLabelText);
+        label->setText(splitform::SplitNoLabelText);
 }
 
 void TfrmSplittingStation::ResetToSKU()
@@ -456,11 +455,10 @@ int TfrmSplittingStation::SelectSourceItem()
     const QString serial = FSerial->text().trimmed();
     TCSplittingStation station(*gCore, *FWork);
     const QList<TSplitItemChoice> items = station.ItemsOfSKU(huNo, sku, bySerial, serial);
-    const QString notFound =
-        bySerial && !serial.isEmpty()
-            ? QStringLiteral("SKU (") + sku + QStringLiteral(") with Serial (") + serial
-                  + QStringLiteral(") not found in source HU.")
-            : QStringLiteral("SKU (") + sku + QStringLiteral(") not found in source HU.");
+    const QString notFound = bySerial && !serial.isEmpty()
+                                 ? QStringLiteral("SKU (") + sku + QStringLiteral(") with Serial (") + serial +
+                                       QStringLiteral(") not found in source HU.")
+                                 : QStringLiteral("SKU (") + sku + QStringLiteral(") not found in source HU.");
     if (items.isEmpty()) {
         ShowInformation(notFound);
         return -1;
@@ -493,13 +491,13 @@ int TfrmSplittingStation::SelectSourceItem()
 void TfrmSplittingStation::ShowSourceItem(const TSplitSourceItem &item)
 {
     const std::pair<const char *, QString> values[] = {
-        {"lblSKUNo", item.SKUNo},         {"lblStyleNo", item.StyleNo},   {"lblStyleDesc", item.StyleDesc},
-        {"lblGroupNo", item.GroupNo},     {"lblDepartmentNo", item.DepartmentNo}, {"lblTypeNo", item.TypeNo},
-        {"lblSizeCode", item.SizeCode},   {"lblSizeDesc", item.SizeDesc}, {"lblItemAtt1", item.ItemAtt1},
+        {"lblSKUNo", item.SKUNo},       {"lblStyleNo", item.StyleNo},           {"lblStyleDesc", item.StyleDesc},
+        {"lblGroupNo", item.GroupNo},   {"lblDepartmentNo", item.DepartmentNo}, {"lblTypeNo", item.TypeNo},
+        {"lblSizeCode", item.SizeCode}, {"lblSizeDesc", item.SizeDesc},         {"lblItemAtt1", item.ItemAtt1},
         {"lblItemAtt2", item.ItemAtt2},
     };
     for (const auto &[name, value] : values)
-        ItemLabel(name)->setText(value.isEmpty() ? SplitNoLabelText : value);
+        ItemLabel(name)->setText(value.isEmpty() ? splitform::SplitNoLabelText : value);
     FItemID = item.ItemID;
     if (item.SerialControlled)
         FSerialPanel->show();

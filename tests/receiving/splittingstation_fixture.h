@@ -39,15 +39,16 @@ protected:
     std::string skuOf(int itemId)
     {
         return testdb::scalar("select p.skuno from items i join productmaster p on p.productid = i.productid"
-                              " where i.itemid = " + num(itemId));
+                              " where i.itemid = " +
+                              num(itemId));
     }
 
     // A further item of the same product and customer, told apart by its attribute.
     int sameSKUItem(int itemId, const std::string &att1)
     {
         const int id = scalarInt("insert into items (itemid, productid, customerid, itematt1) select "
-                                 "nextval('gen_itemid'), productid, customerid, '" + att1
-                                 + "' from items where itemid = " + num(itemId) + " returning itemid");
+                                 "nextval('gen_itemid'), productid, customerid, '" +
+                                 att1 + "' from items where itemid = " + num(itemId) + " returning itemid");
         m_items.push_back(id);
         return id;
     }
@@ -55,7 +56,8 @@ protected:
     void serialControlled(int itemId)
     {
         testdb::exec("update productmaster set serialcontrolled = 1 where productid = "
-                     "(select productid from items where itemid = " + num(itemId) + ")");
+                     "(select productid from items where itemid = " +
+                     num(itemId) + ")");
     }
 
     // An order with the number of lines asked; gives the order and fills the lines.
@@ -67,17 +69,17 @@ protected:
         lines.clear();
         for (int i = 1; i <= count; ++i)
             lines.push_back(scalarInt("insert into orderline (orderlineid, orderid, lineno, qtyal, qtypr) values "
-                                      "(nextval('gen_orderlineid'), " + num(id) + ", " + num(i)
-                                      + ", 0, 0) returning orderlineid"));
+                                      "(nextval('gen_orderlineid'), " +
+                                      num(id) + ", " + num(i) + ", 0, 0) returning orderlineid"));
         return id;
     }
 
     int task(const std::string &targetAreaList, int expediteAreaId = 0)
     {
         const int id = scalarInt("insert into tasks (taskid, allocatetypeid, targetareaidlist, expediteareaid) values "
-                                 "(nextval('gen_taskid'), 1, '" + targetAreaList + "', "
-                                 + (expediteAreaId ? num(expediteAreaId) : std::string("null"))
-                                 + ") returning taskid");
+                                 "(nextval('gen_taskid'), 1, '" +
+                                 targetAreaList + "', " + (expediteAreaId ? num(expediteAreaId) : std::string("null")) +
+                                 ") returning taskid");
         m_tasks.push_back(id);
         return id;
     }
@@ -95,8 +97,8 @@ protected:
     {
         const int id = hu(HUSpec{binId, 1, 0, {}, std::nullopt, deliveryId});
         if (!notes.empty())
-            testdb::exec("update huheader set note1 = '" + notes + "1', note2 = '" + notes + "2', note3 = '" + notes
-                         + "3' where huid = " + num(id));
+            testdb::exec("update huheader set note1 = '" + notes + "1', note2 = '" + notes + "2', note3 = '" + notes +
+                         "3' where huid = " + num(id));
         return id;
     }
 

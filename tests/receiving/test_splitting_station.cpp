@@ -40,8 +40,8 @@ protected:
 
     int movements(int huId, int tranType)
     {
-        return Int("select count(*) from movements where trantypeid = " + S(tranType) + " and (fromhuid = " + S(huId)
-                   + " or tohuid = " + S(huId) + ")");
+        return Int("select count(*) from movements where trantypeid = " + S(tranType) + " and (fromhuid = " + S(huId) +
+                   " or tohuid = " + S(huId) + ")");
     }
 };
 
@@ -62,7 +62,8 @@ TEST_F(SplittingStation, FiveUnitsOfTwoLinesOfThreeTakeTheFirstLineWholeAndTwoOf
     EXPECT_EQ(qtyOf(first), -1); // deleted
     EXPECT_EQ(qtyOf(second), 1);
     EXPECT_EQ(testdb::scalar("select string_agg(unitqty || '/' || orderlineid || '/' || statusid, ',' order by "
-                             "hulineid) from huline where huid = " + S(destId)),
+                             "hulineid) from huline where huid = " +
+                             S(destId)),
               S(3) + "/" + S(lines[0]) + "/1105," + S(2) + "/" + S(lines[1]) + "/1105");
 
     // One journal row per line taken, from the source where it stood to the station.
@@ -70,11 +71,12 @@ TEST_F(SplittingStation, FiveUnitsOfTwoLinesOfThreeTakeTheFirstLineWholeAndTwoOf
         "select string_agg(m.tranqty || ':' || m.fromhuno || '>' || m.tohuno || ':' || m.frombinid || '>' || "
         "m.tobinid || ':' || m.toareaid || ':' || m.tobuildingid || ':' || m.orderlineid || ':' || m.tranuid || ':' "
         "|| (m.hulineid = d.hulineid) || ':' || m.note1, ',' order by m.tranid) from movements m join huline d on "
-        "d.huid = m.tohuid and d.orderlineid = m.orderlineid where m.trantypeid = 114 and m.fromhuid = " + S(source));
+        "d.huid = m.tohuid and d.orderlineid = m.orderlineid where m.trantypeid = 114 and m.fromhuid = " +
+        S(source));
     const std::string place = S(otherBin) + ">" + S(stationBin) + ":" + S(stationArea) + ":" + S(buildingId);
-    EXPECT_EQ(journal, "3:" + huNo(source) + ">" + dest + ":" + place + ":" + S(lines[0]) + ":" + S(kUser) + ":true:N1,"
-                           + "2:" + huNo(source) + ">" + dest + ":" + place + ":" + S(lines[1]) + ":" + S(kUser)
-                           + ":true:N1");
+    EXPECT_EQ(journal, "3:" + huNo(source) + ">" + dest + ":" + place + ":" + S(lines[0]) + ":" + S(kUser) +
+                           ":true:N1," + "2:" + huNo(source) + ">" + dest + ":" + place + ":" + S(lines[1]) + ":" +
+                           S(kUser) + ":true:N1");
     EXPECT_EQ(movements(source, 114), 2);
 }
 
@@ -87,7 +89,8 @@ TEST_F(SplittingStation, ANewDestinationIsAStorageHUInTheStationBinWithTheSource
     ASSERT_EQ(split(huNo(source), itemA, 0, dest, 1), "");
     EXPECT_EQ(testdb::scalar("select hutypeid || '|' || statusid || '|' || binid || '|' || deliveryid || '|' || note1 "
                              "|| '|' || note2 || '|' || note3 || '|' || createuid || '|' || (routeid is null) from "
-                             "huheader where huno = '" + dest + "'"),
+                             "huheader where huno = '" +
+                             dest + "'"),
               "1|1053|" + S(stationBin) + "|880001|Case1|Case2|Case3|" + S(kUser) + "|true");
     EXPECT_EQ(Int("select unitqty from huline where huid = " + S(huIdOf(dest))), 1);
     EXPECT_EQ(Int("select unitqty from huline where huid = " + S(source)), 3);
@@ -101,8 +104,8 @@ TEST_F(SplittingStation, ANewDestinationIsAStorageHUInTheStationBinWithTheSource
     line(plain, itemA, 2);
     const std::string plainDest = freshHUNo();
     ASSERT_EQ(split(huNo(plain), itemA, 0, plainDest, 1), "");
-    EXPECT_EQ(testdb::scalar("select (deliveryid is null) || '|' || (note1 is null) from huheader where huno = '"
-                             + plainDest + "'"),
+    EXPECT_EQ(testdb::scalar("select (deliveryid is null) || '|' || (note1 is null) from huheader where huno = '" +
+                             plainDest + "'"),
               "true|true");
 }
 
@@ -158,7 +161,8 @@ TEST_F(SplittingStation, RefusalsLeaveBothHUsAsTheyWere)
         {"destination not idle", src, itemA, 0, huNo(destBusy), 1, "Destination HU is not in IDLE status."},
         {"destination routed", src, itemA, 0, huNo(destRouted), 1,
          "Destination HU has a route, cannot split into this HU."},
-        {"another delivery", src, itemA, 0, huNo(destOtherDelivery), 1, "Cannot split multiple deliveries into one HU."},
+        {"another delivery", src, itemA, 0, huNo(destOtherDelivery), 1,
+         "Cannot split multiple deliveries into one HU."},
         {"another order", huNo(sourceOfA), itemA, orderA, huNo(destOfB), 1,
          "Destination HU contains stock for a different order. Cannot combine multiple orders into one HU."},
         {"more than there is", src, itemA, 0, huNo(destSameDelivery), 6,
@@ -166,8 +170,7 @@ TEST_F(SplittingStation, RefusalsLeaveBothHUsAsTheyWere)
         // Allocated stock passes the status test but is not counted as available.
         {"allocated stock", huNo(allocatedSource), itemA, orderA, freshHUNo(), 1,
          "There is not enough units in the source HU to split out 1 unit/s."},
-        {"into itself", src, itemA, 0, src, 1,
-         "The destination HU is the source HU. Scan a different destination HU."},
+        {"into itself", src, itemA, 0, src, 1, "The destination HU is the source HU. Scan a different destination HU."},
     };
     const int huCount = Int("select count(*) from huheader");
     const int journal = Int("select count(*) from movements");
@@ -250,30 +253,34 @@ TEST_F(SplittingStation, MovingIntoATargetAreaMakesAllocatedStockPickReadyAndMov
     testdb::exec("update orderline set qtyal = 4 where orderlineid = " + S(lines[0]));
     testdb::exec("update orderline set qtyal = 2 where orderlineid = " + S(lines[1]));
     auto state = [&] {
-        return testdb::scalar("select string_agg(statusid::text, ',' order by hulineid) from huline where huid = "
-                              + S(movingHU))
-               + " " + testdb::scalar("select string_agg(qtyal || '/' || qtypr, ',' order by orderlineid) from "
-                                      "orderline where orderlineid in (" + S(lines[0]) + "," + S(lines[1]) + ")");
+        return testdb::scalar("select string_agg(statusid::text, ',' order by hulineid) from huline where huid = " +
+                              S(movingHU)) +
+               " " +
+               testdb::scalar("select string_agg(qtyal || '/' || qtypr, ',' order by orderlineid) from "
+                              "orderline where orderlineid in (" +
+                              S(lines[0]) + "," + S(lines[1]) + ")");
     };
 
     ASSERT_EQ(move(huNo(movingHU), stationBin), "");
     EXPECT_EQ(state(), "1105,1105,1070 0/4,0/2");
     EXPECT_EQ(testdb::scalar("select binid || '|' || (palletno is null) || '|' || (stackdate > now() - interval '1 "
-                             "hour') from huheader where huid = " + S(movingHU)),
+                             "hour') from huheader where huid = " +
+                             S(movingHU)),
               S(stationBin) + "|true|true");
     EXPECT_EQ(testdb::scalar("select string_agg(m.hulineid || ':' || m.tranqty || ':' || m.fromhuno || '>' || "
                              "m.tohuno || ':' || m.frombinid || '>' || m.tobinid || ':' || m.toareaid || ':' || "
                              "m.frompalletno || ':' || coalesce(m.orderlineid::text, '-') || ':' || "
                              "coalesce(m.orderid::text, '-') || ':' || m.note1, ',' order by m.hulineid) from "
-                             "movements m where m.trantypeid = 110 and m.fromhuid = " + S(movingHU)),
-              S(allocated) + ":4:" + huNo(movingHU) + ">" + huNo(movingHU) + ":" + S(otherBin) + ">" + S(stationBin)
-                  + ":" + S(stationArea) + ":P1:" + S(lines[0]) + ":" + testdb::scalar(
-                      "select orderid from orderline where orderlineid = " + S(lines[0])) + ":M1,"
-                  + S(expedited) + ":2:" + huNo(movingHU) + ">" + huNo(movingHU) + ":" + S(otherBin) + ">"
-                  + S(stationBin) + ":" + S(stationArea) + ":P1:" + S(lines[1]) + ":" + testdb::scalar(
-                      "select orderid from orderline where orderlineid = " + S(lines[1])) + ":M1,"
-                  + S(free) + ":3:" + huNo(movingHU) + ">" + huNo(movingHU) + ":" + S(otherBin) + ">" + S(stationBin)
-                  + ":" + S(stationArea) + ":P1:-:-:M1");
+                             "movements m where m.trantypeid = 110 and m.fromhuid = " +
+                             S(movingHU)),
+              S(allocated) + ":4:" + huNo(movingHU) + ">" + huNo(movingHU) + ":" + S(otherBin) + ">" + S(stationBin) +
+                  ":" + S(stationArea) + ":P1:" + S(lines[0]) + ":" +
+                  testdb::scalar("select orderid from orderline where orderlineid = " + S(lines[0])) + ":M1," +
+                  S(expedited) + ":2:" + huNo(movingHU) + ">" + huNo(movingHU) + ":" + S(otherBin) + ">" +
+                  S(stationBin) + ":" + S(stationArea) + ":P1:" + S(lines[1]) + ":" +
+                  testdb::scalar("select orderid from orderline where orderlineid = " + S(lines[1])) + ":M1," +
+                  S(free) + ":3:" + huNo(movingHU) + ">" + huNo(movingHU) + ":" + S(otherBin) + ">" + S(stationBin) +
+                  ":" + S(stationArea) + ":P1:-:-:M1");
 
     // Within the target areas a pick-ready line stays as it is.
     ASSERT_EQ(move(huNo(movingHU), stationBin), "");
@@ -346,8 +353,7 @@ TEST_F(SplittingStation, TwoStationsSplittingOneHUCannotBothTakeItsUnits)
     const QString sourceNo = QString::fromStdString(huNo(source));
 
     TQueryTransaction first = StartQueryTransaction(*query, false);
-    TCSplittingStation(*core, *query)
-        .Split(sourceNo, itemA, 0, QString::fromStdString(mine), 4, station());
+    TCSplittingStation(*core, *query).Split(sourceNo, itemA, 0, QString::fromStdString(mine), 4, station());
     const TSecondOutcome outcome = runOnSecondWorkstation(
         [&](TCore &other, TPgQuery &q) {
             TQueryTransaction transaction = StartQueryTransaction(q, false);

@@ -4,9 +4,9 @@
 #include "core/shell/uMainMenu.h"
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/uJHComboBox.h"
-#include "receiving/uReceivingRegistration.h"
 #include "receiving/ufrmSplittingStation.h"
 #include "receiving/ufrmTouchDialogs.h"
+#include "receiving/uReceivingRegistration.h"
 #include "scriptedmessages.h"
 #include "splittingstation_fixture.h"
 #include "testhelpers.h"
@@ -273,7 +273,8 @@ TEST_F(SplittingStationScreen, ASerialControlledSKUSplitsOneUnitFoundByItsSerial
     splitScreenKey(screen->edtSerial(), Qt::Key_Return);
     EXPECT_EQ(messages->last(), "You have to specify a serial number.");
     splitScreenScan(screen->edtSerial(), "SN9");
-    EXPECT_EQ(messages->last(), QString::fromStdString("SKU (" + skuOf(itemA) + ") with Serial (SN9) not found in source HU."));
+    EXPECT_EQ(messages->last(),
+              QString::fromStdString("SKU (" + skuOf(itemA) + ") with Serial (SN9) not found in source HU."));
     messages->clear();
     splitScreenScan(screen->edtSerial(), "SN2");
     EXPECT_EQ(messages->count(), 0) << str(messages->last());
@@ -310,10 +311,11 @@ TEST_F(SplittingStationScreen, AnSKUHeldAsTwoItemsIsChosenFromTheSelectionAndOne
     });
     splitScreenScan(screen->edtSKU(), skuOf(itemA));
     waitForAnswer(done);
-    EXPECT_EQ(columns.join(u','), "ID,Customer,SKU,Style,Serial,SO,Group,Department,Type,Style Desc,Size Code,Size Desc");
+    EXPECT_EQ(columns.join(u','),
+              "ID,Customer,SKU,Style,Serial,SO,Group,Department,Type,Style Desc,Size Code,Size Desc");
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_TRUE(rows[1].startsWith(QString::number(second) + QStringLiteral(",K,") + QString::fromStdString(skuOf(itemA))
-                                   + QStringLiteral(",SPLSTY,Q,")))
+    EXPECT_TRUE(rows[1].startsWith(QString::number(second) + QStringLiteral(",K,") +
+                                   QString::fromStdString(skuOf(itemA)) + QStringLiteral(",SPLSTY,Q,")))
         << str(rows[1]);
     EXPECT_EQ(screen->ChosenItemID(), second);
     EXPECT_EQ(focused(), "edtDestinationHU");
