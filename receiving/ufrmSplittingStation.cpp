@@ -58,7 +58,7 @@ TfrmSplittingStation::TfrmSplittingStation(QWidget *owner) : TfrmBase(owner)
     if (!Opened())
         return;
     QFont big = font();
-    big.setPointSize(big.pointSize() + 4);
+    big.setPointSize(big.pointSize() + 2);
     setFont(big);
     TPgConnection *db = &dmMain->dbMain();
     FWork = new TPgQuery(db, this);
@@ -90,6 +90,8 @@ TfrmSplittingStation::TfrmSplittingStation(QWidget *owner) : TfrmBase(owner)
     // The split: source HU, item, destination HU.
     auto *split = new QGroupBox(QStringLiteral("Split"), this);
     split->setObjectName(QStringLiteral("gbSplit"));
+    // A fixed width keeps the grid still while the item labels fill and empty.
+    split->setFixedWidth(420);
     auto *splitForm = new QFormLayout(split);
     FSourceHU = splitform::SplitScanEdit(split, "edtSourceHU");
     FSKU = splitform::SplitScanEdit(split, "edtSKU");
@@ -113,7 +115,11 @@ TfrmSplittingStation::TfrmSplittingStation(QWidget *owner) : TfrmBase(owner)
     for (const auto &[name, caption] : splitform::SplitItemLabels) {
         auto *value = new QLabel(splitform::SplitNoLabelText, itemBox);
         value->setObjectName(QLatin1String(name));
-        itemGrid->addWidget(new QLabel(QLatin1String(caption), itemBox), at / 2, (at % 2) * 2);
+        auto *title = new QLabel(QLatin1String(caption), itemBox);
+        // The attribute captions are the site's own words for them.
+        if (QLatin1String(caption).startsWith(QLatin1String("ITEMATT")))
+            title->setProperty("HelpContext", 1);
+        itemGrid->addWidget(title, at / 2, (at % 2) * 2);
         itemGrid->addWidget(value, at / 2, (at % 2) * 2 + 1);
         FItemLabels.insert(QLatin1String(name), value);
         ++at;
