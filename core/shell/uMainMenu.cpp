@@ -82,6 +82,7 @@ QList<TMenuItemDef> buildItems()
         Sub("mnuProcess", "", "&Process", 1),
         Child("mnuIntake", "mnuProcess", "Intake", "Ctrl+F1", "TfrmIntake"),
         Child("mnuDeliveries", "mnuProcess", "Deliveries", "F1", "TfrmDeliveries"),
+        Child("mnuProcessIntakeTouch", "mnuProcess", "Intake Touchscreen", "", "TfrmProcessIntakeTouch"),
         Child("mnuContainerLog", "mnuProcess", "Container Logs", "", "TfrmContainerLog"),
         Child("mnuProcessMovements", "mnuProcess", "Movements", "F2", "TfrmProcessMovements"),
         Child("mnuProcessOrders", "mnuProcess", "Orders", "F7", "TfrmProcessOrders"),
