@@ -3,9 +3,12 @@
 #include "scriptedmessages.h"
 #include "testhelpers.h"
 
+#include "core/shell/uMainMenu.h"
+#include "core/shell/uScreenRegistry.h"
 #include "core/util/uComputerName.h"
 #include "core/util/uStrings.h"
 #include "receiving/uProcessIntakeTouch.h"
+#include "receiving/uReceivingRegistration.h"
 #include "receiving/ufrmProcessIntakeTouch.h"
 
 #include <QApplication>
@@ -788,6 +791,24 @@ TEST_F(ProcessIntakeTouchScreen, AcceptDeliveryOpensTheChooserForTheNextDelivery
     };
     child<QPushButton>(&s, "btnChooseDelivery")->click();
     EXPECT_EQ(messages->last(), "Delivery does not exist");
+}
+
+TEST_F(ProcessIntakeTouchScreen, TheProcessMenuOffersTheStationUnderItsOwnRight)
+{
+    const TMenuItemDef *item = FindMainMenuItem(QStringLiteral("mnuProcessIntakeTouch"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->parentName(), "mnuProcess");
+    EXPECT_EQ(item->captionText(), "Intake Touchscreen");
+    EXPECT_EQ(item->tag, 0); // enabled by the right of its name
+    EXPECT_EQ(item->kind, TMenuItemKind::ChildWindow);
+    EXPECT_EQ(scalarInt("select count(*) from actions where actname = 'mnuProcessIntakeTouch'"), 1);
+
+    TScreenRegistry registry;
+    RegisterReceivingScreens(registry);
+    std::unique_ptr<QWidget> made(registry.create(item->screenClassName(), nullptr));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->objectName(), "frmProcessIntakeTouch");
+    EXPECT_EQ(made->windowTitle(), "Process Intake Orders");
 }
 
 } // namespace process_intake_touch_test
