@@ -475,6 +475,11 @@ TfrmProcessIntakeTouch::TfrmProcessIntakeTouch(QWidget *owner) : TfrmBase(owner)
 
     for (QLineEdit *edit : {FBin, FPallet, FHU, FSKU, FSerial, FQty})
         edit->installEventFilter(this);
+    // Showing the orders page presses "Refresh".
+    connect(FPages, &QTabWidget::currentChanged, this, [this](int page) {
+        if (page == 0)
+            ShowErrorsOf([this] { btnRefreshClick(); });
+    });
     connect(refresh, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnRefreshClick(); }); });
     connect(orderButtons[0], &QPushButton::clicked, this,
             [this] { ShowErrorsOf([this] { btnStartDeliveryClick(); }); });
@@ -486,8 +491,10 @@ TfrmProcessIntakeTouch::TfrmProcessIntakeTouch(QWidget *owner) : TfrmBase(owner)
 void TfrmProcessIntakeTouch::FormShow()
 {
     TfrmBase::FormShow();
-    FPages->setCurrentIndex(0);
-    ShowErrorsOf([this] { btnRefreshClick(); });
+    if (FPages->currentIndex() == 0)
+        ShowErrorsOf([this] { btnRefreshClick(); });
+    else
+        FPages->setCurrentIndex(0);
     SetFormLoading(false);
 }
 
@@ -516,8 +523,6 @@ void TfrmProcessIntakeTouch::btnStartDeliveryClick()
     FPages->setCurrentIndex(1);
     DeliveryID = dialog.DeliveryID;
     ShowDeliveryProgress();
-    // The order now shows its delivery.
-    btnRefreshClick();
 }
 
 void TfrmProcessIntakeTouch::btnChooseDeliveryClick()

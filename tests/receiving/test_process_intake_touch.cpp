@@ -122,7 +122,7 @@ protected:
     }
     QString sku(int itemId) { return QString::fromStdString(skuOf(itemId)); }
 
-    int po(int clientId, const std::string &created = "now()")
+    int po(int clientId, const std::string &created = "'2026-12-16 09:00'")
     {
         const int id = scalarInt("insert into poheader (poid, clientid, pono, statusid, locationid, vendorid, "
                                  "createdate, allowoverreceive) values (nextval('gen_poid'), " + num(clientId)
@@ -647,6 +647,10 @@ TEST_F(ProcessIntakeTouchScreen, StartDeliveryStartsTheCurrentOrderAndShowsIt)
     EXPECT_TRUE(s.btnAcceptDelivery()->isVisibleTo(&s));
     EXPECT_EQ(s.lblMessage()->text(), "Please enter Bin No");
     EXPECT_EQ(focused(), s.edtBin());
+
+    // Back on the orders page the list is read again and shows the order's delivery.
+    s.pgcMain()->setCurrentIndex(0);
+    ASSERT_TRUE(s.qryPOHeaders()->Locate("POID", poid));
     EXPECT_EQ(s.qryPOHeaders()->FieldByName("DELIVERYID").AsInteger(), s.DeliveryID);
 }
 
