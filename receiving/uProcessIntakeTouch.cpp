@@ -44,12 +44,12 @@ bool TouchPanelFilled(const QString &text)
 
 } // namespace touchintake_detail
 
-namespace tit = touchintake_detail;
+namespace tidetail = touchintake_detail;
 
 TTouchProductPanel::TTouchProductPanel()
-    : GroupNo(tit::kTouchDots), DepartmentNo(tit::kTouchDots), TypeNo(tit::kTouchDots), SKUNo(tit::kTouchDots),
-      StyleNo(tit::kTouchDots), StyleDesc(tit::kTouchDots), SizeCode(tit::kTouchDots), SizeDesc(tit::kTouchDots),
-      ItemAtt1(tit::kTouchDots), ItemAtt2(tit::kTouchDots), ColourCode(tit::kTouchDots), ColourDesc(tit::kTouchDots)
+    : GroupNo(tidetail::kTouchDots), DepartmentNo(tidetail::kTouchDots), TypeNo(tidetail::kTouchDots), SKUNo(tidetail::kTouchDots),
+      StyleNo(tidetail::kTouchDots), StyleDesc(tidetail::kTouchDots), SizeCode(tidetail::kTouchDots), SizeDesc(tidetail::kTouchDots),
+      ItemAtt1(tidetail::kTouchDots), ItemAtt2(tidetail::kTouchDots), ColourCode(tidetail::kTouchDots), ColourDesc(tidetail::kTouchDots)
 {
 }
 
@@ -57,12 +57,12 @@ TCProcessIntakeTouch::TCProcessIntakeTouch(TCore &core, TPgQuery &query) : FCore
 
 void TCProcessIntakeTouch::SetClock(std::function<QDateTime()> now)
 {
-    tit::TouchIntakeClock() = std::move(now);
+    tidetail::TouchIntakeClock() = std::move(now);
 }
 
 QDateTime TCProcessIntakeTouch::Now()
 {
-    const auto &clock = tit::TouchIntakeClock();
+    const auto &clock = tidetail::TouchIntakeClock();
     return clock ? clock() : QDateTime::currentDateTime();
 }
 
@@ -76,8 +76,8 @@ const QStringList &TCProcessIntakeTouch::SortChoices()
 QString TCProcessIntakeTouch::POListSQL(int createdChoice, int sortChoice, const QStringList &clientIDs,
                                         const QDate &today, TSqlParams &params)
 {
-    params = {{QStringLiteral("CLIENTIDS"), tit::TouchClientArray(clientIDs)},
-              {QStringLiteral("OPEN"), tit::kPOOpen}};
+    params = {{QStringLiteral("CLIENTIDS"), tidetail::TouchClientArray(clientIDs)},
+              {QStringLiteral("OPEN"), tidetail::kPOOpen}};
     QString sql = QStringLiteral(
         "select po.POID, po.CLIENTID, c.CLIENTDESC, po.PONO, po.POSOURCE, po.PODESC, po.REF1, po.REF2, po.REF3, "
         "loc.LOCATIONNAME1, po.CREATEDATE, po.DELIVERYDATE, po.ALLOWMIXEDITEMPALLET, po.ALLOWOVERRECEIVE, "
@@ -194,7 +194,7 @@ int TCProcessIntakeTouch::StartDelivery(const TTouchDeliveryStart &start)
             {QStringLiteral("ALLOWMIXEDHU"), flag(start.AllowMixedHU)},
             {QStringLiteral("ALLOWQTYCAPTURE"), flag(start.KeypadCapture)},
             {QStringLiteral("REQUIRESTACKING"), flag(start.RequireStacking)},
-            {QStringLiteral("STATUSID"), tit::kDeliveryWIP},
+            {QStringLiteral("STATUSID"), tidetail::kDeliveryWIP},
             {QStringLiteral("BOE"), TextOrNull(start.BOE)},
             {QStringLiteral("BLINDRECEIVE"), flag(start.BlindReceive)},
             {QStringLiteral("ALLOWMIXEDITEMPALLET"), flag(start.AllowMixedItemPallet)},
@@ -324,7 +324,7 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
     const int poID = FQuery.FieldByName("POID").AsInteger();
     const bool overReceiveAllowed = FQuery.FieldByName("ALLOWOVERRECEIVE").AsInteger() == 1;
     FQuery.Close();
-    if (status != tit::kDeliveryWIP)
+    if (status != tidetail::kDeliveryWIP)
         throw Exception(QStringLiteral("Delivery is not in WIP status."));
 
     RunSQL(FQuery,
@@ -398,13 +398,13 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
                               ":DELIVERYID, :STAMP, :STAMP, :UID, :STATUSID)"),
                {{QStringLiteral("HUID"), huID},
                 {QStringLiteral("HUNO"), huNo},
-                {QStringLiteral("HUTYPEID"), tit::kStorageUnit},
+                {QStringLiteral("HUTYPEID"), tidetail::kStorageUnit},
                 {QStringLiteral("BINID"), binID},
                 {QStringLiteral("PALLETNO"), TextOrNull(palletNo)},
                 {QStringLiteral("DELIVERYID"), DeliveryID},
                 {QStringLiteral("STAMP"), stamp},
                 {QStringLiteral("UID"), uid},
-                {QStringLiteral("STATUSID"), tit::kIdleUnit}});
+                {QStringLiteral("STATUSID"), tidetail::kIdleUnit}});
     } else {
         huID = FQuery.FieldByName("HUID").AsInteger();
         const bool ours = !FQuery.FieldByName("DELIVERYID").IsNull()
@@ -413,7 +413,7 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
         FQuery.Close();
         if (!ours)
             throw Exception(QStringLiteral("HU belongs to a different delivery"));
-        if (huStatus != tit::kIdleUnit)
+        if (huStatus != tidetail::kIdleUnit)
             throw Exception(QStringLiteral("HU is not in IDLE status"));
     }
 
@@ -431,7 +431,7 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
             {QStringLiteral("QTY"), qty},
             {QStringLiteral("STAMP"), stamp},
             {QStringLiteral("UID"), uid},
-            {QStringLiteral("STATUSID"), tit::kStagedLine}});
+            {QStringLiteral("STATUSID"), tidetail::kStagedLine}});
     RunSQL(FQuery,
            QStringLiteral("Update INTAKELINE Set RECEIVEDQTY = coalesce(RECEIVEDQTY, 0) + :QTY, "
                           "STACKEDQTY = coalesce(STACKEDQTY, 0) + :QTY, STAGEDQTY = coalesce(STAGEDQTY, 0) + :QTY "
@@ -444,7 +444,7 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
                           ":BINNO, :PALLETNO, :HUNO, :ITEMID, :QTY, :QTY, :QTY)"),
            {{QStringLiteral("DELIVERYID"), DeliveryID},
             {QStringLiteral("INTAKELINEID"), intakeLineID},
-            {QStringLiteral("TRANTYPEID"), tit::kReceiptTransaction},
+            {QStringLiteral("TRANTYPEID"), tidetail::kReceiptTransaction},
             {QStringLiteral("STAMP"), stamp},
             {QStringLiteral("HUID"), huID},
             {QStringLiteral("BUILDINGNO"), TextOrNull(buildingNo)},
@@ -466,13 +466,13 @@ std::unique_ptr<TCDataStringList> TCProcessIntakeTouch::BuildSKULabelData(const 
     data->Add(QStringLiteral("[colourdesc]"), panel.ColourDesc);
     data->Add(QStringLiteral("[sizedesc]"), panel.SizeDesc);
     data->Add(QStringLiteral("[skuno]"), panel.SKUNo);
-    data->Add(QStringLiteral("[itematt1]"), panel.ItemAtt1 == tit::kTouchDots ? QString() : panel.ItemAtt1);
-    data->Add(QStringLiteral("[itematt2]"), panel.ItemAtt2 == tit::kTouchDots ? QString() : panel.ItemAtt2);
-    if (tit::TouchPanelFilled(panel.DepartmentNo))
+    data->Add(QStringLiteral("[itematt1]"), panel.ItemAtt1 == tidetail::kTouchDots ? QString() : panel.ItemAtt1);
+    data->Add(QStringLiteral("[itematt2]"), panel.ItemAtt2 == tidetail::kTouchDots ? QString() : panel.ItemAtt2);
+    if (tidetail::TouchPanelFilled(panel.DepartmentNo))
         data->Add(QStringLiteral("[depno]"), panel.DepartmentNo);
-    if (tit::TouchPanelFilled(panel.TypeNo))
+    if (tidetail::TouchPanelFilled(panel.TypeNo))
         data->Add(QStringLiteral("[typeno]"), panel.TypeNo);
-    if (tit::TouchPanelFilled(panel.SizeCode))
+    if (tidetail::TouchPanelFilled(panel.SizeCode))
         data->Add(QStringLiteral("[sizecode]"), panel.SizeCode);
     return data;
 }
@@ -500,11 +500,11 @@ bool TCProcessIntakeTouch::Accept(int deliveryID)
     const int status = FQuery.FieldByName("STATUSID").AsInteger();
     const int poID = FQuery.FieldByName("POID").AsInteger();
     FQuery.Close();
-    if (status == tit::kDeliveryAccepted) {
+    if (status == tidetail::kDeliveryAccepted) {
         ShowError(QStringLiteral("This delivery is already accepted."));
         return false;
     }
-    if (status != tit::kDeliveryWIP) {
+    if (status != tidetail::kDeliveryWIP) {
         ShowError(QStringLiteral("Delivery is not in WIP status."));
         return false;
     }

@@ -68,7 +68,7 @@ QString TouchStamp(const QDateTime &stamp)
 
 } // namespace touchintake_form
 
-namespace tif = touchintake_form;
+namespace tiform = touchintake_form;
 
 // --- Start dialog -----------------------------------------------------------------------
 
@@ -82,7 +82,7 @@ TfrmStartDeliveryTouch::TfrmStartDeliveryTouch(QWidget *parent) : QDialog(parent
     auto *group = new QGroupBox(QStringLiteral("Delivery Start"), this);
     group->setObjectName(QStringLiteral("grpDeliveryStart"));
     auto *form = new QFormLayout(group);
-    FPO = tif::TouchEdit(group, "edtPO");
+    FPO = tiform::TouchEdit(group, "edtPO");
     FPO->setReadOnly(true);
     form->addRow(QStringLiteral("PO"), FPO);
     auto *arrival = new QHBoxLayout;
@@ -102,20 +102,20 @@ TfrmStartDeliveryTouch::TfrmStartDeliveryTouch(QWidget *parent) : QDialog(parent
     FDoor = new TJHComboBox(group);
     FDoor->setObjectName(QStringLiteral("cmbDoor"));
     form->addRow(QStringLiteral("Door"), FDoor);
-    FRef1 = tif::TouchEdit(group, "edtRef1", 50);
-    FRef2 = tif::TouchEdit(group, "edtRef2", 50);
-    FRef3 = tif::TouchEdit(group, "edtRef3", 50);
-    FBOE = tif::TouchEdit(group, "edtBOE", 30);
+    FRef1 = tiform::TouchEdit(group, "edtRef1", 50);
+    FRef2 = tiform::TouchEdit(group, "edtRef2", 50);
+    FRef3 = tiform::TouchEdit(group, "edtRef3", 50);
+    FBOE = tiform::TouchEdit(group, "edtBOE", 30);
     form->addRow(QStringLiteral("Ref 1"), FRef1);
     form->addRow(QStringLiteral("Ref 2"), FRef2);
     form->addRow(QStringLiteral("Ref 3"), FRef3);
     form->addRow(QStringLiteral("BOE"), FBOE);
-    FStacking = tif::TouchCheck(group, "chkRequireStacking", QStringLiteral("Stacking required"));
-    FMixedHU = tif::TouchCheck(group, "chkAllowMixedHU", QStringLiteral("Allow mixed product HUs"));
-    FMixedPallet = tif::TouchCheck(group, "chkAllowMixedItemPallet", QStringLiteral("Allow mixed product pallets"));
-    FOverReceive = tif::TouchCheck(group, "chkAllowOverReceive", QStringLiteral("Allow over-receive"));
+    FStacking = tiform::TouchCheck(group, "chkRequireStacking", QStringLiteral("Stacking required"));
+    FMixedHU = tiform::TouchCheck(group, "chkAllowMixedHU", QStringLiteral("Allow mixed product HUs"));
+    FMixedPallet = tiform::TouchCheck(group, "chkAllowMixedItemPallet", QStringLiteral("Allow mixed product pallets"));
+    FOverReceive = tiform::TouchCheck(group, "chkAllowOverReceive", QStringLiteral("Allow over-receive"));
     FCombine =
-        tif::TouchCheck(group, "chkCombinePallet", QStringLiteral("Combine pallet HUs when processing delivery"));
+        tiform::TouchCheck(group, "chkCombinePallet", QStringLiteral("Combine pallet HUs when processing delivery"));
     for (QCheckBox *box : {FStacking, FMixedHU, FMixedPallet, FOverReceive, FCombine})
         form->addRow(box);
     auto *capture = new QHBoxLayout;
@@ -157,6 +157,7 @@ void TfrmStartDeliveryTouch::Prepare()
                        FWork->FieldByName("BINID").AsString());
     FWork->Close();
     FDoor->setCurrentIndex(-1);
+    FDoor->setFocus();
     btnNowClick();
     FPO->setText(PONo);
     FMixedHU->setChecked(gCore->GetSystemKeyBool(*FWork, QStringLiteral("ALLOWMIXEDHU")));
@@ -330,17 +331,17 @@ TfrmProcessIntakeTouch::TfrmProcessIntakeTouch(QWidget *owner) : TfrmBase(owner)
         deliveryGrid->addWidget(value, cell / 4, (cell % 4) * 2 + 1);
         ++cell;
     };
-    FTotalAdvised = tif::TouchValue(deliveryPanel, "lblTotalAdvised");
-    FTotalReceived = tif::TouchValue(deliveryPanel, "lblTotalReceived");
-    FTotalStaged = tif::TouchValue(deliveryPanel, "lblTotalStaged");
-    FBinNo = tif::TouchValue(deliveryPanel, "lblBin");
-    FSupplier = tif::TouchValue(deliveryPanel, "lblSupplier");
-    FPONo = tif::TouchValue(deliveryPanel, "lblPO");
-    FDelivery = tif::TouchValue(deliveryPanel, "lblDelivery");
-    FCreateDate = tif::TouchValue(deliveryPanel, "lblCreateDate");
-    FArrivalDate = tif::TouchValue(deliveryPanel, "lblArrivalDate");
-    FStartDate = tif::TouchValue(deliveryPanel, "lblStartDate");
-    FStartedBy = tif::TouchValue(deliveryPanel, "lblStartedBy");
+    FTotalAdvised = tiform::TouchValue(deliveryPanel, "lblTotalAdvised");
+    FTotalReceived = tiform::TouchValue(deliveryPanel, "lblTotalReceived");
+    FTotalStaged = tiform::TouchValue(deliveryPanel, "lblTotalStaged");
+    FBinNo = tiform::TouchValue(deliveryPanel, "lblBin");
+    FSupplier = tiform::TouchValue(deliveryPanel, "lblSupplier");
+    FPONo = tiform::TouchValue(deliveryPanel, "lblPO");
+    FDelivery = tiform::TouchValue(deliveryPanel, "lblDelivery");
+    FCreateDate = tiform::TouchValue(deliveryPanel, "lblCreateDate");
+    FArrivalDate = tiform::TouchValue(deliveryPanel, "lblArrivalDate");
+    FStartDate = tiform::TouchValue(deliveryPanel, "lblStartDate");
+    FStartedBy = tiform::TouchValue(deliveryPanel, "lblStartedBy");
     addValue(QStringLiteral("Total advised"), FTotalAdvised);
     addValue(QStringLiteral("Total received"), FTotalReceived);
     addValue(QStringLiteral("Total staged"), FTotalStaged);
@@ -381,12 +382,12 @@ TfrmProcessIntakeTouch::TfrmProcessIntakeTouch(QWidget *owner) : TfrmBase(owner)
         }
         ++row;
     };
-    FBin = tif::TouchEdit(processGroup, "edtBin");
-    FPallet = tif::TouchEdit(processGroup, "edtPallet");
-    FHU = tif::TouchEdit(processGroup, "edtHU", 30);
-    FSKU = tif::TouchEdit(processGroup, "edtSKU", 50);
-    FSerial = tif::TouchEdit(processGroup, "edtSerial", 40);
-    FQty = tif::TouchEdit(processGroup, "edtQty");
+    FBin = tiform::TouchEdit(processGroup, "edtBin");
+    FPallet = tiform::TouchEdit(processGroup, "edtPallet");
+    FHU = tiform::TouchEdit(processGroup, "edtHU", 30);
+    FSKU = tiform::TouchEdit(processGroup, "edtSKU", 50);
+    FSerial = tiform::TouchEdit(processGroup, "edtSerial", 40);
+    FQty = tiform::TouchEdit(processGroup, "edtQty");
     addScan(QStringLiteral("Target Bin"), FBin, "btnSearchBin");
     addScan(QStringLiteral("Target Pallet"), FPallet, "btnSearchPallet");
     addScan(QStringLiteral("Target HU"), FHU, "btnSearchHU");
@@ -425,7 +426,7 @@ TfrmProcessIntakeTouch::TfrmProcessIntakeTouch(QWidget *owner) : TfrmBase(owner)
                          {"lblColourDesc", "Colour description", &TTouchProductPanel::ColourDesc}};
     int at = 0;
     for (const auto &f : productFields) {
-        QLabel *value = tif::TouchValue(productPanel, f.name);
+        QLabel *value = tiform::TouchValue(productPanel, f.name);
         productGrid->addWidget(new QLabel(QLatin1String(f.caption), productPanel), at / 2, (at % 2) * 2);
         productGrid->addWidget(value, at / 2, (at % 2) * 2 + 1);
         FPanelLabels.append({value, f.field});
@@ -546,9 +547,9 @@ void TfrmProcessIntakeTouch::ShowDeliveryProgress()
     FPONo->setText(progress.PONo);
     FSupplier->setText(progress.Supplier);
     FBinNo->setText(progress.BinNo);
-    FCreateDate->setText(tif::TouchStamp(progress.CreateDate));
-    FArrivalDate->setText(tif::TouchStamp(progress.ArrivalDate));
-    FStartDate->setText(tif::TouchStamp(progress.StartDate));
+    FCreateDate->setText(tiform::TouchStamp(progress.CreateDate));
+    FArrivalDate->setText(tiform::TouchStamp(progress.ArrivalDate));
+    FStartDate->setText(tiform::TouchStamp(progress.StartDate));
     FStartedBy->setText(progress.StartedBy);
     FTotalAdvised->setText(QString::number(progress.Advised));
     FTotalReceived->setText(QString::number(progress.Received));

@@ -12,6 +12,7 @@
 #include "receiving/ufrmProcessIntakeTouch.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -606,6 +607,8 @@ protected:
 TEST_F(ProcessIntakeTouchScreen, StartDeliveryStartsTheCurrentOrderAndShowsIt)
 {
     setKey("DELIVERY_ALLOW_QTY_CAPTURE", "1");
+    setKey("COPY_POREF_TO_DELIVERY", "1");
+    testdb::exec("update poheader set ref1 = 'TIREF', allowoverreceive = 1, combinepallet = 0 where poid = " + num(poid));
     TfrmProcessIntakeTouch &s = open();
     EXPECT_EQ(s.pgcMain()->currentIndex(), 0);
     ASSERT_TRUE(s.qryPOHeaders()->Locate("POID", poid));
@@ -621,6 +624,9 @@ TEST_F(ProcessIntakeTouchScreen, StartDeliveryStartsTheCurrentOrderAndShowsIt)
                                                                        + num(poid)));
         EXPECT_EQ(dialog.cmbDoor()->currentIndex(), -1);
         EXPECT_TRUE(child<QRadioButton>(&dialog, "rbKeypad")->isChecked());
+        EXPECT_TRUE(child<QCheckBox>(&dialog, "chkAllowOverReceive")->isChecked()); // the order's flag
+        EXPECT_FALSE(child<QCheckBox>(&dialog, "chkCombinePallet")->isChecked());
+        EXPECT_EQ(child<QLineEdit>(&dialog, "edtRef1")->text(), "TIREF");
         dialog.btnStartClick();
         EXPECT_EQ(messages->last(), "Please select a receiving bin first.");
         EXPECT_TRUE(dialog.isVisible());
@@ -634,7 +640,9 @@ TEST_F(ProcessIntakeTouchScreen, StartDeliveryStartsTheCurrentOrderAndShowsIt)
     ASSERT_TRUE(startShown);
     ASSERT_GT(s.DeliveryID, 0);
     m_deliveries.push_back(s.DeliveryID);
-    EXPECT_EQ(scalarInt("select allowqtycapture from deliveryheader where deliveryid = " + num(s.DeliveryID)), 1);
+    EXPECT_EQ(testdb::scalar("select allowqtycapture || '/' || allowoverreceive || '/' || ref1 from deliveryheader "
+                             "where deliveryid = " + num(s.DeliveryID)),
+              "1/1/TIREF");
     EXPECT_EQ(s.pgcMain()->currentIndex(), 1);
     EXPECT_EQ(s.POID, poid);
     EXPECT_EQ(label("lblDelivery"), QString::number(s.DeliveryID));
