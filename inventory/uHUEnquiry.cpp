@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "inventory/uEnquiryConditions.h"
 #include "inventory/uStockBuckets.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -17,52 +18,6 @@ const char *const HUJoins = " left join BINS bn on bn.BINID = h.BINID"
                             " left join DELIVERYHEADER dh on dh.DELIVERYID = h.DELIVERYID"
                             " left join POHEADER po on po.POID = dh.POID";
 
-class TConditions
-{
-public:
-    void Add(const QString &condition, const QString &name, const QVariant &value)
-    {
-        FWhere.append(condition);
-        FParams.append({name, value});
-    }
-    void Add(const QString &condition) { FWhere.append(condition); }
-    // "*" or "%" makes a pattern ("*" meaning "%"), anything else an exact match.
-    void Pattern(const QString &column, const QString &name, const QString &text)
-    {
-        QString v = text.trimmed();
-        if (v.isEmpty())
-            return;
-        if (v.contains(u'*') || v.contains(u'%')) {
-            v.replace(u'*', u'%');
-            Add(column + QStringLiteral(" like :") + name, name, v);
-        } else
-            Add(column + QStringLiteral(" = :") + name, name, v);
-    }
-    void Key(const QString &column, const QString &name, const QString &key)
-    {
-        if (!key.trimmed().isEmpty())
-            Add(column + QStringLiteral(" = :") + name + QStringLiteral("::int"), name, key.trimmed().toInt());
-    }
-    QString Where() const
-    {
-        return FWhere.isEmpty() ? QString() : QStringLiteral(" where ") + FWhere.join(QStringLiteral(" and "));
-    }
-    QStringList FWhere;
-    TSqlParams FParams;
-};
-
-QString ClientIDArray(const QStringList &ids)
-{
-    QStringList clean;
-    for (const QString &id : ids) {
-        bool ok = false;
-        const int n = id.trimmed().toInt(&ok);
-        if (ok)
-            clean.append(QString::number(n));
-    }
-    return u'{' + clean.join(u',') + u'}';
-}
-
 QString IntArray(const QList<int> &ids)
 {
     QStringList texts;
@@ -71,7 +26,7 @@ QString IntArray(const QList<int> &ids)
     return u'{' + texts.join(u',') + u'}';
 }
 
-void AddHUCriteria(TConditions &c, const THUEnquiryFilter &f)
+void AddHUCriteria(TEnquiryConditions &c, const THUEnquiryFilter &f)
 {
     c.Key(QStringLiteral("a.BUILDINGID"), QStringLiteral("BUILDINGID"), f.BuildingID);
     c.Key(QStringLiteral("bn.AREAID"), QStringLiteral("AREAID"), f.AreaID);
@@ -96,32 +51,13 @@ void AddHUCriteria(TConditions &c, const THUEnquiryFilter &f)
         c.Add(QStringLiteral("(select count(*) from HULINE ml where ml.HUID = h.HUID) > 1"));
 }
 
-void AddItemCriteria(TConditions &c, const THUEnquiryFilter &f)
+void AddItemCriteria(TEnquiryConditions &c, const THUEnquiryFilter &f)
 {
-    if (!f.ClientID.trimmed().isEmpty())
-        c.Key(QStringLiteral("cu.CLIENTID"), QStringLiteral("CLIENTID"), f.ClientID);
-    else
-        c.Add(QStringLiteral("cu.CLIENTID = any(:CLIENTIDS::int[])"), QStringLiteral("CLIENTIDS"),
-              ClientIDArray(f.UserClientIDs));
+    AddClientCriteria(c, f.ClientID, f.UserClientIDs);
     c.Key(QStringLiteral("i.CUSTOMERID"), QStringLiteral("CUSTOMERID"), f.CustomerID);
-    for (int n = 0; n < 3; ++n)
-        c.Pattern(QStringLiteral("i.ITEMATT%1").arg(n + 1), QStringLiteral("ITEMATT%1").arg(n + 1),
-                  f.ItemAtt[size_t(n)]);
-    for (int n = 0; n < 3; ++n)
-        if (const QString v = f.ItemAttValue[size_t(n)].trimmed(); !v.isEmpty()) {
-            bool ok = false;
-            const double value = v.toDouble(&ok);
-            if (!ok)
-                throw Exception(QStringLiteral("Invalid ItemAttValue%1 - must be numeric").arg(n + 1));
-            c.Add(QStringLiteral("i.ITEMATTVALUE%1 = :ITEMATTVALUE%1::double precision").arg(n + 1),
-                  QStringLiteral("ITEMATTVALUE%1").arg(n + 1), value);
-        }
-    if (const QString dep = f.DepartmentNo.trimmed(); !dep.isEmpty())
-        c.Add(QStringLiteral("pm.DEPARTMENTNO = :DEPARTMENTNO"), QStringLiteral("DEPARTMENTNO"), dep);
-    c.Pattern(QStringLiteral("pm.STYLENO"), QStringLiteral("STYLENO"), f.StyleNo);
-    c.Pattern(QStringLiteral("pm.COLOURDESC"), QStringLiteral("COLOURDESC"), f.Colour);
-    c.Pattern(QStringLiteral("pm.SIZEDESC"), QStringLiteral("SIZEDESC"), f.Size);
-    c.Pattern(QStringLiteral("pm.SKUNO"), QStringLiteral("SKUNO"), f.SKU);
+    AddItemAttCriteria(c, f.ItemAtt, f.ItemAttValue, TEnquiryMatch::Pattern);
+    c.Text(QStringLiteral("pm.DEPARTMENTNO"), QStringLiteral("DEPARTMENTNO"), f.DepartmentNo);
+    AddProductCriteria(c, f.StyleNo, f.Colour, f.Size, f.SKU, TEnquiryMatch::Pattern);
 }
 
 const char *const HeaderSelect =
@@ -187,7 +123,7 @@ bool TCHUEnquiry::HasItemCriteria(const THUEnquiryFilter &f)
 
 THUStatement TCHUEnquiry::ItemHUsStatement(const THUEnquiryFilter &filter)
 {
-    hed::TConditions c;
+    TEnquiryConditions c;
     hed::AddHUCriteria(c, filter);
     hed::AddItemCriteria(c, filter);
     THUStatement s;
@@ -197,25 +133,25 @@ THUStatement TCHUEnquiry::ItemHUsStatement(const THUEnquiryFilter &filter)
                              " left join CUSTOMERS cu on cu.CUSTOMERID = i.CUSTOMERID"
                              " left join PRODUCTMASTER pm on pm.PRODUCTID = i.PRODUCTID")
             + c.Where();
-    s.Params = c.FParams;
+    s.Params = c.Params();
     return s;
 }
 
 THUStatement TCHUEnquiry::HeaderStatement(const THUEnquiryFilter &filter, const std::optional<QList<int>> &huIDs)
 {
-    hed::TConditions c;
+    TEnquiryConditions c;
     hed::AddHUCriteria(c, filter);
     if (!filter.ClientID.trimmed().isEmpty())
         c.Key(QStringLiteral("hc.CLIENTID"), QStringLiteral("CLIENTID"), filter.ClientID);
     else
         c.Add(QStringLiteral("(hc.CLIENTID is null or hc.CLIENTID = any(:CLIENTIDS::int[]))"),
-              QStringLiteral("CLIENTIDS"), hed::ClientIDArray(filter.UserClientIDs));
+              QStringLiteral("CLIENTIDS"), ClientIDArray(filter.UserClientIDs));
     if (huIDs)
         c.Add(QStringLiteral("h.HUID = any(:HUIDS::int[])"), QStringLiteral("HUIDS"), hed::IntArray(*huIDs));
     THUStatement s;
     s.SQL = QLatin1String(hed::HeaderSelect) + QLatin1String(hed::HUJoins) + QLatin1String(hed::HeaderJoins) + c.Where()
             + QStringLiteral(" order by h.HUNO, h.HUID");
-    s.Params = c.FParams;
+    s.Params = c.Params();
     return s;
 }
 

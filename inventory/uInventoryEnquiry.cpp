@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "inventory/uEnquiryConditions.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -134,17 +135,9 @@ TInventoryStatement TCInventoryEnquiry::Build(const TInventoryFilter &filter, co
     else if (!filter.ClientID.isEmpty())
         b.Where(QStringLiteral("cu.CLIENTID = :CLIENTID::int"), QStringLiteral("CLIENTID"), filter.ClientID.toInt(),
                 {tCustomers});
-    else {
-        QStringList ids;
-        for (const QString &id : filter.UserClientIDs) {
-            bool ok = false;
-            const int n = id.trimmed().toInt(&ok);
-            if (ok)
-                ids.append(QString::number(n));
-        }
+    else
         b.Where(QStringLiteral("cu.CLIENTID = any(:CLIENTIDS::int[])"), QStringLiteral("CLIENTIDS"),
-                u'{' + ids.join(u',') + u'}', {tCustomers});
-    }
+                ClientIDArray(filter.UserClientIDs), {tCustomers});
     for (int n = 0; n < 5; ++n)
         if (const QString v = Trimmed(filter.ItemAtt[size_t(n)]); !v.isEmpty())
             b.Where(QStringLiteral("i.ITEMATT%1 = :ITEMATT%1").arg(n + 1), QStringLiteral("ITEMATT%1").arg(n + 1), v,

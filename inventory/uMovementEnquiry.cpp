@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "inventory/uEnquiryConditions.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -55,28 +56,6 @@ const char *const SelectFrom =
     " left join STATUS fs on fs.STATUSID = m.FROMSTATUSID"
     " left join STATUS ts on ts.STATUSID = m.TOSTATUSID";
 
-class TConditions
-{
-public:
-    void Add(const QString &condition, const QString &param, const QVariant &value)
-    {
-        FWhere.append(condition);
-        FParams.append({param, value});
-    }
-    void AddText(const QString &column, const QString &param, const QString &text)
-    {
-        if (const QString v = text.trimmed(); !v.isEmpty())
-            Add(column + QStringLiteral(" = :") + param, param, v);
-    }
-    void AddKey(const QString &column, const QString &param, const QString &key)
-    {
-        if (!key.isEmpty())
-            Add(column + QStringLiteral(" = :") + param + QStringLiteral("::int"), param, key.toInt());
-    }
-    QStringList FWhere;
-    QList<std::pair<QString, QVariant>> FParams;
-};
-
 } // namespace
 
 const QStringList &MovementDateRanges()
@@ -125,54 +104,28 @@ const QList<std::pair<QString, QString>> &TCMovementEnquiry::Columns()
 
 TMovementStatement TCMovementEnquiry::Build(const TMovementFilter &filter, const QStringList &sortColumns)
 {
-    TConditions c;
+    TEnquiryConditions c;
     // Whole days, half-open: the end date counts up to its last moment.
     c.Add(QStringLiteral("m.TRANDATE >= :STARTDATE::timestamp"), QStringLiteral("STARTDATE"),
           QDateTime(filter.StartDate, QTime(0, 0)));
     c.Add(QStringLiteral("m.TRANDATE < :ENDDATE::timestamp"), QStringLiteral("ENDDATE"),
           QDateTime(filter.EndDate.addDays(1), QTime(0, 0)));
-    c.AddKey(QStringLiteral("m.TRANTYPEID"), QStringLiteral("TRANTYPEID"), filter.TranTypeID);
-    c.AddText(QStringLiteral("u.USERNO"), QStringLiteral("USERNO"), filter.UserNo);
-    c.AddKey(QStringLiteral("m.FROMBUILDINGID"), QStringLiteral("FROMBUILDINGID"), filter.FromBuildingID);
-    c.AddKey(QStringLiteral("m.FROMAREAID"), QStringLiteral("FROMAREAID"), filter.FromAreaID);
-    c.AddText(QStringLiteral("fbn.BINNO"), QStringLiteral("FROMBINNO"), filter.FromBinNo);
-    c.AddText(QStringLiteral("m.FROMPALLETNO"), QStringLiteral("FROMPALLETNO"), filter.FromPalletNo);
-    c.AddText(QStringLiteral("m.FROMHUNO"), QStringLiteral("FROMHUNO"), filter.FromHUNo);
-    if (!filter.ClientID.isEmpty())
-        c.AddKey(QStringLiteral("cu.CLIENTID"), QStringLiteral("CLIENTID"), filter.ClientID);
-    else {
-        QStringList ids;
-        for (const QString &id : filter.UserClientIDs) {
-            bool ok = false;
-            const int n = id.trimmed().toInt(&ok);
-            if (ok)
-                ids.append(QString::number(n));
-        }
-        c.Add(QStringLiteral("cu.CLIENTID = any(:CLIENTIDS::int[])"), QStringLiteral("CLIENTIDS"),
-              u'{' + ids.join(u',') + u'}');
-    }
-    c.AddKey(QStringLiteral("i.CUSTOMERID"), QStringLiteral("CUSTOMERID"), filter.CustomerID);
-    for (int n = 0; n < 3; ++n)
-        c.AddText(QStringLiteral("i.ITEMATT%1").arg(n + 1), QStringLiteral("ITEMATT%1").arg(n + 1),
-                  filter.ItemAtt[size_t(n)]);
-    for (int n = 0; n < 3; ++n)
-        if (const QString v = filter.ItemAttValue[size_t(n)].trimmed(); !v.isEmpty()) {
-            bool ok = false;
-            const double value = v.toDouble(&ok);
-            if (!ok)
-                throw Exception(QStringLiteral("Invalid ItemAttValue%1 - must be numeric").arg(n + 1));
-            c.Add(QStringLiteral("i.ITEMATTVALUE%1 = :ITEMATTVALUE%1::double precision").arg(n + 1),
-                  QStringLiteral("ITEMATTVALUE%1").arg(n + 1), value);
-        }
-    c.AddText(QStringLiteral("pm.STYLENO"), QStringLiteral("STYLENO"), filter.StyleNo);
-    c.AddText(QStringLiteral("pm.COLOURDESC"), QStringLiteral("COLOURDESC"), filter.Colour);
-    c.AddText(QStringLiteral("pm.SIZEDESC"), QStringLiteral("SIZEDESC"), filter.Size);
-    c.AddText(QStringLiteral("pm.SKUNO"), QStringLiteral("SKUNO"), filter.SKU);
-    c.AddKey(QStringLiteral("m.TOBUILDINGID"), QStringLiteral("TOBUILDINGID"), filter.ToBuildingID);
-    c.AddKey(QStringLiteral("m.TOAREAID"), QStringLiteral("TOAREAID"), filter.ToAreaID);
-    c.AddText(QStringLiteral("tbn.BINNO"), QStringLiteral("TOBINNO"), filter.ToBinNo);
-    c.AddText(QStringLiteral("m.TOPALLETNO"), QStringLiteral("TOPALLETNO"), filter.ToPalletNo);
-    c.AddText(QStringLiteral("m.TOHUNO"), QStringLiteral("TOHUNO"), filter.ToHUNo);
+    c.Key(QStringLiteral("m.TRANTYPEID"), QStringLiteral("TRANTYPEID"), filter.TranTypeID);
+    c.Text(QStringLiteral("u.USERNO"), QStringLiteral("USERNO"), filter.UserNo);
+    c.Key(QStringLiteral("m.FROMBUILDINGID"), QStringLiteral("FROMBUILDINGID"), filter.FromBuildingID);
+    c.Key(QStringLiteral("m.FROMAREAID"), QStringLiteral("FROMAREAID"), filter.FromAreaID);
+    c.Text(QStringLiteral("fbn.BINNO"), QStringLiteral("FROMBINNO"), filter.FromBinNo);
+    c.Text(QStringLiteral("m.FROMPALLETNO"), QStringLiteral("FROMPALLETNO"), filter.FromPalletNo);
+    c.Text(QStringLiteral("m.FROMHUNO"), QStringLiteral("FROMHUNO"), filter.FromHUNo);
+    AddClientCriteria(c, filter.ClientID, filter.UserClientIDs);
+    c.Key(QStringLiteral("i.CUSTOMERID"), QStringLiteral("CUSTOMERID"), filter.CustomerID);
+    AddItemAttCriteria(c, filter.ItemAtt, filter.ItemAttValue, TEnquiryMatch::Exact);
+    AddProductCriteria(c, filter.StyleNo, filter.Colour, filter.Size, filter.SKU, TEnquiryMatch::Exact);
+    c.Key(QStringLiteral("m.TOBUILDINGID"), QStringLiteral("TOBUILDINGID"), filter.ToBuildingID);
+    c.Key(QStringLiteral("m.TOAREAID"), QStringLiteral("TOAREAID"), filter.ToAreaID);
+    c.Text(QStringLiteral("tbn.BINNO"), QStringLiteral("TOBINNO"), filter.ToBinNo);
+    c.Text(QStringLiteral("m.TOPALLETNO"), QStringLiteral("TOPALLETNO"), filter.ToPalletNo);
+    c.Text(QStringLiteral("m.TOHUNO"), QStringLiteral("TOHUNO"), filter.ToHUNo);
 
     // A sort reaches the statement only as one of the result's own field names.
     QStringList order;
@@ -191,10 +144,10 @@ TMovementStatement TCMovementEnquiry::Build(const TMovementFilter &filter, const
     }
 
     TMovementStatement statement;
-    statement.SQL = QLatin1String(SelectFrom) + QStringLiteral(" where ") + c.FWhere.join(QStringLiteral(" and "));
+    statement.SQL = QLatin1String(SelectFrom) + c.Where();
     if (!order.isEmpty())
         statement.SQL += QStringLiteral(" order by ") + order.join(QStringLiteral(", "));
-    statement.Params = c.FParams;
+    statement.Params = c.Params();
     return statement;
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "inventory/uEnquiryConditions.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -35,29 +36,6 @@ const char *const AdjustmentsSelectFrom =
     " left join ROUTETYPES rt on rt.ROUTETYPEID = ra.ROUTETYPEID"
     " left join SYSUSERS su on su.UID = sa.SUID";
 
-class TAdjustmentConditions
-{
-public:
-    void Add(const QString &condition, const QString &param, const QVariant &value)
-    {
-        FWhere.append(condition);
-        if (!param.isEmpty())
-            FParams.append({param, value});
-    }
-    void AddText(const QString &column, const QString &param, const QString &text)
-    {
-        if (const QString v = text.trimmed(); !v.isEmpty())
-            Add(column + QStringLiteral(" = :") + param, param, v);
-    }
-    void AddKey(const QString &column, const QString &param, const QString &key)
-    {
-        if (!key.isEmpty())
-            Add(column + QStringLiteral(" = :") + param + QStringLiteral("::int"), param, key.toInt());
-    }
-    QStringList FWhere;
-    QList<std::pair<QString, QVariant>> FParams;
-};
-
 } // namespace
 
 TCStockAdjustmentEnquiry::TCStockAdjustmentEnquiry(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
@@ -81,7 +59,7 @@ const QList<std::pair<QString, QString>> &TCStockAdjustmentEnquiry::Columns()
 
 TAdjustmentStatement TCStockAdjustmentEnquiry::Build(const TAdjustmentFilter &filter)
 {
-    TAdjustmentConditions c;
+    TEnquiryConditions c;
     if (const QString del = filter.DeliveryID.trimmed(); !del.isEmpty()) {
         bool ok = false;
         const int id = del.toInt(&ok);
@@ -93,55 +71,29 @@ TAdjustmentStatement TCStockAdjustmentEnquiry::Build(const TAdjustmentFilter &fi
           QDateTime(filter.StartDate, QTime(0, 0)));
     c.Add(QStringLiteral("sa.TRANDATE < :ENDDATE::timestamp"), QStringLiteral("ENDDATE"),
           QDateTime(filter.EndDate.addDays(1), QTime(0, 0)));
-    c.AddKey(QStringLiteral("sa.REASONID"), QStringLiteral("REASONID"), filter.ReasonID);
-    c.AddKey(QStringLiteral("sa.SUBREASONID"), QStringLiteral("SUBREASONID"), filter.SubReasonID);
+    c.Key(QStringLiteral("sa.REASONID"), QStringLiteral("REASONID"), filter.ReasonID);
+    c.Key(QStringLiteral("sa.SUBREASONID"), QStringLiteral("SUBREASONID"), filter.SubReasonID);
     if (filter.ExcludeIntake)
-        c.Add(QStringLiteral("sa.REASONID is distinct from 100"), QString(), {});
+        c.Add(QStringLiteral("sa.REASONID is distinct from 100"));
     if (filter.ExcludeShipment)
-        c.Add(QStringLiteral("sa.REASONID is distinct from 300"), QString(), {});
-    if (!filter.ClientID.isEmpty())
-        c.AddKey(QStringLiteral("cu.CLIENTID"), QStringLiteral("CLIENTID"), filter.ClientID);
-    else {
-        QStringList ids;
-        for (const QString &id : filter.UserClientIDs) {
-            bool ok = false;
-            const int n = id.trimmed().toInt(&ok);
-            if (ok)
-                ids.append(QString::number(n));
-        }
-        c.Add(QStringLiteral("cu.CLIENTID = any(:CLIENTIDS::int[])"), QStringLiteral("CLIENTIDS"),
-              u'{' + ids.join(u',') + u'}');
-    }
-    c.AddKey(QStringLiteral("i.CUSTOMERID"), QStringLiteral("CUSTOMERID"), filter.CustomerID);
-    for (int n = 0; n < 3; ++n)
-        c.AddText(QStringLiteral("i.ITEMATT%1").arg(n + 1), QStringLiteral("ITEMATT%1").arg(n + 1),
-                  filter.ItemAtt[size_t(n)]);
-    for (int n = 0; n < 3; ++n)
-        if (const QString v = filter.ItemAttValue[size_t(n)].trimmed(); !v.isEmpty()) {
-            bool ok = false;
-            const double value = v.toDouble(&ok);
-            if (!ok)
-                throw Exception(QStringLiteral("Invalid ItemAttValue%1 - must be numeric").arg(n + 1));
-            c.Add(QStringLiteral("i.ITEMATTVALUE%1 = :ITEMATTVALUE%1::double precision").arg(n + 1),
-                  QStringLiteral("ITEMATTVALUE%1").arg(n + 1), value);
-        }
-    c.AddText(QStringLiteral("pm.STYLENO"), QStringLiteral("STYLENO"), filter.StyleNo);
-    c.AddText(QStringLiteral("pm.COLOURDESC"), QStringLiteral("COLOURDESC"), filter.Colour);
-    c.AddText(QStringLiteral("pm.SIZEDESC"), QStringLiteral("SIZEDESC"), filter.Size);
-    c.AddText(QStringLiteral("pm.SKUNO"), QStringLiteral("SKUNO"), filter.SKU);
-    c.AddKey(QStringLiteral("sa.BUILDINGID"), QStringLiteral("BUILDINGID"), filter.BuildingID);
-    c.AddKey(QStringLiteral("sa.AREAID"), QStringLiteral("AREAID"), filter.AreaID);
-    c.AddText(QStringLiteral("bn.BINNO"), QStringLiteral("BINNO"), filter.BinNo);
-    c.AddText(QStringLiteral("sa.PALLETNO"), QStringLiteral("PALLETNO"), filter.PalletNo);
-    c.AddText(QStringLiteral("sa.HUNO"), QStringLiteral("HUNO"), filter.HUNo);
-    c.AddText(QStringLiteral("po.PONO"), QStringLiteral("PONO"), filter.PONo);
-    c.AddText(QStringLiteral("oh.ORDERNO"), QStringLiteral("ORDERNO"), filter.OrderNo);
-    c.AddText(QStringLiteral("u.USERNO"), QStringLiteral("USERNO"), filter.UserNo);
+        c.Add(QStringLiteral("sa.REASONID is distinct from 300"));
+    AddClientCriteria(c, filter.ClientID, filter.UserClientIDs);
+    c.Key(QStringLiteral("i.CUSTOMERID"), QStringLiteral("CUSTOMERID"), filter.CustomerID);
+    AddItemAttCriteria(c, filter.ItemAtt, filter.ItemAttValue, TEnquiryMatch::Exact);
+    AddProductCriteria(c, filter.StyleNo, filter.Colour, filter.Size, filter.SKU, TEnquiryMatch::Exact);
+    c.Key(QStringLiteral("sa.BUILDINGID"), QStringLiteral("BUILDINGID"), filter.BuildingID);
+    c.Key(QStringLiteral("sa.AREAID"), QStringLiteral("AREAID"), filter.AreaID);
+    c.Text(QStringLiteral("bn.BINNO"), QStringLiteral("BINNO"), filter.BinNo);
+    c.Text(QStringLiteral("sa.PALLETNO"), QStringLiteral("PALLETNO"), filter.PalletNo);
+    c.Text(QStringLiteral("sa.HUNO"), QStringLiteral("HUNO"), filter.HUNo);
+    c.Text(QStringLiteral("po.PONO"), QStringLiteral("PONO"), filter.PONo);
+    c.Text(QStringLiteral("oh.ORDERNO"), QStringLiteral("ORDERNO"), filter.OrderNo);
+    c.Text(QStringLiteral("u.USERNO"), QStringLiteral("USERNO"), filter.UserNo);
 
     TAdjustmentStatement statement;
-    statement.SQL = QLatin1String(AdjustmentsSelectFrom) + QStringLiteral(" where ") + c.FWhere.join(QStringLiteral(" and "))
+    statement.SQL = QLatin1String(AdjustmentsSelectFrom) + c.Where()
                     + QStringLiteral(" order by sa.TRANDATE, sa.TRANID");
-    statement.Params = c.FParams;
+    statement.Params = c.Params();
     return statement;
 }
 

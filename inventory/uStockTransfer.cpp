@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "inventory/uEnquiryConditions.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -10,31 +11,6 @@
 #include <set>
 
 namespace {
-
-class TWhere
-{
-public:
-    void Add(const QString &condition, const QString &name, const QVariant &value)
-    {
-        FConditions.append(condition);
-        FParams.append({name, value});
-    }
-    // The pattern rule of the filters: "*" or "%" makes a pattern ("*" meaning "%"),
-    // anything else an exact match; the value is always bound.
-    void Pattern(const QString &column, const QString &name, const QString &text)
-    {
-        QString v = text.trimmed();
-        if (v.isEmpty())
-            return;
-        if (v.contains(u'*') || v.contains(u'%')) {
-            v.replace(u'*', u'%');
-            Add(column + QStringLiteral(" like :") + name, name, v);
-        } else
-            Add(column + QStringLiteral(" = :") + name, name, v);
-    }
-    QStringList FConditions;
-    QList<std::pair<QString, QVariant>> FParams;
-};
 
 QString Text(const QString &value)
 {
@@ -109,7 +85,7 @@ const QList<std::pair<QString, QString>> &TCStockTransfer::Columns()
 
 TTransferStatement TCStockTransfer::Build(const TTransferFilter &filter) const
 {
-    TWhere w;
+    TEnquiryConditions w;
     if (filter.BuildingID > 0)
         w.Add(QStringLiteral("a.BUILDINGID = :BUILDINGID::int"), QStringLiteral("BUILDINGID"), filter.BuildingID);
     if (filter.AreaID > 0)
@@ -128,15 +104,15 @@ TTransferStatement TCStockTransfer::Build(const TTransferFilter &filter) const
         if (ok)
             w.Add(QStringLiteral("h.DELIVERYID = :DELIVERYID::int"), QStringLiteral("DELIVERYID"), id);
         else
-            w.FConditions.append(QStringLiteral("false"));
+            w.Add(QStringLiteral("false"));
     }
     if (!Text(filter.PO).isEmpty()) {
-        TWhere po;
+        TEnquiryConditions po;
         po.Pattern(QStringLiteral("po.PONO"), QStringLiteral("PONO"), filter.PO);
-        w.FConditions.append(QStringLiteral("exists (select 1 from DELIVERYHEADER d join POHEADER po on po.POID = d.POID"
-                                            " where d.DELIVERYID = h.DELIVERYID and ")
-                             + po.FConditions.first() + u')');
-        w.FParams.append(po.FParams);
+        w.Add(QStringLiteral("exists (select 1 from DELIVERYHEADER d join POHEADER po on po.POID = d.POID"
+                             " where d.DELIVERYID = h.DELIVERYID and ")
+                  + po.Conditions().first() + u')',
+              QStringLiteral("PONO"), po.Params().first().second);
     }
     if (filter.StatusID > 0)
         w.Add(QStringLiteral("hl.STATUSID = :STATUSID::int"), QStringLiteral("STATUSID"), filter.StatusID);
@@ -147,15 +123,8 @@ TTransferStatement TCStockTransfer::Build(const TTransferFilter &filter) const
     w.Pattern(QStringLiteral("p.SIZEDESC"), QStringLiteral("SIZEDESC"), filter.Size);
     w.Pattern(QStringLiteral("p.SKUNO"), QStringLiteral("SKUNO"), filter.SKU);
     // Never beyond the user's clients, whatever client is chosen.
-    QStringList ids;
-    for (const QString &id : FCore.User().FClientIDs.split(u',', Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int n = id.trimmed().toInt(&ok);
-        if (ok)
-            ids.append(QString::number(n));
-    }
     w.Add(QStringLiteral("cu.CLIENTID = any(:CLIENTIDS::int[])"), QStringLiteral("CLIENTIDS"),
-          u'{' + ids.join(u',') + u'}');
+          ClientIDArray(FCore.User().FClientIDs.split(u',', Qt::SkipEmptyParts)));
     if (filter.ClientID > 0)
         w.Add(QStringLiteral("cu.CLIENTID = :CLIENTID::int"), QStringLiteral("CLIENTID"), filter.ClientID);
     if (filter.CustomerID > 0)
@@ -171,7 +140,7 @@ TTransferStatement TCStockTransfer::Build(const TTransferFilter &filter) const
                 w.Add(QStringLiteral("i.ITEMATTVALUE%1 = :ITEMATTVALUE%1::double precision").arg(n + 1),
                       QStringLiteral("ITEMATTVALUE%1").arg(n + 1), value);
             else
-                w.FConditions.append(QStringLiteral("false"));
+                w.Add(QStringLiteral("false"));
         }
     QString order;
     switch (filter.Order) {
@@ -197,9 +166,9 @@ TTransferStatement TCStockTransfer::Build(const TTransferFilter &filter) const
                 " join CUSTOMERS cu on cu.CUSTOMERID = i.CUSTOMERID left join CLIENTS cl on cl.CLIENTID = cu.CLIENTID"
                 " join PRODUCTMASTER p on p.PRODUCTID = i.PRODUCTID left join BINS bn on bn.BINID = h.BINID"
                 " left join AREAS a on a.AREAID = bn.AREAID left join BUILDINGS b on b.BUILDINGID = a.BUILDINGID"
-                " left join STATUS s on s.STATUSID = hl.STATUSID where ")
-            + w.FConditions.join(QStringLiteral(" and ")) + QStringLiteral(" order by ") + order;
-    s.Params = w.FParams;
+                " left join STATUS s on s.STATUSID = hl.STATUSID")
+            + w.Where() + QStringLiteral(" order by ") + order;
+    s.Params = w.Params();
     return s;
 }
 

@@ -8,9 +8,7 @@
 #include "platform/db/pgquery.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -45,7 +43,7 @@ QPlainTextEdit *readOnlyText(QWidget *parent, const char *name)
 
 } // namespace
 
-TfrmLabelTemplate::TfrmLabelTemplate(QWidget *owner) : TfrmBase(owner)
+TfrmLabelTemplate::TfrmLabelTemplate(QWidget *owner) : TModalForm(owner)
 {
     setObjectName(QStringLiteral("frmLabelTemplate"));
     setWindowTitle(QStringLiteral("Label Template"));
@@ -147,7 +145,7 @@ TfrmLabelTemplate::~TfrmLabelTemplate() = default;
 
 void TfrmLabelTemplate::FormShow()
 {
-    TfrmBase::FormShow();
+    TModalForm::FormShow();
     if (EditMode == QLatin1String("EDIT")) {
         ShowErrorsOf([this] {
             TLabelTemplateRecord record;
@@ -230,41 +228,11 @@ void TfrmLabelTemplate::btnSaveClick()
         if (!templates.Save(EditMode, record))
             return;
         TemplateID = record.TemplateID;
-        Finish(mrOk);
+        CloseWith(mrOk);
     });
 }
 
 void TfrmLabelTemplate::btnCancelClick()
 {
-    Finish(mrCancel);
-}
-
-void TfrmLabelTemplate::Finish(TModalResult result)
-{
-    FModalResult = result;
-    FFinished = true;
-    close();
-}
-
-void TfrmLabelTemplate::closeEvent(QCloseEvent *event)
-{
-    FFinished = true;
-    TfrmBase::closeEvent(event);
-    if (FLoop)
-        FLoop->quit();
-}
-
-TModalResult TfrmLabelTemplate::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible() && !FFinished) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
+    CloseWith(mrCancel);
 }

@@ -1,12 +1,10 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 #include <QString>
 
 class QCheckBox;
 class QComboBox;
-class QEventLoop;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
@@ -14,7 +12,7 @@ class TPgQuery;
 
 // "Label Template": one template's type, description, size and flags, and the two
 // printer files (template and form) uploaded as its texts.
-class TfrmLabelTemplate : public TfrmBase
+class TfrmLabelTemplate : public TModalForm
 {
     Q_OBJECT
 public:
@@ -28,7 +26,6 @@ public:
     const QString &FormDataHex() const { return FFormDataHex; }
 
     // Shows the editor modally; mrOk after a save, mrCancel otherwise.
-    TModalResult ShowModal();
 
     QComboBox *cmbTemplateTypes() const { return FType; }
     QLineEdit *edtDescription() const { return FDesc; }
@@ -50,12 +47,10 @@ public:
 
 protected:
     void FormShow() override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     // The kept text of the file, or a null text after showing why it could not be read.
     QString ReadPrinterFile(const QString &fileName);
-    void Finish(TModalResult result);
 
     TPgQuery *FQuery = nullptr;
     QComboBox *FType = nullptr;
@@ -70,7 +65,4 @@ private:
     QPlainTextEdit *FFormText = nullptr;
     QString FTemplateDataHex;
     QString FFormDataHex;
-    bool FFinished = false;
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
 };

@@ -8,8 +8,6 @@
 #include "platform/db/pgquery.h"
 
 #include <QButtonGroup>
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,7 +18,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-TfrmPrintSKULabels::TfrmPrintSKULabels(QWidget *owner) : TfrmBase(owner)
+TfrmPrintSKULabels::TfrmPrintSKULabels(QWidget *owner) : TModalForm(owner)
 {
     setObjectName(QStringLiteral("frmPrintSKULabels"));
     setWindowTitle(QStringLiteral("Print SKU Labels"));
@@ -180,27 +178,11 @@ void TfrmPrintSKULabels::keyPressEvent(QKeyEvent *event)
         close();
         return;
     }
-    TfrmBase::keyPressEvent(event);
+    TModalForm::keyPressEvent(event);
 }
 
-void TfrmPrintSKULabels::closeEvent(QCloseEvent *event)
+void TfrmPrintSKULabels::FormShow()
 {
-    FFinished = true;
-    TfrmBase::closeEvent(event);
-    if (FLoop)
-        FLoop->quit();
-}
-
-void TfrmPrintSKULabels::ShowModal()
-{
-    FFinished = false;
-    setWindowModality(Qt::ApplicationModal);
-    show();
+    TModalForm::FormShow();
     SetFormLoading(false);
-    if (isVisible() && !FFinished) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
 }

@@ -1,11 +1,9 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
 #include "core/shell/uSKULabelsDialog.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 #include <QString>
 
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -18,7 +16,7 @@ class TPgQuery;
 
 // "Print SKU Labels": product labels for a grid's records or for the lines of one HU or
 // DU, queued with a template of LabelType.
-class TfrmPrintSKULabels : public TfrmBase, public ISKULabelsDialog
+class TfrmPrintSKULabels : public TModalForm, public ISKULabelsDialog
 {
     Q_OBJECT
     Q_INTERFACES(ISKULabelsDialog)
@@ -57,11 +55,9 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
+    void FormShow() override;
 
 private:
-    void ShowModal();
-
     TPgQuery *FQuery = nullptr;
     TPgQuery *FHULines = nullptr;
     TPgQuery *FGridDataSet = nullptr;
@@ -75,6 +71,4 @@ private:
     QRadioButton *FPerSKU = nullptr;
     QRadioButton *FPerSKUUnit = nullptr;
     QPushButton *FPrint = nullptr;
-    bool FFinished = false;
-    QEventLoop *FLoop = nullptr;
 };

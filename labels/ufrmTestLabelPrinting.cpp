@@ -6,10 +6,8 @@
 #include "labels/uTestLabel.h"
 #include "platform/db/pgquery.h"
 
-#include <QCloseEvent>
 #include <QDate>
 #include <QDateEdit>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -22,7 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmTestLabelPrinting::TfrmTestLabelPrinting(QWidget *owner) : TfrmBase(owner)
+TfrmTestLabelPrinting::TfrmTestLabelPrinting(QWidget *owner) : TModalForm(owner)
 {
     setObjectName(QStringLiteral("frmTestLabelPrinting"));
     setWindowTitle(QStringLiteral("Print a label template with dummy data"));
@@ -88,7 +86,7 @@ TfrmTestLabelPrinting::~TfrmTestLabelPrinting() = default;
 
 void TfrmTestLabelPrinting::FormShow()
 {
-    TfrmBase::FormShow();
+    TModalForm::FormShow();
     gCore->FillLabelTemplates(FTemplates, QString(), false);
     FTemplates->setCurrentIndex(int(FTemplates->ValueList().indexOf(QString::number(TemplateID))));
     mmErrorChange();
@@ -128,28 +126,5 @@ void TfrmTestLabelPrinting::keyPressEvent(QKeyEvent *event)
         close();
         return;
     }
-    TfrmBase::keyPressEvent(event);
-}
-
-void TfrmTestLabelPrinting::closeEvent(QCloseEvent *event)
-{
-    FFinished = true;
-    TfrmBase::closeEvent(event);
-    if (FLoop)
-        FLoop->quit();
-}
-
-TModalResult TfrmTestLabelPrinting::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible() && !FFinished) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return mrOk;
+    TModalForm::keyPressEvent(event);
 }

@@ -1,9 +1,7 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 class QDateEdit;
-class QEventLoop;
 class QLabel;
 class QPlainTextEdit;
 class TJHComboBox;
@@ -12,7 +10,7 @@ class TPgQuery;
 // "Print a label template with dummy data": one label of the chosen template, filled
 // with fixed sample values and an error text, queued to the template's routes from
 // this workstation.
-class TfrmTestLabelPrinting : public TfrmBase
+class TfrmTestLabelPrinting : public TModalForm
 {
     Q_OBJECT
 public:
@@ -22,8 +20,6 @@ public:
     // Set by the opener; -1 for none. Printing sets it to the chosen template.
     int TemplateID = -1;
     static constexpr int MaxErrorLength = 360;
-
-    TModalResult ShowModal();
 
     TJHComboBox *cmbTemplates() const { return FTemplates; }
     QDateEdit *dtpShipFromDate() const { return FShipFrom; }
@@ -36,7 +32,6 @@ public:
 protected:
     void FormShow() override;
     void keyPressEvent(QKeyEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     TPgQuery *FQuery = nullptr;
@@ -44,6 +39,4 @@ private:
     QDateEdit *FShipFrom = nullptr;
     QPlainTextEdit *FError = nullptr;
     QLabel *FCount = nullptr;
-    bool FFinished = false;
-    QEventLoop *FLoop = nullptr;
 };

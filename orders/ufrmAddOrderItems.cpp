@@ -11,8 +11,6 @@
 #include "platform/grid/dbgrid.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -39,7 +37,7 @@ bool IsNumber(const QString &text)
 
 } // namespace
 
-TfrmAddOrderItems::TfrmAddOrderItems(QWidget *owner) : TfrmBase(owner)
+TfrmAddOrderItems::TfrmAddOrderItems(QWidget *owner) : TModalForm(owner)
 {
     setObjectName(QStringLiteral("frmAddOrderItems"));
     setWindowTitle(QStringLiteral("Add Item(s)"));
@@ -155,7 +153,7 @@ QLineEdit *TfrmAddOrderItems::AddEdit(const char *name)
 
 void TfrmAddOrderItems::FormShow()
 {
-    TfrmBase::FormShow();
+    TModalForm::FormShow();
     ShowErrorsOf([this] {
         if (gDictionary)
             gDictionary->LoadDictionaryList();
@@ -265,34 +263,5 @@ void TfrmAddOrderItems::btnAddToOrderClick()
         ShowInformation(QString::fromUtf8(e.what()));
         return;
     }
-    Finish(mrOk);
-}
-
-void TfrmAddOrderItems::Finish(TModalResult result)
-{
-    FModalResult = result;
-    close();
-}
-
-void TfrmAddOrderItems::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (event->isAccepted() && FLoop)
-        FLoop->quit();
-}
-
-TModalResult TfrmAddOrderItems::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    FModalResult = mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
+    CloseWith(mrOk);
 }

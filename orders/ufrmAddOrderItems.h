@@ -1,9 +1,7 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 class QCheckBox;
-class QEventLoop;
 class QLineEdit;
 class QPushButton;
 class TDataSource;
@@ -15,7 +13,7 @@ class TPgQuery;
 // and a quantity, added to a purchase order being captured ("CREATEPO", key: the
 // capture session) or to an existing one ("EDITPO", key: the POID). Shown modally; OK
 // means rows were written and committed.
-class TfrmAddOrderItems : public TfrmBase
+class TfrmAddOrderItems : public TModalForm
 {
     Q_OBJECT
 public:
@@ -25,9 +23,6 @@ public:
     QString Mode;
     int TargetID = 0;
     int PresetClientID = 0;
-
-    TModalResult ShowModal();
-    TModalResult ModalResult() const { return FModalResult; }
 
     void btnShowClick();
     void btnAddToOrderClick();
@@ -39,11 +34,9 @@ public:
 
 protected:
     void FormShow() override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     QLineEdit *AddEdit(const char *name);
-    void Finish(TModalResult result);
 
     TPgQuery *FProducts = nullptr;
     TPgQuery *FWork = nullptr;
@@ -60,6 +53,4 @@ private:
     QLineEdit *FQuantity = nullptr;
     QCheckBox *FAttChecks[5] = {};
     QLineEdit *FAttEdits[5] = {};
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
 };

@@ -9,7 +9,6 @@
 #include "platform/exception.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QDateEdit>
 #include <QEventLoop>
 #include <QFormLayout>
@@ -46,7 +45,7 @@ QCheckBox *DeliveryCheck(QWidget *owner, const char *name, const QString &captio
 
 using namespace editdelivery_form;
 
-TfrmEditDelivery::TfrmEditDelivery(QWidget *owner) : TfrmBase(owner)
+TfrmEditDelivery::TfrmEditDelivery(QWidget *owner) : TModalForm(owner)
 {
     // Shown modally by its maker, which frees it.
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -136,14 +135,14 @@ TfrmEditDelivery::TfrmEditDelivery(QWidget *owner) : TfrmBase(owner)
     FCancel = buttons[1];
 
     connect(FOK, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnOKClick(); }); });
-    connect(FCancel, &QPushButton::clicked, this, [this] { Finish(mrCancel); });
+    connect(FCancel, &QPushButton::clicked, this, [this] { CloseWith(mrCancel); });
     connect(FNow, &QPushButton::clicked, this, [this] { btnNowClick(); });
     connect(FUseExpiry, &QCheckBox::clicked, this, [this] { chkUseExpiryDateClick(); });
 }
 
 void TfrmEditDelivery::FormShow()
 {
-    TfrmBase::FormShow();
+    TModalForm::FormShow();
     FPrepared = false;
     try {
         Prepare();
@@ -151,7 +150,7 @@ void TfrmEditDelivery::FormShow()
     } catch (const std::exception &e) {
         ShowException(e);
         // The dialog does not stay open without what it edits.
-        QTimer::singleShot(0, this, [this] { Finish(mrCancel); });
+        QTimer::singleShot(0, this, [this] { CloseWith(mrCancel); });
     }
     SetFormLoading(false);
 }
@@ -393,40 +392,16 @@ void TfrmEditDelivery::btnOKClick()
         ShowError(ExceptionText(e));
         return;
     }
-    Finish(mrOk);
-}
-
-void TfrmEditDelivery::Finish(TModalResult result)
-{
-    FModalResult = result;
-    close();
-}
-
-void TfrmEditDelivery::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (event->isAccepted() && FLoop)
-        FLoop->quit();
+    CloseWith(mrOk);
 }
 
 TModalResult TfrmEditDelivery::ShowModal()
 {
-    if (!Opened())
-        return mrCancel;
-    if (POList.isEmpty()) {
+    if (Opened() && POList.isEmpty()) {
         ShowError(QStringLiteral("No POs specified for Editing or Creation!"));
         return mrCancel;
     }
-    FModalResult = mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible() && FPrepared) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
+    return TModalForm::ShowModal();
 }
 
 bool TfrmEditDelivery::EditFromDeliveryList(QWidget *owner, int deliveryID, int poID, const QString &poNo,

@@ -1,13 +1,11 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 #include "receiving/uEditDelivery.h"
 
 #include <QList>
 
 class QCheckBox;
 class QDateEdit;
-class QEventLoop;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -17,7 +15,7 @@ class TPgQuery;
 
 // The delivery editor: books a new delivery of a purchase order ("CREATE") or changes
 // one ("EDIT"). Shown modally by its maker, which frees it.
-class TfrmEditDelivery : public TfrmBase
+class TfrmEditDelivery : public TModalForm
 {
     Q_OBJECT
 public:
@@ -37,7 +35,6 @@ public:
     TModalResult ShowModal();
     // "Edit delivery" of the delivery list; true when the delivery was saved.
     static bool EditFromDeliveryList(QWidget *owner, int deliveryID, int poID, const QString &poNo, bool accepted);
-    TModalResult ModalResult() const { return FModalResult; }
     // False (after its message) when the dialog cannot open.
     bool Prepared() const { return FPrepared; }
 
@@ -48,7 +45,6 @@ public:
 
 protected:
     void FormShow() override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     bool Creating() const { return Mode == QLatin1String("CREATE"); }
@@ -58,7 +54,6 @@ private:
     void ShowBooking();
     bool Check();
     TDeliveryFields ReadFields() const;
-    void Finish(TModalResult result);
 
     TPgQuery *FWork = nullptr;
     QLineEdit *FPO = nullptr;
@@ -77,6 +72,4 @@ private:
     QPushButton *FOK = nullptr;
     QPushButton *FCancel = nullptr;
     bool FPrepared = false;
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
 };

@@ -11,8 +11,6 @@
 #include "platform/grid/dbgrid.h"
 #include "receiving/uIntakeProductMeasures.h"
 
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -36,7 +34,7 @@ QPushButton *Button(QWidget *owner, const char *name, const QString &caption)
 // ---- the shared part
 
 TfrmIntakeProductMeasureBase::TfrmIntakeProductMeasureBase(QWidget *owner, const char *name, const QString &caption)
-    : TfrmBase(owner)
+    : TModalForm(owner)
 {
     setObjectName(QLatin1String(name));
     setWindowTitle(caption);
@@ -62,8 +60,8 @@ TfrmIntakeProductMeasureBase::TfrmIntakeProductMeasureBase(QWidget *owner, const
     FOK = Button(this, "btnOK", QStringLiteral("OK"));
     FOK->setEnabled(false);
     FCancel = Button(this, "btnCancel", QStringLiteral("Cancel"));
-    connect(FOK, &QPushButton::clicked, this, [this] { Finish(mrOk); });
-    connect(FCancel, &QPushButton::clicked, this, [this] { Finish(mrCancel); });
+    connect(FOK, &QPushButton::clicked, this, [this] { CloseWith(mrOk); });
+    connect(FCancel, &QPushButton::clicked, this, [this] { CloseWith(mrCancel); });
 }
 
 bool TfrmIntakeProductMeasureBase::LoadMissing(bool weights)
@@ -74,35 +72,6 @@ bool TfrmIntakeProductMeasureBase::LoadMissing(bool weights)
     const bool missing = !FProducts->IsEmpty();
     FOK->setEnabled(!missing);
     return missing;
-}
-
-void TfrmIntakeProductMeasureBase::Finish(TModalResult result)
-{
-    FModalResult = result;
-    close();
-}
-
-void TfrmIntakeProductMeasureBase::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (event->isAccepted() && FLoop)
-        FLoop->quit();
-}
-
-TModalResult TfrmIntakeProductMeasureBase::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    FModalResult = mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
 }
 
 // ---- weights
@@ -227,7 +196,7 @@ void TfrmIntakeProductWeights::Apply(bool style)
         if (!style)
             FWeight->clear();
         if (!LoadProductsWithoutWeight())
-            Finish(mrOk);
+            CloseWith(mrOk);
     } catch (const std::exception &e) {
         RollbackQuietly(*FWork);
         ShowError(QString::fromUtf8(e.what()));
@@ -338,7 +307,7 @@ void TfrmIntakeProductCubes::Apply(bool style)
         else
             measures.ApplyToProduct(TIntakeMeasure::Cube, FProducts->FieldByName("PRODUCTID").AsInteger(), value);
         if (!LoadProductsWithoutCube())
-            Finish(mrOk);
+            CloseWith(mrOk);
     } catch (const std::exception &e) {
         RollbackQuietly(*FWork);
         ShowError(QString::fromUtf8(e.what()));

@@ -1,10 +1,8 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 #include <functional>
 
-class QEventLoop;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -15,14 +13,12 @@ class TPgQuery;
 
 // What the two dialogs share: the delivery's products missing a value, a modal life
 // that ends with OK by itself once nothing is missing, and no close box.
-class TfrmIntakeProductMeasureBase : public TfrmBase
+class TfrmIntakeProductMeasureBase : public TModalForm
 {
     Q_OBJECT
 public:
     int DeliveryID = 0;
 
-    TModalResult ShowModal();
-    TModalResult ModalResult() const { return FModalResult; }
     TDBGrid *grdProducts() const { return FGrid; }
     TPgQuery *qryProducts() const { return FProducts; }
     QPushButton *btnOK() const { return FOK; }
@@ -31,8 +27,6 @@ protected:
     TfrmIntakeProductMeasureBase(QWidget *owner, const char *name, const QString &caption);
     // (Re)loads the list; true when a product is listed.
     bool LoadMissing(bool weights);
-    void Finish(TModalResult result);
-    void closeEvent(QCloseEvent *event) override;
 
     TPgQuery *FProducts = nullptr;
     TPgQuery *FWork = nullptr;
@@ -40,10 +34,6 @@ protected:
     TDBGrid *FGrid = nullptr;
     QPushButton *FOK = nullptr;
     QPushButton *FCancel = nullptr;
-
-private:
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
 };
 
 // "Products without a weight".

@@ -2,8 +2,6 @@
 
 #include "receiving/uReceiveHUForm.h"
 
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QPushButton>
 
 std::function<void(TfrmProcessDeliveryByItem &screen)> &TfrmProcessDeliveryByItem::AcceptDeliveryHook()
@@ -12,7 +10,7 @@ std::function<void(TfrmProcessDeliveryByItem &screen)> &TfrmProcessDeliveryByIte
     return hook;
 }
 
-TfrmProcessDeliveryByItem::TfrmProcessDeliveryByItem(QWidget *owner) : TfrmBase(owner)
+TfrmProcessDeliveryByItem::TfrmProcessDeliveryByItem(QWidget *owner) : TModalForm(owner)
 {
     setObjectName(QStringLiteral("frmProcessDeliveryByItem"));
     setWindowTitle(QStringLiteral("Process Delivery by Item"));
@@ -22,8 +20,7 @@ TfrmProcessDeliveryByItem::TfrmProcessDeliveryByItem(QWidget *owner) : TfrmBase(
         return;
     FForm = new TReceiveHUForm(this, TReceiveMode::ByItem);
     connect(FForm->btnClose, &QPushButton::clicked, this, [this] {
-        FModalResult = mrOk;
-        close();
+        CloseWith(mrOk);
     });
     FForm->btnAcceptDelivery->setEnabled(AcceptDeliveryHook() != nullptr);
     connect(FForm->btnAcceptDelivery, &QPushButton::clicked, this, [this] {
@@ -38,31 +35,7 @@ void TfrmProcessDeliveryByItem::Open(int deliveryID, int poid, bool mixedPallet,
     FForm->Open(deliveryID, poid, mixedPallet, overReceive, combinePallet);
 }
 
-void TfrmProcessDeliveryByItem::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (event->isAccepted() && FLoop)
-        FLoop->quit();
-}
-
-TModalResult TfrmProcessDeliveryByItem::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    FModalResult = mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
-}
-
 void TfrmProcessDeliveryByItem::CloseWithOK()
 {
-    FModalResult = mrOk;
-    close();
+    CloseWith(mrOk);
 }

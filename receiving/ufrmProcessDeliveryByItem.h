@@ -1,15 +1,13 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 #include <functional>
 
-class QEventLoop;
 class TReceiveHUForm;
 
 // "Process Delivery by Item": receives a started delivery item first, then weight,
 // quantity, pallet and bin of each unit; it also accepts the delivery.
-class TfrmProcessDeliveryByItem : public TfrmBase
+class TfrmProcessDeliveryByItem : public TModalForm
 {
     Q_OBJECT
 public:
@@ -21,15 +19,9 @@ public:
     // "Accept delivery": filled by the acceptance; the button stays disabled until then.
     static std::function<void(TfrmProcessDeliveryByItem &screen)> &AcceptDeliveryHook();
 
-    TModalResult ShowModal();
     // Ends the screen with OK (after an accepted delivery).
     void CloseWithOK();
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     TReceiveHUForm *FForm = nullptr;
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
 };

@@ -8,15 +8,13 @@
 #include "platform/grid/dbgrid.h"
 #include "receiving/uEditPO.h"
 
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmSelectPO::TfrmSelectPO(QWidget *owner) : TfrmBase(owner)
+TfrmSelectPO::TfrmSelectPO(QWidget *owner) : TModalForm(owner)
 {
     setObjectName(QStringLiteral("frmSelectPO"));
     setWindowTitle(QStringLiteral("Select Purchase Order"));
@@ -69,7 +67,7 @@ TfrmSelectPO::TfrmSelectPO(QWidget *owner) : TfrmBase(owner)
 
 void TfrmSelectPO::FormShow()
 {
-    TfrmBase::FormShow();
+    TModalForm::FormShow();
     ShowErrorsOf([this] { btnShowClick(); });
     SetFormLoading(false);
 }
@@ -86,29 +84,5 @@ void TfrmSelectPO::btnSelectClick()
     if (!FQuery->Active() || FQuery->IsEmpty())
         return;
     SelectedPOID = FQuery->FieldByName("POID").AsInteger();
-    FModalResult = mrOk;
-    close();
-}
-
-void TfrmSelectPO::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (event->isAccepted() && FLoop)
-        FLoop->quit();
-}
-
-TModalResult TfrmSelectPO::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    FModalResult = mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
+    CloseWith(mrOk);
 }

@@ -1,15 +1,13 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
-class QEventLoop;
 class QLineEdit;
 class TDataSource;
 class TDBGrid;
 class TPgQuery;
 
 // "Select Purchase Order": the hand-made POs of the user's clients, filtered by number.
-class TfrmSelectPO : public TfrmBase
+class TfrmSelectPO : public TModalForm
 {
     Q_OBJECT
 public:
@@ -22,17 +20,13 @@ public:
 
     void btnShowClick();
     void btnSelectClick();
-    TModalResult ShowModal();
 
 protected:
     void FormShow() override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     QLineEdit *FPO = nullptr;
     TPgQuery *FQuery = nullptr;
     TDataSource *FSource = nullptr;
     TDBGrid *FGrid = nullptr;
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
 };

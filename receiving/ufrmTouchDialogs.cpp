@@ -8,8 +8,6 @@
 #include "platform/grid/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -126,40 +124,9 @@ void TfrmNumericKeypad::keyPressEvent(QKeyEvent *event)
     QDialog::keyPressEvent(event);
 }
 
-// --- Modal base -------------------------------------------------------------------------
-
-void TTouchModalForm::CloseWith(TModalResult result)
-{
-    FModalResult = result;
-    close();
-}
-
-void TTouchModalForm::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (event->isAccepted() && FLoop)
-        FLoop->quit();
-}
-
-TModalResult TTouchModalForm::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    FModalResult = mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
-}
-
 // --- List chooser -----------------------------------------------------------------------
 
-TfrmTouchSelection::TfrmTouchSelection(QWidget *owner) : TTouchModalForm(owner)
+TfrmTouchSelection::TfrmTouchSelection(QWidget *owner) : TModalForm(owner)
 {
     setObjectName(QStringLiteral("frmTouchSelection"));
     setWindowTitle(QStringLiteral("Selection"));
@@ -195,7 +162,7 @@ TfrmTouchSelection::TfrmTouchSelection(QWidget *owner) : TTouchModalForm(owner)
 
 void TfrmTouchSelection::FormShow()
 {
-    TfrmBase::FormShow();
+    TModalForm::FormShow();
     if (!Message.isEmpty())
         FPrompt->setText(Message);
     FList->clear();
@@ -251,7 +218,7 @@ QString TfrmSelectDelivery::DeliveriesSQL()
         "where dh.STATUSID = 1041 and po.CLIENTID = any(cast(:CLIENTIDS as integer[]))) d");
 }
 
-TfrmSelectDelivery::TfrmSelectDelivery(QWidget *owner) : TTouchModalForm(owner)
+TfrmSelectDelivery::TfrmSelectDelivery(QWidget *owner) : TModalForm(owner)
 {
     setObjectName(QStringLiteral("frmSelectDelivery"));
     setWindowTitle(QStringLiteral("Select Delivery"));
@@ -302,7 +269,7 @@ TfrmSelectDelivery::TfrmSelectDelivery(QWidget *owner) : TTouchModalForm(owner)
 
 void TfrmSelectDelivery::FormShow()
 {
-    TfrmBase::FormShow();
+    TModalForm::FormShow();
     ShowErrorsOf([this] { ShowDeliveries(); });
     SetFormLoading(false);
 }
@@ -326,4 +293,3 @@ void TfrmSelectDelivery::btnSelectClick()
     DeliveryID = FQuery && FQuery->Active() && !FQuery->IsEmpty() ? FQuery->FieldByName("DELIVERYID").AsInteger() : 0;
     CloseWith(mrOk);
 }
-

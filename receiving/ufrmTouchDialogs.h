@@ -1,12 +1,11 @@
 #pragma once
 #include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 #include <QDialog>
 #include <QString>
 #include <QStringList>
 
-class QEventLoop;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -44,27 +43,12 @@ private:
     QLineEdit *FValue;
 };
 
-// A touch dialog on the base form, shown modally until it closes.
-class TTouchModalForm : public TfrmBase
-{
-    Q_OBJECT
-public:
-    explicit TTouchModalForm(QWidget *owner = nullptr) : TfrmBase(owner) {}
-    TModalResult ShowModal();
-    TModalResult ModalResult() const { return FModalResult; }
-
-protected:
-    void CloseWith(TModalResult result);
-    void closeEvent(QCloseEvent *event) override;
-
-private:
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
-};
+// Kept for the touch stations written against the earlier name.
+using TTouchModalForm = TModalForm;
 
 // "Selection": rows of comma-separated values in columns; OK gives one column's value
 // of the chosen row.
-class TfrmTouchSelection : public TTouchModalForm
+class TfrmTouchSelection : public TModalForm
 {
     Q_OBJECT
 public:
@@ -91,7 +75,7 @@ private:
 };
 
 // "Select Delivery": the started deliveries of the user's clients.
-class TfrmSelectDelivery : public TTouchModalForm
+class TfrmSelectDelivery : public TModalForm
 {
     Q_OBJECT
 public:

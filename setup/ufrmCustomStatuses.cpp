@@ -50,25 +50,16 @@ TfrmCustomStatuses::TfrmCustomStatuses(QWidget *owner) : TfrmBase(owner)
     auto *fields = new QFormLayout;
     fields->addRow(QStringLiteral("Status"), FDescription);
     fields->addRow(QStringLiteral("Sort Order"), FSortOrder);
-    auto *panelLayout = new QVBoxLayout(FPanel);
-    panelLayout->addLayout(fields);
-    const QList<QPushButton *> buttons = AddButtonRow(
-        panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
-    buttons[1]->setShortcut(QKeySequence(Qt::Key_Escape));
-    FPanel->hide();
+    LayOutEditPanel(FPanel, fields, this, [this] { SaveClick(); }, [this] { CancelClick(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FGrid, 1);
     layout->addWidget(FPanel);
 
     FPopup = MakeGridPopup(FGrid, "ppStatuses", this);
-    connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
-    connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
-    connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
-            [this] { DeleteClick(); });
+    AddListEditItems(
+        FPopup, this, [this] { AddClick(); }, [this] { EditClick(); }, [this] { DeleteClick(); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ppStatusesPopup(); });
-    connect(buttons[0], &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(buttons[1], &QPushButton::clicked, this, [this] { CancelClick(); });
 }
 
 TfrmCustomStatuses::~TfrmCustomStatuses() = default;

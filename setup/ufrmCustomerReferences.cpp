@@ -69,10 +69,8 @@ TfrmCustomerReferences::TfrmCustomerReferences(QWidget *owner) : TfrmBase(owner)
     FPanel->hide();
 
     FPopup = MakeGridPopup(FGrid, "ppReferences", this);
-    connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
-    connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
-    connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
-            [this] { DeleteClick(); });
+    AddListEditItems(
+        FPopup, this, [this] { AddClick(); }, [this] { EditClick(); }, [this] { DeleteClick(); });
     connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { EditClick(); });
     connect(FClient, &TJHComboBox::changed, this, [this] { ClientChanged(); });
 }

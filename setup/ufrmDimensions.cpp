@@ -119,12 +119,7 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
     fields->addWidget(new QLabel(QStringLiteral("Height (mm)"), FPanel), 2, 4);
     fields->addWidget(FHeight, 2, 5);
     fields->addWidget(FCube, 3, 1, 1, 5);
-    auto *panelLayout = new QVBoxLayout(FPanel);
-    panelLayout->addLayout(fields);
-    const QList<QPushButton *> buttons = AddButtonRow(
-        panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
-    buttons[1]->setShortcut(QKeySequence(Qt::Key_Escape));
-    FPanel->hide();
+    LayOutEditPanel(FPanel, fields, this, [this] { SaveClick(); }, [this] { CancelClick(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filter);
@@ -138,10 +133,8 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
     connect(AddMenuItem(FPopup, "miDeactivate", QStringLiteral("Deactivate")), &QAction::triggered, this,
             [this] { SetActiveClick(false); });
     FPopup->addSeparator();
-    connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
-    connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
-    connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
-            [this] { DeleteClick(); });
+    AddListEditItems(
+        FPopup, this, [this] { AddClick(); }, [this] { EditClick(); }, [this] { DeleteClick(); });
     FPopup->addSeparator();
     const struct {
         const char *Name;
@@ -160,8 +153,6 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowDimensions(); }); });
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowDimensions(); }); });
     connect(FCompress, &QPushButton::clicked, this, [this] { CompressClick(); });
-    connect(buttons[0], &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(buttons[1], &QPushButton::clicked, this, [this] { CancelClick(); });
     for (QLineEdit *measure : {FLength, FWidth, FHeight})
         connect(measure, &QLineEdit::textChanged, this, [this] { UpdateCube(); });
 }

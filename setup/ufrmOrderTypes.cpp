@@ -45,13 +45,8 @@ TfrmOrderTypes::TfrmOrderTypes(QWidget *owner) : TfrmBase(owner)
     auto *fields = new QFormLayout;
     fields->addRow(QStringLiteral("Code"), FCode);
     fields->addRow(QStringLiteral("Description"), FDescription);
-    auto *panelLayout = new QVBoxLayout(FPanel);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
-    panelLayout->addLayout(fields);
-    const QList<QPushButton *> buttons = AddButtonRow(
-        panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
-    buttons[1]->setShortcut(QKeySequence(Qt::Key_Escape));
-    FPanel->hide();
+    LayOutEditPanel(FPanel, fields, this, [this] { SaveClick(); }, [this] { CancelClick(); });
+    FPanel->layout()->setContentsMargins(0, 0, 0, 0);
 
     auto *contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 0, 0, 0);
@@ -61,13 +56,9 @@ TfrmOrderTypes::TfrmOrderTypes(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(MakeGroupBox(this, "grpOrderTypes", QStringLiteral("Setup -> Order types"), content));
 
     FPopup = MakeGridPopup(FGrid, "ppOrderTypes", this);
-    connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
-    connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
-    connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
-            [this] { DeleteClick(); });
+    AddListEditItems(
+        FPopup, this, [this] { AddClick(); }, [this] { EditClick(); }, [this] { DeleteClick(); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ppOrderTypesPopup(); });
-    connect(buttons[0], &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(buttons[1], &QPushButton::clicked, this, [this] { CancelClick(); });
 }
 
 TfrmOrderTypes::~TfrmOrderTypes() = default;

@@ -62,24 +62,15 @@ TfrmProductDimensions::TfrmProductDimensions(QWidget *owner) : TfrmBase(owner)
     fields->addRow(QStringLiteral("Width (mm)"), FWidth);
     fields->addRow(QStringLiteral("Height (mm)"), FHeight);
     fields->addRow(QString(), FCube);
-    auto *panelLayout = new QVBoxLayout(FPanel);
-    panelLayout->addLayout(fields);
-    const QList<QPushButton *> buttons = AddButtonRow(
-        panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
-    buttons[1]->setShortcut(QKeySequence(Qt::Key_Escape));
-    FPanel->hide();
+    LayOutEditPanel(FPanel, fields, this, [this] { SaveClick(); }, [this] { CancelClick(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FGrid, 1);
     layout->addWidget(FPanel);
 
     FPopup = MakeGridPopup(FGrid, "ppOptions", this);
-    connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
-    connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
-    connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
-            [this] { DeleteClick(); });
-    connect(buttons[0], &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(buttons[1], &QPushButton::clicked, this, [this] { CancelClick(); });
+    AddListEditItems(
+        FPopup, this, [this] { AddClick(); }, [this] { EditClick(); }, [this] { DeleteClick(); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowOptions(); }); });
     for (QLineEdit *measure : {FLength, FWidth, FHeight})
         connect(measure, &QLineEdit::textChanged, this, [this] { UpdateCube(); });

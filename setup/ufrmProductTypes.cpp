@@ -44,25 +44,16 @@ TfrmProductTypes::TfrmProductTypes(QWidget *owner) : TfrmBase(owner)
     auto *fields = new QFormLayout;
     fields->addRow(QStringLiteral("Type"), FCode);
     fields->addRow(QStringLiteral("Description"), FDescription);
-    auto *panelLayout = new QVBoxLayout(FPanel);
-    panelLayout->addLayout(fields);
-    const QList<QPushButton *> buttons = AddButtonRow(
-        panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
-    buttons[1]->setShortcut(QKeySequence(Qt::Key_Escape));
-    FPanel->hide();
+    LayOutEditPanel(FPanel, fields, this, [this] { SaveClick(); }, [this] { CancelClick(); });
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FGrid, 1);
     layout->addWidget(FPanel);
 
     FPopup = MakeGridPopup(FGrid, "ppTypes", this);
-    connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });
-    connect(AddMenuItem(FPopup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, this, [this] { EditClick(); });
-    connect(AddMenuItem(FPopup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, this,
-            [this] { DeleteClick(); });
+    AddListEditItems(
+        FPopup, this, [this] { AddClick(); }, [this] { EditClick(); }, [this] { DeleteClick(); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ppTypesPopup(); });
-    connect(buttons[0], &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(buttons[1], &QPushButton::clicked, this, [this] { CancelClick(); });
 }
 
 TfrmProductTypes::~TfrmProductTypes() = default;

@@ -7,8 +7,6 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -50,7 +48,7 @@ void RequeueIntFile(TPgQuery &query, int fileID, const QString &contents)
     files.Committed();
 }
 
-TfrmEditFileContents::TfrmEditFileContents(QWidget *owner) : TfrmBase(owner)
+TfrmEditFileContents::TfrmEditFileContents(QWidget *owner) : TModalForm(owner)
 {
     // Shown modally by its maker, which frees it.
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -112,15 +110,15 @@ void TfrmEditFileContents::showEvent(QShowEvent *event)
     // The base form runs FormShow on the first show; every later show starts afresh too.
     const bool again = FShownBefore;
     FShownBefore = true;
-    TfrmBase::showEvent(event);
+    TModalForm::showEvent(event);
     if (again)
         FormShow();
 }
 
 void TfrmEditFileContents::FormShow()
 {
-    TfrmBase::FormShow();
-    FModalResult = mrCancel;
+    TModalForm::FormShow();
+    SetModalResult(mrCancel);
     pnlErrors->hide();
     mmMain->setPlainText(FFileContents);
     setWindowTitle(QStringLiteral("Edit File Contents"));
@@ -174,34 +172,6 @@ void TfrmEditFileContents::grdMessagesTitleClick(int column)
     const QString field = QString::fromLatin1(kMessageColumns[column].field);
     FSortColumns = {FSortColumns == QStringList{field} ? field + QStringLiteral(" DESC") : field};
     ListErrors();
-}
-
-void TfrmEditFileContents::CloseWith(TModalResult result)
-{
-    FModalResult = result;
-    close();
-}
-
-TModalResult TfrmEditFileContents::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
-}
-
-void TfrmEditFileContents::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (FLoop)
-        FLoop->quit();
 }
 
 void TfrmEditFileContents::btnCancelClick()

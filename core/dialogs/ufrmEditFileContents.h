@@ -1,11 +1,9 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 #include <QString>
 #include <QStringList>
 
-class QEventLoop;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
@@ -23,7 +21,7 @@ void RequeueIntFile(TPgQuery &query, int fileID, const QString &contents);
 // The contents of a text or of an integration file, editable, with the file's error
 // messages below when asked. Set FileID, FileContents and ShowErrors before showing it.
 // Result: OK when the file was saved, otherwise Cancel. A base form.
-class TfrmEditFileContents : public TfrmBase
+class TfrmEditFileContents : public TModalForm
 {
     Q_OBJECT
 public:
@@ -38,14 +36,12 @@ public:
     void SetShowErrors(bool show) { FShowErrors = show; }
 
     // mrOk after a save, mrCancel otherwise (also before the form closed).
-    TModalResult ModalResult() const { return FModalResult; }
     // The memo's text with the line breaks of the given contents.
     QString MemoText() const;
     // Sort columns of the error list, each optionally " DESC".
     const QStringList &SortColumns() const { return FSortColumns; }
 
     // Shows the form modally until it closes; its result (mrCancel when it did not open).
-    TModalResult ShowModal();
 
     // Runs each time the form is shown.
     void FormShow() override;
@@ -56,11 +52,9 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     void ListErrors();
-    void CloseWith(TModalResult result);
 
     QPlainTextEdit *mmMain = nullptr;
     QWidget *pnlErrors = nullptr;
@@ -73,8 +67,6 @@ private:
     int FFileID = 0;
     QString FFileContents;
     bool FShowErrors = false;
-    TModalResult FModalResult = mrCancel;
     QStringList FSortColumns;
-    QEventLoop *FLoop = nullptr;
     bool FShownBefore = false;
 };

@@ -2,14 +2,12 @@
 
 #include "core/widgets/uPlacement.h"
 
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TfrmLog::TfrmLog(QWidget *owner) : TfrmBase(owner)
+TfrmLog::TfrmLog(QWidget *owner) : TModalForm(owner)
 {
     // Shown modally by its maker, which frees it.
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -45,28 +43,6 @@ QStringList TfrmLog::Lines() const
 {
     const QString text = FLog ? FLog->toPlainText() : QString();
     return text.isEmpty() ? QStringList() : text.split(u'\n');
-}
-
-TModalResult TfrmLog::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return mrOk;
-}
-
-void TfrmLog::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (FLoop)
-        FLoop->quit();
 }
 
 void ShowLogTitled(const QStringList &lines, const QString &caption)

@@ -1,15 +1,13 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 #include <QStringList>
 
-class QEventLoop;
 class QPlainTextEdit;
 
 // A modal window that shows a list of lines (import results and the like). A base form:
 // it opens only with a connection and keeps its form settings.
-class TfrmLog : public TfrmBase
+class TfrmLog : public TModalForm
 {
     Q_OBJECT
 public:
@@ -19,15 +17,8 @@ public:
     QStringList Lines() const;
     QPlainTextEdit *mmLog() const { return FLog; }
 
-    // Shows the window modally until it is closed; mrCancel when it did not open.
-    TModalResult ShowModal();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     QPlainTextEdit *FLog = nullptr;
-    QEventLoop *FLoop = nullptr;
 };
 
 // Shows the lines in a new log window modally and frees it.

@@ -7,7 +7,6 @@
 #include <QDateEdit>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -32,7 +31,7 @@ namespace {
 const QString BetweenText = QStringLiteral("between");
 }
 
-TfrmSelectionCriteria::TfrmSelectionCriteria(QWidget *owner) : TfrmBase(owner)
+TfrmSelectionCriteria::TfrmSelectionCriteria(QWidget *owner) : TModalForm(owner)
 {
     // Kept by the screen that made it, for its whole life.
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -184,7 +183,7 @@ void TfrmSelectionCriteria::showEvent(QShowEvent *event)
     // The base form runs FormShow on the first show; every later show starts afresh too.
     const bool again = FShownBefore;
     FShownBefore = true;
-    TfrmBase::showEvent(event);
+    TModalForm::showEvent(event);
     if (again && !event->spontaneous())
         FormShow();
 }
@@ -195,12 +194,12 @@ bool TfrmSelectionCriteria::eventFilter(QObject *watched, QEvent *event)
         FExprMenu->popup(FExpr->mapToGlobal(QPoint(0, FExpr->height())));
         return true;
     }
-    return TfrmBase::eventFilter(watched, event);
+    return TModalForm::eventFilter(watched, event);
 }
 
 void TfrmSelectionCriteria::FormShow()
 {
-    TfrmBase::FormShow();
+    TModalForm::FormShow();
     FIgnoreGridEvents = false;
     {
         const QSignalBlocker block(FFields);
@@ -417,9 +416,8 @@ void TfrmSelectionCriteria::Finish(TModalResult result)
             return;
     }
     FIgnoreGridEvents = true;
-    FModalResult = result;
     FFinishing = true;
-    close();
+    CloseWith(result);
     FFinishing = false;
 }
 
@@ -433,22 +431,6 @@ void TfrmSelectionCriteria::btnCancelClick()
     Finish(mrCancel);
 }
 
-TModalResult TfrmSelectionCriteria::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    FModalResult = mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
-}
-
 void TfrmSelectionCriteria::closeEvent(QCloseEvent *event)
 {
     // The window's own close is Cancel.
@@ -456,9 +438,7 @@ void TfrmSelectionCriteria::closeEvent(QCloseEvent *event)
         if (FCriteria.RowCount() == 0)
             FCriteria.ClearResults();
         FIgnoreGridEvents = true;
-        FModalResult = mrCancel;
+        SetModalResult(mrCancel);
     }
-    TfrmBase::closeEvent(event);
-    if (FLoop)
-        FLoop->quit();
+    TModalForm::closeEvent(event);
 }

@@ -1,15 +1,13 @@
 #pragma once
 #include "core/grid/uSelectionCriteria.h"
 
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 #include <QString>
 #include <QStringList>
 
 class QAction;
 class QDateEdit;
-class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -27,7 +25,7 @@ class TJHComboBox;
 // builds the condition text, its readable form and the tables it needs. The
 // screen may keep the dialog for its whole life; rows and results persist. A base
 // form, shown modally.
-class TfrmSelectionCriteria : public TfrmBase
+class TfrmSelectionCriteria : public TModalForm
 {
     Q_OBJECT
 public:
@@ -61,9 +59,6 @@ public:
     // dialog open. Cancel keeps the last results. A close without rows empties them.
     void btnOKClick();
     void btnCancelClick();
-    // Until OK or Cancel; mrCancel when it did not open.
-    TModalResult ShowModal();
-    TModalResult ModalResult() const { return FModalResult; }
 
     QListWidget *lstFields() const { return FFields; }
     QLabel *lblExpr() const { return FExpr; }
@@ -114,8 +109,6 @@ private:
     QTableWidget *FGrid;
     QAction *FDeleteRow, *FClear;
     QStatusBar *FStatus;
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
     bool FShownBefore = false;
     bool FFinishing = false;
 };

@@ -9,7 +9,6 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -23,7 +22,7 @@ namespace {
 
 } // namespace
 
-TfrmAccessLevel::TfrmAccessLevel(QWidget *owner, int levelID) : TfrmBase(owner), FLevelID(levelID)
+TfrmAccessLevel::TfrmAccessLevel(QWidget *owner, int levelID) : TModalForm(owner), FLevelID(levelID)
 {
     setObjectName(QStringLiteral("frmAccessLevel"));
     setWindowTitle(QStringLiteral("Access level properties"));
@@ -96,7 +95,7 @@ TfrmAccessLevel::~TfrmAccessLevel()
 
 void TfrmAccessLevel::FormShow()
 {
-    TfrmBase::FormShow();
+    TModalForm::FormShow();
     ShowErrorsOf([this] {
         QString name;
         int rank = 100;
@@ -184,9 +183,8 @@ void TfrmAccessLevel::btnCancelClick()
 
 void TfrmAccessLevel::Finish(TModalResult result)
 {
-    FModalResult = result;
     FFinished = true;
-    close();
+    CloseWith(result);
 }
 
 void TfrmAccessLevel::closeEvent(QCloseEvent *event)
@@ -194,25 +192,8 @@ void TfrmAccessLevel::closeEvent(QCloseEvent *event)
     // The window's own close behaves like Cancel.
     if (!FFinished && FService) {
         FFinished = true;
-        FModalResult = mrCancel;
+        SetModalResult(mrCancel);
         FService->Discard(FLevelID);
     }
-    TfrmBase::closeEvent(event);
-    if (FLoop)
-        FLoop->quit();
-}
-
-TModalResult TfrmAccessLevel::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible() && !FFinished) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
+    TModalForm::closeEvent(event);
 }

@@ -1,14 +1,12 @@
 #pragma once
 #include "core/users/uAccessLevels.h"
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 #include <QList>
 
 #include <memory>
 
 class QCheckBox;
-class QEventLoop;
 class QLineEdit;
 class QListWidgetItem;
 class QPushButton;
@@ -21,7 +19,7 @@ class TPgQuery;
 // "Access level properties": the name and rank of one level and its rights, module by
 // module. Each tick is written at once; OK stores the name and rank; Cancel (and the
 // window's close) removes a level that was never saved.
-class TfrmAccessLevel : public TfrmBase
+class TfrmAccessLevel : public TModalForm
 {
     Q_OBJECT
 public:
@@ -29,9 +27,6 @@ public:
     ~TfrmAccessLevel() override;
 
     int LevelID() const { return FLevelID; }
-    // Shows the editor modally; mrOk after a save, mrCancel otherwise.
-    TModalResult ShowModal();
-    TModalResult ModalResult() const { return FModalResult; }
 
     QLineEdit *edtAccessLevelName() const { return FName; }
     QSpinBox *edtAccessLevelRank() const { return FRank; }
@@ -72,6 +67,4 @@ private:
     QPushButton *FCancel = nullptr;
     bool FFilling = false;
     bool FFinished = false;
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
 };

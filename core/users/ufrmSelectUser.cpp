@@ -7,8 +7,6 @@
 #include "platform/db/pgquery.h"
 
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -25,7 +23,7 @@ enum TSelectUserColumn { colID, colStatus, colUserNo, colName, colSurname, colCo
 } // namespace
 
 TfrmUserSelect::TfrmUserSelect(QWidget *owner)
-    : TfrmBase(owner), FQuery(std::make_unique<TPgQuery>(dmMain ? &dmMain->dbMain() : nullptr, nullptr))
+    : TModalForm(owner), FQuery(std::make_unique<TPgQuery>(dmMain ? &dmMain->dbMain() : nullptr, nullptr))
 {
     // Shown modally by its maker, which frees it.
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -87,9 +85,9 @@ TfrmUserSelect::TfrmUserSelect(QWidget *owner)
     connect(FHideInactive, &QCheckBox::toggled, this, &TfrmUserSelect::RefreshList);
     connect(FUserNo, &QLineEdit::textEdited, this, &TfrmUserSelect::FindUserNo);
     connect(FGrid, &QTableWidget::currentCellChanged, this, &TfrmUserSelect::currentRowChanged);
-    connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this] { Finish(mrOk); });
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] { Finish(mrOk); });
-    connect(buttons, &QDialogButtonBox::rejected, this, [this] { Finish(mrCancel); });
+    connect(FGrid, &QTableWidget::cellDoubleClicked, this, [this] { CloseWith(mrOk); });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] { CloseWith(mrOk); });
+    connect(buttons, &QDialogButtonBox::rejected, this, [this] { CloseWith(mrCancel); });
 }
 
 TfrmUserSelect::~TfrmUserSelect() = default;
@@ -167,33 +165,4 @@ void TfrmUserSelect::currentRowChanged()
     SelectedUID = FGrid->item(row, colID)->text().toInt();
     SelectedUserName = FGrid->item(row, colName)->text().trimmed() + u' '
                        + FGrid->item(row, colSurname)->text().trimmed();
-}
-
-void TfrmUserSelect::Finish(TModalResult result)
-{
-    FModalResult = result;
-    close();
-}
-
-TModalResult TfrmUserSelect::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    FModalResult = mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
-}
-
-void TfrmUserSelect::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (FLoop)
-        FLoop->quit();
 }

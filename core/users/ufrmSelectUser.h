@@ -1,13 +1,11 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 
 #include <QString>
 
 #include <memory>
 
 class QCheckBox;
-class QEventLoop;
 class QLineEdit;
 class QTableWidget;
 class TJHComboBox;
@@ -16,7 +14,7 @@ class TPgQuery;
 // Lists the users (the system's own row left out) for viewing or picking one,
 // filtered by access level and, by default, without the inactive ones. The results
 // follow the current row. A base form, shown modally.
-class TfrmUserSelect : public TfrmBase
+class TfrmUserSelect : public TModalForm
 {
     Q_OBJECT
 public:
@@ -40,18 +38,8 @@ public:
 
     static constexpr int InactiveStatusID = 1002;
 
-    // Until OK (or a double-click: mrOk) or Cancel; mrCancel when it did not open.
-    TModalResult ShowModal();
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-
 private:
     void currentRowChanged();
-    void Finish(TModalResult result);
-
-    TModalResult FModalResult = mrCancel;
-    QEventLoop *FLoop = nullptr;
 
     std::unique_ptr<TPgQuery> FQuery;
     QTableWidget *FGrid;

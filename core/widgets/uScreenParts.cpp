@@ -1,10 +1,14 @@
 #include "core/widgets/uScreenParts.h"
 
+#include "core/shell/uMainMenu.h"
+
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
+#include <QAction>
 #include <QBoxLayout>
+#include <QKeySequence>
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
@@ -83,4 +87,25 @@ QList<QPushButton *> AddButtonRow(QBoxLayout *layout, QWidget *owner, std::initi
     }
     layout->addLayout(row);
     return made;
+}
+
+void LayOutEditPanel(QWidget *panel, QLayout *fields, QObject *context, const std::function<void()> &save,
+                     const std::function<void()> &cancel)
+{
+    auto *layout = new QVBoxLayout(panel);
+    layout->addLayout(fields);
+    const QList<QPushButton *> buttons = AddButtonRow(
+        layout, panel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    buttons[1]->setShortcut(QKeySequence(Qt::Key_Escape));
+    QObject::connect(buttons[0], &QPushButton::clicked, context, save);
+    QObject::connect(buttons[1], &QPushButton::clicked, context, cancel);
+    panel->hide();
+}
+
+void AddListEditItems(QMenu *popup, QObject *context, const std::function<void()> &add,
+                      const std::function<void()> &edit, const std::function<void()> &remove)
+{
+    QObject::connect(AddMenuItem(popup, "miAdd", QStringLiteral("Add")), &QAction::triggered, context, add);
+    QObject::connect(AddMenuItem(popup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, context, edit);
+    QObject::connect(AddMenuItem(popup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, context, remove);
 }

@@ -2,11 +2,14 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QLayout;
+class QObject;
 class QPushButton;
 class QWidget;
 class TDataSource;
@@ -56,3 +59,13 @@ struct TButtonSpec {
 
 // A right-aligned row of push buttons added to layout; gives the buttons in the order asked.
 QList<QPushButton *> AddButtonRow(QBoxLayout *layout, QWidget *owner, std::initializer_list<TButtonSpec> buttons);
+
+// Lays out the edit panel under a list: the fields over Save (btnSave, the default) and
+// Cancel (btnCancel, also Esc), each calling its handler in context. The panel starts hidden.
+void LayOutEditPanel(QWidget *panel, QLayout *fields, QObject *context, const std::function<void()> &save,
+                     const std::function<void()> &cancel);
+
+// The Add, Edit and Delete items (miAdd, miEdit, miDelete) of a list's pop-up, each
+// calling its handler in context.
+void AddListEditItems(QMenu *popup, QObject *context, const std::function<void()> &add,
+                      const std::function<void()> &edit, const std::function<void()> &remove);

@@ -4,8 +4,6 @@
 #include "labels/forms/uDocumentForm.h"
 #include "platform/exception.h"
 
-#include <QCloseEvent>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -43,7 +41,7 @@ QLabel *panelLabel(QWidget *parent, const char *name, int pointSize, bool bold)
 
 } // namespace
 
-TfrmVoucherPrinting::TfrmVoucherPrinting(QWidget *owner) : TfrmBase(owner)
+TfrmVoucherPrinting::TfrmVoucherPrinting(QWidget *owner) : TModalForm(owner)
 {
     setObjectName(QStringLiteral("frmVoucherPrinting"));
     setWindowTitle(QStringLiteral("Print Voucher"));
@@ -96,8 +94,7 @@ TfrmVoucherPrinting::TfrmVoucherPrinting(QWidget *owner) : TfrmBase(owner)
     connect(FPrint, &QPushButton::clicked, this, [this] { PrintVoucher(); });
     connect(FPreview, &QPushButton::clicked, this, [this] { PreviewVoucher(); });
     connect(FCancel, &QPushButton::clicked, this, [this] {
-        FModalResult = mrCancel;
-        close();
+        CloseWith(mrCancel);
     });
 }
 
@@ -105,7 +102,7 @@ TfrmVoucherPrinting::~TfrmVoucherPrinting() = default;
 
 void TfrmVoucherPrinting::FormShow()
 {
-    TfrmBase::FormShow();
+    TModalForm::FormShow();
     FValue->setText(FVoucherValue);
     FCode->setText(FVoucherCode);
     FExpiry->setText(FVoucherExpiry);
@@ -167,38 +164,15 @@ bool TfrmVoucherPrinting::Run(bool preview)
 bool TfrmVoucherPrinting::PrintVoucher() { return Run(false); }
 bool TfrmVoucherPrinting::PreviewVoucher() { return Run(true); }
 
-int TfrmVoucherPrinting::ShowModal()
-{
-    if (!Opened())
-        return mrCancel;
-    setWindowModality(Qt::ApplicationModal);
-    show();
-    if (isVisible()) {
-        QEventLoop loop;
-        FLoop = &loop;
-        loop.exec();
-        FLoop = nullptr;
-    }
-    return FModalResult;
-}
-
 void TfrmVoucherPrinting::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        FModalResult = mrCancel;
-        close();
+        CloseWith(mrCancel);
         return;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && FPrint->isEnabled()) {
         FPrint->click(); // the default button
         return;
     }
-    TfrmBase::keyPressEvent(event);
-}
-
-void TfrmVoucherPrinting::closeEvent(QCloseEvent *event)
-{
-    TfrmBase::closeEvent(event);
-    if (FLoop)
-        FLoop->quit();
+    TModalForm::keyPressEvent(event);
 }

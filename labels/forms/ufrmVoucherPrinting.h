@@ -1,11 +1,9 @@
 #pragma once
-#include "core/dialogs/uMessageDlg.h"
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/uModalForm.h"
 #include "platform/report/reportlayout.h"
 
 #include <QString>
 
-class QEventLoop;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -18,7 +16,7 @@ void RegisterVoucherLayouts(TReportLayoutRegistry &registry);
 // "Print Voucher": shows what will be printed on a voucher card and prints or previews
 // it. The opener sets the three values (also as the properties VoucherValue,
 // VoucherCode and VoucherExpiry) and calls ShowModal.
-class TfrmVoucherPrinting : public TfrmBase
+class TfrmVoucherPrinting : public TModalForm
 {
     Q_OBJECT
     Q_PROPERTY(QString VoucherValue READ VoucherValue WRITE SetVoucherValue)
@@ -35,7 +33,8 @@ public:
     const QString &VoucherExpiry() const { return FVoucherExpiry; }
     void SetVoucherExpiry(const QString &v) { FVoucherExpiry = v; }
 
-    Q_INVOKABLE int ShowModal();
+    // Reached by name from the screens that open it.
+    Q_INVOKABLE int ShowModal() { return TModalForm::ShowModal(); }
 
     // "Print" keeps the dialog open; both give false after showing the failure.
     bool PrintVoucher();
@@ -53,7 +52,6 @@ public:
 
 protected:
     void FormShow() override;
-    void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
@@ -65,6 +63,4 @@ private:
     QLineEdit *FValue, *FCode, *FExpiry;
     QLabel *FLblValue, *FLblCode, *FLblExpiry;
     QPushButton *FPrint, *FPreview, *FCancel;
-    QEventLoop *FLoop = nullptr;
-    TModalResult FModalResult = mrCancel;
 };

@@ -1,0 +1,25 @@
+#pragma once
+#include "core/dialogs/uMessageDlg.h"
+#include "core/widgets/ufrmBase.h"
+
+class QEventLoop;
+
+// A screen on the base form shown as a dialog: ShowModal runs until the window closes
+// and gives the result the screen closed with (Cancel when it was just closed).
+class TModalForm : public TfrmBase
+{
+    Q_OBJECT
+public:
+    explicit TModalForm(QWidget *owner = nullptr) : TfrmBase(owner) {}
+    TModalResult ShowModal();
+    TModalResult ModalResult() const { return FModalResult; }
+
+protected:
+    void CloseWith(TModalResult result);
+    void SetModalResult(TModalResult result) { FModalResult = result; }
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    TModalResult FModalResult = mrCancel;
+    QEventLoop *FLoop = nullptr;
+};
