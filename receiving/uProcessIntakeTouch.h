@@ -99,9 +99,10 @@ public:
     // and its colour; Found false when the order has none.
     TTouchProduct LookUpSKU(int poID, const QString &skuNo);
 
+    // The delivery the bookings go to.
+    int DeliveryID = 0;
     // Books one HU line of the delivery in one transaction: true when committed, false
     // after No to the over-receive question. Refusals are raised.
-    int DeliveryID = 0;
     bool ReceiveScannedItem(const TTouchScan &scan);
 
     // The placeholders of one SKU label from the panel as shown.
