@@ -23,6 +23,7 @@
 #include "receiving/uReceiveHU.h"
 #include "receiving/ufrmProcessDeliveryByItem.h"
 #include "receiving/ufrmProcessDeliveryByPallet.h"
+#include "receiving/ufrmProcessIntakeTouch.h"
 #include "core/shell/udmMain.h"
 #include "platform/db/pgquery.h"
 
@@ -78,6 +79,8 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmNumericKeypad>(QStringLiteral("TfrmNumericKeypad"));
     registry.registerScreen(QStringLiteral("TfrmTouchSelection"), &TfrmBase::CreateScreen<TfrmTouchSelection>);
     registry.registerScreen(QStringLiteral("TfrmSelectDelivery"), &TfrmBase::CreateScreen<TfrmSelectDelivery>);
+    // The touch-screen intake station.
+    registry.registerScreen(QStringLiteral("TfrmProcessIntakeTouch"), &TfrmBase::CreateScreen<TfrmProcessIntakeTouch>);
     // Acceptance of a delivery: the list's full acceptance and the item screen's short one.
     DeliveryActionHooks()[QStringLiteral("AcceptDelivery")] = &AcceptDeliveryFromList;
     TfrmProcessDeliveryByItem::AcceptDeliveryHook() = &AcceptDeliveryByItem;

@@ -82,6 +82,7 @@ QList<TMenuItemDef> buildItems()
         Sub("mnuProcess", "", "&Process", 1),
         Child("mnuIntake", "mnuProcess", "Intake", "Ctrl+F1", "TfrmIntake"),
         Child("mnuDeliveries", "mnuProcess", "Deliveries", "F1", "TfrmDeliveries"),
+        Child("mnuProcessIntakeTouch", "mnuProcess", "Intake Touchscreen", "", "TfrmProcessIntakeTouch"),
         Child("mnuContainerLog", "mnuProcess", "Container Logs", "", "TfrmContainerLog"),
         Child("mnuSplittingStation", "mnuProcess", "Splitting Station", "", "TfrmSplittingStation"),
         Child("mnuProcessMovements", "mnuProcess", "Movements", "F2", "TfrmProcessMovements"),

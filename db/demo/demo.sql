@@ -723,4 +723,5 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir system_settings.sql
 \ir containers.sql
 \ir item_serials.sql
+\ir touch_intake.sql
 \ir splitting_station.sql

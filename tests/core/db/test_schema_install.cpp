@@ -369,7 +369,7 @@ TEST(SchemaInstall, EveryRightTheMainWindowTestsIsInTheCatalogue)
         "mnuInventoryEnquiries", "mnuItemRatios", "mnuItemSerials", "mnuItems", "mnuLabelPrinters",
         "mnuLabelTemplates", "mnuLayout", "mnuLocations", "mnuMaintenance", "mnuManualAllocateOrder",
         "mnuMovements", "mnuOrderAllocationHistory", "mnuOrderAssignment", "mnuOrderTypes", "mnuOrders",
-        "mnuPOEnquiries", "mnuPUMaintenance", "mnuProcessKanban", "mnuProcessKitOrders",
+        "mnuPOEnquiries", "mnuPUMaintenance", "mnuProcessIntakeTouch", "mnuProcessKanban", "mnuProcessKitOrders",
         "mnuProcessMovements", "mnuProcessOrders", "mnuProcessStockTransferInstructions",
         "mnuProductDimensions", "mnuProductMaster", "mnuProductTypes", "mnuRatioPacks", "mnuReasons",
         "mnuRepBinAge", "mnuRepBinStatus", "mnuRepConsignmentNote", "mnuRepDUConfirmNote",
