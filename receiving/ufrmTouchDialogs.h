@@ -43,9 +43,6 @@ private:
     QLineEdit *FValue;
 };
 
-// Kept for the touch stations written against the earlier name.
-using TTouchModalForm = TModalForm;
-
 // "Selection": rows of comma-separated values in columns; OK gives one column's value
 // of the chosen row.
 class TfrmTouchSelection : public TModalForm
