@@ -8,6 +8,7 @@
 #include "platform/exception.h"
 #include "receiving/uDeliveries.h"
 #include "receiving/uDeliveryAcceptance.h"
+#include "receiving/uReceiptSteps.h"
 #include "receiving/uReceiveHU.h"
 
 namespace touchintake_detail {
@@ -16,9 +17,7 @@ constexpr int kPOOpen = 1020;
 constexpr int kDeliveryWIP = 1041;
 constexpr int kDeliveryAccepted = 1042;
 constexpr int kIdleUnit = 1053;
-constexpr int kStagedLine = 1062;
 constexpr int kStorageUnit = 1;
-constexpr int kReceiptTransaction = 104;
 
 const QString kTouchDots = QStringLiteral("...");
 
@@ -313,32 +312,11 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
     const int uid = FCore.User().FUID;
 
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
-    // Shared: bookings of the delivery go side by side, its acceptance waits for them.
-    RunSQL(FQuery,
-           QStringLiteral("Select STATUSID, POID, ALLOWOVERRECEIVE From DELIVERYHEADER Where DELIVERYID = :DELIVERYID "
-                          "For Share"),
-           {{QStringLiteral("DELIVERYID"), DeliveryID}});
-    if (FQuery.Eof())
-        throw Exception(QStringLiteral("Delivery %1 not found.").arg(DeliveryID));
-    const int status = FQuery.FieldByName("STATUSID").AsInteger();
-    const int poID = FQuery.FieldByName("POID").AsInteger();
-    const bool overReceiveAllowed = FQuery.FieldByName("ALLOWOVERRECEIVE").AsInteger() == 1;
-    FQuery.Close();
-    if (status != tidetail::kDeliveryWIP)
+    const TReceiptDelivery delivery = ReadReceiptDelivery(FQuery, DeliveryID);
+    if (delivery.StatusID != tidetail::kDeliveryWIP)
         throw Exception(QStringLiteral("Delivery is not in WIP status."));
-
-    RunSQL(FQuery,
-           QStringLiteral("Select b.BINID, a.AREANO, bu.BUILDINGNO From BINS b "
-                          "left join AREAS a on a.AREAID = b.AREAID "
-                          "left join BUILDINGS bu on bu.BUILDINGID = a.BUILDINGID "
-                          "Where b.BINNO = :BINNO Order by b.BINID Limit 1"),
-           {{QStringLiteral("BINNO"), binNo}});
-    if (FQuery.Eof())
-        throw Exception(QStringLiteral("Bin %1 not found.").arg(binNo));
-    const int binID = FQuery.FieldByName("BINID").AsInteger();
-    const QString areaNo = FQuery.FieldByName("AREANO").AsString();
-    const QString buildingNo = FQuery.FieldByName("BUILDINGNO").AsString();
-    FQuery.Close();
+    const int poID = delivery.POID;
+    const TReceiptBin bin = ReadReceiptBin(FQuery, binNo);
 
     // Locked, so two stations taking the last units of a line cannot both pass the
     // over-receive check.
@@ -373,15 +351,9 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
                                                                    QString(), QString())
                                           : lineItemID;
 
-    if (ordered < received + qty) {
-        const QString numbers = QStringLiteral("Ordered: %1, Received: %2 New: %3.").arg(ordered).arg(received).arg(qty);
-        if (!overReceiveAllowed)
-            throw Exception(QStringLiteral("Over-receiving is not allowed on this delivery - ") + numbers);
-        if (!Confirm(QStringLiteral("You are about to over-receive on this delivery - ") + numbers
-                     + QStringLiteral("\r\nContinue?"))) {
-            transaction.Rollback();
-            return false;
-        }
+    if (!AcceptOverReceipt(ordered, received, qty, delivery.OverReceiveAllowed)) {
+        transaction.Rollback();
+        return false;
     }
 
     RunSQL(FQuery,
@@ -399,7 +371,7 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
                {{QStringLiteral("HUID"), huID},
                 {QStringLiteral("HUNO"), huNo},
                 {QStringLiteral("HUTYPEID"), tidetail::kStorageUnit},
-                {QStringLiteral("BINID"), binID},
+                {QStringLiteral("BINID"), bin.BinID},
                 {QStringLiteral("PALLETNO"), TextOrNull(palletNo)},
                 {QStringLiteral("DELIVERYID"), DeliveryID},
                 {QStringLiteral("STAMP"), stamp},
@@ -417,43 +389,19 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
             throw Exception(QStringLiteral("HU is not in IDLE status"));
     }
 
-    if (SelectInt(FQuery, QStringLiteral("Select count(*) From HULINE Where HUID = :HUID and ITEMID = :ITEMID"),
-                  {{QStringLiteral("HUID"), huID}, {QStringLiteral("ITEMID"), huItemID}})
-        > 0)
-        throw Exception(QStringLiteral("Item already exists in this HU."));
-    const int lineID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_HULINEID"));
-    RunSQL(FQuery,
-           QStringLiteral("Insert Into HULINE (HULINEID, HUID, ITEMID, UNITQTY, CREATEDATE, CREATEUID, STATUSID) "
-                          "Values (:HULINEID, :HUID, :ITEMID, :QTY, :STAMP, :UID, :STATUSID)"),
-           {{QStringLiteral("HULINEID"), lineID},
-            {QStringLiteral("HUID"), huID},
-            {QStringLiteral("ITEMID"), huItemID},
-            {QStringLiteral("QTY"), qty},
-            {QStringLiteral("STAMP"), stamp},
-            {QStringLiteral("UID"), uid},
-            {QStringLiteral("STATUSID"), tidetail::kStagedLine}});
-    RunSQL(FQuery,
-           QStringLiteral("Update INTAKELINE Set RECEIVEDQTY = coalesce(RECEIVEDQTY, 0) + :QTY, "
-                          "STACKEDQTY = coalesce(STACKEDQTY, 0) + :QTY, STAGEDQTY = coalesce(STAGEDQTY, 0) + :QTY "
-                          "Where INTAKELINEID = :INTAKELINEID"),
-           {{QStringLiteral("QTY"), qty}, {QStringLiteral("INTAKELINEID"), intakeLineID}});
-    RunSQL(FQuery,
-           QStringLiteral("Insert Into DELIVERYLINE (DELIVERYID, INTAKELINEID, TRANTYPEID, TRANDATE, TRANUID, HUID, "
-                          "BUILDINGNO, AREANO, BINNO, PALLETNO, HUNO, ITEMID, RECEIVEDQTY, STACKEDQTY, STAGEDQTY) "
-                          "Values (:DELIVERYID, :INTAKELINEID, :TRANTYPEID, :STAMP, 0, :HUID, :BUILDINGNO, :AREANO, "
-                          ":BINNO, :PALLETNO, :HUNO, :ITEMID, :QTY, :QTY, :QTY)"),
-           {{QStringLiteral("DELIVERYID"), DeliveryID},
-            {QStringLiteral("INTAKELINEID"), intakeLineID},
-            {QStringLiteral("TRANTYPEID"), tidetail::kReceiptTransaction},
-            {QStringLiteral("STAMP"), stamp},
-            {QStringLiteral("HUID"), huID},
-            {QStringLiteral("BUILDINGNO"), TextOrNull(buildingNo)},
-            {QStringLiteral("AREANO"), TextOrNull(areaNo)},
-            {QStringLiteral("BINNO"), binNo},
-            {QStringLiteral("PALLETNO"), TextOrNull(palletNo)},
-            {QStringLiteral("HUNO"), huNo},
-            {QStringLiteral("ITEMID"), lineItemID},
-            {QStringLiteral("QTY"), qty}});
+    TReceiptLine line;
+    line.DeliveryID = DeliveryID;
+    line.IntakeLineID = intakeLineID;
+    line.HUID = huID;
+    line.HUNo = huNo;
+    line.PalletNo = palletNo;
+    line.Bin = bin;
+    line.HUItemID = huItemID;
+    line.JournalItemID = lineItemID;
+    line.Qty = qty;
+    line.Stamp = stamp;
+    line.UID = uid;
+    BookReceiptLine(FQuery, line);
     transaction.Commit();
     return true;
 }

@@ -7,6 +7,7 @@
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
+#include "receiving/uReceiptSteps.h"
 
 #include <QDateTime>
 
@@ -14,10 +15,8 @@
 
 namespace receivehu_detail {
 
-constexpr int kStagedLine = 1062;
 constexpr int kIdleUnit = 1053;
 constexpr int kStorageUnit = 1;
-constexpr int kReceiptTransaction = 104;
 constexpr int kDeliveryWIP = 1041;
 constexpr int kDeliveryAccepted = 1042;
 
@@ -252,33 +251,12 @@ bool TCReceiveHU::ReceiveHU(const TReceiveHUEntry &entry)
     const int qty = entry.Qty.trimmed().toInt();
     const QDateTime stamp = QDateTime::currentDateTime();
 
-    // Shared: receipts of the delivery go side by side, its acceptance waits for them.
-    RunSQL(FQuery,
-           QStringLiteral("Select STATUSID, ALLOWOVERRECEIVE From DELIVERYHEADER Where DELIVERYID = :DELIVERYID "
-                          "For Share"),
-           {{QStringLiteral("DELIVERYID"), DeliveryID}});
-    if (FQuery.Eof())
-        throw Exception(QStringLiteral("Delivery %1 not found.").arg(DeliveryID));
-    const int status = FQuery.FieldByName("STATUSID").AsInteger();
-    const bool overReceiveAllowed = FQuery.FieldByName("ALLOWOVERRECEIVE").AsInteger() == 1;
-    FQuery.Close();
-    if (FMode == TReceiveMode::ByItem && status == kDeliveryAccepted)
+    const TReceiptDelivery delivery = ReadReceiptDelivery(FQuery, DeliveryID);
+    if (FMode == TReceiveMode::ByItem && delivery.StatusID == kDeliveryAccepted)
         throw Exception(QStringLiteral("The delivery is already accepted."));
-    if (status != kDeliveryWIP)
+    if (delivery.StatusID != kDeliveryWIP)
         throw Exception(QStringLiteral("Delivery is not in WIP status."));
-
-    RunSQL(FQuery,
-           QStringLiteral("Select b.BINID, a.AREANO, bu.BUILDINGNO From BINS b "
-                          "left join AREAS a on a.AREAID = b.AREAID "
-                          "left join BUILDINGS bu on bu.BUILDINGID = a.BUILDINGID "
-                          "Where b.BINNO = :BINNO Order by b.BINID Limit 1"),
-           {{QStringLiteral("BINNO"), binNo}});
-    if (FQuery.Eof())
-        throw Exception(QStringLiteral("Bin %1 not found.").arg(binNo));
-    const int binID = FQuery.FieldByName("BINID").AsInteger();
-    const QString areaNo = FQuery.FieldByName("AREANO").AsString();
-    const QString buildingNo = FQuery.FieldByName("BUILDINGNO").AsString();
-    FQuery.Close();
+    const TReceiptBin bin = ReadReceiptBin(FQuery, binNo);
 
     // Locked, so two workstations taking the last units of a line cannot both pass the
     // over-receive check.
@@ -296,15 +274,9 @@ bool TCReceiveHU::ReceiveHU(const TReceiveHUEntry &entry)
     const int received = FQuery.FieldByName("RECEIVEDQTY").AsInteger();
     FQuery.Close();
 
-    if (ordered < received + qty) {
-        const QString numbers = QStringLiteral("Ordered: %1, Received: %2 New: %3.").arg(ordered).arg(received).arg(qty);
-        if (!overReceiveAllowed)
-            throw Exception(QStringLiteral("Over-receiving is not allowed on this delivery - ") + numbers);
-        if (!Confirm(QStringLiteral("You are about to over-receive on this delivery - ") + numbers
-                     + QStringLiteral("\nContinue?"))) {
-            transaction.Rollback();
-            return false;
-        }
+    if (!AcceptOverReceipt(ordered, received, qty, delivery.OverReceiveAllowed)) {
+        transaction.Rollback();
+        return false;
     }
 
     const int huID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_HUID"));
@@ -316,7 +288,7 @@ bool TCReceiveHU::ReceiveHU(const TReceiveHUEntry &entry)
            {{QStringLiteral("HUID"), huID},
             {QStringLiteral("HUNO"), huNo},
             {QStringLiteral("HUTYPEID"), kStorageUnit},
-            {QStringLiteral("BINID"), binID},
+            {QStringLiteral("BINID"), bin.BinID},
             {QStringLiteral("PALLETNO"), palletNo},
             {QStringLiteral("DELIVERYID"), DeliveryID},
             {QStringLiteral("ITEMID"), CurrentItemID},
@@ -324,43 +296,19 @@ bool TCReceiveHU::ReceiveHU(const TReceiveHUEntry &entry)
             {QStringLiteral("STAMP"), stamp},
             {QStringLiteral("UID"), FCore.User().FUID},
             {QStringLiteral("STATUSID"), kIdleUnit}});
-    if (SelectInt(FQuery, QStringLiteral("Select count(*) From HULINE Where HUID = :HUID and ITEMID = :ITEMID"),
-                  {{QStringLiteral("HUID"), huID}, {QStringLiteral("ITEMID"), CurrentItemID}})
-        > 0)
-        throw Exception(QStringLiteral("Item already exists in this HU."));
-    const int lineID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_HULINEID"));
-    RunSQL(FQuery,
-           QStringLiteral("Insert Into HULINE (HULINEID, HUID, ITEMID, UNITQTY, CREATEDATE, CREATEUID, STATUSID) "
-                          "Values (:HULINEID, :HUID, :ITEMID, :QTY, :STAMP, :UID, :STATUSID)"),
-           {{QStringLiteral("HULINEID"), lineID},
-            {QStringLiteral("HUID"), huID},
-            {QStringLiteral("ITEMID"), CurrentItemID},
-            {QStringLiteral("QTY"), qty},
-            {QStringLiteral("STAMP"), stamp},
-            {QStringLiteral("UID"), FCore.User().FUID},
-            {QStringLiteral("STATUSID"), kStagedLine}});
-    RunSQL(FQuery,
-           QStringLiteral("Update INTAKELINE Set RECEIVEDQTY = coalesce(RECEIVEDQTY, 0) + :QTY, "
-                          "STACKEDQTY = coalesce(STACKEDQTY, 0) + :QTY, STAGEDQTY = coalesce(STAGEDQTY, 0) + :QTY "
-                          "Where INTAKELINEID = :INTAKELINEID"),
-           {{QStringLiteral("QTY"), qty}, {QStringLiteral("INTAKELINEID"), intakeLineID}});
-    RunSQL(FQuery,
-           QStringLiteral("Insert Into DELIVERYLINE (DELIVERYID, INTAKELINEID, TRANTYPEID, TRANDATE, TRANUID, HUID, "
-                          "BUILDINGNO, AREANO, BINNO, PALLETNO, HUNO, ITEMID, RECEIVEDQTY, STACKEDQTY, STAGEDQTY) "
-                          "Values (:DELIVERYID, :INTAKELINEID, :TRANTYPEID, :STAMP, 0, :HUID, :BUILDINGNO, :AREANO, "
-                          ":BINNO, :PALLETNO, :HUNO, :ITEMID, :QTY, :QTY, :QTY)"),
-           {{QStringLiteral("DELIVERYID"), DeliveryID},
-            {QStringLiteral("INTAKELINEID"), intakeLineID},
-            {QStringLiteral("TRANTYPEID"), kReceiptTransaction},
-            {QStringLiteral("STAMP"), stamp},
-            {QStringLiteral("HUID"), huID},
-            {QStringLiteral("BUILDINGNO"), TextOrNull(buildingNo)},
-            {QStringLiteral("AREANO"), TextOrNull(areaNo)},
-            {QStringLiteral("BINNO"), binNo},
-            {QStringLiteral("PALLETNO"), palletNo},
-            {QStringLiteral("HUNO"), huNo},
-            {QStringLiteral("ITEMID"), CurrentItemID},
-            {QStringLiteral("QTY"), qty}});
+    TReceiptLine line;
+    line.DeliveryID = DeliveryID;
+    line.IntakeLineID = intakeLineID;
+    line.HUID = huID;
+    line.HUNo = huNo;
+    line.PalletNo = palletNo;
+    line.Bin = bin;
+    line.HUItemID = CurrentItemID;
+    line.JournalItemID = CurrentItemID;
+    line.Qty = qty;
+    line.Stamp = stamp;
+    line.UID = FCore.User().FUID;
+    BookReceiptLine(FQuery, line);
     transaction.Commit();
     LastHUNo = huNo;
 

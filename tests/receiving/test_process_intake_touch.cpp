@@ -398,7 +398,7 @@ TEST_F(ProcessIntakeTouch, OverReceivingAsksWhenTheDeliveryAllowsIt)
     TCProcessIntakeTouch s = service(delivery);
     EXPECT_FALSE(s.ReceiveScannedItem(scanOf("TIHU4", plain, "11")));
     EXPECT_EQ(messages->last(),
-              "You are about to over-receive on this delivery - Ordered: 10, Received: 0 New: 11.\r\nContinue?");
+              "You are about to over-receive on this delivery - Ordered: 10, Received: 0 New: 11.\nContinue?");
     EXPECT_FALSE(query->Connection()->InTransaction());
     EXPECT_EQ(rows("huheader", "huno = 'TIHU4'"), 0);
     messages->answer(mrYes);
