@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -171,17 +172,13 @@ void TfrmMovements::Search()
         return;
     const TMovementFilter filter = Filter();
     FSearch->setEnabled(false);
-    FQuery->Close();
-    dmMain->UpdateActivity(QStringLiteral("Movement enquiry"));
-    try {
-        TCMovementEnquiry(*gCore, *FQuery).Run(filter, FGrid->SortColumns());
-    } catch (...) {
+    const auto done = qScopeGuard([this] {
         FTotalUnits->setText(QStringLiteral("---"));
         FSearch->setEnabled(true);
-        throw;
-    }
-    FTotalUnits->setText(QStringLiteral("---"));
-    FSearch->setEnabled(true);
+    });
+    FQuery->Close();
+    dmMain->UpdateActivity(QStringLiteral("Movement enquiry"));
+    TCMovementEnquiry(*gCore, *FQuery).Run(filter, FGrid->SortColumns());
 }
 
 void TfrmMovements::TotalUnits()

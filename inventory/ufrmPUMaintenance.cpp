@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -392,16 +393,13 @@ TPUItemSearch TfrmPUMaintenance::Search()
 
 void TfrmPUMaintenance::btnShowClick()
 {
-    FShow->setEnabled(false);
-    try {
+    {
+        FShow->setEnabled(false);
+        const auto reenable = qScopeGuard([this] { FShow->setEnabled(true); });
         const TPUStatement s = TCPickUnits(*gCore, *FWork).ListStatement(Filter());
         FList.Query->Close();
         RunSQL(*FList.Query, s.SQL, s.Params);
-    } catch (...) {
-        FShow->setEnabled(true);
-        throw;
     }
-    FShow->setEnabled(true);
     UpdatePopupItems();
 }
 
@@ -409,16 +407,13 @@ void TfrmPUMaintenance::btnSearchClick()
 {
     if (!gCore->ConfirmLongSearch(FSearchPanel, 2))
         return;
-    FSearch->setEnabled(false);
-    try {
+    {
+        FSearch->setEnabled(false);
+        const auto reenable = qScopeGuard([this] { FSearch->setEnabled(true); });
         const TPUStatement s = TCPickUnits(*gCore, *FWork).ItemSearchStatement(Search());
         FItems.Query->Close();
         RunSQL(*FItems.Query, s.SQL, s.Params);
-    } catch (...) {
-        FSearch->setEnabled(true);
-        throw;
     }
-    FSearch->setEnabled(true);
     UpdatePopupItems();
 }
 

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace {
@@ -196,16 +197,12 @@ void TfrmStockAdjustments::btnSearchClick()
     (void)check;
     dmMain->UpdateActivity(QStringLiteral("Stock adjustment enquiry"));
     FSearch->setEnabled(false);
-    FQuery->Close();
-    try {
-        TCStockAdjustmentEnquiry(*gCore, *FQuery).Run(filter);
-    } catch (...) {
+    const auto done = qScopeGuard([this] {
         FTotalUnits->setText(QStringLiteral("---"));
         FSearch->setEnabled(true);
-        throw;
-    }
-    FTotalUnits->setText(QStringLiteral("---"));
-    FSearch->setEnabled(true);
+    });
+    FQuery->Close();
+    TCStockAdjustmentEnquiry(*gCore, *FQuery).Run(filter);
 }
 
 void TfrmStockAdjustments::lblTotalUnitsClick()

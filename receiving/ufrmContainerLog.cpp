@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -288,16 +289,12 @@ void TfrmContainerLog::ShowContainers()
     TSqlParams params;
     const QString sql = TCContainerLog::ContainersSQL(filter, params);
     const int current = HasContainer() ? FContainers->FieldByName("CONTAINERID").AsInteger() : 0;
-    FLoading = true;
-    try {
+    {
+        const QScopedValueRollback<bool> loading(FLoading, true);
         RunSQL(*FContainers, sql, params);
         if (current != 0)
             FContainers->Locate(QStringLiteral("CONTAINERID"), current);
-    } catch (...) {
-        FLoading = false;
-        throw;
     }
-    FLoading = false;
     ShowContainerPOs();
 }
 

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -216,16 +217,12 @@ bool TfrmCreateASN::HasASNLine() const
 void TfrmCreateASN::ShowPOLinesWithoutASN()
 {
     const int current = HasPOLine() ? FPOLines->FieldByName("INTAKELINEID").AsInteger() : 0;
-    FLoading = true;
-    try {
+    {
+        const QScopedValueRollback<bool> loading(FLoading, true);
         RunSQL(*FPOLines, TCCreateASN::POLinesSQL(), {{QStringLiteral("POID"), FPOID}});
         if (current != 0)
             FPOLines->Locate(QStringLiteral("INTAKELINEID"), current);
-    } catch (...) {
-        FLoading = false;
-        throw;
     }
-    FLoading = false;
     ShowASNLinesOfPO();
 }
 

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -368,16 +369,12 @@ void TfrmDeliveries::ShowDeliveries()
     const QString sql =
         TCDeliveries::ListSQL(filter, gCore->ClientIDList(), QDate::currentDate(), FDeliveriesGrid->SortFields(), params);
     const int current = CurrentInt("DELIVERYID");
-    FLoading = true;
-    try {
+    {
+        const QScopedValueRollback<bool> loading(FLoading, true);
         RunSQL(*FDeliveries, sql, params);
         if (current != 0)
             FDeliveries->Locate(QStringLiteral("DELIVERYID"), current);
-    } catch (...) {
-        FLoading = false;
-        throw;
     }
-    FLoading = false;
     FByProduct->setEnabled(HasDelivery());
     ShowSummary();
 }
@@ -399,14 +396,10 @@ void TfrmDeliveries::ShowSummary()
     TSqlParams params{{QStringLiteral("POID"), FDeliveries->FieldByName("POID").AsInteger()}};
     if (notice)
         params.append({QStringLiteral("ASNID"), FDeliveries->FieldByName("ASNID").AsInteger()});
-    FLoading = true;
-    try {
+    {
+        const QScopedValueRollback<bool> loading(FLoading, true);
         RunSQL(*FSummary, TCDeliveries::SummarySQL(notice, product, byASNHU), params);
-    } catch (...) {
-        FLoading = false;
-        throw;
     }
-    FLoading = false;
     const QStringList shown = TCDeliveries::SummaryColumns(notice, product, byASNHU);
     static const QStringList fixed{QStringLiteral("ADVISED"), QStringLiteral("RECEIVED"), QStringLiteral("STACKED"),
                                    QStringLiteral("STAGED"), QStringLiteral("REMAIN"), QStringLiteral("REJECTED")};

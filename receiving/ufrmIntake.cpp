@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QScopedValueRollback>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -492,16 +493,12 @@ void TfrmIntake::ShowPOHeaders()
     TSqlParams params;
     const QString sql = TCIntake::POHeadersSQL(filter, gCore->ClientIDList(), QDate::currentDate(), params);
     const int current = CurrentPOInt("POID");
-    FLoading = true;
-    try {
+    {
+        const QScopedValueRollback<bool> loading(FLoading, true);
         RunSQL(*FPOHeaders, sql, params);
         if (current != 0)
             FPOHeaders->Locate(QStringLiteral("POID"), current);
-    } catch (...) {
-        FLoading = false;
-        throw;
     }
-    FLoading = false;
     ShowPOLines();
 }
 
@@ -534,16 +531,12 @@ void TfrmIntake::ShowASNHeaders()
     TSqlParams params;
     const QString sql = TCIntake::ASNHeadersSQL(filter, gCore->ClientIDList(), QDate::currentDate(), params);
     const int current = CurrentASNInt("ASNID");
-    FLoading = true;
-    try {
+    {
+        const QScopedValueRollback<bool> loading(FLoading, true);
         RunSQL(*FASNHeaders, sql, params);
         if (current != 0)
             FASNHeaders->Locate(QStringLiteral("ASNID"), current);
-    } catch (...) {
-        FLoading = false;
-        throw;
     }
-    FLoading = false;
     ShowASNHUHeaders();
 }
 
@@ -554,14 +547,10 @@ void TfrmIntake::ShowASNHUHeaders()
         FASNLines->Close();
         return;
     }
-    FLoading = true;
-    try {
+    {
+        const QScopedValueRollback<bool> loading(FLoading, true);
         RunSQL(*FASNHUs, TCIntake::ASNHUHeadersSQL(), {{QStringLiteral("ASNID"), CurrentASNInt("ASNID")}});
-    } catch (...) {
-        FLoading = false;
-        throw;
     }
-    FLoading = false;
     ShowASNLines();
 }
 

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -147,8 +148,8 @@ void TfrmSerials::showEvent(QShowEvent *event)
 void TfrmSerials::Prepare()
 {
     TCItemSerials service(*gCore, *FQuery);
-    FPreparing = true;
-    try {
+    {
+        const QScopedValueRollback<bool> preparing(FPreparing, true);
         FSKU->clear();
         FCustomer->clear();
         if (AddMode) {
@@ -180,11 +181,7 @@ void TfrmSerials::Prepare()
         }
         FSKU->setCurrentIndex(FSKU->count() > 0 ? 0 : -1);
         FCustomer->setCurrentIndex(FCustomer->count() > 0 ? 0 : -1);
-    } catch (...) {
-        FPreparing = false;
-        throw;
     }
-    FPreparing = false;
     LookupItem();
 }
 
