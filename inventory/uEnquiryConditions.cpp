@@ -1,5 +1,6 @@
 #include "inventory/uEnquiryConditions.h"
 
+#include "core/db/uDatabasePG.h"
 #include "platform/exception.h"
 
 void TEnquiryConditions::Add(const QString &condition, const QString &param, const QVariant &value)
@@ -37,25 +38,13 @@ QString TEnquiryConditions::Where() const
     return FWhere.isEmpty() ? QString() : QStringLiteral(" where ") + FWhere.join(QStringLiteral(" and "));
 }
 
-QString ClientIDArray(const QStringList &ids)
-{
-    QStringList clean;
-    for (const QString &id : ids) {
-        bool ok = false;
-        const int n = id.trimmed().toInt(&ok);
-        if (ok)
-            clean.append(QString::number(n));
-    }
-    return u'{' + clean.join(u',') + u'}';
-}
-
 void AddClientCriteria(TEnquiryConditions &c, const QString &clientID, const QStringList &userClientIDs)
 {
     if (!clientID.trimmed().isEmpty())
         c.Key(QStringLiteral("cu.CLIENTID"), QStringLiteral("CLIENTID"), clientID);
     else
         c.Add(QStringLiteral("cu.CLIENTID = any(:CLIENTIDS::int[])"), QStringLiteral("CLIENTIDS"),
-              ClientIDArray(userClientIDs));
+              IdArrayText(userClientIDs));
 }
 
 void AddItemAttCriteria(TEnquiryConditions &c, const std::array<QString, 3> &itemAtt,

@@ -30,9 +30,6 @@ private:
     TSqlParams FParams;
 };
 
-// "{1,2}" of the ids that are whole numbers, for an int[] parameter.
-QString ClientIDArray(const QStringList &ids);
-
 enum class TEnquiryMatch { Exact, Pattern };
 
 // The chosen client, or else all the user's clients (on cu.CLIENTID).

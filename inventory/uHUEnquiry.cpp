@@ -18,14 +18,6 @@ const char *const HUJoins = " left join BINS bn on bn.BINID = h.BINID"
                             " left join DELIVERYHEADER dh on dh.DELIVERYID = h.DELIVERYID"
                             " left join POHEADER po on po.POID = dh.POID";
 
-QString IntArray(const QList<int> &ids)
-{
-    QStringList texts;
-    for (int id : ids)
-        texts.append(QString::number(id));
-    return u'{' + texts.join(u',') + u'}';
-}
-
 void AddHUCriteria(TEnquiryConditions &c, const THUEnquiryFilter &f)
 {
     c.Key(QStringLiteral("a.BUILDINGID"), QStringLiteral("BUILDINGID"), f.BuildingID);
@@ -145,9 +137,9 @@ THUStatement TCHUEnquiry::HeaderStatement(const THUEnquiryFilter &filter, const 
         c.Key(QStringLiteral("hc.CLIENTID"), QStringLiteral("CLIENTID"), filter.ClientID);
     else
         c.Add(QStringLiteral("(hc.CLIENTID is null or hc.CLIENTID = any(:CLIENTIDS::int[]))"),
-              QStringLiteral("CLIENTIDS"), ClientIDArray(filter.UserClientIDs));
+              QStringLiteral("CLIENTIDS"), IdArrayText(filter.UserClientIDs));
     if (huIDs)
-        c.Add(QStringLiteral("h.HUID = any(:HUIDS::int[])"), QStringLiteral("HUIDS"), hed::IntArray(*huIDs));
+        c.Add(QStringLiteral("h.HUID = any(:HUIDS::int[])"), QStringLiteral("HUIDS"), IdArrayText(*huIDs));
     THUStatement s;
     s.SQL = QLatin1String(hed::HeaderSelect) + QLatin1String(hed::HUJoins) + QLatin1String(hed::HeaderJoins) + c.Where()
             + QStringLiteral(" order by h.HUNO, h.HUID");

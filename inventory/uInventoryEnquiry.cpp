@@ -137,7 +137,7 @@ TInventoryStatement TCInventoryEnquiry::Build(const TInventoryFilter &filter, co
                 {tCustomers});
     else
         b.Where(QStringLiteral("cu.CLIENTID = any(:CLIENTIDS::int[])"), QStringLiteral("CLIENTIDS"),
-                ClientIDArray(filter.UserClientIDs), {tCustomers});
+                IdArrayText(filter.UserClientIDs), {tCustomers});
     for (int n = 0; n < 5; ++n)
         if (const QString v = Trimmed(filter.ItemAtt[size_t(n)]); !v.isEmpty())
             b.Where(QStringLiteral("i.ITEMATT%1 = :ITEMATT%1").arg(n + 1), QStringLiteral("ITEMATT%1").arg(n + 1), v,

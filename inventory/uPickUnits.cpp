@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/business/uMasterData.h"
+#include "core/db/uDatabasePG.h"
 #include "core/stock/uSlotting.h"
 #include "core/util/uStrings.h"
 #include "platform/db/pgconnection.h"
@@ -188,15 +189,9 @@ TPUStatement TCPickUnits::ListStatement(const TPickUnitFilter &f) const
             where.append(QStringLiteral("(cu.CLIENTID = :CLIENTID::int or cu.CLIENTID is null)"));
             s.Params.append({QStringLiteral("CLIENTID"), f.ClientID});
         } else {
-            QStringList ids;
-            for (const QString &id : FCore.User().FClientIDs.split(u',', Qt::SkipEmptyParts)) {
-                bool ok = false;
-                const int n = id.trimmed().toInt(&ok);
-                if (ok)
-                    ids.append(QString::number(n));
-            }
             where.append(QStringLiteral("(cu.CLIENTID = any(:CLIENTIDS::int[]) or cu.CLIENTID is null)"));
-            s.Params.append({QStringLiteral("CLIENTIDS"), u'{' + ids.join(u',') + u'}'});
+            s.Params.append(
+                {QStringLiteral("CLIENTIDS"), IdArrayText(FCore.User().FClientIDs.split(u',', Qt::SkipEmptyParts))});
         }
         if (f.CustomerID > 0) {
             where.append(QStringLiteral("i.CUSTOMERID = :CUSTOMERID::int"));
@@ -266,15 +261,9 @@ TPUStatement TCPickUnits::ItemSearchStatement(const TPUItemSearch &f) const
         s.Params.append({QStringLiteral("CLIENTID"), f.ClientID});
     } else {
         // "[all]" stays within the user's own clients.
-        QStringList ids;
-        for (const QString &id : FCore.User().FClientIDs.split(u',', Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const int n = id.trimmed().toInt(&ok);
-            if (ok)
-                ids.append(QString::number(n));
-        }
         where.append(QStringLiteral("cu.CLIENTID = any(:CLIENTIDS::int[])"));
-        s.Params.append({QStringLiteral("CLIENTIDS"), u'{' + ids.join(u',') + u'}'});
+        s.Params.append(
+            {QStringLiteral("CLIENTIDS"), IdArrayText(FCore.User().FClientIDs.split(u',', Qt::SkipEmptyParts))});
     }
     if (f.CustomerID > 0) {
         where.append(QStringLiteral("i.CUSTOMERID = :CUSTOMERID::int"));
@@ -462,15 +451,12 @@ void TCPickUnits::Unassign(int huID)
 
 int TCPickUnits::UnassignAll(const QList<int> &huIDs)
 {
-    QStringList ids;
-    for (int id : huIDs)
-        ids.append(QString::number(id));
     RunSQL(FQuery,
            QStringLiteral("update HUHEADER h set ITEMID = null, MAXQTY = null, ROQTY = null "
                           "where h.HUID = any(:IDS::int[]) and h.HUTYPEID = 2 "
                           "and not exists (select 1 from HULINE l where l.HUID = h.HUID) "
                           "and not exists (select 1 from HUROUTE r where r.TARGETHUID = h.HUID)"),
-           {{QStringLiteral("IDS"), u'{' + ids.join(u',') + u'}'}});
+           {{QStringLiteral("IDS"), IdArrayText(huIDs)}});
     return FQuery.RowsAffected();
 }
 

@@ -124,7 +124,7 @@ TTransferStatement TCStockTransfer::Build(const TTransferFilter &filter) const
     w.Pattern(QStringLiteral("p.SKUNO"), QStringLiteral("SKUNO"), filter.SKU);
     // Never beyond the user's clients, whatever client is chosen.
     w.Add(QStringLiteral("cu.CLIENTID = any(:CLIENTIDS::int[])"), QStringLiteral("CLIENTIDS"),
-          ClientIDArray(FCore.User().FClientIDs.split(u',', Qt::SkipEmptyParts)));
+          IdArrayText(FCore.User().FClientIDs.split(u',', Qt::SkipEmptyParts)));
     if (filter.ClientID > 0)
         w.Add(QStringLiteral("cu.CLIENTID = :CLIENTID::int"), QStringLiteral("CLIENTID"), filter.ClientID);
     if (filter.CustomerID > 0)
@@ -273,10 +273,8 @@ int TCStockTransfer::Transfer(const std::vector<TTransferRow> &rows, const TTran
 
 void TCStockTransfer::Merge(const QList<int> &huIDs)
 {
-    QStringList ids;
-    for (int id : std::set<int>(huIDs.begin(), huIDs.end()))
-        ids.append(QString::number(id));
-    const QVariant array = u'{' + ids.join(u',') + u'}';
+    const std::set<int> distinct(huIDs.begin(), huIDs.end());
+    const QVariant array = IdArrayText(QList<int>(distinct.begin(), distinct.end()));
     // Each further available line of an item adds its units to the first one and goes.
     RunSQL(FQuery,
            QStringLiteral(

@@ -1,6 +1,7 @@
 #include "receiving/uContainerLog.h"
 
 #include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "receiving/uPOLookup.h"
@@ -215,14 +216,11 @@ int TCContainerLog::LinkPO(const QList<int> &containerIDs, const QString &poNo)
 
 void TCContainerLog::UnlinkPOs(const QList<int> &containerPOIDs)
 {
-    QStringList ids;
-    for (int id : containerPOIDs)
-        ids << QString::number(id);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     RunSQL(FQuery,
            QStringLiteral("update CONTAINERPO set ISACTIVE = 0, MODIFYDATE = now(), MODIFYUID = :UID "
                           "where CONTAINERPOID = any(cast(:IDS as integer[])) and ISACTIVE = 1"),
            {{QStringLiteral("UID"), FCore.User().FUID},
-            {QStringLiteral("IDS"), QStringLiteral("{") + ids.join(u',') + QStringLiteral("}")}});
+            {QStringLiteral("IDS"), IdArrayText(containerPOIDs)}});
     transaction.Commit();
 }

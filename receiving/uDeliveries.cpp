@@ -1,6 +1,7 @@
 #include "receiving/uDeliveries.h"
 
 #include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -61,10 +62,7 @@ QDate TCDeliveries::ChoiceStart(const QString &choice, const QDate &today)
 QString TCDeliveries::ListSQL(const TDeliveryFilter &filter, const QStringList &clientIDs, const QDate &today,
                               const QString &orderBy, TSqlParams &params)
 {
-    QStringList ids;
-    for (const QString &id : clientIDs)
-        ids << QString::number(id.toInt());
-    params = {{QStringLiteral("CLIENTIDS"), QStringLiteral("{") + ids.join(u',') + QStringLiteral("}")}};
+    params = {{QStringLiteral("CLIENTIDS"), IdArrayText(clientIDs)}};
     QString sql = QStringLiteral(
         "select dh.DELIVERYID, dh.POID, dh.ASNID, dh.BINID, dh.AUTOROUTEID, po.PONO, asn.ASNNO, "
         "loc.LOCATIONNAME1 as SUPPLIER, b.BINNO, a.AREANO, bu.BUILDINGNO, dh.REF1, dh.REF2, dh.REF3, dh.UREF1, "

@@ -363,14 +363,11 @@ void TCDeliveryAcceptance::MarkWaitingOrderLines(int taskId, const QStringList &
         return;
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     for (qsizetype start = 0; start < ids.size(); start += kMarkChunk) {
-        QStringList chunk;
-        for (qsizetype i = start; i < qMin(ids.size(), start + kMarkChunk); ++i)
-            chunk.append(QString::number(ids[i]));
         RunSQL(FQuery,
                QStringLiteral("Update ORDERLINE Set TASKID = :TASKID, TASKQTYAL = 0, TASKQTYPR = 0, TASKQTYPD = 0, "
                               "TASKFULLHU = 0, TASKFULLQTY = 0 Where ORDERLINEID = any(:IDS::int[])"),
                {{QStringLiteral("TASKID"), taskId},
-                {QStringLiteral("IDS"), QStringLiteral("{") + chunk.join(u',') + QStringLiteral("}")}});
+                {QStringLiteral("IDS"), IdArrayText(ids.mid(start, kMarkChunk))}});
     }
     transaction.Commit();
 }

@@ -69,10 +69,7 @@ QString TCEditPO::HeaderSQL()
 
 QString TCEditPO::SelectPOSQL(const QString &filter, const QStringList &clientIDs, TSqlParams &params)
 {
-    QStringList ids;
-    for (const QString &id : clientIDs)
-        ids << QString::number(id.toInt());
-    params = {{QStringLiteral("CLIENTIDS"), QStringLiteral("{") + ids.join(u',') + QStringLiteral("}")}};
+    params = {{QStringLiteral("CLIENTIDS"), IdArrayText(clientIDs)}};
     QString sql = QStringLiteral("select POID, PONO, POSOURCE, PODESC, REF1, REF2 from POHEADER "
                                  "where ALLOWMANUPDATE = 1 and CLIENTID = any(cast(:CLIENTIDS as integer[]))");
     const QString text = filter.trimmed();

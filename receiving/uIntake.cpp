@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/business/uSettings.h"
+#include "core/db/uDatabasePG.h"
 #include "imports/uIP_PO.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -24,15 +25,6 @@ const QString AllChoice = QStringLiteral("[all]");
 QString DayText(const QDate &date)
 {
     return date.toString(QStringLiteral("yyyy-MM-dd"));
-}
-
-// "{1,2,3}" of the user's client keys, for "= any(cast(:CLIENTIDS as integer[]))".
-QString ClientArray(const QStringList &clientIDs)
-{
-    QStringList ids;
-    for (const QString &id : clientIDs)
-        ids << QString::number(id.toInt());
-    return QStringLiteral("{") + ids.join(u',') + QStringLiteral("}");
 }
 
 // Appends "and <column> = :<name>" with the trimmed text, when there is one.
@@ -133,7 +125,7 @@ QString TCIntake::POHeadersSQL(const TIntakePOFilter &filter, const QStringList 
         params.append({QStringLiteral("CLIENTID"), filter.ClientID});
     } else {
         sql += QStringLiteral("po.CLIENTID = any(cast(:CLIENTIDS as integer[]))");
-        params.append({QStringLiteral("CLIENTIDS"), ClientArray(clientIDs)});
+        params.append({QStringLiteral("CLIENTIDS"), IdArrayText(clientIDs)});
     }
     if (filter.Status == 1)
         sql += QStringLiteral(" and po.STATUSID = 1020");
@@ -203,7 +195,7 @@ QString TCIntake::ASNHeadersSQL(const TIntakeASNFilter &filter, const QStringLis
         params.append({QStringLiteral("CLIENTID"), filter.ClientID});
     } else {
         sql += QStringLiteral("a.CLIENTID = any(cast(:CLIENTIDS as integer[]))");
-        params.append({QStringLiteral("CLIENTIDS"), ClientArray(clientIDs)});
+        params.append({QStringLiteral("CLIENTIDS"), IdArrayText(clientIDs)});
     }
     if (filter.Status == 1)
         sql += QStringLiteral(" and a.STATUSID = 1022");
@@ -474,13 +466,10 @@ int TCIntake::ToggleAutoAllocate(const QList<int> &poIDs)
     const int first = SelectInt(FQuery, QStringLiteral("select AUTOALLOCATE from POHEADER where POID = :POID"),
                                 {{QStringLiteral("POID"), poIDs.first()}});
     const int value = first != 0 ? 0 : 1;
-    QStringList ids;
-    for (int id : poIDs)
-        ids << QString::number(id);
     RunSQL(FQuery,
            QStringLiteral("update POHEADER set AUTOALLOCATE = :VALUE where POID = any(cast(:POIDS as integer[]))"),
            {{QStringLiteral("VALUE"), value},
-            {QStringLiteral("POIDS"), QStringLiteral("{") + ids.join(u',') + QStringLiteral("}")}});
+            {QStringLiteral("POIDS"), IdArrayText(poIDs)}});
     transaction.Commit();
     return value;
 }

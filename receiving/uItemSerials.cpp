@@ -1,5 +1,6 @@
 #include "receiving/uItemSerials.h"
 
+#include "core/db/uDatabasePG.h"
 #include "core/business/uCore.h"
 #include "core/stock/uSlotting.h"
 #include "platform/db/pgquery.h"
@@ -56,18 +57,6 @@ QString SerialRowsSelect(bool derived)
                "where c.CLIENTID = any(:USERCLIENTS::int[])");
 }
 
-QString UserClientArray(const QStringList &ids)
-{
-    QList<int> numbers;
-    for (const QString &id : ids) {
-        bool ok = false;
-        const int n = id.trimmed().toInt(&ok);
-        if (ok)
-            numbers << n;
-    }
-    return IdArrayText(numbers);
-}
-
 bool IsFilled(const QString &value)
 {
     const QString v = value.trimmed();
@@ -121,7 +110,7 @@ QString TCItemSerials::AdvancedSQL(const TItemSerialFilter &filter, const QStrin
                                    TSqlParams &params)
 {
     params.clear();
-    params.append({QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(userClientIDs)});
+    params.append({QStringLiteral("USERCLIENTS"), IdArrayText(userClientIDs)});
     QString inner = itemserials_detail::SerialRowsSelect(true);
     const QStringList lines = itemserials_detail::FilledLines(filter.SerialList);
     if (!lines.isEmpty()) {
@@ -165,7 +154,7 @@ QString TCItemSerials::SimpleSQL(const TItemSerialFilter &filter, const QStringL
                                  TSqlParams &params)
 {
     params.clear();
-    params.append({QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(userClientIDs)});
+    params.append({QStringLiteral("USERCLIENTS"), IdArrayText(userClientIDs)});
     QString sql = itemserials_detail::SerialRowsSelect(false);
     itemserials_detail::AddEquals(sql, params, "s.SERIALNUMBER", "SERIALNO", filter.SerialNo);
     itemserials_detail::AddEquals(sql, params, "h.HUNO", "HUNO", filter.HUNo);
@@ -187,12 +176,12 @@ QStringList TCItemSerials::UserClientNos()
 {
     return TextList(QStringLiteral("select c.CLIENTNO from CLIENTS c where c.CLIENTID = any(:USERCLIENTS::int[]) "
                                    "and c.CLIENTNO is not null order by c.CLIENTNO"),
-                    {{QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(FCore.User().FClientIDs.split(u','))}});
+                    {{QStringLiteral("USERCLIENTS"), IdArrayText(FCore.User().FClientIDs.split(u','))}});
 }
 
 QStringList TCItemSerials::CustomerNos(const QString &clientNo)
 {
-    TSqlParams params{{QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(FCore.User().FClientIDs.split(u','))}};
+    TSqlParams params{{QStringLiteral("USERCLIENTS"), IdArrayText(FCore.User().FClientIDs.split(u','))}};
     QString sql = QStringLiteral("select distinct cu.CUSTOMERNO from CUSTOMERS cu join CLIENTS c on c.CLIENTID = "
                                  "cu.CLIENTID where c.CLIENTID = any(:USERCLIENTS::int[]) and cu.CUSTOMERNO is not null");
     itemserials_detail::AddEquals(sql, params, "c.CLIENTNO", "CLIENTNO", clientNo);
@@ -212,7 +201,7 @@ QStringList TCItemSerials::CustomersWithItems()
                                    "where cu.CLIENTID = any(:USERCLIENTS::int[]) and cu.CUSTOMERNO is not null "
                                    "and exists (select 1 from ITEMS i where i.CUSTOMERID = cu.CUSTOMERID) "
                                    "order by cu.CUSTOMERNO"),
-                    {{QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(FCore.User().FClientIDs.split(u','))}});
+                    {{QStringLiteral("USERCLIENTS"), IdArrayText(FCore.User().FClientIDs.split(u','))}});
 }
 
 bool TCItemSerials::FindItem(const QString &skuNo, const QString &customerNo, TSerialItem &item)
@@ -226,7 +215,7 @@ bool TCItemSerials::FindItem(const QString &skuNo, const QString &customerNo, TS
                           "and cu.CLIENTID = any(:USERCLIENTS::int[]) order by i.ITEMID limit 1"),
            {{QStringLiteral("SKUNO"), skuNo},
             {QStringLiteral("CUSTOMERNO"), customerNo},
-            {QStringLiteral("USERCLIENTS"), itemserials_detail::UserClientArray(FCore.User().FClientIDs.split(u','))}});
+            {QStringLiteral("USERCLIENTS"), IdArrayText(FCore.User().FClientIDs.split(u','))}});
     const bool found = !FQuery.Eof();
     if (found) {
         item.ItemID = FQuery.FieldByName("ITEMID").AsInteger();

@@ -4,14 +4,6 @@
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
-QString ClientKeyArray(const QStringList &clientIDs)
-{
-    QStringList ids;
-    for (const QString &id : clientIDs)
-        ids << QString::number(id.toInt());
-    return QStringLiteral("{") + ids.join(u',') + QStringLiteral("}");
-}
-
 int FindPOOfClients(TPgQuery &query, const QString &poNo, const QStringList &clientIDs)
 {
     const QString number = poNo.trimmed();
@@ -21,7 +13,7 @@ int FindPOOfClients(TPgQuery &query, const QString &poNo, const QStringList &cli
         query,
         QStringLiteral("select POID from POHEADER where PONO = :PONO "
                        "and CLIENTID = any(cast(:CLIENTIDS as integer[])) order by POID limit 2"),
-        {{QStringLiteral("PONO"), number}, {QStringLiteral("CLIENTIDS"), ClientKeyArray(clientIDs)}});
+        {{QStringLiteral("PONO"), number}, {QStringLiteral("CLIENTIDS"), IdArrayText(clientIDs)}});
     if (ids.size() > 1)
         throw Exception(QStringLiteral("PO number ") + number + QStringLiteral(" belongs to more than one client."));
     return ids.value(0, 0);

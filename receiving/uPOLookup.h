@@ -8,6 +8,3 @@ class TPgQuery;
 // when none of them has one. Several of those clients having the number raises "PO
 // number X belongs to more than one client.", as either could be the one meant.
 int FindPOOfClients(TPgQuery &query, const QString &poNo, const QStringList &clientIDs);
-
-// "{1,2,3}" of client keys, bound as one "cast(:X as integer[])" parameter.
-QString ClientKeyArray(const QStringList &clientIDs);

@@ -1,6 +1,7 @@
 #include "receiving/uProcessIntakeTouch.h"
 
 #include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "labels/uLabelPrinting.h"
@@ -25,14 +26,6 @@ std::function<QDateTime()> &TouchIntakeClock()
 {
     static std::function<QDateTime()> clock;
     return clock;
-}
-
-QString TouchClientArray(const QStringList &clientIDs)
-{
-    QStringList ids;
-    for (const QString &id : clientIDs)
-        ids << QString::number(id.toInt());
-    return QStringLiteral("{") + ids.join(u',') + QStringLiteral("}");
 }
 
 // Shown, and neither "..." nor empty.
@@ -75,7 +68,7 @@ const QStringList &TCProcessIntakeTouch::SortChoices()
 QString TCProcessIntakeTouch::POListSQL(int createdChoice, int sortChoice, const QStringList &clientIDs,
                                         const QDate &today, TSqlParams &params)
 {
-    params = {{QStringLiteral("CLIENTIDS"), tidetail::TouchClientArray(clientIDs)},
+    params = {{QStringLiteral("CLIENTIDS"), IdArrayText(clientIDs)},
               {QStringLiteral("OPEN"), tidetail::kPOOpen}};
     QString sql = QStringLiteral(
         "select po.POID, po.CLIENTID, c.CLIENTDESC, po.PONO, po.POSOURCE, po.PODESC, po.REF1, po.REF2, po.REF3, "

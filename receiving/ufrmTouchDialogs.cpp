@@ -278,11 +278,8 @@ void TfrmSelectDelivery::ShowDeliveries()
 {
     const QVariant current = FQuery->Active() && !FQuery->IsEmpty() ? FQuery->FieldByName("DELIVERYID").AsVariant()
                                                                      : QVariant();
-    QStringList ids;
-    for (const QString &id : gCore->ClientIDList())
-        ids << QString::number(id.toInt());
     RunSQL(*FQuery, DeliveriesSQL() + OrderByClause(FGrid->SortFields(), QStringLiteral("DELIVERYID")),
-           {{QStringLiteral("CLIENTIDS"), QStringLiteral("{") + ids.join(u',') + QStringLiteral("}")}});
+           {{QStringLiteral("CLIENTIDS"), IdArrayText(gCore->ClientIDList())}});
     if (current.isValid())
         FQuery->Locate(QStringLiteral("DELIVERYID"), current);
 }

@@ -1,5 +1,6 @@
 #include "reports/uFlexCelReports.h"
 
+#include "core/db/uDatabasePG.h"
 #include "core/grid/uGridTools.h"
 #include "core/widgets/uCheckListBox.h"
 #include "platform/db/pgquery.h"
@@ -33,17 +34,6 @@ QString QuotedCodes(const QStringList &codes)
     for (const QString &c : codes)
         quoted.append(u'\'' + c + u'\'');
     return quoted.join(u',');
-}
-
-QString SqlArrayValue(const QStringList &codes)
-{
-    QStringList items;
-    for (QString c : codes) {
-        c.replace(u'\\', QStringLiteral("\\\\"));
-        c.replace(u'"', QStringLiteral("\\\""));
-        items.append(u'"' + c + u'"');
-    }
-    return u'{' + items.join(u',') + u'}';
 }
 
 TFlexCelReportBase::TFlexCelReportBase(TPgConnection &connection) : Connection(connection) {}
@@ -183,7 +173,7 @@ QString TFlexCelReportBase::ProductTypeCriteria(const QStringList &types)
         return QStringLiteral("Product Types: [all]|");
     auto q = SetupQuery();
     q->SetSQL(QStringLiteral("select TYPEDESC from PRODUCTTYPES where TYPENO = any(:TYPES::varchar[]) order by TYPENO"));
-    q->ParamByName("TYPES").SetAsString(SqlArrayValue(types));
+    q->ParamByName("TYPES").SetAsString(TextArrayText(types));
     q->Open();
     if (q->IsEmpty())
         throw Exception(QStringLiteral("Invalid product types (%1)").arg(QuotedCodes(types)));

@@ -29,8 +29,6 @@ struct TReportFilter
 QStringList CheckedItemsToSQLList(const TCheckListBox &checkList);
 // The codes as a text for messages and criteria: 'A1','C3'.
 QString QuotedCodes(const QStringList &codes);
-// The codes as one array value for "= any(:NAME::varchar[])".
-QString SqlArrayValue(const QStringList &codes);
 
 // The base of every spreadsheet report: the writer plus the connection the report
 // reads from, the query factory, the report frame, the criteria builders, totals rows

@@ -30,14 +30,6 @@ QVariant NullWhenZero(double value)
     return value == 0 ? QVariant(QMetaType::fromType<double>()) : QVariant(value);
 }
 
-QString RowIDArray(const QList<int> &ids)
-{
-    QStringList texts;
-    for (const int id : ids)
-        texts << QString::number(id);
-    return QStringLiteral("{") + texts.join(u',') + QStringLiteral("}");
-}
-
 } // namespace courierregions_detail
 
 double BandCube(double length, double width, double height)
@@ -160,7 +152,7 @@ void TCCourierRegions::DeleteMembers(const QList<int> &memberIDs)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     RunSQL(FQuery, QStringLiteral("Delete From COURIERLOCATIONS Where COURIERLOCATIONID = any(:IDS::int[])"),
-           {{QStringLiteral("IDS"), courierregions_detail::RowIDArray(memberIDs)}});
+           {{QStringLiteral("IDS"), IdArrayText(memberIDs)}});
     FQuery.Close();
     transaction.Commit();
 }
@@ -225,7 +217,7 @@ void TCCourierRegions::RemoveBands(const QList<int> &bandIDs)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     RunSQL(FQuery, QStringLiteral("Delete From COURIER_REGION_SERVICELEVELS Where COURIERREGIONSLID = any(:IDS::int[])"),
-           {{QStringLiteral("IDS"), courierregions_detail::RowIDArray(bandIDs)}});
+           {{QStringLiteral("IDS"), IdArrayText(bandIDs)}});
     FQuery.Close();
     transaction.Commit();
 }
@@ -277,7 +269,7 @@ void TCCourierRegions::SetBands(const QList<int> &bandIDs, const TCourierBandInp
             {QStringLiteral("WIDTH"), NullWhenZero(width)},
             {QStringLiteral("HEIGHT"), NullWhenZero(height)},
             {QStringLiteral("CUBE"), NullWhenZero(BandCube(length, width, height))},
-            {QStringLiteral("IDS"), RowIDArray(bandIDs)}});
+            {QStringLiteral("IDS"), IdArrayText(bandIDs)}});
     FQuery.Close();
     transaction.Commit();
 }
@@ -289,7 +281,7 @@ void TCCourierRegions::ClearBands(const QList<int> &bandIDs)
            QStringLiteral("Update COURIER_REGION_SERVICELEVELS Set SERVICELEVELID = NULL, MINWEIGHT = NULL, MAXWEIGHT "
                           "= NULL, LENGTH = NULL, WIDTH = NULL, HEIGHT = NULL, CUBE = NULL Where COURIERREGIONSLID = "
                           "any(:IDS::int[])"),
-           {{QStringLiteral("IDS"), courierregions_detail::RowIDArray(bandIDs)}});
+           {{QStringLiteral("IDS"), IdArrayText(bandIDs)}});
     FQuery.Close();
     transaction.Commit();
 }

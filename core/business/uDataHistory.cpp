@@ -1,6 +1,7 @@
 #include "core/business/uDataHistory.h"
 
 #include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
 #include "platform/exception.h"
 #include "platform/db/pgquery.h"
 
@@ -522,10 +523,7 @@ int TCDataHistory::Write(TPgQuery &query, const TTarget &t)
     try {
         query.Close();
         query.SetSQL(update);
-        QStringList keyTexts;
-        for (int k : std::as_const(keys))
-            keyTexts.append(QString::number(k));
-        query.ParamByName(kKeysParam).SetAsString(u'{' + keyTexts.join(u',') + u'}');
+        query.ParamByName(kKeysParam).SetAsString(IdArrayText(keys));
         if (TPgParam *p = query.FindParam(kKeyParam))
             p->SetAsInteger(t.keyValue);
         query.Execute();

@@ -419,6 +419,36 @@ QVariant TextOrNull(const QString &text)
     return t.isEmpty() ? QVariant() : QVariant(t);
 }
 
+QString IdArrayText(const QList<int> &ids)
+{
+    QStringList parts;
+    for (int id : ids)
+        parts.append(QString::number(id));
+    return u'{' + parts.join(u',') + u'}';
+}
+
+QString IdArrayText(const QStringList &ids)
+{
+    QList<int> numbers;
+    for (const QString &id : ids) {
+        bool ok = false;
+        const int n = id.trimmed().toInt(&ok);
+        if (ok)
+            numbers.append(n);
+    }
+    return IdArrayText(numbers);
+}
+
+QString TextArrayText(const QStringList &values)
+{
+    QStringList parts;
+    for (QString v : values) {
+        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+        parts.append(u'"' + v + u'"');
+    }
+    return u'{' + parts.join(u',') + u'}';
+}
+
 void SetParamString(TPgQuery &query, QAnyStringView name, const QString &value)
 {
     TPgParam &p = query.ParamByName(name);

@@ -117,6 +117,13 @@ QString OrderByClause(const QString &sort, const QString &fallback = QString());
 // A blank optional text as NULL, otherwise the text trimmed (for value lists of RunSQL).
 QVariant TextOrNull(const QString &text);
 
+// Array parameters travel as one value, never as SQL text: "{1,2}" for int[].
+QString IdArrayText(const QList<int> &ids);
+// The same of the texts that are whole numbers (a session's client list); the others are left out.
+QString IdArrayText(const QStringList &ids);
+// "{"a","b"}" for varchar[], each element quoted with its quotes and backslashes escaped.
+QString TextArrayText(const QStringList &values);
+
 // Parameter setters: blank text, 0 and an invalid date-time are written as NULL.
 void SetParamString(TPgQuery &query, QAnyStringView name, const QString &value);
 void SetParamIntText(TPgQuery &query, QAnyStringView name, const QString &value);

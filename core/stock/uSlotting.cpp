@@ -314,14 +314,6 @@ QList<int> ParseIdList(const QString &ids)
     return result;
 }
 
-QString IdArrayText(const QList<int> &ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts.append(QString::number(id));
-    return u'{' + parts.join(u',') + u'}';
-}
-
 namespace {
 
 QList<int> ReadIds(TPgQuery &query)

@@ -72,9 +72,9 @@ private:
 };
 
 // "3,7,12" as numbers, blank entries skipped; anything else raises EConvertError. Lists of
-// keys travel to the server as one array parameter (IdArrayText), never as SQL text.
+// keys travel to the server as one array parameter (IdArrayText of the database helpers),
+// never as SQL text.
 QList<int> ParseIdList(const QString &ids);
-QString IdArrayText(const QList<int> &ids);
 
 // The one checker of the process, made and freed by the business object.
 extern TSlotting *gSlotting;

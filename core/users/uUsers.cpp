@@ -38,14 +38,7 @@ void BindGrantor(TPgQuery &q)
     if (TPgParam *p = q.FindParam("GRANTOR_RIGHTS"))
         p->SetAsString(user.FActions.join(u'\n').toUpper());
     if (TPgParam *p = q.FindParam("GRANTOR_CLIENTS")) {
-        QStringList ids;
-        for (const QString &id : user.FClientIDs.split(u',', Qt::SkipEmptyParts)) {
-            bool ok = false;
-            const int v = id.trimmed().toInt(&ok);
-            if (ok)
-                ids.append(QString::number(v));
-        }
-        p->SetAsString(u'{' + ids.join(u',') + u'}');
+        p->SetAsString(IdArrayText(user.FClientIDs.split(u',', Qt::SkipEmptyParts)));
     }
 }
 

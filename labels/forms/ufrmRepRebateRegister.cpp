@@ -1,6 +1,7 @@
 #include "labels/forms/ufrmRepRebateRegister.h"
 
 #include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uCheckListBox.h"
@@ -15,14 +16,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString RebateIntArray(const QList<int> &ids)
-{
-    QStringList parts;
-    for (int id : ids)
-        parts << QString::number(id);
-    return QStringLiteral("{") + parts.join(u',') + QStringLiteral("}");
-}
 
 // One line per adjustment: two equal adjustments are two movements of the register.
 const char *const kRebateRows =
@@ -170,7 +163,7 @@ QList<int> TfrmRepRebateRegister::ReasonsOf(const QList<int> &categoryIDs)
     q.Close();
     q.SetSQL(QStringLiteral("SELECT DISTINCT REASONID FROM REASON_CATEGORIES "
                             "WHERE CATEGORYID = ANY(CAST(:IDS AS integer[])) ORDER BY REASONID"));
-    q.ParamByName("IDS").SetAsString(RebateIntArray(categoryIDs));
+    q.ParamByName("IDS").SetAsString(IdArrayText(categoryIDs));
     q.Open();
     QList<int> reasons;
     for (; !q.Eof(); q.Next())
@@ -207,9 +200,9 @@ bool TfrmRepRebateRegister::PrintRebateRegister(bool preview)
             FdtAdjustments->ParamByName("ALLDATES").SetValue(all);
             FdtAdjustments->ParamByName("FROMDATE").SetValue(QDateTime(FRange->FromDate(), QTime(0, 0)));
             FdtAdjustments->ParamByName("UPTODATE").SetValue(QDateTime(FRange->ToDate().addDays(1), QTime(0, 0)));
-            FdtAdjustments->ParamByName("REC").SetAsString(RebateIntArray(reasons[0]));
-            FdtAdjustments->ParamByName("ADJ").SetAsString(RebateIntArray(reasons[1]));
-            FdtAdjustments->ParamByName("SHIP").SetAsString(RebateIntArray(reasons[2]));
+            FdtAdjustments->ParamByName("REC").SetAsString(IdArrayText(reasons[0]));
+            FdtAdjustments->ParamByName("ADJ").SetAsString(IdArrayText(reasons[1]));
+            FdtAdjustments->ParamByName("SHIP").SetAsString(IdArrayText(reasons[2]));
             FdtAdjustments->Open();
             FAdjustments.Fill(*FdtAdjustments);
             FdtAdjustments->Close();

@@ -1,5 +1,6 @@
 #include "labels/forms/ufrmSovrelSnapshot.h"
 
+#include "core/db/uDatabasePG.h"
 #include "core/shell/udmMain.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
@@ -69,17 +70,6 @@ QString SovrelColourName(const QString &code)
         {QStringLiteral("FF0000"), QStringLiteral("RED")},         {QStringLiteral("3F0000"), QStringLiteral("DARK RED")},
     };
     return names.value(code, code);
-}
-
-// An array literal of texts for a varchar[] parameter, each element quoted.
-QString SovrelTextArray(const QStringList &values)
-{
-    QStringList parts;
-    for (QString v : values) {
-        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-        parts << u'"' + v + u'"';
-    }
-    return u'{' + parts.join(u',') + u'}';
 }
 
 } // namespace
@@ -273,7 +263,7 @@ bool TfrmSovrelSnapshot::PrintSovrelSnapshot(int limit, bool preview, const QStr
             orders << FMain.Value(r, QStringLiteral("OrderNo")).toString();
         FdtDetail->Close();
         FdtDetail->SetSQL(QLatin1String(kSovrelDetail));
-        FdtDetail->ParamByName("ORDERNOS").SetAsString(SovrelTextArray(orders));
+        FdtDetail->ParamByName("ORDERNOS").SetAsString(TextArrayText(orders));
         FdtDetail->Open();
         FDetail.Fill(*FdtDetail);
         FdtDetail->Close();

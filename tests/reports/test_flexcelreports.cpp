@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/db/uDatabasePG.h"
 #include "core/widgets/uCheckListBox.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -135,7 +136,7 @@ TEST(ReportBase, CheckedItemsGiveTheirCodes)
     const QStringList codes = CheckedItemsToSQLList(box);
     EXPECT_EQ(codes, QStringList({"A1", "C3"}));
     EXPECT_EQ(QuotedCodes(codes), "'A1','C3'");
-    EXPECT_EQ(SqlArrayValue({"A1", "B\"2", "C\\3"}), "{\"A1\",\"B\\\"2\",\"C\\\\3\"}");
+    EXPECT_EQ(TextArrayText({"A1", "B\"2", "C\\3"}), "{\"A1\",\"B\\\"2\",\"C\\\\3\"}");
 }
 
 TEST_F(ReportBaseTest, TotalsRowsAndTheReportFrame)

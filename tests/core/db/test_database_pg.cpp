@@ -277,6 +277,18 @@ TEST_F(DatabasePGTest, BuiltConditionsRunAgainstTheServer)
     EXPECT_EQ(q.Fields(0).AsInteger(), 11);
 }
 
+// The server reads the array texts back as the values they were made from.
+TEST_F(DatabasePGTest, ArrayTextsBindAsOneParameter)
+{
+    EXPECT_EQ(IdArrayText(QStringList{"3", " 7", "x", "", "12"}), "{3,7,12}");
+    RunSQL(q, QStringLiteral("select array_length(:IDS::int[], 1), (:IDS::int[])[2], (:NAMES::varchar[])[2]"),
+           {{QStringLiteral("IDS"), IdArrayText(QList<int>{4, 9})},
+            {QStringLiteral("NAMES"), TextArrayText({"a,b", "O\"Brien\\x"})}});
+    EXPECT_EQ(q.Fields(0).AsInteger(), 2);
+    EXPECT_EQ(q.Fields(1).AsInteger(), 9);
+    EXPECT_EQ(q.Fields(2).AsString(), "O\"Brien\\x");
+}
+
 TEST_F(DatabasePGTest, SequencesAreNamedInLowerCase)
 {
     EXPECT_EQ(GetNextSequenceValue(q, QStringLiteral("GEN_HUID")), 100);
