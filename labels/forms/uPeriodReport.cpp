@@ -65,6 +65,15 @@ void TfrmPeriodReport::BindPeriod(TPgQuery &query, const TReportPeriod &period, 
     query.ParamByName("BUILDINGID").SetValue(buildingID);
 }
 
+void TfrmPeriodReport::RunFromScreen(TPrintPeriod print)
+{
+    OnRun = [this, print = std::move(print)](bool preview) {
+        if (!FRange->CheckRange(QStringLiteral("Your end date cannot be earlier than your start date.")))
+            return false;
+        return print(FRange->FromDate(), FRange->ToDate(), SelectedBuildingID(), FBuildings->currentText(), preview);
+    };
+}
+
 bool TfrmPeriodReport::RunPeriod(const TQueries &queries, const TReportPeriod &period, int buildingID,
                                  const QString &buildingText, bool preview)
 {

@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class TJHComboBox;
 class TPgConnection;
 class TPgQuery;
@@ -50,6 +52,10 @@ protected:
         QString dataSetName;
         QString pdfKeyField; // the first row's field in the PDF name; empty: today's date
     };
+    using TPrintPeriod =
+        std::function<bool(const QDate &from, const QDate &to, int buildingID, const QString &buildingText, bool preview)>;
+    // Print and Preview refuse an end before the start, then print the chosen period and building.
+    void RunFromScreen(TPrintPeriod print);
     // The entry operation's work. buildingID 0 is every building.
     bool RunPeriod(const TQueries &queries, const TReportPeriod &period, int buildingID, const QString &buildingText,
                    bool preview);

@@ -71,12 +71,8 @@ TfrmRepDeliveryBatchGRN::TfrmRepDeliveryBatchGRN(QWidget *owner, TPgConnection *
 {
     setObjectName(QStringLiteral("frmRepDeliveryBatchGRN"));
     RegisterDeliveryBatchGRNLayouts(Layouts());
-    OnRun = [this](bool preview) {
-        if (!DateRange()->CheckRange(QStringLiteral("Your end date cannot be earlier than your start date.")))
-            return false;
-        return PrintDeliveryBatchGRN(DateRange()->FromDate(), DateRange()->ToDate(), SelectedBuildingID(),
-                                     cmbBuildings()->currentText(), preview);
-    };
+    RunFromScreen([this](const QDate &from, const QDate &to, int buildingID, const QString &buildingText,
+                         bool preview) { return PrintDeliveryBatchGRN(from, to, buildingID, buildingText, preview); });
 }
 
 bool TfrmRepDeliveryBatchGRN::PrintDeliveryBatchGRN(const QDate &from, const QDate &to, int buildingID,

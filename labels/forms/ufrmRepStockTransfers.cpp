@@ -80,12 +80,8 @@ TfrmRepStockTransfers::TfrmRepStockTransfers(QWidget *owner, TPgConnection *conn
 {
     setObjectName(QStringLiteral("frmRepStockTransfers"));
     RegisterStockTransfersLayouts(Layouts());
-    OnRun = [this](bool preview) {
-        if (!DateRange()->CheckRange(QStringLiteral("Your end date cannot be earlier than your start date.")))
-            return false;
-        return PrintStockTransfers(DateRange()->FromDate(), DateRange()->ToDate(), SelectedBuildingID(),
-                                   cmbBuildings()->currentText(), preview);
-    };
+    RunFromScreen([this](const QDate &from, const QDate &to, int buildingID, const QString &buildingText,
+                         bool preview) { return PrintStockTransfers(from, to, buildingID, buildingText, preview); });
 }
 
 bool TfrmRepStockTransfers::PrintStockTransfers(const QDate &from, const QDate &to, int buildingID,
