@@ -4,6 +4,8 @@
 // screens do. Prints the ratios of the medians at the end (the goal is at most 1.5).
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_grid
+#include "benchmedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include "platform/grid/dbdatasource.h"
@@ -173,19 +175,6 @@ BENCHMARK(BM_OpenGrid)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAg
 BENCHMARK(BM_OpenAndScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -197,24 +186,18 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    InitializeInterleaved(argc, argv);
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto alone = reporter.medians.find("BM_OpenDataSet");
     const struct {
         const char *name;
         const char *label;
-    } ratios[] = {{"BM_OpenGrid", "grid opened (first screen painted)"},
-                  {"BM_OpenAndScrollGrid", "grid opened and scrolled"}};
-    for (const auto &r : ratios) {
-        const auto grid = reporter.medians.find(r.name);
-        if (grid != reporter.medians.end() && alone != reporter.medians.end())
-            std::printf("%s / dataset opened alone: %.3fx\n", r.label, grid->second / alone->second);
-    }
+    } ratios[] = {{"BM_OpenGrid/", "grid opened (first screen painted)"},
+                  {"BM_OpenAndScrollGrid/", "grid opened and scrolled"}};
+    for (const auto &r : ratios)
+        if (reporter.Has(r.name) && reporter.Has("BM_OpenDataSet/"))
+            std::printf("%s / dataset opened alone: %.3fx\n", r.label,
+                        reporter[r.name].Real / reporter["BM_OpenDataSet/"].Real);
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,8 @@
 // sent bare with its values written in. Prints the ratio of the medians at the end.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_inventory
+#include "benchmedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/business/uCore.h"
@@ -111,35 +113,17 @@ void BM_Bare(benchmark::State &state)
 BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Enquiry)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    InitializeInterleaved(argc, argv);
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.medians.count("BM_Enquiry") && reporter.medians.count("BM_Bare"))
+    if (reporter.Has("BM_Enquiry/") && reporter.Has("BM_Bare/"))
         std::printf("Inventory enquiry / bare statement: %.3fx\n",
-                    reporter.medians["BM_Enquiry"] / reporter.medians["BM_Bare"]);
+                    reporter["BM_Enquiry/"].Real / reporter["BM_Bare/"].Real);
     benchmark::Shutdown();
     return 0;
 }

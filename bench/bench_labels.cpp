@@ -4,6 +4,8 @@
 // large merge against the small one at the end.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_labels
+#include "benchmedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/business/uCore.h"
@@ -120,41 +122,22 @@ void BM_MergeTemplate(benchmark::State &state)
 BENCHMARK(BM_QueueLabels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MergeTemplate)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median") {
-                const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-                seconds[name] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                const auto bytes = run.counters.find("bytes");
-                if (bytes != run.counters.end())
-                    sizes[name] = bytes->second;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> sizes;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    SummaryReporter reporter;
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.seconds.count("BM_QueueLabels/"))
-        std::printf("Queued labels per second: %.0f\n", kQueueLabels / reporter.seconds["BM_QueueLabels/"]);
+    if (reporter.Has("BM_QueueLabels/"))
+        std::printf("Queued labels per second: %.0f\n", kQueueLabels / reporter["BM_QueueLabels/"].Seconds);
     const std::string small = "BM_MergeTemplate/16", large = "BM_MergeTemplate/64";
-    if (reporter.seconds.count(small) && reporter.seconds.count(large) && reporter.sizes.count(small) &&
-        reporter.sizes.count(large))
+    if (reporter.Has(small) && reporter.Has(large) && reporter[small].Counters.count("bytes") &&
+        reporter[large].Counters.count("bytes"))
         std::printf("Merge cost per byte, 64 KB / 16 KB: %.3fx\n",
-                    (reporter.seconds[large] / reporter.sizes[large]) / (reporter.seconds[small] / reporter.sizes[small]));
+                    (reporter[large].Seconds / reporter[large].Counters.at("bytes")) /
+                        (reporter[small].Seconds / reporter[small].Counters.at("bytes")));
     benchmark::Shutdown();
     return 0;
 }

@@ -4,6 +4,8 @@
 // updates the same rows.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_layoutimport
+#include "benchmedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/business/uCore.h"
@@ -87,31 +89,17 @@ void BM_ImportLayout(benchmark::State &state)
 BENCHMARK(BM_ImportLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.args] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.medians.count("1000") && reporter.medians.count("10000"))
+    if (reporter.Has("BM_ImportLayout/1000") && reporter.Has("BM_ImportLayout/10000"))
         std::printf("Time per line, 10,000 lines / 1,000 lines: %.3fx\n",
-                    (reporter.medians["10000"] / 10000) / (reporter.medians["1000"] / 1000));
+                    (reporter["BM_ImportLayout/10000"].Real / 10000) / (reporter["BM_ImportLayout/1000"].Real / 1000));
     benchmark::Shutdown();
     return 0;
 }

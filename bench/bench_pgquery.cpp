@@ -3,6 +3,8 @@
 // same Qt values. Prints the ratio of the medians at the end.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_pgquery
+#include "benchmedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include "platform/db/pgquery.h"
@@ -187,37 +189,14 @@ void BM_BareLibpq(benchmark::State &state)
 BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
-// Keeps the medians so the ratio can be printed after the table.
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median") {
-                const std::string name = run.run_name.function_name + "/" + run.run_name.args;
-                medians[name] = run.GetAdjustedRealTime();
-                cpuMedians[name] = run.GetAdjustedCPUTime();
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-    std::map<std::string, double> cpuMedians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     // Interleaved repetitions, so a busy moment of the machine hits both sides alike.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    InitializeInterleaved(argc, argv);
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const struct {
         const char *arg;
@@ -226,10 +205,9 @@ int main(int argc, char **argv)
     for (const auto &p : pairs) {
         const std::string layer = std::string("BM_PgQuery/") + p.arg;
         const std::string bare = std::string("BM_BareLibpq/") + p.arg;
-        if (reporter.medians.count(layer) && reporter.medians.count(bare))
+        if (reporter.Has(layer) && reporter.Has(bare))
             std::printf("TPgQuery / bare libpq, %s: %.3fx (CPU time %.3fx)\n", p.label,
-                        reporter.medians[layer] / reporter.medians[bare],
-                        reporter.cpuMedians[layer] / reporter.cpuMedians[bare]);
+                        reporter[layer].Real / reporter[bare].Real, reporter[layer].CPU / reporter[bare].CPU);
     }
     benchmark::Shutdown();
     return 0;

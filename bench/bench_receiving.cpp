@@ -4,6 +4,8 @@
 // per HU counted by the connection, and the cost per HU at 1,000 against 100.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_receiving
+#include "benchmedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/business/uCore.h"
@@ -135,25 +137,6 @@ void BM_AutoRoute(benchmark::State &state)
 
 BENCHMARK(BM_AutoRoute)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
-class SummaryReporter : public benchmark::ConsoleReporter
-{
-public:
-    SummaryReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median") {
-                seconds[run.run_name.args] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-                const auto t = run.counters.find("trips_per_hu");
-                if (t != run.counters.end())
-                    trips[run.run_name.args] = t->second;
-            }
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> seconds;
-    std::map<std::string, double> trips;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -163,15 +146,19 @@ int main(int argc, char **argv)
     // Both warehouses exist before either run, so both runs see the same bins.
     makeDelivery(100);
     makeDelivery(1000);
-    SummaryReporter reporter;
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    const auto key = [](const char *n) { return std::string("BM_AutoRoute/") + n; };
     for (const char *n : {"100", "1000"})
-        if (reporter.seconds.count(n))
-            std::printf("%s HUs: %.0f HUs per second, %.2f round trips per HU\n", n,
-                        std::stod(n) / reporter.seconds[n], reporter.trips[n]);
-    if (reporter.seconds.count("100") && reporter.seconds.count("1000"))
+        if (reporter.Has(key(n))) {
+            const TBenchMedian &m = reporter[key(n)];
+            const auto trips = m.Counters.find("trips_per_hu");
+            std::printf("%s HUs: %.0f HUs per second, %.2f round trips per HU\n", n, std::stod(n) / m.Seconds,
+                        trips == m.Counters.end() ? 0.0 : trips->second);
+        }
+    if (reporter.Has(key("100")) && reporter.Has(key("1000")))
         std::printf("Cost per HU, 1,000 / 100: %.3fx\n",
-                    (reporter.seconds["1000"] / 1000.0) / (reporter.seconds["100"] / 100.0));
+                    (reporter[key("1000")].Seconds / 1000.0) / (reporter[key("100")].Seconds / 100.0));
     benchmark::Shutdown();
     return 0;
 }

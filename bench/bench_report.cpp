@@ -4,6 +4,8 @@
 // fonts and bars. Prints the ratio of the medians at the end (the goal is at most 1.5).
 //
 // Run by hand: bench_report
+#include "benchmedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include "platform/report/barcode.h"
@@ -175,19 +177,6 @@ void BM_DirectPainting(benchmark::State &state)
 BENCHMARK(BM_ReportLayer)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DirectPainting)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -195,17 +184,12 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = int(args.size());
-    benchmark::Initialize(&count, args.data());
-    RatioReporter reporter;
+    InitializeInterleaved(argc, argv);
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto layer = reporter.medians.find("BM_ReportLayer");
-    const auto painted = reporter.medians.find("BM_DirectPainting");
-    if (layer != reporter.medians.end() && painted != reporter.medians.end())
-        std::printf("report layer / direct painting: %.3fx\n", layer->second / painted->second);
+    if (reporter.Has("BM_ReportLayer/") && reporter.Has("BM_DirectPainting/"))
+        std::printf("report layer / direct painting: %.3fx\n",
+                    reporter["BM_ReportLayer/"].Real / reporter["BM_DirectPainting/"].Real);
     if (qEnvironmentVariableIsSet("ZARN5_BENCH_KEEP")) {
         viaLayer(QStringLiteral("bench_report_layer.pdf"));
         direct(QStringLiteral("bench_report_direct.pdf"));

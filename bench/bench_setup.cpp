@@ -4,6 +4,8 @@
 // runs, untimed.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_setup
+#include "benchmedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include "core/business/uCore.h"
@@ -99,31 +101,17 @@ void BM_AutoAssign(benchmark::State &state)
 BENCHMARK(BM_AutoAssign)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true)->Iterations(1);
 
-class AutoAssignRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    AutoAssignRatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.args] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    AutoAssignRatioReporter reporter;
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.medians.count("200") && reporter.medians.count("2000"))
+    if (reporter.Has("BM_AutoAssign/200") && reporter.Has("BM_AutoAssign/2000"))
         std::printf("Time per item, 2,000 items / 200 items: %.3fx\n",
-                    (reporter.medians["2000"] / 2000) / (reporter.medians["200"] / 200));
+                    (reporter["BM_AutoAssign/2000"].Real / 2000) / (reporter["BM_AutoAssign/200"].Real / 200));
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,8 @@
 // alone (the goal: at least 30,000 rows a second and at most 1.3x the writer alone).
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_workbook
+#include "benchmedians.h"
+
 #include <benchmark/benchmark.h>
 
 #include "platform/db/pgquery.h"
@@ -274,19 +276,6 @@ BENCHMARK(BM_ExportGrid)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetiti
 BENCHMARK(BM_ProductMasterExtract)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ExtractRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
 
-class RatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.aggregate_name == "median")
-                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> medians;
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -295,19 +284,18 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto model = reporter.medians.find("BM_ModelAndSave"), alone = reporter.medians.find("BM_LibraryAlone");
-    if (model != reporter.medians.end() && alone != reporter.medians.end())
-        std::printf("model and back end / library alone: %.3fx\n", model->second / alone->second);
-    const auto exported = reporter.medians.find("BM_ExportGrid");
-    if (exported != reporter.medians.end() && exported->second > 0)
-        std::printf("grid export (median run): %.0f rows a second\n", 100000 / (exported->second / 1000.0));
-    const auto extract = reporter.medians.find("BM_ProductMasterExtract"),
-               writer = reporter.medians.find("BM_ExtractRowsThroughWriter");
-    if (extract != reporter.medians.end() && writer != reporter.medians.end()) {
+    if (reporter.Has("BM_ModelAndSave/") && reporter.Has("BM_LibraryAlone/"))
+        std::printf("model and back end / library alone: %.3fx\n",
+                    reporter["BM_ModelAndSave/"].Real / reporter["BM_LibraryAlone/"].Real);
+    if (reporter.Has("BM_ExportGrid/") && reporter["BM_ExportGrid/"].Real > 0)
+        std::printf("grid export (median run): %.0f rows a second\n",
+                    100000 / (reporter["BM_ExportGrid/"].Real / 1000.0));
+    if (reporter.Has("BM_ProductMasterExtract/") && reporter.Has("BM_ExtractRowsThroughWriter/")) {
+        const double extract = reporter["BM_ProductMasterExtract/"].Real;
         std::printf("product master extract: %.0f rows a second; extract / writer alone: %.3fx\n",
-                    200000 / (extract->second / 1000.0), extract->second / writer->second);
+                    200000 / (extract / 1000.0), extract / reporter["BM_ExtractRowsThroughWriter/"].Real);
     }
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
