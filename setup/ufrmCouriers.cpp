@@ -349,6 +349,8 @@ QList<int> TfrmCouriers::SelectedIDs(TDBGrid *grid, const char *field) const
     QList<int> ids;
     for (const int recNo : grid->SelectedRecNos())
         grid->VisitRecord(recNo, [&](TPgQuery &q) { ids << q.FieldByName(field).AsInteger(); });
+    if (ids.isEmpty())
+        ShowInformation(QStringLiteral("No data selected."));
     return ids;
 }
 
@@ -535,10 +537,8 @@ void TfrmCouriers::DeleteMembersClick()
 {
     ShowErrorsOf([this] {
         const QList<int> ids = SelectedIDs(FMembersGrid, "COURIERLOCATIONID");
-        if (ids.isEmpty()) {
-            ShowInformation(QStringLiteral("No data selected."));
+        if (ids.isEmpty())
             return;
-        }
         if (!Confirm(QStringLiteral("Are you sure that you want to delete the location?")))
             return;
         TCCourierRegions(*gCore, *FWork).DeleteMembers(ids);
@@ -600,10 +600,8 @@ void TfrmCouriers::RemoveDestinationClick()
 {
     ShowErrorsOf([this] {
         const QList<int> ids = SelectedIDs(FBandsGrid, "COURIERREGIONSLID");
-        if (ids.isEmpty()) {
-            ShowInformation(QStringLiteral("No data selected."));
+        if (ids.isEmpty())
             return;
-        }
         if (!Confirm(QStringLiteral("Are you sure that you want to remove the destination region?")))
             return;
         TCCourierRegions(*gCore, *FWork).RemoveBands(ids);
@@ -615,10 +613,8 @@ void TfrmCouriers::SetWeightServiceLevelClick()
 {
     ShowErrorsOf([this] {
         const QList<int> ids = SelectedIDs(FBandsGrid, "COURIERREGIONSLID");
-        if (ids.isEmpty()) {
-            ShowInformation(QStringLiteral("No data selected."));
+        if (ids.isEmpty())
             return;
-        }
         TfrmCourierWeightServiceLevels dialog(this);
         if (ids.size() == 1) {
             TCourierBandInput band;
@@ -648,10 +644,8 @@ void TfrmCouriers::RemoveWeightServiceLevelClick()
 {
     ShowErrorsOf([this] {
         const QList<int> ids = SelectedIDs(FBandsGrid, "COURIERREGIONSLID");
-        if (ids.isEmpty()) {
-            ShowInformation(QStringLiteral("No data selected."));
+        if (ids.isEmpty())
             return;
-        }
         if (!Confirm(QStringLiteral("Remove dims, weight and service levels?")))
             return;
         TCCourierRegions(*gCore, *FWork).ClearBands(ids);

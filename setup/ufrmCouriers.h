@@ -88,6 +88,7 @@ private:
     void OpenEditor(bool add);
     void OpenRegionEditor(bool add);
     void OpenMemberEditor(bool add);
+    // The keys of the grid's selected rows; after "No data selected." when there are none.
     QList<int> SelectedIDs(TDBGrid *grid, const char *field) const;
 
     TPgQuery *FQuery = nullptr;
