@@ -9,6 +9,7 @@
 \ir stock.sql
 \ir receiving.sql
 \ir orders.sql
+\ir dashboards.sql
 \ir labels.sql
 \ir imports.sql
 \ir foreignkeys.sql
