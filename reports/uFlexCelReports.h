@@ -75,4 +75,21 @@ public:
 
     // Every product with each of its barcodes, over sheets "PM-A", "PM-B", ...
     bool ReportProductMasterExtract(TPgQuery &query);
+
+    // One row per day from fromDate to toDate: the order side's units, the receiving and
+    // movement work, and the day's throughput. typeList holds product type codes (empty
+    // for all); building and area ids of 0 restrict nothing.
+    bool ReportDailyOrderPerformance(TPgQuery &query, const QString &departmentNo, const QString &styleNo,
+                                     const QString &priority, const QStringList &typeList, bool vas, bool subPack,
+                                     const QDate &fromDate, const QDate &toDate);
+    bool ReportDailyMovementPerformance(TPgQuery &query, const QString &departmentNo, const QString &styleNo,
+                                        const QStringList &typeList, int buildingFromID, int areaFromID,
+                                        int buildingToID, int areaToID, const QDate &fromDate, const QDate &toDate);
+    bool ReportDailyThroughput(TPgQuery &query, const QString &departmentNo, const QString &styleNo,
+                               const QStringList &typeList, const QDate &fromDate, const QDate &toDate);
+
+private:
+    struct TDailyReport;
+    // The day loop the three daily reports share.
+    void RunDailyReport(const TDailyReport &report);
 };
