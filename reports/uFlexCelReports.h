@@ -88,6 +88,17 @@ public:
     bool ReportDailyThroughput(TPgQuery &query, const QString &departmentNo, const QString &styleNo,
                                const QStringList &typeList, const QDate &fromDate, const QDate &toDate);
 
+    // How a period changed the stock of the selection (intake, adjustments, shipped and
+    // their sum) beside today's stock on hand, with the rows behind each total on request.
+    // criteria are the "Label: value" lines, conditions filter over I (item), P (product)
+    // and C (customer).
+    bool ReportInventoryReconciliation(TPgQuery &query, const QDate &fromDate, const QDate &toDate,
+                                       const QStringList &criteria, const TReportFilter &conditions, bool showDetail);
+    // Stock per product in five age buckets bounded by r1 to r4 days; now is the run's
+    // time (invalid: the current time).
+    bool ReportStockAge(TPgQuery &query, const TReportFilter &conditions, const QString &clientText,
+                        const QString &customerText, int r1, int r2, int r3, int r4, const QDateTime &now = {});
+
 private:
     struct TDailyReport;
     // The day loop the three daily reports share.

@@ -6,6 +6,7 @@
 #include "reports/uFlexCel.h"
 #include "reports/uFlexCelReports.h"
 #include "reports/ufrmRepDailyPerformance.h"
+#include "reports/ufrmRepInventory.h"
 #include "setup/uProductMasterExtract.h"
 
 void RegisterReportsScreens(TScreenRegistry &registry)
@@ -13,6 +14,8 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepDailyOrderPerformance>(QStringLiteral("TfrmRepDailyOrderPerformance"));
     registry.registerScreen<TfrmRepMovePerformance>(QStringLiteral("TfrmRepMovePerformance"));
     registry.registerScreen<TfrmRepDailyThroughput>(QStringLiteral("TfrmRepDailyThroughput"));
+    registry.registerScreen<TfrmRepInventoryRecon>(QStringLiteral("TfrmRepInventoryRecon"));
+    registry.registerScreen<TfrmRepStockAge>(QStringLiteral("TfrmRepStockAge"));
     // The main window's Edit > Export writes through this library's workbook writer.
     SetGridExporter(&ExportGridThroughDisplay);
     // The product master screen of the setup library writes its extract through here.

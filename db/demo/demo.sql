@@ -727,3 +727,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir splitting_station.sql
 \ir dashboards.sql
 \ir daily_performance.sql
+\ir stock_age.sql
