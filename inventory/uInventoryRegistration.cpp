@@ -7,6 +7,7 @@
 #include "inventory/ufrmPUMaintenance.h"
 #include "inventory/ufrmStockAdjustments.h"
 #include "inventory/ufrmStockTransfer.h"
+#include "inventory/ufrmStocktake.h"
 
 void RegisterInventoryScreens(TScreenRegistry &registry)
 {
@@ -18,4 +19,7 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
 
     // The HU enquiry (mnuHUEnquiries).
     registry.registerScreen(QStringLiteral("TfrmHUEnquiries"), &TfrmBase::CreateScreen<TfrmHUEnquiries>);
+
+    // The stocktake screen (mnuStocktake).
+    registry.registerScreen(QStringLiteral("TfrmStocktake"), &TfrmBase::CreateScreen<TfrmStocktake>);
 }
