@@ -27,9 +27,7 @@ double NumberOf(const QString &text)
 }
 
 // The item and product conditions both tabs share, on aliases i, pm and cu.
-void AddItemConditions(QStringList &where, TSqlParams &params, const QString &customerID, const QString &departmentNo,
-                       const QString &att1, const QString &att2, const QString &style, const QString &colour,
-                       const QString &size, const QString &sku, const std::array<QString, 3> &values)
+void AddItemConditions(QStringList &where, TSqlParams &params, const TStocktakeItemFilter &f)
 {
     auto equal = [&](const QString &column, const QString &name, const QString &value) {
         if (value.trimmed().isEmpty())
@@ -37,25 +35,39 @@ void AddItemConditions(QStringList &where, TSqlParams &params, const QString &cu
         where << column + QStringLiteral(" = :") + name;
         params.append({name, value.trimmed()});
     };
-    if (!customerID.isEmpty()) {
+    if (!f.CustomerID.isEmpty()) {
         where << QStringLiteral("i.CUSTOMERID = :CUSTOMERID::int");
-        params.append({QStringLiteral("CUSTOMERID"), customerID.toInt()});
+        params.append({QStringLiteral("CUSTOMERID"), f.CustomerID.toInt()});
     }
-    if (!departmentNo.trimmed().isEmpty())
-        where << QStringLiteral("pm.DEPARTMENTNO") + LikeOrEqualsCondition(departmentNo.trimmed());
-    equal(QStringLiteral("i.ITEMATT1"), QStringLiteral("ITEMATT1"), att1);
-    equal(QStringLiteral("i.ITEMATT2"), QStringLiteral("ITEMATT2"), att2);
-    equal(QStringLiteral("pm.STYLENO"), QStringLiteral("STYLENO"), style);
-    equal(QStringLiteral("pm.COLOURDESC"), QStringLiteral("COLOURDESC"), colour);
-    equal(QStringLiteral("pm.SIZEDESC"), QStringLiteral("SIZEDESC"), size);
-    equal(QStringLiteral("pm.SKUNO"), QStringLiteral("SKUNO"), sku);
+    if (!f.DepartmentNo.trimmed().isEmpty())
+        where << QStringLiteral("pm.DEPARTMENTNO") + LikeOrEqualsCondition(f.DepartmentNo.trimmed());
+    equal(QStringLiteral("i.ITEMATT1"), QStringLiteral("ITEMATT1"), f.ItemAtt1);
+    equal(QStringLiteral("i.ITEMATT2"), QStringLiteral("ITEMATT2"), f.ItemAtt2);
+    equal(QStringLiteral("pm.STYLENO"), QStringLiteral("STYLENO"), f.StyleNo);
+    equal(QStringLiteral("pm.COLOURDESC"), QStringLiteral("COLOURDESC"), f.Colour);
+    equal(QStringLiteral("pm.SIZEDESC"), QStringLiteral("SIZEDESC"), f.Size);
+    equal(QStringLiteral("pm.SKUNO"), QStringLiteral("SKUNO"), f.SKU);
     for (int n = 0; n < 3; ++n) {
-        const QString &value = values[size_t(n)];
+        const QString &value = f.ItemAttValue[size_t(n)];
         if (value.trimmed().isEmpty())
             continue;
         const QString name = QStringLiteral("ITEMATTVALUE%1").arg(n + 1);
         where << QStringLiteral("i.") + name + QStringLiteral(" = :") + name + QStringLiteral("::float8");
         params.append({name, NumberOf(value)});
+    }
+}
+
+// The client condition: one client, or any of the user's (and with orNone no client).
+void AddClientCondition(QStringList &where, TSqlParams &params, const QString &clientID,
+                        const QStringList &userClientIDs, bool orNone)
+{
+    if (clientID.isEmpty()) {
+        where << (orNone ? QStringLiteral("(cu.CLIENTID = any(:CLIENTS::int[]) or cu.CLIENTID is null)")
+                         : QStringLiteral("cu.CLIENTID = any(:CLIENTS::int[])"));
+        params.append({QStringLiteral("CLIENTS"), IdArrayText(userClientIDs)});
+    } else {
+        where << QStringLiteral("cu.CLIENTID = :CLIENTID::int");
+        params.append({QStringLiteral("CLIENTID"), clientID.toInt()});
     }
 }
 
@@ -109,14 +121,31 @@ const char *const PairingBody =
 
 namespace sd = stocktake_detail;
 
-bool TStocktakeBinFilter::Unnarrowed() const
+bool TStocktakeItemFilter::Blank() const
 {
     bool values = false;
     for (const QString &v : ItemAttValue)
         values = values || !v.trimmed().isEmpty();
-    return AreaID.isEmpty() && BinNos.isEmpty() && AllClients && CustomerID.isEmpty() && ItemAtt1.trimmed().isEmpty()
-           && ItemAtt2.trimmed().isEmpty() && StyleNo.trimmed().isEmpty() && Colour.trimmed().isEmpty()
-           && Size.trimmed().isEmpty() && SKU.trimmed().isEmpty() && !values && DepartmentNo.isEmpty();
+    return CustomerID.isEmpty() && ItemAtt1.trimmed().isEmpty() && ItemAtt2.trimmed().isEmpty()
+           && StyleNo.trimmed().isEmpty() && Colour.trimmed().isEmpty() && Size.trimmed().isEmpty()
+           && SKU.trimmed().isEmpty() && !values && DepartmentNo.isEmpty();
+}
+
+bool TStocktakeBinFilter::Unnarrowed() const
+{
+    return AreaID.isEmpty() && BinNos.isEmpty() && AllClients && Item.Blank();
+}
+
+void AddLocationConditions(QStringList &where, TSqlParams &params, const QString &buildingID, const QString &areaID)
+{
+    if (!buildingID.isEmpty()) {
+        where << QStringLiteral("a.BUILDINGID = :BUILDINGID::int");
+        params.append({QStringLiteral("BUILDINGID"), buildingID.toInt()});
+    }
+    if (!areaID.isEmpty()) {
+        where << QStringLiteral("b.AREAID = :AREAID::int");
+        params.append({QStringLiteral("AREAID"), areaID.toInt()});
+    }
 }
 
 TCStocktake::TCStocktake(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
@@ -137,14 +166,7 @@ TStocktakeStatement TCStocktake::BinSearch(const TStocktakeBinFilter &f, const Q
     TStocktakeStatement s;
     QStringList where;
     where << QStringLiteral("b.STATUSID = 1700");
-    if (!f.BuildingID.isEmpty()) {
-        where << QStringLiteral("a.BUILDINGID = :BUILDINGID::int");
-        s.Params.append({QStringLiteral("BUILDINGID"), f.BuildingID.toInt()});
-    }
-    if (!f.AreaID.isEmpty()) {
-        where << QStringLiteral("b.AREAID = :AREAID::int");
-        s.Params.append({QStringLiteral("AREAID"), f.AreaID.toInt()});
-    }
+    AddLocationConditions(where, s.Params, f.BuildingID, f.AreaID);
     QStringList bins;
     for (const QString &b : f.BinNos)
         if (!b.trimmed().isEmpty())
@@ -153,16 +175,9 @@ TStocktakeStatement TCStocktake::BinSearch(const TStocktakeBinFilter &f, const Q
         where << QStringLiteral("b.BINNO = any(:BINNOS::varchar[])");
         s.Params.append({QStringLiteral("BINNOS"), TextArrayText(bins)});
     }
-    if (f.AllClients) {
-        // Bins without stock have no client and stay listed.
-        where << QStringLiteral("(cu.CLIENTID = any(:CLIENTS::int[]) or cu.CLIENTID is null)");
-        s.Params.append({QStringLiteral("CLIENTS"), IdArrayText(userClientIDs)});
-    } else {
-        where << QStringLiteral("cu.CLIENTID = :CLIENTID::int");
-        s.Params.append({QStringLiteral("CLIENTID"), f.ClientID.toInt()});
-    }
-    sd::AddItemConditions(where, s.Params, f.CustomerID, f.DepartmentNo, f.ItemAtt1, f.ItemAtt2, f.StyleNo, f.Colour,
-                          f.Size, f.SKU, f.ItemAttValue);
+    // Bins without stock have no client and stay listed under all clients.
+    sd::AddClientCondition(where, s.Params, f.AllClients ? QString() : f.ClientID, userClientIDs, true);
+    sd::AddItemConditions(where, s.Params, f.Item);
     // The journals are tested per bin rather than joined, so the quantities are not
     // counted once per movement; bins without stock have no transactions to show.
     if (f.TransactionFilter >= 1 && f.TransactionFilter <= 4) {
@@ -212,15 +227,8 @@ TStocktakeStatement TCStocktake::HUSearch(const TStocktakeHUFilter &f, const QSt
 {
     TStocktakeStatement s;
     QStringList where;
-    if (f.ClientID.isEmpty()) {
-        where << QStringLiteral("cu.CLIENTID = any(:CLIENTS::int[])");
-        s.Params.append({QStringLiteral("CLIENTS"), IdArrayText(userClientIDs)});
-    } else {
-        where << QStringLiteral("cu.CLIENTID = :CLIENTID::int");
-        s.Params.append({QStringLiteral("CLIENTID"), f.ClientID.toInt()});
-    }
-    sd::AddItemConditions(where, s.Params, f.CustomerID, f.DepartmentNo, f.ItemAtt1, f.ItemAtt2, f.StyleNo, f.Colour,
-                          f.Size, f.SKU, f.ItemAttValue);
+    sd::AddClientCondition(where, s.Params, f.ClientID, userClientIDs, false);
+    sd::AddItemConditions(where, s.Params, f.Item);
     const QString counts =
         QStringLiteral("(select max(c.ENDDATE) from HUHEADER_SS c where c.HUID = h.HUID) as LASTCOUNT,"
                        " (select count(*) from HUHEADER_SS c where c.HUID = h.HUID) as COUNTED");

@@ -34,6 +34,16 @@ struct TStocktakeStatement
     TSqlParams Params;
 };
 
+// The product and item filters both search tabs have; blank texts are not set.
+struct TStocktakeItemFilter
+{
+    QString CustomerID, DepartmentNo;
+    QString ItemAtt1, ItemAtt2, StyleNo, Colour, Size, SKU;
+    std::array<QString, 3> ItemAttValue;
+
+    bool Blank() const;
+};
+
 // The bin tab's filters as the screen reads them; empty texts and keys are not set.
 struct TStocktakeBinFilter
 {
@@ -41,9 +51,8 @@ struct TStocktakeBinFilter
     QStringList BinNos;
     // With AllClients the user's clients and bins without any client qualify.
     bool AllClients = true;
-    QString ClientID, CustomerID, DepartmentNo;
-    QString ItemAtt1, ItemAtt2, StyleNo, Colour, Size, SKU;
-    std::array<QString, 3> ItemAttValue;
+    QString ClientID;
+    TStocktakeItemFilter Item;
     int TransactionFilter = 0; // 0 all bins, 1 movements, 2 picking, 3 split and combine, 4 adjustments
     QDate From, To;
     bool NotCounted = false;
@@ -60,15 +69,16 @@ struct TStocktakeBinFilter
 struct TStocktakeHUFilter
 {
     QString ClientID; // empty: any of the user's clients
-    QString CustomerID, DepartmentNo;
-    QString ItemAtt1, ItemAtt2, StyleNo, Colour, Size, SKU;
-    std::array<QString, 3> ItemAttValue;
+    TStocktakeItemFilter Item;
     int HUID = 0;      // 0: any HU
     int Movements = 0; // 0 all HUs, 1 movements, 2 picking, 3 split and combine
     QDate FirstDay;
     bool OlderOnly = false; // "Older than 31 days": movements before FirstDay
     QString Sort;
 };
+
+// Building (a.BUILDINGID) and area (b.AREAID) conditions of the keys that are set.
+void AddLocationConditions(QStringList &where, TSqlParams &params, const QString &buildingID, const QString &areaID);
 
 // One selected row of a stocktake grid.
 struct TStocktakeRow

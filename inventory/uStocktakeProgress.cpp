@@ -40,14 +40,7 @@ TStocktakeStatement TCStocktakeProgress::ProcessBins(const TProcessBinsFilter &f
 {
     TStocktakeStatement s;
     QStringList where{QStringLiteral("(b.STATUSID = 1710 or b.STKISPARTIAL = 1)")};
-    if (!f.BuildingID.isEmpty()) {
-        where << QStringLiteral("a.BUILDINGID = :BUILDINGID::int");
-        s.Params.append({QStringLiteral("BUILDINGID"), f.BuildingID.toInt()});
-    }
-    if (!f.AreaID.isEmpty()) {
-        where << QStringLiteral("b.AREAID = :AREAID::int");
-        s.Params.append({QStringLiteral("AREAID"), f.AreaID.toInt()});
-    }
+    AddLocationConditions(where, s.Params, f.BuildingID, f.AreaID);
     const QString counted = QStringLiteral("(select count(*) from BINS_SS c where c.STKID = b.STKID)");
     switch (f.Count) {
     case TProcessBinsFilter::NotCounted:

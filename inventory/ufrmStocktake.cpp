@@ -75,6 +75,79 @@ QString KeyOf(TJHComboBox *box)
     return SelectedKeyOrAll(box);
 }
 
+// Customer, product and item filters, named edt/cmb + prefix + the caption's name.
+void PlaceItemFilters(TFilterPanelLayout &filter, const QString &prefix, TItemFilterEdits &e)
+{
+    auto edit = [&](const QString &name) {
+        return filter.Edit(QStringLiteral("edt") + prefix + name, name);
+    };
+    e.Customer = filter.Combo(QStringLiteral("cmb%1Customer").arg(prefix).toLatin1().constData(),
+                              QStringLiteral("Customer"));
+    e.Style = edit(QStringLiteral("Style"));
+    e.Size = edit(QStringLiteral("Size"));
+    e.Colour = edit(QStringLiteral("Colour"));
+    e.SKU = edit(QStringLiteral("SKU"));
+    e.ItemAtt1 = edit(QStringLiteral("ItemAtt1"));
+    e.ItemAtt2 = edit(QStringLiteral("ItemAtt2"));
+    e.Dep = filter.Combo(QStringLiteral("cmb%1Dep").arg(prefix).toLatin1().constData(), QStringLiteral("Dep"));
+    for (int n = 0; n < 3; ++n)
+        e.ItemAttValue[size_t(n)] = edit(QStringLiteral("ItemAttValue%1").arg(n + 1));
+}
+
+TStocktakeItemFilter ReadItemFilters(const TItemFilterEdits &e)
+{
+    TStocktakeItemFilter f;
+    f.CustomerID = e.Customer->currentIndex() <= 0 ? QString() : KeyOf(e.Customer);
+    f.DepartmentNo = KeyOf(e.Dep);
+    f.ItemAtt1 = e.ItemAtt1->text();
+    f.ItemAtt2 = e.ItemAtt2->text();
+    f.StyleNo = e.Style->text();
+    f.Colour = e.Colour->text();
+    f.Size = e.Size->text();
+    f.SKU = e.SKU->text();
+    for (size_t n = 0; n < 3; ++n)
+        f.ItemAttValue[n] = e.ItemAttValue[n]->text();
+    return f;
+}
+
+// A search tab: the filters with the options, methods and buttons beside them, the
+// results below.
+void LayOutSearchTab(QWidget *tab, QWidget *filterPanel, std::initializer_list<QWidget *> side, TDBGrid *grid)
+{
+    auto *top = new QHBoxLayout;
+    top->addWidget(filterPanel, 1);
+    auto *column = new QVBoxLayout;
+    for (QWidget *w : side)
+        column->addWidget(w);
+    column->addStretch();
+    top->addLayout(column);
+    auto *layout = new QVBoxLayout(tab);
+    layout->addLayout(top);
+    layout->addWidget(grid, 1);
+}
+
+// The results grid's pop-up with its one "Add to stock take" item.
+QAction *AddToStocktakeItem(TDBGrid *grid, const char *popupName, const char *itemName, QWidget *owner)
+{
+    QAction *item = MakeGridPopup(grid, popupName, owner)->addAction(QStringLiteral("Add to stock take"));
+    item->setObjectName(QLatin1String(itemName));
+    return item;
+}
+
+// The Show and add buttons of a search tab side by side.
+QWidget *ButtonPair(QWidget *owner, QPushButton *&show, QPushButton *&add, const char *showName, const char *addName,
+                    const QString &addCaption)
+{
+    auto *row = new QWidget(owner);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    show = Button(row, showName, QStringLiteral("Show"));
+    add = Button(row, addName, addCaption);
+    layout->addWidget(show);
+    layout->addWidget(add);
+    return row;
+}
+
 } // namespace stocktake_screen_detail
 
 namespace ssd = stocktake_screen_detail;
@@ -119,17 +192,7 @@ QWidget *TfrmStocktake::BuildBinTab()
     FBuilding = filter.Combo("cmbBuilding", QStringLiteral("Building"));
     FArea = filter.Combo("cmbArea", QStringLiteral("Area"));
     FClient = filter.Combo("cmbClient", QStringLiteral("Client"));
-    FCustomer = filter.Combo("cmbCustomer", QStringLiteral("Customer"));
-    FStyle = filter.Edit(QStringLiteral("edtStyle"), QStringLiteral("Style"));
-    FSize = filter.Edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
-    FColour = filter.Edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
-    FSKU = filter.Edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
-    FItemAtt1 = filter.Edit(QStringLiteral("edtItemAtt1"), QStringLiteral("ItemAtt1"));
-    FItemAtt2 = filter.Edit(QStringLiteral("edtItemAtt2"), QStringLiteral("ItemAtt2"));
-    FDep = filter.Combo("cmbDep", QStringLiteral("Dep"));
-    for (int n = 0; n < 3; ++n)
-        FItemAttValue[size_t(n)] = filter.Edit(QStringLiteral("edtItemAttValue%1").arg(n + 1),
-                                               QStringLiteral("ItemAttValue%1").arg(n + 1));
+    ssd::PlaceItemFilters(filter, QString(), FBinItem);
     FBinNos = new QPlainTextEdit(filterPanel);
     FBinNos->setObjectName(QStringLiteral("memBins"));
     FBinNos->setMaximumHeight(60);
@@ -187,8 +250,9 @@ QWidget *TfrmStocktake::BuildBinTab()
     historyLayout->addWidget(FTranTo, 1, 4);
 
     QGroupBox *methods = ssd::MethodGroup(tab, "rgBinMethod", QStringLiteral("rbBinMethod"), FBinMethods, 2);
-    auto *show = ssd::Button(tab, "btnShowBins", QStringLiteral("Show"));
-    auto *add = ssd::Button(tab, "btnAddBinToStocktake", QStringLiteral("Add bin to stocktake"));
+    QPushButton *show = nullptr, *add = nullptr;
+    QWidget *buttons = ssd::ButtonPair(tab, show, add, "btnShowBins", "btnAddBinToStocktake",
+                                       QStringLiteral("Add bin to stocktake"));
 
     const TDataGrid bins = MakeDataGrid(this, &dmMain->dbMain(), "qryBins", "grdBins",
                                         {{"BUILDINGDESC", "Building", 110}, {"AREADESC", "Area", 110},
@@ -196,33 +260,16 @@ QWidget *TfrmStocktake::BuildBinTab()
                                          {"LASTCOUNT", "Last Count", 110}, {"COUNTED", "Counted", 60}});
     FBins = bins.Query;
     FBinGrid = bins.Grid;
-    FBinGrid->setParent(tab);
     FBinGrid->SetMultiSelect(true);
-    QMenu *popup = MakeGridPopup(FBinGrid, "ppBins", this);
-    QAction *addItem = popup->addAction(QStringLiteral("Add to stock take"));
-    addItem->setObjectName(QStringLiteral("mnuAddBinToStocktake"));
-
-    auto *top = new QHBoxLayout;
-    top->addWidget(filterPanel, 1);
-    auto *side = new QVBoxLayout;
-    side->addWidget(history);
-    side->addWidget(methods);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(show);
-    buttons->addWidget(add);
-    side->addLayout(buttons);
-    side->addStretch();
-    top->addLayout(side);
-    auto *layout = new QVBoxLayout(tab);
-    layout->addLayout(top);
-    layout->addWidget(FBinGrid, 1);
+    QAction *addItem = ssd::AddToStocktakeItem(FBinGrid, "ppBins", "mnuAddBinToStocktake", this);
+    ssd::LayOutSearchTab(tab, filterPanel, {history, methods, buttons}, FBinGrid);
 
     connect(FBuilding, &TJHComboBox::changed, this,
             [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FArea, FBuilding, false, true); }); });
     connect(FClient, &TJHComboBox::changed, this, [this] {
         ShowErrorsOf([this] {
-            gCore->FillCustomersOfClient(FCustomer, FClient->currentIndex() == 0 ? kAllText : FClient->currentText(),
-                                         true);
+            gCore->FillCustomersOfClient(FBinItem.Customer,
+                                         FClient->currentIndex() == 0 ? kAllText : FClient->currentText(), true);
         });
     });
     connect(FTranRange, &QComboBox::activated, this, [this] { ShowErrorsOf([this] { TranRangeChange(); }); });
@@ -243,18 +290,8 @@ QWidget *TfrmStocktake::BuildHUTab()
     filterPanel->setObjectName(QStringLiteral("pnlHUFilter"));
     TFilterPanelLayout filter(filterPanel, 4);
     FHUClient = filter.Combo("cmbHUClient", QStringLiteral("Client"));
-    FHUCustomer = filter.Combo("cmbHUCustomer", QStringLiteral("Customer"));
-    FHUDep = filter.Combo("cmbHUDep", QStringLiteral("Dep"));
     FHUNo = filter.Edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
-    FHUItemAtt1 = filter.Edit(QStringLiteral("edtHUItemAtt1"), QStringLiteral("ItemAtt1"));
-    FHUItemAtt2 = filter.Edit(QStringLiteral("edtHUItemAtt2"), QStringLiteral("ItemAtt2"));
-    FHUStyle = filter.Edit(QStringLiteral("edtHUStyle"), QStringLiteral("Style"));
-    FHUSize = filter.Edit(QStringLiteral("edtHUSize"), QStringLiteral("Size"));
-    FHUColour = filter.Edit(QStringLiteral("edtHUColour"), QStringLiteral("Colour"));
-    FHUSKU = filter.Edit(QStringLiteral("edtHUSKU"), QStringLiteral("SKU"));
-    for (int n = 0; n < 3; ++n)
-        FHUItemAttValue[size_t(n)] = filter.Edit(QStringLiteral("edtHUItemAttValue%1").arg(n + 1),
-                                                 QStringLiteral("ItemAttValue%1").arg(n + 1));
+    ssd::PlaceItemFilters(filter, QStringLiteral("HU"), FHUItem);
 
     auto *movements = new QGroupBox(tab);
     movements->setObjectName(QStringLiteral("grpHUMovements"));
@@ -275,8 +312,9 @@ QWidget *TfrmStocktake::BuildHUTab()
     movementLayout->addWidget(FHURange);
 
     QGroupBox *methods = ssd::MethodGroup(tab, "rgHUMethod", QStringLiteral("rbHUMethod"), FHUMethods, 2);
-    auto *show = ssd::Button(tab, "btnShowHUs", QStringLiteral("Show"));
-    auto *add = ssd::Button(tab, "btnAddHUToStocktake", QStringLiteral("Add HU to stocktake"));
+    QPushButton *show = nullptr, *add = nullptr;
+    QWidget *buttons =
+        ssd::ButtonPair(tab, show, add, "btnShowHUs", "btnAddHUToStocktake", QStringLiteral("Add HU to stocktake"));
 
     const TDataGrid hus = MakeDataGrid(this, &dmMain->dbMain(), "qryHUs", "grdHUs",
                                        {{"HUNO", "HU", 90}, {"BUILDINGDESC", "Building", 110},
@@ -284,29 +322,12 @@ QWidget *TfrmStocktake::BuildHUTab()
                                         {"LASTCOUNT", "Last Count", 110}, {"COUNTED", "Counted", 60}});
     FHUs = hus.Query;
     FHUGrid = hus.Grid;
-    FHUGrid->setParent(tab);
     FHUGrid->SetMultiSelect(true);
-    QMenu *popup = MakeGridPopup(FHUGrid, "ppHUs", this);
-    QAction *addItem = popup->addAction(QStringLiteral("Add to stock take"));
-    addItem->setObjectName(QStringLiteral("mnuAddHUToStocktake"));
-
-    auto *top = new QHBoxLayout;
-    top->addWidget(filterPanel, 1);
-    auto *side = new QVBoxLayout;
-    side->addWidget(movements);
-    side->addWidget(methods);
-    auto *buttons = new QHBoxLayout;
-    buttons->addWidget(show);
-    buttons->addWidget(add);
-    side->addLayout(buttons);
-    side->addStretch();
-    top->addLayout(side);
-    auto *layout = new QVBoxLayout(tab);
-    layout->addLayout(top);
-    layout->addWidget(FHUGrid, 1);
+    QAction *addItem = ssd::AddToStocktakeItem(FHUGrid, "ppHUs", "mnuAddHUToStocktake", this);
+    ssd::LayOutSearchTab(tab, filterPanel, {movements, methods, buttons}, FHUGrid);
 
     connect(FHUClient, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FHUCustomer, FHUClient->currentText(), true); });
+        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FHUItem.Customer, FHUClient->currentText(), true); });
     });
     connect(FHURange, &QComboBox::currentIndexChanged, this, [this] { HURangeChange(); });
     connect(show, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowStocktakeHUs(); }); });
@@ -325,20 +346,20 @@ void TfrmStocktake::FormShow()
         gCore->FillUserClients(FClient, true);
         if (FClient->count() > 0)
             FClient->setItemText(0, AllEmptyBinsText);
-        gCore->FillDepartments(FDep, true, false);
+        gCore->FillDepartments(FBinItem.Dep, true, false);
         if (FArea->count() == 0)
             gCore->FillAreasOfBuildingCombo(FArea, FBuilding, false, true);
-        if (FCustomer->count() == 0)
-            gCore->FillCustomersOfClient(FCustomer, kAllText, true);
+        if (FBinItem.Customer->count() == 0)
+            gCore->FillCustomersOfClient(FBinItem.Customer, kAllText, true);
         FTranFilter->setCurrentIndex(0);
         TranFilterChange();
 
         FHURange->setCurrentIndex(0);
         HURangeChange();
         gCore->FillUserClients(FHUClient, true);
-        if (FHUCustomer->count() == 0)
-            gCore->FillCustomersOfClient(FHUCustomer, kAllText, true);
-        gCore->FillDepartments(FHUDep, true, false);
+        if (FHUItem.Customer->count() == 0)
+            gCore->FillCustomersOfClient(FHUItem.Customer, kAllText, true);
+        gCore->FillDepartments(FHUItem.Dep, true, false);
         FHUMovement[0]->setChecked(true);
         HUMovementChange();
     });
@@ -415,16 +436,7 @@ TStocktakeBinFilter TfrmStocktake::BinFilter()
     f.BinNos = FBinNos->toPlainText().split(u'\n', Qt::SkipEmptyParts);
     f.AllClients = FClient->currentIndex() <= 0;
     f.ClientID = f.AllClients ? QString() : FClient->Actual();
-    f.CustomerID = FCustomer->currentIndex() <= 0 ? QString() : ssd::KeyOf(FCustomer);
-    f.DepartmentNo = ssd::KeyOf(FDep);
-    f.ItemAtt1 = FItemAtt1->text();
-    f.ItemAtt2 = FItemAtt2->text();
-    f.StyleNo = FStyle->text();
-    f.Colour = FColour->text();
-    f.Size = FSize->text();
-    f.SKU = FSKU->text();
-    for (size_t n = 0; n < 3; ++n)
-        f.ItemAttValue[n] = FItemAttValue[n]->text();
+    f.Item = ssd::ReadItemFilters(FBinItem);
     f.TransactionFilter = qMax(0, FTranFilter->currentIndex());
     f.From = FTranFrom->date();
     f.To = FTranTo->date();
@@ -458,34 +470,52 @@ void TfrmStocktake::ShowStocktakeBins()
     RunSQL(*FBins, s.SQL, s.Params);
 }
 
+void TfrmStocktake::RunSuspended(TPgQuery &list, const QString &progress, const std::function<void()> &work)
+{
+    TStocktakeSplash splash(progress);
+    list.DisableControls();
+    SaveRecordPosition(list, 1);
+    try {
+        work();
+    } catch (...) {
+        list.EnableControls();
+        throw;
+    }
+    RestoreRecordPosition(list, 1);
+    list.EnableControls();
+}
+
+void TfrmStocktake::AddSelected(TDBGrid *grid, const TMethodRadios &radios, bool hus)
+{
+    const QList<TStocktakeRow> rows = SelectedRows(grid);
+    const QString what = hus ? QStringLiteral("HU(s)") : QStringLiteral("bin(s)");
+    if (rows.isEmpty()) {
+        ShowInformation(QStringLiteral("Select one or more ") + what + QStringLiteral(" first."));
+        return;
+    }
+    if (!Confirm(QStringLiteral("Add selected ") + what + QStringLiteral(" to Stocktake?")))
+        return;
+    STMethodChange(radios);
+    const int method = FMethodID;
+    TCStocktake stocktake(*gCore, *FWork);
+    RunSuspended(*grid->DataSet(), QStringLiteral("Adding ") + what + QStringLiteral(" to stocktake. This may take a while..."),
+                 [&] {
+                     RunStocktakeRows(
+                         *FWork, rows, [hus](const TStocktakeRow &r) { return hus ? r.HUNo : r.BinNo; },
+                         hus ? QStringLiteral(". Continue with rest of the HUs?")
+                             : QStringLiteral(". Continue with rest of the bins?"),
+                         [&](const TStocktakeRow &r) {
+                             if (hus)
+                                 stocktake.AddHU(r.HUID, r.HUNo, r.BinID, method);
+                             else
+                                 stocktake.AddBin(r.BinID, method);
+                         });
+                 });
+}
+
 void TfrmStocktake::btnAddBinToStocktakeClicked()
 {
-    const QList<TStocktakeRow> rows = SelectedRows(FBinGrid);
-    if (rows.isEmpty()) {
-        ShowInformation(QStringLiteral("Select one or more bin(s) first."));
-        return;
-    }
-    if (!Confirm(QStringLiteral("Add selected bin(s) to Stocktake?")))
-        return;
-    STMethodChange(FBinMethods);
-    const int method = FMethodID;
-    {
-        TStocktakeSplash splash(QStringLiteral("Adding bin(s) to stocktake. This may take a while..."));
-        FBins->DisableControls();
-        SaveRecordPosition(*FBins, 1);
-        TCStocktake stocktake(*gCore, *FWork);
-        try {
-            RunStocktakeRows(
-                *FWork, rows, [](const TStocktakeRow &r) { return r.BinNo; },
-                QStringLiteral(". Continue with rest of the bins?"),
-                [&](const TStocktakeRow &r) { stocktake.AddBin(r.BinID, method); });
-        } catch (...) {
-            FBins->EnableControls();
-            throw;
-        }
-        RestoreRecordPosition(*FBins, 1);
-        FBins->EnableControls();
-    }
+    AddSelected(FBinGrid, FBinMethods, false);
     ShowStocktakeBins();
 }
 
@@ -512,16 +542,7 @@ TStocktakeHUFilter TfrmStocktake::HUFilter()
 {
     TStocktakeHUFilter f;
     f.ClientID = ssd::KeyOf(FHUClient);
-    f.CustomerID = FHUCustomer->currentText() == kAllText ? QString() : ssd::KeyOf(FHUCustomer);
-    f.DepartmentNo = ssd::KeyOf(FHUDep);
-    f.ItemAtt1 = FHUItemAtt1->text();
-    f.ItemAtt2 = FHUItemAtt2->text();
-    f.StyleNo = FHUStyle->text();
-    f.Colour = FHUColour->text();
-    f.Size = FHUSize->text();
-    f.SKU = FHUSKU->text();
-    for (size_t n = 0; n < 3; ++n)
-        f.ItemAttValue[n] = FHUItemAttValue[n]->text();
+    f.Item = ssd::ReadItemFilters(FHUItem);
     for (int n = 0; n < 4; ++n)
         if (FHUMovement[size_t(n)]->isChecked())
             f.Movements = n;
@@ -543,23 +564,7 @@ void TfrmStocktake::ShowStocktakeHUs()
 
 void TfrmStocktake::btnAddHUToStocktakeClicked()
 {
-    const QList<TStocktakeRow> rows = SelectedRows(FHUGrid);
-    if (rows.isEmpty()) {
-        ShowInformation(QStringLiteral("Select one or more HU(s) first."));
-        return;
-    }
-    if (!Confirm(QStringLiteral("Add selected HU(s) to Stocktake?")))
-        return;
-    STMethodChange(FHUMethods);
-    const int method = FMethodID;
-    {
-        TStocktakeSplash splash(QStringLiteral("Adding HU(s) to stocktake. This may take a while..."));
-        TCStocktake stocktake(*gCore, *FWork);
-        RunStocktakeRows(
-            *FWork, rows, [](const TStocktakeRow &r) { return r.HUNo; },
-            QStringLiteral(". Continue with rest of the HUs?"),
-            [&](const TStocktakeRow &r) { stocktake.AddHU(r.HUID, r.HUNo, r.BinID, method); });
-    }
+    AddSelected(FHUGrid, FHUMethods, true);
     ShowStocktakeHUs();
 }
 
@@ -814,21 +819,11 @@ void TfrmStocktake::RefreshStocktakeStatistics()
 void TfrmStocktake::RunOnProcessBins(const QString &progress, const std::function<void(const TStocktakeRow &)> &work)
 {
     const QList<TStocktakeRow> rows = SelectedRows(FProcessGrid);
-    {
-        TStocktakeSplash splash(progress);
-        FProcessBins->DisableControls();
-        SaveRecordPosition(*FProcessBins, 1);
-        try {
-            RunStocktakeRows(
-                *FWork, rows, [](const TStocktakeRow &r) { return r.BinNo; },
-                QStringLiteral(". Continue with rest of the bins?"), work);
-        } catch (...) {
-            FProcessBins->EnableControls();
-            throw;
-        }
-        RestoreRecordPosition(*FProcessBins, 1);
-        FProcessBins->EnableControls();
-    }
+    RunSuspended(*FProcessBins, progress, [&] {
+        RunStocktakeRows(
+            *FWork, rows, [](const TStocktakeRow &r) { return r.BinNo; },
+            QStringLiteral(". Continue with rest of the bins?"), work);
+    });
     ShowProcessBins();
 }
 
@@ -842,20 +837,10 @@ void TfrmStocktake::btnReleaseFromSTClicked()
     if (!Confirm(QStringLiteral("Release selected bin(s) from stocktake and apply the active snapshot?")))
         return;
     int released = 0;
-    {
-        TStocktakeSplash splash(QStringLiteral("Releasing bin(s) from stocktake..."));
-        FProcessBins->DisableControls();
-        SaveRecordPosition(*FProcessBins, 1);
-        try {
-            dmMain->UpdateActivity(QStringLiteral("Stocktake release"));
-            released = TCStocktakeRelease(*gCore, *FWork, *FWork2).ReleaseBins(rows);
-        } catch (...) {
-            FProcessBins->EnableControls();
-            throw;
-        }
-        RestoreRecordPosition(*FProcessBins, 1);
-        FProcessBins->EnableControls();
-    }
+    RunSuspended(*FProcessBins, QStringLiteral("Releasing bin(s) from stocktake..."), [&] {
+        dmMain->UpdateActivity(QStringLiteral("Stocktake release"));
+        released = TCStocktakeRelease(*gCore, *FWork, *FWork2).ReleaseBins(rows);
+    });
     ShowProcessBins();
     if (released > 0)
         ShowInformation(QStringLiteral("Bin(s) released successfully."));

@@ -26,6 +26,15 @@ class TfrmSSCompare;
 // The four counting-method radios of a tab, in method-id order.
 using TMethodRadios = std::array<QRadioButton *, 4>;
 
+// The product and item filter controls of a search tab.
+struct TItemFilterEdits
+{
+    TJHComboBox *Customer = nullptr, *Dep = nullptr;
+    QLineEdit *Style = nullptr, *Size = nullptr, *Colour = nullptr, *SKU = nullptr, *ItemAtt1 = nullptr,
+              *ItemAtt2 = nullptr;
+    std::array<QLineEdit *, 3> ItemAttValue{};
+};
+
 // "Stocktake": finds bins and HUs and puts them into a stocktake, follows the bins in
 // progress with their snapshots, releases or cancels them, and looks sessions up.
 class TfrmStocktake : public TfrmBase
@@ -118,6 +127,9 @@ private:
     void SetProcessEnabled(bool enabled);
     void LookupAfterScroll();
     void ShowLookupAdjustments(int huID);
+    // Runs work under the progress window with the list suspended and its position kept.
+    void RunSuspended(TPgQuery &list, const QString &progress, const std::function<void()> &work);
+    void AddSelected(TDBGrid *grid, const TMethodRadios &radios, bool hus);
     // Runs work over the selected rows of the bins in progress with the grid suspended.
     void RunOnProcessBins(const QString &progress, const std::function<void(const TStocktakeRow &)> &work);
     template <class Work> void WriteSnapshot(Work &&work);
@@ -127,11 +139,9 @@ private:
     QDate FHUFirstDay;
 
     // bin tab
-    TJHComboBox *FBuilding = nullptr, *FArea = nullptr, *FClient = nullptr, *FCustomer = nullptr, *FDep = nullptr;
+    TJHComboBox *FBuilding = nullptr, *FArea = nullptr, *FClient = nullptr;
     QPlainTextEdit *FBinNos = nullptr;
-    QLineEdit *FStyle = nullptr, *FSize = nullptr, *FColour = nullptr, *FSKU = nullptr, *FItemAtt1 = nullptr,
-              *FItemAtt2 = nullptr;
-    std::array<QLineEdit *, 3> FItemAttValue{};
+    TItemFilterEdits FBinItem;
     QCheckBox *FNotCounted = nullptr, *FReadyOnly = nullptr;
     QSpinBox *FNotCountedTimes = nullptr;
     QDateEdit *FNotCountedSince = nullptr;
@@ -142,10 +152,9 @@ private:
     TDBGrid *FBinGrid = nullptr;
 
     // HU tab
-    TJHComboBox *FHUClient = nullptr, *FHUCustomer = nullptr, *FHUDep = nullptr;
-    QLineEdit *FHUStyle = nullptr, *FHUSize = nullptr, *FHUColour = nullptr, *FHUSKU = nullptr,
-              *FHUItemAtt1 = nullptr, *FHUItemAtt2 = nullptr, *FHUNo = nullptr;
-    std::array<QLineEdit *, 3> FHUItemAttValue{};
+    TJHComboBox *FHUClient = nullptr;
+    QLineEdit *FHUNo = nullptr;
+    TItemFilterEdits FHUItem;
     std::array<QRadioButton *, 4> FHUMovement{};
     QComboBox *FHURange = nullptr;
     TMethodRadios FHUMethods{};

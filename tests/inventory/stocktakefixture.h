@@ -35,7 +35,11 @@ protected:
                      "delete from stockadjustments where binid in (" + bins + ");"
                      "delete from movements where tobinid in (" + bins + ");"
                      "delete from sysusers_clients where uid = 7;");
-        core->LoadUserClients();
+        {
+            // The user is left without clients, which the core warns about.
+            ScopedScriptedMessages quiet;
+            core->LoadUserClients();
+        }
         StockFixture::TearDown();
     }
 

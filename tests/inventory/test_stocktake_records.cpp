@@ -172,8 +172,9 @@ TEST_F(StocktakeRecords, BinRoutedToIsRefused)
 {
     const int b = bins(1)[0];
     const int other = hu(bins(1)[0]);
-    testdb::exec("insert into huroute (routeid, routetypeid, huid, binid) values (nextval('gen_routeid'), 100, "
-                 + num(other) + ", " + num(b) + ")");
+    testdb::exec("insert into huroute (routeid, routetypeid, huid, binid, buildingid, areaid, exphu, createuid) select "
+                 "nextval('gen_routeid'), 100, " + num(other) + ", b.binid, a.buildingid, a.areaid, 0, 0 from bins b "
+                 "join areas a on a.areaid = b.areaid where b.binid = " + num(b));
     TQueryTransaction t = StartQueryTransaction(*query, false);
     EXPECT_EQ(stockfixture::failureOf([&] { TCStocktake(*core, *query).AddBin(b, 0); }),
               QStringLiteral("Bin is the destination for active route(s)."));
@@ -248,7 +249,7 @@ TEST_F(StocktakeRecords, EmptyBinsOnlyWithoutItemFilters)
     };
     EXPECT_EQ(listed({}), (std::map<int, int>{{b[0], 5}, {b[1], 0}}));
     TStocktakeBinFilter style;
-    style.StyleNo = QStringLiteral("STKSTYLE");
+    style.Item.StyleNo = QStringLiteral("STKSTYLE");
     EXPECT_EQ(listed(style), (std::map<int, int>{{b[0], 5}}));
     TStocktakeBinFilter moved;
     moved.TransactionFilter = 1;
