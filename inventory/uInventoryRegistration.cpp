@@ -8,6 +8,7 @@
 #include "inventory/ufrmPUMaintenance.h"
 #include "inventory/ufrmStockAdjustments.h"
 #include "inventory/ufrmStockTransfer.h"
+#include "inventory/ufrmStocktake.h"
 
 void RegisterInventoryScreens(TScreenRegistry &registry)
 {
@@ -22,4 +23,6 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
 
     // The boards the outside replenishment and decanting services keep (mnuDashboards).
     registry.registerScreen(QStringLiteral("TfrmDashboards"), &TfrmBase::CreateScreen<TfrmDashboards>);
+    // The stocktake screen (mnuStocktake).
+    registry.registerScreen(QStringLiteral("TfrmStocktake"), &TfrmBase::CreateScreen<TfrmStocktake>);
 }

@@ -728,3 +728,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir dashboards.sql
 \ir daily_performance.sql
 \ir stock_age.sql
+\ir stocktake.sql

@@ -16,3 +16,4 @@
 \ir functions.sql
 \ir seeds.sql
 \ir settings.sql
+\ir stocktake.sql
