@@ -267,5 +267,5 @@ int ReorderTableColumns(TPgQuery &query, const QString &table, const QStringList
     Q_UNUSED(query);
     Q_UNUSED(table);
     Q_UNUSED(columns);
-    return 1;
+    return 0;
 }

@@ -47,5 +47,5 @@ bool DropProcedure(TPgQuery &query, const QString &function);
 // Starts a transaction when none is open; when it answers false that one stays open.
 bool DropOldProcedureVersions(TPgQuery &query, const QString &name);
 
-// Column order of a PostgreSQL table is not changed; always 1.
+// Column order of a PostgreSQL table is not changed: no column moved, always 0.
 int ReorderTableColumns(TPgQuery &query, const QString &table, const QStringList &columns);

@@ -157,7 +157,7 @@ TEST_F(SchemaProbesTest, ColumnChanges)
     EXPECT_TRUE(DropColumn(q, "probe_t", "extra"));
     EXPECT_EQ(q.SQL(), QStringLiteral("ALTER TABLE probe_t DROP extra"));
     EXPECT_FALSE(ColumnExists(q, "probe_t", "extra"));
-    EXPECT_EQ(ReorderTableColumns(q, "probe_t", {"qty", "id"}), 1);
+    EXPECT_EQ(ReorderTableColumns(q, "probe_t", {"qty", "id"}), 0);
     EXPECT_EQ(scalar("select string_agg(column_name, ',' order by ordinal_position) from "
                      "information_schema.columns where table_name = 'probe_t'"),
               "id,code,note,qty");

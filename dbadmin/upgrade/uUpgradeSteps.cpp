@@ -1,0 +1,7 @@
+#include "dbadmin/upgrade/uUpgradeSteps.h"
+
+TUpgradeStep UpgradeStepRows(int step)
+{
+    (void)step;
+    return {};
+}
