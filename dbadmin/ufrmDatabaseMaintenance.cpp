@@ -197,6 +197,10 @@ void TfrmDatabaseMaintenance::UpdateDatabase()
     upgrade.CommitPauseMs = CommitPauseMs;
     upgrade.OnLogLine = [this](const QString &text) { LogLine(text); };
     upgrade.OnShowStep = [this](const QString &text) { ShowStep(text); };
+    upgrade.OnProgress = [this](int position, int maximum) {
+        FProgress->setMaximum(maximum);
+        FProgress->setValue(position);
+    };
     if (ConfigureUpgrade)
         ConfigureUpgrade(upgrade);
     ShowErrorsOf([&] { upgrade.Run(); });

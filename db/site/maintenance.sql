@@ -81,3 +81,6 @@ CREATE TABLE IF NOT EXISTS WSLASTRECORDPROCESSED (
     RECORDNO                varchar(100) NOT NULL
 );
 SELECT setval('gen_wslastrecordprocessedid', 1) FROM gen_wslastrecordprocessedid WHERE NOT is_called;
+
+-- Despatched stock carries its order's courier reference.
+ALTER TABLE STOCKDESPATCHED ADD COLUMN IF NOT EXISTS COURIERREF varchar(30);

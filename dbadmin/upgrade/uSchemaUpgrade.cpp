@@ -1,15 +1,16 @@
 #include "dbadmin/upgrade/uSchemaUpgrade.h"
 
+#include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/db/uSchemaProbes.h"
 #include "dbadmin/upgrade/uUpgradeSteps.h"
 #include "platform/exception.h"
 
 #include <QDateTime>
-
-#include <algorithm>
 #include <QRegularExpression>
 #include <QThread>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +39,13 @@ TUpgradeChange CatalogueChange(TSchemaObjectKind kind, const QString &object, co
     c.Object = object;
     c.Memo = memo;
     c.Commit = commit;
+    return c;
+}
+
+TUpgradeChange ReplaceChange(TSchemaObjectKind kind, const QString &object, const QString &memo, bool commit)
+{
+    TUpgradeChange c = CatalogueChange(kind, object, memo, commit);
+    c.Replace = true;
     return c;
 }
 
@@ -148,6 +156,16 @@ void TCSchemaUpgrade::LoadSessionHelpers()
 {
     for (const QString &text : FCatalogue.SessionHelpers())
         RunSQL(FQuery, text);
+    FQuery.Close();
+    FHelpersLoaded = true;
+}
+
+void TCSchemaUpgrade::RunCatalogueText(const QString &text)
+{
+    if (!FHelpersLoaded && text.contains(QLatin1String("pg_temp."), Qt::CaseInsensitive))
+        LoadSessionHelpers();
+    RunSQL(FQuery, text);
+    FQuery.Close();
 }
 
 bool TCSchemaUpgrade::Exists(const TSchemaObject &o)
@@ -234,8 +252,7 @@ bool TCSchemaUpgrade::CreateObject(const TSchemaObject &o, const QString &memo, 
             && HasRows(FQuery, QStringLiteral("select 1 from %1 limit 1").arg(o.Table), {}))
             text.remove(notNull);
     }
-    RunSQL(FQuery, text);
-    FQuery.Close();
+    RunCatalogueText(text);
     CommitAndRestart(true);
     if (!memo.isEmpty())
         LogLine(memo);
@@ -253,12 +270,30 @@ bool TCSchemaUpgrade::CreateFromCatalogue(TSchemaObjectKind kind, const QString 
     return CreateObject(*o, memo, busy);
 }
 
+void TCSchemaUpgrade::ReplaceFromCatalogue(TSchemaObjectKind kind, const QString &name)
+{
+    const TSchemaObject *o = FCatalogue.Find(kind, name);
+    if (!o)
+        throw Exception(QStringLiteral("The schema files create no %1").arg(name));
+    for (const QString &f : o->Functions)
+        if (const TSchemaObject *fn = FCatalogue.Find(Kind::Function, f))
+            RunCatalogueText(fn->Text);
+    RunCatalogueText(o->Text);
+}
+
+int TCSchemaUpgrade::UserID() const
+{
+    return FCore.User().FUID;
+}
+
 void TCSchemaUpgrade::RunChange(const TUpgradeChange &change)
 {
-    if (change.FromCatalogue) {
+    if (change.FromCatalogue && !FCatalogue.Find(change.Kind, change.Object))
+        return;
+    if (change.FromCatalogue && change.Replace) {
+        ReplaceFromCatalogue(change.Kind, change.Object);
+    } else if (change.FromCatalogue) {
         const TSchemaObject *o = FCatalogue.Find(change.Kind, change.Object);
-        if (!o)
-            throw Exception(QStringLiteral("The schema files create no %1").arg(change.Object));
         if (!Exists(*o)) {
             QSet<QString> busy;
             CreateObject(*o, QString(), busy);
@@ -282,11 +317,11 @@ void TCSchemaUpgrade::RunStep(const TUpgradeStep &step)
     for (const TUpgradeRow &row : step.Rows) {
         if (!row.Table.isEmpty() && !TableExists(FQuery, row.Table))
             continue;
-        // A row for an object the schema files do not make yet waits for the subsystem
-        // that brings it.
-        const bool known = std::all_of(row.Changes.begin(), row.Changes.end(), [this](const TUpgradeChange &c) {
-            return !c.FromCatalogue || FCatalogue.Find(c.Kind, c.Object);
-        });
+        // A row whose object the schema files do not make yet waits for the subsystem that
+        // brings it; a further object of the row that they lack is left out.
+        const auto first = std::find_if(row.Changes.begin(), row.Changes.end(),
+                                        [](const TUpgradeChange &c) { return c.FromCatalogue; });
+        const bool known = first == row.Changes.end() || FCatalogue.Find(first->Kind, first->Object);
         if (!known || (row.Needed && !row.Needed(*this)))
             continue;
         for (const TUpgradeChange &change : row.Changes)

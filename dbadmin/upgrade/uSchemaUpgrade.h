@@ -21,6 +21,9 @@ struct TUpgradeChange {
     TSchemaObjectKind Kind = TSchemaObjectKind::Table;
     QString Object; // catalogue name; "TABLE.COLUMN" for a column
     std::function<void(TCSchemaUpgrade &)> Code;
+    // A catalogue object run again even when it exists, with the functions it calls
+    // (a trigger that the row re-creates).
+    bool Replace = false;
     bool Commit = true;
     QString Memo;
 };
@@ -40,6 +43,7 @@ struct TUpgradeStep {
 // Row builders for the common shapes; memo texts are given whole ("SITES table created").
 TUpgradeChange CatalogueChange(TSchemaObjectKind kind, const QString &object, const QString &memo,
                                bool commit = true);
+TUpgradeChange ReplaceChange(TSchemaObjectKind kind, const QString &object, const QString &memo, bool commit = true);
 TUpgradeChange SqlChange(const QString &sql, const QString &memo = {}, bool commit = true);
 TUpgradeChange CodeChange(std::function<void(TCSchemaUpgrade &)> code, const QString &memo = {}, bool commit = true);
 // Table absent: create it from the catalogue.
@@ -61,6 +65,8 @@ public:
 
     std::function<void(const QString &)> OnLogLine;
     std::function<void(const QString &)> OnShowStep;
+    // The progress of a part that counts rows (position, maximum).
+    std::function<void(int, int)> OnProgress;
     // The pause after each commit, so the server is not flooded by a long run.
     int CommitPauseMs = 100;
 
@@ -84,6 +90,10 @@ public:
     // The catalogue object, after what it needs that is missing; memo as given. False
     // when it exists already.
     bool CreateFromCatalogue(TSchemaObjectKind kind, const QString &name, const QString &memo);
+    // Runs the object's text (and those of the functions it calls) whether or not it exists.
+    void ReplaceFromCatalogue(TSchemaObjectKind kind, const QString &name);
+    // The user the run works for (seed rows' CREATEUID).
+    int UserID() const;
     // Whether the server has the object.
     bool Exists(const TSchemaObject &object);
 
@@ -110,9 +120,13 @@ private:
     void RunChange(const TUpgradeChange &change);
     QString TargetMemo(const TSchemaObject &object) const;
 
+    // Runs a catalogue text, with the session helpers it calls loaded first.
+    void RunCatalogueText(const QString &text);
+
     TCore &FCore;
     TPgQuery &FQuery;
     const TSchemaCatalogue &FCatalogue;
+    bool FHelpersLoaded = false;
 };
 
 // The tables and column lists of the column-order check.

@@ -1,7 +1,11 @@
 #include "dbadmin/upgrade/uUpgradeSteps.h"
 
+#include "dbadmin/upgrade/uUpgradeStep1.h"
+
 TUpgradeStep UpgradeStepRows(int step)
 {
-    (void)step;
-    return {};
+    TUpgradeStep s;
+    if (step == 1)
+        s.Rows = UpgradeStep1FirstHalf() + UpgradeStep1SecondHalf();
+    return s;
 }
