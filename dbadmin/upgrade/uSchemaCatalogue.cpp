@@ -1,5 +1,6 @@
 #include "dbadmin/upgrade/uSchemaCatalogue.h"
 
+#include "core/db/uSqlScript.h"
 #include "dbadmin/upgrade/uEmbeddedSchema.h"
 #include "platform/exception.h"
 
@@ -123,72 +124,9 @@ QString SchemaObjectKey(TSchemaObjectKind kind, const QString &name)
     return QString::number(int(kind)) + QLatin1Char(':') + name.trimmed().toUpper();
 }
 
-QStringList TSchemaCatalogue::SplitStatements(const QString &script)
+QString SchemaObjectKey(const TSchemaObject &o)
 {
-    QStringList out;
-    QString current;
-    QChar quote;
-    QString dollarTag;
-    const auto flush = [&] {
-        if (!current.trimmed().isEmpty())
-            out << current.trimmed();
-        current.clear();
-    };
-    for (qsizetype i = 0; i < script.size(); ++i) {
-        const QChar c = script[i];
-        if (!dollarTag.isEmpty()) {
-            if (script.mid(i, dollarTag.size()) == dollarTag) {
-                current += dollarTag;
-                i += dollarTag.size() - 1;
-                dollarTag.clear();
-            } else {
-                current += c;
-            }
-            continue;
-        }
-        if (!quote.isNull()) {
-            current += c;
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        const QChar next = i + 1 < script.size() ? script[i + 1] : QChar();
-        if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            const qsizetype end = script.indexOf(QLatin1Char('\n'), i);
-            i = end < 0 ? script.size() : end - 1;
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            const qsizetype end = script.indexOf(QLatin1String("*/"), i + 2);
-            i = end < 0 ? script.size() : end + 1;
-            current += QLatin1Char(' ');
-        } else if (c == QLatin1Char('\\') && current.trimmed().isEmpty()) {
-            const qsizetype end = script.indexOf(QLatin1Char('\n'), i);
-            current = script.mid(i, end < 0 ? -1 : end - i);
-            flush();
-            i = end < 0 ? script.size() : end;
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-            current += c;
-        } else if (c == QLatin1Char('$')) {
-            const qsizetype end = script.indexOf(QLatin1Char('$'), i + 1);
-            const QString tag = end > i ? script.mid(i, end - i + 1) : QString();
-            bool plain = !tag.isEmpty() && !(tag.size() > 2 && tag[1].isDigit());
-            for (qsizetype k = 1; plain && k + 1 < tag.size(); ++k)
-                plain = tag[k].isLetterOrNumber() || tag[k] == QLatin1Char('_');
-            if (plain) {
-                dollarTag = tag;
-                current += tag;
-                i = end;
-            } else {
-                current += c;
-            }
-        } else if (c == QLatin1Char(';')) {
-            flush();
-        } else {
-            current += c;
-        }
-    }
-    flush();
-    return out;
+    return SchemaObjectKey(o.Kind, o.Kind == Kind::Column ? o.Table + QLatin1Char('.') + o.Name : o.Name);
 }
 
 const TSchemaCatalogue &TSchemaCatalogue::Target()
@@ -219,7 +157,7 @@ void TSchemaCatalogue::ReadFile(const QHash<QString, QString> &files, const QStr
     FFiles << path;
     const QString dir = QFileInfo(path).path();
     static const QRegularExpression include = Re(R"(^\\(ir|include_relative|i|include)\s+(\S+))");
-    for (const QString &statement : SplitStatements(*it)) {
+    for (const QString &statement : SplitSqlScript(*it)) {
         if (statement.startsWith(QLatin1Char('\\'))) {
             const auto m = include.match(statement);
             if (m.hasMatch()) {
@@ -237,8 +175,7 @@ void TSchemaCatalogue::ReadFile(const QHash<QString, QString> &files, const QStr
 void TSchemaCatalogue::Add(TSchemaObject object)
 {
     object.Order = int(FObjects.size());
-    const QString key = SchemaObjectKey(object.Kind, object.Kind == Kind::Column ? object.Table + QLatin1Char('.') + object.Name
-                                                                                : object.Name);
+    const QString key = SchemaObjectKey(object);
     if (FIndex.contains(key))
         return; // the first text of a name creates it; later ones change what exists
     FIndex.insert(key, int(FObjects.size()));

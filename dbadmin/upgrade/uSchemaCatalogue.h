@@ -48,10 +48,6 @@ public:
     // The files read, in the order install.sql runs them.
     const QStringList &Files() const { return FFiles; }
 
-    // The statements of a psql script, comments dropped; psql's own commands (lines
-    // starting with a backslash) come out as single statements of their own.
-    static QStringList SplitStatements(const QString &script);
-
 private:
     void ReadFile(const QHash<QString, QString> &files, const QString &path, int depth);
     void AddStatement(const QString &file, const QString &text);
@@ -64,3 +60,5 @@ private:
 };
 
 QString SchemaObjectKey(TSchemaObjectKind kind, const QString &name);
+// The key of the object itself (a column's name is "TABLE.COLUMN").
+QString SchemaObjectKey(const TSchemaObject &object);

@@ -13,23 +13,15 @@
 #include <algorithm>
 
 namespace {
-
 using Kind = TSchemaObjectKind;
+} // namespace
 
-QString Key(const TSchemaObject &o)
+bool StatementHasRows(TPgQuery &query, const QString &sql)
 {
-    return SchemaObjectKey(o.Kind, o.Kind == Kind::Column ? o.Table + QLatin1Char('.') + o.Name : o.Name);
-}
-
-bool HasRows(TPgQuery &query, const QString &sql, const TSqlParams &params)
-{
-    RunSQL(query, sql, params);
-    const bool rows = query.Active() && !query.IsEmpty();
+    const bool rows = CountQueryRows(query, sql) > 0;
     query.Close();
     return rows;
 }
-
-} // namespace
 
 TUpgradeChange CatalogueChange(TSchemaObjectKind kind, const QString &object, const QString &memo, bool commit)
 {
@@ -172,8 +164,8 @@ bool TCSchemaUpgrade::Exists(const TSchemaObject &o)
 {
     switch (o.Kind) {
     case Kind::Extension:
-        return HasRows(FQuery, QStringLiteral("select 1 from pg_extension where extname = lower(:N)"),
-                       {{QStringLiteral("N"), o.Name}});
+        return StatementHasRows(FQuery, QStringLiteral("select 1 from pg_extension where extname = ")
+                                   + TPgConnection::QuoteLiteral(o.Name.toLower()));
     case Kind::Sequence:
         return SequenceExists(FQuery, o.Name);
     case Kind::Table:
@@ -223,7 +215,7 @@ QString TCSchemaUpgrade::TargetMemo(const TSchemaObject &o) const
 
 bool TCSchemaUpgrade::CreateObject(const TSchemaObject &o, const QString &memo, QSet<QString> &busy)
 {
-    const QString key = Key(o);
+    const QString key = SchemaObjectKey(o);
     if (busy.contains(key))
         return false;
     busy.insert(key);
@@ -249,7 +241,7 @@ bool TCSchemaUpgrade::CreateObject(const TSchemaObject &o, const QString &memo, 
         static const QRegularExpression hasDefault(QStringLiteral("\\bDEFAULT\\b"),
                                                    QRegularExpression::CaseInsensitiveOption);
         if (notNull.match(text).hasMatch() && !hasDefault.match(text).hasMatch()
-            && HasRows(FQuery, QStringLiteral("select 1 from %1 limit 1").arg(o.Table), {}))
+            && StatementHasRows(FQuery, QStringLiteral("select 1 from %1 limit 1").arg(o.Table)))
             text.remove(notNull);
     }
     RunCatalogueText(text);
@@ -330,14 +322,45 @@ void TCSchemaUpgrade::RunStep(const TUpgradeStep &step)
     CommitAndRestart(false);
 }
 
+QSet<QString> TCSchemaUpgrade::ExistingObjects()
+{
+    // What the probes would find, read in one query per kind instead of one per object.
+    const QString ns = QStringLiteral("n.nspname = current_schema()");
+    const std::pair<Kind, QString> lists[] = {
+        {Kind::Table, QStringLiteral("select table_name from information_schema.tables where table_schema = current_schema()")},
+        {Kind::View, QStringLiteral("select table_name from information_schema.tables where table_schema = current_schema()")},
+        {Kind::Column, QStringLiteral("select table_name || '.' || column_name from information_schema.columns "
+                                      "where table_schema = current_schema()")},
+        {Kind::Sequence, QStringLiteral("select c.relname from pg_sequence s join pg_class c on c.oid = s.seqrelid "
+                                        "join pg_namespace n on n.oid = c.relnamespace where ") + ns},
+        {Kind::Index, QStringLiteral("select indexname from pg_indexes where schemaname = current_schema()")},
+        {Kind::Constraint, QStringLiteral("select c.conname from pg_constraint c join pg_namespace n on "
+                                          "n.oid = c.connamespace where ") + ns},
+        {Kind::Function, QStringLiteral("select p.proname from pg_proc p join pg_namespace n on n.oid = p.pronamespace where ") + ns},
+        {Kind::Trigger, QStringLiteral("select t.tgname from pg_trigger t join pg_class c on c.oid = t.tgrelid "
+                                       "join pg_namespace n on n.oid = c.relnamespace where ") + ns},
+        {Kind::Extension, QStringLiteral("select extname from pg_extension")},
+    };
+    QSet<QString> keys;
+    for (const auto &[kind, sql] : lists) {
+        RunSQL(FQuery, sql);
+        for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
+            keys.insert(SchemaObjectKey(kind, FQuery.Fields(0).AsString()));
+        FQuery.Close();
+    }
+    return keys;
+}
+
 void TCSchemaUpgrade::RunTargetPass()
 {
     ShowStep(QStringLiteral("Validating database structure..."));
     CommitAndRestart(true);
+    const QSet<QString> existing = ExistingObjects();
     QSet<QString> created; // tables made here, whose own columns and keys came with them
     for (const TSchemaObject &o : FCatalogue.Objects()) {
-        if (o.WithTable && created.contains(o.Table))
+        if (existing.contains(SchemaObjectKey(o)) || (o.WithTable && created.contains(o.Table)))
             continue;
+        // Something made since the list was read (with a table, or as what another needed).
         if (Exists(o))
             continue;
         if (!o.Table.isEmpty() && o.Kind != Kind::Table && !TableExists(FQuery, o.Table))

@@ -117,6 +117,8 @@ public:
 
 private:
     bool CreateObject(const TSchemaObject &object, const QString &memo, QSet<QString> &busy);
+    // The keys (SchemaObjectKey) of every object the server has in the schema.
+    QSet<QString> ExistingObjects();
     void RunChange(const TUpgradeChange &change);
     QString TargetMemo(const TSchemaObject &object) const;
 
@@ -128,6 +130,9 @@ private:
     const TSchemaCatalogue &FCatalogue;
     bool FHelpersLoaded = false;
 };
+
+// Whether the statement returns a row; the query is left closed.
+bool StatementHasRows(TPgQuery &query, const QString &sql);
 
 // The tables and column lists of the column-order check.
 const QList<std::pair<QString, QStringList>> &FieldOrderLists();

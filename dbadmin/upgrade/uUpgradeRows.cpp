@@ -7,20 +7,17 @@
 
 namespace {
 
-bool Found(TPgQuery &query, const QString &sql)
-{
-    RunSQL(query, sql);
-    const bool rows = query.Active() && !query.IsEmpty();
-    query.Close();
-    return rows;
-}
-
 QString Lit(const QString &text)
 {
     return text.isNull() ? QStringLiteral("NULL") : TPgConnection::QuoteLiteral(text);
 }
 
 } // namespace
+
+QString FieldMemo(const QString &table, const QString &column, const QString &text)
+{
+    return table + QLatin1Char('.') + column + text;
+}
 
 TUpgradeProbe ColumnAbsent(const QString &table, const QString &column)
 {
@@ -69,12 +66,12 @@ TUpgradeProbe FunctionAbsent(const QString &function)
 
 TUpgradeProbe NoRow(const QString &sql)
 {
-    return [=](TCSchemaUpgrade &u) { return !Found(u.Query(), sql); };
+    return [=](TCSchemaUpgrade &u) { return !StatementHasRows(u.Query(), sql); };
 }
 
 TUpgradeProbe SomeRow(const QString &sql)
 {
-    return [=](TCSchemaUpgrade &u) { return Found(u.Query(), sql); };
+    return [=](TCSchemaUpgrade &u) { return StatementHasRows(u.Query(), sql); };
 }
 
 TUpgradeProbe LengthIsNot(const QString &table, const QString &column, int length)
@@ -130,15 +127,14 @@ TUpgradeChange NotNull(const QString &table, const QString &column, bool commit)
 
 TUpgradeRow AddColumnSimple(const QString &table, const QString &column, const QString &type, const QString &suffix)
 {
-    return Row(table, ColumnAbsent(table, column),
-               {AddColumnChange(table, column, type, table + QLatin1Char('.') + column + suffix)});
+    return Row(table, ColumnAbsent(table, column), {AddColumnChange(table, column, type, FieldMemo(table, column, suffix))});
 }
 
 TUpgradeRow ResizeRow(const QString &table, const QString &column, int length, const QString &memo)
 {
     return Row(table, LengthIsNot(table, column, length),
                {SqlChange(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE VARCHAR(%3)").arg(table, column).arg(length),
-                          memo.isEmpty() ? table + QLatin1Char('.') + column + QStringLiteral(" field resized") : memo)});
+                          memo.isEmpty() ? FieldMemo(table, column, QStringLiteral(" field resized")) : memo)});
 }
 
 TUpgradeRow IndexRow(const QString &table, const QString &index, const QString &memo)

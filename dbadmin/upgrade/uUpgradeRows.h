@@ -10,6 +10,13 @@
 
 using TUpgradeProbe = std::function<bool(TCSchemaUpgrade &)>;
 
+// The column lines' fixed texts, which vary from row to row.
+inline const QString FieldInserted = QStringLiteral(" field inserted");
+inline const QString FieldCreated = QStringLiteral(" field created");
+inline const QString FieldAdded = QStringLiteral(" field added");
+// "TABLE.COLUMN" followed by a memo's fixed text.
+QString FieldMemo(const QString &table, const QString &column, const QString &text);
+
 TUpgradeProbe ColumnAbsent(const QString &table, const QString &column);
 TUpgradeProbe ColumnPresent(const QString &table, const QString &column);
 TUpgradeProbe TableAbsent(const QString &table);

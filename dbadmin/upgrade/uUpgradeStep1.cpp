@@ -14,42 +14,23 @@ namespace {
 
 using K = TSchemaObjectKind;
 
-const QString Inserted = QStringLiteral(" field inserted");
-const QString Created = QStringLiteral(" field created");
-const QString Added = QStringLiteral(" field added");
-
-QString Col(const QString &table, const QString &column, const QString &suffix)
-{
-    return table + QLatin1Char('.') + column + suffix;
-}
-
-TUpgradeChange Sql(const QString &sql, const QString &memo = {}, bool commit = true)
-{
-    return SqlChange(sql, memo, commit);
-}
-
-TUpgradeChange Code(std::function<void(TCSchemaUpgrade &)> code, const QString &memo = {}, bool commit = true)
-{
-    return CodeChange(std::move(code), memo, commit);
-}
-
 TUpgradeRow DropTableRow(const QString &table, const QString &memo)
 {
-    return Row({}, TablePresent(table), {Sql(QStringLiteral("DROP TABLE %1").arg(table), memo)});
+    return Row({}, TablePresent(table), {SqlChange(QStringLiteral("DROP TABLE %1").arg(table), memo)});
 }
 
 TUpgradeRow DropColumnRow(const QString &table, const QString &column, const QString &memo)
 {
     return Row(table, ColumnPresent(table, column),
-               {Sql(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column), memo)});
+               {SqlChange(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column), memo)});
 }
 
 // The column added NOT NULL and filled for the rows there are.
 QList<TUpgradeChange> AddFilled(const QString &table, const QString &column, const QString &type,
                                 const QString &suffix, const QString &value, const QString &fillMemo)
 {
-    return {AddColumnChange(table, column, type, Col(table, column, suffix)),
-            Sql(QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, column, value), fillMemo), NotNull(table, column)};
+    return {AddColumnChange(table, column, type, FieldMemo(table, column, suffix)),
+            SqlChange(QStringLiteral("UPDATE %1 SET %2 = %3").arg(table, column, value), fillMemo), NotNull(table, column)};
 }
 
 QString SystemKeyValue(TPgQuery &query, const QString &name, bool &found)
@@ -273,25 +254,25 @@ QList<TUpgradeRow> RowsOneToFifty()
     const QString MV = QStringLiteral("MOVEMENTS");
     QList<TUpgradeRow> r;
     r << Row({}, TableAbsent("WORKSTATION_SETUP"), {Make(K::Table, "WORKSTATION_SETUP", "WORKSTATION_SETUP table created")})
-      << AddColumnSimple(OH, "DESPNOTEPRNSTATUS", "SMALLINT DEFAULT 0", Inserted)
-      << AddColumnSimple("ORDERLINE", "REF1", "VARCHAR(30)", Inserted)
+      << AddColumnSimple(OH, "DESPNOTEPRNSTATUS", "SMALLINT DEFAULT 0", FieldInserted)
+      << AddColumnSimple("ORDERLINE", "REF1", "VARCHAR(30)", FieldInserted)
       << Row(OH, ColumnAbsent(OH, "CLOSEDATE"),
-             {AddColumnChange(OH, "CLOSEDATE", "TIMESTAMP", Col(OH, "CLOSEDATE", Inserted)),
-              Sql("UPDATE ORDERHEADER SET CLOSEDATE = now() WHERE STATUSID = 1450 AND CLOSEDATE IS NULL",
+             {AddColumnChange(OH, "CLOSEDATE", "TIMESTAMP", FieldMemo(OH, "CLOSEDATE", FieldInserted)),
+              SqlChange("UPDATE ORDERHEADER SET CLOSEDATE = now() WHERE STATUSID = 1450 AND CLOSEDATE IS NULL",
                   "ORDERHEADER.CLOSEDATE default data updated")})
       << Row(OH, ColumnAbsent(OH, "CLOSEUID"),
-             {AddColumnChange(OH, "CLOSEUID", "INTEGER", Col(OH, "CLOSEUID", Inserted)),
-              Sql("UPDATE ORDERHEADER SET CLOSEUID = 0 WHERE STATUSID = 1450 AND CLOSEUID IS NULL",
+             {AddColumnChange(OH, "CLOSEUID", "INTEGER", FieldMemo(OH, "CLOSEUID", FieldInserted)),
+              SqlChange("UPDATE ORDERHEADER SET CLOSEUID = 0 WHERE STATUSID = 1450 AND CLOSEUID IS NULL",
                   "ORDERHEADER.CLOSEUID default data updated")})
       << ResizeRow(OH, "DESTNAME1", 100) << ResizeRow(OH, "DESTNAME2", 100) << ResizeRow(MV, "NOTE1", 100)
       << ResizeRow(MV, "NOTE2", 100) << ResizeRow(MV, "NOTE3", 100)
       << Row("ALLOCATETYPES_INVORDER", ColumnAbsent("ALLOCATETYPES_INVORDER", "ACTIVEIND"),
-             AddFilled("ALLOCATETYPES_INVORDER", "ACTIVEIND", "SMALLINT NOT NULL", Inserted, "1",
+             AddFilled("ALLOCATETYPES_INVORDER", "ACTIVEIND", "SMALLINT NOT NULL", FieldInserted, "1",
                        "ALLOCATETYPES_INVORDER.ACTIVEIND default data updated"))
       << Row({}, SequenceAbsent("GEN_TMP_RPLALLOCATE_ID"),
              {Make(K::Sequence, "GEN_TMP_RPLALLOCATE_ID", "GEN_TMP_RPLALLOCATE_ID sequence created")})
       << Row("TMP_RPLORDERLINE", ColumnPresent("TMP_RPLORDERLINE", "PRODUCTID"),
-             {Sql("DROP TABLE TMP_RPLORDERLINE", "Old TMP_RPLORDERLINE table dropped")})
+             {SqlChange("DROP TABLE TMP_RPLORDERLINE", "Old TMP_RPLORDERLINE table dropped")})
       << DropTableRow("RPLORDERLINE", "RPLORDERLINE table dropped")
       << DropTableRow("RPLORDERHEADER", "RPLORDERHEADER table dropped")
       << DropTableRow("RPLORDERTYPES", "RPLORDERTYPES table dropped")
@@ -303,28 +284,28 @@ QList<TUpgradeRow> RowsOneToFifty()
              {Make(K::Table, "SCANNERLOG"), Make(K::Index, "IX_SCANNERLOG_1", "SCANNERLOG table created"),
               Make(K::Sequence, "GEN_SCANNERLOG_ID", "GEN_SCANNERLOG_ID sequence created"),
               Make(K::Trigger, "SCANNERLOG_BI", "SCANNERLOG_BI trigger created")})
-      << AddColumnSimple(OH, "DESTTOWNCODE", "VARCHAR(10)", Inserted)
+      << AddColumnSimple(OH, "DESTTOWNCODE", "VARCHAR(10)", FieldInserted)
       << IndexRow(MV, "IX_MOVEMENTS_4", "MOVEMENTS.IX_MOVEMENTS_4 index inserted")
-      << AddColumnSimple("LOGFILES", "LASTERRORDATA", "VARCHAR(255)", Inserted)
-      << AddColumnSimple("LOGDETAIL", "RESULTDATA", "VARCHAR(255)", Inserted)
+      << AddColumnSimple("LOGFILES", "LASTERRORDATA", "VARCHAR(255)", FieldInserted)
+      << AddColumnSimple("LOGDETAIL", "RESULTDATA", "VARCHAR(255)", FieldInserted)
       << Row("HUROUTE", ColumnAbsent("HUROUTE", "EXPAREAID"),
              {AddColumnChange("HUROUTE", "EXPAREAID", "INTEGER", "HUROUTE.EXPAREAID field inserted"),
-              Sql("UPDATE HUROUTE SET EXPAREAID = 29 WHERE EXPHU = 1 AND EXPAREAID IS NULL",
+              SqlChange("UPDATE HUROUTE SET EXPAREAID = 29 WHERE EXPHU = 1 AND EXPAREAID IS NULL",
                   "HUROUTE.EXPAREAID default value set", false)})
       << Row("ALLOCATETYPES", ColumnAbsent("ALLOCATETYPES", "EXPEDITEAREAID"),
              {AddColumnChange("ALLOCATETYPES", "EXPEDITEAREAID", "INTEGER", "ALLOCATETYPES.EXPEDITEAREAID field inserted"),
-              Sql("UPDATE ALLOCATETYPES SET EXPEDITEAREAID = 29 WHERE EXPEDITEFULLHUS = 1",
+              SqlChange("UPDATE ALLOCATETYPES SET EXPEDITEAREAID = 29 WHERE EXPEDITEFULLHUS = 1",
                   "ALLOCATETYPES.EXPEDITEAREAID default value set", false)})
       << Row(MV, ColumnAbsent(MV, "ORDERID"),
              {AddColumnChange(MV, "ORDERID", "INTEGER", "MOVEMENTS.ORDERID field inserted"),
-              Code(&FillMovementOrders, {}, false)})
+              CodeChange(&FillMovementOrders, {}, false)})
       << Row("TASKS", ColumnAbsent("TASKS", "ALLOCATETYPEID"),
-             AddFilled("TASKS", "ALLOCATETYPEID", "INTEGER NOT NULL", Inserted, "0", "TASKS.ALLOCATETYPEID default value set"))
+             AddFilled("TASKS", "ALLOCATETYPEID", "INTEGER NOT NULL", FieldInserted, "0", "TASKS.ALLOCATETYPEID default value set"))
       << Row("TASKS", ColumnAbsent("TASKS", "EXPEDITEFULLHUS"),
-             AddFilled("TASKS", "EXPEDITEFULLHUS", "INTEGER NOT NULL", Inserted, "1", "TASKS.EXPEDITEFULLHUS default value set"))
+             AddFilled("TASKS", "EXPEDITEFULLHUS", "INTEGER NOT NULL", FieldInserted, "1", "TASKS.EXPEDITEFULLHUS default value set"))
       << Row("TASKS", ColumnAbsent("TASKS", "EXPEDITEAREAID"),
              {AddColumnChange("TASKS", "EXPEDITEAREAID", "INTEGER", "TASKS.EXPEDITEAREAID field inserted"),
-              Sql("UPDATE TASKS SET EXPEDITEAREAID = 29", "TASKS.EXPEDITEAREAID default value set")})
+              SqlChange("UPDATE TASKS SET EXPEDITEAREAID = 29", "TASKS.EXPEDITEAREAID default value set")})
       << IndexRow("INTAKELINE", "IX_INTAKELINE_1", "INTAKELINE.IX_INTAKELINE_1 index created")
       << Row({}, TableAbsent("STOCKCANCELLED"),
              {Make(K::Table, "STOCKCANCELLED", "STOCKCANCELLED table created"),
@@ -338,41 +319,41 @@ QList<TUpgradeRow> RowsOneToFifty()
               Make(K::Constraint, "FK_HUTAKEOVER_1", "HUTAKEOVER.FK_HUTAKEOVER_1 foreign key created"),
               Make(K::Index, "IX_HUTAKEOVER_1", "HUTAKEOVER.IX_HUTAKEOVER_1 index created"),
               Make(K::Trigger, "HUTAKEOVER_BI", "HUTAKEOVER_BI trigger inserted")})
-      << AddColumnSimple(MV, "SUID", "INTEGER", Created)
-      << AddColumnSimple("STOCKADJUSTMENTS", "SUID", "INTEGER", Created)
-      << AddColumnSimple("DELIVERYLINE", "SUID", "INTEGER", Created)
+      << AddColumnSimple(MV, "SUID", "INTEGER", FieldCreated)
+      << AddColumnSimple("STOCKADJUSTMENTS", "SUID", "INTEGER", FieldCreated)
+      << AddColumnSimple("DELIVERYLINE", "SUID", "INTEGER", FieldCreated)
       << IndexRow(MV, "IX_MOVEMENTS_5", "MOVEMENTS.IX_MOVEMENTS_5 index inserted")
       << TransactionTypeRow(119, "Picking convert", "TRANSACTIONTYPE.TT_PICKINGCONVERT data inserted")
-      << AddColumnSimple(OH, "DESPATCHUID", "INTEGER", Created)
+      << AddColumnSimple(OH, "DESPATCHUID", "INTEGER", FieldCreated)
       << Row(OH, ColumnAbsent(OH, "CLOSEREASON"),
-             {AddColumnChange(OH, "CLOSEREASON", "VARCHAR(20)", Col(OH, "CLOSEREASON", Created)),
-              Sql("UPDATE ORDERHEADER SET CLOSEREASON = 'Despatched' WHERE STATUSID = 1450")})
+             {AddColumnChange(OH, "CLOSEREASON", "VARCHAR(20)", FieldMemo(OH, "CLOSEREASON", FieldCreated)),
+              SqlChange("UPDATE ORDERHEADER SET CLOSEREASON = 'Despatched' WHERE STATUSID = 1450")})
       << Row(OH, ColumnAbsent(OH, "EXPORTID"),
-             {AddColumnChange(OH, "EXPORTID", "INTEGER NOT NULL", Col(OH, "EXPORTID", Created)),
-              Sql("UPDATE ORDERHEADER SET EXPORTID = 0 WHERE STATUSID IS DISTINCT FROM 1450",
+             {AddColumnChange(OH, "EXPORTID", "INTEGER NOT NULL", FieldMemo(OH, "EXPORTID", FieldCreated)),
+              SqlChange("UPDATE ORDERHEADER SET EXPORTID = 0 WHERE STATUSID IS DISTINCT FROM 1450",
                   "ORDERHEADER.EXPORTID default value set to \"0\" for open orders"),
-              Sql("UPDATE ORDERHEADER SET EXPORTID = 1 WHERE STATUSID = 1450",
+              SqlChange("UPDATE ORDERHEADER SET EXPORTID = 1 WHERE STATUSID = 1450",
                   "ORDERHEADER.EXPORTID default value set to \"1\" for clsoed orders"),
               NotNull(OH, "EXPORTID")})
       << IndexRow(OH, "IX_ORDERHEADER_3", "ORDERHEADER.IX_ORDERHEADER_3 index created")
       << IndexRow(MV, "IX_MOVEMENTS_6", "MOVEMENTS.IX_MOVEMENTS_6 index inserted")
       << IndexRow(MV, "IX_MOVEMENTS_7", "MOVEMENTS.IX_MOVEMENTS_7 index inserted")
-      << AddColumnSimple(OH, "SUBPACK", "SMALLINT DEFAULT 0 NOT NULL", Created)
-      << AddColumnSimple("LOCATIONS", "VAS", "SMALLINT DEFAULT 0 NOT NULL", Created)
-      << AddColumnSimple("LOCATIONS", "SUBPACK", "SMALLINT", Created)
+      << AddColumnSimple(OH, "SUBPACK", "SMALLINT DEFAULT 0 NOT NULL", FieldCreated)
+      << AddColumnSimple("LOCATIONS", "VAS", "SMALLINT DEFAULT 0 NOT NULL", FieldCreated)
+      << AddColumnSimple("LOCATIONS", "SUBPACK", "SMALLINT", FieldCreated)
       << ReasonRow(301, "DU Archive", 0, true, {})
       << Row({}, TableAbsent("COURIERS"),
              {Make(K::Sequence, "GEN_COURIERS_ID"), Make(K::Table, "COURIERS"), Make(K::Trigger, "COURIERS_BI"),
-              Code(&SeedCouriers, "COURIERS table created"),
+              CodeChange(&SeedCouriers, "COURIERS table created"),
               Make(K::Constraint, "FK_COURIERS_1"),
-              Code([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "ORDERHEADER", "FK_ORDERHEADER_4"); }),
-              Code([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "SHIPMENTS", "FK_SHIPMENTS_4"); },
+              CodeChange([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "ORDERHEADER", "FK_ORDERHEADER_4"); }),
+              CodeChange([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "SHIPMENTS", "FK_SHIPMENTS_4"); },
                    "COURIERS entity completed")})
       // Names that matched no courier on an earlier run are tried again.
       << Row("COURIERS", ColumnPresent(OH, "COURIERNAME"),
-             {Code([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "ORDERHEADER", "FK_ORDERHEADER_4"); })})
+             {CodeChange([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "ORDERHEADER", "FK_ORDERHEADER_4"); })})
       << Row("COURIERS", ColumnPresent("SHIPMENTS", "COURIERNAME"),
-             {Code([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "SHIPMENTS", "FK_SHIPMENTS_4"); })});
+             {CodeChange([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "SHIPMENTS", "FK_SHIPMENTS_4"); })});
     return r;
 }
 
@@ -384,73 +365,73 @@ QList<TUpgradeRow> RowsFiftyOneToHundredOne()
     QList<TUpgradeRow> r;
     r << Row(OH, ColumnAbsent(OH, "EXPORTTRIGGER"),
              {AddColumnChange(OH, "EXPORTTRIGGER", "VARCHAR(10) NOT NULL", {}),
-              Sql("UPDATE ORDERHEADER SET EXPORTTRIGGER = 'DESPATCH'"), NotNull(OH, "EXPORTTRIGGER"),
-              Code([](TCSchemaUpgrade &) {}, "ORDERHEADER.EXPORTTRIGGER field created", false)})
+              SqlChange("UPDATE ORDERHEADER SET EXPORTTRIGGER = 'DESPATCH'"), NotNull(OH, "EXPORTTRIGGER"),
+              CodeChange([](TCSchemaUpgrade &) {}, "ORDERHEADER.EXPORTTRIGGER field created", false)})
       << DropColumnRow(OH, "INTERFACETRIGGER", "ORDERHEADER.INTERFACETRIGGER field dropped")
-      << AddColumnSimple("COURIERS", "REQUIREDHUB", "SMALLINT", Created)
+      << AddColumnSimple("COURIERS", "REQUIREDHUB", "SMALLINT", FieldCreated)
       << Row(OH, ColumnAbsent(OH, "COURIERREF"),
-             {AddColumnChange(OH, "COURIERREF", "VARCHAR(30)", Col(OH, "COURIERREF", Created)),
-              Code(&FillCourierReferences, {}, false)})
+             {AddColumnChange(OH, "COURIERREF", "VARCHAR(30)", FieldMemo(OH, "COURIERREF", FieldCreated)),
+              CodeChange(&FillCourierReferences, {}, false)})
       << Row("STOCKDESPATCHED",
              [](TCSchemaUpgrade &u) {
                  return !ColumnExists(u.Query(), "STOCKDESPATCHED", "COURIERREF")
                         && ColumnExists(u.Query(), "ORDERHEADER", "COURIERREF");
              },
              {AddColumnChange("STOCKDESPATCHED", "COURIERREF", "VARCHAR(30)", "STOCKDESPATCHED.COURIERREF field created"),
-              Sql("UPDATE STOCKDESPATCHED s SET COURIERREF = o.COURIERREF FROM ORDERHEADER o WHERE o.ORDERID = s.ORDERID",
+              SqlChange("UPDATE STOCKDESPATCHED s SET COURIERREF = o.COURIERREF FROM ORDERHEADER o WHERE o.ORDERID = s.ORDERID",
                   "STOCKDESPATCHED.COURIERREF historic data updated with SunShipmentNo")})
       << Row("HUHEADER", ColumnAbsent("HUHEADER", "TRACKINGNO"),
              {AddColumnChange("HUHEADER", "TRACKINGNO", "VARCHAR(30)", "HUHEADER.TRACKINGNO field created"),
-              Code(&FillHUTrackingNumbers, {}, false)})
+              CodeChange(&FillHUTrackingNumbers, {}, false)})
       << DropColumnRow("HUHEADER", "TRACKINGID", "HUHEADER.TRACKINGID dropped")
       << DropColumnRow("HUARCHIVE", "TRACKINGID", "HUARCHIVE.TRACKINGID dropped")
       << IndexRow("STOCKADJUSTMENTS", "IX_STOCKADJUSTMENTS_5", "STOCKADJUSTMENTS.IX_STOCKADJUSTMENTS_5 index inserted")
       << Row("COURIERS", ColumnAbsent("COURIERS", "CREATETRACKINGNO"),
              {AddColumnChange("COURIERS", "CREATETRACKINGNO", "SMALLINT", "COURIERS.CREATETRACKINGNO field created"),
-              Sql("UPDATE COURIERS SET CREATETRACKINGNO = 1 WHERE COURIERNAME = 'SUN'",
+              SqlChange("UPDATE COURIERS SET CREATETRACKINGNO = 1 WHERE COURIERNAME = 'SUN'",
                   "COURIERS.CREATETRACKINGNO existing data updated")})
       << Row({}, TableAbsent("SITES"),
              {Make(K::Table, "SITES"), Make(K::Sequence, "GEN_SITES_ID"), Make(K::Trigger, "SITES_BI", "SITES entity completed")})
-      << AddColumnSimple("TASKS", "NOTE1", "VARCHAR(30)", Created)
+      << AddColumnSimple("TASKS", "NOTE1", "VARCHAR(30)", FieldCreated)
       << Row(DH, ColumnAbsent(DH, "HOLDFORQC"),
-             {AddColumnChange(DH, "HOLDFORQC", "SMALLINT NOT NULL", Col(DH, "HOLDFORQC", Created)),
+             {AddColumnChange(DH, "HOLDFORQC", "SMALLINT NOT NULL", FieldMemo(DH, "HOLDFORQC", FieldCreated)),
               ReplaceChange(K::Trigger, "DELIVERYHEADER_BI", "DELIVERYHEADER trigger updated"),
-              Sql("UPDATE DELIVERYHEADER SET HOLDFORQC = 0", "DELIVERYHEADER.HOLDFORQC existing data updated"),
+              SqlChange("UPDATE DELIVERYHEADER SET HOLDFORQC = 0", "DELIVERYHEADER.HOLDFORQC existing data updated"),
               NotNull(DH, "HOLDFORQC"),
-              Sql(StatusInsert(1063, "On Hold", "Inventory", "REC", "ST_INV_ONHOLD"),
+              SqlChange(StatusInsert(1063, "On Hold", "Inventory", "REC", "ST_INV_ONHOLD"),
                   "STATUS new status(ST_INV_ONHOLD) inserted")})
-      << AddColumnSimple(DH, "HOLDFORQCDATE", "TIMESTAMP", Created)
-      << AddColumnSimple(DH, "HOLDFORQCUID", "INTEGER", Created)
-      << AddColumnSimple(DH, "QCRELEASEDATE", "TIMESTAMP", Created)
-      << AddColumnSimple(DH, "QCRELEASEUID", "INTEGER", Created)
+      << AddColumnSimple(DH, "HOLDFORQCDATE", "TIMESTAMP", FieldCreated)
+      << AddColumnSimple(DH, "HOLDFORQCUID", "INTEGER", FieldCreated)
+      << AddColumnSimple(DH, "QCRELEASEDATE", "TIMESTAMP", FieldCreated)
+      << AddColumnSimple(DH, "QCRELEASEUID", "INTEGER", FieldCreated)
       << Row({}, SequenceAbsent("GEN_CLIENTID"),
-             {Make(K::Sequence, "GEN_CLIENTID"), Code(&SyncClientSequence, "GEN_CLIENTID SEQUENCE created")})
+             {Make(K::Sequence, "GEN_CLIENTID"), CodeChange(&SyncClientSequence, "GEN_CLIENTID SEQUENCE created")})
       << TransactionTypeRow(118, "PU Flush", "TT_PUFLUSH transaction type inserted")
       << Row({}, TableAbsent("CONNECTIONS"),
              {Make(K::Table, "CONNECTIONS", "CONNECTIONS table created"),
-              Code([](TCSchemaUpgrade &) {}, "CONNECTIONS.PKCONNECTIONS primary key created", false),
+              CodeChange([](TCSchemaUpgrade &) {}, "CONNECTIONS.PKCONNECTIONS primary key created", false),
               Make(K::Constraint, "FK_CONNECTIONS_1", "CONNECTIONS.FK_CONNECTIONS_1 foreign key created"),
               Make(K::Index, "IX_CONNECTIONS_1", "CONNECTIONS.IX_CONNECTIONS_1 index created"),
               Make(K::Index, "IX_CONNECTIONS_2", "CONNECTIONS.IX_CONNECTIONS_2 index created"),
               Make(K::Sequence, "GEN_CONNECTIONID", "GEN_CONNECTIONID SEQUENCE created"),
               Make(K::Trigger, "CONNECTIONS_BI", "CONNECTIONS.CONNECTIONS_BI trigger created")})
       << Row({}, TableAbsent("SERVERSTATUS"),
-             {Make(K::Table, "SERVERSTATUS"), Code(&SeedServerStatus, "SERVERSTATUS default record inserted")})
+             {Make(K::Table, "SERVERSTATUS"), CodeChange(&SeedServerStatus, "SERVERSTATUS default record inserted")})
       << Row({}, TableAbsent("TMP_GENERATE_ALLOCORDER"),
              {Make(K::Table, "TMP_GENERATE_ALLOCORDER"), Make(K::Constraint, "FK_TMP_GENERATE_ALLOCORDER_1"),
               Make(K::Trigger, "TMP_GENERATE_ALLOCORDER_BI", "TMP_GENERATE_ALLOCORDER entity completed")})
-      << AddColumnSimple("STOCKDESPATCHED", "TRACKINGNO", "VARCHAR(30)", Created)
-      << AddColumnSimple("STOCKDESPATCHED", "WEIGHT", "DOUBLE PRECISION", Created)
-      << AddColumnSimple("STOCKDESPATCHED", "DIMENSIONID", "INTEGER", Created)
+      << AddColumnSimple("STOCKDESPATCHED", "TRACKINGNO", "VARCHAR(30)", FieldCreated)
+      << AddColumnSimple("STOCKDESPATCHED", "WEIGHT", "DOUBLE PRECISION", FieldCreated)
+      << AddColumnSimple("STOCKDESPATCHED", "DIMENSIONID", "INTEGER", FieldCreated)
       << Row({}, TableAbsent("FILTERS"),
              {Make(K::Table, "FILTERS"), Make(K::Trigger, "FILTERS_BI"),
               Make(K::Sequence, "GEN_FILTERS_ID", "FILTER entity completed!")})
       << Row(SS, ColumnAbsent(SS, "VALIDATIONMASK"),
-             {AddColumnChange(SS, "VALIDATIONMASK", "VARCHAR(30)", Col(SS, "VALIDATIONMASK", Created)),
-              Code(&ReseedScanSetup, "SCANSETUP.VALIDATIONMASK data inserted")})
+             {AddColumnChange(SS, "VALIDATIONMASK", "VARCHAR(30)", FieldMemo(SS, "VALIDATIONMASK", FieldCreated)),
+              CodeChange(&ReseedScanSetup, "SCANSETUP.VALIDATIONMASK data inserted")})
       << IndexRow("MOVEMENTS", "IX_MOVEMENTS_8", "MOVEMENTS.IX_MOVEMENTS_8 index inserted")
       << DropColumnRow(SS, "ENTIRYEXAMPLE", "SCANSETUP.ENTIRYEXAMPLE incorrect field dropped")
-      << AddColumnSimple(SS, "ENTITYEXAMPLE", "VARCHAR(50)", Created)
+      << AddColumnSimple(SS, "ENTITYEXAMPLE", "VARCHAR(50)", FieldCreated)
       << IndexRow("STOCKADJUSTMENTS", "IX_STOCKADJUSTMENTS_6", "STOCKADJUSTMENTS.IX_STOCKADJUSTMENTS_6 index inserted")
       << StatusRow(1307, "Consolidating", "Inventory", "WIP", "ST_INV_CONSOLIDATING",
                    "STATUS new status(ST_INV_CONSOLIDATING) inserted")
@@ -459,43 +440,43 @@ QList<TUpgradeRow> RowsFiftyOneToHundredOne()
       << TransactionTypeRow(127, "DU Seal", "TRANSACTIONTYPE new Type(DU Seal) inserted");
     for (const char *column : {"QTYPR", "QTYCG", "QTYCD"})
         r << Row("ORDERLINE", ColumnAbsent("ORDERLINE", column),
-                 {AddColumnChange("ORDERLINE", column, "INTEGER NOT NULL", Col("ORDERLINE", column, Created)),
-                  Sql(QStringLiteral("UPDATE ORDERLINE SET %1 = 0").arg(QLatin1String(column))),
+                 {AddColumnChange("ORDERLINE", column, "INTEGER NOT NULL", FieldMemo("ORDERLINE", column, FieldCreated)),
+                  SqlChange(QStringLiteral("UPDATE ORDERLINE SET %1 = 0").arg(QLatin1String(column))),
                   NotNull("ORDERLINE", column)});
-    r << AddColumnSimple(OH, "SEALUID", "INTEGER", Created) << AddColumnSimple(OH, "SEALSTART", "TIMESTAMP", Created)
+    r << AddColumnSimple(OH, "SEALUID", "INTEGER", FieldCreated) << AddColumnSimple(OH, "SEALSTART", "TIMESTAMP", FieldCreated)
       << Row(DH, ColumnAbsent(DH, "EXPORTID"),
-             {AddColumnChange(DH, "EXPORTID", "INTEGER NOT NULL", Col(DH, "EXPORTID", Created)),
-              Sql("UPDATE DELIVERYHEADER SET EXPORTID = 0", "DELIVERYHEADER.EXPORTID updated to value '0'"),
+             {AddColumnChange(DH, "EXPORTID", "INTEGER NOT NULL", FieldMemo(DH, "EXPORTID", FieldCreated)),
+              SqlChange("UPDATE DELIVERYHEADER SET EXPORTID = 0", "DELIVERYHEADER.EXPORTID updated to value '0'"),
               NotNull(DH, "EXPORTID"), ReplaceChange(K::Trigger, "DELIVERYHEADER_BI", "DELIVERYHEADER trigger updated")})
       << Row("SHIPMENTS", ColumnAbsent("SHIPMENTS", "EXPORTID"),
              {AddColumnChange("SHIPMENTS", "EXPORTID", "INTEGER NOT NULL", "SHIPMENTS.EXPORTID field created"),
-              Sql("UPDATE SHIPMENTS SET EXPORTID = 0", "SHIPMENTS.EXPORTID updated to value '0'"),
+              SqlChange("UPDATE SHIPMENTS SET EXPORTID = 0", "SHIPMENTS.EXPORTID updated to value '0'"),
               NotNull("SHIPMENTS", "EXPORTID"), ReplaceChange(K::Trigger, "SHIPMENTS_BI", "SHIPMENTS trigger updated")})
       << Row("ORDERLINE", ColumnPresent("ORDERLINE", "TASKQTY"),
-             {Sql("ALTER TABLE ORDERLINE DROP COLUMN TASKQTY", "ORDERLINE.TASKQTY field dropped", false),
-              Sql("ALTER TABLE ORDERLINE DROP COLUMN IF EXISTS TASKMOVEQTY", "ORDERLINE.TASKMOVEQTY field dropped"),
+             {SqlChange("ALTER TABLE ORDERLINE DROP COLUMN TASKQTY", "ORDERLINE.TASKQTY field dropped", false),
+              SqlChange("ALTER TABLE ORDERLINE DROP COLUMN IF EXISTS TASKMOVEQTY", "ORDERLINE.TASKMOVEQTY field dropped"),
               AddColumnChange("ORDERLINE", "TASKQTYAL", "INTEGER", "ORDERLINE.TASKQTYAL field created", false),
               AddColumnChange("ORDERLINE", "TASKQTYPR", "INTEGER", "ORDERLINE.TASKQTYPR field created")})
       << StatusRow(1105, "Pick Ready", "Inventory", "WIP", "ST_INV_PICKREADY", "STATUS.ST_INV_PICKREADY inserted")
       << IndexRow("STOCKADJUSTMENTS", "IX_STOCKADJUSTMENTS_7", "STOCKADJUSTMENTS.IX_STOCKADJUSTMENTS_7 index created (DELIVERYID)")
       << IndexRow(DH, "IX_DELIVERYHEADER_1", "DELIVERYHEADER.IX_DELIVERYHEADER_1 index created (EXPORTID)")
       << IndexRow("SHIPMENTS", "IX_SHIPMENTS_1", "SHIPMENTS.IX_SHIPMENTS_1 index created (EXPORTID)")
-      << AddColumnSimple(SS, "BARCODETYPES", "VARCHAR(30)", Created)
+      << AddColumnSimple(SS, "BARCODETYPES", "VARCHAR(30)", FieldCreated)
       << Row(SS, ColumnAbsent(SS, "PATTERNMASK"),
-             {AddColumnChange(SS, "PATTERNMASK", "VARCHAR(10)", Col(SS, "PATTERNMASK", Created)),
-              AddColumnChange(SS, "LOOKUP", "VARCHAR(30)", Col(SS, "LOOKUP", Created)),
-              AddColumnChange(SS, "DISPLAYFIELD", "VARCHAR(10)", Col(SS, "DISPLAYFIELD", Created))})
+             {AddColumnChange(SS, "PATTERNMASK", "VARCHAR(10)", FieldMemo(SS, "PATTERNMASK", FieldCreated)),
+              AddColumnChange(SS, "LOOKUP", "VARCHAR(30)", FieldMemo(SS, "LOOKUP", FieldCreated)),
+              AddColumnChange(SS, "DISPLAYFIELD", "VARCHAR(10)", FieldMemo(SS, "DISPLAYFIELD", FieldCreated))})
       << Row("STATUS", SomeRow("SELECT 1 FROM STATUS WHERE STATUSID BETWEEN 1600 AND 1663"),
-             {Code([](TCSchemaUpgrade &u) {
+             {CodeChange([](TCSchemaUpgrade &u) {
                   RunSQL(u.Query(), "DELETE FROM STATUS WHERE STATUSID BETWEEN 1600 AND 1663");
                   const int n = u.Query().RowsAffected();
                   u.Query().Close();
                   u.LogLine(QStringLiteral("STATUS.RPL statusses (%1) deleted").arg(n));
               })})
       << Row("STATUS", NoRow("SELECT 1 FROM STATUS WHERE STATUSID = 1700"),
-             {Sql(StatusInsert(1700, "Active", "Bin", QString(), "ST_BIN_ACTIVE"), "STATUS.ST_BIN_ACTIVE inserted", false),
-              Sql(StatusInsert(1710, "Stock take", "Bin", QString(), "ST_BIN_INSTK"), "STATUS.ST_BIN_INSTK inserted", false),
-              Sql(StatusInsert(1720, "Inactive", "Bin", QString(), "ST_BIN_INACTIVE"), "STATUS.ST_BIN_INACTIVE inserted")})
+             {SqlChange(StatusInsert(1700, "Active", "Bin", QString(), "ST_BIN_ACTIVE"), "STATUS.ST_BIN_ACTIVE inserted", false),
+              SqlChange(StatusInsert(1710, "Stock take", "Bin", QString(), "ST_BIN_INSTK"), "STATUS.ST_BIN_INSTK inserted", false),
+              SqlChange(StatusInsert(1720, "Inactive", "Bin", QString(), "ST_BIN_INACTIVE"), "STATUS.ST_BIN_INACTIVE inserted")})
       << StatusRow(1071, "In Stocktake", "Inventory", "AVAIL", "ST_INV_INSTOCKT", "STATUS.ST_INV_INSTOCKT inserted");
     return r;
 }

@@ -9,48 +9,29 @@ namespace {
 
 using K = TSchemaObjectKind;
 
-const QString LaterCreated = QStringLiteral(" field created");
-const QString LaterInserted = QStringLiteral(" field inserted");
-const QString LaterAdded = QStringLiteral(" field added");
-
-QString Field(const QString &table, const QString &column, const QString &suffix)
-{
-    return table + QLatin1Char('.') + column + suffix;
-}
-
-TUpgradeChange Run(const QString &sql, const QString &memo = {}, bool commit = true)
-{
-    return SqlChange(sql, memo, commit);
-}
-
-TUpgradeChange Work(std::function<void(TCSchemaUpgrade &)> code, const QString &memo = {}, bool commit = true)
-{
-    return CodeChange(std::move(code), memo, commit);
-}
-
 TUpgradeChange AddTo(const QString &table, const QString &column, const QString &type,
                      const QString &suffix = QStringLiteral(" field created"), bool commit = true)
 {
-    return AddColumnChange(table, column, type, Field(table, column, suffix), commit);
+    return AddColumnChange(table, column, type, FieldMemo(table, column, suffix), commit);
 }
 
 TUpgradeRow Rename(const QString &table, const QString &from, const QString &to)
 {
     return Row(table, ColumnPresent(table, from),
-               {Run(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table, from, to),
+               {SqlChange(QStringLiteral("ALTER TABLE %1 RENAME COLUMN %2 TO %3").arg(table, from, to),
                     QStringLiteral("%1.%2 field renamed to %3").arg(table, from, to))});
 }
 
 TUpgradeRow DropIfPresent(const QString &table, const QString &column)
 {
     return Row(table, ColumnPresent(table, column),
-               {Run(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column), Field(table, column, " field dropped"))});
+               {SqlChange(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column), FieldMemo(table, column, " field dropped"))});
 }
 
 // Drops the unversioned bin history function so that it is made again in its new shape.
 TUpgradeChange DropBinsHistoryFunction(const QString &memo)
 {
-    return Work([memo](TCSchemaUpgrade &u) {
+    return CodeChange([memo](TCSchemaUpgrade &u) {
         const bool dropped = DropProcedure(u.Query(), QStringLiteral("SP_INSERTBINSHISTORY"));
         u.Query().Close();
         u.CommitAndRestart(true);
@@ -163,25 +144,25 @@ QList<TUpgradeRow> RowsToOneFortyFive()
 {
     QList<TUpgradeRow> r;
     r << Row("BINS", ColumnAbsent("BINS", "STKCOUNT"),
-             {AddTo("BINS", "STKCOUNT", "INTEGER"), Run("UPDATE BINS SET STKCOUNT = 0", "BINS.STKCOUNT default value set"),
+             {AddTo("BINS", "STKCOUNT", "INTEGER"), SqlChange("UPDATE BINS SET STKCOUNT = 0", "BINS.STKCOUNT default value set"),
               AddTo("BINS", "STATUSID", "INTEGER NOT NULL"),
-              Run("UPDATE BINS SET STATUSID = 1700", "BINS.STATUSID default value set"), NotNull("BINS", "STATUSID"),
+              SqlChange("UPDATE BINS SET STATUSID = 1700", "BINS.STATUSID default value set"), NotNull("BINS", "STATUSID"),
               Make(K::Constraint, "FK_BINS2", "BINS.FK_BINS2 foreign key created"),
               ReplaceChange(K::Trigger, "BINS_BI", "BINS trigger updated")})
-      << AddColumnSimple("BINS", "STKUID", "INTEGER", LaterCreated)
+      << AddColumnSimple("BINS", "STKUID", "INTEGER", FieldCreated)
       << Row({}, TableAbsent("STOCKTAKEMETHOD"),
              {Make(K::Table, "STOCKTAKEMETHOD"),
-              Run(Seed("STOCKTAKEMETHOD", "STKMETHODID", "STKMETHODID, STKMETHODDESC", "0, 'HU Exists'", "0"),
+              SqlChange(Seed("STOCKTAKEMETHOD", "STKMETHODID", "STKMETHODID, STKMETHODDESC", "0, 'HU Exists'", "0"),
                   "STOCKTAKEMETHOD.HU Exists inserted"),
-              Run(Seed("STOCKTAKEMETHOD", "STKMETHODID", "STKMETHODID, STKMETHODDESC", "1, 'HU Count'", "1"),
+              SqlChange(Seed("STOCKTAKEMETHOD", "STKMETHODID", "STKMETHODID, STKMETHODDESC", "1, 'HU Count'", "1"),
                   "STOCKTAKEMETHOD.HU Count inserted"),
-              Run(Seed("STOCKTAKEMETHOD", "STKMETHODID", "STKMETHODID, STKMETHODDESC", "2, 'HU Detail Check'", "2"),
+              SqlChange(Seed("STOCKTAKEMETHOD", "STKMETHODID", "STKMETHODID, STKMETHODDESC", "2, 'HU Detail Check'", "2"),
                   "STOCKTAKEMETHOD.HU Detail Check inserted"),
-              Work([](TCSchemaUpgrade &) {}, "STOCKTAKEMETHOD table created", false)})
+              CodeChange([](TCSchemaUpgrade &) {}, "STOCKTAKEMETHOD table created", false)})
       << Row("HUCOUNT", ConstraintAbsent("FK_HUCOUNT_3"), {Make(K::Constraint, "FK_HUCOUNT_3")})
       << Row("BINS", ColumnAbsent("BINS", "STKMETHODID"),
              {AddColumnChange("BINS", "STKMETHODID", "INTEGER", {}), Make(K::Constraint, "FK_BINS4"),
-              Work([](TCSchemaUpgrade &) {}, "BINS.STKMETHODID field created", false)})
+              CodeChange([](TCSchemaUpgrade &) {}, "BINS.STKMETHODID field created", false)})
       << Row({}, TableAbsent("HUROUTEARCHIVE"),
              {Make(K::Table, "HUROUTEARCHIVE", "HUROUTEARCHIVE table created"),
               Make(K::Constraint, "FK_HUROUTEARCHIVE_1"), Make(K::Constraint, "FK_HUROUTEARCHIVE_2"),
@@ -190,17 +171,17 @@ QList<TUpgradeRow> RowsToOneFortyFive()
               Make(K::Trigger, "HUROUTE_BU0"), Make(K::Trigger, "HUROUTE_BD0"), Make(K::Trigger, "HUROUTE_AIUD"),
               Make(K::Trigger, "HUROUTEARCHIVE_BD0")})
       << Row("ALLOCATETYPES", ColumnAbsent("ALLOCATETYPES", "FULLHUFIRST"),
-             {AddTo("ALLOCATETYPES", "FULLHUFIRST", "SMALLINT NOT NULL"), Run("UPDATE ALLOCATETYPES SET FULLHUFIRST = 0"),
+             {AddTo("ALLOCATETYPES", "FULLHUFIRST", "SMALLINT NOT NULL"), SqlChange("UPDATE ALLOCATETYPES SET FULLHUFIRST = 0"),
               NotNull("ALLOCATETYPES", "FULLHUFIRST"), AddTo("ALLOCATETYPES", "FULLHUSOURCEAREANOLIST", "VARCHAR(50)"),
               AddTo("ALLOCATETYPES", "FULLHUSOURCEAREAIDLIST", "VARCHAR(50)"),
               Make(K::Table, "ALLOCATETYPES_FULLHUSOURCEAREAS", "ALLOCATETYPES_FULLHUSOURCEAREAS primary key created"),
               Make(K::Constraint, "FK_ALLOCATETYPES_1", "ALLOCATETYPES_FULLHUSOURCEAREAS foreign key 1 created"),
               Make(K::Constraint, "FK_ALLOCATETYPES_2", "ALLOCATETYPES_FULLHUSOURCEAREAS foreign key 2 created"),
-              Run("ALTER TABLE ALLOCATETYPES DROP COLUMN IF EXISTS METHOD"),
-              Run("DROP TABLE IF EXISTS ALLOCATETYPES_SUBTRACTAREAS", "ALLOCATETYPES_SUBTRACTAREAS table dropped"),
-              Run("ALTER TABLE ALLOCATETYPES DROP COLUMN IF EXISTS SUBTRACTAREANOLIST",
+              SqlChange("ALTER TABLE ALLOCATETYPES DROP COLUMN IF EXISTS METHOD"),
+              SqlChange("DROP TABLE IF EXISTS ALLOCATETYPES_SUBTRACTAREAS", "ALLOCATETYPES_SUBTRACTAREAS table dropped"),
+              SqlChange("ALTER TABLE ALLOCATETYPES DROP COLUMN IF EXISTS SUBTRACTAREANOLIST",
                   "ALLOCATETYPES.SUBTRACTAREANOLIST field dropped"),
-              Run("ALTER TABLE ALLOCATETYPES DROP COLUMN IF EXISTS SUBTRACTAREAIDLIST",
+              SqlChange("ALTER TABLE ALLOCATETYPES DROP COLUMN IF EXISTS SUBTRACTAREAIDLIST",
                   "ALLOCATETYPES.SUBTRACTAREAIDLIST field dropped")})
       << Row("ORDERLINE", ColumnAbsent("ORDERLINE", "TASKFULLHU"),
              {AddTo("ORDERLINE", "TASKFULLHU", "INTEGER"), AddTo("ORDERLINE", "TASKFULLQTY", "INTEGER")})
@@ -213,13 +194,13 @@ QList<TUpgradeRow> RowsToOneFortyFive()
               Make(K::Constraint, "FK_ITEMDIMRATIO_HISTORY_3"),
               Make(K::Trigger, "ITEMDIMRATIO_HISTORY_BI0", "ITEMDIMRATIO_HISTORY created")})
       << Rename("BINS", "DIMENSIONID", "BINDIMID") << Rename("BINS", "ITEMID", "RPLITEMID")
-      << AddColumnSimple("BINS", "RPLITEMDIMID", "INTEGER", LaterCreated)
-      << AddColumnSimple("BINS", "RPLMETHOD", "VARCHAR(3)", LaterCreated) << Rename("BINS", "MAXQTY", "RPLMAXQTY")
-      << AddColumnSimple("BINS", "RPLROQTY", "INTEGER", LaterCreated)
-      << AddColumnSimple("BINS", "RPLMAXHU", "INTEGER", LaterCreated)
-      << AddColumnSimple("BINS", "RPLROHU", "INTEGER", LaterCreated)
-      << AddColumnSimple("BINS", "RPLSOURCEAREANOLIST", "VARCHAR(100)", LaterCreated)
-      << AddColumnSimple("BINS", "RPLSOURCEAREAIDLIST", "VARCHAR(100)", LaterCreated)
+      << AddColumnSimple("BINS", "RPLITEMDIMID", "INTEGER", FieldCreated)
+      << AddColumnSimple("BINS", "RPLMETHOD", "VARCHAR(3)", FieldCreated) << Rename("BINS", "MAXQTY", "RPLMAXQTY")
+      << AddColumnSimple("BINS", "RPLROQTY", "INTEGER", FieldCreated)
+      << AddColumnSimple("BINS", "RPLMAXHU", "INTEGER", FieldCreated)
+      << AddColumnSimple("BINS", "RPLROHU", "INTEGER", FieldCreated)
+      << AddColumnSimple("BINS", "RPLSOURCEAREANOLIST", "VARCHAR(100)", FieldCreated)
+      << AddColumnSimple("BINS", "RPLSOURCEAREAIDLIST", "VARCHAR(100)", FieldCreated)
       << Row("BINS", ColumnAbsent("BINS", "RPLITEMQTY"),
              {AddTo("BINS", "RPLITEMQTY", "INTEGER"), AddTo("BINS_HISTORY", "RPLITEMQTY", "INTEGER"),
               DropBinsHistoryFunction("SP_INSERTBINSHISTORY procedure dropped for recreate")})
@@ -230,17 +211,17 @@ QList<TUpgradeRow> RowsToOneFortyFive()
              {AddTo("BINS", "RPLLASTCHECK", "TIMESTAMP"), AddTo("BINS", "RPLSOHQTY", "INTEGER"),
               AddTo("BINS", "RPLWIPQTY", "INTEGER"), AddTo("BINS", "RPLROUTEDQTY", "INTEGER"),
               AddTo("BINS", "RPLLASTROUTENO", "INTEGER"), AddTo("BINS", "RPLSHORTQTY", "INTEGER")})
-      << AddColumnSimple("BINS", "RPLERRORMESSAGE", "VARCHAR(60)", LaterInserted)
+      << AddColumnSimple("BINS", "RPLERRORMESSAGE", "VARCHAR(60)", FieldInserted)
       << Row("BINS", ColumnAbsent("BINS", "MODIFIEDDATE"),
-             {Run("DROP TRIGGER IF EXISTS BINS_BI ON BINS"),
-              Run("ALTER TABLE BINS RENAME COLUMN TRANDATE TO MODIFIEDDATE", "BINS.TRANDATE field renamed to MODIFIEDDATE"),
-              Run("ALTER TABLE BINS RENAME COLUMN TRANUID TO MODIFIEDUID", "BINS.TRANUID field renamed to MODIFIEDUID"),
+             {SqlChange("DROP TRIGGER IF EXISTS BINS_BI ON BINS"),
+              SqlChange("ALTER TABLE BINS RENAME COLUMN TRANDATE TO MODIFIEDDATE", "BINS.TRANDATE field renamed to MODIFIEDDATE"),
+              SqlChange("ALTER TABLE BINS RENAME COLUMN TRANUID TO MODIFIEDUID", "BINS.TRANUID field renamed to MODIFIEDUID"),
               AddColumnChange("BINS", "CREATEDATE", "TIMESTAMP NOT NULL", {}),
               AddColumnChange("BINS", "CREATEUID", "INTEGER NOT NULL", {}),
               ReplaceChange(K::Trigger, "BINS_BI", "BINS_BI trigger re-created"),
               // A bin never changed has no date or user to take: it gets now and the system user, so
               // that NOT NULL can hold instead of ending the run.
-              Run("UPDATE BINS SET CREATEDATE = coalesce(MODIFIEDDATE, now()), CREATEUID = coalesce(MODIFIEDUID, 0)",
+              SqlChange("UPDATE BINS SET CREATEDATE = coalesce(MODIFIEDDATE, now()), CREATEUID = coalesce(MODIFIEDUID, 0)",
                   "Existing Bins data updated"),
               NotNull("BINS", "CREATEDATE"), NotNull("BINS", "CREATEUID")})
       << Row({}, TableAbsent("BINS_HISTORY"),
@@ -252,7 +233,7 @@ QList<TUpgradeRow> RowsToOneFortyFive()
                                                       {240, "Unload HU"},       {250, "Consume HU"},
                                                       {260, "Flush HU"},        {270, "Line Depart"}};
     for (const auto &[id, desc] : tripTypes)
-        trips << Run(TransactionTypeInsert(id, QLatin1String(desc)));
+        trips << SqlChange(TransactionTypeInsert(id, QLatin1String(desc)));
     trips.last().Memo = QStringLiteral("Transaction Types inserted for Trips");
     r << Row("TRANSACTIONTYPES", NoRow("SELECT 1 FROM TRANSACTIONTYPES WHERE TRANSACTIONTYPEID = 200"), trips)
       << Row({}, TableAbsent("TRIP"),
@@ -266,26 +247,26 @@ QList<TUpgradeRow> RowsToOneFortyFive()
              {AddTo("HULINE", "JOBUID", "INTEGER"), AddTo("HULINE", "JOBPRIORITY", "INTEGER")})
       << Row("HULINE", ColumnAbsent("HULINE", "DESTDIMID"),
              {AddTo("HULINE", "DESTDIMID", "INTEGER"), AddTo("HULINE", "DESTROUTEDESC", "VARCHAR(30)"),
-              Run(StatusInsert(1072, "Decanting", "Inventory", "AVAIL", "ST_INV_DECANTING"),
+              SqlChange(StatusInsert(1072, "Decanting", "Inventory", "AVAIL", "ST_INV_DECANTING"),
                   "STATUS new status(ST_INV_DECANTING) inserted")})
       << TransactionTypeRow(170, "Decant", "Transaction.Types \"Decant\" inserted")
       << ReasonRow(303, "Decant", 0, false, "RID_DECANT Inserted") << Rename("ORDERHEADER", "EXPIRYDATE", "SHIPFROMDATE")
       << Row({}, TableAbsent("CHECKINGMETHODS"),
              {Make(K::Table, "CHECKINGMETHODS"),
-              Run(Seed("CHECKINGMETHODS", "CHECKMETHODID", "CHECKMETHODID, CHECKMETHODDESC", "0, 'None'", "0"), {}, false),
-              Run(Seed("CHECKINGMETHODS", "CHECKMETHODID", "CHECKMETHODID, CHECKMETHODDESC", "1, 'Qty'", "1"), {}, false),
-              Run(Seed("CHECKINGMETHODS", "CHECKMETHODID", "CHECKMETHODID, CHECKMETHODDESC", "2, 'Detail'", "2"),
+              SqlChange(Seed("CHECKINGMETHODS", "CHECKMETHODID", "CHECKMETHODID, CHECKMETHODDESC", "0, 'None'", "0"), {}, false),
+              SqlChange(Seed("CHECKINGMETHODS", "CHECKMETHODID", "CHECKMETHODID, CHECKMETHODDESC", "1, 'Qty'", "1"), {}, false),
+              SqlChange(Seed("CHECKINGMETHODS", "CHECKMETHODID", "CHECKMETHODID, CHECKMETHODDESC", "2, 'Detail'", "2"),
                   "CHECKINGMETHODS default data inserted")})
       << Row("ORDERHEADER", ColumnPresent("ORDERHEADER", "CHECKINGREQUIRED"),
-             {Run("ALTER TABLE ORDERHEADER RENAME COLUMN CHECKINGREQUIRED TO CHECKMETHODID",
+             {SqlChange("ALTER TABLE ORDERHEADER RENAME COLUMN CHECKINGREQUIRED TO CHECKMETHODID",
                   "ORDERHEADER.CHECKINGREQUIRED renamed to CHECKMETHODID"),
               Make(K::Constraint, "FK_ORDERHEADER_CHECKINGMETHODS", "ORDERHEADER.CHECKMETHODID foreign key created")})
-      << AddColumnSimple("LOCATIONS", "CHECKMETHODID", "INTEGER", LaterCreated)
-      << AddColumnSimple("ORDERHEADER", "SALESORG", "VARCHAR(10)", LaterCreated)
-      << AddColumnSimple("PRODUCTMASTER", "SEASONCODE", "VARCHAR(10)", LaterCreated)
-      << AddColumnSimple("PRODUCTMASTER", "TIMEPERIOD", "VARCHAR(3)", LaterCreated)
-      << AddColumnSimple("HUHEADER", "CHECKRETRYCOUNT", "INTEGER DEFAULT 0 NOT NULL", LaterCreated)
-      << AddColumnSimple("HUARCHIVE", "CHECKRETRYCOUNT", "INTEGER DEFAULT 0 NOT NULL", LaterCreated)
+      << AddColumnSimple("LOCATIONS", "CHECKMETHODID", "INTEGER", FieldCreated)
+      << AddColumnSimple("ORDERHEADER", "SALESORG", "VARCHAR(10)", FieldCreated)
+      << AddColumnSimple("PRODUCTMASTER", "SEASONCODE", "VARCHAR(10)", FieldCreated)
+      << AddColumnSimple("PRODUCTMASTER", "TIMEPERIOD", "VARCHAR(3)", FieldCreated)
+      << AddColumnSimple("HUHEADER", "CHECKRETRYCOUNT", "INTEGER DEFAULT 0 NOT NULL", FieldCreated)
+      << AddColumnSimple("HUARCHIVE", "CHECKRETRYCOUNT", "INTEGER DEFAULT 0 NOT NULL", FieldCreated)
       << Row({}, SequenceAbsent("GEN_SERVICELEVELID"),
              {Make(K::Sequence, "GEN_SERVICELEVELID", "GEN_SERVICELEVELID SEQUENCE created")});
     return r;
@@ -304,66 +285,66 @@ QList<TUpgradeRow> RowsToOneEightyNine()
         {5, "B", "International Economy"},
         {6, "SDY", "Same Day"}};
     for (const auto &[id, code, desc] : seeds)
-        levels << Run(Seed("SERVICELEVELS", "SERVICELEVELID", "SERVICELEVELID, SERVICELEVELCODE, SERVICELEVELDESC",
+        levels << SqlChange(Seed("SERVICELEVELS", "SERVICELEVELID", "SERVICELEVELID, SERVICELEVELCODE, SERVICELEVELDESC",
                            QStringLiteral("%1, '%2', '%3'").arg(id).arg(QLatin1String(code), QLatin1String(desc)),
                            QString::number(id)),
                       {}, id == 6);
     levels.last().Memo = QStringLiteral("SERVICELEVELS default data inserted");
-    levels << Work([](TCSchemaUpgrade &u) {
+    levels << CodeChange([](TCSchemaUpgrade &u) {
         if (!SequenceExists(u.Query(), "GEN_SERVICELEVELID"))
             u.CreateFromCatalogue(K::Sequence, "GEN_SERVICELEVELID", {});
         RunSQL(u.Query(), "SELECT setval('gen_servicelevelid', 7)");
         u.Query().Close();
     }, "GEN_SERVICELEVELID sequence created")
-           << Work(&ConvertServiceLevels);
+           << CodeChange(&ConvertServiceLevels);
     r << Row({}, TableAbsent("SERVICELEVELS"), levels)
       << DropIfPresent("STOCKADJUSTMENTS", "EXPORTBI_HALVEX") << DropIfPresent("MOVEMENTS", "EXPORTBI_HALVEX")
       << Row("INTAKELINE", LengthIs("INTAKELINE", "INPUTLINE", 400),
-             {Run("ALTER TABLE INTAKELINE ALTER COLUMN INPUTLINE TYPE VARCHAR(500)", "INTAKELINE.INPUTLINE field resized")})
+             {SqlChange("ALTER TABLE INTAKELINE ALTER COLUMN INPUTLINE TYPE VARCHAR(500)", "INTAKELINE.INPUTLINE field resized")})
       << Row("FILETYPEHEADER", ColumnAbsent("FILETYPEHEADER", "METHODNAME"),
-             {AddTo("FILETYPEHEADER", "METHODNAME", "VARCHAR(50)", LaterInserted),
+             {AddTo("FILETYPEHEADER", "METHODNAME", "VARCHAR(50)", FieldInserted),
               Make(K::Sequence, "GEN_FILETYPEID", "GEN_FILETYPEID SEQUENCE created"),
-              Run("SELECT setval('gen_filetypeid', coalesce(max(FILETYPEID), 0), max(FILETYPEID) IS NOT NULL) "
+              SqlChange("SELECT setval('gen_filetypeid', coalesce(max(FILETYPEID), 0), max(FILETYPEID) IS NOT NULL) "
                   "FROM FILETYPEHEADER",
                   "GEN_FILETYPEID generator start value set"),
               Make(K::Index, "IX_FILETYPEHEADER_1", "FILETYPEHEADER.IX_FILETYPEHEADER_1 index created"),
-              Run("DROP TRIGGER IF EXISTS FILETYPEHEADER_BI ON FILETYPEHEADER", {}, false),
-              Run("DROP TRIGGER IF EXISTS FILETYPEHEADER_BU ON FILETYPEHEADER", "FILETYPEHEADER 2 triggers dropped"),
-              Run("ALTER TABLE FILETYPEHEADER DROP COLUMN IF EXISTS FOLDER, DROP COLUMN IF EXISTS FILESOURCE, "
+              SqlChange("DROP TRIGGER IF EXISTS FILETYPEHEADER_BI ON FILETYPEHEADER", {}, false),
+              SqlChange("DROP TRIGGER IF EXISTS FILETYPEHEADER_BU ON FILETYPEHEADER", "FILETYPEHEADER 2 triggers dropped"),
+              SqlChange("ALTER TABLE FILETYPEHEADER DROP COLUMN IF EXISTS FOLDER, DROP COLUMN IF EXISTS FILESOURCE, "
                   "DROP COLUMN IF EXISTS FILEMASK, DROP COLUMN IF EXISTS PRIORITY, DROP COLUMN IF EXISTS ACTIVEIND, "
                   "DROP COLUMN IF EXISTS LASTUPDATE",
                   "FILETYPEHEADER 6 fields dropped"),
-              Work(&SetFileMethods, {}, false)})
+              CodeChange(&SetFileMethods, {}, false)})
       << Row("LOCATIONS", ColumnPresent("LOCATIONS", "LOCATIONDESC"),
-             {AddTo("LOCATIONS", "LOCATIONNAME1", "VARCHAR(60)", LaterInserted),
-              AddTo("LOCATIONS", "LOCATIONNAME2", "VARCHAR(60)", LaterInserted),
-              Run("UPDATE LOCATIONS SET LOCATIONNAME1 = LOCATIONDESC", "LOCATIONS.LOCATIONNAME1 default data populated"),
-              Run("ALTER TABLE LOCATIONS DROP COLUMN LOCATIONDESC", "LOCATIONS.LOCATIONDESC field dropped")})
+             {AddTo("LOCATIONS", "LOCATIONNAME1", "VARCHAR(60)", FieldInserted),
+              AddTo("LOCATIONS", "LOCATIONNAME2", "VARCHAR(60)", FieldInserted),
+              SqlChange("UPDATE LOCATIONS SET LOCATIONNAME1 = LOCATIONDESC", "LOCATIONS.LOCATIONNAME1 default data populated"),
+              SqlChange("ALTER TABLE LOCATIONS DROP COLUMN LOCATIONDESC", "LOCATIONS.LOCATIONDESC field dropped")})
       << Row("EXPORTHEADERS", LengthIs("EXPORTHEADERS", "FILETYPEDESC", 10),
-             {Run("ALTER TABLE EXPORTHEADERS ALTER COLUMN FILETYPEDESC TYPE VARCHAR(30)",
+             {SqlChange("ALTER TABLE EXPORTHEADERS ALTER COLUMN FILETYPEDESC TYPE VARCHAR(30)",
                   "EXPORTHEADERS.FILETYPEDESC field resized")})
-      << AddColumnSimple("POHEADER", "BLANKETPO", "INTEGER DEFAULT 0 NOT NULL", LaterInserted)
+      << AddColumnSimple("POHEADER", "BLANKETPO", "INTEGER DEFAULT 0 NOT NULL", FieldInserted)
       << Row("SCANSETUP", LengthIs("SCANSETUP", "VALIDATIONMASK", 30),
-             {Run("ALTER TABLE SCANSETUP ALTER COLUMN VALIDATIONMASK TYPE VARCHAR(50)", "SCANSETUP.VALIDATIONMASK field resized")})
+             {SqlChange("ALTER TABLE SCANSETUP ALTER COLUMN VALIDATIONMASK TYPE VARCHAR(50)", "SCANSETUP.VALIDATIONMASK field resized")})
       << Row("SCANSETUP", LengthIs("SCANSETUP", "LOOKUP", 30),
-             {Run("ALTER TABLE SCANSETUP ALTER COLUMN LOOKUP TYPE VARCHAR(50)", "SCANSETUP.LOOKUP field resized")});
+             {SqlChange("ALTER TABLE SCANSETUP ALTER COLUMN LOOKUP TYPE VARCHAR(50)", "SCANSETUP.LOOKUP field resized")});
     QList<TUpgradeChange> attributes;
     QStringList attributeLines;
     for (const char *table : {"ORDERLINE", "TMP_ORDERLINE"})
         for (int n = 1; n <= 5; ++n) {
             const QString column = QStringLiteral("ITEMATT%1ENABLED").arg(n);
-            attributes << Work([table, column](TCSchemaUpgrade &u) {
+            attributes << CodeChange([table, column](TCSchemaUpgrade &u) {
                 if (TableExists(u.Query(), QLatin1String(table)))
                     AddStepColumn(u, QLatin1String(table), column, "SMALLINT DEFAULT 0 NOT NULL");
             }, {}, false);
-            attributeLines << Field(QLatin1String(table), column, LaterCreated);
+            attributeLines << FieldMemo(QLatin1String(table), column, FieldCreated);
         }
-    attributes << Work([attributeLines](TCSchemaUpgrade &u) {
+    attributes << CodeChange([attributeLines](TCSchemaUpgrade &u) {
         u.CommitAndRestart(true);
         for (const QString &line : attributeLines)
             u.LogLine(line);
     }, {}, false)
-               << Run("UPDATE ORDERLINE SET ITEMATT1ENABLED = 1, ITEMATT2ENABLED = 1, ITEMATT3ENABLED = 0, "
+               << SqlChange("UPDATE ORDERLINE SET ITEMATT1ENABLED = 1, ITEMATT2ENABLED = 1, ITEMATT3ENABLED = 0, "
                       "ITEMATT4ENABLED = 0, ITEMATT5ENABLED = 0",
                       "ORDERLINE.ITEMATT-ENABLED fields default values set");
     r << Row("ORDERLINE", ColumnAbsent("ORDERLINE", "ITEMATT1ENABLED"), attributes)
@@ -372,25 +353,25 @@ QList<TUpgradeRow> RowsToOneEightyNine()
              {AddTo("PRODUCTMASTER", "CHILDQTY", "INTEGER"), AddTo("PRODUCTMASTER", "PARENTQTY", "INTEGER")})
       << Row("TRIP", ColumnAbsent("TRIP", "TRIPDURATION"),
              {AddTo("TRIP", "HUNO", "VARCHAR(30)"), AddTo("TRIP", "HUQTY", "INTEGER"), AddTo("TRIP", "UNITQTY", "INTEGER"),
-              Run("UPDATE TRIP SET HUQTY = TRANQTY WHERE TRANTYPEID = 210", {}, false),
-              Run("UPDATE TRIP SET UNITQTY = TRANQTY WHERE TRANTYPEID IS DISTINCT FROM 210", "TRIP.HU&UNITQTY field data copied"),
-              Run("ALTER TABLE TRIP DROP COLUMN TRANQTY", "TRIP.TRANQTY field dropped"),
+              SqlChange("UPDATE TRIP SET HUQTY = TRANQTY WHERE TRANTYPEID = 210", {}, false),
+              SqlChange("UPDATE TRIP SET UNITQTY = TRANQTY WHERE TRANTYPEID IS DISTINCT FROM 210", "TRIP.HU&UNITQTY field data copied"),
+              SqlChange("ALTER TABLE TRIP DROP COLUMN TRANQTY", "TRIP.TRANQTY field dropped"),
               AddTo("TRIP", "TRIPDURATION", "TIMESTAMP")})
-      << AddColumnSimple("TRIP", "TRIPDURATIONDISPLAY", "VARCHAR(30)", LaterCreated)
-      << AddColumnSimple("BINS", "RPLAVAILQTY", "INTEGER", LaterCreated)
+      << AddColumnSimple("TRIP", "TRIPDURATIONDISPLAY", "VARCHAR(30)", FieldCreated)
+      << AddColumnSimple("BINS", "RPLAVAILQTY", "INTEGER", FieldCreated)
       << Row("BINS", ColumnAbsent("BINS", "RPLENABLED"),
              {AddTo("BINS", "RPLENABLED", "INTEGER DEFAULT 0 NOT NULL"),
-              Run("UPDATE BINS SET RPLENABLED = 0 WHERE RPLITEMID IS NULL", {}, false),
-              Run("UPDATE BINS SET RPLENABLED = 1 WHERE RPLITEMID IS NOT NULL", "BINS.RPLENABLED default value set")})
-      << AddColumnSimple("BINS_HISTORY", "RPLENABLED", "INTEGER DEFAULT 0 NOT NULL", LaterCreated)
+              SqlChange("UPDATE BINS SET RPLENABLED = 0 WHERE RPLITEMID IS NULL", {}, false),
+              SqlChange("UPDATE BINS SET RPLENABLED = 1 WHERE RPLITEMID IS NOT NULL", "BINS.RPLENABLED default value set")})
+      << AddColumnSimple("BINS_HISTORY", "RPLENABLED", "INTEGER DEFAULT 0 NOT NULL", FieldCreated)
       << Row("BINS_HISTORY", LengthIs("BINS_HISTORY", "TRANTYPE", 10),
              {DropBinsHistoryFunction("SP_INSERTBINSHISTORY procedure dropped"),
-              Run("ALTER TABLE BINS_HISTORY ALTER COLUMN TRANTYPE TYPE VARCHAR(30)", "BINS_HISTORY.TRANTYPE field resized")})
+              SqlChange("ALTER TABLE BINS_HISTORY ALTER COLUMN TRANTYPE TYPE VARCHAR(30)", "BINS_HISTORY.TRANTYPE field resized")})
       << Row("BINS", ColumnPresent("BINS", "RPLDECANTBUFFER"),
              {DropBinsHistoryFunction("SP_INSERTBINSHISTORY procedure dropped for recreate"),
-              Run("ALTER TABLE BINS RENAME COLUMN RPLDECANTBUFFER TO DECANTBUFFER",
+              SqlChange("ALTER TABLE BINS RENAME COLUMN RPLDECANTBUFFER TO DECANTBUFFER",
                   "BINS.RPLDECANTBUFFER field renamed to DECANTBUFFER"),
-              Work([](TCSchemaUpgrade &u) {
+              CodeChange([](TCSchemaUpgrade &u) {
                   if (ColumnExists(u.Query(), "BINS_HISTORY", "RPLDECANTBUFFER")) {
                       RunSQL(u.Query(), "ALTER TABLE BINS_HISTORY RENAME COLUMN RPLDECANTBUFFER TO DECANTBUFFER");
                       u.Query().Close();
@@ -399,18 +380,18 @@ QList<TUpgradeRow> RowsToOneEightyNine()
       << Row({}, FunctionAbsent("SP_INSERTBINSHISTORY"),
              {Make(K::Function, "SP_INSERTBINSHISTORY", "SP_INSERTBINSHISTORY procedure created")})
       << Row("SYSTEMKEYS", NoRow("SELECT 1 FROM SYSTEMKEYS WHERE KEY_TYPE = 'General' AND KEY_NAME = 'DUSHIP_DUCONFIRMED'"),
-             {Run("INSERT INTO SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) SELECT 'DUSHIP_DUCONFIRMED', 'General', 'True' "
+             {SqlChange("INSERT INTO SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) SELECT 'DUSHIP_DUCONFIRMED', 'General', 'True' "
                   "WHERE NOT EXISTS (SELECT 1 FROM SYSTEMKEYS WHERE KEY_NAME = 'DUSHIP_DUCONFIRMED')",
                   "DUSHIP_DUCONFIRMED systemkey added")})
       << Row({}, TableAbsent("DELIVERYOFFLOADS"),
              {Make(K::Table, "DELIVERYOFFLOADS"),
               Make(K::Constraint, "FK_DELIVERYOFFLOADS_1", "DELIVERYOFFLOADS foreign key FK_DELIVERYOFFLOADS_1 created"),
               Make(K::Sequence, "GEN_LOADID", "DELIVERYOFFLOADS entity created")})
-      << AddColumnSimple("DELIVERYOFFLOADS", "ADVISEDQTY", "INTEGER", LaterAdded)
+      << AddColumnSimple("DELIVERYOFFLOADS", "ADVISEDQTY", "INTEGER", FieldAdded)
       << Row({}, TableAbsent("SALESORDERS"),
              {Make(K::Table, "SALESORDERS"), Make(K::Index, "IX_SALESORDERS_1"), Make(K::Constraint, "FK_SALESORDERS_1"),
               Make(K::Sequence, "GEN_SALESORDERID"), Make(K::Trigger, "SALESORDERS_BI", "SALESORDERS table created"),
-              Work([](TCSchemaUpgrade &u) {
+              CodeChange([](TCSchemaUpgrade &u) {
                   if (ColumnExists(u.Query(), "ORDERHEADER", "SALESORDERID"))
                       return;
                   AddStepColumn(u, "ORDERHEADER", "SALESORDERID", "INTEGER");
@@ -426,10 +407,10 @@ QList<TUpgradeRow> RowsToOneEightyNine()
               })})
       // Filled with 0 before NOT NULL holds: no client is known for an older sales order.
       << Row("SALESORDERS", ColumnAbsent("SALESORDERS", "CLIENTID"),
-             {AddTo("SALESORDERS", "CLIENTID", "INTEGER NOT NULL"), Run("UPDATE SALESORDERS SET CLIENTID = 0"),
+             {AddTo("SALESORDERS", "CLIENTID", "INTEGER NOT NULL"), SqlChange("UPDATE SALESORDERS SET CLIENTID = 0"),
               NotNull("SALESORDERS", "CLIENTID")})
       << Row("HUHEADER", ColumnAbsent("HUHEADER", "VASCOMPLETED"),
-             {Work([](TCSchemaUpgrade &u) {
+             {CodeChange([](TCSchemaUpgrade &u) {
                   for (const char *table : {"HUHEADER", "HUARCHIVE"}) {
                       if (!TableExists(u.Query(), QLatin1String(table)))
                           continue;
@@ -446,7 +427,7 @@ QList<TUpgradeRow> RowsToOneEightyNine()
               Make(K::Index, "IX_BARCODEVALUE", "PRODUCTBARCODES index IX_BARCODEVALUE created"),
               Make(K::Trigger, "PRODUCTBARCODES_BI", "PRODUCTBARCODES entity created")})
       << Row("HUHEADER", ColumnAbsent("HUHEADER", "ROQTY"),
-             {AddTo("HUHEADER", "ROQTY", "INTEGER"), Work([](TCSchemaUpgrade &u) {
+             {AddTo("HUHEADER", "ROQTY", "INTEGER"), CodeChange([](TCSchemaUpgrade &u) {
                   if (TableExists(u.Query(), "HUARCHIVE")) {
                       AddStepColumn(u, "HUARCHIVE", "ROQTY", "INTEGER");
                       u.CommitAndRestart(true);
@@ -454,12 +435,12 @@ QList<TUpgradeRow> RowsToOneEightyNine()
                   }
               })})
       << Row("ORDERHEADER", [](TCSchemaUpgrade &u) { return GetColumnType(u.Query(), "ORDERHEADER", "VAS") != "int2"; },
-             {Work([](TCSchemaUpgrade &u) { ConvertVas(u, "ORDERHEADER"); }),
-              Work([](TCSchemaUpgrade &u) { ConvertVas(u, "LOCATIONS"); }),
-              Work([](TCSchemaUpgrade &u) { SubpackNotNull(u, "LOCATIONS"); }),
-              Work([](TCSchemaUpgrade &u) { SubpackNotNull(u, "ORDERHEADER"); })})
-      << AddColumnSimple("LOCATIONS", "VASTEXT", "VARCHAR(2048)", LaterAdded)
-      << AddColumnSimple("ORDERHEADER", "VASTEXT", "VARCHAR(2048)", LaterAdded)
+             {CodeChange([](TCSchemaUpgrade &u) { ConvertVas(u, "ORDERHEADER"); }),
+              CodeChange([](TCSchemaUpgrade &u) { ConvertVas(u, "LOCATIONS"); }),
+              CodeChange([](TCSchemaUpgrade &u) { SubpackNotNull(u, "LOCATIONS"); }),
+              CodeChange([](TCSchemaUpgrade &u) { SubpackNotNull(u, "ORDERHEADER"); })})
+      << AddColumnSimple("LOCATIONS", "VASTEXT", "VARCHAR(2048)", FieldAdded)
+      << AddColumnSimple("ORDERHEADER", "VASTEXT", "VARCHAR(2048)", FieldAdded)
       << Row({}, TableAbsent("RATIOS"),
              {Make(K::Sequence, "GEN_RATIOID"), Make(K::Table, "RATIOS"), Make(K::Trigger, "RATIOS_BI", "RATIOS table created"),
               Make(K::Table, "RATIOS_ITEMS", "RATIOS_ITEMS table created"),
@@ -468,15 +449,15 @@ QList<TUpgradeRow> RowsToOneEightyNine()
       << DropIfPresent("ALLOCATETYPES", "USERATIOPACKS")
       << Row("SERVERSTATUS", ColumnAbsent("SERVERSTATUS", "MINVERSION"),
              {AddColumnChange("SERVERSTATUS", "MINVERSION", "VARCHAR(30) NOT NULL", {}),
-              Run("UPDATE SERVERSTATUS SET MINVERSION = '4.0.104.0'"), NotNull("SERVERSTATUS", "MINVERSION"),
-              Work([](TCSchemaUpgrade &) {}, "SERVERSTATUS.MINVERSION field inserted", false)})
-      << Rename("DELIVERYHEADER", "SEALNO", "REF3") << AddColumnSimple("DELIVERYOFFLOADS", "SEALNO", "VARCHAR(30)", LaterCreated)
+              SqlChange("UPDATE SERVERSTATUS SET MINVERSION = '4.0.104.0'"), NotNull("SERVERSTATUS", "MINVERSION"),
+              CodeChange([](TCSchemaUpgrade &) {}, "SERVERSTATUS.MINVERSION field inserted", false)})
+      << Rename("DELIVERYHEADER", "SEALNO", "REF3") << AddColumnSimple("DELIVERYOFFLOADS", "SEALNO", "VARCHAR(30)", FieldCreated)
       << Row("POHEADER", ColumnAbsent("POHEADER", "LOCATIONID"),
              {AddTo("POHEADER", "LOCATIONID", "INTEGER"),
               Make(K::Index, "POHEADER_IDX1", "POHEADER index POHEADER_IDX1 created")})
       << Row("POHEADER", ConstraintPresent("FK_POHEADER_3"),
-             {Run("ALTER TABLE POHEADER DROP CONSTRAINT FK_POHEADER_3", "POHEADER foreign key FK_POHEADER_3 dropped"),
-              Work([](TCSchemaUpgrade &u) {
+             {SqlChange("ALTER TABLE POHEADER DROP CONSTRAINT FK_POHEADER_3", "POHEADER foreign key FK_POHEADER_3 dropped"),
+              CodeChange([](TCSchemaUpgrade &u) {
                   if (u.CreateFromCatalogue(K::Index, "POHEADER_IDX1", {}))
                       u.LogLine("POHEADER index POHEADER_IDX1 created");
               })})
@@ -485,11 +466,11 @@ QList<TUpgradeRow> RowsToOneEightyNine()
              SomeRow("SELECT 1 FROM information_schema.columns WHERE table_schema = current_schema() "
                      "AND table_name = 'orderheader' AND column_name = 'exportid' AND is_nullable = 'YES' "
                      "AND coalesce(column_default, '') <> '0'"),
-             {Work([](TCSchemaUpgrade &u) {
+             {CodeChange([](TCSchemaUpgrade &u) {
                   SetColumnDefaultZero(u.Query(), "ORDERHEADER", "EXPORTID");
                   u.Query().Close();
               }, "ORDERHEADER.EXPORTID default value set")})
-      << AddColumnSimple("LOCATIONS", "PARENTLOCATIONID", "INTEGER", LaterCreated)
+      << AddColumnSimple("LOCATIONS", "PARENTLOCATIONID", "INTEGER", FieldCreated)
       << IndexRow("LOCATIONS", "IX_LOCATIONS_2", "LOCATIONS.IX_LOCATIONS_2 index created");
     QList<TUpgradeChange> destination{AddTo("SALESORDERS", "DESTNO", "VARCHAR(10)"),
                                       Make(K::Index, "IX_SALESORDERS_2", "SALESORDERS.IX_SALESORDERS_2 index created")};
@@ -502,7 +483,7 @@ QList<TUpgradeRow> RowsToOneEightyNine()
     r << Row("SALESORDERS", ColumnAbsent("SALESORDERS", "DESTNO"), destination)
       << Row({}, TableAbsent("WSLASTRECORDPROCESSED"),
              {Make(K::Sequence, "GEN_WSLASTRECORDPROCESSEDID"), Make(K::Table, "WSLASTRECORDPROCESSED"),
-              Run("SELECT setval('gen_wslastrecordprocessedid', 1)", "GEN_WSLASTRECORDPROCESSEDID generator set to 1")});
+              SqlChange("SELECT setval('gen_wslastrecordprocessedid', 1)", "GEN_WSLASTRECORDPROCESSEDID generator set to 1")});
     return r;
 }
 

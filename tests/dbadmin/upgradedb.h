@@ -53,7 +53,7 @@ public:
     // Statements of a script, each on its own (outside any transaction of the upgrade).
     void Exec(const QString &script)
     {
-        for (const QString &s : TSchemaCatalogue::SplitStatements(script)) {
+        for (const QString &s : SplitSqlScript(script)) {
             RunSQL(*Read, s);
             Read->Close();
         }
