@@ -26,62 +26,44 @@ QString Plain(QString name)
     return name.toUpper();
 }
 
-// The text between the parenthesis at open and its partner, quotes respected; open
-// must index a "(". Empty when it is not closed.
-QString Parenthesised(const QString &text, qsizetype open, qsizetype *close = nullptr)
+// The comma-separated items inside the parenthesis at open (which must index a "("),
+// split only at its own level, quotes respected; close gets its partner's position (-1
+// when it is not closed).
+QStringList ParenthesisedItems(const QString &text, qsizetype open, qsizetype *close = nullptr)
 {
-    int depth = 0;
-    QChar quote;
-    for (qsizetype i = open; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
-            quote = c;
-        else if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')') && --depth == 0) {
-            if (close)
-                *close = i;
-            return text.mid(open + 1, i - open - 1);
-        }
-    }
-    return {};
-}
-
-// Top-level comma-separated items of a parenthesised list.
-QStringList SplitItems(const QString &body)
-{
-    QStringList out;
+    QStringList items;
     QString current;
     int depth = 0;
     QChar quote;
-    for (const QChar c : body) {
+    if (close)
+        *close = -1;
+    for (qsizetype i = open; i < text.size(); ++i) {
+        const QChar c = text[i];
         if (!quote.isNull()) {
             current += c;
             if (c == quote)
                 quote = QChar();
             continue;
         }
+        if (c == QLatin1Char(')') && --depth == 0) {
+            if (!current.trimmed().isEmpty())
+                items << current.trimmed();
+            if (close)
+                *close = i;
+            return items;
+        }
+        if (c == QLatin1Char(',') && depth == 1) {
+            items << current.trimmed();
+            current.clear();
+            continue;
+        }
+        if (c == QLatin1Char('(') && depth++ == 0)
+            continue;
         if (c == QLatin1Char('\'') || c == QLatin1Char('"'))
             quote = c;
-        else if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
-        if (c == QLatin1Char(',') && depth == 0) {
-            out << current.trimmed();
-            current.clear();
-        } else {
-            current += c;
-        }
+        current += c;
     }
-    if (!current.trimmed().isEmpty())
-        out << current.trimmed();
-    return out;
+    return {};
 }
 
 // The string literals of an argument list, in order.
@@ -228,12 +210,11 @@ void TSchemaCatalogue::AddStatement(const QString &file, const QString &text)
         TSchemaObject t = object(Kind::Table, m.captured(1));
         t.Sequences = SequencesUsed(text);
         t.References = ReferencedTables(text);
-        const QString body = Parenthesised(text, m.capturedEnd(0) - 1);
         QList<TSchemaObject> parts;
         static const QRegularExpression named = Re(R"(^CONSTRAINT\s+([\w"]+)\s+(.*)$)");
         static const QRegularExpression unnamed = Re(R"(^(PRIMARY\s+KEY|UNIQUE|FOREIGN\s+KEY|CHECK|EXCLUDE|LIKE)\b)");
         static const QRegularExpression column = Re(R"(^([\w"$]+)\s+(.*)$)");
-        for (const QString &item : SplitItems(body)) {
+        for (const QString &item : ParenthesisedItems(text, m.capturedEnd(0) - 1)) {
             if (auto c = named.match(item); c.hasMatch()) {
                 TSchemaObject k = object(Kind::Constraint, c.captured(1), t.Name);
                 k.Text = QStringLiteral("ALTER TABLE %1 ADD CONSTRAINT %2 %3").arg(t.Name, k.Name, c.captured(2));
@@ -283,8 +264,12 @@ void TSchemaCatalogue::AddStatement(const QString &file, const QString &text)
             Add(object(Kind::Table, it.next().captured(1)));
         for (auto it = helperCall.globalMatch(text); it.hasNext();) {
             const auto call = it.next();
+            const qsizetype open = call.capturedEnd(0) - 1;
             qsizetype close = -1;
-            const QString args = Parenthesised(text, call.capturedEnd(0) - 1, &close);
+            ParenthesisedItems(text, open, &close);
+            if (close < 0)
+                continue;
+            const QString args = text.mid(open + 1, close - open - 1);
             const QStringList values = Literals(args);
             if (values.size() < 2)
                 continue;
