@@ -84,3 +84,14 @@ SELECT setval('gen_wslastrecordprocessedid', 1) FROM gen_wslastrecordprocessedid
 
 -- Despatched stock carries its order's courier reference.
 ALTER TABLE STOCKDESPATCHED ADD COLUMN IF NOT EXISTS COURIERREF varchar(30);
+
+-- A route goes with its archive row. After the delete rather than before it: the route's
+-- own delete trigger stamps the archive row, which a before-delete trigger may not change.
+CREATE OR REPLACE FUNCTION HUROUTEARCHIVE_DELETEROUTE() RETURNS trigger
+LANGUAGE plpgsql AS $$
+BEGIN
+    DELETE FROM HUROUTE WHERE ROUTEID = OLD.ROUTEID;
+    RETURN OLD;
+END $$;
+CREATE OR REPLACE TRIGGER HUROUTEARCHIVE_BD0 AFTER DELETE ON HUROUTEARCHIVE FOR EACH ROW
+    EXECUTE FUNCTION HUROUTEARCHIVE_DELETEROUTE();

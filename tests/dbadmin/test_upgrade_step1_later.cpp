@@ -48,6 +48,9 @@ TEST_F(UpgradeStep1LaterTest, AfterTheStepBinsRoutesVasAndServiceLevelsBehave)
     EXPECT_EQ(db->Scalar("select count(*) from HUROUTEARCHIVE where ROUTEID = 41 and COMPLETEDATE is null"), "1");
     db->Exec("delete from HUROUTE where ROUTEID = 41");
     EXPECT_EQ(db->Scalar("select count(*) from HUROUTEARCHIVE where ROUTEID = 41 and COMPLETEDATE is not null"), "1");
+    db->Exec("insert into HUROUTE (ROUTEID, ROUTETYPEID, HUID, BUILDINGID, CREATEUID) values (42, 1, 1, 1, 0);"
+             "delete from HUROUTEARCHIVE where ROUTEID = 42");
+    EXPECT_EQ(db->Scalar("select count(*) from HUROUTE where ROUTEID = 42"), "0");
 
     EXPECT_EQ(GetColumnType(*db->Query, "ORDERHEADER", "VAS"), "int2");
     EXPECT_EQ(db->Scalar("select string_agg(VAS::text, ',' order by ORDERID) from ORDERHEADER"), "1,0");
