@@ -17,3 +17,4 @@
 \ir seeds.sql
 \ir settings.sql
 \ir stocktake.sql
+\ir maintenance.sql
