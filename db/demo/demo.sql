@@ -726,3 +726,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir touch_intake.sql
 \ir splitting_station.sql
 \ir order_allocation.sql
+\ir allocation_types.sql

@@ -508,3 +508,149 @@ CREATE INDEX IF NOT EXISTS IX_HULINE_ALLOC ON HULINE (ITEMID, STATUSID);
 CREATE INDEX IF NOT EXISTS IX_ITEMS_ALLOC ON ITEMS (PRODUCTID, CUSTOMERID);
 CREATE INDEX IF NOT EXISTS IX_HUHEADER_ROUTE ON HUHEADER (ROUTEID);
 CREATE INDEX IF NOT EXISTS IX_BINS_AREA ON BINS (AREAID);
+
+-- Allocation types: the rules an allocation run follows, kept by the types
+-- editor. Area lists are held twice, as comma lists (read by the run) and as
+-- rows of the child tables (read by the editor and the area pickers).
+CREATE SEQUENCE IF NOT EXISTS GEN_ALLOCATETYPEID;
+
+CREATE TABLE IF NOT EXISTS ALLOCATETYPES (
+    ALLOCATETYPEID             integer NOT NULL,
+    ALLOCATETYPEDESC           varchar(50),
+    ACTIVEIND                  smallint DEFAULT 1,
+    USEAUTOALLOC               smallint DEFAULT 0 NOT NULL,
+    CREATEUID                  integer,
+    FULLHUFIRST                smallint DEFAULT 0 NOT NULL,
+    FULLHUSOURCEAREAIDLIST     varchar(50),
+    FULLHUSOURCEAREANOLIST     varchar(50),
+    PACKFULLHUS                smallint DEFAULT 0 NOT NULL,
+    SOURCEHUTYPESTORAGE        smallint DEFAULT 0,
+    SOURCEHUTYPEPICK           smallint DEFAULT 0,
+    SOURCEHUTYPEIDLIST         varchar(100),
+    SOURCEHUTYPENOLIST         varchar(100),
+    SOURCEAREAIDLIST           varchar(1000),
+    SOURCEAREANOLIST           varchar(1000),
+    USEMIXEDHUS                smallint DEFAULT 0 NOT NULL,
+    USESCALING                 smallint DEFAULT 0 NOT NULL,
+    ISUNPACK                   smallint DEFAULT 0 NOT NULL,
+    ALLOWOVERALLOCATE          smallint DEFAULT 0 NOT NULL,
+    USEAUTOCREATEPACKING       smallint DEFAULT 0,
+    IGNORECUSTOMER             smallint DEFAULT 0,
+    EXPIRYFIELD                varchar(10),
+    WITHINEXPIRY               smallint,
+    USEITEMATTVALUE            smallint DEFAULT 0,
+    USEITEMATTVALUEX           varchar(20),
+    ITEMATTVALUEOVERALLOCATE   smallint DEFAULT 0,
+    PTLINTEGRATION             smallint DEFAULT 0,
+    PTLPIGEONHOLECOUNT         integer,
+    PTLPIGEONHOLEDIM           integer,
+    PTLAUTOSEQUENCE            smallint DEFAULT 0,
+    PTLSEQUENCEBYORDER         smallint DEFAULT 0,
+    PTLORDERSPERSEQUENCE       integer,
+    PTLORDERBYORDERPRODDEPT    smallint DEFAULT 0,
+    PTLSEQUENCESORTBYPRTYPE    smallint DEFAULT 0,
+    PTLPOSTROUTE               smallint DEFAULT 0,
+    PTLPOSTROUTEVALIDATE       smallint DEFAULT 0,
+    POSTPTLTARGETAREAIDLIST    varchar(1000),
+    POSTPTLTARGETAREANOLIST    varchar(1000),
+    PTLPOSTPACKEDAREAID        integer,
+    EXPEDITEFULLHUS            smallint DEFAULT 0 NOT NULL,
+    EXPEDITEAREAID             integer,
+    STAGEBEFOREPACKING         smallint DEFAULT 0,
+    STAGINGAREAID              integer,
+    NOTARGETROUTE              smallint DEFAULT 0 NOT NULL,
+    TARGETAREAONLY             smallint DEFAULT 0,
+    TARGETDEDICATEDPU          smallint DEFAULT 0,
+    TARGETDEDICATEDBIN         smallint DEFAULT 0,
+    TARGETOPENBIN              smallint DEFAULT 0,
+    TARGETAREAIDLIST           varchar(1000),
+    TARGETAREANOLIST           varchar(1000),
+    WITHDRAWALTARGETAREAIDLIST varchar(1000) DEFAULT '1000',
+    WITHDRAWALTARGETAREANOLIST varchar(1000) DEFAULT '1000',
+    CONSTRAINT PK_ALLOCATETYPES PRIMARY KEY (ALLOCATETYPEID)
+);
+CREATE OR REPLACE TRIGGER ALLOCATETYPES_BI BEFORE INSERT ON ALLOCATETYPES FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('ALLOCATETYPEID', 'GEN_ALLOCATETYPEID');
+
+CREATE TABLE IF NOT EXISTS ALLOCATETYPES_FULLHUSOURCEAREAS (
+    ALLOCATETYPEID integer NOT NULL,
+    AREAID         integer NOT NULL,
+    CONSTRAINT PK_ALLOCATETYPES_FULLHUS PRIMARY KEY (ALLOCATETYPEID, AREAID)
+);
+CREATE TABLE IF NOT EXISTS ALLOCATETYPES_WDTARGETAREAS (
+    ALLOCATETYPEID integer NOT NULL,
+    AREAID         integer NOT NULL,
+    CONSTRAINT PK_ALLOCATETYPES_WDTARGETAREAS PRIMARY KEY (ALLOCATETYPEID, AREAID)
+);
+CREATE TABLE IF NOT EXISTS ALLOCATETYPES_POSTPTLAREAS (
+    ALLOCATETYPEID integer NOT NULL,
+    AREAID         integer NOT NULL,
+    CONSTRAINT PK_ALLOCATETYPES_POSTPTLAREAS PRIMARY KEY (ALLOCATETYPEID, AREAID)
+);
+
+-- The stock order of a type: one row per sort parameter, SORTINDEX 1 first.
+CREATE TABLE IF NOT EXISTS ALLOCATETYPES_INVORDER (
+    ALLOCATETYPEID integer NOT NULL,
+    SORTINDEX      integer NOT NULL,
+    PARAMETERNAME  varchar(50) NOT NULL,
+    PARAMETERVALUE varchar(50),
+    ACTIVEIND      smallint DEFAULT 1 NOT NULL,
+    CONSTRAINT PK_ALLOCATETYPES_INVORDER PRIMARY KEY (ALLOCATETYPEID, SORTINDEX)
+);
+
+CREATE SEQUENCE IF NOT EXISTS GEN_DEPTRULEID;
+CREATE TABLE IF NOT EXISTS ALLOCATETYPES_DEPTRULES (
+    DEPTRULEID     integer NOT NULL,
+    ALLOCATETYPEID integer NOT NULL,
+    DEPARTMENTNO   varchar(20),
+    AREAID         integer,
+    RULENO         integer,
+    FROMQTY        integer DEFAULT 0,
+    TOQTY          integer DEFAULT 0,
+    TOOPENBIN      smallint DEFAULT 0,
+    CONSTRAINT PK_ALLOCATETYPES_DEPTRULES PRIMARY KEY (DEPTRULEID)
+);
+CREATE INDEX IF NOT EXISTS IX_ALLOCATETYPES_DEPTRULES_1 ON ALLOCATETYPES_DEPTRULES (ALLOCATETYPEID, RULENO);
+CREATE OR REPLACE TRIGGER ALLOCATETYPES_DEPTRULES_BI BEFORE INSERT ON ALLOCATETYPES_DEPTRULES FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('DEPTRULEID', 'GEN_DEPTRULEID');
+
+-- Kept for the outside allocation rules; the client reads none of it.
+CREATE SEQUENCE IF NOT EXISTS GEN_ALLOCATIONRULEID;
+CREATE TABLE IF NOT EXISTS ALLOCATIONRULES (
+    ALLOCATIONRULEID integer NOT NULL,
+    ALLOCATETYPEID   integer,
+    CONSTRAINT PK_ALLOCATIONRULES PRIMARY KEY (ALLOCATIONRULEID)
+);
+CREATE OR REPLACE TRIGGER ALLOCATIONRULES_BI BEFORE INSERT ON ALLOCATIONRULES FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('ALLOCATIONRULEID', 'GEN_ALLOCATIONRULEID');
+
+-- Type 12 names the replenishment fill's default source areas; it is never
+-- offered for allocation. Area rows of a type the table does not hold (from
+-- before the table) get an inactive type of their own, so the keys below hold.
+INSERT INTO ALLOCATETYPES (ALLOCATETYPEID, ALLOCATETYPEDESC, ACTIVEIND, CREATEUID)
+VALUES (12, 'Replenishment sources', 0, 0) ON CONFLICT DO NOTHING;
+INSERT INTO ALLOCATETYPES (ALLOCATETYPEID, ALLOCATETYPEDESC, ACTIVEIND, CREATEUID)
+SELECT DISTINCT c.ALLOCATETYPEID, 'Allocation type ' || c.ALLOCATETYPEID, 0, 0
+  FROM (SELECT ALLOCATETYPEID FROM ALLOCATETYPES_SOURCEAREAS
+        UNION SELECT ALLOCATETYPEID FROM ALLOCATETYPES_TARGETAREAS) c
+ WHERE NOT EXISTS (SELECT 1 FROM ALLOCATETYPES t WHERE t.ALLOCATETYPEID = c.ALLOCATETYPEID);
+SELECT pg_temp.sync_sequence('gen_allocatetypeid', 'allocatetypes', 'ALLOCATETYPEID') \g /dev/null
+
+DO $$
+DECLARE
+    t text;
+BEGIN
+    FOREACH t IN ARRAY ARRAY['fullhusourceareas', 'sourceareas', 'targetareas', 'wdtargetareas', 'postptlareas'] LOOP
+        PERFORM pg_temp.add_fk('allocatetypes_' || t, 'FK_ALLOCATETYPES_' || upper(t) || '_1', 'ALLOCATETYPEID',
+                               'allocatetypes', 'ALLOCATETYPEID');
+        PERFORM pg_temp.add_fk('allocatetypes_' || t, 'FK_ALLOCATETYPES_' || upper(t) || '_2', 'AREAID',
+                               'areas', 'AREAID');
+    END LOOP;
+    PERFORM pg_temp.add_fk('allocatetypes_invorder', 'FK_ALLOCATETYPES_INVORDER_1', 'ALLOCATETYPEID',
+                           'allocatetypes', 'ALLOCATETYPEID');
+    PERFORM pg_temp.add_fk('allocatetypes_deptrules', 'FK_ALLOCATETYPES_DEPTRULES_1', 'ALLOCATETYPEID',
+                           'allocatetypes', 'ALLOCATETYPEID');
+    PERFORM pg_temp.add_fk('allocatetypes_deptrules', 'FK_ALLOCATETYPES_DEPTRULES_2', 'AREAID', 'areas', 'AREAID');
+    PERFORM pg_temp.add_fk('allocationrules', 'FK_ALLOCATIONRULES_1', 'ALLOCATETYPEID', 'allocatetypes',
+                           'ALLOCATETYPEID');
+END $$;
