@@ -3,10 +3,15 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <map>
 #include <memory>
 
+class QCheckBox;
+class QGroupBox;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -34,6 +39,22 @@ public:
     void btnStopClick();
     void grdOrdersHeaderClick(int column);
 
+    // The review and the end of the task.
+    void btnCommitClick();
+    void btnRollbackClick();
+    void timRollbackTimer();
+    void grdOrdersSelectCell(int row);
+    void grdOrderDetailSelectCell(int row);
+    void chkShowInventoryClick();
+    void chkHideRolledBackOrdersClick();
+    // The export's lines (the question already answered); btnExportGridClick asks, then
+    // saves them where the save dialog says.
+    QStringList ExportLines(bool withDetail);
+    void btnExportGridClick();
+    // The file the export is saved to; the save dialog unless a test puts its own.
+    std::function<QString()> AskExportFile;
+    int SecondsLeft() const { return FSecondsLeft; }
+
     // Whether the run got through and may be committed.
     bool RunSucceeded() const { return FSucceeded; }
     bool RunStarted() const { return FStarted; }
@@ -50,6 +71,12 @@ public:
     QPushButton *btnCommit() const { return FCommit; }
     QPushButton *btnRollback() const { return FRollback; }
     QTimer *timStartup() const { return FStartup; }
+    QTimer *timRollback() const { return FRollbackTimer; }
+    QTableWidget *grdOrderDetail() const { return FDetail; }
+    QTableWidget *grdInventory() const { return FInventory; }
+    QCheckBox *chkShowInventory() const { return FShowInventory; }
+    QCheckBox *chkHideRolledBackOrders() const { return FHideRolledBack; }
+    QGroupBox *grpInventory() const { return FInventoryGroup; }
     QTimer *timDuration() const { return FDuration; }
 
     // The grid row of an order (-1 when not listed).
@@ -62,8 +89,16 @@ public:
         colCount
     };
 
+    // Detail grid columns.
+    enum TDetailColumn {
+        dcCustomer, dcItemAtt1, dcItemAtt2, dcStyle, dcStyleDesc, dcColour, dcSize, dcSKU, dcOrdered, dcAllocated,
+        dcPickReady, dcPacked, dcFullHU, dcFullQty, dcFill, dcCustomerID, dcProductID, dcOrderedValue,
+        dcAllocatedValue, dcCount
+    };
+
 protected:
     void FormShow() override;
+    void FormClose() override;
 
 private:
     void ShowSummary();
@@ -73,6 +108,15 @@ private:
     void EndOfRun();
 
     std::unique_ptr<TCAllocationRun> FRun;
+    QTableWidget *FDetail = nullptr;
+    QTableWidget *FInventory = nullptr;
+    QGroupBox *FInventoryGroup = nullptr;
+    QCheckBox *FShowInventory = nullptr;
+    QCheckBox *FHideRolledBack = nullptr;
+    QTimer *FRollbackTimer = nullptr;
+    int FSecondsLeft = 120;
+    int FSelectedRow = -1;
+    bool FCommitFailed = false;
     TPgQuery *FWork = nullptr;
     QTableWidget *FOrders = nullptr;
     QLabel *FStep = nullptr;

@@ -4,13 +4,17 @@
 #include "testhelpers.h"
 
 #include "orders/allocation/uAllocateType.h"
+#include "orders/allocation/uAllocationCommit.h"
 #include "orders/allocation/uAllocationRun.h"
 #include "orders/allocation/ufrmAllocateOrders.h"
 #include "orders/records/uOrderStock.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace allocation_run_test {
 
@@ -268,3 +272,207 @@ TEST_F(AllocationRun, TheServerPathReportsTheServersError)
 }
 
 } // namespace allocation_run_test
+
+namespace allocation_commit_test {
+
+using allocation_run_test::AllocationRun;
+using stockfixture::scalarInt;
+using testvalues::num;
+
+TEST(AllocationCommitRules, TheBookingCountdownCheckAndExportLines)
+{
+    const TStageBooking booked = BookTask({10, 1, 2, 3}, 4, 3, 5);
+    EXPECT_EQ(booked.QtyNW, 0); // over-allocated: floored at 0
+    EXPECT_EQ(booked.QtyAL, 5);
+    EXPECT_EQ(booked.QtyPR, 5);
+    EXPECT_EQ(booked.QtyPD, 8);
+    EXPECT_EQ(BookTask({10, 0, 0, 0}, 4, 0, 0).QtyNW, 6);
+
+    EXPECT_EQ(RollbackCaption(119), QStringLiteral("Rollback (1:59)"));
+    EXPECT_EQ(RollbackCaption(5), QStringLiteral("Rollback (0:5)"));
+    EXPECT_EQ(RollbackCaption(120), QStringLiteral("Rollback (2:0)"));
+
+    // Every status group stands in its own column.
+    EXPECT_TRUE(StagesAgree({{1, 1100, 5, 5, 0, 0, 0, 0}, {1, 1300, 2, 5, 0, 0, 0, 2}, {1, 1320, 9, 5, 0, 0, 0, 2}}));
+    EXPECT_FALSE(StagesAgree({{1, 1100, 6, 5, 0, 0, 0, 0}}));
+    EXPECT_FALSE(StagesAgree({{1, 1100, 6, 0, 6, 0, 0, 0}})); // the units stand in the wrong column
+    EXPECT_FALSE(StagesAgree({{1, 1111, 1, 0, 0, 0, 0, 0}}));
+
+    EXPECT_EQ(CsvField(QStringLiteral("plain")), QStringLiteral("plain"));
+    EXPECT_EQ(CsvField(QStringLiteral("Acme, Rosebank")), QStringLiteral("\"Acme, Rosebank\""));
+    EXPECT_EQ(CsvField(QStringLiteral("5\" tent")), QStringLiteral("\"5\"\" tent\""));
+    EXPECT_EQ(ExportHeader(false, QStringLiteral("Customer")).split(u',').size(), 12);
+    EXPECT_EQ(ExportHeader(true, QStringLiteral("Store")),
+              QStringLiteral("Order,Priority,Created,DueDate,Destination,Ordered,Allocated,PickReady,Packed,FullHU,"
+                             "FullQty,Fill%,Store,ItemAtt1,ItemAtt2,Style,Style description,Colour,Size,SKU"));
+    TExportDetail d;
+    d.QtyNW = 3;
+    d.TaskAL = 1;
+    d.Customer = QStringLiteral("Retail");
+    d.StyleDesc = QStringLiteral("Tent, two person");
+    EXPECT_EQ(ExportDetailLine(d),
+              QStringLiteral(",,,,,3,1,0,0,0,0,33.333333333333329,Retail,,,,\"Tent, two person\",,,"));
+}
+
+TEST_F(AllocationRun, CommitBooksTheTaskAndClosesIt)
+{
+    const int o = order({10});
+    reserve({o});
+    const int ol = scalarInt("select orderlineid from orderline where orderid = " + num(o));
+    testdb::exec("insert into tasks (taskid, tasktypeid, allocatetypeid) values (" + num(task) + ", 1, 0);"
+                 "insert into tasks_summary (taskid, orderid) values (" + num(task) + ", " + num(o) + ");"
+                 "insert into tasks_summaryline (taskid, orderlineid) values (" + num(task) + ", " + num(ol) + ")");
+    StartQueryTransaction(*query, false);
+    RunSQL(*query, QStringLiteral("update orderline set taskqtyal = 4, taskqtypr = 3, taskqtypd = 5 where orderlineid = %1")
+                       .arg(ol));
+    TCAllocationCommit commit(*core, *query, AllocateType, task);
+    EXPECT_EQ(commit.Commit(), TCommitOutcome::Committed);
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+    commit.Close();
+    EXPECT_EQ(testdb::scalar("select qtynw || '/' || qtyal || '/' || qtypr || '/' || qtypd || '/' || "
+                             "coalesce(taskqtyal, -1) || '/' || taskqtypd from orderline where orderlineid = " + num(ol)),
+              "0/4/3/5/-1/5");
+    for (const char *table : {"tasks", "tasks_summary", "tasks_summaryline"})
+        EXPECT_EQ(scalarInt(std::string("select count(*) from ") + table + " where statusid = 8025 and completedate "
+                            "is not null and taskid = " + num(task)), 1) << table;
+    EXPECT_EQ(testdb::scalar("select coalesce(taskid, 0) || '/' || lasttaskid || '/' || coalesce(alloctimeout::text, 'none') "
+                             "from orderline where orderlineid = " + num(ol)),
+              "0/" + num(task) + "/none");
+    testdb::exec("delete from tasks_summaryline where taskid = " + num(task));
+}
+
+TEST_F(AllocationRun, TheCloseBoxRollsBackAndReleases)
+{
+    const int o = order({4});
+    const int four = stock(4);
+    reserve({o});
+    testdb::exec("insert into tasks (taskid, tasktypeid, allocatetypeid) values (" + num(task) + ", 1, 0)");
+    openScreen();
+    ASSERT_TRUE(screen->RunSucceeded());
+    EXPECT_EQ(inRun("select statusid from huline where hulineid = " + num(four)), 1100);
+    screen->close();
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+    EXPECT_EQ(scalarInt("select statusid from tasks where taskid = " + num(task)), 8030);
+    EXPECT_EQ(scalarInt("select statusid from huline where hulineid = " + num(four)), 1070);
+    EXPECT_EQ(scalarInt("select statusid from orderheader where orderid = " + num(o)), 1400);
+    EXPECT_EQ(testdb::scalar("select coalesce(taskid, 0) || '/' || lasttaskid from orderline where orderid = " + num(o)),
+              "0/" + num(task));
+
+    // A screen closed before its run started only releases the lines.
+    const int again = order({4});
+    reserve({again});
+    testdb::exec("insert into tasks (taskid, tasktypeid, allocatetypeid) values (" + num(task) + ", 1, 0)");
+    screen = std::make_unique<TfrmAllocateOrders>();
+    screen->TaskID = task;
+    screen->close();
+    EXPECT_EQ(testdb::scalar("select coalesce(statusid::text, 'null') from tasks where taskid = " + num(task)), "null");
+    EXPECT_EQ(testdb::scalar("select coalesce(taskid, 0) || '/' || lasttaskid from orderline where orderid = "
+                             + num(again)),
+              "0/" + num(task));
+}
+
+TEST_F(AllocationRun, AnInconsistentCommitRollsBack)
+{
+    setKey("ALLOCATE_SANITY", "1");
+    const struct
+    {
+        const char *booked;
+    } cases[] = {{"taskqtyal = 5"}, {"taskqtyal = 0, taskqtypr = 6"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.booked);
+        const int o = order({6});
+        const int six = stock(6);
+        reserve({o});
+        testdb::exec("insert into tasks (taskid, tasktypeid, allocatetypeid) values (" + num(task) + ", 1, 0)");
+        openScreen();
+        ASSERT_TRUE(screen->RunSucceeded());
+        // The stock says 6 allocated; the line is made to book otherwise.
+        RunSQL(*query2, QStringLiteral("update orderline set %1 where orderid = %2").arg(QLatin1String(c.booked)).arg(o));
+        messages->clear();
+        screen->btnCommitClick();
+        EXPECT_EQ(messages->last(), TCAllocationCommit::InconsistentText);
+        EXPECT_EQ(screen->ModalResult(), mrCancel);
+        EXPECT_FALSE(dm->dbMain().InTransaction());
+        EXPECT_EQ(scalarInt("select statusid from tasks where taskid = " + num(task)), 8030);
+        EXPECT_EQ(scalarInt("select statusid from huline where hulineid = " + num(six)), 1070);
+        EXPECT_EQ(scalarInt("select qtynw from orderline where orderid = " + num(o)), 6);
+        testdb::exec("delete from tasks where taskid = " + num(task));
+    }
+}
+
+TEST_F(AllocationRun, TheCountdownEndsInARollback)
+{
+    const int o = order({2});
+    stock(2);
+    reserve({o});
+    testdb::exec("insert into tasks (taskid, tasktypeid, allocatetypeid) values (" + num(task) + ", 1, 0)");
+    openScreen();
+    ASSERT_TRUE(screen->timRollback()->isActive());
+    screen->timRollbackTimer();
+    EXPECT_EQ(screen->btnRollback()->text(), QStringLiteral("Rollback (1:59)"));
+    while (screen->SecondsLeft() > 5)
+        screen->timRollbackTimer();
+    EXPECT_EQ(screen->btnRollback()->text(), QStringLiteral("Rollback (0:5)"));
+    while (screen->SecondsLeft() > 0)
+        screen->timRollbackTimer();
+    EXPECT_FALSE(screen->isVisible());
+    EXPECT_EQ(scalarInt("select statusid from tasks where taskid = " + num(task)), 8030);
+    EXPECT_EQ(scalarInt("select statusid from orderheader where orderid = " + num(o)), 1400);
+}
+
+TEST_F(AllocationRun, TheReviewGridsAndTheExport)
+{
+    AllocateType.RollbackShortOrders = true;
+    AllocateType.RollbackThreshold = 50;
+    const int partial = order({4, 6}); // the second line finds nothing: rolled back with its first line filled
+    const int none = order({3});       // nothing, under the threshold as well
+    const int full = order({2});
+    testdb::exec("update orderheader set destname1 = 'Acme, Rosebank' where orderid = " + num(full));
+    stock(6);
+    reserve({partial, none, full});
+    testdb::exec("update orderline set productid = (select productid from items where itemid = " + num(item("ARZ"))
+                 + ") where qtyordered = 6 and orderid = " + num(partial));
+    testdb::exec("update orderline set productid = (select productid from items where itemid = " + num(item("ARY"))
+                 + ") where orderid = " + num(none));
+    openScreen();
+    ASSERT_TRUE(screen->RunSucceeded());
+    TCAllocationRun *r = screen->Run();
+    EXPECT_EQ(r->Rows()[0].Vis, 0);
+    EXPECT_GT(r->Rows()[0].FillPct, 0.0);
+    EXPECT_EQ(r->Rows()[1].Vis, 0);
+
+    // The detail of the full order, then its stock.
+    screen->grdOrdersSelectCell(screen->RowOfOrder(full));
+    ASSERT_EQ(screen->grdOrderDetail()->rowCount(), 1);
+    EXPECT_EQ(screen->grdOrderDetail()->item(0, TfrmAllocateOrders::dcAllocated)->text(), QStringLiteral("2"));
+    EXPECT_EQ(screen->grdOrderDetail()->item(0, TfrmAllocateOrders::dcFill)->text(), QStringLiteral("100.0 %"));
+    screen->grdOrderDetailSelectCell(0);
+    int total = 0;
+    for (int i = 0; i < screen->grdInventory()->rowCount(); ++i)
+        total += screen->grdInventory()->item(i, 3)->text().toInt();
+    EXPECT_EQ(total, 6);
+
+    screen->chkShowInventory()->setChecked(false);
+    EXPECT_FALSE(screen->grpInventory()->isVisibleTo(screen.get()));
+
+    screen->chkHideRolledBackOrders()->setChecked(true);
+    EXPECT_TRUE(screen->grdOrders()->isRowHidden(screen->RowOfOrder(partial)));
+    EXPECT_TRUE(screen->grdOrders()->isRowHidden(screen->RowOfOrder(none)));
+    EXPECT_FALSE(screen->grdOrders()->isRowHidden(screen->RowOfOrder(full)));
+    EXPECT_EQ(screen->grdOrderDetail()->rowCount(), 0);
+    screen->chkHideRolledBackOrders()->setChecked(false);
+    EXPECT_FALSE(screen->grdOrders()->isRowHidden(screen->RowOfOrder(partial)));
+
+    const QStringList plain = screen->ExportLines(false);
+    ASSERT_EQ(plain.size(), 4);
+    EXPECT_EQ(plain[0].split(u',').size(), 12);
+    const QString fullLine = plain[1 + screen->RowOfOrder(full)];
+    EXPECT_TRUE(fullLine.contains(QStringLiteral(",\"Acme, Rosebank\",")));
+    EXPECT_EQ(fullLine.split(u',').size(), 13); // the quoted comma
+    const QStringList detailed = screen->ExportLines(true);
+    ASSERT_EQ(detailed.size(), 1 + 3 + 4);
+    EXPECT_TRUE(detailed[2].startsWith(QStringLiteral(",,,,,4,")));
+    EXPECT_TRUE(detailed[3].startsWith(QStringLiteral(",,,,,6,")));
+}
+
+} // namespace allocation_commit_test
