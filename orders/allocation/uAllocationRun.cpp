@@ -2,7 +2,6 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
-#include "core/shell/udmMain.h"
 #include "orders/allocation/uAllocateType.h"
 #include "orders/allocation/uScaleShare.h"
 #include "platform/db/pgquery.h"
@@ -140,9 +139,6 @@ QList<TOrderLineToAllocate> TCAllocationRun::ReadLines(int orderID)
 
 void TCAllocationRun::Run(const TAllocationRunEvents &events)
 {
-    if (dmMain)
-        dmMain->UpdateActivity(FType.UseScaling ? QStringLiteral("Allocating orders w/ Scaling")
-                                                : QStringLiteral("Allocating orders"));
     const TAllocationPath path = Path();
     // Left open for the review; the screen commits or rolls it back.
     StartQueryTransaction(FQuery, false);

@@ -343,6 +343,8 @@ void TfrmAllocateOrders::timStartupTimer()
         ShowException(e);
         return;
     }
+    dmMain->UpdateActivity(AllocateType.UseScaling ? QStringLiteral("Allocating orders w/ Scaling")
+                                                   : QStringLiteral("Allocating orders"));
     FStartTime = QDateTime::currentDateTime();
     FDuration->setInterval(FRun->Path() == TAllocationPath::Server ? 500 : 1000);
     FDuration->start();
