@@ -209,6 +209,18 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
     return result;
 }
 
+TSqlParams TCAllocateLine::TakeParams(const TStockCandidate &c, const TOrderLineToAllocate &line, int status) const
+{
+    return {{QStringLiteral("ID"), c.HULineID},
+            {QStringLiteral("QTY"), c.UnitQty},
+            {QStringLiteral("PTL"), FType.PTLIntegration ? 1 : 0},
+            {QStringLiteral("HUID"), c.HUID},
+            {QStringLiteral("ITEMID"), c.ItemID},
+            {QStringLiteral("OL"), line.OrderLineID},
+            {QStringLiteral("TASKID"), FTaskID},
+            {QStringLiteral("STATUS"), status}};
+}
+
 bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAllocate &line, int status,
                                bool makeDespatchUnit)
 {
@@ -230,15 +242,7 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
             .arg(makeDespatchUnit ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
                                                    "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
                                   : QString());
-    RunSQL(FQuery, sql,
-           {{QStringLiteral("ID"), c.HULineID},
-            {QStringLiteral("QTY"), c.UnitQty},
-            {QStringLiteral("PTL"), FType.PTLIntegration ? 1 : 0},
-            {QStringLiteral("HUID"), c.HUID},
-            {QStringLiteral("ITEMID"), c.ItemID},
-            {QStringLiteral("OL"), line.OrderLineID},
-            {QStringLiteral("TASKID"), FTaskID},
-            {QStringLiteral("STATUS"), status}});
+    RunSQL(FQuery, sql, TakeParams(c, line, status));
     const bool taken = FQuery.Fields(0).AsInteger() > 0;
     if (FQuery.Fields(1).AsInteger() > 0)
         FLineCountChange[c.HUID] -= 1;
@@ -262,16 +266,9 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
         ":TASKID::int, c.CREATEDATE, c.CREATEUID, :STATUS::int, :PTL::smallint from c where not exists (select 1 from "
         "m) returning HULINEID) "
         "select (select count(*) from c), (select count(*) from i)");
-    RunSQL(FQuery, sql,
-           {{QStringLiteral("ID"), c.HULineID},
-            {QStringLiteral("QTY"), c.UnitQty},
-            {QStringLiteral("TAKE"), units},
-            {QStringLiteral("PTL"), FType.PTLIntegration ? 1 : 0},
-            {QStringLiteral("HUID"), c.HUID},
-            {QStringLiteral("ITEMID"), c.ItemID},
-            {QStringLiteral("OL"), line.OrderLineID},
-            {QStringLiteral("TASKID"), FTaskID},
-            {QStringLiteral("STATUS"), status}});
+    TSqlParams params = TakeParams(c, line, status);
+    params.append({QStringLiteral("TAKE"), units});
+    RunSQL(FQuery, sql, params);
     const bool taken = FQuery.Fields(0).AsInteger() > 0;
     if (taken)
         FLineCountChange[c.HUID] += FQuery.Fields(1).AsInteger();

@@ -67,6 +67,8 @@ public:
 
 private:
     TLineAllocation Allocate(const TOrderLineToAllocate &line, TLineNeed need);
+    // The values every take statement binds.
+    TSqlParams TakeParams(const TStockCandidate &c, const TOrderLineToAllocate &line, int status) const;
     bool TakeWhole(const TStockCandidate &c, const TOrderLineToAllocate &line, int status, bool makeDespatchUnit);
     bool TakeSplit(const TStockCandidate &c, const TOrderLineToAllocate &line, int units, int status);
     void RouteAllocated(int huID, bool always);

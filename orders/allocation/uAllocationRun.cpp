@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <map>
+#include <optional>
 #include <utility>
 
 const QString RollbackOrderToken = QStringLiteral("ROLLBACKORDER");
@@ -253,22 +254,23 @@ void AddLine(TAllocationOrderRow &row, const TLineAllocation &r)
 
 } // namespace
 
-void TCAllocationRun::UnitPath(const TAllocationRunEvents &events)
+void TCAllocationRun::EachOrder(const TAllocationRunEvents &events,
+                                const std::function<QList<TOrderLineToAllocate>(int row)> &linesOf,
+                                const std::function<std::optional<TLineAllocation>(const TOrderLineToAllocate &)> &give,
+                                bool withValue)
 {
     for (int i = 0; i < FRows.size(); ++i) {
         OrderFrame(i, events, [&](TAllocationOrderRow &row) {
-            for (const TOrderLineToAllocate &line : ReadLines(row.OrderID)) {
+            for (const TOrderLineToAllocate &line : linesOf(i)) {
                 if (events.LineInProgress)
                     events.LineInProgress(true);
-                const TLineAllocation r = FLine.AllocateLineFromStock(line);
+                const std::optional<TLineAllocation> r = give(line);
                 if (events.LineInProgress)
                     events.LineInProgress(false);
-                // One line filled below the threshold rolls its whole order back.
-                if (FType.RollbackShortOrders
-                    && FType.RollbackThreshold > Fill(r.Allocated + r.PickReady + r.Packed, line.QtyNW))
-                    throw Exception(RollbackOrderToken);
-                WriteLine(line.OrderLineID, r, true);
-                AddLine(row, r);
+                if (!r)
+                    continue;
+                WriteLine(line.OrderLineID, *r, withValue);
+                AddLine(row, *r);
                 if (events.RowChanged)
                     events.RowChanged(i);
                 if (events.Pump)
@@ -278,6 +280,21 @@ void TCAllocationRun::UnitPath(const TAllocationRunEvents &events)
         if (events.Stopped && events.Stopped())
             break;
     }
+}
+
+void TCAllocationRun::UnitPath(const TAllocationRunEvents &events)
+{
+    EachOrder(
+        events, [&](int row) { return ReadLines(FRows[row].OrderID); },
+        [&](const TOrderLineToAllocate &line) -> std::optional<TLineAllocation> {
+            const TLineAllocation r = FLine.AllocateLineFromStock(line);
+            // One line filled below the threshold rolls its whole order back.
+            if (FType.RollbackShortOrders
+                && FType.RollbackThreshold > Fill(r.Allocated + r.PickReady + r.Packed, line.QtyNW))
+                throw Exception(RollbackOrderToken);
+            return r;
+        },
+        true);
 }
 
 void TCAllocationRun::ScalingPath(const TAllocationRunEvents &events)
@@ -307,30 +324,21 @@ void TCAllocationRun::ScalingPath(const TAllocationRunEvents &events)
         }
     }
     const QList<int> shared = ShareOut(shares, available);
+    std::map<int, int> shareOf;
+    for (int i = 0, n = 0; i < orderLines.size(); ++i)
+        for (const TOrderLineToAllocate &line : orderLines[i])
+            shareOf[line.OrderLineID] = shared[n++];
 
-    int next = 0;
-    for (int i = 0; i < FRows.size(); ++i) {
-        OrderFrame(i, events, [&](TAllocationOrderRow &row) {
-            for (const TOrderLineToAllocate &line : orderLines[i]) {
-                const int share = shared[next++];
-                if (share <= 0)
-                    continue;
-                if (events.LineInProgress)
-                    events.LineInProgress(true);
-                const TLineAllocation r = FLine.AllocateLineScaled(line, share);
-                if (events.LineInProgress)
-                    events.LineInProgress(false);
-                WriteLine(line.OrderLineID, r, false);
-                AddLine(row, r);
-                if (events.RowChanged)
-                    events.RowChanged(i);
-                if (events.Pump)
-                    events.Pump();
-            }
-        });
-        if (events.Stopped && events.Stopped())
-            break;
-    }
+    // A line without a share is left alone; no order is rolled back here.
+    EachOrder(
+        events, [&](int row) { return orderLines[row]; },
+        [&](const TOrderLineToAllocate &line) -> std::optional<TLineAllocation> {
+            const int share = shareOf[line.OrderLineID];
+            if (share <= 0)
+                return std::nullopt;
+            return FLine.AllocateLineScaled(line, share);
+        },
+        false);
     if (FTotals.Allocated + FTotals.PickReady > 0)
         ClearOpenMarks();
 }

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class TCore;
 class TPgQuery;
@@ -88,6 +89,11 @@ public:
 
 private:
     QList<TOrderLineToAllocate> ReadLines(int orderID);
+    // The per-order frame over every order: give allocates one line (none: left alone).
+    void EachOrder(const TAllocationRunEvents &events,
+                   const std::function<QList<TOrderLineToAllocate>(int row)> &linesOf,
+                   const std::function<std::optional<TLineAllocation>(const TOrderLineToAllocate &)> &give,
+                   bool withValue);
     void UnitPath(const TAllocationRunEvents &events);
     void ScalingPath(const TAllocationRunEvents &events);
     void ServerPath();
