@@ -9,7 +9,11 @@
 
 #include <QRegularExpression>
 
+#include <functional>
+
 namespace {
+
+constexpr int kFirstCandidates = 16;
 
 // The item columns a type may name; anything else never reaches the statement.
 QString CheckedColumn(const QString &column, const char *pattern)
@@ -85,7 +89,7 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
 }
 
 std::vector<TStockCandidate> TCAllocateLine::ReadCandidates(const TOrderLineToAllocate &line, const QString &areaIDs,
-                                                            bool filterHUTypes)
+                                                            bool filterHUTypes, int limit)
 {
     std::vector<TStockCandidate> candidates;
     const QList<int> areas = ParseIdList(areaIDs);
@@ -93,7 +97,7 @@ std::vector<TStockCandidate> TCAllocateLine::ReadCandidates(const TOrderLineToAl
         return candidates;
     TSqlParams params;
     const QString sql = BuildStockQuery(line, areas, filterHUTypes, params);
-    RunSQL(FQuery, sql, params);
+    RunSQL(FQuery, limit > 0 ? sql + QStringLiteral(" limit %1").arg(limit) : sql, params);
     const bool withExpiry = !FType.ExpiryField.isEmpty();
     for (; !FQuery.Eof(); FQuery.Next()) {
         TStockCandidate c;
@@ -167,29 +171,41 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
         need.Units -= units;
     };
 
-    if (FType.FullHUFirst) {
-        for (const TStockCandidate &c : ReadCandidates(line, FType.FullHUSourceAreaIDList, false)) {
-            if (satisfied())
-                break;
+    // Most lines are filled from the first few candidates: those are read first, the rest
+    // only when they did not do.
+    auto walk = [&](const QString &areaIDs, bool filterHUTypes, const std::function<void(const TStockCandidate &)> &visit) {
+        std::set<int> seen;
+        for (int limit : {kFirstCandidates, 0}) {
+            const std::vector<TStockCandidate> candidates = ReadCandidates(line, areaIDs, filterHUTypes, limit);
+            for (const TStockCandidate &c : candidates) {
+                if (satisfied())
+                    return;
+                if (seen.insert(c.HULineID).second)
+                    visit(c);
+            }
+            if (satisfied() || limit == 0 || int(candidates.size()) < limit)
+                return;
+        }
+    };
+
+    if (FType.FullHUFirst)
+        walk(FType.FullHUSourceAreaIDList, false, [&](const TStockCandidate &c) {
             if (!FirstPassAccepts(c, FType, need, now))
-                continue;
+                return;
             const int status = FirstPassStatus(c, FType);
             if (!TakeWhole(c, line, status, status == kPackedStatus))
-                continue;
+                return;
             result.FullHUQty += c.UnitQty;
             result.FullHUCount += 1;
             booked(c, c.UnitQty, status);
-        }
-    }
-    if (!satisfied()) {
-        for (const TStockCandidate &c : ReadCandidates(line, FType.SourceAreaIDList, true)) {
-            if (satisfied())
-                break;
+        });
+    if (!satisfied())
+        walk(FType.SourceAreaIDList, true, [&](const TStockCandidate &c) {
             if (!SecondPassAccepts(c, FType, need, now))
-                continue;
+                return;
             const std::optional<int> units = UnitsToTake(c, need, overAllocate);
             if (!units || *units < 1)
-                continue;
+                return;
             int status = SecondPassStatus(c, FType);
             bool taken = false;
             if (*units < c.UnitQty) {
@@ -203,8 +219,7 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
             }
             if (taken)
                 booked(c, *units, status);
-        }
-    }
+        });
     MarkOpenedHUs();
     return result;
 }

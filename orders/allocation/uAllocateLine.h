@@ -51,9 +51,10 @@ public:
     // The candidate statement of the line over the areas, with its bound values.
     QString BuildStockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
                             TSqlParams &params) const;
-    // The candidates in the type's stock order; none for an empty area list.
+    // The candidates in the type's stock order (the first limit of them, 0: all); none
+    // for an empty area list.
     std::vector<TStockCandidate> ReadCandidates(const TOrderLineToAllocate &line, const QString &areaIDs,
-                                                bool filterHUTypes);
+                                                bool filterHUTypes, int limit = 0);
 
     // Unit allocation of the line's new units (or its value). Raises SYSERR774 for a
     // line with nothing new.
