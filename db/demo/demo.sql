@@ -729,3 +729,5 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir daily_performance.sql
 \ir stock_age.sql
 \ir stocktake.sql
+\ir order_allocation.sql
+\ir allocation_types.sql
