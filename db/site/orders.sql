@@ -637,15 +637,22 @@ SELECT DISTINCT c.ALLOCATETYPEID, 'Allocation type ' || c.ALLOCATETYPEID, 0, 0
 SELECT pg_temp.sync_sequence('gen_allocatetypeid', 'allocatetypes', 'ALLOCATETYPEID') \g /dev/null
 
 DO $$
-DECLARE
-    t text;
 BEGIN
-    FOREACH t IN ARRAY ARRAY['fullhusourceareas', 'sourceareas', 'targetareas', 'wdtargetareas', 'postptlareas'] LOOP
-        PERFORM pg_temp.add_fk('allocatetypes_' || t, 'FK_ALLOCATETYPES_' || upper(t) || '_1', 'ALLOCATETYPEID',
-                               'allocatetypes', 'ALLOCATETYPEID');
-        PERFORM pg_temp.add_fk('allocatetypes_' || t, 'FK_ALLOCATETYPES_' || upper(t) || '_2', 'AREAID',
-                               'areas', 'AREAID');
-    END LOOP;
+    PERFORM pg_temp.add_fk('allocatetypes_fullhusourceareas', 'FK_ALLOCATETYPES_FULLHUSOURCEAREAS_1', 'ALLOCATETYPEID', 'allocatetypes',
+                           'ALLOCATETYPEID');
+    PERFORM pg_temp.add_fk('allocatetypes_fullhusourceareas', 'FK_ALLOCATETYPES_FULLHUSOURCEAREAS_2', 'AREAID', 'areas', 'AREAID');
+    PERFORM pg_temp.add_fk('allocatetypes_sourceareas', 'FK_ALLOCATETYPES_SOURCEAREAS_1', 'ALLOCATETYPEID', 'allocatetypes',
+                           'ALLOCATETYPEID');
+    PERFORM pg_temp.add_fk('allocatetypes_sourceareas', 'FK_ALLOCATETYPES_SOURCEAREAS_2', 'AREAID', 'areas', 'AREAID');
+    PERFORM pg_temp.add_fk('allocatetypes_targetareas', 'FK_ALLOCATETYPES_TARGETAREAS_1', 'ALLOCATETYPEID', 'allocatetypes',
+                           'ALLOCATETYPEID');
+    PERFORM pg_temp.add_fk('allocatetypes_targetareas', 'FK_ALLOCATETYPES_TARGETAREAS_2', 'AREAID', 'areas', 'AREAID');
+    PERFORM pg_temp.add_fk('allocatetypes_wdtargetareas', 'FK_ALLOCATETYPES_WDTARGETAREAS_1', 'ALLOCATETYPEID', 'allocatetypes',
+                           'ALLOCATETYPEID');
+    PERFORM pg_temp.add_fk('allocatetypes_wdtargetareas', 'FK_ALLOCATETYPES_WDTARGETAREAS_2', 'AREAID', 'areas', 'AREAID');
+    PERFORM pg_temp.add_fk('allocatetypes_postptlareas', 'FK_ALLOCATETYPES_POSTPTLAREAS_1', 'ALLOCATETYPEID', 'allocatetypes',
+                           'ALLOCATETYPEID');
+    PERFORM pg_temp.add_fk('allocatetypes_postptlareas', 'FK_ALLOCATETYPES_POSTPTLAREAS_2', 'AREAID', 'areas', 'AREAID');
     PERFORM pg_temp.add_fk('allocatetypes_invorder', 'FK_ALLOCATETYPES_INVORDER_1', 'ALLOCATETYPEID',
                            'allocatetypes', 'ALLOCATETYPEID');
     PERFORM pg_temp.add_fk('allocatetypes_deptrules', 'FK_ALLOCATETYPES_DEPTRULES_1', 'ALLOCATETYPEID',

@@ -180,7 +180,10 @@ TEST_F(InventoryEnquiry, OpeningQueryReachesLinesThroughTheClientAndItemIndexes)
                  "delete from clients where clientid = 96709");
     EXPECT_TRUE(plan.contains(QLatin1String("ix_customers_2"), Qt::CaseInsensitive)) << plan.toStdString();
     EXPECT_TRUE(plan.contains(QLatin1String("ix_items_5"), Qt::CaseInsensitive)) << plan.toStdString();
-    EXPECT_TRUE(plan.contains(QLatin1String("ix_huline_3"), Qt::CaseInsensitive)) << plan.toStdString();
+    // Either index that leads with ITEMID serves (the allocation's item-and-status index too).
+    EXPECT_TRUE(plan.contains(QLatin1String("ix_huline_3"), Qt::CaseInsensitive)
+                || plan.contains(QLatin1String("ix_huline_alloc"), Qt::CaseInsensitive))
+        << plan.toStdString();
     EXPECT_FALSE(plan.contains(QLatin1String("Seq Scan on huline"), Qt::CaseInsensitive)) << plan.toStdString();
 }
 

@@ -605,7 +605,7 @@ TEST(LayoutSample, ImportsOntoTheDemoSite)
         EXPECT_EQ(layout.dtBuildings()->RecordCount(), 2);
         ASSERT_TRUE(layout.dtBuildings()->Locate("BUILDINGNO", "NGT"));
         ASSERT_TRUE(layout.dtAreas()->Locate("AREANO", "1200"));
-        EXPECT_EQ(layout.dtBins()->RecordCount(), 6);
+        EXPECT_EQ(layout.dtBins()->RecordCount(), 11); // six storage bins and the five stocktake bins
         ASSERT_TRUE(layout.dtBins()->Locate("BINNO", "NBLK0101"));
         layout.grdBinsEnter();
         EXPECT_EQ(layout.memRuleFormula()->toPlainText(), "upper(pr.styleno) like 'A%' or pr.grade is null");
