@@ -15,3 +15,4 @@
 \ir functions.sql
 \ir seeds.sql
 \ir settings.sql
+\ir hunumbers.sql
