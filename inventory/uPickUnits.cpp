@@ -26,12 +26,13 @@ bool ParseFileQty(const QString &text, QVariant &value)
         value = QVariant();
         return true;
     }
+    // Only what the integer columns hold: a bigger number is refused with the field's
+    // name instead of by the server.
     bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
+    const int n = t.toInt(&ok);
     if (!ok)
         return false;
-    // Bound as text, so a number beyond the column is the server's refusal.
-    value = QString::number(n);
+    value = n;
     return true;
 }
 
@@ -465,8 +466,16 @@ int TCPickUnits::UnassignAll(const QList<int> &huIDs)
 
 void TCPickUnits::Delete(int huID)
 {
+    // Locked first, so a replenishment run routing to it finishes before it is judged.
+    RunSQL(FQuery, QStringLiteral("select HUID from HUHEADER where HUID = :HUID::int for update"),
+           {{QStringLiteral("HUID"), huID}});
+    FQuery.Close();
     if (HasLines(huID))
         throw Exception(QStringLiteral("This pick unit contains stock and cannot be deleted"));
+    // An open route to it would point at nothing.
+    if (IsRouteTarget(huID))
+        throw Exception(QStringLiteral("The selected pick unit cannot be deleted - it is the destination of a "
+                                       "movement job that has already been created."));
     RunSQL(FQuery, QStringLiteral("delete from HUHEADER where HUID = :HUID::int and HUTYPEID = 2"),
            {{QStringLiteral("HUID"), huID}});
 }

@@ -412,8 +412,7 @@ bool TCCombine::ArchiveEmptyHU(TPgQuery &query2, int huId, int archiveReasonId)
     // The archive has every column of the header under the same name.
     const QString list = columns.join(QStringLiteral(", "));
     query2.SetSQL(QStringLiteral("Insert Into HUARCHIVE (") + list + QStringLiteral(", ARCHIVEDATE, ARCHIVEREASONID) Select ")
-                  + list + QStringLiteral(", :ARCHIVEDATE, :ARCHIVEREASONID From HUHEADER Where HUID = :HUID"));
-    query2.ParamByName("ARCHIVEDATE").SetAsDateTime(QDateTime::currentDateTime());
+                  + list + QStringLiteral(", now(), :ARCHIVEREASONID From HUHEADER Where HUID = :HUID"));
     query2.ParamByName("ARCHIVEREASONID").SetAsInteger(archiveReasonId);
     query2.ParamByName("HUID").SetAsInteger(huId);
     query2.Execute();
