@@ -1,6 +1,7 @@
 #include "inventory/uEnquiryConditions.h"
 
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLikeCondition.h"
 #include "platform/exception.h"
 
 void TEnquiryConditions::Add(const QString &condition, const QString &param, const QVariant &value)
@@ -17,14 +18,9 @@ void TEnquiryConditions::Text(const QString &column, const QString &param, const
 
 void TEnquiryConditions::Pattern(const QString &column, const QString &param, const QString &text)
 {
-    QString v = text.trimmed();
-    if (v.isEmpty())
-        return;
-    if (v.contains(u'*') || v.contains(u'%')) {
-        v.replace(u'*', u'%');
-        Add(column + QStringLiteral(" like :") + param, param, v);
-    } else
-        Add(column + QStringLiteral(" = :") + param, param, v);
+    QString value;
+    if (const QString condition = LikeOrEqualsCondition(column, param, text, value); !condition.isEmpty())
+        Add(condition, param, value);
 }
 
 void TEnquiryConditions::Key(const QString &column, const QString &param, const QString &key)

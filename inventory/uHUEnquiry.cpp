@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/util/uFieldChecks.h"
 #include "inventory/uEnquiryConditions.h"
 #include "inventory/uStockBuckets.h"
 #include "platform/db/pgquery.h"
@@ -262,6 +263,7 @@ THUStatement TCHUEnquiry::RoutesStatement(int huID)
 
 void TCHUEnquiry::ChangePalletNo(int huID, const QString &palletNo)
 {
+    CheckTextWidth(QStringLiteral("Pallet number"), palletNo.trimmed(), 20);
     RunSQL(FQuery, QStringLiteral("update HUHEADER set PALLETNO = :PALLETNO where HUID = :HUID::int"),
            {{QStringLiteral("PALLETNO"), TextOrNull(palletNo)}, {QStringLiteral("HUID"), huID}});
 }
@@ -331,11 +333,14 @@ void TCHUEnquiry::ArchiveDU(int huID)
     {
         int LineID, ItemID, Qty, StatusID, OrderLineID;
         QVariant OrderID;
+        QString OrderLineText;
     };
     QList<TDULine> lines;
     RunSQL(FQuery,
-           QStringLiteral("select hl.HULINEID, hl.ITEMID, hl.UNITQTY, hl.STATUSID, hl.ORDERLINEID, ol.ORDERID"
+           QStringLiteral("select hl.HULINEID, hl.ITEMID, hl.UNITQTY, hl.STATUSID, hl.ORDERLINEID, ol.ORDERID,"
+                          " trim(oh.ORDERNO) || ' line ' || coalesce(ol.LINENO::text, ol.ORDERLINEID::text) as OLTEXT"
                           " from HULINE hl left join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
+                          " left join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
                           " where hl.HUID = :HUID::int order by hl.HULINEID for update of hl"),
            hu);
     for (; !FQuery.Eof(); FQuery.Next())
@@ -343,7 +348,8 @@ void TCHUEnquiry::ArchiveDU(int huID)
                       FQuery.FieldByName("UNITQTY").AsInteger(), FQuery.FieldByName("STATUSID").AsInteger(),
                       FQuery.FieldByName("ORDERLINEID").AsInteger(),
                       FQuery.FieldByName("ORDERID").IsNull() ? QVariant()
-                                                              : QVariant(FQuery.FieldByName("ORDERID").AsInteger())});
+                                                              : QVariant(FQuery.FieldByName("ORDERID").AsInteger()),
+                      FQuery.FieldByName("OLTEXT").AsString()});
     FQuery.Close();
 
     for (const TDULine &line : lines) {
@@ -351,11 +357,17 @@ void TCHUEnquiry::ArchiveDU(int huID)
         if (!entry || !entry->DUArchive)
             throw Exception(QStringLiteral("Unable to determine the correct status of the stock"));
         // The bucket name comes from the fixed status table, never from input.
+        // Never below zero: an order line that holds fewer units than the DU is an
+        // inconsistency to be seen, not stored.
         RunSQL(FQuery,
-               QStringLiteral("update ORDERLINE set %1 = %1 - :QTY::int, QTYCA = QTYCA + :QTY::int"
-                              " where ORDERLINEID = :ORDERLINEID::int")
+               QStringLiteral("update ORDERLINE set %1 = %1 - :QTY::int, QTYCA = coalesce(QTYCA, 0) + :QTY::int"
+                              " where ORDERLINEID = :ORDERLINEID::int and %1 >= :QTY::int")
                    .arg(entry->Bucket),
                {{QStringLiteral("QTY"), line.Qty}, {QStringLiteral("ORDERLINEID"), line.OrderLineID}});
+        if (FQuery.RowsAffected() != 1)
+            throw Exception(QStringLiteral("Order ") + line.OrderLineText + QStringLiteral(" holds fewer than ")
+                            + QString::number(line.Qty) + QStringLiteral(" units in ") + entry->Bucket
+                            + QStringLiteral(".  Cannot archive DU."));
         RunSQL(FQuery,
                QStringLiteral(
                    "insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID,"

@@ -64,6 +64,16 @@ QList<int> DistinctIDs(const QList<int> &ids)
     return out;
 }
 
+// The batch's units are locked in key order before any is checked, so a second
+// workstation moving one of them waits and then meets the route the first one made.
+void LockUnits(TPgQuery &query, const QList<int> &huIDs)
+{
+    RunSQL(query,
+           QStringLiteral("Select a.HUID From HUHEADER a Where a.HUID = any(:IDS::int[]) Order by a.HUID For Update"),
+           {{QStringLiteral("IDS"), IdArrayText(huIDs)}});
+    query.Close();
+}
+
 } // namespace humove_detail
 
 namespace hmd = humove_detail;
@@ -72,7 +82,9 @@ void TCHUMove::Replenish(const QList<int> &huIDs, int pickFaceAreaID)
 {
     RequireTransaction(FQuery, QStringLiteral("HU move"));
     std::unique_ptr<TPgQuery> slotting(CloneQuery(FQuery));
-    for (int huID : hmd::DistinctIDs(huIDs)) {
+    const QList<int> units = hmd::DistinctIDs(huIDs);
+    hmd::LockUnits(FQuery, units);
+    for (int huID : units) {
         const hmd::THUMoveUnit hu = hmd::ReadMoveUnit(FQuery, huID);
         if (!hu.Found)
             throw Exception(QStringLiteral("HU ID ") + QString::number(huID) + QStringLiteral(" not found"));
@@ -104,7 +116,9 @@ void TCHUMove::MoveToArea(const QList<int> &huIDs, int areaID)
 {
     RequireTransaction(FQuery, QStringLiteral("HU move"));
     std::unique_ptr<TPgQuery> slotting(CloneQuery(FQuery));
-    for (int huID : hmd::DistinctIDs(huIDs)) {
+    const QList<int> units = hmd::DistinctIDs(huIDs);
+    hmd::LockUnits(FQuery, units);
+    for (int huID : units) {
         const hmd::THUMoveUnit hu = hmd::ReadMoveUnit(FQuery, huID);
         if (!hu.Found)
             continue;

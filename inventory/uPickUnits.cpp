@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/business/uMasterData.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uHUNumbers.h"
 #include "core/stock/uSlotting.h"
 #include "core/util/uStrings.h"
 #include "platform/db/pgconnection.h"
@@ -25,12 +26,13 @@ bool ParseFileQty(const QString &text, QVariant &value)
         value = QVariant();
         return true;
     }
+    // Only what the integer columns hold: a bigger number is refused with the field's
+    // name instead of by the server.
     bool ok = false;
-    const qint64 n = t.toLongLong(&ok);
+    const int n = t.toInt(&ok);
     if (!ok)
         return false;
-    // Bound as text, so a number beyond the column is the server's refusal.
-    value = QString::number(n);
+    value = n;
     return true;
 }
 
@@ -82,30 +84,29 @@ QString TCPickUnits::RunRefusal(const QString &mask, int start, int finish, int 
 
 bool TCPickUnits::NumberInUse(const QString &huNo, int leaveOutHUID)
 {
-    return SelectInt(FQuery,
-                     QStringLiteral("select count(*) from HUHEADER where HUNO = :HUNO and HUID <> :HUID::int"),
-                     {{QStringLiteral("HUNO"), huNo.trimmed()}, {QStringLiteral("HUID"), leaveOutHUID}})
-           > 0;
+    // Reserved, so of two users adding one number the second waits and then finds it.
+    const int holder = ReserveHUNo(FQuery, huNo);
+    return holder != 0 && holder != leaveOutHUID;
 }
 
 int TCPickUnits::InsertPickUnit(const QString &huNo, int binID, int dimensionID, const QVariant &itemID,
-                                const QVariant &maxQty, const QVariant &roQty)
+                                const QVariant &maxQty, const QVariant &roQty, const QString &inUse)
 {
     const int huID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_HUID"));
-    RunSQL(FQuery,
-           QStringLiteral("insert into HUHEADER (HUID, HUNO, HUTYPEID, BINID, DIMENSIONID, ITEMID, MAXQTY, ROQTY, "
-                          "CREATEUID, STATUSID) values (:HUID::int, :HUNO, :TYPE::int, :BINID::int, :DIMID::int, "
-                          ":ITEMID::int, :MAXQTY::int, :ROQTY::int, :UID::int, :STATUS::int)"),
-           {{QStringLiteral("HUID"), huID},
-            {QStringLiteral("HUNO"), huNo},
-            {QStringLiteral("TYPE"), PickUnitType},
-            {QStringLiteral("BINID"), binID},
-            {QStringLiteral("DIMID"), dimensionID},
-            {QStringLiteral("ITEMID"), itemID},
-            {QStringLiteral("MAXQTY"), maxQty},
-            {QStringLiteral("ROQTY"), roQty},
-            {QStringLiteral("UID"), FCore.User().FUID},
-            {QStringLiteral("STATUS"), IdleStatus}});
+    RunHUNoSQL(FQuery, inUse,
+               QStringLiteral("insert into HUHEADER (HUID, HUNO, HUTYPEID, BINID, DIMENSIONID, ITEMID, MAXQTY, ROQTY, "
+                              "CREATEUID, STATUSID) values (:HUID::int, :HUNO, :TYPE::int, :BINID::int, :DIMID::int, "
+                              ":ITEMID::int, :MAXQTY::int, :ROQTY::int, :UID::int, :STATUS::int)"),
+               {{QStringLiteral("HUID"), huID},
+                {QStringLiteral("HUNO"), huNo},
+                {QStringLiteral("TYPE"), PickUnitType},
+                {QStringLiteral("BINID"), binID},
+                {QStringLiteral("DIMID"), dimensionID},
+                {QStringLiteral("ITEMID"), itemID},
+                {QStringLiteral("MAXQTY"), maxQty},
+                {QStringLiteral("ROQTY"), roQty},
+                {QStringLiteral("UID"), FCore.User().FUID},
+                {QStringLiteral("STATUS"), IdleStatus}});
     return huID;
 }
 
@@ -130,28 +131,30 @@ QString TCPickUnits::CubeQuestion(int binID, int dimensionID)
 int TCPickUnits::Add(const TPickUnitEntry &entry)
 {
     const QString number = entry.HUNo.trimmed().toUpper();
+    const QString inUse = QStringLiteral("HU number already exists.");
     if (NumberInUse(number))
-        throw Exception(QStringLiteral("HU number already exists."));
+        throw Exception(inUse);
     return InsertPickUnit(number, entry.BinID, entry.DimensionID, QVariant(), pud::BoxQty(entry.MaxQty),
-                          pud::BoxQty(entry.ROQty));
+                          pud::BoxQty(entry.ROQty), inUse);
 }
 
 void TCPickUnits::Edit(int huID, const TPickUnitEntry &entry)
 {
     const QString number = entry.HUNo.trimmed().toUpper();
     // Numbers stay unique over all HUs, edited ones too.
+    const QString inUse = QStringLiteral("HU number already exists.");
     if (NumberInUse(number, huID))
-        throw Exception(QStringLiteral("HU number already exists."));
-    RunSQL(FQuery,
-           QStringLiteral("update HUHEADER set HUNO = :HUNO, BINID = :BINID::int, DIMENSIONID = :DIMID::int, "
-                          "MAXQTY = coalesce(:MAXQTY::int, MAXQTY), ROQTY = coalesce(:ROQTY::int, ROQTY) "
-                          "where HUID = :HUID::int"),
-           {{QStringLiteral("HUNO"), number},
-            {QStringLiteral("BINID"), entry.BinID},
-            {QStringLiteral("DIMID"), entry.DimensionID},
-            {QStringLiteral("MAXQTY"), entry.MaxQty > 0 ? QVariant(entry.MaxQty) : QVariant()},
-            {QStringLiteral("ROQTY"), entry.ROQty > 0 ? QVariant(entry.ROQty) : QVariant()},
-            {QStringLiteral("HUID"), huID}});
+        throw Exception(inUse);
+    RunHUNoSQL(FQuery, inUse,
+               QStringLiteral("update HUHEADER set HUNO = :HUNO, BINID = :BINID::int, DIMENSIONID = :DIMID::int, "
+                              "MAXQTY = coalesce(:MAXQTY::int, MAXQTY), ROQTY = coalesce(:ROQTY::int, ROQTY) "
+                              "where HUID = :HUID::int"),
+               {{QStringLiteral("HUNO"), number},
+                {QStringLiteral("BINID"), entry.BinID},
+                {QStringLiteral("DIMID"), entry.DimensionID},
+                {QStringLiteral("MAXQTY"), entry.MaxQty > 0 ? QVariant(entry.MaxQty) : QVariant()},
+                {QStringLiteral("ROQTY"), entry.ROQty > 0 ? QVariant(entry.ROQty) : QVariant()},
+                {QStringLiteral("HUID"), huID}});
     if (FQuery.RowsAffected() != 1)
         throw Exception(QStringLiteral("The pick unit does not exist anymore?"));
 }
@@ -162,9 +165,10 @@ QList<int> TCPickUnits::CreateRun(int binID, int dimensionID, const QString &mas
     QList<int> created;
     for (int n = start; n <= finish; ++n) {
         const QString number = RunNumber(mask, n, digits);
+        const QString inUse = QStringLiteral("HU ") + number + QStringLiteral(" already exists");
         if (NumberInUse(number))
-            throw Exception(QStringLiteral("HU ") + number + QStringLiteral(" already exists"));
-        created.append(InsertPickUnit(number, binID, dimensionID, QVariant(), QVariant(), QVariant()));
+            throw Exception(inUse);
+        created.append(InsertPickUnit(number, binID, dimensionID, QVariant(), QVariant(), QVariant(), inUse));
     }
     return created;
 }
@@ -462,8 +466,16 @@ int TCPickUnits::UnassignAll(const QList<int> &huIDs)
 
 void TCPickUnits::Delete(int huID)
 {
+    // Locked first, so a replenishment run routing to it finishes before it is judged.
+    RunSQL(FQuery, QStringLiteral("select HUID from HUHEADER where HUID = :HUID::int for update"),
+           {{QStringLiteral("HUID"), huID}});
+    FQuery.Close();
     if (HasLines(huID))
         throw Exception(QStringLiteral("This pick unit contains stock and cannot be deleted"));
+    // An open route to it would point at nothing.
+    if (IsRouteTarget(huID))
+        throw Exception(QStringLiteral("The selected pick unit cannot be deleted - it is the destination of a "
+                                       "movement job that has already been created."));
     RunSQL(FQuery, QStringLiteral("delete from HUHEADER where HUID = :HUID::int and HUTYPEID = 2"),
            {{QStringLiteral("HUID"), huID}});
 }
@@ -550,13 +562,16 @@ void TCPickUnits::ImportPickUnitLine(const QStringList &fields)
         throw Exception(QStringLiteral("Dimension code ") + pud::FieldOrEmpty(fields, 2)
                         + QStringLiteral(" does not exist"));
 
+    // Reserved before the look-up, so a number that is new here stays new until the insert.
+    ReserveHUNo(FQuery, puNo);
     RunSQL(FQuery,
            QStringLiteral("select HUID, HUTYPEID, BINID, coalesce(ITEMID, 0) as ITEMID, MAXQTY, ROQTY from HUHEADER "
                           "where HUNO = :HUNO order by HUID limit 1"),
            {{QStringLiteral("HUNO"), puNo}});
     if (FQuery.Eof()) {
         FQuery.Close();
-        InsertPickUnit(puNo, binID, dimensionID, itemGiven ? QVariant(itemID) : QVariant(), maxQty, roQty);
+        InsertPickUnit(puNo, binID, dimensionID, itemGiven ? QVariant(itemID) : QVariant(), maxQty, roQty,
+                       QStringLiteral("HU ") + puNo + QStringLiteral(" already exists"));
         return;
     }
     const int huID = FQuery.FieldByName("HUID").AsInteger();

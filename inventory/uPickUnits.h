@@ -142,8 +142,9 @@ public:
 
 private:
     bool NumberInUse(const QString &huNo, int leaveOutHUID = 0);
-    int InsertPickUnit(const QString &huNo, int binID, int dimensionID, const QVariant &itemID,
-                       const QVariant &maxQty, const QVariant &roQty);
+    // inUse: the refusal when the database finds the number taken after all.
+    int InsertPickUnit(const QString &huNo, int binID, int dimensionID, const QVariant &itemID, const QVariant &maxQty,
+                       const QVariant &roQty, const QString &inUse);
     void ImportPickUnitLine(const QStringList &fields);
     int ImportItem(const QStringList &fields);
 

@@ -78,6 +78,13 @@ TRPLRunResult TCReplenishmentFill::Run(const QList<int> &pickUnits, const TRPLFi
     result.SourceAreaNos = options.SourceAreaNos.join(u',');
     result.SessionID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_SESSIONID"));
     result.TaskID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_TASKID"));
+    // The pick units are locked (in key order, so two runs never wait on each other in a
+    // circle) before any plan: a second run filling the same face waits for this one and
+    // then counts its routes as in transit.
+    RunSQL(FQuery,
+           QStringLiteral("Select h.HUID From HUHEADER h Where h.HUID = any(:IDS::int[]) Order by h.HUID For Update"),
+           {{QStringLiteral("IDS"), IdArrayText(pickUnits)}});
+    FQuery.Close();
 
     for (int huID : pickUnits) {
         const TSqlParams pu{{QStringLiteral("HUID"), huID}};

@@ -52,7 +52,7 @@ QString TCStockAdjustment::OpeningError(const TStockLine &line, bool hasWIPRight
     return QString();
 }
 
-void TCStockAdjustment::Apply(int huLineID, int openingQty, int newQty, int reasonID,
+void TCStockAdjustment::Apply(int huLineID, int openingQty, int openingStatusID, int newQty, int reasonID,
                               const std::array<QString, 3> &adjNotes)
 {
     TStockLine line;
@@ -60,6 +60,10 @@ void TCStockAdjustment::Apply(int huLineID, int openingQty, int newQty, int reas
         throw Exception(QStringLiteral("HU contents changed by another user or process."));
     if (line.UnitQty != openingQty)
         throw Exception(QStringLiteral("HU quantity changed by another user or process"));
+    // A line allocated (or released) since the dialog opened would be adjusted under rules
+    // the dialog never checked, the user's right for work in progress among them.
+    if (line.StatusID != openingStatusID)
+        throw Exception(QStringLiteral("HU contents changed by another user or process."));
     if (line.HUStatusID != TCStockStatusChange::IdleHUStatus)
         throw Exception(QStringLiteral("This HU is not in IDLE status any more, please complete the current "
                                        "movement or count action before making adjustments to this HU"));

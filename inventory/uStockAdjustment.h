@@ -22,9 +22,11 @@ public:
     // The refusal shown on opening (empty when adjustable) and what the dialog then allows.
     static QString OpeningError(const TStockLine &line, bool hasWIPRight, TOpening &opening);
 
-    // Re-reads the line and applies the adjustment, or raises the refusal. The HU is
-    // archived with the reason when its last line went.
-    void Apply(int huLineID, int openingQty, int newQty, int reasonID, const std::array<QString, 3> &adjNotes);
+    // Re-reads the line and applies the adjustment, or raises the refusal when the line's
+    // quantity or status is no longer what the dialog showed. The HU is archived with the
+    // reason when its last line went.
+    void Apply(int huLineID, int openingQty, int openingStatusID, int newQty, int reasonID,
+               const std::array<QString, 3> &adjNotes);
 
 private:
     TCore &FCore;

@@ -139,7 +139,7 @@ void TfrmStockAdjustment::btnOKClick()
         TPgTransaction transaction(dmMain->dbMain());
         TPgQuery query(&dmMain->dbMain(), nullptr);
         TCStockAdjustment(*gCore, query)
-            .Apply(HULineID, FLine.UnitQty, FNewQty->value(), FReasons->ActualInt(),
+            .Apply(HULineID, FLine.UnitQty, FLine.StatusID, FNewQty->value(), FReasons->ActualInt(),
                    {FAdjNotes[0]->text(), FAdjNotes[1]->text(), FAdjNotes[2]->text()});
         transaction.Commit();
     } catch (const std::exception &e) {

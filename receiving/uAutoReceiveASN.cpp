@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uHUNumbers.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -96,12 +97,14 @@ QString TCAutoReceiveASN::Receive(int deliveryId)
     q.Close();
 
     for (const TAnnouncedUnit &u : announced) {
-        if (SelectInt(q, QStringLiteral("SELECT count(*) FROM HUHEADER WHERE HUNO = :HUNO"),
-                      {{QStringLiteral("HUNO"), u.huNo}}) > 0)
-            throw Exception(QStringLiteral("HU ") + u.huNo + QStringLiteral(" already exists"));
+        // Reserved, so an announced number another workstation is making meanwhile is
+        // refused here instead of made twice.
+        const QString inUse = QStringLiteral("HU ") + u.huNo + QStringLiteral(" already exists");
+        if (ReserveHUNo(q, u.huNo) != 0)
+            throw Exception(inUse);
         const int huId = GetNextSequenceValue(q, QStringLiteral("GEN_HUID"));
-        RunSQL(
-            q,
+        RunHUNoSQL(
+            q, inUse,
             QStringLiteral("INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID, BINID, PALLETNO, DELIVERYID, STACKDATE, "
                            "CREATEUID, STATUSID, DIMENSIONID, HUWEIGHT, NOTE1, NOTE2, NOTE3) VALUES (:HUID, :HUNO, 1, "
                            ":BINID, :PALLETNO, :DELIVERYID, :STAMP, 0, 1053, :DIMENSIONID, :HUWEIGHT, :NOTE1, :NOTE2, "

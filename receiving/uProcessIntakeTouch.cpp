@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/stock/uHUNumbers.h"
 #include "labels/uLabelPrinting.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -349,6 +350,9 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
         return false;
     }
 
+    // The number is reserved before the look-up: stations scanning into one new number
+    // make one unit, and the later ones add their lines to it.
+    ReserveHUNo(FQuery, huNo);
     RunSQL(FQuery,
            QStringLiteral("Select HUID, DELIVERYID, STATUSID From HUHEADER Where HUNO = :HUNO Order by HUID Limit 1 "
                           "For Update"),
@@ -357,7 +361,7 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
     if (FQuery.Eof()) {
         FQuery.Close();
         huID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_HUID"));
-        RunSQL(FQuery,
+        RunHUNoSQL(FQuery, QStringLiteral("HU belongs to a different delivery"),
                QStringLiteral("Insert Into HUHEADER (HUID, HUNO, HUTYPEID, BINID, PALLETNO, DELIVERYID, STACKDATE, "
                               "CREATEDATE, CREATEUID, STATUSID) Values (:HUID, :HUNO, :HUTYPEID, :BINID, :PALLETNO, "
                               ":DELIVERYID, :STAMP, :STAMP, :UID, :STATUSID)"),

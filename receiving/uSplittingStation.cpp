@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uHUNumbers.h"
 #include "core/stock/uStockWrites.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -215,7 +216,9 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
     // Both HUs are locked in key order before they are read, so two stations splitting
     // the same HU take turns and the second sees what the first left.
     const int sourceID = HUIDOfNo(sourceHUNo);
-    int destID = HUIDOfNo(destHUNo);
+    // A new destination's number is reserved: stations splitting into one new number
+    // make one unit, and the later ones split into it.
+    int destID = ReserveHUNo(FQuery, destHUNo);
     if (sourceID > 0 && sourceID == destID)
         throw Exception(QStringLiteral("The destination HU is the source HU. Scan a different destination HU."));
     RunSQL(
@@ -268,7 +271,7 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
     bool crossDeliveries = false;
     if (destID <= 0) {
         destID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_HUID"));
-        RunSQL(FQuery,
+        RunHUNoSQL(FQuery, QStringLiteral("HU contents changed by another user or process."),
                QStringLiteral("insert into HUHEADER (HUID, HUNO, HUTYPEID, BINID, CREATEUID, CREATEDATE, STATUSID,"
                               " DELIVERYID, NOTE1, NOTE2, NOTE3) values (:HUID::int, :HUNO::text, :TYPE::int,"
                               " :BINID::int, :UID::int, now(), :STATUS::int, :DELIVERYID::int, :NOTE1::text,"

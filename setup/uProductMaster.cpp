@@ -2,6 +2,8 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLikeCondition.h"
+#include "core/util/uFieldChecks.h"
 #include "platform/db/pgerror.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -15,16 +17,12 @@ struct TSearchConditions {
 
     void Pattern(const QString &column, const QString &name, const QString &text)
     {
-        QString v = text.trimmed();
-        if (v.isEmpty())
+        QString value;
+        const QString condition = LikeOrEqualsCondition(column, name, text, value);
+        if (condition.isEmpty())
             return;
-        if (v.contains(u'*') || v.contains(u'%')) {
-            v.replace(u'*', u'%');
-            Where << column + QStringLiteral(" like :") + name;
-        } else {
-            Where << column + QStringLiteral(" = :") + name;
-        }
-        Params << std::pair{name, QVariant(v)};
+        Where << condition;
+        Params << std::pair{name, QVariant(value)};
     }
 };
 
@@ -38,6 +36,39 @@ struct TSearchConditions {
                     e.constraintName().left(50) + QStringLiteral("]"));
 }
 
+// The names of the search's select list, the only texts a sort may name.
+const QStringList &SortableColumns()
+{
+    static const QStringList names = {
+        "PRODUCTID",      "GROUPNO",        "DEPARTMENTNO",   "DEPARTMENTDESC", "TYPENO",         "TYPEDESC",
+        "STYLENO",        "STYLEDESC",      "COLOURCODE",     "COLOURDESC",     "SIZECODE",       "SIZEDESC",
+        "SIZESORT",       "SKUNO",          "REF1",           "REF2",           "PROCESSAREAS",   "COMPONENTCOUNT",
+        "PACKQTY",        "COSTPRICE",      "SELLPRICE",      "STORAGETYPECODE", "STORAGETYPEDESC", "PRODUCTWEIGHT",
+        "PRODUCTLENGTH",  "PRODUCTWIDTH",   "PRODUCTHEIGHT",  "PRODUCTCUBE",    "LOTQTY",         "DIMENSIONCODE",
+        "COUNTRYCODE",    "SEASONCODE",     "TIMEPERIOD",     "TECHINDEX",      "CHILDQTY",       "PARENTQTY",
+        "CREATEDATE",     "CONTROLLERCODE", "CONTROLLERNAME", "GRADE",          "SUPPLIERTYPE",   "SUPPLIERNAME",
+        "SUPPLIERCITY",   "SERIALCONTROLLED", "WEIGHABLEITEM", "CANEXPIRE",     "BLOCKED",        "SCANNABLE"};
+    return names;
+}
+
+// The sort as ORDER BY terms: each a name of the select list, with ASC or DESC; the
+// caller's text is never taken as SQL.
+QString CheckedSort(const QString &sort)
+{
+    QStringList terms;
+    for (const QString &part : sort.split(u',', Qt::SkipEmptyParts)) {
+        const QStringList words = part.simplified().split(u' ');
+        const QString name = words.value(0).toUpper();
+        const QString direction = words.value(1).toUpper();
+        if (words.size() > 2 || !SortableColumns().contains(name)
+            || (!direction.isEmpty() && direction != QLatin1String("ASC") && direction != QLatin1String("DESC")))
+            throw Exception(QStringLiteral("The sort order \"") + part.trimmed()
+                            + QStringLiteral("\" is not a column of the product list."));
+        terms << (direction.isEmpty() ? name : name + u' ' + direction);
+    }
+    return terms.join(QStringLiteral(", "));
+}
+
 } // namespace productmaster_detail
 
 TCProductMaster::TCProductMaster(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
@@ -47,6 +78,9 @@ void TCProductMaster::PrepareSearch(const TProductMasterFilter &filter, const QS
     productmaster_detail::TSearchConditions c;
     // A whole number finds the product by its key; any other text compares with its digits.
     const QString id = filter.ProductID.trimmed();
+    // A whole number beyond the key's range would reach the server as an error of its own.
+    if (IsIntegerValue(id))
+        CheckedInt(QStringLiteral("Product ID"), id);
     c.Pattern(IsIntegerValue(id) ? QStringLiteral("a.PRODUCTID") : QStringLiteral("a.PRODUCTID::text"),
               QStringLiteral("PRODUCTID"), id);
     c.Pattern(QStringLiteral("a.GROUPNO"), QStringLiteral("GROUPNO"), filter.Group);
@@ -83,7 +117,7 @@ void TCProductMaster::PrepareSearch(const TProductMasterFilter &filter, const QS
         sql += QStringLiteral(" Left Join PRODUCTBARCODES pb on pb.PRODUCTID = a.PRODUCTID");
     if (!c.Where.isEmpty())
         sql += QStringLiteral(" Where ") + c.Where.join(QStringLiteral(" And "));
-    sql += OrderByClause(sort);
+    sql += OrderByClause(productmaster_detail::CheckedSort(sort));
     list.Close();
     list.SetSQL(sql);
     for (const auto &[name, value] : c.Params)

@@ -2,7 +2,9 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/util/uFieldChecks.h"
 #include "core/util/uStrings.h"
+#include "core/util/uTextFile.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
@@ -12,7 +14,6 @@
 
 #include <QFile>
 #include <QLocale>
-#include <QTextStream>
 
 #include <cmath>
 
@@ -130,6 +131,8 @@ void TCRPLSetup::ImportLine(const QStringList &given)
         throw Exception(QStringLiteral("Area cannot be blank"));
     if (binNo.isEmpty())
         throw Exception(QStringLiteral("Bin number cannot be blank"));
+    CheckTextWidth(QStringLiteral("Bin description"), description, 50);
+    CheckTextWidth(QStringLiteral("Reference"), reference, 30);
     if (rplEnabled != QLatin1String("0") && rplEnabled != QLatin1String("1"))
         throw Exception(QStringLiteral("RPL Enabled must be a 0 (disabled) or a 1 (enabled)"));
     if (decantEnabled != QLatin1String("0") && decantEnabled != QLatin1String("1"))
@@ -170,12 +173,25 @@ void TCRPLSetup::ImportLine(const QStringList &given)
         throw Exception(QStringLiteral("RO qty is not a valid number"));
     if (!maxQty.isEmpty() && !maximum)
         throw Exception(QStringLiteral("Max qty is not a valid number"));
+    // A negative level would ask for stock to be taken out of the pick face.
+    if (maximum && *maximum < 0)
+        throw Exception(QStringLiteral("Max qty cannot be negative"));
+    if (reorder && *reorder < 0)
+        throw Exception(QStringLiteral("RO qty cannot be negative"));
     const std::optional<double> buffer = rpl::RPLNumber(decantBuffer);
     if (!decantBuffer.isEmpty() && !buffer)
         throw Exception(QStringLiteral("Decant buffer is not a valid number"));
     if (sourceAreas.size() > 500)
         throw Exception(QStringLiteral("The source area numbers cannot be longer than 500 characters"));
     sourceAreas.replace(QLatin1Char('|'), QLatin1Char(','));
+    // Every number must name an area: one that names none would be kept as text that
+    // replenishment never finds.
+    for (const QString &given : sourceAreas.split(QLatin1Char(','))) {
+        const QString no = given.trimmed();
+        if (!no.isEmpty() && SelectInt(FQuery, QStringLiteral("Select count(*) From AREAS Where AREANO = :AREANO"),
+                                       {{QStringLiteral("AREANO"), no}}) == 0)
+            throw Exception(QStringLiteral("Source area ") + no + QStringLiteral(" does not exist"));
+    }
     const QString sourceIDs = bins.ResolveSourceAreaIDs(sourceAreas);
     const int binDimID = bins.FindDimensionIDByCode(binDim);
 
@@ -247,15 +263,7 @@ void TCRPLSetup::ImportLine(const QStringList &given)
 
 QStringList TCRPLSetup::ReadLines(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        throw Exception(QStringLiteral("Cannot open file \"") + fileName + QStringLiteral("\". ") +
-                        file.errorString());
-    QTextStream in(&file);
-    QStringList lines;
-    while (!in.atEnd())
-        lines.append(in.readLine());
-    return lines;
+    return ReadTextFileLines(fileName);
 }
 
 void TCRPLSetup::WriteLines(const QString &fileName, const QStringList &lines)

@@ -2,11 +2,12 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/util/uFieldChecks.h"
 #include "core/util/uStrings.h"
+#include "core/util/uTextFile.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
-#include <QFile>
 #include <QVariant>
 
 namespace {
@@ -27,17 +28,7 @@ TCLayoutImport::TCLayoutImport(TCore &core, TPgQuery &query) : FCore(core), FQue
 
 QStringList TCLayoutImport::ReadLines(const QString &fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QString text = QString::fromUtf8(file.readAll());
-    QStringList lines = text.split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
-    return lines;
+    return ReadTextFileLines(fileName);
 }
 
 void TCLayoutImport::ImportLayoutFile(const QString &fileName, bool moveArea, bool autoCreateBins)
@@ -87,6 +78,13 @@ void TCLayoutImport::importLine(const TLineFields &f, bool moveArea, bool autoCr
         throw Exception(QStringLiteral("Area description cannot be blank"));
     if (f[fBinNo].isEmpty())
         throw Exception(QStringLiteral("Bin number cannot be blank"));
+    // The widths of the columns the values go to.
+    const std::pair<TLayoutField, std::pair<const char *, int>> widths[] = {
+        {fBuildingNo, {"Building number", 10}}, {fAreaNo, {"Area number", 30}}, {fAreaDesc, {"Area description", 50}},
+        {fBinNo, {"Bin number", 30}},           {fBinDesc, {"Bin description", 50}}, {fRow, {"Row", 3}},
+        {fColumn, {"Column", 5}},               {fHeight, {"Height", 30}},       {fICartTag, {"iCart tag", 10}}};
+    for (const auto &[field, width] : widths)
+        CheckTextWidth(QLatin1String(width.first), f[field], width.second);
 
     const QString areaNo = f[fAreaNo].size() == 1 ? QStringLiteral("0") + f[fAreaNo] : f[fAreaNo];
     const bool buildingChanged = f[fBuildingNo] != FLastBuildingNo;

@@ -5,10 +5,11 @@
 #include "core/business/uCore.h"
 
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uHUNumbers.h"
 #include "core/stock/uSlotting.h"
 #include "core/stock/uStockWrites.h"
-#include "platform/exception.h"
 #include "platform/db/pgquery.h"
+#include "platform/exception.h"
 
 #include <QDateTime>
 
@@ -19,8 +20,6 @@ namespace {
 
 constexpr int kCombineTransaction = 113;
 constexpr int kCombineArchiveReason = 130;
-// First key of the advisory lock on a new unit's number; the second is the number's hash.
-constexpr int kNewHUNoLockClass = 7301;
 
 // Where a unit stands and what it carries along.
 struct TUnitPlace
@@ -86,13 +85,8 @@ int TCCombine::CombineHUs(const QString &sourceHUIds, const QString &targetHUNo,
     // A new unit's number is held for the rest of the transaction, so a second
     // workstation making a unit of the same number waits and then finds it taken.
     query.Close();
-    if (createTarget) {
-        query.SetSQL(QStringLiteral("Select pg_advisory_xact_lock(:CLASS, hashtext(:HUNO))"));
-        query.ParamByName("CLASS").SetAsInteger(kNewHUNoLockClass);
-        query.ParamByName("HUNO").SetAsString(targetHUNo);
-        query.Execute();
-        query.Close();
-    }
+    if (createTarget)
+        ReserveHUNo(query, targetHUNo);
     query.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUNO = :HUNO Limit 1"));
     query.ParamByName("HUNO").SetAsString(targetHUNo);
     query.Execute();
@@ -220,7 +214,8 @@ int TCCombine::CombineHUs(const QString &sourceHUIds, const QString &targetHUNo,
             query.ParamByName("CREATEDATE").SetAsDateTime(now);
             query.ParamByName("CREATEUID").SetAsInteger(FCore.User().FUID);
             query.ParamByName("STATUSID").SetAsInteger(kIdle);
-            query.Execute();
+            WriteHUNo([&] { query.Execute(); },
+                      QStringLiteral("Target HU ") + quotedTarget + QStringLiteral(" already exist."));
             targetMade = true;
         }
 
@@ -417,8 +412,7 @@ bool TCCombine::ArchiveEmptyHU(TPgQuery &query2, int huId, int archiveReasonId)
     // The archive has every column of the header under the same name.
     const QString list = columns.join(QStringLiteral(", "));
     query2.SetSQL(QStringLiteral("Insert Into HUARCHIVE (") + list + QStringLiteral(", ARCHIVEDATE, ARCHIVEREASONID) Select ")
-                  + list + QStringLiteral(", :ARCHIVEDATE, :ARCHIVEREASONID From HUHEADER Where HUID = :HUID"));
-    query2.ParamByName("ARCHIVEDATE").SetAsDateTime(QDateTime::currentDateTime());
+                  + list + QStringLiteral(", now(), :ARCHIVEREASONID From HUHEADER Where HUID = :HUID"));
     query2.ParamByName("ARCHIVEREASONID").SetAsInteger(archiveReasonId);
     query2.ParamByName("HUID").SetAsInteger(huId);
     query2.Execute();

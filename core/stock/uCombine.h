@@ -22,9 +22,9 @@ public:
                                 bool createTarget);
     // Every unit of the pallet into a new target, in a transaction of its own.
     int CombinePalletIntoHU(const QString &palletNo, const QString &targetHUNo, int huTypeId);
-    // Moves an empty unit (not a pick unit) into HUARCHIVE; false when it is missing, a
-    // pick unit or still holds a line. query2 is a second query of the same connection.
-    // Needs an open transaction.
+    // Moves an empty unit (not a pick unit) into HUARCHIVE, stamped with the database's
+    // clock; false when it is missing, a pick unit or still holds a line. query2 is a
+    // second query of the same connection. Needs an open transaction.
     bool ArchiveEmptyHU(TPgQuery &query2, int huId, int archiveReasonId);
 
 private:

@@ -90,10 +90,21 @@ struct TRouteRow
     bool link = true;
 };
 
-void InsertRoute(TPgQuery &query, const TRouteRow &row, int userId)
+void InsertRoute(TPgQuery &query, const TRouteRow &row, int userId, const QString &huNo)
 {
     const int routeId = GetNextSequenceValue(query, QStringLiteral("GEN_ROUTEID"));
     const int routeNo = GetNextSequenceValue(query, QStringLiteral("GEN_ROUTENO"));
+    if (row.link) {
+        // Claimed before the route is written, and only while the unit has none: a unit
+        // routed by another workstation since it was read is refused, not routed twice.
+        query.Close();
+        query.SetSQL(QStringLiteral("Update HUHEADER Set ROUTEID = :ROUTEID Where HUID = :HUID and ROUTEID is null"));
+        query.ParamByName("ROUTEID").SetAsInteger(routeId);
+        query.ParamByName("HUID").SetAsInteger(row.huId);
+        query.Execute();
+        if (query.RowsAffected() != 1)
+            throw Exception(QStringLiteral("HU ") + huNo.trimmed() + QStringLiteral(" already has a route"));
+    }
     QString columns = QStringLiteral("ROUTEID, ROUTENO, ROUTETYPEID, HUID, BUILDINGID, AREAID, ROUTEDESC, EXPHU, CREATEUID");
     QString values = QStringLiteral(":ROUTEID, :ROUTENO, :ROUTETYPEID, :HUID, :BUILDINGID, :AREAID, :ROUTEDESC, :EXPHU, :CREATEUID");
     if (row.writeBin) {
@@ -123,12 +134,6 @@ void InsertRoute(TPgQuery &query, const TRouteRow &row, int userId)
         SetParamIntText(query, "EXPAREAID", row.expediteAreaId);
     }
     query.Execute();
-    if (row.link) {
-        query.SetSQL(QStringLiteral("Update HUHEADER Set ROUTEID = :ROUTEID Where HUID = :HUID"));
-        query.ParamByName("ROUTEID").SetAsInteger(routeId);
-        query.ParamByName("HUID").SetAsInteger(row.huId);
-        query.Execute();
-    }
 }
 
 QString CalculateFailureText(const QString &huNo)
@@ -289,7 +294,7 @@ void TCHURouting::CalculateHURoute(TPgQuery &slottingQuery, int huId, int routeT
         row.expediteAreaId = expediteAreaId;
         // A recalculated route stands beside the current one, which stays linked.
         row.link = !hu.routed;
-        InsertRoute(query, row, FCore.User().FUID);
+        InsertRoute(query, row, FCore.User().FUID, hu.huNo);
     } catch (const std::exception &e) {
         throw Exception(ExceptionText(e));
     }
@@ -301,8 +306,8 @@ namespace {
 
 // Routes the unit to the first area marked by the flag column that the slotting
 // rules allow; false when none does.
-bool RouteToFirstFlaggedArea(TPgQuery &query, int huId, const QString &flagColumn, int uid, int &areaId,
-                             QString &areaNo)
+bool RouteToFirstFlaggedArea(TPgQuery &query, int huId, const QString &huNo, const QString &flagColumn, int uid,
+                             int &areaId, QString &areaNo)
 {
     QList<QString> areaNos;
     const QList<TRouteTarget> areas = FlaggedAreas(query, flagColumn, areaNos);
@@ -314,7 +319,7 @@ bool RouteToFirstFlaggedArea(TPgQuery &query, int huId, const QString &flagColum
         row.huId = huId;
         row.target = areas[i];
         row.writeBin = false;
-        InsertRoute(query, row, uid);
+        InsertRoute(query, row, uid, huNo);
         areaId = areas[i].areaId;
         areaNo = areaNos[i];
         return true;
@@ -339,7 +344,7 @@ bool TCHURouting::RouteHUToPutawayAreaEx(int huId, int &areaId, QString &areaNo)
     const THURouteState hu = ReadHU(query, huId);
     if (!hu.found || hu.routed)
         return false;
-    if (RouteToFirstFlaggedArea(query, huId, QStringLiteral("PUTAWAYAREA"), FCore.User().FUID, areaId, areaNo))
+    if (RouteToFirstFlaggedArea(query, huId, hu.huNo, QStringLiteral("PUTAWAYAREA"), FCore.User().FUID, areaId, areaNo))
         return true;
     throw Exception(PutawayFailureText(hu.huNo));
 }
@@ -352,7 +357,8 @@ void TCHURouting::RouteHUToFlowThroughArea(int huId, QString &areaNo)
     if (!hu.found || hu.routed)
         return;
     int areaId = 0;
-    if (RouteToFirstFlaggedArea(query, huId, QStringLiteral("FLOWTHROUGHAREA"), FCore.User().FUID, areaId, areaNo))
+    if (RouteToFirstFlaggedArea(query, huId, hu.huNo, QStringLiteral("FLOWTHROUGHAREA"), FCore.User().FUID, areaId,
+                                areaNo))
         return;
     throw Exception(QStringLiteral("Failed to determine Flow-Through area for HU"));
 }
@@ -421,7 +427,7 @@ void TCHURouting::RouteHUToBinWithType(int routeTypeId, int huId, int binId)
         row.routeTypeId = routeTypeId;
         row.huId = huId;
         row.target = bin;
-        InsertRoute(query, row, FCore.User().FUID);
+        InsertRoute(query, row, FCore.User().FUID, hu.huNo);
         if (started)
             EndQueryTransaction(query, true);
     } catch (const std::exception &e) {

@@ -18,3 +18,4 @@
 \ir settings.sql
 \ir stocktake.sql
 \ir maintenance.sql
+\ir hunumbers.sql

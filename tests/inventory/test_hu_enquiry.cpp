@@ -6,6 +6,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "enquiryfixture.h"
 #include "core/shell/uScreenRegistry.h"
+#include "inventory/uHUEnquiry.h"
 #include "inventory/ufrmHUEnquiries.h"
 #include "inventory/ufrmStockAdjustment.h"
 #include "inventory/ufrmStockStatusChange.h"
@@ -211,6 +212,43 @@ TEST_F(HUEnquiry, ADUIsArchivedOnlyWhenItsOrdersAreClosedAndItsLinesInArchivable
     Search(*screen, QStringLiteral("HQ-ROUTED"));
     screen->ppHUHeaderPopup();
     EXPECT_FALSE(Enabled(*screen, "mnuArchiveDU"));
+}
+
+// An order line that holds fewer units than the DU takes from it: the archive is refused
+// with that line named, and nothing is written.
+TEST_F(HUEnquiry, ADUArchiveThatWouldTakeAStageBelowZeroIsRefused)
+{
+    TestSession session(0, {"ArchiveDU"}, QStringLiteral("96701,96702"), 96701);
+    ScopedScriptedMessages messages;
+    testdb::exec("update orderline set qtycn = 2, qtyca = 0 where orderlineid = 96302;"
+                 "update orderline set qtypd = 2, qtyca = 0 where orderlineid = 96303");
+    const std::string written = "select (select count(*) from stockadjustments where huid = 96303) || '/' || "
+                                "(select count(*) from huarchive where huid = 96303) || '/' || "
+                                "(select count(*) from huline where huid = 96303)";
+    const std::string before = testdb::scalar(written);
+    auto screen = Open();
+    Search(*screen, QStringLiteral("HQ-DU-CLOSED"));
+    screen->ppHUHeaderPopup();
+    messages->answer(mrYes);
+    screen->mnuArchiveDUClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Order SO2 line 1 holds fewer than 5 units in QTYCN.  Cannot archive DU."));
+    EXPECT_EQ(testdb::scalar("select string_agg(concat_ws('|', qtycn, qtypd, qtyca), ';' order by orderlineid) "
+                             "from orderline where orderlineid in (96302, 96303)"),
+              "2|0|0;0|2|0");
+    EXPECT_EQ(testdb::scalar(written), before);
+    EXPECT_EQ(testdb::scalar("select count(*) from huline where huid = 96303"), "2");
+    testdb::exec("update orderline set qtycn = 5 where orderlineid = 96302");
+}
+
+// A pallet number wider than its column is refused by name before the statement.
+TEST_F(HUEnquiry, APalletNumberWiderThanItsColumnIsRefusedByName)
+{
+    TPgQuery q(&dm->dbMain(), nullptr);
+    const QString tooLong(21, u'P');
+    const std::string before = testdb::scalar("select coalesce(palletno, '-') from huheader where huid = 96301");
+    EXPECT_EQ(testvalues::failureOf([&] { TCHUEnquiry(*gCore, q).ChangePalletNo(96301, tooLong); }),
+              QStringLiteral("Pallet number cannot be longer than 20 characters"));
+    EXPECT_EQ(testdb::scalar("select coalesce(palletno, '-') from huheader where huid = 96301"), before);
 }
 
 TEST_F(HUEnquiry, DimensionAndPalletNumberChangesFromTheirInputBoxes)

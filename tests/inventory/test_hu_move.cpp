@@ -131,9 +131,10 @@ TEST_F(HUMove, ReplenishmentRefusesUnitsThatCannotFeedAPickUnit)
          QStringLiteral("HU H1 has multiple items, and cannot be replenished")},
     };
     for (const Case &c : cases) {
+        // The first unit gives its number up first: numbers name one live unit.
+        testdb::exec("update huheader set huno = 'H1x' where huid = " + num(units[0]));
         const int id = hu(HUSpec{bulkBin, 1, 0, {}, std::nullopt, 0, 1053, "H1"});
         line(id, itemA, 5);
-        testdb::exec("update huheader set huno = 'H1x' where huid = " + num(units[0]));
         c.make(id);
         EXPECT_EQ(run([&](TCHUMove &m) { m.Replenish({units[1], id}, areaId); }), c.expected) << c.what;
         EXPECT_EQ(routeOf(units[1]), "-") << c.what;

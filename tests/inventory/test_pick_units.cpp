@@ -218,8 +218,12 @@ TEST_F(PickUnits, UnassignAllAndDeleteLeaveStockAndRouteTargetsAlone)
 
     EXPECT_EQ(Run([&](TCPickUnits &u) { u.Delete(stocked); }),
               QStringLiteral("This pick unit contains stock and cannot be deleted"));
+    // A route's target is kept, as unassigning keeps it: the route would point at nothing.
+    EXPECT_EQ(Run([&](TCPickUnits &u) { u.Delete(routed); }),
+              QStringLiteral("The selected pick unit cannot be deleted - it is the destination of a movement job "
+                             "that has already been created."));
     EXPECT_EQ(Run([&](TCPickUnits &u) { u.Delete(free); }), QString());
-    EXPECT_EQ(Count("huid in (" + num(free) + ", " + num(stocked) + ")"), 1);
+    EXPECT_EQ(Count("huid in (" + num(free) + ", " + num(stocked) + ", " + num(routed) + ")"), 2);
 }
 
 TEST_F(PickUnits, QuantityImportKeepsGoodLinesAndReportsTheOthers)
@@ -242,16 +246,15 @@ TEST_F(PickUnits, QuantityImportKeepsGoodLinesAndReportsTheOthers)
     EXPECT_EQ(col(p2, "coalesce(maxqty, -1)"), "-1");
     EXPECT_EQ(col(p3, "maxqty::text || '/' || coalesce(roqty, -1)::text"), "7/-1");
 
-    // The server refuses line 2: lines 1 and 3 stay, line 2 is an error with the server's words.
+    // A number beyond the integer columns is refused before the statement: lines 1 and 3 stay.
     EXPECT_EQ(Run([&](TCPickUnits &u) {
                   result = u.ImportQuantities({QStringLiteral("QQ1,1,1"), QStringLiteral("QQ2,99999999999,1"),
-                                               QStringLiteral("QQ3,2,2")});
+                                               QStringLiteral("QQ3,2,2"), QStringLiteral("QQ2,1,2147483648")});
               }),
               QString());
     EXPECT_EQ(result.Successful, 2);
-    ASSERT_EQ(result.Errors.size(), 1);
-    EXPECT_TRUE(result.Errors[0].startsWith(QStringLiteral("PU: QQ2, Error: "))) << result.Errors[0].toStdString();
-    EXPECT_TRUE(result.Errors[0].contains(QStringLiteral("out of range"))) << result.Errors[0].toStdString();
+    EXPECT_EQ(result.Errors, (QStringList{QStringLiteral("PU: QQ2, Error: '99999999999' is not a valid integer value"),
+                                          QStringLiteral("PU: QQ2, Error: '2147483648' is not a valid integer value")}));
     EXPECT_EQ(col(p1, "maxqty::text || '/' || roqty::text"), "1/1");
     EXPECT_EQ(col(p3, "maxqty::text || '/' || roqty::text"), "2/2");
 
@@ -289,6 +292,8 @@ TEST_F(PickUnits, PickUnitImportIsAllOrNothing)
          "Error with bin: " + QString::fromStdString(bin1) + "\n\nCustomer NOSUCHCUST does not exist"},
         {{line("", "QI02", "", "", "", "")}, QStringLiteral("Error with bin: \n\nBin number cannot be blank")},
         {{line(bin1, "QI02", "", "", "", "x1")},
+         "Error with bin: " + QString::fromStdString(bin1) + "\n\nMaxQty is not a valid integer."},
+        {{line(bin1, "QI02", "", "", "", "2147483648")},
          "Error with bin: " + QString::fromStdString(bin1) + "\n\nMaxQty is not a valid integer."},
         {{line("NOBIN", "QI02", "", "", "", "")}, QStringLiteral("Error with bin: NOBIN\n\nBin NOBIN does not exist")},
     };

@@ -116,6 +116,21 @@ TEST_F(StockStatusChange, AStatusChangedMeanwhileIsRefusedAndNothingIsWritten)
     EXPECT_EQ(messages->last(), QStringLiteral("HU contents changed by another user or process."));
 }
 
+// The HU leaves idle on a second connection while the dialog is open: refused inside the
+// transaction, nothing written.
+TEST_F(StockStatusChange, AnHUNoLongerIdleIsRefusedAndNothingIsWritten)
+{
+    ScopedScriptedMessages messages;
+    auto dialog = Open(96723);
+    Pick(dialog->cmbStatus(), QStringLiteral("IV Custom A"));
+    testdb::exec("update huheader set statusid = 1055 where huid = 96721");
+    dialog->btnOK()->click();
+    EXPECT_TRUE(messages->last().startsWith(QLatin1String("This HU is not in IDLE status any more")));
+    EXPECT_NE(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(testdb::scalar("select statusid from huline where hulineid = 96723"), "1070");
+    EXPECT_EQ(testdb::scalar("select count(*) from movements where hulineid = 96723"), "0");
+}
+
 TEST_F(StockStatusChange, NotesUpToThirtyCharactersAreSavedAndBlankIsNull)
 {
     ScopedScriptedMessages messages;

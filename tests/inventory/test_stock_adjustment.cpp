@@ -53,13 +53,16 @@ protected:
             "values (96741, 210, 96742, 96701, 96701, 96701, 96701)");
     }
 
-    // Applies in a transaction of its own; the refusal's text, empty on success.
+    // Applies in a transaction of its own, as a dialog opened on the line as it stands
+    // now with the quantity shown; the refusal's text, empty on success.
     std::string Apply(int line, int opening, int newQty, std::array<QString, 3> notes = {})
     {
+        const std::string status = testdb::scalar("select statusid from huline where hulineid = " + std::to_string(line));
         TPgQuery query(&dm->dbMain(), nullptr);
         try {
             TPgTransaction transaction(dm->dbMain());
-            TCStockAdjustment(*gCore, query).Apply(line, opening, newQty, 96031, notes);
+            TCStockAdjustment(*gCore, query)
+                .Apply(line, opening, status.empty() ? 0 : std::stoi(status), newQty, 96031, notes);
             transaction.Commit();
         } catch (const std::exception &e) {
             return e.what();
@@ -163,6 +166,29 @@ TEST_F(StockAdjustment, OpeningChecksDecideWhatTheDialogAllows)
     EXPECT_EQ(available.result(), QDialog::Accepted);
     EXPECT_EQ(testdb::scalar("select unitqty from huline where hulineid = 96741"), "12");
     EXPECT_EQ(testdb::scalar("select unitqty || adjnote1 from stockadjustments where hulineid = 96741"), "2recount");
+}
+
+// The line is allocated on a second connection while the dialog is open: OK is refused,
+// also for a user without the right for work in progress, and nothing is written.
+TEST_F(StockAdjustment, ALineAllocatedSinceTheDialogOpenedIsRefused)
+{
+    ScopedScriptedMessages messages;
+    TestSession session(10, {}, QStringLiteral("96701,96702"), 96701);
+    testdb::exec("update huline set unitqty = 7 where hulineid = 96741");
+    TfrmStockAdjustment dialog;
+    dialog.HULineID = 96741;
+    dialog.FormShow();
+    EXPECT_EQ(messages->count(), 0);
+    testdb::exec("update huline set statusid = 1100, orderlineid = 96741 where hulineid = 96741;"
+                 "update orderline set qtynw = 0, qtyal = 13 where orderlineid = 96741");
+    dialog.edtNewQuantity()->setValue(5);
+    dialog.cmbReasons()->setCurrentIndex(dialog.cmbReasons()->findText(QStringLiteral("IV counted")));
+    dialog.btnOK()->click();
+    EXPECT_EQ(messages->last(), QStringLiteral("HU contents changed by another user or process."));
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(testdb::scalar("select unitqty || '/' || statusid from huline where hulineid = 96741"), "7/1100");
+    EXPECT_EQ(OrderLine(), "0|13|3");
+    EXPECT_EQ(testdb::scalar("select count(*) from stockadjustments where hulineid = 96741"), "0");
 }
 
 TEST_F(StockAdjustment, EnquiryListsTheJournalOfTheUsersClientsByDate)

@@ -103,6 +103,24 @@ protected:
     }
 };
 
+// Only available lines fold together: an allocated or held line of the same item keeps
+// its own row and quantity.
+TEST_F(StockTransfer, MergingFoldsOnlyAvailableLines)
+{
+    testdb::exec("insert into huline (hulineid, huid, itemid, unitqty, statusid) values "
+                 "(96767, 96762, 96761, 9, 1100), (96768, 96762, 96761, 1, 1063), (96769, 96762, 96761, 2, 1070)");
+    TPgQuery q(&dm->dbMain(), nullptr);
+    EXPECT_EQ(failureOf([&] {
+                  TPgTransaction t(dm->dbMain());
+                  TCStockTransfer(*gCore, q).Merge({96762});
+                  t.Commit();
+              }),
+              QString());
+    EXPECT_EQ(testdb::scalar("select string_agg(hulineid || ':' || unitqty || ':' || statusid, ',' order by hulineid) "
+                             "from huline where huid = 96762"),
+              "96764:8:1100,96765:7:1070,96767:9:1100,96768:1:1063,96769:2:1070");
+}
+
 TEST_F(StockTransfer, RemovingAnAttributeKeepsTheOtherValues)
 {
     TTransferTarget t;

@@ -255,12 +255,14 @@ TEST_F(DeliveryAcceptance, ClientAndServerPathEndTheSame)
         const Delivery moved = delivery(3, 3);
         const int good = unitOf(moved);
         line(good, itemA, 1, 1062);
-        const int bad = unitOf(moved, 1054, "H000123");
+        // A number of each path: numbers name one live unit.
+        const std::string badNo = std::string("H000123") + path;
+        const int bad = unitOf(moved, 1054, badNo);
         line(bad, itemA, 2, 1062);
         const std::string before = deliveryRow(moved.id);
         messages->clear();
         EXPECT_FALSE(accept(moved.id));
-        EXPECT_EQ(messages->last(), "HU H000123 is not in an IDLE status.");
+        EXPECT_EQ(messages->last(), QString::fromStdString("HU " + badNo + " is not in an IDLE status."));
         EXPECT_EQ(messages->shown().back().type, TMsgDlgType::mtError);
         EXPECT_EQ(deliveryRow(moved.id), before);
         EXPECT_EQ(lineStatuses(good), "1062");

@@ -858,6 +858,31 @@ TEST_F(BinPickFacesTest, ExportingAndImportingTheSameFileChangesNothing)
     EXPECT_EQ(history(), "PFB04=Updated via Import");
 }
 
+// A file of CR line ends imports its rows; one that is not UTF-8 is refused with its row.
+TEST_F(BinPickFacesTest, ImportReadsCROnlyFilesAndRefusesTextThatIsNotUTF8)
+{
+    open();
+    QTemporaryDir dir;
+    const QString file = dir.filePath("cr.csv");
+    const auto write = [&](const QByteArray &bytes) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+    };
+    write((TCRPLSetup::Header + u'\r' + rplLine("PFB01", {{3, "CR one"}}) + u'\r' + rplLine("PFB02", {{3, "CR two"}})
+           + u'\r')
+              .toUtf8());
+    screen->ImportRPLSetup(file);
+    EXPECT_EQ(messages->last(), "Bin(s) updated successfully.");
+    EXPECT_EQ(Int("select count(*) from bins where bindesc like 'CR %'"), 2);
+
+    write((TCRPLSetup::Header + QStringLiteral("\r\n")).toUtf8() + QByteArray("PF1A,PFB01,\xff\xfe,\r\n"));
+    screen->ImportRPLSetup(file);
+    EXPECT_EQ(messages->last(), "Row 2 of the file is not valid UTF-8 text. Save the file as UTF-8 and import it again.");
+    EXPECT_EQ(Text("select bindesc from bins where binno = 'PFB01'"), "CR one");
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+}
+
 TEST_F(BinPickFacesTest, AFileWithOneBadLineChangesNothingAndListsIt)
 {
     for (int i = 1; i <= 12; ++i)
@@ -918,7 +943,13 @@ TEST_F(BinPickFacesTest, EachImportRefusalNamesItsLine)
         {rplLine("PFB01", {{14, "x"}}), "Max qty is not a valid number"},
         {rplLine("PFB01", {{20, "x"}}), "Decant buffer is not a valid number"},
         {rplLine("PFB01", {{16, QString(501, u'A')}}), "The source area numbers cannot be longer than 500 characters"},
-        {rplLine("PFB01", {{16, "NOPE|NADA"}}), "Invalid source locations"},
+        {rplLine("PFB01", {{16, "NOPE|NADA"}}), "Source area NOPE does not exist"},
+        // One area that names none is refused even beside a real one.
+        {rplLine("PFB01", {{16, "PF1R|NADA"}}), "Source area NADA does not exist"},
+        {rplLine("PFB01", {{14, "-1"}}), "Max qty cannot be negative"},
+        {rplLine("PFB01", {{14, "5"}, {15, "-2"}}), "RO qty cannot be negative"},
+        {rplLine("PFB01", {{3, QString(51, u'd')}}), "Bin description cannot be longer than 50 characters"},
+        {rplLine("PFB01", {{4, QString(31, u'r')}}), "Reference cannot be longer than 30 characters"},
         {rplLine("PFNONE"), "Bin does not exist"},
     };
     const QString before = snapshot();

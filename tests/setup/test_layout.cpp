@@ -162,6 +162,13 @@ TEST_F(LayoutTest, ImportRefusesABadRowAndKeepsNothingOfTheFile)
          "Error in row 2 - Bin no LTB200\r\n\r\n'abc' is not a valid floating point value"},
         {"LT1,LA1,d,,LTB200,,,,,,,,Y,it.itemid > 0; delete from bins", false,
          "Error in row 2 - Bin no LTB200\r\n\r\nThe rule formula is invalid"},
+        // Values wider than their columns are refused by name, not by the server.
+        {"LT1,LA9," + QString(51, u'd') + ",,LTB200,,,,,,,,,", false,
+         "Error in row 2 - Bin no LTB200\r\n\r\nArea description cannot be longer than 50 characters"},
+        {"LT1,LA1,d,,LTB200," + QString(51, u'b') + ",,,,,,,,", false,
+         "Error in row 2 - Bin no LTB200\r\n\r\nBin description cannot be longer than 50 characters"},
+        {"LT1,LA1,d,,LTB200,,,1234,,,,,,", false,
+         "Error in row 2 - Bin no LTB200\r\n\r\nRow cannot be longer than 3 characters"},
     };
     for (const Case &c : cases) {
         // The first line's new bin goes too.
@@ -186,6 +193,35 @@ TEST_F(LayoutTest, ImportRefusesABadRowAndKeepsNothingOfTheFile)
                      .isEmpty());
     // An empty path does nothing.
     EXPECT_EQ(failureOf([&] { gCore->ImportLayoutFile(gCore->Query(), QString(), false, true); }), QString());
+}
+
+// Lines end at CR LF, CR or LF; bytes that are no UTF-8 are refused with their row and
+// nothing of the file is written.
+TEST_F(LayoutTest, ImportReadsEveryLineEndAndRefusesTextThatIsNotUTF8)
+{
+    const struct {
+        const char *ends;
+        QByteArray bytes;
+        QString failure;
+        int bins;
+    } files[] = {
+        {"CR", "LT1,LA1,d,,LTB301,,,,,,,,,\rLT1,LA1,d,,LTB302,,,,,,,,,\r", QString(), 2},
+        {"LF", "LT1,LA1,d,,LTB301,,,,,,,,,\nLT1,LA1,d,,LTB302,,,,,,,,,", QString(), 2},
+        {"mixed", "LT1,LA1,d,,LTB301,,,,,,,,,\r\nLT1,LA1,d,,LTB302,,,,,,,,,\rLT1,LA1,d,,LTB303,,,,,,,,,\n", QString(),
+         3},
+        {"FF FE", QByteArray("LT1,LA1,d,,LTB301,,,,,,,,,\r\n") + QByteArray("\xff\xfeL\0T\0", 6) + "1,LA1\r\n",
+         QStringLiteral("Row 2 of the file is not valid UTF-8 text. Save the file as UTF-8 and import it again."), 0},
+    };
+    for (const auto &f : files) {
+        const QString path = dir.filePath(QStringLiteral("ends.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(f.bytes);
+        file.close();
+        EXPECT_EQ(failureOf([&] { gCore->ImportLayoutFile(gCore->Query(), path, false, true); }), f.failure) << f.ends;
+        EXPECT_EQ(Int("select count(*) from bins where binno like 'LTB30_'"), f.bins) << f.ends;
+        testdb::exec("delete from bins where binno like 'LTB30_'");
+    }
 }
 
 TEST_F(LayoutTest, ImportSetsTheBinRuleByTheFlagAndTurnsBarsIntoCommas)

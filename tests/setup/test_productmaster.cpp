@@ -557,3 +557,42 @@ TEST_F(ProductMasterTest, TheMenuOpensTheRegisteredScreens)
 }
 
 } // namespace
+
+namespace {
+
+// The search takes only names of its select list as sort, and refuses an id beyond the
+// key's range by name, before any statement.
+TEST_F(ProductMasterTest, TheSearchRefusesASortThatIsNoColumnAndAnIdOutOfRange)
+{
+    TPgQuery list(&dm->dbMain(), nullptr);
+    TProductMasterFilter filter;
+    filter.SKU = QStringLiteral("PM-*");
+    const struct {
+        const char *sort;
+        QString failure;
+    } sorts[] = {
+        {"", QString()},
+        {"SKUNO DESC,styleno", QString()},
+        {"SKUNO asc", QString()},
+        {"SKUNO; delete from productmaster", "The sort order \"SKUNO; delete from productmaster\" is not a column of "
+                                             "the product list."},
+        {"(select 1)", "The sort order \"(select 1)\" is not a column of the product list."},
+        {"SKUNO sideways", "The sort order \"SKUNO sideways\" is not a column of the product list."},
+        {"NOSUCHCOLUMN", "The sort order \"NOSUCHCOLUMN\" is not a column of the product list."},
+    };
+    for (const auto &s : sorts) {
+        EXPECT_EQ(testvalues::failureOf([&] {
+                      TCProductMaster::PrepareSearch(filter, QString::fromUtf8(s.sort), list);
+                      list.Open();
+                      list.Close();
+                  }),
+                  s.failure)
+            << s.sort;
+    }
+    filter.ProductID = QStringLiteral("2147483648");
+    EXPECT_EQ(testvalues::failureOf([&] { TCProductMaster::PrepareSearch(filter, QString(), list); }),
+              "Product ID must be a whole number from -2147483648 to 2147483647");
+    EXPECT_EQ(Int("select count(*) from productmaster where skuno like 'PM-%'"), 4);
+}
+
+} // namespace

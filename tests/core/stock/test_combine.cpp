@@ -276,6 +276,11 @@ TEST_F(CombineTest, ArchiveTakesOnlyEmptyUnitsThatAreNoPickUnits)
     db.StartTransaction();
     for (const auto &c : cases)
         EXPECT_EQ(core->ArchiveEmptyHU(*query, *query2, c.huId, 301), c.archived) << c.huId;
+    // Stamped by the database's clock (the transaction's time), not the workstation's.
+    EXPECT_EQ(SelectInt(*query, QStringLiteral("select (archivedate = localtimestamp)::int from huarchive where huid = ")
+                                    + QString::number(empty)),
+              1);
+    query->Close();
     db.Commit();
     EXPECT_EQ(scalarInt("select count(*) from huheader where huid = " + num(empty)), 0);
     EXPECT_EQ(routeCount(empty), 0);
