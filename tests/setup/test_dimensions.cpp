@@ -56,12 +56,12 @@ protected:
         screen.reset();
         dm.reset();
         testdb::exec(
-            "delete from itemdimratio where dimid in (select dimensionid from dimensions);"
+            "delete from itemdimratio where dimid in (select dimensionid from dimensions where dimensioncode like 'DT%');"
             "delete from huarchive where huno like 'DT%';"
             "delete from huline where huid in (select huid from huheader where huno like 'DT%');"
             "delete from huheader where huno like 'DT%';"
-            "delete from duheader where dimensionid in (select dimensionid from dimensions);"
-            "delete from asnhuheader where dimensionid in (select dimensionid from dimensions);"
+            "delete from duheader where dimensionid in (select dimensionid from dimensions where dimensioncode like 'DT%');"
+            "delete from asnhuheader where dimensionid in (select dimensionid from dimensions where dimensioncode like 'DT%');"
             "update bins set bindimid = null, rplitemdimid = null where binno like 'DT%';"
             "delete from bins where binno like 'DT%';"
             "delete from areas where areano like 'DT%';"
@@ -70,7 +70,7 @@ protected:
             "delete from productmaster where skuno like 'DT%';"
             "delete from customers where customerno = 'DTK';"
             "delete from clients where clientno like 'DT%';"
-            "delete from dimensions;"
+            "delete from dimensions where dimensioncode like 'DT%';"
             "delete from systemkeys where key_name = 'DIMENSION_TOLERANCE';");
     }
 
@@ -104,7 +104,8 @@ protected:
 
     static std::string dimensionsCodes()
     {
-        return testdb::scalar("select string_agg(dimensioncode, ',' order by dimensionid) from dimensions");
+        return testdb::scalar(
+            "select string_agg(dimensioncode, ',' order by dimensionid) from dimensions where dimensioncode like 'DT%'");
     }
 
     TfrmDimensions *openScreen()
