@@ -82,6 +82,8 @@ protected:
         dm->dbMain().Open();
         gCore->User().FUID = kSettingsUser;
         messages->setStrict(true);
+        // Each test starts from the settings as the suite found them.
+        testdb::exec("delete from systemkeys; insert into systemkeys select * from zt_systemkeys");
         testdb::exec("insert into buildings (buildingid, buildingno, buildingdesc) values (5101, 'SSB', 'Settings') "
                      "on conflict do nothing");
         testdb::exec("insert into areas (areaid, areano, areadesc, buildingid) values (5101, '5101', 'Settings area', "
