@@ -154,7 +154,11 @@ void TCDimensions::Delete(int dimensionID)
             QStringLiteral("Select DIMENSIONID From DIMENSIONS Where DIMENSIONID = :DIMENSIONID For Update"));
         FQuery.ParamByName("DIMENSIONID").SetAsInteger(dimensionID);
         FQuery.Open();
+        const bool found = !FQuery.Eof();
         FQuery.Close();
+        // Deleted on another workstation meanwhile: said so rather than reported done.
+        if (!found)
+            throw Exception(QStringLiteral("The dimension no longer exists."));
         // Besides units, bins (as their size or their pick face's source box), products
         // (their lot size) and HU lines (their destination size) name a dimension; none
         // may be left pointing at a deleted one.

@@ -392,6 +392,12 @@ TEST_F(DimensionsTest, ADimensionInUseIsNotDeleted)
     EXPECT_EQ(messages->count(), 1);
     EXPECT_EQ(dimensionsCodes(), "DTU");
     EXPECT_FALSE(listed().contains(free));
+
+    // Unused now, it deletes; a second delete of it (another workstation's) is refused.
+    TCDimensions service(*gCore, gCore->Query());
+    EXPECT_EQ(Str(failureOf([&] { service.Delete(used); })), "");
+    EXPECT_EQ(dimensionsCodes(), "");
+    EXPECT_EQ(Str(failureOf([&] { service.Delete(used); })), "The dimension no longer exists.");
 }
 
 TEST_F(DimensionsTest, ToggleTypeFlipsTheFlag)
