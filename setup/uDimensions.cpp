@@ -28,10 +28,11 @@ double Cube(double length, double width, double height)
 }
 
 // Runs work in a transaction of its own that rolls back whole on failure.
-int CountUsers(TPgQuery &query, const QString &table, int dimensionID)
+// Rows of a table whose condition names the dimension (its column, or several joined by OR).
+int CountUsers(TPgQuery &query, const QString &table, const QString &condition, int dimensionID)
 {
     query.Close();
-    query.SetSQL(QStringLiteral("Select Count(*) From %1 Where DIMENSIONID = :DIMENSIONID").arg(table));
+    query.SetSQL(QStringLiteral("Select Count(*) From %1 Where %2").arg(table, condition));
     query.ParamByName("DIMENSIONID").SetAsInteger(dimensionID);
     query.Execute();
     const int count = query.Fields(0).AsInteger();
@@ -147,12 +148,33 @@ bool TCDimensions::Save(const TDimensionRecord &record, int editID)
 void TCDimensions::Delete(int dimensionID)
 {
     InOwnTransaction(FQuery, [&] {
+        // The row is locked first, so an edit or a second delete of it waits for this one.
+        FQuery.Close();
+        FQuery.SetSQL(
+            QStringLiteral("Select DIMENSIONID From DIMENSIONS Where DIMENSIONID = :DIMENSIONID For Update"));
+        FQuery.ParamByName("DIMENSIONID").SetAsInteger(dimensionID);
+        FQuery.Open();
+        const bool found = !FQuery.Eof();
+        FQuery.Close();
+        // Deleted on another workstation meanwhile: said so rather than reported done.
+        if (!found)
+            throw Exception(QStringLiteral("The dimension no longer exists."));
+        // Besides units, bins (as their size or their pick face's source box), products
+        // (their lot size) and HU lines (their destination size) name a dimension; none
+        // may be left pointing at a deleted one.
         const struct {
             const char *Table;
+            const char *Condition;
             const char *Kind;
-        } users[] = {{"HUHEADER", " HU(s)."}, {"DUHEADER", " DU(s)."}, {"ASNHUHEADER", " ASN HU(s)."}};
+        } users[] = {{"HUHEADER", "DIMENSIONID = :DIMENSIONID", " HU(s)."},
+                     {"DUHEADER", "DIMENSIONID = :DIMENSIONID", " DU(s)."},
+                     {"ASNHUHEADER", "DIMENSIONID = :DIMENSIONID", " ASN HU(s)."},
+                     {"BINS", "BINDIMID = :DIMENSIONID Or RPLITEMDIMID = :DIMENSIONID", " bin(s)."},
+                     {"PRODUCTMASTER", "LOTDIMENSIONID = :DIMENSIONID", " product(s)."},
+                     {"HULINE", "DESTDIMID = :DIMENSIONID", " HU line(s)."}};
         for (const auto &use : users)
-            if (const int count = CountUsers(FQuery, QLatin1String(use.Table), dimensionID))
+            if (const int count = CountUsers(FQuery, QLatin1String(use.Table), QLatin1String(use.Condition),
+                                             dimensionID))
                 throw Exception(QStringLiteral("Dimension cannot be deleted - in use by ") +
                                 FormatThousands(qint64(count)) + QLatin1String(use.Kind));
         FQuery.SetSQL(QStringLiteral("Delete From DIMENSIONS Where DIMENSIONID = :DIMENSIONID"));

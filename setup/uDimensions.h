@@ -48,7 +48,8 @@ public:
     // Adds (editID -1) or changes a dimension. A size within the tolerance of another one
     // is saved only when the user says so; false when not. Raises the validation texts.
     bool Save(const TDimensionRecord &record, int editID);
-    // Refuses a dimension in use by handling units, despatch units or announced units.
+    // Refuses a dimension in use by handling units, despatch units, announced units, bins,
+    // pick faces, products or HU lines.
     void Delete(int dimensionID);
     void SetActive(int dimensionID, bool active);
     // column: DIMTYPEHU, DIMTYPEBIN, DIMTYPEDU or DIMTYPEDUCONFIRM.

@@ -3,6 +3,8 @@
 
 #include "platform/report/reportengine.h"
 
+#include <functional>
+
 // The client layouts of the despatch note. Shared blocks are helpers, so each layout
 // states only what it does differently.
 
@@ -52,19 +54,22 @@ void ShipTo(TBandBuilder h, double x, double y)
 {
     h.Text(x, y, 20, 5, QStringLiteral("Ship to:")).Bold();
     h.Text(x + 22, y, 120, 15, H("DESTNO") + u'\n' + H("DESTNAME1") + u'\n' + H("DESTNAME2"))
-        .Name(QStringLiteral("mmShipTo"));
+        .Name(QStringLiteral("mmShipTo"))
+        .Stretch();
     h.Text(x + 22, y + 15, 120, 22,
            H("DESTADDRESS1") + u'\n' + H("DESTADDRESS2") + u'\n' + H("DESTCITY") + u'\n' + H("DESTPOSTALCODE") + u'\n' +
                H("DESTCOUNTRYCODE"))
-        .Name(QStringLiteral("mmShipToAddress"));
+        .Name(QStringLiteral("mmShipToAddress"))
+        .Stretch();
 }
 
-// A label and its value in one line.
+// A label and its value in one line. A long value wraps and its band grows with it
+// (what stands below moves down), so nothing is cut off.
 TElementBuilder Field(TBandBuilder b, double x, double y, double labelW, double valueW, const char *label,
                       const QString &value, const char *name, bool bold = false)
 {
-    b.Text(x, y, labelW, 5, S(label)).Bold(bold);
-    auto v = b.Text(x + labelW, y, valueW, 5, value).Bold(bold);
+    b.Text(x, y, labelW, 5, S(label)).Bold(bold).Stretch();
+    auto v = b.Text(x + labelW, y, valueW, 5, value).Bold(bold).Stretch();
     if (name)
         v.Name(QLatin1String(name));
     return v;
@@ -78,7 +83,7 @@ const char *const kNoQueries = "NO QUERIES WILL BE ACCEPTED AFTER THE 48 HOUR PE
 // Returns the height used.
 double Declaration(TBandBuilder b, double y, double width)
 {
-    b.Text(0, y, width, 10, S(kDeclaration)).Name(QStringLiteral("mmDeclaration"));
+    b.Text(0, y, width, 10, S(kDeclaration)).Name(QStringLiteral("mmDeclaration")).Stretch();
     return 11;
 }
 
@@ -89,20 +94,38 @@ double Notice48(TBandBuilder b, double y, double width)
     return 11;
 }
 
-double SignOff(TBandBuilder b, double y)
+// The sign-off labels, each followed by its box, laid out within the printable width:
+// one row on a landscape page, two on a portrait one. Returns the height used.
+double SignOff(TBandBuilder b, double y, double width)
 {
     const struct {
         const char *label, *name;
-        double x, w;
-    } fields[] = {{"Authorised By: (Print Name)", "mmAuthorisedBy", 0, 50},
-                  {"Signature:", "mmSignature", 95, 20},
-                  {"Date:", "mmSignDate", 145, 12},
-                  {"Time:", "mmSignTime", 170, 12}};
-    for (const auto &f : fields) {
-        b.Text(f.x, y, f.w, 6, S(f.label)).Name(QLatin1String(f.name)).Bold();
-        b.Box(f.x + f.w, y, f.name == fields[0].name ? 40 : 25, 6);
+        double box; // share of the free width
+    } fields[] = {{"Authorised By: (Print Name)", "mmAuthorisedBy", 3},
+                  {"Signature:", "mmSignature", 3},
+                  {"Date:", "mmSignDate", 2},
+                  {"Time:", "mmSignTime", 1.5}};
+    TReportFont bold;
+    bold.bold = true;
+    const int perRow = width < 250 ? 2 : 4;
+    const double gap = 4;
+    for (int row = 0; row * perRow < 4; ++row) {
+        double labels = 0, shares = 0;
+        for (int i = row * perRow; i < (row + 1) * perRow; ++i) {
+            labels += ReportTextWidth(bold, S(fields[i].label)) + 2;
+            shares += fields[i].box;
+        }
+        const double free = width - labels - gap * (perRow - 1);
+        double x = 0;
+        for (int i = row * perRow; i < (row + 1) * perRow; ++i) {
+            const double w = ReportTextWidth(bold, S(fields[i].label)) + 2;
+            b.Text(x, y + 7 * row, w, 6, S(fields[i].label)).Name(QLatin1String(fields[i].name)).Bold();
+            const double box = free * fields[i].box / shares;
+            b.Box(x + w, y + 7 * row, box, 6);
+            x += w + box + gap;
+        }
     }
-    return 7;
+    return 7.0 * (4 / perRow);
 }
 
 // ---- size-column notes -------------------------------------------------------------
@@ -223,7 +246,7 @@ void SizeNote(TReportLayout &layout, const TSizeNote &o)
         double y = 7;
         y += Declaration(closing, y, kLandscape);
         y += Notice48(closing, y, kLandscape);
-        SignOff(closing, y + 2);
+        SignOff(closing, y + 2, kLandscape);
     } else {
         page.PageFooter(8).Text(0, 1, kLandscape, 6, H("NOTE1")).Name(QStringLiteral("mmNote1"));
     }
@@ -428,14 +451,13 @@ void BookingNote(TReportLayout &l, TBooking kind, const char *client)
     f.Text(0, 1, 45, 6, QStringLiteral("Total Unit Quantity:")).Bold();
     f.Text(45, 1, 30, 6, QStringLiteral("[SUM(frxStockDespatched.UNITQTY)]")).Name(QStringLiteral("mmTotal")).Bold();
 
-    auto s = page.ReportSummary(kind == TBooking::Operator ? 10 : (kind == TBooking::Skeln ? 32 : 21))
-                 .Name(QStringLiteral("ReportSummary1"));
+    auto s = page.ReportSummary(10).Name(QStringLiteral("ReportSummary1"));
     double y = 1;
     if (kind != TBooking::Operator)
         y += Declaration(s, y, kPortrait);
     if (kind == TBooking::Skeln)
         y += Notice48(s, y, kPortrait);
-    SignOff(s, y + 1);
+    s.Get().height = y + 1 + SignOff(s, y + 1, kPortrait) + 1;
 
     if (kind != TBooking::Operator) {
         page.PageFooter(8)
@@ -491,7 +513,7 @@ void TwoSkeln(TReportLayout &l)
     double y = 1;
     y += Declaration(s, y, kLandscape);
     y += Notice48(s, y, kLandscape);
-    SignOff(s, y + 1);
+    s.Get().height = y + 1 + SignOff(s, y + 1, kLandscape) + 1;
 }
 
 // ---- own formats -------------------------------------------------------------------
@@ -567,8 +589,13 @@ void RVN(TReportLayout &l)
     } refs[] = {{"Invoice No", "DESTREF", "mmInvoiceNo"}, {"Date", "DESPATCHDATE", "mmDate"},
                 {"Order No", "ORDERNO", "mmRefOrderNo"},  {"Customer Order No", "DESTREF2", "mmCustomerOrderNo"},
                 {"Delivery", "NOTE1", "mmDeliveryNote"},  {"Courier", "COURIERDESC", "mmCourier"}};
+    // The labels' column is as wide as its longest label; the values take the rest.
+    double labelW = 0;
+    for (const auto &ref : refs)
+        labelW = std::max(labelW, ReportTextWidth(TReportFont(), S(ref.label)) + 2);
     for (int i = 0; i < 6; ++i) {
-        auto v = Field(h, 124, 24 + 6 * i, 32, 34, refs[i].label, H(refs[i].field), refs[i].name);
+        auto v = Field(h, 124, 24 + 6 * i, labelW, kPortrait - 124 - labelW, refs[i].label, H(refs[i].field),
+                       refs[i].name);
         if (i == 1)
             v.Format(QStringLiteral("dd/mm/yyyy"));
     }
@@ -753,7 +780,8 @@ void Fyrsten(TReportLayout &l, const char *client)
     f.Text(25, 1, 16, 5, D("HUCOUNT")).Name(QStringLiteral("mmTotalDUs"));
     f.Text(48, 1, 30, 5, QStringLiteral("TOTAL PCS")).Bold();
     f.Text(135, 1, 18, 5, D("MASS")).Name(QStringLiteral("mmTotalMass")).Right();
-    f.Text(153, 1, 20, 5, QStringLiteral("[SUM(frxStockDespatched.DIMCUBE)]"))
+    // A DU of several lines has its box cube on each: the total counts it once.
+    f.Text(153, 1, 20, 5, D("TOTALCUBE"))
         .Name(QStringLiteral("mmTotalVolume"))
         .Right();
     f.Text(173, 1, 17, 5, QStringLiteral("[SUM(frxStockDespatched.UNITQTY)]"))
@@ -772,10 +800,41 @@ void Fyrsten(TReportLayout &l, const char *client)
     Field(f, 95, 28, 35, 40, "TOTAL VALUE:", D("TOTALCOST"), "mmTotalValue", true).Format(QStringLiteral("%2.2f"));
 }
 
+// A band holding a growing field grows with it; the page footer keeps its place at the
+// foot of the page.
+void GrowBandsWithTheirFields(TReportLayout &l)
+{
+    l.ForEachBand([](TReportBand &b) {
+        if (b.kind == TBandKind::PageFooter)
+            return;
+        for (const TReportElement &e : b.elements)
+            if (e.stretch)
+                b.stretch = true;
+    });
+}
+
+// Registers the layouts through GrowBandsWithTheirFields.
+class TClientLayouts
+{
+public:
+    explicit TClientLayouts(TReportLayoutRegistry &r) : m_r(r) {}
+    void Register(const QString &name, std::function<void(TReportLayout &)> build)
+    {
+        m_r.Register(name, [build = std::move(build)](TReportLayout &l) {
+            build(l);
+            GrowBandsWithTheirFields(l);
+        });
+    }
+
+private:
+    TReportLayoutRegistry &m_r;
+};
+
 } // namespace
 
-void RegisterDespatchNoteClientLayouts(TReportLayoutRegistry &r)
+void RegisterDespatchNoteClientLayouts(TReportLayoutRegistry &registry)
 {
+    TClientLayouts r(registry);
     const TSizeNote sizeNotes[] = {
         {"frxDNDorvex"},
         {"frxDespatchNoteOlvana", false, true},

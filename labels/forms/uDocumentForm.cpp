@@ -50,7 +50,9 @@ const TDocumentInfo &DocumentInfo(TDocument document)
 QString ProposedPdfFileName(const TDocumentInfo &info, const QString &key)
 {
     QString name = QStringLiteral("Zarn5") + QString(info.name).remove(u' ');
-    if (info.keyInFileName) {
+    // A row without the key (a batch GRN of deliveries without a notice) proposes the
+    // name without it rather than an empty part between two dots.
+    if (info.keyInFileName && !key.trimmed().isEmpty()) {
         QString k = key;
         for (QChar &c : k)
             if (c.unicode() < 32 || QStringView(u"/\\:*?\"<>|").contains(c))

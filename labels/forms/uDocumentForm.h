@@ -43,7 +43,8 @@ struct TDocumentInfo
 const TDocumentInfo &DocumentInfo(TDocument document);
 
 // "Zarn5" + the name without blanks + ("." + key) + ".pdf". In the key the characters a
-// file name cannot hold (/ \ : * ? " < > | and control characters) become "_".
+// file name cannot hold (/ \ : * ? " < > | and control characters) become "_"; an empty
+// key leaves its part out.
 QString ProposedPdfFileName(const TDocumentInfo &info, const QString &key);
 // Author "Zarn5", subject "Zarn5 " + the name, creator the vendor of the build.
 TPdfProperties DocumentPdfProperties(const TDocumentInfo &info);

@@ -33,7 +33,13 @@ const char *const kFrom = "FROM o "
 const char *const kOrder = "WITH o AS (SELECT CAST(:ORDERID AS integer) AS ORDERID) ";
 const char *const kHUCount =
     "(SELECT count(DISTINCT x.HUID) FROM STOCKDESPATCHED x WHERE x.ORDERID = o.ORDERID) AS HUCOUNT";
-const char *const kMass = "(SELECT sum(DISTINCT x.WEIGHT) FROM STOCKDESPATCHED x WHERE x.ORDERID = o.ORDERID) AS MASS";
+// Weight and cube totals count each despatch unit once, however many rows it has; units
+// of equal weight or size each count.
+const char *const kMass = "(SELECT sum(u.WEIGHT) FROM (SELECT max(x.WEIGHT) AS WEIGHT FROM STOCKDESPATCHED x "
+                          "WHERE x.ORDERID = o.ORDERID GROUP BY x.HUID) u) AS MASS";
+const char *const kTotalCube = "(SELECT sum(u.DIMCUBE) FROM (SELECT max(dm.DIMCUBE) AS DIMCUBE FROM STOCKDESPATCHED x "
+                               "JOIN DIMENSIONS dm ON dm.DIMENSIONID = x.DIMENSIONID "
+                               "WHERE x.ORDERID = o.ORDERID GROUP BY x.HUID) u)";
 
 QString Sql(std::initializer_list<const char *> parts)
 {
@@ -63,11 +69,7 @@ QString DespatchNoteDetailSQL(const QString &name)
         return Sql(
             {kOrder,
              "SELECT replace(oh.ORDERNO, 'SO', '') AS ORDERNR, sd.HUNO, p.SKUNO, p.STYLENO, p.STYLEDESC, sd.WEIGHT, ",
-             kMass, ", sum(sd.UNITQTY) AS UNITQTY, ", kHUCount,
-             ", (SELECT sum(DISTINCT dm.DIMCUBE) FROM STOCKDESPATCHED x JOIN DIMENSIONS dm ON dm.DIMENSIONID = "
-             "x.DIMENSIONID "
-             "WHERE x.ORDERID = o.ORDERID) AS DIMCUBE ",
-             kFrom,
+             kMass, ", sum(sd.UNITQTY) AS UNITQTY, ", kHUCount, ", ", kTotalCube, " AS DIMCUBE ", kFrom,
              "JOIN ORDERHEADER oh ON oh.ORDERID = o.ORDERID "
              "GROUP BY o.ORDERID, oh.ORDERNO, sd.HUNO, p.STYLENO, p.STYLEDESC, sd.WEIGHT, p.SKUNO "
              "ORDER BY sd.HUNO, p.STYLENO, p.SKUNO"});
@@ -108,8 +110,8 @@ QString DespatchNoteDetailSQL(const QString &name)
              "p.PRODUCTCUBE, i.ITEMATT1, i.ITEMATT2, sum(sd.UNITQTY) AS UNITQTY, "
              "1 + (SELECT count(DISTINCT x.HUID) FROM STOCKDESPATCHED x WHERE x.ORDERID = o.ORDERID AND x.HUID > "
              "sd.HUID) AS RANK, ",
-             kMass,
-             ", dm.DIMCUBE, "
+             kMass, ", ", kTotalCube,
+             " AS TOTALCUBE, dm.DIMCUBE, "
              "(SELECT count(DISTINCT x.HUNO) FROM STOCKDESPATCHED x WHERE x.ORDERID = o.ORDERID) AS HUCOUNT, "
              "(SELECT sum(xp.COSTPRICE * x.UNITQTY) FROM STOCKDESPATCHED x JOIN ITEMS xi ON xi.ITEMID = x.ITEMID "
              "JOIN PRODUCTMASTER xp ON xp.PRODUCTID = xi.PRODUCTID WHERE x.ORDERID = o.ORDERID) AS TOTALCOST ",

@@ -72,7 +72,8 @@ void AddBaseLayout(TReportLayoutRegistry &registry, const char *name)
         d.Band().Text(160, 0, 30, 5, QStringLiteral("[frxStockShipped.UNITQTY]")).Name(QStringLiteral("mmQty")).Right();
         auto f = d.Footer(24);
         f.Text(0, 1, 45, 5, QStringLiteral("[frxStockShipped.HUCOUNT]")).Name(QStringLiteral("mmHUCount")).Bold();
-        f.Text(80, 1, 30, 5, QStringLiteral("[SUM(frxStockShipped.HUWEIGHT)] kg"))
+        // A DU of several product rows has its weight on each: the total counts it once.
+        f.Text(80, 1, 30, 5, QStringLiteral("[frxStockShipped.TOTALWEIGHT] kg"))
             .Name(QStringLiteral("mmTotalWeight"))
             .Bold();
         f.Text(110, 1, 50, 5, QStringLiteral("Total:")).Bold().Right();
@@ -325,11 +326,15 @@ bool TfrmRepOrderShipmentNote::PrintOrderShipmentNote(const QString &shipmentDes
                              "sa.NOTE3, sa.PALLETNO, "
                              "ser.SERIALNUMBER, sum(sa.UNITQTY) AS UNITQTY, "
                              "(SELECT count(DISTINCT x.HUID) FROM STOCKADJUSTMENTS x WHERE x.SHIPMENTID = "
-                             "p.SHIPMENTID) AS HUCOUNT",
+                             "p.SHIPMENTID) AS HUCOUNT, "
+                             "(SELECT sum(xa.HUWEIGHT) FROM HUARCHIVE xa WHERE xa.HUID IN (SELECT x.HUID FROM "
+                             "STOCKADJUSTMENTS x JOIN ORDERLINE xl ON xl.ORDERLINEID = x.ORDERLINEID "
+                             "JOIN ORDERHEADER xo ON xo.ORDERID = xl.ORDERID WHERE x.SHIPMENTID = p.SHIPMENTID "
+                             "AND xo.ORDERNO = p.ORDERNO)) AS TOTALWEIGHT",
                              "LEFT JOIN CUSTOMERS cu ON cu.CUSTOMERID = ol.CUSTOMERID "
                              "LEFT JOIN ITEMSERIALS ser ON ser.HUID = sa.HUID AND ser.ITEMID = sa.ITEMID AND "
                              "ser.ORDERLINEID = sa.ORDERLINEID "
-                             "GROUP BY p.SHIPMENTID, sa.HUID, 1, d.DIMENSIONCODE, ha.HUWEIGHT, oh.ORDERNO, "
+                             "GROUP BY p.SHIPMENTID, p.ORDERNO, sa.HUID, 1, d.DIMENSIONCODE, ha.HUWEIGHT, oh.ORDERNO, "
                              "cu.CUSTOMERDESC, pm.PRODUCTID, "
                              "pm.SKUNO, pm.STYLENO, pm.STYLEDESC, pm.COLOURDESC, i.ITEMATT1, sa.NOTE1, sa.NOTE2, "
                              "sa.NOTE3, sa.PALLETNO, "

@@ -424,13 +424,71 @@ private:
                     const double need = measure().Height(e.font, x.text, x.rect.width(), e.wordWrap);
                     if (need > x.rect.height())
                         x.rect.setHeight(need);
-                    if (b.stretch)
-                        height = std::max(height, x.rect.bottom());
                 }
             }
             out.push_back(std::move(x));
         }
+        ShiftBelowGrown(out);
+        if (b.stretch)
+            for (const TExpanded &x : out)
+                if (x.e->stretch || x.rect.top() > x.e->rect.top() + kEps)
+                    height = std::max(height, x.rect.bottom());
         return out;
+    }
+
+    // What stands under a text that grew moves down with it, so a long value pushes the
+    // lines below it instead of running over them; an element that moves takes the
+    // elements beside it on its line (touching it) along, so a label stays with its value.
+    static void ShiftBelowGrown(std::vector<TExpanded> &xs)
+    {
+        bool grown = false;
+        for (const TExpanded &x : xs)
+            grown = grown || x.rect.height() > x.e->rect.height() + kEps;
+        if (!grown)
+            return;
+        std::vector<size_t> order(xs.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](size_t a, size_t b) { return xs[a].e->rect.top() < xs[b].e->rect.top() - kEps; });
+        std::vector<double> shift(xs.size(), 0);
+        const auto across = [](const QRectF &a, const QRectF &b) {
+            return a.left() < b.right() - kEps && b.left() < a.right() - kEps;
+        };
+        for (size_t g = 0; g < order.size();) {
+            // One line: the elements of equal top.
+            size_t end = g + 1;
+            const double top = xs[order[g]].e->rect.top();
+            while (end < order.size() && xs[order[end]].e->rect.top() < top + kEps)
+                ++end;
+            for (size_t k = g; k < end; ++k) {
+                const QRectF r = xs[order[k]].e->rect;
+                for (size_t j = 0; j < g; ++j) {
+                    const size_t i = order[j];
+                    const QRectF above = xs[i].e->rect;
+                    if (above.bottom() <= r.top() + kEps && across(above, r))
+                        shift[order[k]] = std::max(shift[order[k]],
+                                                   shift[i] + xs[i].rect.height() - above.height());
+                }
+            }
+            // Neighbours on the line that touch share the largest move among them.
+            for (bool changed = true; changed;) {
+                changed = false;
+                for (size_t a = g; a < end; ++a)
+                    for (size_t c = g; c < end; ++c) {
+                        const QRectF ra = xs[order[a]].e->rect, rc = xs[order[c]].e->rect;
+                        const bool touch = std::abs(ra.right() - rc.left()) < 0.5 + kEps &&
+                                           ra.top() < rc.bottom() && rc.top() < ra.bottom();
+                        if (touch && shift[order[a]] != shift[order[c]]) {
+                            shift[order[a]] = shift[order[c]] = std::max(shift[order[a]], shift[order[c]]);
+                            changed = true;
+                        }
+                    }
+            }
+            g = end;
+        }
+        for (size_t i = 0; i < xs.size(); ++i)
+            xs[i].rect.translate(0, shift[i]);
     }
 
     double BandHeight(const TReportBand &b, const TScope &scope)
@@ -679,4 +737,14 @@ TRenderedReport TReportEngine::Prepare()
     // The first pass only counts the pages.
     const int total = TPass(m_layout, m_dataSets, m_variables, OnGetValue, -1).Run().PageCount();
     return TPass(m_layout, m_dataSets, m_variables, OnGetValue, total).Run();
+}
+
+double ReportTextHeight(const TReportFont &font, const QString &text, double widthMm, bool wordWrap)
+{
+    return measure().Height(font, text, widthMm, wordWrap);
+}
+
+double ReportTextWidth(const TReportFont &font, const QString &text)
+{
+    return measure().Width(font, text);
 }

@@ -93,6 +93,10 @@ private:
 constexpr double kReportDpi = 720.0;
 inline double ReportMmToDots(double mm) { return mm * kReportDpi / 25.4; }
 inline double ReportDotsToMm(double dots) { return dots * 25.4 / kReportDpi; }
+// The room a text takes as the engine lays it out: its height at a width, and the width
+// of its longest line.
+double ReportTextHeight(const TReportFont &font, const QString &text, double widthMm, bool wordWrap);
+double ReportTextWidth(const TReportFont &font, const QString &text);
 // The font a layout font prints with ("Arial" prints as Liberation Sans).
 QFont ReportQFont(const TReportFont &font);
 QString ReportFontFamily(const QString &family);

@@ -69,6 +69,21 @@ protected:
         dm.reset();
     }
 
+    // Removes a test's units (ids as a comma-separated list) with their lines, routes,
+    // archive and journal rows, so the other files of the binary count only their own.
+    static void RemoveHUs(const std::string &ids)
+    {
+        const std::string lines = "(select hulineid from huline where huid in (" + ids + "))";
+        testdb::exec("delete from movements where fromhuid in (" + ids + ") or tohuid in (" + ids +
+                     ") or hulineid in " + lines + ";"
+                     "delete from stockadjustments where huid in (" + ids + ") or hulineid in " + lines + ";"
+                     "update huheader set routeid = null where huid in (" + ids + ");"
+                     "delete from huroute where huid in (" + ids + ");"
+                     "delete from huarchive where huid in (" + ids + ");"
+                     "delete from huline where huid in (" + ids + ");"
+                     "delete from huheader where huid in (" + ids + ")");
+    }
+
     std::unique_ptr<TdmMain> dm;
     TUser saved;
 };

@@ -72,6 +72,18 @@ protected:
             "(963002, now() - interval '1 hour', 96701, 301, 96702, 1, 96305, 96305) on conflict do nothing");
     }
 
+    void TearDown() override
+    {
+        EnquiryFixture::TearDown();
+        RemoveHUs("96301, 96302, 96303, 96304, 96305, 96306, 96307");
+        testdb::exec("delete from movements where tranid between 963001 and 963003;"
+                     "delete from stockadjustments where tranid between 963001 and 963002;"
+                     "delete from huroute where routeid = 96301;"
+                     "delete from orderline where orderlineid between 96301 and 96304;"
+                     "delete from orderheader where orderid between 96301 and 96303;"
+                     "delete from dimensions where dimensionid = 96301");
+    }
+
     std::unique_ptr<TfrmHUEnquiries> Open()
     {
         auto screen = std::make_unique<TfrmHUEnquiries>();

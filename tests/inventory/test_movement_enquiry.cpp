@@ -45,6 +45,12 @@ protected:
             "on conflict do nothing");
     }
 
+    void TearDown() override
+    {
+        EnquiryFixture::TearDown();
+        testdb::exec("delete from movements where tranid between 96801 and 96806");
+    }
+
     TMovementFilter Range(const QString &range)
     {
         TMovementFilter f;

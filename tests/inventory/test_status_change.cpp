@@ -35,6 +35,12 @@ protected:
             "(96724, 96722, 96701, 2, 1070)");
     }
 
+    void TearDown() override
+    {
+        EnquiryFixture::TearDown();
+        RemoveHUs("96721, 96722");
+    }
+
     std::unique_ptr<TfrmStockStatusChange> Open(int lineID)
     {
         auto dialog = std::make_unique<TfrmStockStatusChange>();

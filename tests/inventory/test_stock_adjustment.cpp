@@ -53,6 +53,14 @@ protected:
             "values (96741, 210, 96742, 96701, 96701, 96701, 96701)");
     }
 
+    void TearDown() override
+    {
+        EnquiryFixture::TearDown();
+        RemoveHUs("96741, 96742, 96743");
+        testdb::exec("delete from stockadjustments where tranid between 96751 and 96759;"
+                     "delete from orderline where orderlineid = 96741; delete from orderheader where orderid = 96741");
+    }
+
     // Applies in a transaction of its own, as a dialog opened on the line as it stands
     // now with the quantity shown; the refusal's text, empty on success.
     std::string Apply(int line, int opening, int newQty, std::array<QString, 3> notes = {})

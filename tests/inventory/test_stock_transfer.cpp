@@ -36,6 +36,16 @@ protected:
         Reset();
     }
 
+    void TearDown() override
+    {
+        EnquiryFixture::TearDown();
+        RemoveHUs("96761, 96762");
+        testdb::exec("delete from stockadjustments where itemid in (select itemid from items where itematt1 = 'TRX');"
+                     "delete from movements where itemid in (select itemid from items where itematt1 = 'TRX');"
+                     "delete from huline where itemid in (select itemid from items where itematt1 = 'TRX');"
+                     "delete from items where itematt1 = 'TRX'");
+    }
+
     static void Reset()
     {
         testdb::exec(

@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -309,6 +311,11 @@ TEST_F(DeliveriesTest, PalletLabelsNeedThePalletNumber)
 
 TEST_F(DeliveriesTest, MenuFollowsStatusRightsAndHooks)
 {
+    // Without the hooks a registration of the receiving screens left; put back at the end.
+    struct TNoHooks {
+        std::remove_reference_t<decltype(DeliveryActionHooks())> saved = std::exchange(DeliveryActionHooks(), {});
+        ~TNoHooks() { DeliveryActionHooks() = saved; }
+    } noHooks;
     open();
     pick(956001);
     screen->UpdateMenus();

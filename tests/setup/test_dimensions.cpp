@@ -56,12 +56,12 @@ protected:
         screen.reset();
         dm.reset();
         testdb::exec(
-            "delete from itemdimratio where dimid in (select dimensionid from dimensions);"
+            "delete from itemdimratio where dimid in (select dimensionid from dimensions where dimensioncode like 'DT%');"
             "delete from huarchive where huno like 'DT%';"
             "delete from huline where huid in (select huid from huheader where huno like 'DT%');"
             "delete from huheader where huno like 'DT%';"
-            "delete from duheader where dimensionid in (select dimensionid from dimensions);"
-            "delete from asnhuheader where dimensionid in (select dimensionid from dimensions);"
+            "delete from duheader where dimensionid in (select dimensionid from dimensions where dimensioncode like 'DT%');"
+            "delete from asnhuheader where dimensionid in (select dimensionid from dimensions where dimensioncode like 'DT%');"
             "update bins set bindimid = null, rplitemdimid = null where binno like 'DT%';"
             "delete from bins where binno like 'DT%';"
             "delete from areas where areano like 'DT%';"
@@ -70,7 +70,7 @@ protected:
             "delete from productmaster where skuno like 'DT%';"
             "delete from customers where customerno = 'DTK';"
             "delete from clients where clientno like 'DT%';"
-            "delete from dimensions;"
+            "delete from dimensions where dimensioncode like 'DT%';"
             "delete from systemkeys where key_name = 'DIMENSION_TOLERANCE';");
     }
 
@@ -104,7 +104,8 @@ protected:
 
     static std::string dimensionsCodes()
     {
-        return testdb::scalar("select string_agg(dimensioncode, ',' order by dimensionid) from dimensions");
+        return testdb::scalar(
+            "select string_agg(dimensioncode, ',' order by dimensionid) from dimensions where dimensioncode like 'DT%'");
     }
 
     TfrmDimensions *openScreen()
@@ -331,29 +332,57 @@ TEST_F(DimensionsTest, ADimensionInUseIsNotDeleted)
     EXPECT_EQ(Str(messages->shown()[0].text), "Are you sure that you want to delete dimension \"DTU\"?");
     EXPECT_EQ(Str(messages->last()), "Dimension cannot be deleted - in use by 1 HU(s).");
 
-    // Each kind of use, in turn.
-    struct {
+    // Each kind of use, in turn, on the service: a bin by its size or by its pick face's
+    // source box counts as one bin.
+    testdb::exec("delete from huheader where dimensionid = " + S(used) +
+                 ";"
+                 "insert into buildings (buildingid, buildingno) values (nextval('gen_buildingid'), 'DTB1');"
+                 "insert into areas (areaid, areano, buildingid) values (nextval('gen_areaid'), 'DTA1', "
+                 "currval('gen_buildingid'));"
+                 "insert into bins (binid, binno, areaid) values (nextval('gen_binid'), 'DTN1', currval('gen_areaid')),"
+                 " (nextval('gen_binid'), 'DTN2', currval('gen_areaid'));"
+                 "insert into productmaster (productid, skuno) values (nextval('gen_productid'), 'DTP1');"
+                 "insert into clients (clientid, clientno, clientname, clientdesc) values (nextval('gen_clientid'), "
+                 "'DTC', 'DT', 'DT');"
+                 "insert into customers (customerid, clientid, customerno, customerdesc) values "
+                 "(nextval('gen_customerid'), currval('gen_clientid'), 'DTK', 'DT');"
+                 "insert into items (itemid, productid, customerid) values (nextval('gen_itemid'), "
+                 "currval('gen_productid'), currval('gen_customerid'));");
+    const int other = Int("insert into huheader (huid, huno, hutypeid, statusid) values (nextval('gen_huid'), "
+                          "'DT' || currval('gen_huid'), 1, 1053) returning huid");
+    testdb::exec("insert into huline (hulineid, huid, itemid, unitqty, statusid) select nextval('gen_hulineid'), " +
+                 S(other) + ", itemid, 1, 1070 from items where customerid = (select customerid from customers " +
+                 "where customerno = 'DTK')");
+    const std::string clear = "update bins set bindimid = null, rplitemdimid = null where binno like 'DT%';"
+                              "update productmaster set lotdimensionid = null where skuno = 'DTP1';"
+                              "update huline set destdimid = null where huid = " +
+                              S(other) +
+                              ";"
+                              "delete from duheader where dimensionid = {id};"
+                              "delete from asnhuheader where dimensionid = {id}";
+    const struct {
         std::string use;
-        const char *suffix;
-    } uses[] = {{"insert into duheader (duid, dimensionid) values (nextval('gen_duid'), %)", " DU(s)."},
-                {"insert into asnhuheader (asnhuid, dimensionid) values (nextval('gen_asnhuid'), %)", " ASN HU(s)."}};
-    testdb::exec("delete from huheader where dimensionid = " + S(used));
+        const char *text;
+    } uses[] = {{"insert into duheader (duid, dimensionid) values (nextval('gen_duid'), {id})", "1 DU(s)."},
+                {"insert into asnhuheader (asnhuid, dimensionid) values (nextval('gen_asnhuid'), {id})", "1 ASN HU(s)."},
+                {"update bins set bindimid = {id} where binno = 'DTN1'", "1 bin(s)."},
+                {"update bins set rplitemdimid = {id} where binno = 'DTN1'", "1 bin(s)."},
+                {"update bins set bindimid = {id}, rplitemdimid = {id} where binno like 'DTN%'", "2 bin(s)."},
+                {"update productmaster set lotdimensionid = {id} where skuno = 'DTP1'", "1 product(s)."},
+                {"update huline set destdimid = {id} where huid = " + S(other), "1 HU line(s)."}};
+    const auto bind = [&](std::string sql) {
+        for (std::size_t at; (at = sql.find("{id}")) != std::string::npos;)
+            sql.replace(at, 4, S(used));
+        return sql;
+    };
     for (const auto &u : uses) {
-        std::string sql = u.use;
-        sql.replace(sql.find('%'), 1, S(used));
-        testdb::exec(sql);
+        testdb::exec(bind(u.use));
         TCDimensions service(*gCore, gCore->Query());
-        std::string failure;
-        try {
-            service.Delete(used);
-        } catch (const std::exception &e) {
-            failure = e.what();
-        }
-        EXPECT_EQ(failure, std::string("Dimension cannot be deleted - in use by 1") + u.suffix);
-        testdb::exec("delete from duheader where dimensionid = " + S(used) +
-                     ";"
-                     "delete from asnhuheader where dimensionid = " +
-                     S(used));
+        EXPECT_EQ(Str(failureOf([&] { service.Delete(used); })),
+                  std::string("Dimension cannot be deleted - in use by ") + u.text)
+            << u.use;
+        EXPECT_EQ(dimensionsCodes(), "DTU,DTF") << u.use; // nothing deleted
+        testdb::exec(bind(clear));
     }
 
     messages->clear();
@@ -363,6 +392,12 @@ TEST_F(DimensionsTest, ADimensionInUseIsNotDeleted)
     EXPECT_EQ(messages->count(), 1);
     EXPECT_EQ(dimensionsCodes(), "DTU");
     EXPECT_FALSE(listed().contains(free));
+
+    // Unused now, it deletes; a second delete of it (another workstation's) is refused.
+    TCDimensions service(*gCore, gCore->Query());
+    EXPECT_EQ(Str(failureOf([&] { service.Delete(used); })), "");
+    EXPECT_EQ(dimensionsCodes(), "");
+    EXPECT_EQ(Str(failureOf([&] { service.Delete(used); })), "The dimension no longer exists.");
 }
 
 TEST_F(DimensionsTest, ToggleTypeFlipsTheFlag)

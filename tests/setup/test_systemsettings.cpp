@@ -55,6 +55,26 @@ void PutSetting(const std::string &key, const std::string &value, const std::str
 class SystemSettingsTest : public ::testing::Test
 {
 protected:
+    // The editor saves every key and the tests clear the rule tables: all of it is kept
+    // aside first and put back afterwards, with the site rows made for the look-ups gone,
+    // so the other suites of the binary find the settings as they were.
+    static void SetUpTestSuite()
+    {
+        testdb::exec("drop table if exists zt_systemkeys, zt_palletrules, zt_hurules;"
+                     "create table zt_systemkeys as select * from systemkeys;"
+                     "create table zt_palletrules as select * from palletrules;"
+                     "create table zt_hurules as select * from hurules");
+    }
+    static void TearDownTestSuite()
+    {
+        testdb::exec("delete from systemkeys; insert into systemkeys select * from zt_systemkeys;"
+                     "delete from palletrules; insert into palletrules select * from zt_palletrules;"
+                     "delete from hurules; insert into hurules select * from zt_hurules;"
+                     "drop table zt_systemkeys, zt_palletrules, zt_hurules;"
+                     "delete from bins where binid = 5101; delete from areas where areaid = 5101;"
+                     "delete from buildings where buildingid = 5101; delete from dimensions where dimensionid = 5101");
+    }
+
     void SetUp() override
     {
         dm = std::make_unique<TdmMain>();
@@ -62,6 +82,8 @@ protected:
         dm->dbMain().Open();
         gCore->User().FUID = kSettingsUser;
         messages->setStrict(true);
+        // Each test starts from the settings as the suite found them.
+        testdb::exec("delete from systemkeys; insert into systemkeys select * from zt_systemkeys");
         testdb::exec("insert into buildings (buildingid, buildingno, buildingdesc) values (5101, 'SSB', 'Settings') "
                      "on conflict do nothing");
         testdb::exec("insert into areas (areaid, areano, areadesc, buildingid) values (5101, '5101', 'Settings area', "
@@ -532,6 +554,7 @@ protected:
     {
         query.reset();
         dm.reset();
+        testdb::exec("delete from systemkeys where key_name like 'SSBATCH%'");
     }
     static QList<TSettingRow> Rows(int count)
     {

@@ -476,7 +476,9 @@ TEST_F(LookupsTest, UserClientsLeaveOutTheGivenClient)
 
 TEST_F(LookupsTest, OpenOrderPrioritiesIgnoreClosedOrders)
 {
-    exec("delete from orderheader");
+    // Orders other tests left (with lines, so they cannot go) are closed at priority 9 for
+    // this test's transaction only.
+    exec("update orderheader set statusid = 1450, priority = 9");
     exec("insert into orderheader (orderid, orderno, statusid, priority) values "
          "(nextval('gen_orderid'), 'LK1', 1400, 5), (nextval('gen_orderid'), 'LK2', 1450, 9), "
          "(nextval('gen_orderid'), 'LK3', 1400, 2), (nextval('gen_orderid'), 'LK4', 1450, 2)");

@@ -22,7 +22,15 @@ protected:
         ConfigureTestConnection(dm->dbMain());
         dm->dbMain().Open();
     }
-    void TearDown() override { dm.reset(); }
+    void TearDown() override
+    {
+        dm.reset();
+        // The rows one test writes past the foreign keys, which nothing else would remove.
+        testdb::exec("delete from huline where hulineid in (98111, 98112, 98121);"
+                     "delete from huheader where huid in (9811, 9812);"
+                     "delete from orderline where orderlineid in (98011, 98012);"
+                     "delete from orderheader where orderid = 9801");
+    }
 
     TCTrackingNumbers service() { return TCTrackingNumbers(*gCore, gCore->Query()); }
 

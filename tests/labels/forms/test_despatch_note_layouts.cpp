@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -24,6 +25,8 @@ using testdb::exec;
 //   DNL-3DU   three DUs (the highest HUID holds 1 piece), cost 1234.5, NOTE1 "A;B"
 //   DNL-2     two DUs, serial numbers, NOTE1 without ";"
 //   DNL-LONG  60 DUs of a product each
+//   DNL-W     the demo's order: boxes of 7, 7.5 (two lines) and 7.5 kg of one size, NOTE1
+//             "Deliver at the back entrance"
 class DespatchNoteLayoutsTest : public ::testing::Test
 {
 protected:
@@ -44,12 +47,15 @@ insert into items (itemid, productid, customerid)
 insert into dimensions (dimensionid, dimensioncode, dimlength, dimwidth, dimheight, dimcube) values
   (nextval('gen_dimensionid'), 'DNLB', 400, 300, 200, 0.024);
 )SQL");
-        for (const char *o : {"DNL-3DU", "DNL-2", "DNL-LONG"})
+        for (const char *o : {"DNL-3DU", "DNL-2", "DNL-LONG", "DNL-W"})
             exec("insert into orderheader (orderid, clientid, orderno, statusid, servicelevelid, destno, destname1, "
                  "destaddress1, destcity, destpostalcode, destcountrycode, destref, destref2, note1, note2, "
                  "despatchdate) select nextval('gen_orderid'), clientid, '" +
                  std::string(o) + "', 1450, 1, 'ST7', 'Shop seven', '7 Long Street', 'Southgate', '2002', 'ZA', " +
-                 "'REF77', 'BK-9', " + (std::string(o) == "DNL-3DU" ? "'INT-5;2026-03-01'" : "'Leave at gate'") +
+                 "'REF77', 'BK-9', " +
+                 (std::string(o) == "DNL-3DU" ? "'INT-5;2026-03-01'"
+                                              : std::string(o) == "DNL-W" ? "'Deliver at the back entrance'"
+                                                                          : "'Leave at gate'") +
                  ", 'other', timestamp '2026-03-06 09:00' from clients where clientno = 'DNL1'");
         // order, DU, HUID, product, quantity
         du("DNL-3DU", "DNL-DU1", 7210001, "DNL-P01", 6);
@@ -58,6 +64,10 @@ insert into dimensions (dimensionid, dimensioncode, dimlength, dimwidth, dimheig
         du("DNL-3DU", "DNL-DU3", 7210003, "DNL-P01", 1);
         du("DNL-2", "DNL-DU21", 7210021, "DNL-P03", 4);
         du("DNL-2", "DNL-DU22", 7210022, "DNL-P04", 5);
+        du("DNL-W", "DNL-W1", 7210031, "DNL-P01", 20, 7);
+        du("DNL-W", "DNL-W2", 7210032, "DNL-P01", 10, 7.5);
+        du("DNL-W", "DNL-W2", 7210032, "DNL-P02", 12, 7.5);
+        du("DNL-W", "DNL-W3", 7210033, "DNL-P04", 6, 7.5);
         exec(R"SQL(
 insert into stockdespatched (orderid, huno, huid, itemid, unitqty, weight, dimensionid, tranuid)
   select o.orderid, 'DNL-L' || lpad(g::text, 2, '0'), 7210100 + g, i.itemid, g, 2, d.dimensionid, 0
@@ -75,12 +85,28 @@ insert into itemserials (huid, itemid, orderlineid, serialnumber, recorduid)
 )SQL");
     }
 
-    static void du(const char *orderNo, const char *huNo, int huId, const char *sku, int qty)
+    static void TearDownTestSuite()
+    {
+        exec(R"SQL(
+delete from itemserials where huid between 7210000 and 7210199;
+delete from stockdespatched where orderid in (select orderid from orderheader where orderno like 'DNL-%');
+delete from orderline where orderid in (select orderid from orderheader where orderno like 'DNL-%');
+delete from orderheader where orderno like 'DNL-%';
+delete from items where customerid in (select customerid from customers where customerno = 'DNL1C');
+delete from productmaster where skuno like 'DNL-P%';
+delete from dimensions where dimensioncode = 'DNLB';
+delete from customers where customerno = 'DNL1C';
+delete from clients where clientno = 'DNL1';
+)SQL");
+    }
+
+    static void du(const char *orderNo, const char *huNo, int huId, const char *sku, int qty, double weight = 3)
     {
         exec("insert into stockdespatched (orderid, huno, huid, itemid, unitqty, weight, dimensionid, tranuid) "
              "select o.orderid, '" +
-             std::string(huNo) + "', " + std::to_string(huId) + ", i.itemid, " + std::to_string(qty) +
-             ", 3, d.dimensionid, 0 from orderheader o, items i join productmaster p on p.productid = i.productid, "
+             std::string(huNo) + "', " + std::to_string(huId) + ", i.itemid, " + std::to_string(qty) + ", " +
+             std::to_string(weight) +
+             ", d.dimensionid, 0 from orderheader o, items i join productmaster p on p.productid = i.productid, "
              "dimensions d where o.orderno = '" +
              orderNo + "' and p.skuno = '" + sku + "' and d.dimensioncode = 'DNLB'");
     }
@@ -142,41 +168,44 @@ insert into itemserials (huid, itemid, orderlineid, serialnumber, recorduid)
     std::optional<TRenderedReport> shown;
 };
 
+// The client layouts and their orientation.
+const struct {
+const char *name;
+bool landscape;
+} kClientLayouts[] = {
+    {"frxDNDorvex", true},
+    {"frxDespatchNoteOlvana", true},
+    {"frxDNQ7R", true},
+    {"frxDNQ7RTalmi", true},
+    {"frxDNQ7RBlenmar", true},
+    {"frxDespatchNoteSkeln__", true},
+    {"frxDespatchNoteSkeln", true},
+    {"frxDNCastivonDespatchNote", true},
+    {"frxDespatchNoteVorla", true},
+    {"frxDespatchNoteDruvo", true},
+    {"frxDespatchNoteMiravel", true},
+    {"frxDespatchNoteTrevask", true},
+    {"frxDespatchNoteKPLW", false},
+    {"frxDespatchNoteYSEN", false},
+    {"frxDespatchNoteBRANTIK", false},
+    {"frxDespatchNoteDRAV", false},
+    {"frxDespatchNoteKRYL", false},
+    {"VOQDespatchNotePortrait", false},
+    {"SkelnDespatchNotePortrait", false},
+    {"frxDespatchNote2Skeln", true},
+    {"frxDespatchNotePRX", false},
+    {"frxDespatchNoteRVN", false},
+    {"frxDespatchNoteHexil", true},
+    {"frxDespatchNoteWUL", false},
+    {"frxDNFyrsten", false},
+    {"frxFyrstenJVQ", false},
+};
+
 } // namespace
 
 TEST_F(DespatchNoteLayoutsTest, EveryClientLayoutPrintsAPdfInItsOrientation)
 {
-    const struct {
-        const char *name;
-        bool landscape;
-    } layouts[] = {
-        {"frxDNDorvex", true},
-        {"frxDespatchNoteOlvana", true},
-        {"frxDNQ7R", true},
-        {"frxDNQ7RTalmi", true},
-        {"frxDNQ7RBlenmar", true},
-        {"frxDespatchNoteSkeln__", true},
-        {"frxDespatchNoteSkeln", true},
-        {"frxDNCastivonDespatchNote", true},
-        {"frxDespatchNoteVorla", true},
-        {"frxDespatchNoteDruvo", true},
-        {"frxDespatchNoteMiravel", true},
-        {"frxDespatchNoteTrevask", true},
-        {"frxDespatchNoteKPLW", false},
-        {"frxDespatchNoteYSEN", false},
-        {"frxDespatchNoteBRANTIK", false},
-        {"frxDespatchNoteDRAV", false},
-        {"frxDespatchNoteKRYL", false},
-        {"VOQDespatchNotePortrait", false},
-        {"SkelnDespatchNotePortrait", false},
-        {"frxDespatchNote2Skeln", true},
-        {"frxDespatchNotePRX", false},
-        {"frxDespatchNoteRVN", false},
-        {"frxDespatchNoteHexil", true},
-        {"frxDespatchNoteWUL", false},
-        {"frxDNFyrsten", false},
-        {"frxFyrstenJVQ", false},
-    };
+    const auto &layouts = kClientLayouts;
     EXPECT_EQ(std::size(layouts), 26u);
     int job = 0;
     for (const auto &l : layouts) {
@@ -313,5 +342,121 @@ TEST_F(DespatchNoteLayoutsTest, PortraitLayoutsPrintTheSerialsPageOnlyWithSerial
         ASSERT_TRUE(preview(layout, "DNL-3DU"));
         EXPECT_EQ(shown->PageCount(), 1) << layout;
         EXPECT_TRUE(texts("mmSerial").isEmpty());
+    }
+}
+
+namespace {
+
+// What of a prepared report a reader would miss: a text cut off by its box (a line that
+// does not fit its height, a word wider than its width), an item past the printable area,
+// two texts printed over each other. One line per finding; empty when there is none.
+QStringList Unreadable(const TRenderedReport &report)
+{
+    const double margin = 10, slack = 0.3;
+    QStringList found;
+    for (int p = 0; p < report.PageCount(); ++p) {
+        const TRenderedPage &page = report.pages[p];
+        const QRectF printable(margin, margin, page.widthMm - 2 * margin, page.heightMm - 2 * margin);
+        std::vector<const TRenderedItem *> texts;
+        for (const TRenderedItem &i : page.items) {
+            const QString where = QStringLiteral("page %1 %2 \"%3\"").arg(p + 1).arg(i.name, i.text);
+            if (!printable.adjusted(-slack, -slack, slack, slack).contains(i.rect))
+                found << where + QStringLiteral(" lies outside the printable area");
+            if (i.kind != TRenderedKind::Text || i.text.trimmed().isEmpty())
+                continue;
+            texts.push_back(&i);
+            if (ReportTextHeight(i.font, i.text, i.rect.width(), i.wordWrap) > i.rect.height() + slack)
+                found << where + QStringLiteral(" is cut off at the foot");
+            for (const QString &word : i.text.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts))
+                if (ReportTextWidth(i.font, word) > i.rect.width() + slack)
+                    found << where + QStringLiteral(" is cut off at the side");
+        }
+        for (size_t a = 0; a < texts.size(); ++a)
+            for (size_t b = a + 1; b < texts.size(); ++b) {
+                const QRectF both = texts[a]->rect.intersected(texts[b]->rect);
+                if (both.width() > slack && both.height() > slack)
+                    found << QStringLiteral("page %1 \"%2\" and \"%3\" overlap")
+                                 .arg(p + 1)
+                                 .arg(texts[a]->text, texts[b]->text);
+            }
+    }
+    return found;
+}
+
+} // namespace
+
+TEST_F(DespatchNoteLayoutsTest, EveryLayoutPrintsItsTextsWholeAndWithinThePage)
+{
+    std::vector<const char *> names{"frxDespatchNote"};
+    for (const auto &l : kClientLayouts)
+        names.push_back(l.name);
+    for (const char *name : names)
+        for (const char *order : {"DNL-W", "DNL-2"}) {
+            ASSERT_TRUE(preview(name, order));
+            EXPECT_EQ(Unreadable(*shown).join(u'\n'), QString()) << name << " " << order;
+        }
+
+    // The RVN reference box shows the whole delivery note and its labels beside their values.
+    ASSERT_TRUE(preview("frxDespatchNoteRVN", "DNL-W"));
+    EXPECT_EQ(texts("mmDeliveryNote"), QStringList{"Deliver at the back entrance"});
+    ASSERT_TRUE(hasText(0, "Customer Order No"));
+    const TRenderedItem *value = find(0, "mmCustomerOrderNo");
+    for (const TRenderedItem &i : shown->pages[0].items)
+        if (i.text == QLatin1String("Customer Order No")) {
+            EXPECT_LE(i.rect.right(), value->rect.left() + 0.01);
+            EXPECT_LE(i.rect.left() + ReportTextWidth(i.font, i.text), value->rect.left());
+        }
+}
+
+TEST_F(DespatchNoteLayoutsTest, TheSignOffRowLiesWithinThePageAndEachLabelBeforeItsBox)
+{
+    for (const char *name : {"frxDespatchNoteKPLW", "frxDespatchNoteYSEN", "frxDespatchNoteBRANTIK",
+                             "frxDespatchNoteDRAV", "frxDespatchNoteKRYL", "VOQDespatchNotePortrait",
+                             "SkelnDespatchNotePortrait", "frxDespatchNote2Skeln", "frxDespatchNoteSkeln"}) {
+        ASSERT_TRUE(preview(name, "DNL-W"));
+        const TRenderedPage &page = shown->pages[0];
+        double right = 0;
+        for (const char *label : {"mmAuthorisedBy", "mmSignature", "mmSignDate", "mmSignTime"}) {
+            const TRenderedItem *l = page.Find(QLatin1String(label));
+            ASSERT_TRUE(l) << name << " " << label;
+            // The label's box is the first box after it on its line.
+            const TRenderedItem *box = nullptr;
+            for (const TRenderedItem &i : page.items)
+                if (i.kind == TRenderedKind::Box && std::abs(i.rect.top() - l->rect.top()) < 0.01 &&
+                    i.rect.left() >= l->rect.right() - 0.01 && (!box || i.rect.left() < box->rect.left()))
+                    box = &i;
+            ASSERT_TRUE(box) << name << " " << label;
+            EXPECT_LE(l->rect.left() + ReportTextWidth(l->font, l->text), box->rect.left()) << name << " " << label;
+            EXPECT_GE(box->rect.width(), 10) << name << " " << label;
+            EXPECT_LE(box->rect.right(), page.widthMm - 10 + 0.01) << name << " " << label;
+            // Each pair starts past the one before it on its line, or on a line of its own.
+            if (std::abs(l->rect.top() - page.Find(QStringLiteral("mmAuthorisedBy"))->rect.top()) < 0.01) {
+                EXPECT_GE(l->rect.left(), right) << name << " " << label;
+            }
+            right = box->rect.right();
+        }
+    }
+}
+
+TEST_F(DespatchNoteLayoutsTest, WeightAndCubeTotalsCountEachDUOnce)
+{
+    // 7 + 7.5 + 7.5 kg, though two boxes weigh the same and one has two lines.
+    for (const char *name : {"frxDespatchNoteKPLW", "frxDespatchNoteYSEN", "frxDespatchNoteBRANTIK",
+                             "frxDespatchNoteDRAV", "frxDespatchNoteKRYL", "VOQDespatchNotePortrait",
+                             "SkelnDespatchNotePortrait"}) {
+        ASSERT_TRUE(preview(name, "DNL-W"));
+        EXPECT_EQ(texts("mmWeight"), QStringList{"22"}) << name;
+    }
+    TfrmRepDespatchNote form(nullptr, &dm->dbMain());
+    use(QStringLiteral("frxDespatchNoteKPLW"));
+    ASSERT_TRUE(form.PrintDespatchNote(QStringLiteral("DNL-W"), true, QStringLiteral("Default")));
+    // Three boxes of one size: three cubes.
+    EXPECT_DOUBLE_EQ(form.frxStockDespatched().Value(0, QStringLiteral("DIMCUBE")).toDouble(), 0.072);
+
+    for (const char *name : {"frxDNFyrsten", "frxFyrstenJVQ"}) {
+        ASSERT_TRUE(preview(name, "DNL-W"));
+        EXPECT_EQ(texts("mmTotalMass"), QStringList{"22"}) << name;
+        EXPECT_EQ(texts("mmTotalVolume"), QStringList{"0.072"}) << name;
+        EXPECT_EQ(texts("mmMass"), (QStringList{"7.5", "7.5", "7.5", "7"})) << name; // each line its DU's
     }
 }

@@ -276,7 +276,7 @@ TEST_F(DespatchNotesTest, DetailQueriesOfTheClientLayoutsRun)
     } cases[] = {
         {"frxDespatchNoteRVN", 3, "LINENO", "1"},
         {"frxDespatchNotePRX", 3, "UNITQTY", "8"},
-        {"VOQDespatchNotePortrait", 4, "MASS", "14.5"},
+        {"VOQDespatchNotePortrait", 4, "MASS", "22"}, // each DU once: 7 + 7.5 + 7.5
         {"frxDespatchNoteVorla", 4, "HUCOUNT", "3"},
         {"frxDespatchNoteDruvo", 4, "SIZESORT", "2"},
         {"frxDespatchNoteTrevask", 4, "SIZEDESC", "Medium"},

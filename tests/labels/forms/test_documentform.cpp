@@ -174,6 +174,8 @@ TEST_F(DocumentFormTest, ProposedFileNamesAndPdfProperties)
     EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::DespatchNote), QStringLiteral("SO1")), "Zarn5DespatchNote.pdf");
     EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::RebateRegister), QString()), "Zarn5RebateRegister.pdf");
     EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::DeliveryBatchGRN), QStringLiteral("ASN7")), "Zarn5DeliveryBatchGRN.ASN7.pdf");
+    EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::DeliveryBatchGRN), QString()), "Zarn5DeliveryBatchGRN.pdf");
+    EXPECT_EQ(ProposedPdfFileName(DocumentInfo(TDocument::ShipmentNote), QStringLiteral("  ")), "Zarn5ShipmentNote.pdf");
 
     // What the preview is given, and what an exported file carries.
     TTestNoteForm form(TDocument::ConsignmentNote, &db);

@@ -61,6 +61,26 @@ INSERT INTO STOCKADJUSTMENTS (TRANID, TRANDATE, REASONID, ITEMID, UNITQTY, BUILD
   (971102, timestamp '2026-03-10 15:00', 100, 971001, 2, 971001, 971001, 'CASE1', 'B1', 'MOD1'),
   (971103, timestamp '2026-03-10 15:00', 100, 971001, 1, 971001, 971001, 'CASE2', 'B1', 'MOD1'),
   (971104, timestamp '2026-03-12 09:00', 100, 971002, 1, 971001, 971002, 'CASE3', 'B3', 'MOD3');
+-- A delivery of PRPO1 without a notice, accepted on 20 March.
+INSERT INTO DELIVERYHEADER (DELIVERYID, POID, ASNID, ACCEPTDATE, STATUSID) VALUES
+  (971004, 971001, NULL, timestamp '2026-03-20 11:00', 1042);
+INSERT INTO STOCKADJUSTMENTS (TRANID, TRANDATE, REASONID, ITEMID, UNITQTY, BUILDINGID, DELIVERYID, NOTE1, NOTE2, NOTE3) VALUES
+  (971105, timestamp '2026-03-20 11:00', 100, 971001, 2, 971001, 971004, 'CASE5', 'B5', 'MOD5');
+)SQL");
+    }
+
+    static void TearDownTestSuite()
+    {
+        testdb::exec(R"SQL(
+DELETE FROM STOCKADJUSTMENTS WHERE TRANID BETWEEN 971001 AND 971199;
+DELETE FROM DELIVERYHEADER WHERE DELIVERYID BETWEEN 971001 AND 971099;
+DELETE FROM ASNHEADER WHERE ASNID BETWEEN 971001 AND 971099;
+DELETE FROM POHEADER WHERE POID BETWEEN 971001 AND 971099;
+DELETE FROM ITEMS WHERE ITEMID BETWEEN 971001 AND 971099;
+DELETE FROM PRODUCTMASTER WHERE PRODUCTID = 971001;
+DELETE FROM CUSTOMERS WHERE CUSTOMERID BETWEEN 971001 AND 971099;
+DELETE FROM CLIENTS WHERE CLIENTID BETWEEN 971001 AND 971099;
+DELETE FROM BUILDINGS WHERE BUILDINGID BETWEEN 971001 AND 971099;
 )SQL");
     }
 
@@ -156,6 +176,13 @@ TEST_F(PeriodReportsTest, BatchGRNListsTheReceiptsOfTheDeliveriesAcceptedInThePe
     EXPECT_FALSE(form.PrintDeliveryBatchGRN(QDate(2026, 4, 1), QDate(2026, 4, 2), 0, QStringLiteral("[all]"), true));
     EXPECT_EQ(form.ErrorText(), "No batch GRNs found.");
     EXPECT_EQ(messages->count(), 3); // each failure in a box
+
+    // A first row without a notice number proposes the name without an empty part.
+    ASSERT_TRUE(form.PrintDeliveryBatchGRN(QDate(2026, 3, 20), QDate(2026, 3, 20), 971001, QStringLiteral("PRB1"), true))
+        << form.ErrorText().toStdString();
+    EXPECT_EQ(texts("mmCase"), QStringList{"CASE5"});
+    EXPECT_EQ(texts("mmASNNo").value(0, "<none>"), "");
+    EXPECT_EQ(files.back(), "Zarn5DeliveryBatchGRN.pdf");
 }
 
 TEST_F(PeriodReportsTest, TheDialogsRefuseABackwardRangeAndStayOpenWhenNothingIsFound)

@@ -8,6 +8,7 @@
 #include "pgtest.h"
 
 #include <QHeaderView>
+#include <QThread>
 
 #include <memory>
 
@@ -265,6 +266,32 @@ TEST(FilterQuoting, NamesAndTextsComeBackThroughTheFilterAsTheyWere)
     EXPECT_EQ(boundName, "A]B");
 }
 
+// Rows (ID, QTY) of 1..5 as the dataset has them (5 without a quantity), for matching a
+// filter without a dataset.
+class TIdQtyRecord : public TFilterRecord
+{
+public:
+    int row = 0;
+    bool IsNull(int column) const override { return column == 1 && row == 4; }
+    QString AsString(int column) const override { return IsNull(column) ? QString() : QString::number(AsLargeInt(column)); }
+    qint64 AsLargeInt(int column) const override { return column == 0 ? row + 1 : 5 * (row + 1); }
+    double AsFloat(int column) const override { return double(AsLargeInt(column)); }
+    QDateTime AsDateTime(int) const override { return {}; }
+};
+
+QString MatchingIds(const QString &text)
+{
+    TDataSetFilter filter(text);
+    filter.Bind([](const QString &name) { return name == QLatin1String("ID") ? 0 : name == QLatin1String("QTY") ? 1 : -1; },
+                [](int) { return ftInteger; });
+    TIdQtyRecord record;
+    QStringList ids;
+    for (record.row = 0; record.row < 5; ++record.row)
+        if (filter.Matches(record))
+            ids << QString::number(record.row + 1);
+    return ids.join(u',');
+}
+
 } // namespace
 
 TEST_F(DataSetFilterTest, DeepBracketsAreRefusedAndLongChainsStillMatch)
@@ -284,18 +311,36 @@ TEST_F(DataSetFilterTest, DeepBracketsAreRefusedAndLongChainsStillMatch)
     const int deepest = TDataSetFilter::MaxNesting;
     EXPECT_EQ(idsFor(QString(deepest, u'(') + QStringLiteral("[QTY] > 5") + QString(deepest, u')')), "2,3,4");
 
-    // A million conditions joined by AND, and as many by OR.
+    // Long chains joined by AND and by OR, read and matched on a thread with a small
+    // stack: a reader or matcher that went one call deeper per condition would run out of
+    // it long before the end (50,000 conditions need far more than 256 KB that way), so
+    // this shows chains of any length are safe without a chain of a million.
+    const int n = 50000;
     QString all;
     QString any;
-    const int n = 1000000;
     all.reserve(n * 18);
     any.reserve(n * 18);
     for (int i = 0; i < n; ++i) {
         all += i ? QStringLiteral(" AND ([QTY] > 5)") : QStringLiteral("([QTY] > 5)");
         any += i ? QStringLiteral(" OR ([ID] = 9)") : QStringLiteral("([ID] = 2)");
     }
+    QString allIds, anyIds, failure;
+    std::unique_ptr<QThread> small(QThread::create([&] {
+        try {
+            allIds = MatchingIds(all);
+            anyIds = MatchingIds(any);
+        } catch (const std::exception &e) {
+            failure = QString::fromUtf8(e.what());
+        }
+    }));
+    small->setStackSize(256 * 1024);
+    small->start();
+    ASSERT_TRUE(small->wait(60000));
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(allIds, "2,3,4");
+    EXPECT_EQ(anyIds, "2");
+    // The same through the dataset, on the main thread.
     EXPECT_EQ(idsFor(all), "2,3,4");
-    EXPECT_EQ(idsFor(any), "2");
 }
 
 TEST(FilterNumbers, OnlyNumbersCountAsNumbers)

@@ -149,6 +149,41 @@ TEST(ReportEngine, StretchedTextGrowsItsBandAndKeepTogetherMovesTheBandWhole)
     EXPECT_EQ(run(true), std::pair(2, 2));
 }
 
+TEST(ReportEngine, WhatStandsBelowAGrownTextMovesDownAndALabelStaysWithItsValue)
+{
+    // Two label/value lines on the right, a block on the left, a line under all of them.
+    const QString longText = QStringLiteral("Deliver at the back entrance of the shopping centre");
+    TReportDataSet head(QStringLiteral("H"));
+    head.Fill({QStringLiteral("NOTE"), QStringLiteral("REF")}, {{longText, QStringLiteral("R7")}});
+    TReportLayout layout;
+    auto p = page(layout);
+    auto h = p.PageHeader(20).Stretch();
+    h.Text(0, 0, 40, 15, QStringLiteral("Left block")).Name(QStringLiteral("mmLeft"));
+    h.Text(100, 0, 20, 5, QStringLiteral("Delivery")).Name(QStringLiteral("lblNote")).Stretch();
+    h.Text(120, 0, 30, 5, QStringLiteral("[H.NOTE]")).Name(QStringLiteral("mmNote")).Stretch();
+    h.Text(100, 6, 20, 5, QStringLiteral("Ref")).Name(QStringLiteral("lblRef")).Stretch();
+    h.Text(120, 6, 30, 5, QStringLiteral("[H.REF]")).Name(QStringLiteral("mmRef")).Stretch();
+    h.Text(0, 16, 40, 4, QStringLiteral("Under the block")).Name(QStringLiteral("mmUnder"));
+    p.ColumnHeader(5).Text(0, 0, 40, 5, QStringLiteral("Column")).Name(QStringLiteral("mmColumn"));
+    TReportEngine engine(layout);
+    engine.AddDataSet(&head);
+    const TRenderedReport report = engine.Prepare();
+    const TRenderedPage &out = report.pages.at(0);
+    const TRenderedItem *note = out.Find(QStringLiteral("mmNote"));
+    ASSERT_TRUE(note);
+    const double grown = note->rect.height() - 5;
+    ASSERT_GT(grown, 5); // several lines
+    EXPECT_GE(note->rect.height(), ReportTextHeight(note->font, longText, 30, true));
+    // The next value and its label move down by the growth, together.
+    EXPECT_NEAR(out.Find(QStringLiteral("mmRef"))->rect.top(), 10 + 6 + grown, 1e-6);
+    EXPECT_NEAR(out.Find(QStringLiteral("lblRef"))->rect.top(), 10 + 6 + grown, 1e-6);
+    // Beside it, and under what did not grow: nothing moves.
+    EXPECT_NEAR(out.Find(QStringLiteral("mmLeft"))->rect.top(), 10, 1e-6);
+    EXPECT_NEAR(out.Find(QStringLiteral("mmUnder"))->rect.top(), 10 + 16, 1e-6);
+    // The band grows to hold what moved, so the next band starts below it.
+    EXPECT_GE(out.Find(QStringLiteral("mmColumn"))->rect.top(), out.Find(QStringLiteral("mmRef"))->rect.bottom() - 1e-6);
+}
+
 TEST(ReportEngine, AlignToBottomSummaryEndsAtTheFootOfTheLastPage)
 {
     TReportLayout layout;
