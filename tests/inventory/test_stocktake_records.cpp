@@ -168,6 +168,30 @@ TEST_F(StocktakeRecords, RefusedBinsAskAndTheAnswerDecidesTheRest)
     }
 }
 
+TEST_F(StocktakeRecords, AStopBetweenRowsEndsTheRun)
+{
+    const std::vector<int> b = bins(2);
+    QList<TStocktakeRow> rows;
+    for (int bin : b) {
+        TStocktakeRow r;
+        r.BinID = bin;
+        rows << r;
+    }
+    int steps = 0;
+    TCStocktake stocktake(*core, *query);
+    const int done = RunStocktakeRows(
+        *query, rows, [](const TStocktakeRow &r) { return r.BinNo; }, QString(),
+        [&](const TStocktakeRow &r) { stocktake.AddBin(r.BinID, 2); },
+        [&] {
+            ++steps;
+            return false;
+        });
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(binInt(b[0], "statusid"), 1710);
+    EXPECT_EQ(binInt(b[1], "statusid"), 1700);
+}
+
 TEST_F(StocktakeRecords, BinRoutedToIsRefused)
 {
     const int b = bins(1)[0];
