@@ -1,6 +1,7 @@
 #include "inventory/uInventoryRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "inventory/ufrmDashboards.h"
 #include "inventory/ufrmHUEnquiries.h"
 #include "inventory/ufrmInventoryEnquiries.h"
 #include "inventory/ufrmMovements.h"
@@ -20,6 +21,8 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
     // The HU enquiry (mnuHUEnquiries).
     registry.registerScreen(QStringLiteral("TfrmHUEnquiries"), &TfrmBase::CreateScreen<TfrmHUEnquiries>);
 
+    // The boards the outside replenishment and decanting services keep (mnuDashboards).
+    registry.registerScreen(QStringLiteral("TfrmDashboards"), &TfrmBase::CreateScreen<TfrmDashboards>);
     // The stocktake screen (mnuStocktake).
     registry.registerScreen(QStringLiteral("TfrmStocktake"), &TfrmBase::CreateScreen<TfrmStocktake>);
 }

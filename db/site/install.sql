@@ -9,6 +9,7 @@
 \ir stock.sql
 \ir receiving.sql
 \ir orders.sql
+\ir dashboards.sql
 \ir labels.sql
 \ir imports.sql
 \ir foreignkeys.sql
@@ -16,3 +17,4 @@
 \ir seeds.sql
 \ir settings.sql
 \ir stocktake.sql
+\ir maintenance.sql
