@@ -536,3 +536,34 @@ TEST_F(StocktakeRecords, TwoWorkstationsAddingOneBinOneWins)
 }
 
 } // namespace
+
+namespace {
+
+using namespace stocktakefixture;
+
+class StocktakeHURace : public StocktakeFixture
+{
+};
+
+TEST_F(StocktakeHURace, TwoWorkstationsAddingOneHUOneWins)
+{
+    const int b = bins(1)[0];
+    const int h = hu(b);
+    line(h, item(), 2);
+    const QString no = QString::fromStdString(huNo(h));
+    TQueryTransaction t = StartQueryTransaction(*query, false);
+    TCStocktake(*core, *query).AddHU(h, no, b, 1);
+    const auto outcome = runOnSecondWorkstation(
+        [&](TCore &other, TPgQuery &q) {
+            TQueryTransaction t2 = StartQueryTransaction(q, false);
+            TCStocktake(other, q).AddHU(h, no, b, 2);
+            t2.Commit();
+        },
+        [&] { t.Commit(); });
+    EXPECT_TRUE(outcome.waited);
+    EXPECT_EQ(outcome.failure, QStringLiteral("HU '") + no + QStringLiteral("' is already in stocktake."));
+    EXPECT_EQ(scalarInt("select count(*) from binstksession where binid = " + num(b)), 1);
+    EXPECT_EQ(binInt(b, "stkmethodid"), 1);
+}
+
+} // namespace
