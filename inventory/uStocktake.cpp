@@ -432,11 +432,15 @@ void TCStocktake::DeleteBinSnapshot(int ssID, int stkID)
 
 int RunStocktakeRows(TPgQuery &query, const QList<TStocktakeRow> &rows,
                      const std::function<QString(const TStocktakeRow &)> &name, const QString &continuation,
-                     const std::function<void(const TStocktakeRow &)> &work)
+                     const std::function<void(const TStocktakeRow &)> &work, const std::function<bool()> &step)
 {
     int done = 0;
     bool yesToAll = false;
-    for (const TStocktakeRow &row : rows) {
+    for (qsizetype n = 0; n < rows.size(); ++n) {
+        // The bar moves on and Stop is looked at between rows.
+        if (n > 0 && step && !step())
+            break;
+        const TStocktakeRow &row = rows[n];
         try {
             TQueryTransaction transaction = StartQueryTransaction(query, false);
             work(row);

@@ -90,10 +90,11 @@ struct TStocktakeRow
 
 // Runs work for each row in a transaction of its own on the query. A failure rolls that
 // row back and, unless "Yes to All" was answered in this run, asks name + ": " + the
-// message + continuation (Yes, No, Yes to All); No ends the run. Gives the rows done.
+// message + continuation (Yes, No, Yes to All); No ends the run, and so does a step
+// that gives false (a Stop between rows). Gives the rows done.
 int RunStocktakeRows(TPgQuery &query, const QList<TStocktakeRow> &rows,
                      const std::function<QString(const TStocktakeRow &)> &name, const QString &continuation,
-                     const std::function<void(const TStocktakeRow &)> &work);
+                     const std::function<void(const TStocktakeRow &)> &work, const std::function<bool()> &step = {});
 
 // Stocktake sessions of bins and HUs: putting them into a stocktake, pairing a snapshot
 // with the live stock and closing a session. Every call runs in the caller's

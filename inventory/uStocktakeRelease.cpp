@@ -260,10 +260,13 @@ void TCStocktakeRelease::MoveHUIntoStocktakeBin(const QString &binNo, const QStr
     }
 }
 
-int TCStocktakeRelease::ReleaseBins(const QList<TStocktakeRow> &rows)
+int TCStocktakeRelease::ReleaseBins(const QList<TStocktakeRow> &rows, const std::function<bool()> &step)
 {
     int released = 0;
-    for (const TStocktakeRow &row : rows) {
+    for (qsizetype n = 0; n < rows.size(); ++n) {
+        if (n > 0 && step && !step())
+            break;
+        const TStocktakeRow &row = rows[n];
         TOutcome outcome = TOutcome::Skipped;
         try {
             outcome = ReleaseBin(row);

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class TCore;
 class TPgQuery;
 
@@ -23,8 +25,8 @@ public:
                                 int targetAreaID, int currentAreaID, int huStatus, bool hasRoute);
 
     // Releases the rows' bins one by one with the questions of each; gives the bins
-    // released.
-    int ReleaseBins(const QList<TStocktakeRow> &rows);
+    // released. A step that gives false between bins ends the run.
+    int ReleaseBins(const QList<TStocktakeRow> &rows, const std::function<bool()> &step = {});
 
     // The drift of the pairing of a snapshot with the bin as it is now.
     int PairingDrift(int ssID, int binID);

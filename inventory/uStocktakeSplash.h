@@ -6,13 +6,16 @@
 #include <QProgressBar>
 
 // The progress window and hourglass of one stocktake step, closed and reset however the
-// step ends.
+// step ends. Without a message only the hourglass shows.
 class TStocktakeSplash
 {
 public:
-    explicit TStocktakeSplash(const QString &message, bool withBar = true) : FSplash(new TfrmProgressSplash)
+    explicit TStocktakeSplash(const QString &message, bool withBar = true)
     {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (message.isEmpty())
+            return;
+        FSplash = new TfrmProgressSplash;
         FSplash->SetMessage(message);
         FSplash->pgbMain()->setVisible(withBar);
         FSplash->show();
@@ -23,6 +26,22 @@ public:
         if (FSplash)
             FSplash->close();
         QApplication::restoreOverrideCursor();
+    }
+    // A bar of so many steps with Stop; Step moves it on and tells whether to go on.
+    void SetSteps(int steps)
+    {
+        if (!FSplash)
+            return;
+        FSplash->pgbMain()->setRange(0, qMax(steps, 1));
+        FSplash->pgbMain()->setValue(0);
+        FSplash->SetStoppable(true);
+    }
+    bool Step()
+    {
+        if (!FSplash)
+            return true;
+        FSplash->StepIt();
+        return !FSplash->Stopped();
     }
     TStocktakeSplash(const TStocktakeSplash &) = delete;
     TStocktakeSplash &operator=(const TStocktakeSplash &) = delete;

@@ -470,13 +470,15 @@ void TfrmStocktake::ShowStocktakeBins()
     RunSQL(*FBins, s.SQL, s.Params);
 }
 
-void TfrmStocktake::RunSuspended(TPgQuery &list, const QString &progress, const std::function<void()> &work)
+void TfrmStocktake::RunSuspended(TPgQuery &list, const QString &progress, int steps,
+                                 const std::function<void(const std::function<bool()> &step)> &work)
 {
     TStocktakeSplash splash(progress);
+    splash.SetSteps(steps);
     list.DisableControls();
     SaveRecordPosition(list, 1);
     try {
-        work();
+        work([&splash] { return splash.Step(); });
     } catch (...) {
         list.EnableControls();
         throw;
@@ -498,8 +500,9 @@ void TfrmStocktake::AddSelected(TDBGrid *grid, const TMethodRadios &radios, bool
     STMethodChange(radios);
     const int method = FMethodID;
     TCStocktake stocktake(*gCore, *FWork);
-    RunSuspended(*grid->DataSet(), QStringLiteral("Adding ") + what + QStringLiteral(" to stocktake. This may take a while..."),
-                 [&] {
+    RunSuspended(*grid->DataSet(),
+                 QStringLiteral("Adding ") + what + QStringLiteral(" to stocktake. This may take a while..."),
+                 int(rows.size()), [&](const std::function<bool()> &step) {
                      RunStocktakeRows(
                          *FWork, rows, [hus](const TStocktakeRow &r) { return hus ? r.HUNo : r.BinNo; },
                          hus ? QStringLiteral(". Continue with rest of the HUs?")
@@ -509,7 +512,8 @@ void TfrmStocktake::AddSelected(TDBGrid *grid, const TMethodRadios &radios, bool
                                  stocktake.AddHU(r.HUID, r.HUNo, r.BinID, method);
                              else
                                  stocktake.AddBin(r.BinID, method);
-                         });
+                         },
+                         step);
                  });
 }
 
@@ -819,10 +823,10 @@ void TfrmStocktake::RefreshStocktakeStatistics()
 void TfrmStocktake::RunOnProcessBins(const QString &progress, const std::function<void(const TStocktakeRow &)> &work)
 {
     const QList<TStocktakeRow> rows = SelectedRows(FProcessGrid);
-    RunSuspended(*FProcessBins, progress, [&] {
+    RunSuspended(*FProcessBins, progress, int(rows.size()), [&](const std::function<bool()> &step) {
         RunStocktakeRows(
             *FWork, rows, [](const TStocktakeRow &r) { return r.BinNo; },
-            QStringLiteral(". Continue with rest of the bins?"), work);
+            QStringLiteral(". Continue with rest of the bins?"), work, step);
     });
     ShowProcessBins();
 }
@@ -837,10 +841,11 @@ void TfrmStocktake::btnReleaseFromSTClicked()
     if (!Confirm(QStringLiteral("Release selected bin(s) from stocktake and apply the active snapshot?")))
         return;
     int released = 0;
-    RunSuspended(*FProcessBins, QStringLiteral("Releasing bin(s) from stocktake..."), [&] {
-        dmMain->UpdateActivity(QStringLiteral("Stocktake release"));
-        released = TCStocktakeRelease(*gCore, *FWork, *FWork2).ReleaseBins(rows);
-    });
+    RunSuspended(*FProcessBins, QStringLiteral("Releasing bin(s) from stocktake..."), int(rows.size()),
+                 [&](const std::function<bool()> &step) {
+                     dmMain->UpdateActivity(QStringLiteral("Stocktake release"));
+                     released = TCStocktakeRelease(*gCore, *FWork, *FWork2).ReleaseBins(rows, step);
+                 });
     ShowProcessBins();
     if (released > 0)
         ShowInformation(QStringLiteral("Bin(s) released successfully."));

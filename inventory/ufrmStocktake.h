@@ -128,7 +128,8 @@ private:
     void LookupAfterScroll();
     void ShowLookupAdjustments(int huID);
     // Runs work under the progress window with the list suspended and its position kept.
-    void RunSuspended(TPgQuery &list, const QString &progress, const std::function<void()> &work);
+    void RunSuspended(TPgQuery &list, const QString &progress, int steps,
+                      const std::function<void(const std::function<bool()> &step)> &work);
     void AddSelected(TDBGrid *grid, const TMethodRadios &radios, bool hus);
     // Runs work over the selected rows of the bins in progress with the grid suspended.
     void RunOnProcessBins(const QString &progress, const std::function<void(const TStocktakeRow &)> &work);

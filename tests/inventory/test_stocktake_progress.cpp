@@ -230,9 +230,17 @@ TEST_F(StocktakeProgress, StatisticsAndTheComparisonEntry)
     EXPECT_EQ(after.CountedOnce - before.CountedOnce, 2);
     EXPECT_EQ(after.CountedTwice - before.CountedTwice, 1);
     EXPECT_EQ(after.Completed - before.Completed, 2);
+    // Over a thousand counted bins: "Completed" has no separator, the others have.
+    testdb::exec("insert into bins_ss (binid, binno, stkid, stkmethodid, ssstatusid) select -n, 'X', -n, 2, 1820 "
+                 "from generate_series(1, 1234) n");
     screen->RefreshStocktakeStatistics();
-    EXPECT_EQ(screen->StatisticText("lblStatCompleted"), QString::number(after.Completed));
-    EXPECT_EQ(screen->StatisticText("lblStatCountedOnce"), TCStocktakeProgress::Thousands(after.CountedOnce));
+    const QString completed = screen->StatisticText("lblStatCompleted");
+    const QString once = screen->StatisticText("lblStatCountedOnce");
+    testdb::exec("delete from bins_ss where binid < 0 and binno = 'X'");
+    EXPECT_EQ(completed, QString::number(after.Completed + 1234));
+    EXPECT_FALSE(completed.contains(u','));
+    EXPECT_EQ(once, TCStocktakeProgress::Thousands(after.CountedOnce + 1234));
+    EXPECT_TRUE(once.contains(u','));
 
     // "Compare to live" opens the comparison of the current snapshot, or explains.
     listed();

@@ -168,6 +168,30 @@ TEST_F(StocktakeRecords, RefusedBinsAskAndTheAnswerDecidesTheRest)
     }
 }
 
+TEST_F(StocktakeRecords, AStopBetweenRowsEndsTheRun)
+{
+    const std::vector<int> b = bins(2);
+    QList<TStocktakeRow> rows;
+    for (int bin : b) {
+        TStocktakeRow r;
+        r.BinID = bin;
+        rows << r;
+    }
+    int steps = 0;
+    TCStocktake stocktake(*core, *query);
+    const int done = RunStocktakeRows(
+        *query, rows, [](const TStocktakeRow &r) { return r.BinNo; }, QString(),
+        [&](const TStocktakeRow &r) { stocktake.AddBin(r.BinID, 2); },
+        [&] {
+            ++steps;
+            return false;
+        });
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(binInt(b[0], "statusid"), 1710);
+    EXPECT_EQ(binInt(b[1], "statusid"), 1700);
+}
+
 TEST_F(StocktakeRecords, BinRoutedToIsRefused)
 {
     const int b = bins(1)[0];
@@ -269,6 +293,71 @@ TEST_F(StocktakeRecords, EmptyBinsOnlyWithoutItemFilters)
         t.Commit();
     }
     EXPECT_EQ(listed(notCounted), (std::map<int, int>{{b[0], 5}}));
+}
+
+TEST_F(StocktakeRecords, HUSearchesByStockAndByMovements)
+{
+    const std::vector<int> b = bins(2);
+    const int it = item(), foreign = item();
+    grantClientsOf({it});
+    const int picked = hu(b[0]), split = hu(b[0]), old = hu(b[0]), strange = hu(b[0]);
+    for (int h : {picked, split, old})
+        line(h, it, 2);
+    line(strange, foreign, 1); // a client the user does not have
+    auto move = [&](int huId, int type, const std::string &when) {
+        testdb::exec("insert into movements (trandate, trantypeid, fromhuid, tobinid, itemid) values (" + when + ", "
+                     + num(type) + ", " + num(huId) + ", " + num(b[1]) + ", " + num(it) + ")");
+    };
+    move(picked, 121, "now()");
+    move(split, 114, "now() - interval '2 days'");
+    move(old, 110, "now() - interval '40 days'");
+    auto listed = [&](TStocktakeHUFilter f) {
+        const TStocktakeStatement s = TCStocktake::HUSearch(f, core->ClientIDList());
+        RunSQL(*query, s.SQL, s.Params);
+        std::map<int, int> bins;
+        for (; !query->Eof(); query->Next())
+            bins[query->FieldByName("HUID").AsInteger()] = query->FieldByName("BINID").AsInteger();
+        query->Close();
+        return bins;
+    };
+    const std::map<int, int> all = listed({});
+    EXPECT_EQ(all.count(picked) + all.count(split) + all.count(old), 3u);
+    EXPECT_EQ(all.count(strange), 0u);
+    TStocktakeHUFilter f;
+    f.Movements = 1;
+    f.FirstDay = QDate::currentDate().addDays(-6);
+    EXPECT_EQ(listed(f), (std::map<int, int>{{picked, b[1]}, {split, b[1]}}));
+    f.Movements = 2;
+    EXPECT_EQ(listed(f), (std::map<int, int>{{picked, b[1]}}));
+    f.Movements = 3;
+    EXPECT_EQ(listed(f), (std::map<int, int>{{split, b[1]}}));
+    f.Movements = 1;
+    f.FirstDay = QDate::currentDate().addDays(-30);
+    f.OlderOnly = true;
+    EXPECT_EQ(listed(f), (std::map<int, int>{{old, b[1]}}));
+    testdb::exec("delete from movements where fromhuid in (" + num(picked) + "," + num(split) + "," + num(old) + ")");
+}
+
+TEST_F(StocktakeRecords, OnlyReadyBinsWhenAsked)
+{
+    const std::vector<int> b = bins(3);
+    const int it = item();
+    grantClientsOf({it});
+    line(hu(b[0]), it, 1);
+    line(hu(b[1]), it, 1, 1100);
+    const int routed = hu(b[2]);
+    line(routed, it, 1);
+    testdb::exec("update huheader set routeid = 1 where huid = " + num(routed));
+    TStocktakeBinFilter f;
+    for (int bin : b)
+        f.BinNos << QString::fromStdString(binNo(bin));
+    f.ReadyOnly = true;
+    const TStocktakeStatement s = TCStocktake::BinSearch(f, core->ClientIDList());
+    RunSQL(*query, s.SQL, s.Params);
+    ASSERT_EQ(query->RecordCount(), 1);
+    EXPECT_EQ(query->FieldByName("BINID").AsInteger(), b[0]);
+    query->Close();
+    testdb::exec("update huheader set routeid = null where huid = " + num(routed));
 }
 
 TEST_F(StocktakeRecords, HUsGoIntoPartialSessionsOnce)
@@ -444,6 +533,37 @@ TEST_F(StocktakeRecords, TwoWorkstationsAddingOneBinOneWins)
     EXPECT_EQ(outcome.failure, QStringLiteral("Bin is not in active status."));
     EXPECT_EQ(binInt(b, "stkmethodid"), 1);
     EXPECT_EQ(scalarInt("select count(*) from binstksession where binid = " + num(b)), 1);
+}
+
+} // namespace
+
+namespace {
+
+using namespace stocktakefixture;
+
+class StocktakeHURace : public StocktakeFixture
+{
+};
+
+TEST_F(StocktakeHURace, TwoWorkstationsAddingOneHUOneWins)
+{
+    const int b = bins(1)[0];
+    const int h = hu(b);
+    line(h, item(), 2);
+    const QString no = QString::fromStdString(huNo(h));
+    TQueryTransaction t = StartQueryTransaction(*query, false);
+    TCStocktake(*core, *query).AddHU(h, no, b, 1);
+    const auto outcome = runOnSecondWorkstation(
+        [&](TCore &other, TPgQuery &q) {
+            TQueryTransaction t2 = StartQueryTransaction(q, false);
+            TCStocktake(other, q).AddHU(h, no, b, 2);
+            t2.Commit();
+        },
+        [&] { t.Commit(); });
+    EXPECT_TRUE(outcome.waited);
+    EXPECT_EQ(outcome.failure, QStringLiteral("HU '") + no + QStringLiteral("' is already in stocktake."));
+    EXPECT_EQ(scalarInt("select count(*) from binstksession where binid = " + num(b)), 1);
+    EXPECT_EQ(binInt(b, "stkmethodid"), 1);
 }
 
 } // namespace

@@ -56,6 +56,33 @@ TEST(MessageDialogs, QtDialogYesToAllButton)
               mrYesToAll);
 }
 
+// The Ignore sets show their buttons and give mrIgnore for Ignore.
+TEST(MessageDialogs, QtDialogIgnoreButtons)
+{
+    for (const TMsgDlgButtons buttons : {TMsgDlgButtons::mbYesNoIgnore, TMsgDlgButtons::mbNoIgnore}) {
+        TQtMessageDialogs qt;
+        QStringList captions;
+        QTimer answer;
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            captions.clear();
+            for (QAbstractButton *b : box->buttons())
+                captions << QString::number(int(box->standardButton(b)));
+            if (QAbstractButton *ignore = box->button(QMessageBox::Ignore))
+                ignore->click();
+            else
+                box->reject();
+        });
+        answer.start(10);
+        EXPECT_EQ(qt.show(QStringLiteral("Skip?"), TMsgDlgType::mtWarning, buttons, QString()), mrIgnore);
+        EXPECT_EQ(captions.contains(QString::number(int(QMessageBox::Yes))),
+                  buttons == TMsgDlgButtons::mbYesNoIgnore);
+        EXPECT_TRUE(captions.contains(QString::number(int(QMessageBox::No))));
+    }
+}
+
 // A message box belongs to the modal window in front (the login before any main
 // window), so it opens over it.
 TEST(MessageDialogs, QtDialogOpensOverTheModalWindowInFront)
