@@ -192,6 +192,52 @@ TEST_F(AutoRouteEngine, BulkTakesAnEmptyPutawayBinAboveThePickUnitsPriority)
     EXPECT_EQ(logCount(QStringLiteral("    No PickUnit found.  Will not resolve.")), 1);
 }
 
+// Two units of one delivery compete for the room of one pick unit: the route the engine
+// wrote for the first counts against the room the second finds.
+TEST_F(AutoRouteEngine, ARoutePendingToAPickUnitTakesItsRoom)
+{
+    const int it = item();
+    const int firstBin = bin(pickArea, 1);
+    const int firstUnit = pickUnit(firstBin, it, 10);
+    const int secondBin = bin(pickArea, 2);
+    pickUnit(secondBin, it, 50);
+    const int type = routeType();
+    rule(type, {.type = "PICKING"});
+    const int d = delivery(type);
+    const int a = hu(dock, d);
+    line(a, it, 6);
+    const int b = hu(dock, d);
+    line(b, it, 6);
+    run(d);
+    EXPECT_EQ(routedBin(a), firstBin);
+    EXPECT_EQ(routedBin(b), secondBin);
+    EXPECT_EQ(logCount(QStringLiteral("    Not enough space in PU ") + QString::fromStdString(huNo(firstUnit))), 1);
+    EXPECT_EQ(engine->Counters().SuccessRouted, 2);
+}
+
+// Two units of one delivery compete for one empty bulk bin: the first unit's pending
+// route keeps the second out of it.
+TEST_F(AutoRouteEngine, ARoutePendingToAnEmptyBinKeepsTheNextUnitOut)
+{
+    const int it = item();
+    pickUnit(bin(pickArea, 10), it, 100);
+    const int first = bin(bulkArea, 20);
+    const int second = bin(bulkArea, 25);
+    const int type = routeType();
+    const int r = rule(type, {.type = "BULK"});
+    param(r, "RULE_Bulk_StockStrategy", "0");
+    param(r, "RULE_Bulk_PriorityBasedOnPick", "1");
+    const int d = delivery(type);
+    const int a = hu(dock, d);
+    line(a, it, 5);
+    const int b = hu(dock, d);
+    line(b, it, 5);
+    run(d);
+    EXPECT_EQ(routedBin(a), first);
+    EXPECT_EQ(routedBin(b), second);
+    EXPECT_EQ(engine->Counters().SuccessRouted, 2);
+}
+
 TEST_F(AutoRouteEngine, RouteToBinRoutesToTheFailBinAndStillLogsTheFailure)
 {
     const int failBin = bin(pickArea, 7);

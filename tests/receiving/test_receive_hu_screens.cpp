@@ -164,7 +164,7 @@ TEST_F(ReceiveHUScreens, EditRefusalsAreInformationAndKeepTheStep)
 
 TEST_F(ReceiveHUScreens, AnotherProductOnThePalletIsRefusedWithoutMixedPallets)
 {
-    const int other = hu(HUSpec{recvBin, 1, 0, "RHPAL2"});
+    const int other = hu(HUSpec{recvBin, 1, 0, "RHPAL2", std::nullopt, delivery});
     line(other, itemB, 3);
     TReceiveHUForm &form = openByPallet();
     pickOnOpen(form, itemA);
@@ -178,7 +178,7 @@ TEST_F(ReceiveHUScreens, AnotherProductOnThePalletIsRefusedWithoutMixedPallets)
     form.edtWeight->setText("1");
     form.edtQty->setText("1");
     form.EnterStep(form.edtQty);
-    EXPECT_EQ(unitsOfDelivery(), 0); // the refused item is not received either
+    EXPECT_EQ(unitsOfDelivery(), 1); // the refused item is not received either
 }
 
 TEST_F(ReceiveHUScreens, CompletingAPalletOfTwoStorageTypesOnThePalletScreenOnly)
@@ -246,7 +246,7 @@ TEST_F(ReceiveHUScreens, OnTheItemScreenAPalletInABinTakesThatBin)
 {
     messages->setStrict(true);
     const int otherBin = bin(recvArea);
-    const int standing = hu(HUSpec{otherBin, 1, 0, "RHPAL7"});
+    const int standing = hu(HUSpec{otherBin, 1, 0, "RHPAL7", std::nullopt, delivery});
     line(standing, itemA, 2);
     TReceiveHUForm &form = openByItem();
     EXPECT_EQ(byItem->windowTitle(), "Process Delivery by Item - Del ID " + QString::number(delivery));
@@ -264,7 +264,7 @@ TEST_F(ReceiveHUScreens, OnTheItemScreenAPalletInABinTakesThatBin)
     EXPECT_EQ(form.edtTargetBin->text(), QString::fromStdString(binNo(otherBin)));
     EXPECT_EQ(scalarInt("select count(*) from huheader where deliveryid = " + num(delivery) + " and binid = "
                         + num(otherBin)),
-              1);
+              2);
     EXPECT_EQ(form.FocusedControl(), form.edtWeight);
     EXPECT_EQ(label(byItem.get(), "lblLastQty"), "3");
     EXPECT_FALSE(form.Work().PalletCompleted);
@@ -275,7 +275,7 @@ TEST_F(ReceiveHUScreens, TheItemScreenAsksForTheBinOfAnEmptyPalletAndRefusesUnde
 {
     skuPalletRule();
     setKey("USE_PALLET_RULES", "True");
-    const int standing = hu(HUSpec{recvBin, 1, 0, "RHPAL8"});
+    const int standing = hu(HUSpec{recvBin, 1, 0, "RHPAL8", std::nullopt, delivery});
     line(standing, itemB, 2);
     TReceiveHUForm &form = openByItem();
     pickOnOpen(form, itemA);
@@ -287,7 +287,7 @@ TEST_F(ReceiveHUScreens, TheItemScreenAsksForTheBinOfAnEmptyPalletAndRefusesUnde
     EXPECT_EQ(form.FocusedControl(), form.edtTargetBin);
     type(form.edtTargetPallet, "RHPAL8");
     EXPECT_EQ(messages->last(), "Pallet rules does not allow this item on the pallet.");
-    EXPECT_EQ(unitsOfDelivery(), 0);
+    EXPECT_EQ(unitsOfDelivery(), 1);
 }
 
 TEST_F(ReceiveHUScreens, GetWeightFillsTheWeightFromTheScaleAndClearsItWithoutAReply)
