@@ -7,6 +7,7 @@ ZARN5_PACKAGES=(
   libpcre2-dev libqrencode-dev zlib1g-dev libjpeg-dev libzip-dev libxlsxwriter-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-liberation2
+  python3-openpyxl
 )
 
 zarn5_install_deps() {

@@ -507,18 +507,7 @@ TEST_F(ReceiveHU, TwoWorkstationsTakingTheLastUnitsOfALine)
     const TDeliveryProduct picked = product(itemA);
     const TReceiveHUEntry secondEntry = entry(chosen, "5", "5", "RHPAL8");
     const TSecondOutcome second = runOnSecondWorkstation(
-        [&](TCore &other, TPgQuery &q) {
-            TCReceiveHU s2(other, q, TReceiveMode::ByPallet);
-            s2.DeliveryID = delivery;
-            s2.POID = poid;
-            s2.OnPickItem = [&](int, TDeliveryProduct &p) {
-                p = picked;
-                return true;
-            };
-            QString sku2;
-            s2.SelectDeliveryItem(sku2);
-            s2.ReceiveHU(secondEntry);
-        },
+        [&](TCore &other, TPgQuery &q) { receiveElsewhere(other, q, picked, secondEntry); },
         [&] { transaction.Commit(); });
     EXPECT_TRUE(second.waited);
     EXPECT_EQ(second.failure, "Over-receiving is not allowed on this delivery - Ordered: 10, Received: 10 New: 5.");

@@ -11,6 +11,7 @@
 #include "receiving/ufrmDeliveryProducts.h"
 #include "receiving/ufrmProcessDeliveryByItem.h"
 #include "receiving/ufrmProcessDeliveryByPallet.h"
+#include "platform/os/settingsstore.h"
 #include "tools/standin/standinprocess.h"
 
 #include <QAction>
@@ -304,6 +305,49 @@ TEST_F(ReceiveHUScreens, GetWeightFillsTheWeightFromTheScaleAndClearsItWithoutAR
     form.GetWeightClick();
     EXPECT_TRUE(form.edtWeight->text().isEmpty());
     EXPECT_EQ(messages->count(), 0);
+}
+
+TEST_F(ReceiveHUScreens, GetWeightAsksTheScaleOfTheWorkstationSetting)
+{
+    platform::MemorySettingsStore store;
+    platform::setCurrentUserStore(&store);
+    standin::StandinProcess scale("zarn5-scale-standin", {"--weight", "7.25"});
+    store.writeInteger(QStringLiteral("Software\\Zarnex\\Zarn5\\Scale\\"), QStringLiteral("Port"), scale.port());
+    TReceiveHUForm &form = openByPallet();
+    form.GetWeightClick();
+    platform::setCurrentUserStore(nullptr);
+    EXPECT_EQ(form.edtWeight->text(), "7.25");
+    EXPECT_EQ(messages->count(), 0);
+}
+
+TEST_F(ReceiveHUScreens, ThePalletScreenKeepsItsWidthThroughAWholePallet)
+{
+    TReceiveHUForm &form = openByPallet();
+    QApplication::processEvents();
+    const int width = pallet->width();
+    const int least = pallet->minimumSizeHint().width();
+    // The width and the least width the layout asks for, after every step: a prompt
+    // that widens the layout pushes the window wider on a desktop.
+    QList<int> widths, leasts;
+    auto note = [&] {
+        QApplication::processEvents();
+        widths.append(pallet->width());
+        leasts.append(pallet->minimumSizeHint().width());
+    };
+    pickOnOpen(form, itemA);
+    type(form.edtTargetBin, QString::fromStdString(binNo(recvBin)));
+    note();
+    type(form.edtTargetPallet, "RHPAL1");
+    note();
+    type(form.edtWeight, "5");
+    note();
+    type(form.edtQty, "2");
+    note();
+    EXPECT_EQ(form.lblPrompt->text(), "Enter the weight, select another item or complete the pallet");
+    form.CompletePalletClick();
+    note();
+    EXPECT_EQ(widths, QList<int>(widths.size(), width));
+    EXPECT_EQ(leasts, QList<int>(leasts.size(), least));
 }
 
 TEST_F(ReceiveHUScreens, ThePickerListsTheOrdersLines)

@@ -98,18 +98,7 @@ TEST_F(ReceivingRechecks, APOEditFirstStopsTheReceipt)
         TCEditPO po(*core, *query);
         c.edit.edit(po, line);
         const TSecondOutcome second = runOnSecondWorkstation(
-            [&](TCore &other, TPgQuery &q) {
-                TCReceiveHU s2(other, q, TReceiveMode::ByPallet);
-                s2.DeliveryID = delivery;
-                s2.POID = poid;
-                s2.OnPickItem = [&](int, TDeliveryProduct &p) {
-                    p = picked;
-                    return true;
-                };
-                QString chosen;
-                s2.SelectDeliveryItem(chosen);
-                s2.ReceiveHU(unit);
-            },
+            [&](TCore &other, TPgQuery &q) { receiveElsewhere(other, q, picked, unit); },
             [&] { transaction.Commit(); });
         EXPECT_TRUE(second.waited);
         EXPECT_EQ(second.failure, refusal);

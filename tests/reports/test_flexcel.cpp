@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -344,7 +345,7 @@ protected:
 
 } // namespace
 
-TEST_F(GridExportTest, WritesTheVisibleColumnsWithDatesAsTextAndIntegersAsNumbers)
+TEST_F(GridExportTest, WritesTheVisibleColumnsWithDatesAsDatesAndQuantitiesAsNumbers)
 {
     columns();
     open(3);
@@ -370,12 +371,26 @@ TEST_F(GridExportTest, WritesTheVisibleColumnsWithDatesAsTextAndIntegersAsNumber
     ASSERT_EQ(f.sheetCount(), 1);
     const XlsxSheet &s = f.sheet(1);
     EXPECT_EQ(s.row(1), QStringList({"Code", "Id", "Big", "Price", "Weight", "Created", "Note"}));
-    EXPECT_EQ(s.row(2), QStringList({"Item 1", "1", "1000000000", "0.25", "1.5", "02/03/2024 07:08:09", "n1"}));
+    EXPECT_EQ(s.row(2).mid(0, 5), QStringList({"Item 1", "1", "1000000000", "0.25", "1.5"}));
+    EXPECT_EQ(s.row(2).value(6), "n1");
     EXPECT_EQ(s.row(3).value(6), "");
     EXPECT_EQ(s.lastRow(), 4);
-    EXPECT_TRUE(s.cell("B2").isNumber());
-    for (const char *ref : {"A2", "C2", "D2", "E2", "F2", "G2"})
+    // Integers, the bigint and numeric sums the enquiries show, floats and dates are
+    // numbers a sheet can add up; texts stay texts.
+    for (const char *ref : {"B2", "C2", "D2", "E2", "F2", "D4"})
+        EXPECT_TRUE(s.cell(ref).isNumber()) << ref;
+    for (const char *ref : {"A2", "G2"})
         EXPECT_TRUE(s.cell(ref).isText()) << ref;
+    // 2 March 2024 07:08:09 as a day serial, shown in the date-time format.
+    EXPECT_NEAR(s.cell("F2").number(), 45353 + (7 * 3600 + 8 * 60 + 9) / 86400.0, 1e-9);
+    EXPECT_EQ(f.styleOf(s, "F2").numberFormat, "dd/mm/yyyy hh:mm:ss");
+    EXPECT_EQ(x.Xls().DisplayText(2, 6), "02/03/2024 07:08:09");
+    // A sum over the quantity columns gives the grid's totals.
+    x.Xls().SetActiveSheet(1);
+    x.Xls().SetCellFormula(6, 4, QStringLiteral("=SUM(D2:D4)"));
+    x.Xls().SetCellFormula(6, 3, QStringLiteral("=SUM(C2:C4)"));
+    EXPECT_DOUBLE_EQ(x.Xls().CellNumber(6, 4), 0.25 + 0.5 + 0.75);
+    EXPECT_DOUBLE_EQ(x.Xls().CellNumber(6, 3), 6e9);
     const XlsxStyle head = f.styleOf(s, "C1");
     EXPECT_TRUE(head.bold);
     EXPECT_EQ(head.fontSize, 8);
@@ -385,11 +400,55 @@ TEST_F(GridExportTest, WritesTheVisibleColumnsWithDatesAsTextAndIntegersAsNumber
     EXPECT_EQ(f.styleOf(s, "B3").numberFormat, "#,##0");
     EXPECT_EQ(f.styleOf(s, "C3").numberFormat, "#,##0");
     EXPECT_EQ(f.styleOf(s, "D3").numberFormat, "#,##0.00");
-    EXPECT_EQ(f.styleOf(s, "F3").numberFormat, "dd/mm/yyyy");
+    EXPECT_EQ(f.styleOf(s, "E3").numberFormat, "#,##0.00");
     EXPECT_EQ(f.styleOf(s, "A3").numberFormat, "@");
     EXPECT_EQ(f.styleOf(s, "A4").border[3], "thin");
     EXPECT_EQ(f.styleOf(s, "G3").border[1], "thin");
     EXPECT_GT(s.widths.value(1), 0);
+}
+
+// A spreadsheet program's view of the export: openpyxl reads numbers and dates as such.
+TEST_F(GridExportTest, ASpreadsheetReaderFindsNumbersAndDates)
+{
+    columns();
+    open(3);
+    TFlexCel x;
+    ASSERT_TRUE(x.ExportGrid(grid, "Typed")) << x.LastError.toStdString();
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, openpyxl\n"
+                                                       "s = openpyxl.load_workbook(sys.argv[1]).active\n"
+                                                       "print(' '.join(type(s[c].value).__name__ for c in "
+                                                       "('A2', 'B2', 'C2', 'D2', 'E2', 'F2')))\n"
+                                                       "print(sum(s.cell(r, 4).value for r in range(2, 5)))\n"
+                                                       "print(s['F2'].value.isoformat(), s['F2'].number_format)\n"),
+                  files.opened.value(0)});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList out = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n');
+    ASSERT_GE(out.size(), 3);
+    EXPECT_EQ(out[0], "str int int float float datetime");
+    EXPECT_EQ(out[1], "1.5"); // 0.25 + 0.5 + 0.75, the grid's total
+    EXPECT_EQ(out[2], "2024-03-02T07:08:09 dd/mm/yyyy hh:mm:ss");
+}
+
+TEST_F(GridExportTest, WithNoProgramToOpenItTheExportSaysWhereTheFileIs)
+{
+    columns();
+    open(2);
+    const TWorkbookOpener recording = SetWorkbookOpener(
+        [](const QString &) { throw Exception(QStringLiteral("No program opens the workbook.")); });
+    TFlexCel x;
+    const bool ok = x.ExportGrid(grid, "Unopened");
+    SetWorkbookOpener(recording);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(x.LastError, "");
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->shown().back().type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(messages->last(), "No program opens the workbook.\n\nThe workbook was saved as \""
+                                    + QDir::toNativeSeparators(files.path("Unopened-A.xlsx")) + "\".");
+    EXPECT_EQ(x.SavedFile(), files.path("Unopened-A.xlsx"));
+    EXPECT_EQ(XlsxFile(x.SavedFile()).sheet(1).text("A2"), "Item 1");
 }
 
 TEST_F(GridExportTest, AnEmptyGridGivesTheHeaderRowOnly)
