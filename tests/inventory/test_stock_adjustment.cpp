@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 namespace {
 
@@ -233,6 +234,7 @@ TEST_F(StockAdjustment, TheScreensShowTheDictionarysCaptions)
     const Case cases[] = {{"adjustment", labels(dialog), {"Grade", "SO", "Reference", "AdjNote2"}},
                           {"adjustments filter", labels(adjustments), {"Grade", "SO"}},
                           {"inventory filter", labels(inventory), {"Grade", "SO"}}};
+    EXPECT_EQ(child<QToolButton>(&inventory, QStringLiteral("btnGroupItemAtt1"))->text(), QStringLiteral("Grade"));
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         for (const QString &word : c.words)
