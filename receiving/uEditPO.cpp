@@ -180,6 +180,8 @@ void TCEditPO::LockAndRecheckLines(const QList<int> &intakeLineIDs)
     // The question was asked on what the screen read; a delivery booked or a receipt made
     // meanwhile by another station must still stop the change. The PO goes first, as the
     // delivery editor locks it before its lines, then the lines in key order.
+    if (intakeLineIDs.isEmpty())
+        return;
     const TSqlParams ids{{QStringLiteral("IDS"), IdArrayText(intakeLineIDs)}};
     RunSQL(FQuery,
            QStringLiteral("select POID from POHEADER where POID in (select POID from INTAKELINE "
