@@ -1,5 +1,6 @@
 #include "inventory/uFilterPanel.h"
 
+#include "core/business/uDictionary.h"
 #include "core/widgets/uJHComboBox.h"
 
 #include <QDateEdit>
@@ -15,7 +16,15 @@ TFilterPanelLayout::TFilterPanelLayout(QWidget *panel, int pairsPerRow)
 void TFilterPanelLayout::Place(const QString &caption, QWidget *control)
 {
     const int row = FCell / FPairsPerRow, column = FCell % FPairsPerRow * 2;
-    FGrid->addWidget(new QLabel(caption, FPanel), row, column);
+    // The site's words for its fields ("ItemAtt1" is the site's "Grade"); an attribute
+    // the site does not use ("[none]") stays, switched off.
+    const QString term = gDictionary && !caption.isEmpty() ? gDictionary->Translate(caption) : caption;
+    auto *label = new QLabel(term, FPanel);
+    if (term == QLatin1String("[none]")) {
+        label->setEnabled(false);
+        control->setEnabled(false);
+    }
+    FGrid->addWidget(label, row, column);
     FGrid->addWidget(control, row, column + 1);
     ++FCell;
 }

@@ -618,7 +618,7 @@ void TfrmHUEnquiries::mnuStockAdjustmentClick()
     TfrmStockAdjustment dialog(this);
     dialog.HULineID = CurrentLineInt("HULINEID");
     if (RunDialog(dialog) == QDialog::Accepted)
-        ShowHULines();
+        RefreshUnitPanels();
 }
 
 void TfrmHUEnquiries::mnuRejectStockClick()
@@ -645,7 +645,20 @@ void TfrmHUEnquiries::mnuChangeStatusClick()
     TfrmStockStatusChange dialog(this);
     dialog.HULineID = CurrentLineInt("HULINEID");
     if (RunDialog(dialog) == QDialog::Accepted)
-        ShowHULines();
+        RefreshUnitPanels();
+}
+
+void TfrmHUEnquiries::RefreshUnitPanels()
+{
+    // The lines keep their place; the panels of the unit show what the action wrote
+    // without the unit being chosen again.
+    ShowHULines();
+    if (FShowAdjustments->isChecked())
+        ShowHUAdjustments();
+    if (FShowMovements->isChecked())
+        ShowHUMovements();
+    if (FShowRoute->isChecked())
+        ShowHURoutes();
 }
 
 template <class Work> void TfrmHUEnquiries::WriteRoute(Work &&work)

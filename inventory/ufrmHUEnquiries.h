@@ -49,6 +49,8 @@ public:
     void ShowHUHeaders();
     void ShowHULines();
     void ShowHURoutes();
+    // Lines and the shown panels of the current unit again, after an action on it.
+    void RefreshUnitPanels();
     void ShowHUAdjustments();
     void ShowHUMovements();
     THUEnquiryFilter Filter();

@@ -3,6 +3,7 @@
 #include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
+#include "core/business/uDictionary.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
@@ -85,7 +86,8 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
     for (int g = 0; g < igCount; ++g) {
         auto *button = new QToolButton(groupBox);
         button->setObjectName(QStringLiteral("btnGroup") + QLatin1String(GroupCaptions[g]));
-        button->setText(QLatin1String(GroupCaptions[g]));
+        const QString caption = QLatin1String(GroupCaptions[g]);
+        button->setText(gDictionary ? gDictionary->Translate(caption) : caption);
         button->setCheckable(true);
         toggles->addWidget(button, g / 13, g % 13);
         FGroupButtons[size_t(g)] = button;

@@ -26,7 +26,8 @@ TfrmStockAdjustment::TfrmStockAdjustment(QWidget *owner) : QDialog(owner)
                                 "Size", "SKU", "Order", "Status", "Qty"}) {
         auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("lbl") + QLatin1String(caption));
-        form->addRow(QLatin1String(caption), label);
+        const QString key = QLatin1String(caption);
+        form->addRow(gDictionary ? gDictionary->Translate(key) : key, label);
         FLabels.append({QLatin1String(caption), label});
     }
     FNewQty = new QSpinBox(this);

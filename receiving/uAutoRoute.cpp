@@ -123,7 +123,9 @@ bool TCAutoRoute::Load(int deliveryId)
     FQuery.SetSQL(QStringLiteral(
         "Select h.HUID, h.HUNO, h.HUEXPIRYDATE, coalesce(a.FLOWTHROUGHAREA, 0) as FLOWAREA, "
         "(Select count(*) From HULINE l Where l.HUID = h.HUID) as LINECOUNT, "
-        "(Select l.ITEMID From HULINE l Where l.HUID = h.HUID Order by l.HULINEID limit 1) as ITEMID "
+        "(Select l.ITEMID From HULINE l Where l.HUID = h.HUID Order by l.HULINEID limit 1) as ITEMID, "
+        "(Select coalesce(rb.BINNO, ra.AREANO) From HUROUTE r left join BINS rb on rb.BINID = r.BINID "
+        "left join AREAS ra on ra.AREAID = r.AREAID Where r.ROUTEID = h.ROUTEID) as ROUTEDTO "
         "From HUHEADER h left join BINS b on b.BINID = h.BINID left join AREAS a on a.AREAID = b.AREAID "
         "Where h.DELIVERYID = :DELIVERYID Order by (b.BINID is null), b.BINPRIORITY, h.HUID"));
     FQuery.ParamByName("DELIVERYID").SetAsInteger(deliveryId);
@@ -139,6 +141,7 @@ bool TCAutoRoute::Load(int deliveryId)
         hu.InFlowArea = FQuery.FieldByName("FLOWAREA").AsInteger() == 1;
         hu.LineCount = FQuery.FieldByName("LINECOUNT").AsInteger();
         hu.ItemID = FQuery.FieldByName("ITEMID").AsInteger();
+        hu.RouteInForce = FQuery.FieldByName("ROUTEDTO").AsString();
         FHUs.append(hu);
         FQuery.Next();
     }
@@ -307,7 +310,7 @@ void TCAutoRoute::unpackStage()
             log(QStringLiteral("  Route HU to flow-through area..."));
             QString areaNo;
             FCore.RouteHUToFlowThroughArea(FQuery, hu.HUID, areaNo);
-            hu.Destination = areaNo;
+            setDestination(hu, areaNo);
             hu.Rule = QStringLiteral("UNPACKING");
             ++FCounters.FlowRouted;
         }
@@ -510,7 +513,7 @@ void TCAutoRoute::evaluateHU(TAutoRouteHU &hu, const TLogging &logging, QString 
     }
 
     if (routed) {
-        hu.Destination = target.No;
+        setDestination(hu, target.No);
         hu.Rule = lastRuleType;
         ++FCounters.SuccessRouted;
         return;
@@ -542,7 +545,7 @@ void TCAutoRoute::evaluateHU(TAutoRouteHU &hu, const TLogging &logging, QString 
         }
         log(QStringLiteral("  Route the HU to the Default BIN ") + FFailBinNo);
         routeToBin(hu.HUID, FFailBinID);
-        hu.Destination = FFailBinNo;
+        setDestination(hu, FFailBinNo);
         hu.Rule = QStringLiteral("Default");
         if (logging.Success)
             writeText(hu.HUID, logging.SuccessField, lastRuleType, true, FFailBinNo);
@@ -550,7 +553,7 @@ void TCAutoRoute::evaluateHU(TAutoRouteHU &hu, const TLogging &logging, QString 
         return;
     }
     LogElapsed(QStringLiteral("--"));
-    hu.Destination = FSuccessBinNo;
+    setDestination(hu, FSuccessBinNo);
     hu.Rule = QStringLiteral("Default");
     ++FCounters.DefaultRouted;
 }
@@ -567,10 +570,22 @@ void TCAutoRoute::errorPath(TAutoRouteHU &hu, const TLogging &logging, const QSt
     log(QStringLiteral("  Route the HU to the Default BIN ") + FFailBinNo);
     routeToBin(hu.HUID, FFailBinID);
     LogElapsed(QStringLiteral("--"));
-    hu.Destination = FFailBinNo;
+    setDestination(hu, FFailBinNo);
     hu.Rule = QStringLiteral("Default Fail");
     if (logging.Success)
         writeText(hu.HUID, logging.SuccessField, lastRuleType, true, FFailBinNo);
+}
+
+// Routing leaves a unit that was routed before alone (pallet completion routes its
+// units); the grid shows where the unit goes, not the target the rule found.
+void TCAutoRoute::setDestination(TAutoRouteHU &hu, const QString &target)
+{
+    if (hu.RouteInForce.isEmpty()) {
+        hu.Destination = target;
+        return;
+    }
+    hu.Destination = hu.RouteInForce;
+    log(QStringLiteral("  Route in force ") + hu.RouteInForce + QStringLiteral(" - already routed"));
 }
 
 void TCAutoRoute::notRouted(TAutoRouteHU &hu, const TLogging &logging, const QString &ruleType, const QString &kind)

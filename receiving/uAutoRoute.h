@@ -27,6 +27,7 @@ struct TAutoRouteHU
     QString Destination;
     QString Rule;
     int ItemID = 0; // item of the first line, 0 when none
+    QString RouteInForce; // bin or area number of the route the unit had on loading; empty when none
 };
 
 struct TAutoRouteCounters
@@ -126,6 +127,7 @@ private:
     void routeHU(TAutoRouteHU &hu);
     void evaluateHU(TAutoRouteHU &hu, const TLogging &logging, QString &lastRuleType);
     void errorPath(TAutoRouteHU &hu, const TLogging &logging, const QString &lastRuleType, const QString &message);
+    void setDestination(TAutoRouteHU &hu, const QString &target);
     void notRouted(TAutoRouteHU &hu, const TLogging &logging, const QString &ruleType, const QString &kind);
     void writeText(int huId, const QString &field, const QString &ruleType, bool routed, const QString &targetNo);
     TLogging loggingOf(const TAutoRouteRule &rule);

@@ -290,14 +290,18 @@ QString TCDeliveries::StartRefusal(int deliveryID)
                           : QString();
 }
 
-void TCDeliveries::Start(int deliveryID)
+bool TCDeliveries::Start(int deliveryID)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    // Only a new delivery starts: a list read before another station started or accepted
+    // it must not put the delivery back to WIP.
     RunSQL(FQuery,
            QStringLiteral("update DELIVERYHEADER set STARTDATE = now(), STARTUID = :UID, STATUSID = 1041 "
-                          "where DELIVERYID = :ID"),
+                          "where DELIVERYID = :ID and STATUSID = 1040"),
            {{QStringLiteral("UID"), FCore.User().FUID}, {QStringLiteral("ID"), deliveryID}});
+    const bool started = FQuery.RowsAffected() == 1;
     transaction.Commit();
+    return started;
 }
 
 void TCDeliveries::SetOnlineReceiving(int deliveryID, bool enabled)

@@ -46,7 +46,8 @@ public:
 
     // Why the delivery may not start for duplicate SKUs; empty when it may.
     QString StartRefusal(int deliveryID);
-    void Start(int deliveryID);
+    // Starts a new delivery; false when it was no longer new (started, accepted or gone).
+    bool Start(int deliveryID);
     void SetOnlineReceiving(int deliveryID, bool enabled);
     void SetHoldForQC(int deliveryID, bool hold);
     // Why the delivery may no longer be cancelled; empty when it may.

@@ -175,9 +175,34 @@ void TCEditPO::SaveHeader(int poID, const TPOHeaderInput &header)
     transaction.Commit();
 }
 
+void TCEditPO::LockAndRecheckLines(const QList<int> &intakeLineIDs)
+{
+    // The question was asked on what the screen read; a delivery booked or a receipt made
+    // meanwhile by another station must still stop the change. The PO goes first, as the
+    // delivery editor locks it before its lines, then the lines in key order.
+    if (intakeLineIDs.isEmpty())
+        return;
+    const TSqlParams ids{{QStringLiteral("IDS"), IdArrayText(intakeLineIDs)}};
+    RunSQL(FQuery,
+           QStringLiteral("select POID from POHEADER where POID in (select POID from INTAKELINE "
+                          "where INTAKELINEID = any(cast(:IDS as integer[]))) order by POID for update"),
+           ids);
+    FQuery.Close();
+    RunSQL(FQuery,
+           QStringLiteral("select INTAKELINEID from INTAKELINE where INTAKELINEID = any(cast(:IDS as integer[])) "
+                          "order by INTAKELINEID for update"),
+           ids);
+    FQuery.Close();
+    QStringList refusals = LineEditRefusals(0, intakeLineIDs);
+    refusals.removeDuplicates();
+    if (!refusals.isEmpty())
+        throw Exception(refusals.join(u'\n'));
+}
+
 void TCEditPO::SetLineQuantity(const QList<int> &intakeLineIDs, int quantity)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    LockAndRecheckLines(intakeLineIDs);
     for (int id : intakeLineIDs) {
         RunSQL(FQuery, QStringLiteral("update INTAKELINE set ORDEREDQTY = :QTY where INTAKELINEID = :ID"),
                {{QStringLiteral("QTY"), quantity}, {QStringLiteral("ID"), id}});
@@ -189,6 +214,7 @@ void TCEditPO::SetLineQuantity(const QList<int> &intakeLineIDs, int quantity)
 void TCEditPO::RemoveLines(const QList<int> &intakeLineIDs)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    LockAndRecheckLines(intakeLineIDs);
     for (int id : intakeLineIDs) {
         const TSqlParams params{{QStringLiteral("ID"), id}};
         RunSQL(FQuery, QStringLiteral("delete from INTAKELINEDETAIL where INTAKELINEID = :ID"), params);

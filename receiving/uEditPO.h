@@ -39,6 +39,8 @@ public:
     int CaptureTotal(int sessionID);
 
     void SaveHeader(int poID, const TPOHeaderInput &header);
+    // Both lock the PO and the lines and make the line checks again inside the write; a
+    // refusal is raised with the checks' texts and nothing is changed.
     void SetLineQuantity(const QList<int> &intakeLineIDs, int quantity);
     void RemoveLines(const QList<int> &intakeLineIDs);
     // The refusals that stop a change to lines of the PO: with no lines, the PO's own
@@ -52,6 +54,8 @@ public:
     static QString SelectPOSQL(const QString &filter, const QStringList &clientIDs, TSqlParams &params);
 
 private:
+    void LockAndRecheckLines(const QList<int> &intakeLineIDs);
+
     TCore &FCore;
     TPgQuery &FQuery;
 };

@@ -1,6 +1,8 @@
 #include "receiving/uReceiveHU.h"
 
 #include "core/business/uCore.h"
+#include "core/stock/uCombine.h"
+#include "core/stock/uHURouting.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/util/uStrings.h"
@@ -119,14 +121,17 @@ bool TCReceiveHU::CheckPalletForItem(const QString &palletNo, const QString &sku
     const bool byItem = FMode == TReceiveMode::ByItem;
     RunSQL(FQuery,
            QStringLiteral("Select count(distinct i.PRODUCTID) as PRODCOUNT, count(distinct h.HUID) as HUCOUNT, "
-                          "coalesce(sum(l.UNITQTY), 0) as TOTALQTY, coalesce(bool_or(h.HUNO = :PALLETNO), false) "
-                          "as HUEXISTS, coalesce(bool_or(p.SKUNO = :SKUNO), false) as SKUEXISTS "
+                          "coalesce(sum(l.UNITQTY), 0) as TOTALQTY, "
+                          "exists (Select 1 From HUHEADER x Where x.HUNO = :PALLETNO) as HUEXISTS, "
+                          "coalesce(bool_or(p.SKUNO = :SKUNO), false) as SKUEXISTS "
                           "From HUHEADER h left join HULINE l on l.HUID = h.HUID "
                           "left join ITEMS i on i.ITEMID = l.ITEMID "
                           "left join PRODUCTMASTER p on p.PRODUCTID = i.PRODUCTID "
-                          "Where h.PALLETNO = :PALLETNO")
+                          "Where h.PALLETNO = :PALLETNO and h.DELIVERYID = :DELIVERYID")
                + (byItem ? QStringLiteral(" Having count(distinct i.PRODUCTID) > 0") : QString()),
-           {{QStringLiteral("PALLETNO"), palletNo}, {QStringLiteral("SKUNO"), sku}});
+           {{QStringLiteral("PALLETNO"), palletNo},
+            {QStringLiteral("SKUNO"), sku},
+            {QStringLiteral("DELIVERYID"), DeliveryID}});
     if (FQuery.Eof()) {
         FQuery.Close();
         return true; // the item screen's empty pallet
@@ -346,8 +351,8 @@ QString TCReceiveHU::PalletBinNo(const QString &palletNo)
 {
     RunSQL(FQuery,
            QStringLiteral("Select b.BINNO From HUHEADER h join BINS b on b.BINID = h.BINID "
-                          "Where h.PALLETNO = :PALLETNO Order by h.HUID Limit 1"),
-           {{QStringLiteral("PALLETNO"), palletNo}});
+                          "Where h.PALLETNO = :PALLETNO and h.DELIVERYID = :DELIVERYID Order by h.HUID Limit 1"),
+           {{QStringLiteral("PALLETNO"), palletNo}, {QStringLiteral("DELIVERYID"), DeliveryID}});
     const QString binNo = FQuery.Eof() ? QString() : FQuery.Fields(0).AsString();
     FQuery.Close();
     return binNo;
@@ -369,8 +374,8 @@ TCompletePalletOutcome TCReceiveHU::CompletePallet(const QString &palletNo)
                               "join HULINE l on l.HUID = h.HUID join ITEMS i on i.ITEMID = l.ITEMID "
                               "join PRODUCTMASTER p on p.PRODUCTID = i.PRODUCTID "
                               "left join STORAGETYPES st on st.STORAGETYPEID = p.STORAGETYPEID "
-                              "Where h.PALLETNO = :PALLETNO"),
-               {{QStringLiteral("PALLETNO"), pallet}});
+                              "Where h.PALLETNO = :PALLETNO and h.DELIVERYID = :DELIVERYID"),
+               {{QStringLiteral("PALLETNO"), pallet}, {QStringLiteral("DELIVERYID"), DeliveryID}});
         const int codes = FQuery.RecordCount();
         labelTemplate = FQuery.Eof() ? QString() : FQuery.Fields(0).AsString();
         FQuery.Close();
@@ -384,14 +389,14 @@ TCompletePalletOutcome TCReceiveHU::CompletePallet(const QString &palletNo)
 
     try {
         if (CombinePallet)
-            outcome.Combined = FCore.CombinePalletIntoHU(FQuery, pallet, pallet, kStorageUnit) > 0;
+            outcome.Combined = CombineDeliveryPallet(pallet) > 0;
     } catch (const std::exception &e) {
         outcome.CombineError = ExceptionText(e);
     }
     if (outcome.CombineError.isEmpty()) {
         bool printLabel = true;
         try {
-            FCore.RoutePalletToPutaway(FQuery, pallet);
+            RouteDeliveryPallet(pallet);
         } catch (const std::exception &e) {
             printLabel = Confirm(ExceptionText(e) + QStringLiteral("\n\nDo you still want to print the pallet label?"));
         }
@@ -407,6 +412,38 @@ TCompletePalletOutcome TCReceiveHU::CompletePallet(const QString &palletNo)
         PalletCompleted = true;
     ResetForNextPallet();
     return outcome;
+}
+
+QList<int> TCReceiveHU::DeliveryPalletUnits(const QString &palletNo)
+{
+    return SelectIntList(FQuery,
+                         QStringLiteral("Select HUID From HUHEADER Where PALLETNO = :PALLETNO and DELIVERYID = "
+                                        ":DELIVERYID Order by HUID"),
+                         {{QStringLiteral("PALLETNO"), palletNo}, {QStringLiteral("DELIVERYID"), DeliveryID}});
+}
+
+// A pallet number comes back on later deliveries; only this delivery's units of the
+// pallet are combined, so units already accepted and put away stay as they are.
+int TCReceiveHU::CombineDeliveryPallet(const QString &palletNo)
+{
+    if (palletNo.isEmpty())
+        throw Exception(QStringLiteral("Please specify pallet number for combine"));
+    QStringList ids;
+    for (int huID : DeliveryPalletUnits(palletNo))
+        ids << QString::number(huID);
+    return TCCombine(FCore, FQuery).CombineHUsInTransaction(ids.join(u','), palletNo, kStorageUnit, true);
+}
+
+// The same scope for routing: an earlier delivery's unit of this pallet keeps its route.
+void TCReceiveHU::RouteDeliveryPallet(const QString &palletNo)
+{
+    if (palletNo.isEmpty())
+        throw Exception(QStringLiteral("Please specify pallet number for combine"));
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    TCHURouting routing(FCore, FQuery);
+    for (int huID : DeliveryPalletUnits(palletNo))
+        routing.RouteHUToPutawayArea(huID);
+    transaction.Commit();
 }
 
 void TCReceiveHU::ResetForNextPallet()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -131,6 +132,10 @@ public:
     QString LastWeightText() const;
 
 private:
+    // This delivery's units of the pallet, combined into one and routed to putaway.
+    QList<int> DeliveryPalletUnits(const QString &palletNo);
+    int CombineDeliveryPallet(const QString &palletNo);
+    void RouteDeliveryPallet(const QString &palletNo);
     void RememberReceipt(const TReceiveHUEntry &entry, double weight, int qty);
     void ResetForNextPallet();
 

@@ -45,6 +45,9 @@ QLabel *MakeValue(QWidget *owner, const char *name, const QString &text)
 {
     auto *label = new QLabel(text, owner);
     label->setObjectName(QLatin1String(name));
+    // The values change with every unit and the prompt with every step; their length
+    // must not widen the screen under the operator's mouse.
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     return label;
 }
 
@@ -80,6 +83,7 @@ TReceiveHUForm::TReceiveHUForm(QWidget *host, TReceiveMode mode) : QObject(host)
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.4);
     lblPrompt->setFont(big);
+    lblPrompt->setWordWrap(true);
 
     // The entry column in the screen's tab order.
     auto *entry = new QGridLayout;
@@ -475,7 +479,8 @@ void TReceiveHUForm::GetWeightClick()
     FScaleBusy = true;
     TScale scale;
     scale.Host = ScaleHost;
-    scale.Port = ScalePort;
+    if (ScalePort)
+        scale.Port = ScalePort;
     const bool weighed = scale.GetWeight();
     FScaleBusy = false;
     if (weighed)

@@ -45,7 +45,7 @@ public:
 
     // The scale server asked by "Get weight".
     QString ScaleHost = QStringLiteral("127.0.0.1");
-    int ScalePort = 4444;
+    int ScalePort = 0; // 0: the workstation's scale setting
 
     // The control the last step moved the focus to.
     QWidget *FocusedControl() const { return FFocused; }

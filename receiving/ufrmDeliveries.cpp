@@ -34,6 +34,10 @@ QMap<QString, TDeliveryActionHook> &DeliveryActionHooks()
 
 namespace {
 
+const QString StartedMeanwhile =
+    QStringLiteral("This delivery is no longer new: another user has started, accepted or cancelled it. "
+                   "The list has been reloaded.");
+
 struct TMenuSpec
 {
     const char *Name;
@@ -508,7 +512,10 @@ void TfrmDeliveries::StartDeliveryClick()
     }
     if (!Confirm(QStringLiteral("Are you sure you want to start this delivery?")))
         return;
-    Write([&] { TCDeliveries(*gCore, *FWork).Start(deliveryID); });
+    bool started = true;
+    Write([&] { started = TCDeliveries(*gCore, *FWork).Start(deliveryID); });
+    if (!started)
+        ShowInformation(StartedMeanwhile);
 }
 
 void TfrmDeliveries::OnlineReceivingClick()

@@ -31,7 +31,7 @@ TWorkbookOpener &opener()
 void openWithDesktop(const QString &path)
 {
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
-        throw Exception(QStringLiteral("No program opens \"%1\".").arg(QDir::toNativeSeparators(path)));
+        throw Exception(QStringLiteral("No program opens the workbook."));
 }
 
 CellFormat tahoma(const platform::Workbook &xls, int pointSize)
@@ -48,25 +48,36 @@ void setSolidFill(CellFormat &f, int fill)
     f.fillColour = fill;
 }
 
-// "dd/mm/yyyy hh:nn:ss" of a date or timestamp field. The server's text
-// ("2024-03-01 07:08:09.5", "2024-03-01") is cut up directly: going through a local
-// date-time asks the system for the time zone on every value.
-QString dateTimeText(const TField &field, const QString &format)
+// The value of a date or timestamp field for a date cell, to the second. The server's
+// text ("2024-03-01 07:08:09.5", "2024-03-01") is cut up directly: going through a local
+// date-time asks the system for the time zone on every value. No zone is attached, so
+// the cell shows the stored wall-clock time.
+QDateTime dateTimeValue(const TField &field)
 {
     const QString raw = field.AsString();
-    const auto digits = [&](int from, int count) {
-        for (int i = from; i < from + count; ++i)
+    const auto number = [&](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
             if (i >= raw.size() || !raw[i].isDigit())
-                return false;
-        return true;
+                return -1;
+            value = value * 10 + raw[i].digitValue();
+        }
+        return value;
     };
-    const bool date = raw.size() >= 10 && digits(0, 4) && raw[4] == u'-' && digits(5, 2) && raw[7] == u'-' && digits(8, 2);
-    if (date && raw.size() == 10)
-        return raw.mid(8, 2) + u'/' + raw.mid(5, 2) + u'/' + raw.left(4) + QStringLiteral(" 00:00:00");
-    if (date && raw.size() >= 19 && raw[10] == u' ' && digits(11, 2) && raw[13] == u':' && digits(14, 2)
-        && raw[16] == u':' && digits(17, 2) && (raw.size() == 19 || !raw[19].isDigit()))
-        return raw.mid(8, 2) + u'/' + raw.mid(5, 2) + u'/' + raw.left(4) + u' ' + raw.mid(11, 8);
-    return field.AsDateTime().toString(format);
+    const QDate day = raw.size() >= 10 && raw[4] == u'-' && raw[7] == u'-'
+                          ? QDate(number(0, 4), number(5, 2), number(8, 2))
+                          : QDate();
+    if (day.isValid() && raw.size() == 10)
+        return QDateTime(day, QTime(0, 0), Qt::UTC);
+    if (day.isValid() && raw.size() >= 19 && raw[10] == u' ' && raw[13] == u':' && raw[16] == u':'
+        && (raw.size() == 19 || !raw[19].isDigit())) {
+        const QTime time(number(11, 2), number(14, 2), number(17, 2));
+        if (time.isValid())
+            return QDateTime(day, time, Qt::UTC);
+    }
+    const QDateTime value = field.AsDateTime();
+    return QDateTime(value.date(), QTime(value.time().hour(), value.time().minute(), value.time().second()),
+                     Qt::UTC);
 }
 
 } // namespace
@@ -154,6 +165,10 @@ void TFlexCel::DefineFormats()
     f.hAlign = platform::HAlignGeneral;
     f.bold = true;
     FmtBoldText = FXls.AddFormat(f);
+    f.bold = false;
+    f.hAlign = platform::HAlignCentre;
+    f.numberFormat = QStringLiteral("dd/mm/yyyy hh:mm:ss");
+    FmtDateTime = FXls.AddFormat(f);
 }
 
 bool TFlexCel::PageSetup(const QString &title, int sheetCount)
@@ -209,12 +224,19 @@ void TFlexCel::AutoOpenReport()
         const QString path = dir.filePath(platform::Workbook::CleanSheetName(SheetName) + QStringLiteral(".xlsx"));
         FXls.Save(path);
         FSavedFile = path;
-        if (opener())
-            opener()(path);
-        else
-            openWithDesktop(path);
     } catch (const std::exception &e) {
         throw Exception(QStringLiteral("TFlexCel.AutoOpenReport: ") + ExceptionText(e));
+    }
+    // The workbook is written: a machine with no program for it gets told where it is,
+    // not that the export failed.
+    try {
+        if (opener())
+            opener()(FSavedFile);
+        else
+            openWithDesktop(FSavedFile);
+    } catch (const std::exception &e) {
+        ShowInformation(ExceptionText(e) + QStringLiteral("\n\nThe workbook was saved as \"%1\".")
+                                               .arg(QDir::toNativeSeparators(FSavedFile)));
     }
 }
 
@@ -270,7 +292,7 @@ bool TFlexCel::ExportGrid(TDBGrid &grid, const QString &title)
         CurrentRow = 1;
 
         Status(QStringLiteral("Creating column headers..."));
-        enum Kind { Text, Integer, DateTime };
+        enum Kind { Text, Integer, Number, DateTime };
         QList<TField *> fields;
         QList<Kind> kinds;
         const QList<int> visible = VisibleColumns(grid);
@@ -283,9 +305,11 @@ bool TFlexCel::ExportGrid(TDBGrid &grid, const QString &title)
                 const TFieldType type = field ? field->DataType() : ftUnknown;
                 if (s == 1) {
                     fields.append(field);
+                    // Sums and counts arrive as bigint or numeric: they are numbers too.
                     kinds.append(type == ftDate || type == ftDateTime ? DateTime
-                                 : type == ftInteger || type == ftSmallint ? Integer
-                                                                          : Text);
+                                 : IsIntegerFieldType(type)           ? Integer
+                                 : IsFloatFieldType(type)             ? Number
+                                                                      : Text);
                 }
                 FXls.SetCellText(1, n, column.Title());
                 int format = -1;
@@ -313,7 +337,6 @@ bool TFlexCel::ExportGrid(TDBGrid &grid, const QString &title)
         FXls.SetActiveSheet(1);
         int sheet = 1;
         int written = 0;
-        const QString dateFormat = QStringLiteral("dd/MM/yyyy hh:mm:ss");
         while (!ds->Eof()) {
             if (CurrentRow == limit + 1) {
                 SheetLastRows[sheet - 1] = CurrentRow;
@@ -325,10 +348,13 @@ bool TFlexCel::ExportGrid(TDBGrid &grid, const QString &title)
                 TField *f = fields[n];
                 if (!f || f->IsNull())
                     FXls.SetCellText(row, n + 1, QString());
-                else if (kinds[n] == DateTime)
-                    FXls.SetCellText(row, n + 1, dateTimeText(*f, dateFormat));
-                else if (kinds[n] == Integer)
-                    FXls.SetCellNumber(row, n + 1, f->AsInteger());
+                else if (kinds[n] == DateTime) {
+                    FXls.SetCellDate(row, n + 1, dateTimeValue(*f));
+                    FXls.SetCellFormatHandle(row, n + 1, FmtDateTime);
+                } else if (kinds[n] == Integer)
+                    FXls.SetCellNumber(row, n + 1, double(f->AsLargeInt()));
+                else if (kinds[n] == Number)
+                    FXls.SetCellNumber(row, n + 1, f->AsFloat());
                 else
                     FXls.SetCellText(row, n + 1, f->AsString());
             }

@@ -55,6 +55,7 @@ public:
     int FmtDecimal1 = -1;
     int FmtDecimal2Alt = -1;
     int FmtBoldText = -1;
+    int FmtDateTime = -1; // the grid export's date cells
 
     std::function<void(int max, int min, int position, int step, bool visible)> OnInitProgress;
     std::function<void(const QString &text, int position)> OnStatus;

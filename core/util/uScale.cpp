@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/util/uStrings.h"
+#include "platform/os/settingsstore.h"
 
 namespace {
 
@@ -64,6 +65,21 @@ void waitUntil(QTcpSocket &socket, int timeoutMs, Done done)
 } // namespace
 
 TScale::TScale() = default;
+
+int TScale::WorkstationPort()
+{
+    constexpr int kDefaultPort = 4444;
+    const QString key = QStringLiteral("Software\\Zarnex\\Zarn5\\Scale\\");
+    try {
+        const platform::SettingsStore &store = platform::currentUserStore();
+        if (!store.valueExists(key, QStringLiteral("Port")))
+            return kDefaultPort;
+        const int port = store.readInteger(key, QStringLiteral("Port"));
+        return port > 0 && port < 65536 ? port : kDefaultPort;
+    } catch (const std::exception &) {
+        return kDefaultPort; // an unreadable setting leaves the scale where it always was
+    }
+}
 
 TScale::~TScale() = default;
 

@@ -25,8 +25,12 @@ public:
     double Cube = 0;      // cubic metres
     int TimeoutSeconds = 1;
     QString Host = QStringLiteral("127.0.0.1");
-    int Port = 4444;
+    int Port = WorkstationPort();
     QString LastError;
+
+    // The port of this workstation's scale server: the integer "Port" under
+    // Software\Zarnex\Zarn5\Scale\ of the user's settings, else 4444.
+    static int WorkstationPort();
 
     bool GetWeight();
     bool GetWeightAndDimensions();

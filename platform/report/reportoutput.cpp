@@ -10,6 +10,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRegularExpression>
 
 #include <map>
 
@@ -61,6 +62,81 @@ std::unique_ptr<QPrinter> systemPrinter(const QString &name, QString &errorText)
         return nullptr;
     }
     return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+// A PDF text string: UTF-16BE with its byte-order mark, in hexadecimal.
+QByteArray pdfText(const QString &text)
+{
+    QByteArray hex = "<FEFF";
+    for (QChar c : text)
+        hex += QByteArray::number(c.unicode() + 0x10000, 16).mid(1).toUpper();
+    return hex + '>';
+}
+
+// Adds Author and Subject to the file's information dictionary, which readers show as
+// the document's properties and which the writer fills with title and creator only.
+// Written as an incremental update: the information object again, a cross-reference
+// section for it and a trailer pointing back at the writer's.
+void addInfoEntries(const QString &fileName, const TPdfProperties &props)
+{
+    if (props.author.isEmpty() && props.subject.isEmpty())
+        return;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadWrite))
+        throw Exception(QStringLiteral("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    const QByteArray pdf = file.readAll();
+    const qsizetype trailerAt = pdf.lastIndexOf("trailer");
+    const qsizetype startXrefAt = pdf.lastIndexOf("startxref");
+    if (trailerAt < 0 || startXrefAt < trailerAt)
+        return; // not a layout this update knows; the XMP metadata still carries both
+    const QString trailer = QString::fromLatin1(pdf.mid(trailerAt, startXrefAt - trailerAt));
+    const auto number = [&](const QString &pattern) {
+        const QRegularExpressionMatch m = QRegularExpression(pattern).match(trailer);
+        return m.hasMatch() ? m.captured(1).toInt() : -1;
+    };
+    const int size = number(QStringLiteral("/Size\\s+(\\d+)"));
+    const int root = number(QStringLiteral("/Root\\s+(\\d+)\\s+0\\s+R"));
+    const int info = number(QStringLiteral("/Info\\s+(\\d+)\\s+0\\s+R"));
+    const QRegularExpressionMatch prev =
+        QRegularExpression(QStringLiteral("startxref\\s+(\\d+)")).match(QString::fromLatin1(pdf.mid(startXrefAt)));
+    if (size <= 0 || root <= 0 || !prev.hasMatch())
+        return;
+    const QRegularExpressionMatch id = QRegularExpression(QStringLiteral("/ID\\s*(\\[[^\\]]*\\])")).match(trailer);
+
+    QByteArray entries;
+    if (info > 0) {
+        // The writer's entries, without the ones written here.
+        const QByteArray head = QByteArray::number(info) + " 0 obj";
+        qsizetype objAt = pdf.lastIndexOf("\n" + head);
+        if (objAt < 0)
+            objAt = pdf.lastIndexOf("\r" + head);
+        const qsizetype open = objAt < 0 ? -1 : pdf.indexOf("<<", objAt);
+        const qsizetype end = open < 0 ? -1 : pdf.indexOf("endobj", open);
+        const qsizetype close = end < 0 ? -1 : pdf.lastIndexOf(">>", end);
+        if (open >= 0 && close > open)
+            entries = pdf.mid(open + 2, close - open - 2);
+        static const QRegularExpression own(QStringLiteral("/(Author|Subject)\\s*(<[^>]*>|\\((?:[^\\\\)]|\\\\.)*\\))"));
+        entries = QString::fromLatin1(entries).remove(own).toLatin1();
+    }
+    if (!props.author.isEmpty())
+        entries += "\n/Author " + pdfText(props.author);
+    if (!props.subject.isEmpty())
+        entries += "\n/Subject " + pdfText(props.subject);
+    const int object = info > 0 ? info : size;
+    const int newSize = info > 0 ? size : size + 1;
+
+    QByteArray update = "\n";
+    const qsizetype objectAt = pdf.size() + update.size();
+    update += QByteArray::number(object) + " 0 obj\n<<" + entries + "\n>>\nendobj\n";
+    const qsizetype xrefAt = pdf.size() + update.size();
+    update += "xref\n" + QByteArray::number(object) + " 1\n"
+              + QByteArray::number(objectAt).rightJustified(10, '0') + " 00000 n \n";
+    update += "trailer\n<< /Size " + QByteArray::number(newSize) + " /Root " + QByteArray::number(root) + " 0 R /Info "
+              + QByteArray::number(object) + " 0 R /Prev " + prev.captured(1).toLatin1()
+              + (id.hasMatch() ? " /ID " + id.captured(1).toLatin1() : QByteArray()) + " >>\n";
+    update += "startxref\n" + QByteArray::number(xrefAt) + "\n%%EOF\n";
+    if (!file.seek(pdf.size()) || file.write(update) != update.size())
+        throw Exception(QStringLiteral("Cannot write the file %1: %2").arg(QDir::toNativeSeparators(fileName), file.errorString()));
 }
 
 } // namespace
@@ -172,6 +248,7 @@ void WritePdf(const TRenderedReport &report, const QString &fileName, const TPdf
     });
     if (!painter.end())
         throw Exception(QStringLiteral("Cannot write the file %1").arg(QDir::toNativeSeparators(fileName)));
+    addInfoEntries(fileName, props);
 }
 
 void SetReportPrinterResolver(TReportPrinterResolver r) { resolver() = std::move(r); }

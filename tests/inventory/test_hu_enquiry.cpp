@@ -514,4 +514,25 @@ TEST_F(HUEnquiry, LineActionsOpenTheirDialogsForTheCurrentLine)
     EXPECT_EQ(opened, QStringList({"frmRejectStock 96399 HQ-ROUTED IVS1 IVSKU1"}));
 }
 
+TEST_F(HUEnquiry, AnAdjustmentShowsInTheAdjustmentsPanelAtOnce)
+{
+    TestSession session(0, {"ManualStockAdjustment", "CustomStatusChange"}, QStringLiteral("96701,96702"), 96701);
+    ScopedScriptedMessages messages;
+    auto screen = Open();
+    child<QCheckBox>(screen.get(), QStringLiteral("chkShowAdjustments"))->click();
+    Search(*screen, QStringLiteral("HQ-ROUTED"));
+    ASSERT_TRUE(screen->qryHUAdjustments()->Active());
+    const int before = screen->qryHUAdjustments()->RecordCount();
+    // The dialog stands in for itself: it writes its adjustment and closes with OK.
+    screen->RunDialog = [&](QDialog &) {
+        testdb::exec("insert into stockadjustments (tranid, trandate, tranuid, itemid, unitqty, huid, hulineid) "
+                     "values (96390, now(), 96701, 96701, -1, 96305, 96306)");
+        return int(QDialog::Accepted);
+    };
+    screen->mnuStockAdjustmentClick();
+    testdb::exec("delete from stockadjustments where tranid = 96390");
+    EXPECT_EQ(screen->qryHUAdjustments()->RecordCount(), before + 1);
+    EXPECT_EQ(Column(screen->qryHUAdjustments(), "TRANID").contains(QStringLiteral("96390")), true);
+}
+
 } // namespace

@@ -5,6 +5,8 @@
 #include "inventory/uStockAdjustment.h"
 #include "inventory/ufrmStockAdjustment.h"
 #include "inventory/ufrmStockAdjustments.h"
+#include "inventory/ufrmInventoryEnquiries.h"
+#include "core/business/uDictionary.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
@@ -17,6 +19,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 
 namespace {
 
@@ -236,6 +239,45 @@ TEST_F(StockAdjustment, EnquiryListsTheJournalOfTheUsersClientsByDate)
     EXPECT_EQ(ids, (QStringList{"96753", "96751"}));
     screen.lblTotalUnitsClick();
     EXPECT_EQ(screen.lblTotalUnits()->text(), QStringLiteral("3"));
+}
+
+// The three screens show the site's words for the attributes and the adjustment notes.
+TEST_F(StockAdjustment, TheScreensShowTheDictionarysCaptions)
+{
+    testdb::exec("delete from systemkeys where key_name in ('ITEMATT1', 'ITEMATT2', 'ADJNOTE1');"
+                 "insert into systemkeys (key_name, key_type, key_value) values ('ITEMATT1', 'Dictionary', 'Grade'), "
+                 "('ITEMATT2', 'Dictionary', 'SO'), ('ADJNOTE1', 'Dictionary', 'Reference')");
+    gDictionary->LoadDictionaryList();
+    const auto labels = [](const QWidget &screen) {
+        QStringList texts;
+        for (const QLabel *label : screen.findChildren<QLabel *>())
+            texts << label->text();
+        return texts;
+    };
+    ScopedScriptedMessages messages;
+    TestSession session(10, {QStringLiteral("ManualStockAdjustment")}, QStringLiteral("96701,96702"), 96701);
+    TfrmStockAdjustment dialog;
+    TfrmStockAdjustments adjustments;
+    TfrmInventoryEnquiries inventory;
+    struct Case
+    {
+        const char *what;
+        QStringList texts;
+        QStringList words;
+    };
+    const Case cases[] = {{"adjustment", labels(dialog), {"Grade", "SO", "Reference", "AdjNote2"}},
+                          {"adjustments filter", labels(adjustments), {"Grade", "SO"}},
+                          {"inventory filter", labels(inventory), {"Grade", "SO"}}};
+    EXPECT_EQ(child<QToolButton>(&inventory, QStringLiteral("btnGroupItemAtt1"))->text(), QStringLiteral("Grade"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString &word : c.words)
+            EXPECT_TRUE(c.texts.contains(word)) << word.toStdString();
+        for (const char *raw : {"ItemAtt1", "ItemAtt2", "AdjNote1"})
+            EXPECT_FALSE(c.texts.contains(QLatin1String(raw))) << raw;
+    }
+    testdb::exec("delete from systemkeys where key_name = 'ADJNOTE1'");
+    gDictionary->LoadDictionaryList();
 }
 
 } // namespace

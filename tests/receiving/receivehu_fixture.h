@@ -171,6 +171,21 @@ protected:
                                qty};
     }
 
+    // One unit of the picked item received on another workstation's session and query.
+    void receiveElsewhere(TCore &other, TPgQuery &q, const TDeliveryProduct &picked, const TReceiveHUEntry &unit)
+    {
+        TCReceiveHU s2(other, q, TReceiveMode::ByPallet);
+        s2.DeliveryID = delivery;
+        s2.POID = poid;
+        s2.OnPickItem = [&](int, TDeliveryProduct &p) {
+            p = picked;
+            return true;
+        };
+        QString chosen;
+        s2.SelectDeliveryItem(chosen);
+        s2.ReceiveHU(unit);
+    }
+
     int unitsOfDelivery() { return scalarInt("select count(*) from huheader where deliveryid = " + num(delivery)); }
     int journalRows() { return scalarInt("select count(*) from deliveryline where deliveryid = " + num(delivery)); }
     int received(int intakeLineId)

@@ -44,6 +44,24 @@ protected:
         return none;
     }
 
+    // A type of one BULK rule: bins by ascending priority, above the pick unit's.
+    int bulkAbovePickType()
+    {
+        const int type = routeType();
+        const int r = rule(type, {.type = "BULK"});
+        param(r, "RULE_Bulk_StockStrategy", "0");
+        param(r, "RULE_Bulk_PriorityBasedOnPick", "1");
+        return type;
+    }
+
+    // A unit of the delivery at the dock holding one line.
+    int unitOf(int deliveryId, int itemId, int qty)
+    {
+        const int id = hu(dock, deliveryId);
+        line(id, itemId, qty);
+        return id;
+    }
+
     int logCount(const QString &line) const { return int(engine->Log().count(line)); }
     bool logHas(const QString &part) const
     {
@@ -164,10 +182,7 @@ TEST_F(AutoRouteEngine, BulkTakesAnEmptyPutawayBinAboveThePickUnitsPriority)
     const int higher = bin(bulkArea, 30);
     hu(higher, 0); // occupied
     (void)low;
-    const int type = routeType();
-    const int r = rule(type, {.type = "BULK"});
-    param(r, "RULE_Bulk_StockStrategy", "0");
-    param(r, "RULE_Bulk_PriorityBasedOnPick", "1");
+    const int type = bulkAbovePickType();
     const int d = delivery(type);
     const int a = hu(dock, d);
     line(a, it, 5);
@@ -190,6 +205,85 @@ TEST_F(AutoRouteEngine, BulkTakesAnEmptyPutawayBinAboveThePickUnitsPriority)
     run(d2);
     EXPECT_EQ(routedBin(b), 0);
     EXPECT_EQ(logCount(QStringLiteral("    No PickUnit found.  Will not resolve.")), 1);
+}
+
+// Two units of one delivery compete for the room of one pick unit: the route the engine
+// wrote for the first counts against the room the second finds.
+TEST_F(AutoRouteEngine, ARoutePendingToAPickUnitTakesItsRoom)
+{
+    const int it = item();
+    const int firstBin = bin(pickArea, 1);
+    const int firstUnit = pickUnit(firstBin, it, 10);
+    const int secondBin = bin(pickArea, 2);
+    pickUnit(secondBin, it, 50);
+    const int type = routeType();
+    rule(type, {.type = "PICKING"});
+    const int d = delivery(type);
+    const int a = unitOf(d, it, 6);
+    const int b = unitOf(d, it, 6);
+    run(d);
+    EXPECT_EQ(routedBin(a), firstBin);
+    EXPECT_EQ(routedBin(b), secondBin);
+    EXPECT_EQ(logCount(QStringLiteral("    Not enough space in PU ") + QString::fromStdString(huNo(firstUnit))), 1);
+    EXPECT_EQ(engine->Counters().SuccessRouted, 2);
+}
+
+// Two units of one delivery compete for one empty bulk bin: the first unit's pending
+// route keeps the second out of it.
+TEST_F(AutoRouteEngine, ARoutePendingToAnEmptyBinKeepsTheNextUnitOut)
+{
+    const int it = item();
+    pickUnit(bin(pickArea, 10), it, 100);
+    const int first = bin(bulkArea, 20);
+    const int second = bin(bulkArea, 25);
+    const int type = bulkAbovePickType();
+    const int d = delivery(type);
+    const int a = unitOf(d, it, 5);
+    const int b = unitOf(d, it, 5);
+    run(d);
+    EXPECT_EQ(routedBin(a), first);
+    EXPECT_EQ(routedBin(b), second);
+    EXPECT_EQ(engine->Counters().SuccessRouted, 2);
+}
+
+// Units routed before the acceptance (pallet completion routes its units to putaway)
+// keep their routes; the grid shows the route in force and the log says so.
+TEST_F(AutoRouteEngine, UnitsAlreadyRoutedShowTheRouteInForce)
+{
+    const int it = item();
+    const int puBin = bin(pickArea, 1);
+    pickUnit(puBin, it, 100);
+    const int store = bin(bulkArea, 5);
+    const int type = routeType(0, dock);
+    rule(type, {.type = "PICKING"});
+    const int d = delivery(type);
+    const int toBin = hu(dock, d);
+    line(toBin, it, 2);
+    core->RouteHUToBin(*query, toBin, store);
+    const int toArea = hu(dock, d);
+    line(toArea, item(), 3); // no pick unit: the default bin
+    int areaId = 0;
+    QString areaNo;
+    ASSERT_TRUE(core->RouteHUToPutawayAreaEx(*query, toArea, areaId, areaNo));
+    const int fresh = hu(dock, d);
+    line(fresh, it, 1);
+    run(d);
+
+    EXPECT_EQ(row(toBin).Destination, QString::fromStdString(binNo(store)));
+    EXPECT_EQ(row(toBin).Rule, QStringLiteral("PICKING"));
+    EXPECT_EQ(routedBin(toBin), store);
+    EXPECT_EQ(row(toArea).Destination, areaNo);
+    EXPECT_EQ(row(toArea).Rule, QStringLiteral("Default"));
+    EXPECT_EQ(routedArea(toArea), areaId);
+    EXPECT_EQ(row(fresh).Destination, QString::fromStdString(binNo(puBin)));
+    EXPECT_EQ(logCount(QStringLiteral("  Route in force ") + QString::fromStdString(binNo(store))
+                       + QStringLiteral(" - already routed")),
+              1);
+    EXPECT_EQ(logCount(QStringLiteral("  Route in force ") + areaNo + QStringLiteral(" - already routed")), 1);
+    EXPECT_FALSE(logHas(QStringLiteral("  Route in force ") + QString::fromStdString(binNo(puBin))));
+    // The counting is the rules' own.
+    EXPECT_EQ(engine->Counters().SuccessRouted, 2);
+    EXPECT_EQ(engine->Counters().DefaultRouted, 1);
 }
 
 TEST_F(AutoRouteEngine, RouteToBinRoutesToTheFailBinAndStillLogsTheFailure)

@@ -8,6 +8,7 @@
 #include "xlsxread.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -166,11 +167,26 @@ TEST_F(DeliveryInvoice, ThePreviewProposesItsFilesAndExportsTheSheet)
 {
     const Delivery d = received("frxDeliveryInvoice");
     const QString sheet = QDir(folder()).filePath(QStringLiteral("invoice.xlsx"));
-    onPreview = [&](const TRenderedReport &, const TReportPreviewOptions &o) { o.exportSpreadsheet(sheet); };
+    const QString pdf = QDir(folder()).filePath(QStringLiteral("invoice.pdf"));
+    onPreview = [&](const TRenderedReport &report, const TReportPreviewOptions &o) {
+        o.exportSpreadsheet(sheet);
+        WritePdf(report, pdf, o.pdfProperties);
+    };
     ASSERT_TRUE(print(d));
     const QString key = QString::number(d.id);
     EXPECT_EQ(options.back().pdfFileName, "Zarn5DeliveryInvoice." + key + ".pdf");
+    EXPECT_EQ(options.back().pdfProperties.author, "Zarn5");
     EXPECT_EQ(options.back().pdfProperties.subject, "Zarn5 Delivery Invoice");
+    // The file's own properties, in the information dictionary readers show.
+    QFile file(pdf);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const QByteArray zarn5 = "/Author <FEFF005A00610072006E0035>";
+    EXPECT_TRUE(bytes.contains(zarn5));
+    QByteArray subject = "/Subject <FEFF";
+    for (QChar c : QStringLiteral("Zarn5 Delivery Invoice"))
+        subject += QByteArray::number(c.unicode() + 0x10000, 16).mid(1).toUpper();
+    EXPECT_TRUE(bytes.contains(subject + '>'));
     EXPECT_EQ(options.back().spreadsheetFileName, "Zarn5DeliveryInvoice." + key + ".xlsx");
     EXPECT_TRUE(options.back().textExports);
     const XlsxFile book(sheet);

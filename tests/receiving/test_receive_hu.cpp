@@ -248,7 +248,7 @@ TEST_F(ReceiveHU, AThresholdThatIsNoNumberStopsTheWeightStep)
 TEST_F(ReceiveHU, PalletChecksOfThePalletScreen)
 {
     messages->setStrict(true);
-    const int other = hu(HUSpec{recvBin, 1, 0, "RHPAL2"});
+    const int other = hu(HUSpec{recvBin, 1, 0, "RHPAL2", std::nullopt, delivery});
     line(other, itemB, 3);
     auto s = service();
     const QString chosen = choose(*s, itemA);
@@ -279,7 +279,7 @@ TEST_F(ReceiveHU, PalletChecksOfThePalletScreen)
 TEST_F(ReceiveHU, TheItemScreenRefusesOnlyUnderPalletRules)
 {
     messages->setStrict(true);
-    const int other = hu(HUSpec{recvBin, 1, 0, "RHPAL3"});
+    const int other = hu(HUSpec{recvBin, 1, 0, "RHPAL3", std::nullopt, delivery});
     line(other, itemB, 3);
     auto s = service(TReceiveMode::ByItem);
     const QString chosen = choose(*s, itemA);
@@ -352,6 +352,67 @@ TEST_F(ReceiveHU, ACombinedPalletBecomesOneUnitRoutedAndLabelled)
     EXPECT_TRUE(s->LastSKU.isEmpty());
     EXPECT_EQ(s->Panel.SKUNo, "...");
     EXPECT_EQ(s->PalletCount, 1);
+}
+
+TEST_F(ReceiveHU, APalletNumberOfAnEarlierDeliveryIsLeftToThatDelivery)
+{
+    // The earlier delivery's units of the pallet: one put away in a bin (no route any
+    // more), one still routed to a bin of its own.
+    const int storeBin = bin(putaway);
+    const int earlier = scalarInt("insert into deliveryheader (poid, statusid) values (" + num(poid)
+                                  + ", 1042) returning deliveryid");
+    m_deliveries.push_back(earlier);
+    const int putAway = hu(HUSpec{storeBin, 1, 0, "RHPAL10", std::nullopt, earlier});
+    line(putAway, itemB, 4, 1070);
+    const int routed = hu(HUSpec{recvBin, 1, 0, "RHPAL10", std::nullopt, earlier});
+    line(routed, itemB, 2, 1070);
+    core->RouteHUToBin(*query, routed, storeBin);
+    const std::string routeBefore = testdb::scalar("select routeid from huheader where huid = " + num(routed));
+
+    struct Case
+    {
+        TReceiveMode mode;
+        bool combine;
+    };
+    for (const Case &c : {Case{TReceiveMode::ByPallet, true}, Case{TReceiveMode::ByItem, false}}) {
+        SCOPED_TRACE(c.combine);
+        messages->setStrict(true);
+        setKey("WARN_PALLET_NOT_EMPTY", "True");
+        setKey("WARN_HUEXISTS_WITH_PALLETNO", "True");
+        auto s = service(c.mode);
+        s->CombinePallet = c.combine;
+        const QString chosen = choose(*s, itemA);
+        // The earlier delivery's units neither fill the pallet nor mix products on it.
+        EXPECT_TRUE(s->CheckPalletForItem("RHPAL10", chosen));
+        EXPECT_TRUE(s->PalletBinNo("RHPAL10").isEmpty());
+        ASSERT_TRUE(s->ReceiveHU(entry(chosen, "5", "1", "RHPAL10")));
+        ASSERT_TRUE(s->ReceiveHU(entry(chosen, "5", "1", "RHPAL10")));
+        const TCompletePalletOutcome outcome = s->CompletePallet(QStringLiteral("RHPAL10"));
+        EXPECT_TRUE(outcome.Completed);
+        EXPECT_EQ(outcome.Combined, c.combine);
+        EXPECT_EQ(outcome.CombineError, QString());
+        // This delivery's units: combined when ticked, every one routed to putaway.
+        EXPECT_EQ(scalarInt("select count(*) from huheader where deliveryid = " + num(delivery)
+                            + " and palletno = 'RHPAL10'"),
+                  c.combine ? 1 : 2);
+        EXPECT_EQ(scalarInt("select count(*) from huheader h join huroute r on r.routeid = h.routeid "
+                            "where h.deliveryid = " + num(delivery) + " and h.palletno = 'RHPAL10' "
+                            "and r.routetypeid = 210 and r.areaid = "
+                            + num(putaway)),
+                  c.combine ? 1 : 2);
+        // The earlier delivery's units keep their bins and routes.
+        EXPECT_EQ(scalarInt("select count(*) from huroute where huid = " + num(putAway)), 0);
+        EXPECT_EQ(testdb::scalar("select coalesce(routeid::text, '-') || '/' || binid from huheader where huid = "
+                                 + num(putAway)),
+                  "-/" + num(storeBin));
+        EXPECT_EQ(testdb::scalar("select routeid from huheader where huid = " + num(routed)), routeBefore);
+        EXPECT_EQ(scalarInt("select count(*) from huroute where huid = " + num(routed)), 1);
+        EXPECT_EQ(scalarInt("select sum(unitqty) from huline where huid in (" + num(putAway) + ", " + num(routed)
+                            + ")"),
+                  6);
+        // The combined unit took the pallet's number; the next run starts on a fresh pallet.
+        testdb::exec("update huheader set palletno = 'RHPAL10-DONE' where deliveryid = " + num(delivery));
+    }
 }
 
 TEST_F(ReceiveHU, ARoutingFailureAsksWhetherToPrintTheLabel)
@@ -446,18 +507,7 @@ TEST_F(ReceiveHU, TwoWorkstationsTakingTheLastUnitsOfALine)
     const TDeliveryProduct picked = product(itemA);
     const TReceiveHUEntry secondEntry = entry(chosen, "5", "5", "RHPAL8");
     const TSecondOutcome second = runOnSecondWorkstation(
-        [&](TCore &other, TPgQuery &q) {
-            TCReceiveHU s2(other, q, TReceiveMode::ByPallet);
-            s2.DeliveryID = delivery;
-            s2.POID = poid;
-            s2.OnPickItem = [&](int, TDeliveryProduct &p) {
-                p = picked;
-                return true;
-            };
-            QString sku2;
-            s2.SelectDeliveryItem(sku2);
-            s2.ReceiveHU(secondEntry);
-        },
+        [&](TCore &other, TPgQuery &q) { receiveElsewhere(other, q, picked, secondEntry); },
         [&] { transaction.Commit(); });
     EXPECT_TRUE(second.waited);
     EXPECT_EQ(second.failure, "Over-receiving is not allowed on this delivery - Ordered: 10, Received: 10 New: 5.");

@@ -11,6 +11,7 @@
 #include "receiving/ufrmDeliveryProducts.h"
 #include "receiving/ufrmProcessDeliveryByItem.h"
 #include "receiving/ufrmProcessDeliveryByPallet.h"
+#include "platform/os/settingsstore.h"
 #include "tools/standin/standinprocess.h"
 
 #include <QAction>
@@ -164,7 +165,7 @@ TEST_F(ReceiveHUScreens, EditRefusalsAreInformationAndKeepTheStep)
 
 TEST_F(ReceiveHUScreens, AnotherProductOnThePalletIsRefusedWithoutMixedPallets)
 {
-    const int other = hu(HUSpec{recvBin, 1, 0, "RHPAL2"});
+    const int other = hu(HUSpec{recvBin, 1, 0, "RHPAL2", std::nullopt, delivery});
     line(other, itemB, 3);
     TReceiveHUForm &form = openByPallet();
     pickOnOpen(form, itemA);
@@ -178,7 +179,7 @@ TEST_F(ReceiveHUScreens, AnotherProductOnThePalletIsRefusedWithoutMixedPallets)
     form.edtWeight->setText("1");
     form.edtQty->setText("1");
     form.EnterStep(form.edtQty);
-    EXPECT_EQ(unitsOfDelivery(), 0); // the refused item is not received either
+    EXPECT_EQ(unitsOfDelivery(), 1); // the refused item is not received either
 }
 
 TEST_F(ReceiveHUScreens, CompletingAPalletOfTwoStorageTypesOnThePalletScreenOnly)
@@ -246,7 +247,7 @@ TEST_F(ReceiveHUScreens, OnTheItemScreenAPalletInABinTakesThatBin)
 {
     messages->setStrict(true);
     const int otherBin = bin(recvArea);
-    const int standing = hu(HUSpec{otherBin, 1, 0, "RHPAL7"});
+    const int standing = hu(HUSpec{otherBin, 1, 0, "RHPAL7", std::nullopt, delivery});
     line(standing, itemA, 2);
     TReceiveHUForm &form = openByItem();
     EXPECT_EQ(byItem->windowTitle(), "Process Delivery by Item - Del ID " + QString::number(delivery));
@@ -264,7 +265,7 @@ TEST_F(ReceiveHUScreens, OnTheItemScreenAPalletInABinTakesThatBin)
     EXPECT_EQ(form.edtTargetBin->text(), QString::fromStdString(binNo(otherBin)));
     EXPECT_EQ(scalarInt("select count(*) from huheader where deliveryid = " + num(delivery) + " and binid = "
                         + num(otherBin)),
-              1);
+              2);
     EXPECT_EQ(form.FocusedControl(), form.edtWeight);
     EXPECT_EQ(label(byItem.get(), "lblLastQty"), "3");
     EXPECT_FALSE(form.Work().PalletCompleted);
@@ -275,7 +276,7 @@ TEST_F(ReceiveHUScreens, TheItemScreenAsksForTheBinOfAnEmptyPalletAndRefusesUnde
 {
     skuPalletRule();
     setKey("USE_PALLET_RULES", "True");
-    const int standing = hu(HUSpec{recvBin, 1, 0, "RHPAL8"});
+    const int standing = hu(HUSpec{recvBin, 1, 0, "RHPAL8", std::nullopt, delivery});
     line(standing, itemB, 2);
     TReceiveHUForm &form = openByItem();
     pickOnOpen(form, itemA);
@@ -287,7 +288,7 @@ TEST_F(ReceiveHUScreens, TheItemScreenAsksForTheBinOfAnEmptyPalletAndRefusesUnde
     EXPECT_EQ(form.FocusedControl(), form.edtTargetBin);
     type(form.edtTargetPallet, "RHPAL8");
     EXPECT_EQ(messages->last(), "Pallet rules does not allow this item on the pallet.");
-    EXPECT_EQ(unitsOfDelivery(), 0);
+    EXPECT_EQ(unitsOfDelivery(), 1);
 }
 
 TEST_F(ReceiveHUScreens, GetWeightFillsTheWeightFromTheScaleAndClearsItWithoutAReply)
@@ -304,6 +305,49 @@ TEST_F(ReceiveHUScreens, GetWeightFillsTheWeightFromTheScaleAndClearsItWithoutAR
     form.GetWeightClick();
     EXPECT_TRUE(form.edtWeight->text().isEmpty());
     EXPECT_EQ(messages->count(), 0);
+}
+
+TEST_F(ReceiveHUScreens, GetWeightAsksTheScaleOfTheWorkstationSetting)
+{
+    platform::MemorySettingsStore store;
+    platform::setCurrentUserStore(&store);
+    standin::StandinProcess scale("zarn5-scale-standin", {"--weight", "7.25"});
+    store.writeInteger(QStringLiteral("Software\\Zarnex\\Zarn5\\Scale\\"), QStringLiteral("Port"), scale.port());
+    TReceiveHUForm &form = openByPallet();
+    form.GetWeightClick();
+    platform::setCurrentUserStore(nullptr);
+    EXPECT_EQ(form.edtWeight->text(), "7.25");
+    EXPECT_EQ(messages->count(), 0);
+}
+
+TEST_F(ReceiveHUScreens, ThePalletScreenKeepsItsWidthThroughAWholePallet)
+{
+    TReceiveHUForm &form = openByPallet();
+    QApplication::processEvents();
+    const int width = pallet->width();
+    const int least = pallet->minimumSizeHint().width();
+    // The width and the least width the layout asks for, after every step: a prompt
+    // that widens the layout pushes the window wider on a desktop.
+    QList<int> widths, leasts;
+    auto note = [&] {
+        QApplication::processEvents();
+        widths.append(pallet->width());
+        leasts.append(pallet->minimumSizeHint().width());
+    };
+    pickOnOpen(form, itemA);
+    type(form.edtTargetBin, QString::fromStdString(binNo(recvBin)));
+    note();
+    type(form.edtTargetPallet, "RHPAL1");
+    note();
+    type(form.edtWeight, "5");
+    note();
+    type(form.edtQty, "2");
+    note();
+    EXPECT_EQ(form.lblPrompt->text(), "Enter the weight, select another item or complete the pallet");
+    form.CompletePalletClick();
+    note();
+    EXPECT_EQ(widths, QList<int>(widths.size(), width));
+    EXPECT_EQ(leasts, QList<int>(leasts.size(), least));
 }
 
 TEST_F(ReceiveHUScreens, ThePickerListsTheOrdersLines)

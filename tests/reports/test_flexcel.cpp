@@ -17,6 +17,7 @@
 #include "reports/uReportsRegistration.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "openpyxlread.h"
 #include "xlsxread.h"
 
 #include <QApplication>
@@ -344,7 +345,7 @@ protected:
 
 } // namespace
 
-TEST_F(GridExportTest, WritesTheVisibleColumnsWithDatesAsTextAndIntegersAsNumbers)
+TEST_F(GridExportTest, WritesTheVisibleColumnsWithDatesAsDatesAndQuantitiesAsNumbers)
 {
     columns();
     open(3);
@@ -370,12 +371,26 @@ TEST_F(GridExportTest, WritesTheVisibleColumnsWithDatesAsTextAndIntegersAsNumber
     ASSERT_EQ(f.sheetCount(), 1);
     const XlsxSheet &s = f.sheet(1);
     EXPECT_EQ(s.row(1), QStringList({"Code", "Id", "Big", "Price", "Weight", "Created", "Note"}));
-    EXPECT_EQ(s.row(2), QStringList({"Item 1", "1", "1000000000", "0.25", "1.5", "02/03/2024 07:08:09", "n1"}));
+    EXPECT_EQ(s.row(2).mid(0, 5), QStringList({"Item 1", "1", "1000000000", "0.25", "1.5"}));
+    EXPECT_EQ(s.row(2).value(6), "n1");
     EXPECT_EQ(s.row(3).value(6), "");
     EXPECT_EQ(s.lastRow(), 4);
-    EXPECT_TRUE(s.cell("B2").isNumber());
-    for (const char *ref : {"A2", "C2", "D2", "E2", "F2", "G2"})
+    // Integers, the bigint and numeric sums the enquiries show, floats and dates are
+    // numbers a sheet can add up; texts stay texts.
+    for (const char *ref : {"B2", "C2", "D2", "E2", "F2", "D4"})
+        EXPECT_TRUE(s.cell(ref).isNumber()) << ref;
+    for (const char *ref : {"A2", "G2"})
         EXPECT_TRUE(s.cell(ref).isText()) << ref;
+    // 2 March 2024 07:08:09 as a day serial, shown in the date-time format.
+    EXPECT_NEAR(s.cell("F2").number(), 45353 + (7 * 3600 + 8 * 60 + 9) / 86400.0, 1e-9);
+    EXPECT_EQ(f.styleOf(s, "F2").numberFormat, "dd/mm/yyyy hh:mm:ss");
+    EXPECT_EQ(x.Xls().DisplayText(2, 6), "02/03/2024 07:08:09");
+    // A sum over the quantity columns gives the grid's totals.
+    x.Xls().SetActiveSheet(1);
+    x.Xls().SetCellFormula(6, 4, QStringLiteral("=SUM(D2:D4)"));
+    x.Xls().SetCellFormula(6, 3, QStringLiteral("=SUM(C2:C4)"));
+    EXPECT_DOUBLE_EQ(x.Xls().CellNumber(6, 4), 0.25 + 0.5 + 0.75);
+    EXPECT_DOUBLE_EQ(x.Xls().CellNumber(6, 3), 6e9);
     const XlsxStyle head = f.styleOf(s, "C1");
     EXPECT_TRUE(head.bold);
     EXPECT_EQ(head.fontSize, 8);
@@ -385,11 +400,54 @@ TEST_F(GridExportTest, WritesTheVisibleColumnsWithDatesAsTextAndIntegersAsNumber
     EXPECT_EQ(f.styleOf(s, "B3").numberFormat, "#,##0");
     EXPECT_EQ(f.styleOf(s, "C3").numberFormat, "#,##0");
     EXPECT_EQ(f.styleOf(s, "D3").numberFormat, "#,##0.00");
-    EXPECT_EQ(f.styleOf(s, "F3").numberFormat, "dd/mm/yyyy");
+    EXPECT_EQ(f.styleOf(s, "E3").numberFormat, "#,##0.00");
     EXPECT_EQ(f.styleOf(s, "A3").numberFormat, "@");
     EXPECT_EQ(f.styleOf(s, "A4").border[3], "thin");
     EXPECT_EQ(f.styleOf(s, "G3").border[1], "thin");
     EXPECT_GT(s.widths.value(1), 0);
+}
+
+// A spreadsheet program's view of the export: openpyxl reads numbers as numbers and the
+// date as a date (it hands dates back as their ISO text, a text cell as what it shows).
+TEST_F(GridExportTest, ASpreadsheetReaderFindsNumbersAndDates)
+{
+    columns();
+    open(3);
+    TFlexCel x;
+    ASSERT_TRUE(x.ExportGrid(grid, "Typed")) << x.LastError.toStdString();
+    const PyxlSheet s = PyxlBook(files.opened.value(0)).sheet(1);
+    EXPECT_EQ(s.value(2, 1).typeId(), QMetaType::QString);
+    double total = 0;
+    for (int col = 2; col <= 5; ++col) {
+        for (int row = 2; row <= 4; ++row) {
+            const QVariant v = s.value(row, col);
+            EXPECT_NE(v.typeId(), QMetaType::QString) << row << "/" << col << " " << v.toString().toStdString();
+            if (col == 4)
+                total += v.toDouble();
+        }
+    }
+    EXPECT_DOUBLE_EQ(total, 1.5); // 0.25 + 0.5 + 0.75, the grid's total
+    EXPECT_EQ(s.value(2, 6).toString(), "2024-03-02 07:08:09");
+    EXPECT_EQ(s.cell(2, 6).numberFormat, "dd/mm/yyyy hh:mm:ss");
+}
+
+TEST_F(GridExportTest, WithNoProgramToOpenItTheExportSaysWhereTheFileIs)
+{
+    columns();
+    open(2);
+    const TWorkbookOpener recording = SetWorkbookOpener(
+        [](const QString &) { throw Exception(QStringLiteral("No program opens the workbook.")); });
+    TFlexCel x;
+    const bool ok = x.ExportGrid(grid, "Unopened");
+    SetWorkbookOpener(recording);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(x.LastError, "");
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->shown().back().type, TMsgDlgType::mtInformation);
+    EXPECT_EQ(messages->last(), "No program opens the workbook.\n\nThe workbook was saved as \""
+                                    + QDir::toNativeSeparators(files.path("Unopened-A.xlsx")) + "\".");
+    EXPECT_EQ(x.SavedFile(), files.path("Unopened-A.xlsx"));
+    EXPECT_EQ(XlsxFile(x.SavedFile()).sheet(1).text("A2"), "Item 1");
 }
 
 TEST_F(GridExportTest, AnEmptyGridGivesTheHeaderRowOnly)

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "core/util/uScale.h"
+#include "platform/os/settingsstore.h"
 #include "tools/standin/standinprocess.h"
 
+#include <QFile>
 #include <QLocale>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 using standin::StandinProcess;
 
@@ -116,4 +119,31 @@ TEST(Scale, NamesTheErrorCodeWhenNoServerListens)
               "Could not connect to the weight server. Please make sure that the Zarn5 Scale Server program is "
               "running.\r\nIf this problem persists, please contact your system or network administrator.\r\n"
               "Error code (10061)");
+}
+
+// The workstation's scale port as the local site's start script writes it into the
+// settings file; a missing or unusable value keeps the scale's usual port.
+TEST(Scale, TakesItsPortFromTheWorkstationSetting)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Zarn5.json"));
+    struct Case
+    {
+        const char *json;
+        int port;
+    };
+    for (const Case &c : {Case{"{\n    \"Software/Zarnex/Zarn5/Scale/Port\": 45141\n}\n", 45141},
+                          Case{"{\n    \"Software/Zarnex/Zarn5/Scale/Port\": \"45141\"\n}\n", 4444},
+                          Case{"{\n    \"Software/Zarnex/Zarn5/Scale/Port\": 70000\n}\n", 4444}, Case{"{}\n", 4444}}) {
+        SCOPED_TRACE(c.json);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.json);
+        file.close();
+        platform::QSettingsStore store(path);
+        platform::setCurrentUserStore(&store);
+        const int port = TScale().Port;
+        platform::setCurrentUserStore(nullptr);
+        EXPECT_EQ(port, c.port);
+    }
 }

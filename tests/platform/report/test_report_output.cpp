@@ -45,6 +45,27 @@ int pdfPageCount(const QByteArray &pdf)
     return int(QString::fromLatin1(pdf).count(page));
 }
 
+// The information dictionary a reader takes: the one the last trailer names, as the
+// last body of that object gives it.
+QString pdfInfo(const QByteArray &pdf)
+{
+    const QString text = QString::fromLatin1(pdf);
+    const QString trailer = text.mid(text.lastIndexOf(QStringLiteral("trailer")));
+    const QRegularExpressionMatch info = QRegularExpression(QStringLiteral("/Info\\s+(\\d+)\\s+0\\s+R")).match(trailer);
+    if (!info.hasMatch())
+        return {};
+    const qsizetype at = text.lastIndexOf(u'\n' + info.captured(1) + QStringLiteral(" 0 obj"));
+    return at < 0 ? QString() : text.mid(at, text.indexOf(QStringLiteral("endobj"), at) - at);
+}
+
+QString pdfHex(const QString &text)
+{
+    QString hex = QStringLiteral("<FEFF");
+    for (QChar c : text)
+        hex += QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    return hex + u'>';
+}
+
 } // namespace
 
 TEST(ReportOutput, WritePdfCarriesThePagesAndTheFourProperties)
@@ -63,6 +84,13 @@ TEST(ReportOutput, WritePdfCarriesThePagesAndTheFourProperties)
     EXPECT_TRUE(pdf.contains("<dc:creator><rdf:Seq><rdf:li>Zarn5</rdf:li></rdf:Seq></dc:creator>"));
     EXPECT_TRUE(pdf.contains("<rdf:li xml:lang=\"x-default\">Zarn5 Despatch Note</rdf:li>"));
     EXPECT_TRUE(pdf.contains("<xmp:CreatorTool>Zarnex &amp; Co</xmp:CreatorTool>"));
+    // Author and subject are in the information dictionary too, where readers look.
+    const QString info = pdfInfo(pdf);
+    EXPECT_TRUE(info.contains(QStringLiteral("/Author ") + pdfHex(QStringLiteral("Zarn5")))) << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("/Subject ") + pdfHex(QStringLiteral("Zarn5 Despatch Note"))))
+        << info.toStdString();
+    EXPECT_TRUE(info.contains(QStringLiteral("/Title"))) << info.toStdString();
+    EXPECT_TRUE(pdf.endsWith("%%EOF\n"));
     // The page lies as the layout says: A4 landscape in points.
     EXPECT_TRUE(pdf.contains("/MediaBox [0 0 841") || pdf.contains("/MediaBox [0 0 842")) << "landscape A4";
 
