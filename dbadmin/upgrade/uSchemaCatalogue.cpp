@@ -269,6 +269,9 @@ void TSchemaCatalogue::AddStatement(const QString &file, const QString &text)
     } else {
         // Blocks and calls: the tables they create and the named keys of the installer's
         // helpers, each helper call becoming a statement of its own.
+        static const QRegularExpression plainLiteral(QStringLiteral("^'[^']*'$"));
+        static const QRegularExpression dynamicDdl = Re(R"(\bEXECUTE\s+(?:format\s*\(\s*)?'\s*(?:CREATE|ALTER)\b)");
+        bool opaque = dynamicDdl.match(text).hasMatch();
         for (auto it = tableInBlock.globalMatch(text); it.hasNext();)
             Add(object(Kind::Table, it.next().captured(1)));
         for (auto it = helperCall.globalMatch(text); it.hasNext();) {
@@ -279,9 +282,14 @@ void TSchemaCatalogue::AddStatement(const QString &file, const QString &text)
             if (close < 0)
                 continue;
             const QString args = text.mid(open + 1, close - open - 1);
-            const QStringList values = Literals(args);
-            if (values.size() < 2)
+            const QStringList items = ParenthesisedItems(text, open);
+            // A key whose table or name the block computes cannot be looked up by name:
+            // the block as a whole stands for it.
+            if (items.size() < 2 || !plainLiteral.match(items[0]).hasMatch() || !plainLiteral.match(items[1]).hasMatch()) {
+                opaque = true;
                 continue;
+            }
+            const QStringList values = Literals(args);
             TSchemaObject k = object(Kind::Constraint, values[1], values[0]);
             const bool fk = call.captured(1).compare(QLatin1String("add_fk"), Qt::CaseInsensitive) == 0;
             k.Text = fk ? QStringLiteral("SELECT pg_temp.add_fk(%1)").arg(args)
@@ -296,6 +304,10 @@ void TSchemaCatalogue::AddStatement(const QString &file, const QString &text)
                 k.References = ReferencedTables(values[2]);
             }
             Add(k);
+        }
+        if (opaque && text.startsWith(QLatin1String("DO"), Qt::CaseInsensitive)) {
+            TSchemaObject b = object(Kind::Block, QStringLiteral("BLOCK %1").arg(FObjects.size()));
+            Add(b);
         }
     }
 }
