@@ -37,7 +37,9 @@ QStringList SplitSqlScript(const QString &script)
             const qsizetype end = script.indexOf(QLatin1String("*/"), i + 2);
             i = end < 0 ? script.size() : end + 1;
             current += QLatin1Char(' ');
-        } else if (c == QLatin1Char('\\') && current.trimmed().isEmpty()) {
+        } else if (c == QLatin1Char('\\')) {
+            // A psql command ends the statement before it ("select 1 \g /dev/null").
+            flush();
             const qsizetype end = script.indexOf(QLatin1Char('\n'), i);
             current = script.mid(i, end < 0 ? -1 : end - i);
             flush();

@@ -178,10 +178,10 @@ void TSchemaCatalogue::AddStatement(const QString &file, const QString &text)
         Re(R"(^CREATE\s+(?:OR\s+REPLACE\s+)?(?:CONSTRAINT\s+)?TRIGGER\s+([\w"]+)\s.*?\bON\s+([\w."]+))");
     static const QRegularExpression triggerFunction = Re(R"(EXECUTE\s+(?:FUNCTION|PROCEDURE)\s+([\w."]+)\s*\()");
     static const QRegularExpression view = Re(R"(^CREATE\s+(?:OR\s+REPLACE\s+)?VIEW\s+([\w."]+))");
-    static const QRegularExpression addColumn = Re(
-        R"(^ALTER\s+TABLE\s+(?:IF\s+EXISTS\s+)?(?:ONLY\s+)?([\w."]+)\s+ADD\s+(?:COLUMN\s+)?(?:IF\s+NOT\s+EXISTS\s+)?([\w"]+)\s+(.*)$)");
-    static const QRegularExpression addConstraint =
-        Re(R"(^ALTER\s+TABLE\s+(?:IF\s+EXISTS\s+)?(?:ONLY\s+)?([\w."]+)\s+ADD\s+CONSTRAINT\s+([\w"]+)\s+(.*)$)");
+    static const QRegularExpression alterTable =
+        Re(R"(^ALTER\s+TABLE\s+(?:IF\s+EXISTS\s+)?(?:ONLY\s+)?([\w."]+)\s+(ADD\s.*)$)");
+    static const QRegularExpression addConstraint = Re(R"(^ADD\s+CONSTRAINT\s+([\w"]+)\s+(.*)$)");
+    static const QRegularExpression addColumn = Re(R"(^ADD\s+(?:COLUMN\s+)?(?:IF\s+NOT\s+EXISTS\s+)?([\w"]+)\s+(.*)$)");
     static const QRegularExpression helperCall = Re(R"(\bpg_temp\.(add_fk|add_constraint)\s*\()");
     static const QRegularExpression tableInBlock =
         Re(R"(\bCREATE\s+(?:UNLOGGED\s+)?TABLE\s+(?:IF\s+NOT\s+EXISTS\s+)?([\w."]+))");
@@ -246,20 +246,32 @@ void TSchemaCatalogue::AddStatement(const QString &file, const QString &text)
         Add(t);
     } else if (auto m = view.match(text); m.hasMatch()) {
         Add(object(Kind::View, m.captured(1)));
-    } else if (auto m = addConstraint.match(text); m.hasMatch()) {
-        TSchemaObject k = object(Kind::Constraint, m.captured(2), m.captured(1));
-        k.PrimaryKey = m.captured(3).startsWith(QLatin1String("PRIMARY"), Qt::CaseInsensitive);
-        k.ForeignKey = m.captured(3).startsWith(QLatin1String("FOREIGN"), Qt::CaseInsensitive);
-        k.References = ReferencedTables(m.captured(3));
-        Add(k);
-    } else if (auto m = addColumn.match(text); m.hasMatch()) {
-        TSchemaObject k = object(Kind::Column, m.captured(2), m.captured(1));
-        k.Sequences = SequencesUsed(text);
-        k.References = ReferencedTables(text);
-        Add(k);
+    } else if (auto m = alterTable.match(text); m.hasMatch()) {
+        // Each ADD of the statement on its own, so that one can be added without the others.
+        const QString owner = m.captured(1);
+        const QString wrapped = QLatin1Char('(') + m.captured(2) + QLatin1Char(')');
+        for (const QString &action : ParenthesisedItems(wrapped, 0)) {
+            if (auto c = addConstraint.match(action); c.hasMatch()) {
+                TSchemaObject k = object(Kind::Constraint, c.captured(1), owner);
+                k.Text = QStringLiteral("ALTER TABLE %1 %2").arg(owner, action);
+                k.PrimaryKey = c.captured(2).startsWith(QLatin1String("PRIMARY"), Qt::CaseInsensitive);
+                k.ForeignKey = c.captured(2).startsWith(QLatin1String("FOREIGN"), Qt::CaseInsensitive);
+                k.References = ReferencedTables(c.captured(2));
+                Add(k);
+            } else if (auto c = addColumn.match(action); c.hasMatch()) {
+                TSchemaObject k = object(Kind::Column, c.captured(1), owner);
+                k.Text = QStringLiteral("ALTER TABLE %1 ADD COLUMN IF NOT EXISTS %2 %3").arg(owner, c.captured(1), c.captured(2));
+                k.Sequences = SequencesUsed(action);
+                k.References = ReferencedTables(action);
+                Add(k);
+            }
+        }
     } else {
         // Blocks and calls: the tables they create and the named keys of the installer's
         // helpers, each helper call becoming a statement of its own.
+        static const QRegularExpression plainLiteral(QStringLiteral("^'[^']*'$"));
+        static const QRegularExpression dynamicDdl = Re(R"(\bEXECUTE\s+(?:format\s*\(\s*)?'\s*(?:CREATE|ALTER)\b)");
+        bool opaque = dynamicDdl.match(text).hasMatch();
         for (auto it = tableInBlock.globalMatch(text); it.hasNext();)
             Add(object(Kind::Table, it.next().captured(1)));
         for (auto it = helperCall.globalMatch(text); it.hasNext();) {
@@ -270,9 +282,14 @@ void TSchemaCatalogue::AddStatement(const QString &file, const QString &text)
             if (close < 0)
                 continue;
             const QString args = text.mid(open + 1, close - open - 1);
-            const QStringList values = Literals(args);
-            if (values.size() < 2)
+            const QStringList items = ParenthesisedItems(text, open);
+            // A key whose table or name the block computes cannot be looked up by name:
+            // the block as a whole stands for it.
+            if (items.size() < 2 || !plainLiteral.match(items[0]).hasMatch() || !plainLiteral.match(items[1]).hasMatch()) {
+                opaque = true;
                 continue;
+            }
+            const QStringList values = Literals(args);
             TSchemaObject k = object(Kind::Constraint, values[1], values[0]);
             const bool fk = call.captured(1).compare(QLatin1String("add_fk"), Qt::CaseInsensitive) == 0;
             k.Text = fk ? QStringLiteral("SELECT pg_temp.add_fk(%1)").arg(args)
@@ -287,6 +304,10 @@ void TSchemaCatalogue::AddStatement(const QString &file, const QString &text)
                 k.References = ReferencedTables(values[2]);
             }
             Add(k);
+        }
+        if (opaque && text.startsWith(QLatin1String("DO"), Qt::CaseInsensitive)) {
+            TSchemaObject b = object(Kind::Block, QStringLiteral("BLOCK %1").arg(FObjects.size()));
+            Add(b);
         }
     }
 }

@@ -8,7 +8,9 @@
 // that creates something, indexed by the name of what it creates. The upgrade creates
 // objects only from these texts, so install and upgrade cannot drift apart.
 
-enum class TSchemaObjectKind { Extension, Sequence, Table, Column, Constraint, Index, Function, Trigger, View };
+// A block is a DO statement that makes objects it names only at run time (in a loop, by
+// EXECUTE); like every installer statement it can run again without changing anything.
+enum class TSchemaObjectKind { Extension, Sequence, Table, Column, Constraint, Index, Function, Trigger, View, Block };
 
 struct TSchemaObject {
     TSchemaObjectKind Kind = TSchemaObjectKind::Table;

@@ -181,6 +181,8 @@ bool TCSchemaUpgrade::Exists(const TSchemaObject &o)
         return ProcedureExists(FQuery, o.Name);
     case Kind::Trigger:
         return TriggerExists(FQuery, o.Name);
+    case Kind::Block:
+        return false;
     }
     return false;
 }
@@ -209,6 +211,8 @@ QString TCSchemaUpgrade::TargetMemo(const TSchemaObject &o) const
         return o.Name + QStringLiteral(" function created");
     case Kind::Trigger:
         return o.Name + QStringLiteral(" trigger created");
+    case Kind::Block:
+        return QString();
     }
     return o.Name;
 }
@@ -358,6 +362,12 @@ void TCSchemaUpgrade::RunTargetPass()
     const QSet<QString> existing = ExistingObjects();
     QSet<QString> created; // tables made here, whose own columns and keys came with them
     for (const TSchemaObject &o : FCatalogue.Objects()) {
+        if (o.Kind == Kind::Block) {
+            // What it makes has no name to probe; it runs again, changing only what is missing.
+            RunCatalogueText(o.Text);
+            CommitAndRestart(true);
+            continue;
+        }
         if (existing.contains(SchemaObjectKey(o)) || (o.WithTable && created.contains(o.Table)))
             continue;
         // Something made since the list was read (with a table, or as what another needed).

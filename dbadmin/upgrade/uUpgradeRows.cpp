@@ -155,6 +155,22 @@ QString StatusInsert(int id, const QString &desc, const QString &group, const QS
         .arg(Lit(desc), Lit(group), Lit(subgroup), Lit(var));
 }
 
+TUpgradeChange StatusChange(int id, const QString &desc, const QString &group, const QString &subgroup,
+                            const QString &var, const QString &memo, bool commit)
+{
+    return CodeChange(
+        [=](TCSchemaUpgrade &u) {
+            RunSQL(u.Query(), StatusInsert(id, desc, group, subgroup, var));
+            const bool inserted = u.Query().RowsAffected() > 0;
+            u.Query().Close();
+            if (commit)
+                u.CommitAndRestart(true);
+            if (inserted)
+                u.LogLine(memo);
+        },
+        QString(), false);
+}
+
 TUpgradeRow StatusRow(int id, const QString &desc, const QString &group, const QString &subgroup, const QString &var,
                       const QString &memo)
 {

@@ -53,6 +53,9 @@ TUpgradeChange Make(TSchemaObjectKind kind, const QString &name, const QString &
 // One STATUS seed row, inserted only while its id is free.
 QString StatusInsert(int id, const QString &desc, const QString &group, const QString &subgroup,
                      const QString &var);
+// The same inside a branch: the memo line only when the row was free and is now written.
+TUpgradeChange StatusChange(int id, const QString &desc, const QString &group, const QString &subgroup,
+                            const QString &var, const QString &memo, bool commit = true);
 TUpgradeRow StatusRow(int id, const QString &desc, const QString &group, const QString &subgroup,
                       const QString &var, const QString &memo);
 // One TRANSACTIONTYPES seed row while its id is free.

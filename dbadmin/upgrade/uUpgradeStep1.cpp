@@ -42,8 +42,8 @@ QString SystemKeyValue(TPgQuery &query, const QString &name, bool &found)
     return value;
 }
 
-// Row 28: the order of each movement from its order line. The updates are set-based; the
-// memo reads the movements one by one in key order as the row describes them.
+// The order of each movement from its order line. The updates are set-based; the
+// memo still reports the movements one by one in key order.
 void FillMovementOrders(TCSchemaUpgrade &u)
 {
     u.LogLine(QStringLiteral("Updating movement records..."));
@@ -70,7 +70,7 @@ void FillMovementOrders(TCSchemaUpgrade &u)
     u.CommitAndRestart(true);
 }
 
-// Row 50: orders and shipments name their courier by id. A name that matches no courier
+// Orders and shipments name their courier by id. A name that matches no courier
 // keeps its column, so nothing is lost; a later run tries again.
 void ConvertCourierNames(TCSchemaUpgrade &u, const QString &table, const QString &foreignKey)
 {
@@ -130,7 +130,7 @@ void SeedCouriers(TCSchemaUpgrade &u)
     u.CommitAndRestart(true);
 }
 
-// Row 54: despatched orders get their courier reference under the site's prefix.
+// Despatched orders get their courier reference under the site's prefix.
 void FillCourierReferences(TCSchemaUpgrade &u)
 {
     bool found = false;
@@ -176,7 +176,7 @@ void FillTrackingNumbers(TCSchemaUpgrade &u, const QString &table, const QString
     }
 }
 
-// Row 56: handling units and their archive get tracking numbers under the site's prefix.
+// Handling units and their archive get tracking numbers under the site's prefix.
 void FillHUTrackingNumbers(TCSchemaUpgrade &u)
 {
     u.LogLine(QStringLiteral("HUHEADER.TRACKINGNO updating historic data with TrackingNo. This may take some time..."));
@@ -202,7 +202,7 @@ void FillHUTrackingNumbers(TCSchemaUpgrade &u)
     }
 }
 
-// Row 68: the new client sequence continues above the clients there are; with no client
+// The new client sequence continues above the clients there are; with no client
 // it stays at its start.
 void SyncClientSequence(TCSchemaUpgrade &u)
 {
@@ -211,7 +211,7 @@ void SyncClientSequence(TCSchemaUpgrade &u)
     u.Query().Close();
 }
 
-// Row 71: the first server-status row, in the columns the table has.
+// The first server-status row, in the columns the table has.
 void SeedServerStatus(TCSchemaUpgrade &u)
 {
     TPgQuery &q = u.Query();
@@ -398,8 +398,8 @@ QList<TUpgradeRow> RowsFiftyOneToHundredOne()
               ReplaceChange(K::Trigger, "DELIVERYHEADER_BI", "DELIVERYHEADER trigger updated"),
               SqlChange("UPDATE DELIVERYHEADER SET HOLDFORQC = 0", "DELIVERYHEADER.HOLDFORQC existing data updated"),
               NotNull(DH, "HOLDFORQC"),
-              SqlChange(StatusInsert(1063, "On Hold", "Inventory", "REC", "ST_INV_ONHOLD"),
-                  "STATUS new status(ST_INV_ONHOLD) inserted")})
+              StatusChange(1063, "On Hold", "Inventory", "REC", "ST_INV_ONHOLD",
+                           "STATUS new status(ST_INV_ONHOLD) inserted")})
       << AddColumnSimple(DH, "HOLDFORQCDATE", "TIMESTAMP", FieldCreated)
       << AddColumnSimple(DH, "HOLDFORQCUID", "INTEGER", FieldCreated)
       << AddColumnSimple(DH, "QCRELEASEDATE", "TIMESTAMP", FieldCreated)
@@ -474,9 +474,9 @@ QList<TUpgradeRow> RowsFiftyOneToHundredOne()
                   u.LogLine(QStringLiteral("STATUS.RPL statusses (%1) deleted").arg(n));
               })})
       << Row("STATUS", NoRow("SELECT 1 FROM STATUS WHERE STATUSID = 1700"),
-             {SqlChange(StatusInsert(1700, "Active", "Bin", QString(), "ST_BIN_ACTIVE"), "STATUS.ST_BIN_ACTIVE inserted", false),
-              SqlChange(StatusInsert(1710, "Stock take", "Bin", QString(), "ST_BIN_INSTK"), "STATUS.ST_BIN_INSTK inserted", false),
-              SqlChange(StatusInsert(1720, "Inactive", "Bin", QString(), "ST_BIN_INACTIVE"), "STATUS.ST_BIN_INACTIVE inserted")})
+             {StatusChange(1700, "Active", "Bin", QString(), "ST_BIN_ACTIVE", "STATUS.ST_BIN_ACTIVE inserted", false),
+              StatusChange(1710, "Stock take", "Bin", QString(), "ST_BIN_INSTK", "STATUS.ST_BIN_INSTK inserted", false),
+              StatusChange(1720, "Inactive", "Bin", QString(), "ST_BIN_INACTIVE", "STATUS.ST_BIN_INACTIVE inserted")})
       << StatusRow(1071, "In Stocktake", "Inventory", "AVAIL", "ST_INV_INSTOCKT", "STATUS.ST_INV_INSTOCKT inserted");
     return r;
 }

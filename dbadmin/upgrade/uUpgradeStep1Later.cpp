@@ -46,7 +46,7 @@ QString Seed(const QString &table, const QString &key, const QString &columns, c
         .arg(table, columns, values, key, id);
 }
 
-// Row 146: orders name their service level by id, and so does the default setting.
+// Orders name their service level by id, and so does the default setting.
 void ConvertServiceLevels(TCSchemaUpgrade &u)
 {
     TPgQuery &q = u.Query();
@@ -86,7 +86,7 @@ const TFileMethod FileMethods[] = {
     {"Olvana SOH", "ProcessLineOlvanaSOH", "Line"},       {"Olvana XFER", "ProcessLineOlvanaXFER", "Line"},
 };
 
-// Row 150: file types name the method that reads them. A type the list does not know is
+// File types name the method that reads them. A type the list does not know is
 // named in the memo and keeps no method; METHODNAME becomes NOT NULL only when all have one.
 void SetFileMethods(TCSchemaUpgrade &u)
 {
@@ -110,7 +110,7 @@ void SetFileMethods(TCSchemaUpgrade &u)
     u.CommitAndRestart(true);
 }
 
-// Row 175: a text VAS flag becomes a number, 1 where it read 'VAS'.
+// A text VAS flag becomes a number, 1 where it read 'VAS'.
 void ConvertVas(TCSchemaUpgrade &u, const QString &table)
 {
     TPgQuery &q = u.Query();
@@ -247,8 +247,8 @@ QList<TUpgradeRow> RowsToOneFortyFive()
              {AddTo("HULINE", "JOBUID", "INTEGER"), AddTo("HULINE", "JOBPRIORITY", "INTEGER")})
       << Row("HULINE", ColumnAbsent("HULINE", "DESTDIMID"),
              {AddTo("HULINE", "DESTDIMID", "INTEGER"), AddTo("HULINE", "DESTROUTEDESC", "VARCHAR(30)"),
-              SqlChange(StatusInsert(1072, "Decanting", "Inventory", "AVAIL", "ST_INV_DECANTING"),
-                  "STATUS new status(ST_INV_DECANTING) inserted")})
+              StatusChange(1072, "Decanting", "Inventory", "AVAIL", "ST_INV_DECANTING",
+                           "STATUS new status(ST_INV_DECANTING) inserted")})
       << TransactionTypeRow(170, "Decant", "Transaction.Types \"Decant\" inserted")
       << ReasonRow(303, "Decant", 0, false, "RID_DECANT Inserted") << Rename("ORDERHEADER", "EXPIRYDATE", "SHIPFROMDATE")
       << Row({}, TableAbsent("CHECKINGMETHODS"),

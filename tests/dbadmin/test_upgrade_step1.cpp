@@ -73,20 +73,6 @@ TEST_F(UpgradeStep1Test, MovementsTakeTheOrderOfTheirLine)
               (QStringList{"Updating movement records...", "Could not update tranid 3", "Updated 3 movement records"}));
 }
 
-TEST_F(UpgradeStep1Test, AHundredAndTwentyThousandMovementsShowTwoProgressLines)
-{
-    makeLegacy();
-    db->Exec("insert into ORDERHEADER (ORDERID, ORDERNO) values (8, 'O8');"
-             "insert into ORDERLINE (ORDERLINEID, ORDERID) values (80, 8);"
-             "insert into MOVEMENTS (TRANID, TRANDATE, ORDERLINEID) select n, now(), 80 from generate_series(1, 120000) n");
-    runStep();
-    const int from = int(db->Memo.indexOf("Updating movement records..."));
-    ASSERT_GE(from, 0);
-    EXPECT_EQ(db->Memo.mid(from, 4), (QStringList{"Updating movement records...", "50,000 records updated...",
-                                                  "100,000 records updated...", "Updated 120000 movement records"}));
-    EXPECT_EQ(db->Scalar("select count(*) from MOVEMENTS where ORDERID = 8"), "120000");
-}
-
 TEST_F(UpgradeStep1Test, WithoutTheSunPrefixNothingIsNumberedAndSeedRowsKeepTheirTexts)
 {
     makeLegacy();

@@ -11,6 +11,23 @@ class UpgradeStep1LaterTest : public UpgradeStep1Test
 {
 };
 
+TEST_F(UpgradeStep1LaterTest, AHundredAndTwentyThousandMovementsShowTwoProgressLines)
+{
+    makeLegacy();
+    db->Exec("insert into ORDERHEADER (ORDERID, ORDERNO) values (8, 'O8');"
+             "insert into ORDERLINE (ORDERLINEID, ORDERID) values (80, 8);"
+             // The insert trigger is not what is tested here: off for the bulk insert.
+             "set session_replication_role = replica;"
+             "insert into MOVEMENTS (TRANID, TRANDATE, ORDERLINEID) select n, now(), 80 from generate_series(1, 120000) n;"
+             "set session_replication_role = origin");
+    runStep();
+    const int from = int(db->Memo.indexOf("Updating movement records..."));
+    ASSERT_GE(from, 0);
+    EXPECT_EQ(db->Memo.mid(from, 4), (QStringList{"Updating movement records...", "50,000 records updated...",
+                                                  "100,000 records updated...", "Updated 120000 movement records"}));
+    EXPECT_EQ(db->Scalar("select count(*) from MOVEMENTS where ORDERID = 8"), "120000");
+}
+
 TEST_F(UpgradeStep1LaterTest, WithTheSunPrefixDespatchedOrdersAndUnitsAreNumbered)
 {
     makeLegacy();

@@ -19,6 +19,8 @@ TEST(SqlScript, StatementsKeepBodiesAndDropComments)
         {"do $body$ begin perform 1; end $body$; select $1", {"do $body$ begin perform 1; end $body$", "select $1"}},
         {"\\ir core/install.sql\n\\set ON_ERROR_STOP 1\nselect 1;", {"\\ir core/install.sql", "\\set ON_ERROR_STOP 1", "select 1"}},
         {"select 'it''s; here' as \"a;b\";", {"select 'it''s; here' as \"a;b\""}},
+        {"select f() \\g /dev/null\ndo $$ begin end $$;", {"select f()", "\\g /dev/null", "do $$ begin end $$"}},
+        {"select '\\x';", {"select '\\x'"}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(SplitSqlScript(QString::fromUtf8(c.script)), c.statements) << c.script;
