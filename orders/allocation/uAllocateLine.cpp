@@ -45,7 +45,6 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
     QString columns = QStringLiteral(
         "select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID, hh.HUTYPEID, hh.ROUTEID, "
         "bn.AREAID, hr.ROUTETYPEID, hr.AREAID as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, it.ITEMATT3, "
-        "ar.FLOWTHROUGHAREA, "
         "(select count(*) from HULINE x where x.HUID = hl.HUID) as HULINECOUNT, "
         "(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT");
     if (!FType.ExpiryField.isEmpty())
@@ -55,14 +54,19 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
                        .arg(CheckedColumn(FType.UseItemAttValueX, "^ItemAttValue[1-3]$"));
     else
         columns += QStringLiteral(", 0 as ITEMATTVALUE");
-    QString sql =
-        columns + QStringLiteral(" from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID "
-                                 "left join HUHEADER hh on hh.HUID = hl.HUID "
-                                 "left join BINS bn on bn.BINID = hh.BINID "
-                                 "left join AREAS ar on ar.AREAID = bn.AREAID "
-                                 "left join HUROUTE hr on hr.ROUTEID = hh.ROUTEID "
-                                 "where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = :PRODUCTID "
-                                 "and bn.AREAID = any(:AREAS::int[])");
+    // The area itself is joined only when the stock order sorts by it: every join costs
+    // planning time on every line.
+    const bool withArea = FType.StockOrderBy.contains(QStringLiteral("ar."));
+    if (withArea)
+        columns += QStringLiteral(", ar.FLOWTHROUGHAREA");
+    QString sql = columns
+                  + QStringLiteral(" from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID "
+                                   "left join HUHEADER hh on hh.HUID = hl.HUID "
+                                   "left join BINS bn on bn.BINID = hh.BINID ")
+                  + (withArea ? QStringLiteral("left join AREAS ar on ar.AREAID = bn.AREAID ") : QString())
+                  + QStringLiteral("left join HUROUTE hr on hr.ROUTEID = hh.ROUTEID "
+                                   "where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = :PRODUCTID "
+                                   "and bn.AREAID = any(:AREAS::int[])");
     params.append({QStringLiteral("PRODUCTID"), line.ProductID});
     params.append({QStringLiteral("AREAS"), IdArrayText(areaIDs)});
     for (int i = 0; i < 3; ++i) {
