@@ -353,6 +353,8 @@ void TfrmAllocateOrders::timStartupTimer()
     // Without whole-HU allocation the whole-HU columns say nothing.
     FOrders->setColumnHidden(colFullHU, !AllocateType.FullHUFirst);
     FOrders->setColumnHidden(colFullQty, !AllocateType.FullHUFirst);
+    FDetail->setColumnHidden(dcFullHU, !AllocateType.FullHUFirst);
+    FDetail->setColumnHidden(dcFullQty, !AllocateType.FullHUFirst);
     try {
         FRun->ReadOrders();
         FillGrid();
