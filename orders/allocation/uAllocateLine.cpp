@@ -151,14 +151,12 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
     RequireTransaction(FQuery, QStringLiteral("Allocating an order line"));
     FLineCountChange.clear();
     FRouted.clear();
-    FTouched.clear();
     TLineAllocation result;
     const QDateTime now = Now();
     const bool overAllocate = FType.ItemAttValueOverAllocate;
     auto satisfied = [&] { return need.ByValue ? need.Value <= 0 : need.Units <= 0; };
     // Counts what was taken and sends it where it has to go.
     auto booked = [&](const TStockCandidate &c, int units, int status) {
-        FTouched.insert(c.HUID);
         if (status == kPackedStatus) {
             result.Packed += units;
             if (!FType.ExpediteAreaID.isEmpty())
@@ -224,7 +222,6 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
             if (taken)
                 booked(c, *units, status);
         });
-    MarkOpenedHUs();
     return result;
 }
 
@@ -256,11 +253,12 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
             "d as (delete from HULINE h using c where h.HULINEID = c.HULINEID and exists (select 1 from m) "
             "returning h.HULINEID), "
             "u as (update HULINE h set STATUSID = :STATUS, TASKID = :TASKID, ORDERLINEID = :OL, PTLINTALLOC = :PTL "
-            "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)%1 "
+            "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)%1%2 "
             "select (select count(*) from c), (select count(*) from d)")
             .arg(makeDespatchUnit ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
                                                    "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
-                                  : QString());
+                                  : QString(),
+                 OpenedHUMarks());
     RunSQL(FQuery, sql, TakeParams(c, line, status));
     const bool taken = FQuery.Fields(0).AsInteger() > 0;
     if (FQuery.Fields(1).AsInteger() > 0)
@@ -274,8 +272,8 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
     const QString sql = QStringLiteral(
         "with c as (select HULINEID, CREATEDATE, CREATEUID from HULINE where HULINEID = :ID "
         "and STATUSID = 1070 and UNITQTY = :QTY for update skip locked), "
-        "r as (update HULINE h set UNITQTY = h.UNITQTY - :TAKE from c "
-        "where h.HULINEID = c.HULINEID returning h.HULINEID), "
+        "r as (update HULINE h set UNITQTY = h.UNITQTY - :TAKE%1 from c "
+        "where h.HULINEID = c.HULINEID returning h.HULINEID)%2, "
         "m as (update HULINE h set UNITQTY = h.UNITQTY + :TAKE, PTLINTALLOC = :PTL "
         "where exists (select 1 from c) and h.HULINEID = (select x.HULINEID from HULINE x where x.HUID = :HUID "
         "and x.ITEMID = :ITEMID and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS "
@@ -284,7 +282,8 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
         "STATUSID, PTLINTALLOC) select nextval('gen_hulineid'), :HUID::int, :ITEMID::int, :TAKE::int, :OL::int, "
         ":TASKID::int, c.CREATEDATE, c.CREATEUID, :STATUS::int, :PTL::smallint from c where not exists (select 1 from "
         "m) returning HULINEID) "
-        "select (select count(*) from c), (select count(*) from i)");
+        "select (select count(*) from c), (select count(*) from i)")
+        .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks());
     TSqlParams params = TakeParams(c, line, status);
     params.append({QStringLiteral("TAKE"), units});
     RunSQL(FQuery, sql, params);
@@ -319,15 +318,13 @@ void TCAllocateLine::RouteExpedite(int huID)
                           false, QString(), false);
 }
 
-void TCAllocateLine::MarkOpenedHUs()
+QString TCAllocateLine::OpenedHUMarks() const
 {
-    if (!FType.PartialHUFirst || FTouched.empty())
-        return;
-    const QList<int> hus(FTouched.begin(), FTouched.end());
-    // Another run's stock is left alone rather than waited for.
-    RunSQL(
-        FQuery,
-        QStringLiteral("update HULINE set TASKID = :TASKID where HULINEID in (select HULINEID from HULINE "
-                       "where HUID = any(:HUS::int[]) and STATUSID = 1070 order by HULINEID for update skip locked)"),
-        {{QStringLiteral("TASKID"), FTaskID}, {QStringLiteral("HUS"), IdArrayText(hus)}});
+    // With PartialHUFirst the HU's other available lines carry the task, so the stock
+    // order takes opened HUs first; another run's stock is left alone, not waited for.
+    if (!FType.PartialHUFirst)
+        return QString();
+    return QStringLiteral(", mk as (update HULINE h set TASKID = :TASKID where h.HULINEID in (select x.HULINEID "
+                          "from HULINE x join c on x.HULINEID <> c.HULINEID where x.HUID = :HUID and x.STATUSID = 1070 "
+                          "order by x.HULINEID for update of x skip locked) returning h.HULINEID)");
 }
