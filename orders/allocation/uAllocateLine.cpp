@@ -45,7 +45,6 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
     QString columns = QStringLiteral(
         "select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID, hh.HUTYPEID, hh.ROUTEID, "
         "bn.AREAID, hr.ROUTETYPEID, hr.AREAID as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, it.ITEMATT3, "
-        "ar.FLOWTHROUGHAREA, "
         "(select count(*) from HULINE x where x.HUID = hl.HUID) as HULINECOUNT, "
         "(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT");
     if (!FType.ExpiryField.isEmpty())
@@ -55,14 +54,19 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
                        .arg(CheckedColumn(FType.UseItemAttValueX, "^ItemAttValue[1-3]$"));
     else
         columns += QStringLiteral(", 0 as ITEMATTVALUE");
-    QString sql =
-        columns + QStringLiteral(" from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID "
-                                 "left join HUHEADER hh on hh.HUID = hl.HUID "
-                                 "left join BINS bn on bn.BINID = hh.BINID "
-                                 "left join AREAS ar on ar.AREAID = bn.AREAID "
-                                 "left join HUROUTE hr on hr.ROUTEID = hh.ROUTEID "
-                                 "where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = :PRODUCTID "
-                                 "and bn.AREAID = any(:AREAS::int[])");
+    // The area itself is joined only when the stock order sorts by it: every join costs
+    // planning time on every line.
+    const bool withArea = FType.StockOrderBy.contains(QStringLiteral("ar."));
+    if (withArea)
+        columns += QStringLiteral(", ar.FLOWTHROUGHAREA");
+    QString sql = columns
+                  + QStringLiteral(" from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID "
+                                   "left join HUHEADER hh on hh.HUID = hl.HUID "
+                                   "left join BINS bn on bn.BINID = hh.BINID ")
+                  + (withArea ? QStringLiteral("left join AREAS ar on ar.AREAID = bn.AREAID ") : QString())
+                  + QStringLiteral("left join HUROUTE hr on hr.ROUTEID = hh.ROUTEID "
+                                   "where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = :PRODUCTID "
+                                   "and bn.AREAID = any(:AREAS::int[])");
     params.append({QStringLiteral("PRODUCTID"), line.ProductID});
     params.append({QStringLiteral("AREAS"), IdArrayText(areaIDs)});
     for (int i = 0; i < 3; ++i) {
@@ -147,14 +151,12 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
     RequireTransaction(FQuery, QStringLiteral("Allocating an order line"));
     FLineCountChange.clear();
     FRouted.clear();
-    FTouched.clear();
     TLineAllocation result;
     const QDateTime now = Now();
     const bool overAllocate = FType.ItemAttValueOverAllocate;
     auto satisfied = [&] { return need.ByValue ? need.Value <= 0 : need.Units <= 0; };
     // Counts what was taken and sends it where it has to go.
     auto booked = [&](const TStockCandidate &c, int units, int status) {
-        FTouched.insert(c.HUID);
         if (status == kPackedStatus) {
             result.Packed += units;
             if (!FType.ExpediteAreaID.isEmpty())
@@ -220,7 +222,6 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
             if (taken)
                 booked(c, *units, status);
         });
-    MarkOpenedHUs();
     return result;
 }
 
@@ -252,11 +253,12 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
             "d as (delete from HULINE h using c where h.HULINEID = c.HULINEID and exists (select 1 from m) "
             "returning h.HULINEID), "
             "u as (update HULINE h set STATUSID = :STATUS, TASKID = :TASKID, ORDERLINEID = :OL, PTLINTALLOC = :PTL "
-            "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)%1 "
+            "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)%1%2 "
             "select (select count(*) from c), (select count(*) from d)")
             .arg(makeDespatchUnit ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
                                                    "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
-                                  : QString());
+                                  : QString(),
+                 OpenedHUMarks());
     RunSQL(FQuery, sql, TakeParams(c, line, status));
     const bool taken = FQuery.Fields(0).AsInteger() > 0;
     if (FQuery.Fields(1).AsInteger() > 0)
@@ -270,8 +272,8 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
     const QString sql = QStringLiteral(
         "with c as (select HULINEID, CREATEDATE, CREATEUID from HULINE where HULINEID = :ID "
         "and STATUSID = 1070 and UNITQTY = :QTY for update skip locked), "
-        "r as (update HULINE h set UNITQTY = h.UNITQTY - :TAKE from c "
-        "where h.HULINEID = c.HULINEID returning h.HULINEID), "
+        "r as (update HULINE h set UNITQTY = h.UNITQTY - :TAKE%1 from c "
+        "where h.HULINEID = c.HULINEID returning h.HULINEID)%2, "
         "m as (update HULINE h set UNITQTY = h.UNITQTY + :TAKE, PTLINTALLOC = :PTL "
         "where exists (select 1 from c) and h.HULINEID = (select x.HULINEID from HULINE x where x.HUID = :HUID "
         "and x.ITEMID = :ITEMID and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS "
@@ -280,7 +282,8 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
         "STATUSID, PTLINTALLOC) select nextval('gen_hulineid'), :HUID::int, :ITEMID::int, :TAKE::int, :OL::int, "
         ":TASKID::int, c.CREATEDATE, c.CREATEUID, :STATUS::int, :PTL::smallint from c where not exists (select 1 from "
         "m) returning HULINEID) "
-        "select (select count(*) from c), (select count(*) from i)");
+        "select (select count(*) from c), (select count(*) from i)")
+        .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks());
     TSqlParams params = TakeParams(c, line, status);
     params.append({QStringLiteral("TAKE"), units});
     RunSQL(FQuery, sql, params);
@@ -315,15 +318,13 @@ void TCAllocateLine::RouteExpedite(int huID)
                           false, QString(), false);
 }
 
-void TCAllocateLine::MarkOpenedHUs()
+QString TCAllocateLine::OpenedHUMarks() const
 {
-    if (!FType.PartialHUFirst || FTouched.empty())
-        return;
-    const QList<int> hus(FTouched.begin(), FTouched.end());
-    // Another run's stock is left alone rather than waited for.
-    RunSQL(
-        FQuery,
-        QStringLiteral("update HULINE set TASKID = :TASKID where HULINEID in (select HULINEID from HULINE "
-                       "where HUID = any(:HUS::int[]) and STATUSID = 1070 order by HULINEID for update skip locked)"),
-        {{QStringLiteral("TASKID"), FTaskID}, {QStringLiteral("HUS"), IdArrayText(hus)}});
+    // With PartialHUFirst the HU's other available lines carry the task, so the stock
+    // order takes opened HUs first; another run's stock is left alone, not waited for.
+    if (!FType.PartialHUFirst)
+        return QString();
+    return QStringLiteral(", mk as (update HULINE h set TASKID = :TASKID where h.HULINEID in (select x.HULINEID "
+                          "from HULINE x join c on x.HULINEID <> c.HULINEID where x.HUID = :HUID and x.STATUSID = 1070 "
+                          "order by x.HULINEID for update of x skip locked) returning h.HULINEID)");
 }

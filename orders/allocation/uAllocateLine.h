@@ -74,7 +74,8 @@ private:
     bool TakeSplit(const TStockCandidate &c, const TOrderLineToAllocate &line, int units, int status);
     void RouteAllocated(int huID, bool always);
     void RouteExpedite(int huID);
-    void MarkOpenedHUs();
+    // The statement part that marks the rest of an opened HU's available stock.
+    QString OpenedHUMarks() const;
     QDateTime Now() const;
 
     TCore &FCore;
@@ -84,8 +85,7 @@ private:
     std::unique_ptr<TPgQuery> FSlotting;
     QDateTime FNow;
     // Per line: lines added to (or removed from) each HU since its candidates were read,
-    // the HUs routed and the HUs whose stock was taken.
+    // and the HUs routed.
     std::map<int, int> FLineCountChange;
     std::set<int> FRouted;
-    std::set<int> FTouched;
 };

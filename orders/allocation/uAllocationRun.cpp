@@ -187,12 +187,10 @@ void TCAllocationRun::OrderFrame(int index, const TAllocationRunEvents &events,
     const bool savepoint = FType.RollbackShortOrders;
     if (savepoint)
         connection.Savepoint(QStringLiteral("OrderStart"));
+    FPending.clear();
     try {
         allocate(row);
-        RunSQL(FQuery,
-               QStringLiteral("update ORDERHEADER set STATUSID = 1410, AUTOCREATEPACKING = :ACP "
-                              "where ORDERID = :ORDERID and STATUSID = 1400"),
-               {{QStringLiteral("ACP"), FType.UseAutoCreatePacking ? 1 : 0}, {QStringLiteral("ORDERID"), row.OrderID}});
+        FinishOrder(row.OrderID);
         row.State = TOrderRowState::Finished;
         AddTotals(row);
     } catch (const Exception &e) {
@@ -222,21 +220,40 @@ void TCAllocationRun::AddTotals(const TAllocationOrderRow &row)
     FTotals.FillPct = Fill(FTotals.Allocated + FTotals.PickReady + FTotals.Packed, FTotals.Ordered);
 }
 
-void TCAllocationRun::WriteLine(int orderLineID, const TLineAllocation &r, bool withValue)
+void TCAllocationRun::FinishOrder(int orderID)
 {
-    TSqlParams params{{QStringLiteral("AL"), r.Allocated},
-                      {QStringLiteral("PR"), r.PickReady},
-                      {QStringLiteral("PD"), r.Packed},
-                      {QStringLiteral("FH"), r.FullHUCount},
-                      {QStringLiteral("FQ"), r.FullHUQty},
-                      {QStringLiteral("ID"), orderLineID}};
-    if (withValue)
-        params.append({QStringLiteral("AV"), r.AllocatedValue});
+    // The order's lines get their figures and the order starts work, in one statement.
+    QList<int> ids, al, pr, pd, fh, fq;
+    QStringList values;
+    for (const auto &[id, r] : FPending) {
+        ids << id;
+        al << r.Allocated;
+        pr << r.PickReady;
+        pd << r.Packed;
+        fh << r.FullHUCount;
+        fq << r.FullHUQty;
+        values << QString::number(r.AllocatedValue, 'g', 17);
+    }
     RunSQL(FQuery,
-           QStringLiteral("update ORDERLINE set TASKQTYAL = :AL, TASKQTYPR = :PR, TASKQTYPD = :PD, TASKFULLHU = :FH, "
-                          "TASKFULLQTY = :FQ%1 where ORDERLINEID = :ID")
-               .arg(withValue ? QStringLiteral(", TASKALLOCVALUE = :AV") : QString()),
-           params);
+           QStringLiteral(
+               "with v as (select * from unnest(:IDS::int[], :AL::int[], :PR::int[], :PD::int[], :FH::int[], "
+               ":FQ::int[], :AV::numeric[]) as v (id, al, pr, pd, fh, fq, av)), "
+               "l as (update ORDERLINE o set TASKQTYAL = v.al, TASKQTYPR = v.pr, TASKQTYPD = v.pd, TASKFULLHU = v.fh, "
+               "TASKFULLQTY = v.fq, TASKALLOCVALUE = case when :WITHVALUE::boolean then v.av else o.TASKALLOCVALUE end "
+               "from v where o.ORDERLINEID = v.id returning o.ORDERLINEID) "
+               "update ORDERHEADER set STATUSID = 1410, AUTOCREATEPACKING = :ACP "
+               "where ORDERID = :ORDERID and STATUSID = 1400"),
+           {{QStringLiteral("IDS"), IdArrayText(ids)},
+            {QStringLiteral("AL"), IdArrayText(al)},
+            {QStringLiteral("PR"), IdArrayText(pr)},
+            {QStringLiteral("PD"), IdArrayText(pd)},
+            {QStringLiteral("FH"), IdArrayText(fh)},
+            {QStringLiteral("FQ"), IdArrayText(fq)},
+            {QStringLiteral("AV"), u'{' + values.join(u',') + u'}'},
+            {QStringLiteral("WITHVALUE"), FPendingWithValue},
+            {QStringLiteral("ACP"), FType.UseAutoCreatePacking ? 1 : 0},
+            {QStringLiteral("ORDERID"), orderID}});
+    FPending.clear();
 }
 
 namespace {
@@ -269,7 +286,8 @@ void TCAllocationRun::EachOrder(const TAllocationRunEvents &events,
                     events.LineInProgress(false);
                 if (!r)
                     continue;
-                WriteLine(line.OrderLineID, *r, withValue);
+                FPending.append({line.OrderLineID, *r});
+                FPendingWithValue = withValue;
                 AddLine(row, *r);
                 if (events.RowChanged)
                     events.RowChanged(i);

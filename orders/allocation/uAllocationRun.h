@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 #include <optional>
 
 class TCore;
@@ -99,7 +100,9 @@ private:
     void ServerPath();
     void OrderFrame(int row, const TAllocationRunEvents &events,
                     const std::function<void(TAllocationOrderRow &)> &allocate);
-    void WriteLine(int orderLineID, const TLineAllocation &r, bool withValue);
+    // Writes the task figures of the order's lines given so far and moves it from new to
+    // work in progress.
+    void FinishOrder(int orderID);
     void AddTotals(const TAllocationOrderRow &row);
     void ClearOpenMarks();
 
@@ -112,4 +115,6 @@ private:
     TAllocationTotals FTotals;
     TCAllocateLine FLine;
     bool FServerRan = false;
+    QList<std::pair<int, TLineAllocation>> FPending;
+    bool FPendingWithValue = false;
 };

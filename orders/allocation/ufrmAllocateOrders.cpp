@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -352,6 +353,8 @@ void TfrmAllocateOrders::timStartupTimer()
     // Without whole-HU allocation the whole-HU columns say nothing.
     FOrders->setColumnHidden(colFullHU, !AllocateType.FullHUFirst);
     FOrders->setColumnHidden(colFullQty, !AllocateType.FullHUFirst);
+    FDetail->setColumnHidden(dcFullHU, !AllocateType.FullHUFirst);
+    FDetail->setColumnHidden(dcFullQty, !AllocateType.FullHUFirst);
     try {
         FRun->ReadOrders();
         FillGrid();
@@ -365,6 +368,8 @@ void TfrmAllocateOrders::timStartupTimer()
             FProgress->setValue(FProgress->value() + 1);
         };
         events.Pump = [] { QApplication::processEvents(); };
+        FRunning = true;
+        const auto running = qScopeGuard([this] { FRunning = false; });
         FRun->Run(events);
         for (int i = 0; i < FRun->Rows().size(); ++i)
             ShowRow(i);
@@ -457,6 +462,15 @@ QList<TDetailRow> ReadDetailRows(TPgQuery &query, int taskID, int orderID, bool 
 }
 
 } // namespace
+
+void TfrmAllocateOrders::closeEvent(QCloseEvent *event)
+{
+    if (FRunning) {
+        event->ignore();
+        return;
+    }
+    TModalForm::closeEvent(event);
+}
 
 void TfrmAllocateOrders::FormClose()
 {

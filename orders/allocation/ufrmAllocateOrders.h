@@ -99,6 +99,8 @@ public:
 protected:
     void FormShow() override;
     void FormClose() override;
+    // The window does not close while the run is going: its transaction is in use.
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void ShowSummary();
@@ -133,6 +135,7 @@ private:
     bool FStarted = false;
     bool FSucceeded = false;
     bool FLineInProgress = false;
+    bool FRunning = false;
 };
 
 // Shows the allocation engine for a reserved task, writing the task's TASKS row first

@@ -400,6 +400,23 @@ TEST_F(AllocationRun, AnInconsistentCommitRollsBack)
     }
 }
 
+TEST_F(AllocationRun, TheWindowDoesNotCloseWhileTheRunGoes)
+{
+    const int o = order({2});
+    stock(2);
+    reserve({o});
+    screen = std::make_unique<TfrmAllocateOrders>();
+    screen->TaskID = task;
+    screen->show();
+    // Asked while the run lets the window process its messages.
+    QTimer::singleShot(0, screen.get(), [this] { screen->close(); });
+    screen->timStartupTimer();
+    EXPECT_TRUE(screen->RunSucceeded());
+    EXPECT_TRUE(screen->isVisible());
+    EXPECT_TRUE(dm->dbMain().InTransaction());
+    EXPECT_EQ(status(o), 1410);
+}
+
 TEST_F(AllocationRun, TheCountdownEndsInARollback)
 {
     const int o = order({2});
