@@ -267,7 +267,8 @@ TEST_F(ImportTest, TwoWorkstationsCannotRunOneFileAtOnce)
     EXPECT_TRUE(gSeen.isEmpty());
     EXPECT_EQ(lineStatus(1), 1010);
     EXPECT_EQ(lineField(1, "resultmessage"), "stale");
-    other.Close();
+    // Ended explicitly: a closed session's locks go only once the server has seen it leave.
+    SelectInt(otherQuery, QStringLiteral("select 1 from (select pg_advisory_unlock(hashtext('LOGFILES'), 9101)) l"));
     EXPECT_TRUE(import->ProcessFile(9101, true));
     EXPECT_EQ(lineStatus(1), 1011);
 }
