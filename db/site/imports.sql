@@ -136,3 +136,15 @@ CREATE TABLE IF NOT EXISTS ORDERLINEDETAIL (
     CREATEUID   integer
 );
 CREATE INDEX IF NOT EXISTS IX_ORDERLINEDETAIL_1 ON ORDERLINEDETAIL (ORDERLINEID);
+
+-- Order-file detail records already booked, by the file's identity (type and name) and
+-- the line's number and text: the same file logged twice books each line once.
+CREATE TABLE IF NOT EXISTS LOGDETAILBOOKINGS (
+    FILETYPEID integer NOT NULL,
+    FILENAME   varchar(255) NOT NULL,
+    LINENO     integer NOT NULL,
+    LINEHASH   varchar(32) NOT NULL,
+    LOGFILEID  integer NOT NULL,
+    CREATEDATE timestamp DEFAULT now(),
+    CONSTRAINT PK_LOGDETAILBOOKINGS PRIMARY KEY (FILETYPEID, FILENAME, LINENO, LINEHASH)
+);
