@@ -725,3 +725,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir item_serials.sql
 \ir touch_intake.sql
 \ir splitting_station.sql
+\ir imports.sql
