@@ -162,7 +162,7 @@ class TSTDOrderFile
 {
 public:
     TSTDOrderFile(TImport &import, int logFileID, bool batched)
-        : FImport(import), FLogFileID(logFileID), FBatched(batched), FOrder(import.Core(), import.WriteQuery()),
+        : FLogFileID(logFileID), FBatched(batched), FOrder(import.Core(), import.WriteQuery()),
           FQuery(import.WriteQuery())
     {
     }
@@ -213,6 +213,23 @@ private:
         FFileTypeID = FQuery.Fields(0).AsInteger();
         FFileName = FQuery.Fields(1).AsString();
         FQuery.Close();
+        if (FFileName.isEmpty()) {
+            // A file without a name has no identity to be recognised by.
+            FBookedBefore = false;
+            return;
+        }
+        // Files of one identity are imported one at a time, so that two workstations
+        // cannot both book the same lines.
+        RunSQL(FQuery, QStringLiteral("select pg_advisory_xact_lock(hashtext('STD_ORDER'), hashtext(:FT || '/' || :FN))"),
+               {{QStringLiteral("FT"), QString::number(FFileTypeID)}, {QStringLiteral("FN"), FFileName}});
+        FQuery.Close();
+        // Without any booked line of that identity no batch needs a look-up.
+        FBookedBefore = SelectInt(FQuery,
+                                  QStringLiteral("select count(*) from (select 1 from LOGFILES f join LOGDETAIL d on "
+                                                 "d.LOGFILEID = f.LOGFILEID where f.FILETYPEID = :FT and f.FILENAME = "
+                                                 ":FN and d.STATUSID = 1011 and d.RESULTMESSAGE is null limit 1) b"),
+                                  {{QStringLiteral("FT"), FFileTypeID}, {QStringLiteral("FN"), FFileName}})
+                        > 0;
     }
 
     // Look-ups are the same all through the file's transaction, so each is asked once.
@@ -304,10 +321,17 @@ private:
         o.ExportTrigger = f(33).isEmpty() ? QStringLiteral("DESPATCH") : f(33).toUpper();
         o.SubPackVersion = subPackVersion;
         o.CreateUID = 0;
-        o.OrderID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_ORDERID"));
-        FQuery.Close();
+        o.OrderID = NextOrderID();
         FOrder.WriteOrderHeader(2);
         FHaveOrder = true;
+    }
+
+    // Drawn a hundred at a time: one round trip for many headers.
+    int NextOrderID()
+    {
+        if (FOrderIDs.isEmpty())
+            FOrderIDs = SelectIntList(FQuery, QStringLiteral("select nextval('gen_orderid') from generate_series(1, 100)"));
+        return FOrderIDs.takeFirst();
     }
 
     void Detail(int index, const TLogLine &line)
@@ -343,10 +367,14 @@ private:
             Flush();
     }
 
-    // The pending details that an earlier import of this file already booked: their
-    // position in FPending and the log file that booked them.
+    // The pending details that an import of this file already booked: a line of a log
+    // file of the same type and name, at the same number with the same text, that was
+    // imported (1011 without a result message). Their position in pending and the first
+    // log file that booked them.
     QHash<int, int> AlreadyBooked(const QList<TPendingDetail> &pending)
     {
+        if (!FBookedBefore)
+            return {};
         QList<int> lineNos;
         QStringList inputs;
         for (const TPendingDetail &d : pending) {
@@ -354,9 +382,10 @@ private:
             inputs << d.Record.Line.InputLine;
         }
         RunSQL(FQuery,
-               QStringLiteral("select u.n, b.LOGFILEID from unnest(:NOS::int[], :LINES::text[]) with ordinality "
-                              "as u(no, line, n) join LOGDETAILBOOKINGS b on b.FILETYPEID = :FT and b.FILENAME = :FN "
-                              "and b.LINENO = u.no and b.LINEHASH = md5(u.line)"),
+               QStringLiteral("select u.n, min(f.LOGFILEID) from unnest(:NOS::int[], :LINES::text[]) with "
+                              "ordinality as u(no, line, n) join LOGFILES f on f.FILETYPEID = :FT and f.FILENAME = :FN "
+                              "join LOGDETAIL d on d.LOGFILEID = f.LOGFILEID and d.LINENO = u.no and d.INPUTLINE = "
+                              "u.line and d.STATUSID = 1011 and d.RESULTMESSAGE is null group by u.n"),
                {{QStringLiteral("NOS"), IdArrayText(lineNos)},
                 {QStringLiteral("LINES"), TextArrayText(inputs)},
                 {QStringLiteral("FT"), FFileTypeID},
@@ -447,35 +476,26 @@ private:
     void Book(const QList<TPendingDetail> &pending, const QHash<int, int> &booked, const QList<int> &recordIndex)
     {
         const QList<TLogLine> &lines = FRun->Lines();
-        if (!recordIndex.isEmpty()) {
-            QList<int> lineNos;
-            QStringList inputs;
-            for (int i : recordIndex) {
-                lineNos << lines.at(pending[i].Index).LineNo;
-                inputs << pending[i].Record.Line.InputLine;
-                FCorrect << lines.at(pending[i].Index).LogDetailID;
-            }
-            RunSQL(FQuery,
-                   QStringLiteral("insert into LOGDETAILBOOKINGS (FILETYPEID, FILENAME, LINENO, LINEHASH, LOGFILEID) "
-                                  "select :FT, :FN, u.no, md5(u.line), :LF from unnest(:NOS::int[], :LINES::text[]) "
-                                  "as u(no, line)"),
-                   {{QStringLiteral("FT"), FFileTypeID},
-                    {QStringLiteral("FN"), FFileName},
-                    {QStringLiteral("LF"), FLogFileID},
-                    {QStringLiteral("NOS"), IdArrayText(lineNos)},
-                    {QStringLiteral("LINES"), TextArrayText(inputs)}});
-        }
-        FRun->LinesCorrect(FCorrect);
-        FCorrect.clear();
-        if (booked.isEmpty())
-            return;
+        for (int i : recordIndex)
+            FCorrect << lines.at(pending[i].Index).LogDetailID;
         QList<int> ids;
+        QList<int> correct;
         QStringList data;
         for (auto it = booked.constBegin(); it != booked.constEnd(); ++it) {
             const TLogLine &line = lines.at(pending[it.key()].Index);
+            // A rerun of the file that booked the line: the line stays its booking.
+            if (it.value() == FLogFileID) {
+                correct << line.LogDetailID;
+                continue;
+            }
             ids << line.LogDetailID;
             data << QStringLiteral("LOGFILEID=%1 LINENO=%2").arg(it.value()).arg(line.LineNo);
         }
+        FCorrect << correct;
+        FRun->LinesCorrect(FCorrect);
+        FCorrect.clear();
+        if (ids.isEmpty())
+            return;
         RunSQL(FQuery,
                QStringLiteral("update LOGDETAIL d set STATUSID = 1011, RESULTMESSAGE = 'Already imported', "
                               "RESULTDATA = u.data from unnest(:IDS::int[], :DATA::text[]) as u(id, data) "
@@ -483,7 +503,6 @@ private:
                {{QStringLiteral("IDS"), IdArrayText(ids)}, {QStringLiteral("DATA"), TextArrayText(data)}});
     }
 
-    TImport &FImport;
     int FLogFileID;
     bool FBatched;
     TIP_Order FOrder;
@@ -491,12 +510,14 @@ private:
     TImportFileRun *FRun = nullptr;
     int FFileTypeID = 0;
     QString FFileName;
+    bool FBookedBefore = true;
     int FDefaultCheckMethod = 0;
     int FDefaultServiceLevel = 0;
     bool FHaveOrder = false;
     int FCustomerID = 0;
     int FDetailCounter = 0;
     QList<TPendingDetail> FPending;
+    QList<int> FOrderIDs;
     QList<int> FCorrect;
     QHash<QString, int> FClients, FCustomers, FOrderTypes, FCheckMethods, FServiceLevels, FCouriers, FProducts;
 };

@@ -536,11 +536,12 @@ void TIP_Order::WriteOrderLines(int mode, const QList<TLineRecord> &records, int
             att2 << l.ItemAtt2.trimmed();
         }
         RunSQL(q,
+               // The date the database would give, so that no row needs the fill trigger.
                QStringLiteral("insert into ORDERLINE (ORDERLINEID, ORDERID, LINENO, PRODUCTID, CUSTOMERID, QTYORDERED, "
                               "QTYNW, INPUTLINE, CREATEUID, STATUSID, ITEMATT1ENABLED, ITEMATT1, ITEMATT2ENABLED, "
-                              "ITEMATT2) select u.id, u.ord, u.no, u.prod, u.cust, u.qty, u.qty, "
+                              "ITEMATT2, CREATEDATE) select u.id, u.ord, u.no, u.prod, u.cust, u.qty, u.qty, "
                               "case when u.nul then null else u.inp end, u.uid, 1400, u.a1on, nullif(u.a1, ''), u.a2on, "
-                              "nullif(u.a2, '') from unnest(:IDS::int[], :ORDERS::int[], :NOS::int[], :PRODS::int[], "
+                              "nullif(u.a2, ''), localtimestamp from unnest(:IDS::int[], :ORDERS::int[], :NOS::int[], :PRODS::int[], "
                               ":CUSTS::int[], :QTYS::int[], :INPUTS::text[], :NULLS::bool[], :UIDS::int[], "
                               ":A1ON::int[], :A1::text[], :A2ON::int[], :A2::text[]) "
                               "as u(id, ord, no, prod, cust, qty, inp, nul, uid, a1on, a1, a2on, a2)"),

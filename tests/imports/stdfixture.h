@@ -54,7 +54,6 @@ protected:
             "delete from departments where departmentno like 'SD%';"
             "delete from producttypes where typeno like 'ST%';"
             "delete from storagetypes where storagetypecode like 'ST%';"
-            "delete from logdetailbookings where filetypeid between 9401 and 9403;"
             "delete from logdetail where logfileid between 9401 and 9499;"
             "delete from logfiles where logfileid between 9401 and 9499;"
             "delete from filetypeheader where filetypeid between 9401 and 9403;"

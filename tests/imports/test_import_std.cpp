@@ -178,9 +178,14 @@ TEST_F(STDFormatTest, TheSameFileTwiceBooksItsLinesOnce)
         EXPECT_EQ(lineField(9403, no, "resultmessage"), "Already imported");
         EXPECT_EQ(lineField(9403, no, "resultdata"), "LOGFILEID=9402 LINENO=" + num(no));
     }
-    // A rerun of the first file books nothing again either.
+    // A rerun of the first file books nothing again either, and its lines stay the booking.
     ASSERT_TRUE(run(9402));
     EXPECT_EQ(testdb::scalar(quantities), "6,2/2");
+    EXPECT_EQ(lineField(9402, 2, "coalesce(resultmessage, 'booked')"), "booked");
+    logFile(9405, 9402, "same.csv", lines);
+    ASSERT_TRUE(run(9405));
+    EXPECT_EQ(testdb::scalar(quantities), "6,2/2");
+    EXPECT_EQ(lineField(9405, 4, "resultdata"), "LOGFILEID=9402 LINENO=4");
     // Another name is another file: its lines add.
     logFile(9404, 9402, "other.csv", lines);
     ASSERT_TRUE(run(9404));
