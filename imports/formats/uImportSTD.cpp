@@ -9,6 +9,7 @@
 #include "platform/db/pgquery.h"
 
 #include <QHash>
+#include <QSet>
 #include <QLocale>
 
 #include <cmath>
@@ -153,9 +154,17 @@ namespace {
 // One detail record waiting for its batch.
 struct TPendingDetail
 {
-    int Index = 0; // in the file's lines
+    int Index = 0;   // in the file's lines
+    int Header = -1; // its header among the pending ones; -1 when that is written
     TIP_Order::TLineRecord Record;
     QString SKU;
+};
+
+// One header record waiting for its batch.
+struct TPendingHeader
+{
+    int Index = 0;
+    TCOrder Order;
 };
 
 class TSTDOrderFile
@@ -181,7 +190,7 @@ public:
             const QString type = GetCsvField(lines[i].InputLine, 1);
             try {
                 if (type == QLatin1String("H"))
-                    Header(lines[i]);
+                    Header(i, lines[i]);
                 else if (type == QLatin1String("D"))
                     Detail(i, lines[i]);
                 else
@@ -191,14 +200,14 @@ public:
                 // failure is the one to report. (A database error has ended the
                 // transaction, so it is reported where it came.)
                 const std::exception_ptr failure = std::current_exception();
-                if (!FPending.isEmpty())
+                if (!FPending.isEmpty() || !FHeaders.isEmpty())
                     Flush();
                 run.SetCurrent(i);
                 std::rethrow_exception(failure);
             }
             if (type == QLatin1String("H"))
                 FCorrect << lines[i].LogDetailID;
-            if (FPending.size() >= STDOrderBatchSize)
+            if (FPending.size() + FHeaders.size() >= STDOrderBatchSize)
                 Flush();
         }
         Flush();
@@ -243,7 +252,7 @@ private:
         return id;
     }
 
-    void Header(const TLogLine &line)
+    void Header(int index, const TLogLine &line)
     {
         const TCsvFields f(line.InputLine, 38);
         const QString order = f(4);
@@ -322,8 +331,15 @@ private:
         o.SubPackVersion = subPackVersion;
         o.CreateUID = 0;
         o.OrderID = NextOrderID();
-        FOrder.WriteOrderHeader(2);
         FHaveOrder = true;
+        FOrderNo = order;
+        if (!FBatched) {
+            FOrder.WriteOrderHeader(2);
+            FOrderID = o.OrderID;
+            return;
+        }
+        FHeaders.append({index, o});
+        FHeader = int(FHeaders.size()) - 1;
     }
 
     // Drawn a hundred at a time: one round trip for many headers.
@@ -337,16 +353,15 @@ private:
     void Detail(int index, const TLogLine &line)
     {
         const TCsvFields f(line.InputLine, 3);
-        const TCOrder &o = FOrder.Order();
         const QString sku = f(2);
         if (sku.isEmpty())
-            throw EImportError(QStringLiteral("SKU cannot be blank.|ORDER=") + o.OrderNo);
+            throw EImportError(QStringLiteral("SKU cannot be blank.|ORDER=") + FOrderNo);
         if (f(3).isEmpty())
-            throw EImportError(QStringLiteral("Order quantity cannot be blank.|ORDER=") + o.OrderNo
+            throw EImportError(QStringLiteral("Order quantity cannot be blank.|ORDER=") + FOrderNo
                                + QStringLiteral(" SKU=") + sku);
         int quantity = 0;
         if (!ReadInt(f(3), quantity) || quantity < 1)
-            throw EImportError(QStringLiteral("Ordered quantity cannot be zero (or less).|ORDER=") + o.OrderNo
+            throw EImportError(QStringLiteral("Ordered quantity cannot be zero (or less).|ORDER=") + FOrderNo
                                + QStringLiteral(" QTY=") + f(3));
         // A line before any order would land on no order at all.
         if (!FHaveOrder)
@@ -354,9 +369,10 @@ private:
         TPendingDetail d;
         d.Index = index;
         d.SKU = sku;
-        d.Record.OrderNo = o.OrderNo;
+        d.Header = FHeader;
+        d.Record.OrderNo = FOrderNo;
         TCOrderLine &l = d.Record.Line;
-        l.OrderID = o.OrderID;
+        l.OrderID = FOrderID;
         l.LineNo = ++FDetailCounter;
         l.CustomerID = FCustomerID;
         l.Quantity = quantity;
@@ -427,6 +443,93 @@ private:
 
     // Writes the pending details in file order; the first that fails is reported on its line.
     void Flush()
+    {
+        int failedHeader = -1;
+        try {
+            WriteHeaders(failedHeader);
+        } catch (const EImportError &) {
+            // Detail records before the refused header come first in the file.
+            const std::exception_ptr failure = std::current_exception();
+            QList<TPendingDetail> before;
+            for (const TPendingDetail &d : std::as_const(FPending))
+                if (d.Index < failedHeader)
+                    before << d;
+            FPending = before;
+            ResolveHeaders();
+            WriteDetails();
+            FRun->SetCurrent(failedHeader);
+            std::rethrow_exception(failure);
+        }
+        ResolveHeaders();
+        WriteDetails();
+    }
+
+    // The pending headers in file order: new orders in one statement, the others (an order
+    // that exists, or a second header of one order) one by one after them.
+    void WriteHeaders(int &failed)
+    {
+        if (FHeaders.isEmpty())
+            return;
+        QList<int> clients;
+        QStringList numbers;
+        for (const TPendingHeader &h : std::as_const(FHeaders)) {
+            clients << h.Order.ClientID;
+            numbers << h.Order.OrderNo;
+        }
+        RunSQL(FQuery,
+               QStringLiteral("select u.n from unnest(:CLIENTS::int[], :NOS::text[]) with ordinality as u(client, no, n) "
+                              "where exists (select 1 from ORDERHEADER h where h.CLIENTID = u.client and h.ORDERNO = "
+                              "u.no)"),
+               {{QStringLiteral("CLIENTS"), IdArrayText(clients)}, {QStringLiteral("NOS"), TextArrayText(numbers)}});
+        QSet<int> stored;
+        for (; !FQuery.Eof(); FQuery.Next())
+            stored.insert(FQuery.Fields(0).AsInteger() - 1);
+        FQuery.Close();
+        QList<TCOrder> inserts;
+        QList<int> inserted, others;
+        QSet<QString> keys;
+        for (int i = 0; i < FHeaders.size(); ++i) {
+            const TCOrder &o = FHeaders[i].Order;
+            const QString key = QString::number(o.ClientID) + u'/' + o.OrderNo;
+            if (stored.contains(i) || keys.contains(key)) {
+                others << i;
+                continue;
+            }
+            keys.insert(key);
+            inserts << o;
+            inserted << i;
+        }
+        FOrder.InsertOrderHeaders(inserts);
+        for (int i = 0; i < inserted.size(); ++i)
+            FHeaders[inserted[i]].Order.OrderID = inserts[i].OrderID;
+        for (int i : others) {
+            TPendingHeader &h = FHeaders[i];
+            FOrder.Order() = h.Order;
+            try {
+                FOrder.WriteOrderHeader(2);
+            } catch (const EImportError &) {
+                failed = h.Index;
+                throw;
+            }
+            h.Order.OrderID = FOrder.Order().OrderID;
+        }
+    }
+
+    // The details of pending headers take their orders' keys.
+    void ResolveHeaders()
+    {
+        for (TPendingDetail &d : FPending)
+            if (d.Header >= 0) {
+                d.Record.Line.OrderID = FHeaders[d.Header].Order.OrderID;
+                d.Header = -1;
+            }
+        if (FHeader >= 0)
+            FOrderID = FHeaders[FHeader].Order.OrderID;
+        FHeader = -1;
+        FHeaders.clear();
+    }
+
+    void WriteDetails()
     {
         if (FPending.isEmpty()) {
             FRun->LinesCorrect(FCorrect);
@@ -515,6 +618,11 @@ private:
     int FDefaultServiceLevel = 0;
     bool FHaveOrder = false;
     int FCustomerID = 0;
+    // The current order: its header among the pending ones, or its key once written.
+    int FHeader = -1;
+    int FOrderID = 0;
+    QString FOrderNo;
+    QList<TPendingHeader> FHeaders;
     int FDetailCounter = 0;
     QList<TPendingDetail> FPending;
     QList<int> FOrderIDs;

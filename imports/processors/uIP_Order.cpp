@@ -5,6 +5,9 @@
 #include "platform/db/pgquery.h"
 
 #include <QHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 using namespace importvalues;
 
@@ -70,25 +73,13 @@ void TIP_Order::WriteOrderHeader(int mode)
     UpdateOrderHeader();
 }
 
-void TIP_Order::InsertOrderHeader()
+namespace {
+
+// The inserted columns of a new order and their values, the same for one order and many.
+TSqlParams HeaderInsertValues(const TCOrder &o)
 {
-    TCOrder &o = FOrder;
-    if (o.OrderID == 0) {
-        o.OrderID = GetNextSequenceValue(Query2(), QStringLiteral("GEN_ORDERID"));
-        Query2().Close();
-    }
     const QString trigger = o.ExportTrigger.isEmpty() ? QStringLiteral("DESPATCH") : o.ExportTrigger;
-    RunSQL(Query(),
-           QStringLiteral(
-               "insert into ORDERHEADER (ORDERID, CLIENTID, ORDERNO, PRIORITY, DUEDATE, ORDERTYPEID, ORDERSOURCE, "
-               "CREATEUID, VAS, VASTEXT, SUBPACK, SUBPACKVERSION, CHECKMETHODID, SERVICELEVELID, COURIERID, DESTNO, "
-               "DESTNAME1, DESTNAME2, DESTADDRESS1, DESTADDRESS2, DESTCITY, DESTHUB, DESTCONTACT, DESTREF, NOTE1, "
-               "EXPORTTRIGGER, SALESORG, INPUTLINE, SALESORDERID, LOGFILEID, REQUIREWEIGHTANDDIMS, STATUSID) values "
-               "(:ORDERID, :CLIENTID, :ORDERNO, :PRIORITY, :DUEDATE, :ORDERTYPEID, :ORDERSOURCE, :CREATEUID, :VAS, "
-               ":VASTEXT, :SUBPACK, :SUBPACKVERSION, :CHECKMETHODID, :SERVICELEVELID, :COURIERID, :DESTNO, :DESTNAME1, "
-               ":DESTNAME2, :DESTADDRESS1, :DESTADDRESS2, :DESTCITY, :DESTHUB, :DESTCONTACT, :DESTREF, :NOTE1, "
-               ":EXPORTTRIGGER, :SALESORG, :INPUTLINE, :SALESORDERID, :LOGFILEID, :REQUIREWEIGHTANDDIMS, 1400)"),
-           {{QStringLiteral("ORDERID"), o.OrderID},
+    return {{QStringLiteral("ORDERID"), o.OrderID},
             {QStringLiteral("CLIENTID"), o.ClientID},
             {QStringLiteral("ORDERNO"), Kept(o.OrderNo, -1)},
             {QStringLiteral("PRIORITY"), o.Priority},
@@ -119,7 +110,72 @@ void TIP_Order::InsertOrderHeader()
             {QStringLiteral("INPUTLINE"), Kept(o.InputLine, -1)},
             {QStringLiteral("SALESORDERID"), IntOrNull(o.SalesOrderID)},
             {QStringLiteral("LOGFILEID"), IntOrNull(o.LogFileID)},
-            {QStringLiteral("REQUIREWEIGHTANDDIMS"), o.RequireWeightAndDims}});
+            {QStringLiteral("REQUIREWEIGHTANDDIMS"), o.RequireWeightAndDims}};
+}
+
+// The value as a single insert would bind it, for a JSON row (null for NULL).
+QJsonValue BoundValue(const QVariant &value)
+{
+    TPgParam p;
+    p.SetValue(value);
+    return p.IsNull() ? QJsonValue() : QJsonValue(p.AsString());
+}
+
+} // namespace
+
+void TIP_Order::InsertOrderHeader()
+{
+    TCOrder &o = FOrder;
+    if (o.OrderID == 0) {
+        o.OrderID = GetNextSequenceValue(Query2(), QStringLiteral("GEN_ORDERID"));
+        Query2().Close();
+    }
+    const TSqlParams values = HeaderInsertValues(o);
+    QStringList columns, names;
+    for (const auto &[name, value] : values) {
+        columns << name;
+        names << u':' + name;
+    }
+    RunSQL(Query(),
+           QStringLiteral("insert into ORDERHEADER (") + columns.join(QStringLiteral(", "))
+               + QStringLiteral(", STATUSID) values (") + names.join(QStringLiteral(", ")) + QStringLiteral(", 1400)"),
+           values);
+}
+
+void TIP_Order::InsertOrderHeaders(QList<TCOrder> &orders)
+{
+    if (orders.isEmpty())
+        return;
+    QList<int> missing;
+    for (int i = 0; i < orders.size(); ++i)
+        if (orders[i].OrderID == 0)
+            missing << i;
+    if (!missing.isEmpty()) {
+        const QList<int> ids = SelectIntList(Query2(), QStringLiteral("select nextval('gen_orderid') from "
+                                                                      "generate_series(1, :N)"),
+                                             {{QStringLiteral("N"), int(missing.size())}});
+        for (int i = 0; i < missing.size(); ++i)
+            orders[missing[i]].OrderID = ids.at(i);
+    }
+    // One JSON row per order, each value as the single insert binds it; the server reads
+    // them into the table's own column types.
+    QStringList columns;
+    QJsonArray rows;
+    for (const TCOrder &o : orders) {
+        const TSqlParams values = HeaderInsertValues(o);
+        QJsonObject row;
+        for (const auto &[name, value] : values)
+            row.insert(name.toLower(), BoundValue(value));
+        rows.append(row);
+        if (columns.isEmpty())
+            for (const auto &[name, value] : values)
+                columns << name;
+    }
+    RunSQL(Query(),
+           QStringLiteral("insert into ORDERHEADER (") + columns.join(QStringLiteral(", "))
+               + QStringLiteral(", STATUSID) select ") + columns.join(QStringLiteral(", "))
+               + QStringLiteral(", 1400 from jsonb_populate_recordset(null::ORDERHEADER, :ROWS::jsonb)"),
+           {{QStringLiteral("ROWS"), QString::fromUtf8(QJsonDocument(rows).toJson(QJsonDocument::Compact))}});
 }
 
 void TIP_Order::UpdateOrderHeader()

@@ -19,6 +19,8 @@ public:
     // it while it is new (1400).
     void WriteOrderHeader(int mode);
     void InsertOrderHeader();
+    // InsertOrderHeader for each order, as one statement (keys drawn for those at 0).
+    void InsertOrderHeaders(QList<TCOrder> &orders);
     void UpdateOrderHeader();
 
     // By order, product, customer and both item attributes (and the extra conditions on

@@ -142,6 +142,21 @@ TEST_F(STDFormatTest, AnOrderThatHasMovedOnIsNotUpdated)
     ASSERT_TRUE(run(9403));
     EXPECT_EQ(fileField(9403, "lasterror"), "Cannot update, Order is not OPEN");
     EXPECT_EQ(fileField(9403, "lasterrordata"), "ORDER=SO1");
+    EXPECT_EQ(lineField(9403, 1, "statusid"), "1012");
+
+    // The refusal of a header comes after the failures of the records before it.
+    logFile(9404, 9402, "o3.csv",
+            {H(QStringLiteral("SO9")), D(QStringLiteral("STDNONE"), QStringLiteral("1")), H(QStringLiteral("SO1"))});
+    ASSERT_TRUE(run(9404));
+    EXPECT_EQ(fileField(9404, "lasterrordata"), "SKU=STDNONE");
+    EXPECT_EQ(lineField(9404, 2, "statusid"), "1012");
+    logFile(9405, 9402, "o4.csv",
+            {H(QStringLiteral("SO9")), D(QStringLiteral("STD1"), QStringLiteral("1")), H(QStringLiteral("SO1")),
+             D(QStringLiteral("STD2"), QStringLiteral("1"))});
+    ASSERT_TRUE(run(9405));
+    EXPECT_EQ(fileField(9405, "lasterrordata"), "ORDER=SO1");
+    EXPECT_EQ(lineField(9405, 3, "statusid"), "1012");
+    EXPECT_EQ(testdb::scalar("select count(*) from orderheader where orderno = 'SO9'"), "0");
 }
 
 TEST_F(STDFormatTest, SettingsAndThePurchaseOrderName)
@@ -196,7 +211,12 @@ TEST_F(STDFormatTest, BatchesAndSingleRecordsLeaveTheSameRows)
 {
     QStringList lines;
     for (int o = 1; o <= 30; ++o) {
-        lines << H(QStringLiteral("SB%1").arg(o % 7));
+        // Order SB4 comes four times with more fields; its later headers update it.
+        if (o % 7 == 4)
+            lines << H(QStringLiteral("SB4"), {{11, QStringLiteral("vas text")}, {25, QStringLiteral("8001")},
+                                               {30, QStringLiteral(" ref ")}, {33, QStringLiteral("")}});
+        else
+            lines << H(QStringLiteral("SB%1").arg(o % 7));
         for (int d = 0; d < 11; ++d)
             lines << D(d % 3 ? QStringLiteral("STD1") : QStringLiteral("STD2"), QString::number(d + o));
     }
@@ -206,9 +226,16 @@ TEST_F(STDFormatTest, BatchesAndSingleRecordsLeaveTheSameRows)
         "'=' || d.qtyordered || '=' || d.inputline || '=' || d.createuid, ';' order by d.lineno, d.qtyordered) from "
         "orderlinedetail d where d.orderlineid = l.orderlineid), ''), ' ' order by h.orderno, l.lineno) from orderline "
         "l join orderheader h on h.orderid = l.orderid where h.clientid = 7401";
+    const std::string headers =
+        "select string_agg(concat_ws(':', orderno, clientid, priority, duedate, shipfromdate, ordertypeid, ordersource, "
+        "createuid, vas, vastext, subpack, subpackversion, checkmethodid, servicelevelid, courierid, destno, destname1, "
+        "destname2, destaddress1, destaddress2, destcity, desthub, destcontact, destref, note1, exporttrigger, salesorg, "
+        "inputline, salesorderid, logfileid, requireweightanddims, statusid, destpostalcode), ' ' order by orderno) "
+        "from orderheader where clientid = 7401";
     logFile(9402, 9402, "batch.csv", lines);
     ASSERT_TRUE(run(9402));
     const std::string batched = testdb::scalar(rows);
+    const std::string batchedHeaders = testdb::scalar(headers);
     EXPECT_EQ(testdb::scalar("select count(*) from orderheader where clientid = 7401"), "7");
 
     TearDown();
@@ -216,7 +243,12 @@ TEST_F(STDFormatTest, BatchesAndSingleRecordsLeaveTheSameRows)
     logFile(9402, 9402, "batch.csv", lines);
     ASSERT_TRUE(ProcessFileSTD_OrderOneByOne(*import, 9402)) << import->ErrorMessage().toStdString();
     EXPECT_EQ(testdb::scalar(rows), batched);
+    EXPECT_EQ(testdb::scalar(headers), batchedHeaders);
     EXPECT_FALSE(batched.empty());
+    // SB4's later headers updated it: the postal code reaches an order only that way.
+    EXPECT_NE(batchedHeaders.find("TEST:0:0:vas text:0:0:3:1:DEST1:Dest name:::::ref:DESPATCH::0:1400:8001"),
+              std::string::npos)
+        << batchedHeaders;
 }
 
 } // namespace
