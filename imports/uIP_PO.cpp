@@ -179,29 +179,19 @@ void TIP_PO::UpdatePOHeader()
     TPgQuery &q = Query();
     RunSQL(q, QStringLiteral("select PODESC, REF1, REF2, REF3, LOCATIONID from POHEADER where POID = :ID"),
            {{QStringLiteral("ID"), h.POID}});
-    QStringList sets;
-    TSqlParams values;
+    TColumnChanges changes;
     auto text = [&](const char *column, const QString &value) {
-        if (q.FieldByName(column).AsString() == value)
-            return;
-        const QString name = QString::fromLatin1(column);
-        sets << name + QStringLiteral(" = :") + name;
-        values.append({name, Optional(value, -1)});
+        if (q.FieldByName(column).AsString() != value)
+            changes.Set(QString::fromLatin1(column), Optional(value, -1));
     };
     text("PODESC", h.PODesc);
     text("REF1", h.Ref1);
     text("REF2", h.Ref2);
     text("REF3", h.Ref3);
-    if (q.FieldByName("LOCATIONID").AsInteger() != h.LocationID) {
-        sets << QStringLiteral("LOCATIONID = :LOCATIONID");
-        values.append({QStringLiteral("LOCATIONID"), IntOrNull(h.LocationID)});
-    }
+    if (q.FieldByName("LOCATIONID").AsInteger() != h.LocationID)
+        changes.Set(QStringLiteral("LOCATIONID"), IntOrNull(h.LocationID));
     q.Close();
-    if (sets.isEmpty())
-        return;
-    values.append({QStringLiteral("POID"), h.POID});
-    RunSQL(q, QStringLiteral("update POHEADER set ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" where POID = :POID"),
-           values);
+    changes.Apply(q, QStringLiteral("POHEADER"), QStringLiteral("POID"), h.POID);
 }
 
 void TIP_PO::WriteIntakeLine(int mode, bool allowZero, bool withDetail)

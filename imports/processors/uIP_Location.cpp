@@ -70,23 +70,12 @@ void TIP_Location::WriteLocation(bool update)
         {"ADDRESS2", l.Address2, 50},           {"ADDRESS3", l.Address3, 50},           {"ADDRESS4", l.Address4, 50},
         {"POSTALCODE", l.PostalCode, 20},       {"COUNTRYCODE", l.CountryCode, 10},     {"REF1", l.Ref1, 30},
     };
-    QStringList sets;
-    TSqlParams values;
-    for (const auto &c : columns) {
-        if (q.FieldByName(c.Column).AsString() == c.Value)
-            continue;
-        const QString name = QString::fromLatin1(c.Column);
-        sets << name + QStringLiteral(" = :") + name;
-        values.append({name, Kept(c.Value, c.Width)});
-    }
+    TColumnChanges changes;
+    for (const auto &c : columns)
+        if (q.FieldByName(c.Column).AsString() != c.Value)
+            changes.Set(QString::fromLatin1(c.Column), Kept(c.Value, c.Width));
     q.Close();
-    if (sets.isEmpty())
-        return;
-    values.append({QStringLiteral("LOCATIONID"), l.LocationID});
-    RunSQL(q,
-           QStringLiteral("update LOCATIONS set ") + sets.join(QStringLiteral(", "))
-               + QStringLiteral(" where LOCATIONID = :LOCATIONID"),
-           values);
+    changes.Apply(q, QStringLiteral("LOCATIONS"), QStringLiteral("LOCATIONID"), l.LocationID);
 }
 
 bool TIP_Location::FindLocation(const QString &locationNo, int &locationID)

@@ -192,13 +192,8 @@ void TIP_Order::UpdateOrderHeader()
         q.Close();
         return;
     }
-    QStringList sets;
-    TSqlParams values;
-    auto set = [&](const char *column, const QVariant &value) {
-        const QString name = QString::fromLatin1(column);
-        sets << name + QStringLiteral(" = :") + name;
-        values.append({name, value});
-    };
+    TColumnChanges changes;
+    auto set = [&](const char *column, const QVariant &value) { changes.Set(QString::fromLatin1(column), value); };
     auto number = [&](const char *column, int value) {
         if (q.FieldByName(column).AsInteger() != value)
             set(column, value);
@@ -235,11 +230,7 @@ void TIP_Order::UpdateOrderHeader()
     text("INPUTLINE", o.InputLine);
     number("REQUIREWEIGHTANDDIMS", o.RequireWeightAndDims);
     q.Close();
-    if (sets.isEmpty())
-        return;
-    values.append({QStringLiteral("ORDERID"), o.OrderID});
-    RunSQL(q, QStringLiteral("update ORDERHEADER set ") + sets.join(QStringLiteral(", ")) + QStringLiteral(" where ORDERID = :ORDERID"),
-           values);
+    changes.Apply(q, QStringLiteral("ORDERHEADER"), QStringLiteral("ORDERID"), o.OrderID);
 }
 
 const QStringList &TIP_Order::LineMatchColumns()

@@ -108,13 +108,8 @@ void TIP_ProductMaster::WriteProductWhere(const TImportConditions &conditions, b
         q.Close();
         return;
     }
-    QStringList sets;
-    TSqlParams values;
-    auto set = [&](const char *column, const QVariant &value) {
-        const QString name = QString::fromLatin1(column);
-        sets << name + QStringLiteral(" = :") + name;
-        values.append({name, value});
-    };
+    TColumnChanges changes;
+    auto set = [&](const char *column, const QVariant &value) { changes.Set(QString::fromLatin1(column), value); };
     auto text = [&](const char *column) { return q.FieldByName(column).AsString(); };
     auto number = [&](const char *column) { return q.FieldByName(column).AsFloat(); };
 
@@ -151,13 +146,7 @@ void TIP_ProductMaster::WriteProductWhere(const TImportConditions &conditions, b
     if (q.FieldByName("SIZESORT").AsInteger() != p.SizeSort)
         set("SIZESORT", IntOrNull(p.SizeSort));
     q.Close();
-    if (sets.isEmpty())
-        return;
-    values.append({QStringLiteral("PRODUCTID"), FProduct.ProductID});
-    RunSQL(Query(),
-           QStringLiteral("update PRODUCTMASTER set ") + sets.join(QStringLiteral(", "))
-               + QStringLiteral(" where PRODUCTID = :PRODUCTID"),
-           values);
+    changes.Apply(Query(), QStringLiteral("PRODUCTMASTER"), QStringLiteral("PRODUCTID"), FProduct.ProductID);
 }
 
 void TIP_ProductMaster::InsertProduct()

@@ -40,4 +40,22 @@ bool NumbersDiffer(double a, double b)
     return std::abs(a - b) > 1e-9 * std::max(1.0, std::max(std::abs(a), std::abs(b)));
 }
 
+void TColumnChanges::Set(const QString &column, const QVariant &value)
+{
+    FSets << column + QStringLiteral(" = :") + column;
+    FValues.append({column, value});
+}
+
+void TColumnChanges::Apply(TPgQuery &query, const QString &table, const QString &keyColumn, const QVariant &key) const
+{
+    if (FSets.isEmpty())
+        return;
+    TSqlParams values = FValues;
+    values.append({QStringLiteral("ROWKEY"), key});
+    RunSQL(query,
+           QStringLiteral("update ") + table + QStringLiteral(" set ") + FSets.join(QStringLiteral(", "))
+               + QStringLiteral(" where ") + keyColumn + QStringLiteral(" = :ROWKEY"),
+           values);
+}
+
 } // namespace importvalues

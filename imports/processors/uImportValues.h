@@ -1,5 +1,8 @@
 #pragma once
+#include "core/db/uDatabasePG.h"
+
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 // How the processors hand values to their statements.
@@ -14,5 +17,19 @@ QVariant IntOrNull(qint64 value);
 QVariant FloatOrNull(double value);
 // Prices and measures compare to the stored numeric columns within their scale.
 bool NumbersDiffer(double a, double b);
+
+// The changed columns of one row, written as one update by the row's key; nothing is sent
+// when nothing changed. Column names are the processors' own, never outside input.
+class TColumnChanges
+{
+public:
+    void Set(const QString &column, const QVariant &value);
+    bool IsEmpty() const { return FSets.isEmpty(); }
+    void Apply(TPgQuery &query, const QString &table, const QString &keyColumn, const QVariant &key) const;
+
+private:
+    QStringList FSets;
+    TSqlParams FValues;
+};
 
 } // namespace importvalues
