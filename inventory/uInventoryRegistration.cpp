@@ -1,12 +1,14 @@
 #include "inventory/uInventoryRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "inventory/ufrmDashboards.h"
 #include "inventory/ufrmHUEnquiries.h"
 #include "inventory/ufrmInventoryEnquiries.h"
 #include "inventory/ufrmMovements.h"
 #include "inventory/ufrmPUMaintenance.h"
 #include "inventory/ufrmStockAdjustments.h"
 #include "inventory/ufrmStockTransfer.h"
+#include "inventory/ufrmStocktake.h"
 
 void RegisterInventoryScreens(TScreenRegistry &registry)
 {
@@ -18,4 +20,9 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
 
     // The HU enquiry (mnuHUEnquiries).
     registry.registerScreen(QStringLiteral("TfrmHUEnquiries"), &TfrmBase::CreateScreen<TfrmHUEnquiries>);
+
+    // The boards the outside replenishment and decanting services keep (mnuDashboards).
+    registry.registerScreen(QStringLiteral("TfrmDashboards"), &TfrmBase::CreateScreen<TfrmDashboards>);
+    // The stocktake screen (mnuStocktake).
+    registry.registerScreen(QStringLiteral("TfrmStocktake"), &TfrmBase::CreateScreen<TfrmStocktake>);
 }

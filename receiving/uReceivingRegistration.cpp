@@ -21,6 +21,7 @@
 #include "receiving/ufrmRepDeliveryContainerReceipt.h"
 #include "receiving/ufrmRepDeliveryInvoice.h"
 #include "receiving/uReceiveHU.h"
+#include "receiving/uReceivingAllocationScreens.h"
 #include "receiving/ufrmProcessDeliveryByItem.h"
 #include "receiving/ufrmProcessDeliveryByPallet.h"
 #include "receiving/ufrmProcessIntakeTouch.h"
@@ -93,4 +94,6 @@ void RegisterReceivingScreens(TScreenRegistry &registry)
 
     // The touch-screen splitting station, a child window of the Process menu.
     registry.registerScreen(QStringLiteral("TfrmSplittingStation"), &TfrmBase::CreateScreen<TfrmSplittingStation>);
+    // Accepting a delivery allocates the orders waiting for its stock.
+    SetReceivingAllocation(std::make_shared<TReceivingAllocationScreens>());
 }

@@ -75,4 +75,32 @@ public:
 
     // Every product with each of its barcodes, over sheets "PM-A", "PM-B", ...
     bool ReportProductMasterExtract(TPgQuery &query);
+
+    // One row per day from fromDate to toDate: the order side's units, the receiving and
+    // movement work, and the day's throughput. typeList holds product type codes (empty
+    // for all); building and area ids of 0 restrict nothing.
+    bool ReportDailyOrderPerformance(TPgQuery &query, const QString &departmentNo, const QString &styleNo,
+                                     const QString &priority, const QStringList &typeList, bool vas, bool subPack,
+                                     const QDate &fromDate, const QDate &toDate);
+    bool ReportDailyMovementPerformance(TPgQuery &query, const QString &departmentNo, const QString &styleNo,
+                                        const QStringList &typeList, int buildingFromID, int areaFromID,
+                                        int buildingToID, int areaToID, const QDate &fromDate, const QDate &toDate);
+    bool ReportDailyThroughput(TPgQuery &query, const QString &departmentNo, const QString &styleNo,
+                               const QStringList &typeList, const QDate &fromDate, const QDate &toDate);
+
+    // How a period changed the stock of the selection (intake, adjustments, shipped and
+    // their sum) beside today's stock on hand, with the rows behind each total on request.
+    // criteria are the "Label: value" lines, conditions filter over I (item), P (product)
+    // and C (customer).
+    bool ReportInventoryReconciliation(TPgQuery &query, const QDate &fromDate, const QDate &toDate,
+                                       const QStringList &criteria, const TReportFilter &conditions, bool showDetail);
+    // Stock per product in five age buckets bounded by r1 to r4 days; now is the run's
+    // time (invalid: the current time).
+    bool ReportStockAge(TPgQuery &query, const TReportFilter &conditions, const QString &clientText,
+                        const QString &customerText, int r1, int r2, int r3, int r4, const QDateTime &now = {});
+
+private:
+    struct TDailyReport;
+    // The day loop the three daily reports share.
+    void RunDailyReport(const TDailyReport &report);
 };

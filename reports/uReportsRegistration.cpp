@@ -5,11 +5,17 @@
 #include "platform/db/pgquery.h"
 #include "reports/uFlexCel.h"
 #include "reports/uFlexCelReports.h"
+#include "reports/ufrmRepDailyPerformance.h"
+#include "reports/ufrmRepInventory.h"
 #include "setup/uProductMasterExtract.h"
 
 void RegisterReportsScreens(TScreenRegistry &registry)
 {
-    (void)registry;
+    registry.registerScreen<TfrmRepDailyOrderPerformance>(QStringLiteral("TfrmRepDailyOrderPerformance"));
+    registry.registerScreen<TfrmRepMovePerformance>(QStringLiteral("TfrmRepMovePerformance"));
+    registry.registerScreen<TfrmRepDailyThroughput>(QStringLiteral("TfrmRepDailyThroughput"));
+    registry.registerScreen<TfrmRepInventoryRecon>(QStringLiteral("TfrmRepInventoryRecon"));
+    registry.registerScreen<TfrmRepStockAge>(QStringLiteral("TfrmRepStockAge"));
     // The main window's Edit > Export writes through this library's workbook writer.
     SetGridExporter(&ExportGridThroughDisplay);
     // The product master screen of the setup library writes its extract through here.

@@ -160,8 +160,10 @@ void TfrmReportBase::btnGenerateClick()
 {
     if (FReport)
         return; // a run is under way
+    if (!ConfirmSelection())
+        return;
     if (HasDateRange() && FTo->date() < FFrom->date()) {
-        ShowInformation(QStringLiteral("Your end date is earlier than your start date - can not do time travel yet, sorry"));
+        ShowInformation(ReversedRangeText());
         return;
     }
     if (!ValidateSelection())
@@ -194,6 +196,11 @@ void TfrmReportBase::btnGenerateClick()
     FGenerate->setEnabled(true);
     FCancel->setEnabled(true);
     FStop->setVisible(false);
+}
+
+QString TfrmReportBase::ReversedRangeText() const
+{
+    return QStringLiteral("Your end date is earlier than your start date - can not do time travel yet, sorry");
 }
 
 void TfrmReportBase::reject()

@@ -59,6 +59,10 @@ protected:
     // Names Generate "&Export" and btnExport, as some screens do.
     void UseExportButton();
 
+    // Asked before anything else (a question about a wide selection); false ends the click.
+    virtual bool ConfirmSelection() { return true; }
+    // The information shown when the To date is before the From date.
+    virtual QString ReversedRangeText() const;
     // Extra checks after the date range's; false ends the click (the check showed why).
     virtual bool ValidateSelection() { return true; }
     virtual QString ActivityText() const = 0;

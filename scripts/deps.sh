@@ -5,7 +5,7 @@ ZARN5_PACKAGES=(
   qt6-base-dev libgl-dev
   libpq-dev postgresql postgresql-client
   libpcre2-dev libqrencode-dev zlib1g-dev libjpeg-dev libzip-dev libxlsxwriter-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev python3-openpyxl
   fonts-liberation2
 )
 

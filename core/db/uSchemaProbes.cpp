@@ -131,10 +131,11 @@ QString GetColumnType(TPgQuery &query, const QString &table, const QString &colu
 
 int GetColumnLength(TPgQuery &query, const QString &table, const QString &column)
 {
-    if (!hasRows(query, QStringLiteral("Select a.attlen From pg_attribute a Inner Join pg_class b on        "
-                                       "a.attrelid = b.oid Inner Join pg_namespace n on n.oid=b.relnamespace "
-                                       "Where n.nspname = current_schema() and b.relname = ")
-                            + literal(table) + QStringLiteral(" and       a.attname = ") + literal(column)))
+    // The declared length (100 of varchar(100)); pg_attribute's attlen would be -1 for
+    // every varchar, so a resize probe could never tell 30 from 100.
+    if (!hasRows(query, QStringLiteral("SELECT coalesce(character_maximum_length, 0) FROM information_schema.columns "
+                                       "WHERE table_schema = current_schema() and table_name = ")
+                            + literal(table) + QStringLiteral(" and column_name = ") + literal(column)))
         return 0;
     return query.Fields(0).AsInteger();
 }
@@ -267,5 +268,5 @@ int ReorderTableColumns(TPgQuery &query, const QString &table, const QStringList
     Q_UNUSED(query);
     Q_UNUSED(table);
     Q_UNUSED(columns);
-    return 1;
+    return 0;
 }

@@ -22,7 +22,8 @@ bool TriggerExists(TPgQuery &query, const QString &trigger);
 
 // The column's udt_name (int4, varchar, ...); empty when there is no such column.
 QString GetColumnType(TPgQuery &query, const QString &table, const QString &column);
-// The stored length of the column's type in bytes (-1 variable length); 0 when absent.
+// The column's declared character length (100 for varchar(100)); 0 when absent or the
+// type has none.
 int GetColumnLength(TPgQuery &query, const QString &table, const QString &column);
 // True unless the column is marked NOT NULL (so also when it does not exist).
 bool ColumnAllowsNull(TPgQuery &query, const QString &table, const QString &column);
@@ -47,5 +48,5 @@ bool DropProcedure(TPgQuery &query, const QString &function);
 // Starts a transaction when none is open; when it answers false that one stays open.
 bool DropOldProcedureVersions(TPgQuery &query, const QString &name);
 
-// Column order of a PostgreSQL table is not changed; always 1.
+// Column order of a PostgreSQL table is not changed: no column moved, always 0.
 int ReorderTableColumns(TPgQuery &query, const QString &table, const QStringList &columns);

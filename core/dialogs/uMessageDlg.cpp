@@ -70,6 +70,12 @@ TModalResult TQtMessageDialogs::show(const QString &text, TMsgDlgType type, TMsg
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         yesToAll = box.addButton(QStringLiteral("Yes to All"), QMessageBox::YesRole);
         break;
+    case TMsgDlgButtons::mbYesNoIgnore:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ignore);
+        break;
+    case TMsgDlgButtons::mbNoIgnore:
+        box.setStandardButtons(QMessageBox::No | QMessageBox::Ignore);
+        break;
     }
     box.exec();
     if (yesToAll && box.clickedButton() == yesToAll)
@@ -83,6 +89,8 @@ TModalResult TQtMessageDialogs::show(const QString &text, TMsgDlgType type, TMsg
         return mrNo;
     case QMessageBox::Cancel:
         return mrCancel;
+    case QMessageBox::Ignore:
+        return mrIgnore;
     default:
         // Closed with Escape or the window's close box.
         return buttons == TMsgDlgButtons::mbOK ? mrOk : mrCancel;

@@ -250,8 +250,8 @@ QList<TMenuItemDef> buildItems()
         Child("mnuLabelPrinters", "mnuSetup", "Label Printers", "", "TfrmLabelPrinters"),
         Child("mnuReportPrinters", "mnuSetup", "Reports and Report Printers", "", "TfrmReportPrinters"),
         Sep("N7", "mnuSetup"),
-        // Nothing shows or enables it.
-        Sub("mnuMaintenance", "mnuSetup", "Database &Maintenance", 1, Hidden, false),
+        // Shown and enabled only for a level that holds its right (the rights pass does both).
+        Sub("mnuMaintenance", "mnuSetup", "Database &Maintenance", 0, Hidden, false),
         Modal("mnuDatabaseMaintenance", "mnuMaintenance", "Update Database", "Ctrl+Shift+M",
               "TfrmDatabaseMaintenance"),
         Cmd("mnuReplication", "mnuMaintenance", "Replication", "", 0),

@@ -48,6 +48,14 @@ const QSet<QString> &ReportHeadings()
     return names;
 }
 
+// Menus that the rights pass shows as well as enables: the schema and data upkeep is not
+// even offered to a user whose level lacks it.
+const QSet<QString> &RightShownMenus()
+{
+    static const QSet<QString> names{QStringLiteral("mnuMaintenance")};
+    return names;
+}
+
 // Menus whose direct items need client access.
 const QSet<QString> &ClientMenus()
 {
@@ -508,6 +516,9 @@ void TfrmMDIMain::ApplyAccessRights()
     for (const TMenuItemDef &def : MainMenuItems())
         if (def.tag == 0)
             setItemEnabled(def, rightsAllow(def));
+    for (const QString &name : RightShownMenus())
+        if (const TMenuItemDef *def = FindMainMenuItem(name))
+            m_items.value(name)->setVisible(rightsAllow(*def));
     // An open screen cannot be opened a second time.
     for (const QWidget *screen : childScreens())
         if (QAction *action = menuItem(QStringLiteral("mnu") + screen->objectName().mid(3)))
@@ -520,6 +531,8 @@ void TfrmMDIMain::DisableMenuItems()
     for (const TMenuItemDef &def : MainMenuItems())
         if (def.tag == 0)
             m_items.value(def.itemName())->setEnabled(false);
+    for (const QString &name : RightShownMenus())
+        m_items.value(name)->setVisible(false);
 }
 
 void TfrmMDIMain::onScreenRegistered(const QString &className)

@@ -725,4 +725,10 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir item_serials.sql
 \ir touch_intake.sql
 \ir splitting_station.sql
+\ir dashboards.sql
+\ir daily_performance.sql
+\ir stock_age.sql
+\ir stocktake.sql
+\ir order_allocation.sql
+\ir allocation_types.sql
 \ir imports.sql

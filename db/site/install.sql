@@ -9,9 +9,12 @@
 \ir stock.sql
 \ir receiving.sql
 \ir orders.sql
+\ir dashboards.sql
 \ir labels.sql
 \ir imports.sql
 \ir foreignkeys.sql
 \ir functions.sql
 \ir seeds.sql
 \ir settings.sql
+\ir stocktake.sql
+\ir maintenance.sql

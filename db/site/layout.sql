@@ -128,11 +128,15 @@ CREATE INDEX IF NOT EXISTS IX_BINS_3 ON BINS (STKISPARTIAL);
 CREATE OR REPLACE TRIGGER BINS_BI BEFORE INSERT ON BINS FOR EACH ROW
     EXECUTE FUNCTION fill_row_defaults('BINID', 'GEN_BINID', 'CREATEDATE', 'now', 'STKCOUNT', '0', 'STATUSID', '1700');
 
--- A bin going into a stocktake gets its stocktake session number.
+-- A bin going into a stocktake gets its stocktake session number, and loses
+-- it on the way back, for writers that do not set STKID themselves.
 CREATE OR REPLACE FUNCTION func_bins_bu0() RETURNS trigger LANGUAGE plpgsql AS $$
 BEGIN
     IF NEW.STKID IS NULL AND OLD.STATUSID = 1700 AND NEW.STATUSID = 1710 THEN
         NEW.STKID := nextval('gen_stkid');
+    END IF;
+    IF OLD.STATUSID IN (1710, 1711) AND NEW.STATUSID = 1700 THEN
+        NEW.STKID := NULL;
     END IF;
     RETURN NEW;
 END $$;

@@ -394,6 +394,9 @@ protected:
 TEST_F(ReplenishmentFillScreen, SourceAreaListTicksTheDefaultSources)
 {
     const int never = area(buildingId, "areatypeid = 40", "RS9");
+    // Another allocation type's source area is not ticked.
+    testdb::exec("insert into allocatetypes (allocatetypeid, allocatetypedesc, activeind) values (11, 'Other', 0) "
+                 "on conflict do nothing");
     testdb::exec("insert into allocatetypes_sourceareas (allocatetypeid, areaid) values (12, " + num(sources[1])
                  + "), (11, " + num(sources[0]) + ")");
     testdb::exec("update areas set areadesc = ' Reserve ' where areaid = " + num(sources[1]));
@@ -414,6 +417,7 @@ TEST_F(ReplenishmentFillScreen, SourceAreaListTicksTheDefaultSources)
     EXPECT_EQ(shown.value(sources[0]), qMakePair(QStringLiteral("RS1 - "), false));
     EXPECT_EQ(shown.value(sources[1]), qMakePair(QStringLiteral("RS2 - Reserve"), true));
     testdb::exec("delete from allocatetypes_sourceareas where areaid in (" + num(sources[0]) + "," + num(sources[1]) + ")");
+    testdb::exec("delete from allocatetypes where allocatetypeid = 11");
 
     // Shown again: refilled, not added to.
     const int count = list->Count();

@@ -9,6 +9,7 @@
 #include "reports/ufrmReportBase.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "reportfiles.h"
 #include "xlsxread.h"
 
 #include <QApplication>
@@ -24,31 +25,6 @@
 
 namespace {
 
-// The writer's files go to a private folder and nothing opens.
-class ReportFiles
-{
-public:
-    ReportFiles() : m_oldTemp(qgetenv("TMPDIR"))
-    {
-        qputenv("TMPDIR", m_dir.path().toUtf8());
-        m_old = SetWorkbookOpener([this](const QString &path) { opened.append(path); });
-    }
-    ~ReportFiles()
-    {
-        SetWorkbookOpener(m_old);
-        if (m_oldTemp.isEmpty())
-            qunsetenv("TMPDIR");
-        else
-            qputenv("TMPDIR", m_oldTemp);
-    }
-    XlsxFile last() const { return XlsxFile(opened.value(opened.size() - 1)); }
-    QStringList opened;
-
-private:
-    QTemporaryDir m_dir;
-    QByteArray m_oldTemp;
-    TWorkbookOpener m_old;
-};
 
 std::string scalar(const std::string &sql)
 {

@@ -160,6 +160,12 @@ std::string createEmptyDatabase(const std::string &tag)
     return createDatabase(tag, false);
 }
 
+std::string createTemplateDatabase(const std::string &tag)
+{
+    std::lock_guard lock(g_mutex);
+    return createDatabase(tag, true);
+}
+
 std::string conninfoFor(const std::string &dbname)
 {
     auto p = parseServer();

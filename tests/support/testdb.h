@@ -17,6 +17,10 @@ std::string conninfo();
 // dropped at exit like the main one. Returns its name.
 std::string createEmptyDatabase(const std::string &tag);
 
+// A further database made from the template like the main one (for tests that change
+// its schema); dropped at exit like the main one. Returns its name.
+std::string createTemplateDatabase(const std::string &tag);
+
 // Conninfo of a named database on the test server.
 std::string conninfoFor(const std::string &dbname);
 

@@ -79,9 +79,9 @@ TEST_F(SchemaProbesTest, ColumnFactsOfPresentAndMissingColumns)
         bool allowsNull;
         bool isNotNull;
     } cases[] = {
-        {"CODE", "varchar", -1, false, true},
-        {" note ", "text", -1, true, false},
-        {"Qty", "int4", 4, true, false},
+        {"CODE", "varchar", 20, false, true},
+        {" note ", "text", 0, true, false},
+        {"Qty", "int4", 0, true, false},
         {"missing", "", 0, true, false},
     };
     for (const auto &c : cases) {
@@ -110,7 +110,7 @@ TEST_F(SchemaProbesTest, ProbesLookInTheCurrentSchemaOnly)
     EXPECT_FALSE(ColumnExists(oq, "probe_t", "note"));
     EXPECT_EQ(GetColumnType(oq, "probe_t", "code"), "int4");
     EXPECT_EQ(GetColumnType(q, "probe_t", "code"), "varchar");
-    EXPECT_EQ(GetColumnLength(oq, "probe_t", "code"), 4);
+    EXPECT_EQ(GetColumnLength(oq, "probe_t", "code"), 0);
     EXPECT_FALSE(ColumnAllowsNull(oq, "probe_t", "code"));
     EXPECT_FALSE(IndexExists(oq, "probe_t_code_idx"));
     EXPECT_FALSE(TriggerExists(oq, "probe_t_bi"));
@@ -157,7 +157,7 @@ TEST_F(SchemaProbesTest, ColumnChanges)
     EXPECT_TRUE(DropColumn(q, "probe_t", "extra"));
     EXPECT_EQ(q.SQL(), QStringLiteral("ALTER TABLE probe_t DROP extra"));
     EXPECT_FALSE(ColumnExists(q, "probe_t", "extra"));
-    EXPECT_EQ(ReorderTableColumns(q, "probe_t", {"qty", "id"}), 1);
+    EXPECT_EQ(ReorderTableColumns(q, "probe_t", {"qty", "id"}), 0);
     EXPECT_EQ(scalar("select string_agg(column_name, ',' order by ordinal_position) from "
                      "information_schema.columns where table_name = 'probe_t'"),
               "id,code,note,qty");

@@ -386,7 +386,7 @@ TEST_F(MainWindowTest, HiddenItemsStayHiddenWhateverTheRights)
     logIn();
     for (const char *name : {"mnuDestHubs", "N37", "mnuSMTPEmail", "mnuZarnSovrelSetup", "mnuZarnSovrelSnapshot",
                              "N20", "N36", "mnuChangePassword", "mnuRepStoreOrder", "N39", "mnuRepSupplierPerf",
-                             "N38", "mnuImportServer", "mnuExportedFiles", "N12", "mnuMaintenance",
+                             "N38", "mnuImportServer", "mnuExportedFiles", "N12",
                              "mnuVIXReports", "NVIXSep"})
         EXPECT_FALSE(window->menuItem(QLatin1String(name))->isVisible()) << name;
     for (const char *name : {"mnuAutoRoute", "N40", "mnuOrderMenu", "mnuEditProductWeightDimension",
@@ -395,9 +395,31 @@ TEST_F(MainWindowTest, HiddenItemsStayHiddenWhateverTheRights)
 
     // Not even a shortcut or a direct trigger opens them.
     window->clickItem(QStringLiteral("mnuChangePassword"));
-    window->clickItem(QStringLiteral("mnuDatabaseMaintenance"));
     window->clickItem(QStringLiteral("mnuImportServer"));
     EXPECT_TRUE(created.isEmpty());
+}
+
+TEST_F(MainWindowTest, TheMaintenanceMenuShowsOnlyForItsRight)
+{
+    registerAll();
+    makeWindow();
+    rights = {QStringLiteral("mnuDatabaseMaintenance")};
+    logIn();
+    EXPECT_FALSE(window->menuItem(QStringLiteral("mnuMaintenance"))->isVisible());
+    window->clickItem(QStringLiteral("mnuDatabaseMaintenance"));
+    EXPECT_TRUE(created.isEmpty());
+
+    rights = {QStringLiteral("mnuMaintenance"), QStringLiteral("mnuDatabaseMaintenance")};
+    window->ApplyAccessRights();
+    EXPECT_TRUE(window->menuItem(QStringLiteral("mnuMaintenance"))->isVisible());
+    EXPECT_TRUE(enabled("mnuMaintenance"));
+    EXPECT_TRUE(enabled("mnuDatabaseMaintenance"));
+    EXPECT_FALSE(enabled("mnuDatabaseQueries"));
+    window->clickItem(QStringLiteral("mnuDatabaseMaintenance"));
+    EXPECT_EQ(created.value(QStringLiteral("TfrmDatabaseMaintenance")), 1);
+
+    window->DisableMenuItems();
+    EXPECT_FALSE(window->menuItem(QStringLiteral("mnuMaintenance"))->isVisible());
 }
 
 TEST_F(MainWindowTest, OpeningMenusChecksTheConnectionAndReportsShowVIXBySetting)

@@ -1,0 +1,173 @@
+// The client unit path of the allocation run on 10,000 order lines (2,500 orders of
+// four lines) over 50,000 HU lines of 500 products, half of the stock in the target
+// area and half in a source area (taken stock there is routed): order lines allocated
+// per second and server round trips per allocated line, without and with the rollback
+// of short orders. Then the scaled share-out of 20,000 units over 2,000 lines, the
+// production ordering against the literal rule.
+//
+// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_orders
+#include "benchmedians.h"
+
+#include <benchmark/benchmark.h>
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "orders/allocation/uAllocateType.h"
+#include "orders/allocation/uAllocationRun.h"
+#include "orders/allocation/uScaleShare.h"
+#include "orders/records/uOrderStock.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "testdb.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdio>
+#include <random>
+
+namespace {
+
+constexpr int kOrders = 2500;
+constexpr int kLinesPerOrder = 4;
+
+void createSite()
+{
+    static bool done = false;
+    if (done)
+        return;
+    testdb::exec(
+        "insert into clients (clientid, clientno, clientname, clientdesc) values (97001, 'BOC', 'Bench', 'Bench');"
+        "insert into customers (customerid, clientid, customerno, customerdesc) values (97001, 97001, 'BOK', 'Bench');"
+        "insert into buildings (buildingid, buildingno) values (97001, 'BOB');"
+        "insert into areas (areaid, areano, buildingid) values (97001, 'BOSRC', 97001), (97002, 'BOTGT', 97001);"
+        "insert into bins (binid, binno, areaid) select 970000 + g, 'BOBIN' || g, case when g <= 100 then 97001 "
+        "else 97002 end from generate_series(1, 200) g;"
+        "insert into productmaster (productid, skuno, styleno) select 970000 + g, 'BOSKU' || g, 'BOS' from "
+        "generate_series(1, 500) g;"
+        "insert into items (itemid, productid, customerid) select 970000 + g, 970000 + g, 97001 from "
+        "generate_series(1, 500) g;"
+        "insert into huheader (huid, huno, hutypeid, binid, statusid) select 9700000 + g, 'BOHU' || g, 1, "
+        "970001 + g % 200, 1053 from generate_series(1, 50000) g;"
+        "insert into huline (hulineid, huid, itemid, unitqty, statusid) select 9700000 + g, 9700000 + g, "
+        "970001 + g % 500, 10, 1070 from generate_series(1, 50000) g;"
+        "insert into orderheader (orderid, orderno, statusid) select 970000 + g, 'BOO' || g, 1400 from "
+        "generate_series(1, 2500) g;"
+        "insert into orderline (orderlineid, orderid, customerid, productid, qtyordered, qtynw) select 9700000 + g, "
+        "970001 + (g - 1) / 4, 97001, 970001 + g % 500, 5, 5 from generate_series(1, 10000) g;"
+        "insert into systemkeys (key_name, key_type, key_value) values ('PREVENT_ALLOC_MODE', 'General', '1480') "
+        "on conflict do nothing;"
+        "analyze");
+    done = true;
+}
+
+void configure(TPgConnection &c)
+{
+    const auto &p = testdb::params();
+    auto get = [&](const char *k) {
+        const auto it = p.find(k);
+        return it == p.end() ? QString() : QString::fromStdString(it->second);
+    };
+    c.SetServer(get("host"));
+    c.SetPort(get("port").toInt());
+    c.SetDatabase(get("dbname"));
+    c.SetUsername(get("user"));
+    c.SetPassword(get("password"));
+}
+
+TAllocateType BenchType(bool rollbackShort)
+{
+    TAllocateType t;
+    t.AllocateTypeDesc = QStringLiteral("Bench");
+    t.SourceAreaIDList = QStringLiteral("97001,97002");
+    t.SourceHUTypeIDList = QStringLiteral("1");
+    t.TargetAreaIDList = {QStringLiteral("97002")};
+    t.TargetAreaOnly = true;
+    t.PartialHUFirst = true;
+    t.StockOrderBy = QStringLiteral("hl.TaskID NULLS last, bn.BinNo");
+    t.RollbackShortOrders = rollbackShort;
+    t.RollbackThreshold = 100;
+    return t;
+}
+
+void BM_UnitPath(benchmark::State &state)
+{
+    createSite();
+    TPgConnection db;
+    configure(db);
+    db.Open();
+    TCore core(&db);
+    core.User().FUID = 7;
+    TPgQuery q(&db, nullptr);
+    const TAllocateType type = BenchType(state.range(0) != 0);
+    QList<int> orders;
+    for (int i = 1; i <= kOrders; ++i)
+        orders << 970000 + i;
+    double lines = 0, trips = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        TCOrderStock reservation(core, q);
+        const int task = reservation.NewTaskID();
+        reservation.ReserveOrderLines(task, orders);
+        TCAllocationRun run(core, q, type, task);
+        run.StartupRefusal();
+        const qint64 before = db.RoundTrips();
+        state.ResumeTiming();
+        run.ReadOrders();
+        run.Run();
+        state.PauseTiming();
+        trips += double(db.RoundTrips() - before);
+        lines += SelectInt(q, QStringLiteral("select count(*) from ORDERLINE where TASKID = %1 and "
+                                             "coalesce(TASKQTYAL, 0) + coalesce(TASKQTYPR, 0) > 0")
+                                  .arg(task));
+        RollbackQuietly(q);
+        RunSQL(q, QStringLiteral("update ORDERLINE set TASKID = null, ALLOCTIMEOUT = null where TASKID = %1").arg(task));
+        state.ResumeTiming();
+    }
+    state.counters["lines_per_s"] = benchmark::Counter(lines, benchmark::Counter::kIsRate);
+    state.counters["trips_per_line"] = lines > 0 ? trips / lines : 0;
+}
+
+QList<TShareLine> ShareLines(QList<int> &available)
+{
+    std::mt19937 random(2000);
+    QList<TShareLine> lines;
+    for (int i = 0; i < 2000; ++i)
+        lines.append({int(random() % 20), 5 + int(random() % 20)});
+    available.clear();
+    for (int g = 0; g < 20; ++g)
+        available.append(1000);
+    return lines;
+}
+
+void BM_ShareOut(benchmark::State &state)
+{
+    QList<int> available;
+    const QList<TShareLine> lines = ShareLines(available);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShareOut(lines, available));
+}
+
+void BM_ShareOutReference(benchmark::State &state)
+{
+    QList<int> available;
+    const QList<TShareLine> lines = ShareLines(available);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShareOutReference(lines, available));
+}
+
+BENCHMARK(BM_UnitPath)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShareOut)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ShareOutReference)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    InitializeInterleaved(argc, argv);
+    TMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

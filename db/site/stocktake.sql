@@ -1,0 +1,78 @@
+-- Stocktake sessions of bins and the snapshots the counting application writes.
+
+CREATE SEQUENCE IF NOT EXISTS GEN_BINS_SSID;
+
+CREATE TABLE IF NOT EXISTS BINSTKSESSION (
+    STKID       integer NOT NULL,
+    BINID       integer NOT NULL,
+    STKMETHODID integer,
+    CREATEDATE  timestamp,
+    CREATEUID   integer,
+    CLOSEDATE   timestamp,
+    CLOSEUID    integer,
+    CLOSESSID   integer,
+    ISBINEMPTY  integer,
+    UNITCOUNT   integer,
+    CONSTRAINT PK_BINSTKSESSION PRIMARY KEY (STKID)
+);
+CREATE INDEX IF NOT EXISTS IX_BINSTKSESSION_1 ON BINSTKSESSION (BINID);
+CREATE INDEX IF NOT EXISTS IX_BINSTKSESSION_2 ON BINSTKSESSION (CREATEDATE);
+CREATE OR REPLACE TRIGGER BINSTKSESSION_BI BEFORE INSERT ON BINSTKSESSION FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('STKID', 'GEN_STKID', 'CREATEDATE', 'now');
+
+CREATE TABLE IF NOT EXISTS BINS_SS (
+    SSID         integer NOT NULL,
+    BINID        integer NOT NULL,
+    BINNO        varchar(30),
+    STKID        integer,
+    STKMETHODID  integer NOT NULL,
+    STATUSID     integer,
+    STKCOUNT     integer,
+    STKUID       integer,
+    SSSTATUSID   integer,
+    HUCOUNT      integer,
+    TOTALUNITQTY integer,
+    ABSDRIFT     integer,
+    CREATEDATE   timestamp,
+    CREATEUID    integer,
+    CLOSEDATE    timestamp,
+    CLOSEUID     integer,
+    CONSTRAINT PK_BINS_SS PRIMARY KEY (SSID)
+);
+CREATE INDEX IF NOT EXISTS IX_BINS_SS_1 ON BINS_SS (STKID);
+CREATE INDEX IF NOT EXISTS IX_BINS_SS_2 ON BINS_SS (BINID);
+CREATE OR REPLACE TRIGGER BINS_SS_BI BEFORE INSERT ON BINS_SS FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('SSID', 'GEN_BINS_SSID', 'CREATEDATE', 'now');
+
+CREATE TABLE IF NOT EXISTS HUHEADER_SS (
+    SSID         integer NOT NULL,
+    HUID         integer NOT NULL,
+    HUNO         varchar(30),
+    BINID        integer,
+    PALLETNO     varchar(20),
+    STARTDATE    timestamp,
+    ENDDATE      timestamp,
+    HUEXPIRYDATE timestamp,
+    STATUSID     integer,
+    CONSTRAINT PK_HUHEADER_SS PRIMARY KEY (SSID, HUID)
+);
+CREATE INDEX IF NOT EXISTS IX_HUHEADER_SS_1 ON HUHEADER_SS (HUID);
+CREATE INDEX IF NOT EXISTS IX_HUHEADER_SS_2 ON HUHEADER_SS (HUNO);
+
+CREATE TABLE IF NOT EXISTS HULINE_SS (
+    SSID     integer NOT NULL,
+    HULINEID integer NOT NULL,
+    HUID     integer NOT NULL,
+    ITEMID   integer,
+    UNITQTY  integer,
+    STATUSID integer,
+    CONSTRAINT PK_HULINE_SS PRIMARY KEY (SSID, HULINEID)
+);
+CREATE INDEX IF NOT EXISTS IX_HULINE_SS_1 ON HULINE_SS (HUID);
+CALL pg_temp.add_constraint('huline_ss', 'FK_HULINE_SS_1',
+    'FOREIGN KEY (SSID, HUID) REFERENCES HUHEADER_SS (SSID, HUID)');
+
+-- The bin filter of the stocktake screen names picking movements.
+INSERT INTO TRANSACTIONTYPES (TRANSACTIONTYPEID, TRANSACTIONTYPEDESC) VALUES
+    (120, 'Picking')
+ON CONFLICT DO NOTHING;

@@ -1,0 +1,5 @@
+#pragma once
+#include "dbadmin/upgrade/uSchemaUpgrade.h"
+
+// The rows of structure step 1 to 5 of the upgrade, in their fixed order.
+TUpgradeStep UpgradeStepRows(int step);

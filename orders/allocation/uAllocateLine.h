@@ -1,0 +1,91 @@
+#pragma once
+#include "core/db/uDatabasePG.h"
+#include "orders/allocation/uAllocateRules.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+class TCore;
+class TPgQuery;
+struct TAllocateType;
+
+// The order line an allocation run is filling, as its order-line query read it.
+struct TOrderLineToAllocate {
+    int OrderLineID = 0;
+    int CustomerID = 0;
+    int ProductID = 0;
+    QVariant ItemAtt[3]; // ITEMATT1 to ITEMATT3, null when the line has none
+    bool ItemAttEnabled[3] = {false, false, false};
+    int QtyNW = 0;
+    double ItemAttValue = 0;
+    bool ItemAttValueEnabled = false;
+};
+
+// What one line was given.
+struct TLineAllocation {
+    int Allocated = 0; // units made 1100
+    int PickReady = 0; // 1105
+    int Packed = 0;    // 1300
+    double AllocatedValue = 0;
+    int FullHUQty = 0;
+    int FullHUCount = 0;
+};
+
+// Gives one order line its stock inside an allocation run's transaction, by the rules
+// of the allocation type: whole single-line HUs first where asked, then units, split
+// off where less is needed, tied to the line and the task and routed where they have
+// to move. Candidates are read without locks; each write takes its candidate only
+// while it is still the available stock the search saw and no other run holds it, and
+// passes it over otherwise, so no run waits on another's stock.
+class TCAllocateLine
+{
+public:
+    TCAllocateLine(TCore &core, TPgQuery &query, const TAllocateType &type, int taskID);
+    ~TCAllocateLine();
+
+    // The candidate statement of the line over the areas, with its bound values.
+    QString BuildStockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
+                            TSqlParams &params) const;
+    // The candidates in the type's stock order (the first limit of them, 0: all); none
+    // for an empty area list.
+    std::vector<TStockCandidate> ReadCandidates(const TOrderLineToAllocate &line, const QString &areaIDs,
+                                                bool filterHUTypes, int limit = 0);
+
+    // Unit allocation of the line's new units (or its value). Raises SYSERR774 for a
+    // line with nothing new.
+    TLineAllocation AllocateLineFromStock(const TOrderLineToAllocate &line);
+    // Allocation of at most share units (never more than the line's new units), always
+    // by units and always routing what has to move.
+    TLineAllocation AllocateLineScaled(const TOrderLineToAllocate &line, int share);
+
+    // The time the expiry test compares with (the clock unless a test sets it).
+    void SetNow(const QDateTime &now) { FNow = now; }
+
+private:
+    TLineAllocation Allocate(const TOrderLineToAllocate &line, TLineNeed need);
+    // The values every take statement binds.
+    TSqlParams TakeParams(const TStockCandidate &c, const TOrderLineToAllocate &line, int status) const;
+    bool TakeWhole(const TStockCandidate &c, const TOrderLineToAllocate &line, int status, bool makeDespatchUnit);
+    bool TakeSplit(const TStockCandidate &c, const TOrderLineToAllocate &line, int units, int status);
+    void RouteAllocated(int huID, bool always);
+    void RouteExpedite(int huID);
+    void MarkOpenedHUs();
+    QDateTime Now() const;
+
+    TCore &FCore;
+    TPgQuery &FQuery;
+    const TAllocateType &FType;
+    int FTaskID;
+    std::unique_ptr<TPgQuery> FSlotting;
+    QDateTime FNow;
+    // Per line: lines added to (or removed from) each HU since its candidates were read,
+    // the HUs routed and the HUs whose stock was taken.
+    std::map<int, int> FLineCountChange;
+    std::set<int> FRouted;
+    std::set<int> FTouched;
+};

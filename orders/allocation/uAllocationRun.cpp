@@ -1,0 +1,402 @@
+#include "orders/allocation/uAllocationRun.h"
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "orders/allocation/uAllocateType.h"
+#include "orders/allocation/uScaleShare.h"
+#include "platform/db/pgquery.h"
+#include "platform/exception.h"
+
+#include <QRegularExpression>
+
+#include <map>
+#include <optional>
+#include <utility>
+
+const QString RollbackOrderToken = QStringLiteral("ROLLBACKORDER");
+
+TAllocationSteps &AllocationSteps()
+{
+    static TAllocationSteps steps;
+    return steps;
+}
+
+namespace {
+
+// The order line's value column of the type ("ItemAttValue2" -> ITEMATTVALUE2), checked.
+QString OrderLineValueColumn(const TAllocateType &type)
+{
+    static const QRegularExpression allowed(QStringLiteral("^ItemAttValue[1-3]$"));
+    if (!allowed.match(type.UseItemAttValueX).hasMatch())
+        throw Exception(InvalidAllocateTypeText);
+    return type.UseItemAttValueX.toUpper();
+}
+
+double Fill(int given, int ordered)
+{
+    return ordered > 0 ? double(given) / double(ordered) * 100.0 : 0.0;
+}
+
+} // namespace
+
+TCAllocationRun::TCAllocationRun(TCore &core, TPgQuery &query, const TAllocateType &type, int taskID)
+    : FCore(core), FQuery(query), FType(type), FTaskID(taskID), FLine(core, query, type, taskID)
+{
+}
+
+TCAllocationRun::~TCAllocationRun() = default;
+
+QString TCAllocationRun::StartupRefusal()
+{
+    FPreventMode = FCore.GetSystemKey(FQuery, QStringLiteral("PREVENT_ALLOC_MODE")).trimmed();
+    if (FPreventMode.isEmpty())
+        return QStringLiteral("Please ensure you have selected the \"Prevent Allocation Mode\" system setting first "
+                              "before attempting to allocate.");
+    if (FCore.GetSystemKeyBool(FQuery, QStringLiteral("ALLOC_USE_ENHANCED")) && FType.UseItemAttValue)
+        return QStringLiteral("Item Attribute Value allocation is not compatible with the old \"Enhanced "
+                              "Allocation\" system setting. Please disable the System Setting for \"Use Enhanced "
+                              "allocation\" and try again.");
+    return QString();
+}
+
+TAllocationPath TCAllocationRun::Path()
+{
+    if (FCore.GetSystemKeyBool(FQuery, QStringLiteral("ALLOC_USE_ENHANCED")))
+        return TAllocationPath::Enhanced;
+    if (FType.UseScaling)
+        return TAllocationPath::Scaling;
+    if (FCore.GetSystemKeyBool(FQuery, QStringLiteral("USE_SERVER_ALLOCATION")))
+        return TAllocationPath::Server;
+    return TAllocationPath::Unit;
+}
+
+void TCAllocationRun::ReadOrders()
+{
+    const QString value = FType.UseItemAttValue
+                              ? QStringLiteral("sum(coalesce(ol.%1, 0))").arg(OrderLineValueColumn(FType))
+                              : QStringLiteral("0");
+    // Orders come by id (scaled: by priority and age first), so a run repeats.
+    RunSQL(FQuery,
+           QStringLiteral("select oh.ORDERID, oh.ORDERNO, oh.PRIORITY, oh.CREATEDATE, oh.DUEDATE, oh.DESTNAME1, "
+                          "sum(ol.QTYNW) as ORDERED, %1 as ORDEREDVALUE from ORDERHEADER oh "
+                          "join ORDERLINE ol on ol.ORDERID = oh.ORDERID "
+                          "where ol.TASKID = :TASKID and (oh.MODEID is null or oh.MODEID::text <> :MODE) "
+                          "group by oh.ORDERID, oh.ORDERNO, oh.PRIORITY, oh.CREATEDATE, oh.DUEDATE, oh.DESTNAME1 "
+                          "order by %2")
+               .arg(value, FType.UseScaling ? QStringLiteral("oh.PRIORITY, oh.CREATEDATE, oh.ORDERID")
+                                            : QStringLiteral("oh.ORDERID")),
+           {{QStringLiteral("TASKID"), FTaskID}, {QStringLiteral("MODE"), FPreventMode}});
+    FRows.clear();
+    FTotals = TAllocationTotals();
+    for (; !FQuery.Eof(); FQuery.Next()) {
+        TAllocationOrderRow row;
+        row.OrderID = FQuery.FieldByName("ORDERID").AsInteger();
+        row.OrderNo = FQuery.FieldByName("ORDERNO").AsString();
+        row.Priority = FQuery.FieldByName("PRIORITY").AsInteger();
+        row.Created = FQuery.FieldByName("CREATEDATE").AsDateTime();
+        row.DueDate = FQuery.FieldByName("DUEDATE").AsDateTime();
+        row.Destination = FQuery.FieldByName("DESTNAME1").AsString();
+        row.Ordered = FQuery.FieldByName("ORDERED").AsInteger();
+        row.OrderedValue = FQuery.FieldByName("ORDEREDVALUE").AsFloat();
+        FTotals.Ordered += row.Ordered;
+        FRows.append(row);
+    }
+    FQuery.Close();
+    FTotals.Orders = int(FRows.size());
+}
+
+QList<TOrderLineToAllocate> TCAllocationRun::ReadLines(int orderID)
+{
+    QString value = QStringLiteral("0 as ITEMATTVALUE, 0 as ITEMATTVALUEENABLED");
+    if (FType.UseItemAttValue) {
+        const QString column = OrderLineValueColumn(FType);
+        value = QStringLiteral("coalesce(%1, 0) as ITEMATTVALUE, %1ENABLED as ITEMATTVALUEENABLED").arg(column);
+    }
+    RunSQL(FQuery,
+           QStringLiteral("select ORDERLINEID, CUSTOMERID, PRODUCTID, ITEMATT1, ITEMATT2, ITEMATT3, ITEMATT1ENABLED, "
+                          "ITEMATT2ENABLED, ITEMATT3ENABLED, QTYNW, %1 from ORDERLINE "
+                          "where ORDERID = :ORDERID and QTYNW > 0 and TASKID = :TASKID order by ORDERLINEID")
+               .arg(value),
+           {{QStringLiteral("ORDERID"), orderID}, {QStringLiteral("TASKID"), FTaskID}});
+    QList<TOrderLineToAllocate> lines;
+    for (; !FQuery.Eof(); FQuery.Next()) {
+        TOrderLineToAllocate l;
+        l.OrderLineID = FQuery.FieldByName("ORDERLINEID").AsInteger();
+        l.CustomerID = FQuery.FieldByName("CUSTOMERID").AsInteger();
+        l.ProductID = FQuery.FieldByName("PRODUCTID").AsInteger();
+        for (int i = 0; i < 3; ++i) {
+            TField &att = FQuery.FieldByName(QStringLiteral("ITEMATT%1").arg(i + 1));
+            l.ItemAtt[i] = att.IsNull() ? QVariant() : QVariant(att.AsString());
+            l.ItemAttEnabled[i] = FQuery.FieldByName(QStringLiteral("ITEMATT%1ENABLED").arg(i + 1)).AsInteger() == 1;
+        }
+        l.QtyNW = FQuery.FieldByName("QTYNW").AsInteger();
+        l.ItemAttValue = FQuery.FieldByName("ITEMATTVALUE").AsFloat();
+        l.ItemAttValueEnabled = FQuery.FieldByName("ITEMATTVALUEENABLED").AsInteger() == 1;
+        lines.append(l);
+    }
+    FQuery.Close();
+    return lines;
+}
+
+void TCAllocationRun::Run(const TAllocationRunEvents &events)
+{
+    const TAllocationPath path = Path();
+    // Left open for the review; the screen commits or rolls it back.
+    StartQueryTransaction(FQuery, false);
+    // The reservation lapses after five minutes; holding the task's lines keeps every
+    // other reservation off them until the run ends.
+    RunSQL(FQuery, QStringLiteral("select ORDERLINEID from ORDERLINE where TASKID = :TASKID order by ORDERLINEID "
+                                  "for update"),
+           {{QStringLiteral("TASKID"), FTaskID}});
+    FQuery.Close();
+    switch (path) {
+    case TAllocationPath::Enhanced:
+        if (!AllocationSteps().EnhancedAllocation)
+            throw Exception(QStringLiteral("Enhanced allocation is not available."));
+        AllocationSteps().EnhancedAllocation(FCore, FQuery, FTaskID, FType);
+        return;
+    case TAllocationPath::Scaling:
+        ScalingPath(events);
+        return;
+    case TAllocationPath::Server:
+        ServerPath();
+        break;
+    case TAllocationPath::Unit:
+        UnitPath(events);
+        break;
+    }
+    if (FTotals.Allocated + FTotals.PickReady > 0) {
+        if (FType.PTLAutoSequence && AllocationSteps().AssignPTLSequences)
+            AllocationSteps().AssignPTLSequences(FCore, FQuery, FTaskID, FType);
+        if (FType.PTLPostRoute && AllocationSteps().ApplyDepartmentRules)
+            AllocationSteps().ApplyDepartmentRules(FCore, FQuery, FTaskID, FType);
+        ClearOpenMarks();
+    }
+}
+
+void TCAllocationRun::OrderFrame(int index, const TAllocationRunEvents &events,
+                                 const std::function<void(TAllocationOrderRow &)> &allocate)
+{
+    TAllocationOrderRow &row = FRows[index];
+    row.State = TOrderRowState::InProgress;
+    if (events.RowChanged)
+        events.RowChanged(index);
+    if (events.Pump)
+        events.Pump();
+    TPgConnection &connection = *FQuery.Connection();
+    const bool savepoint = FType.RollbackShortOrders;
+    if (savepoint)
+        connection.Savepoint(QStringLiteral("OrderStart"));
+    try {
+        allocate(row);
+        RunSQL(FQuery,
+               QStringLiteral("update ORDERHEADER set STATUSID = 1410, AUTOCREATEPACKING = :ACP "
+                              "where ORDERID = :ORDERID and STATUSID = 1400"),
+               {{QStringLiteral("ACP"), FType.UseAutoCreatePacking ? 1 : 0}, {QStringLiteral("ORDERID"), row.OrderID}});
+        row.State = TOrderRowState::Finished;
+        AddTotals(row);
+    } catch (const Exception &e) {
+        if (e.message() != RollbackOrderToken)
+            throw;
+        row.Vis = 0;
+        row.State = TOrderRowState::RolledBack;
+        connection.RollbackToSavepoint(QStringLiteral("OrderStart"));
+    }
+    if (row.FillPct == 100.0)
+        ++FTotals.FullOrders;
+    else
+        ++FTotals.ShortOrders;
+    if (events.RowChanged)
+        events.RowChanged(index);
+    if (events.OrderDone)
+        events.OrderDone();
+    if (events.Pump)
+        events.Pump();
+}
+
+void TCAllocationRun::AddTotals(const TAllocationOrderRow &row)
+{
+    FTotals.Allocated += row.Allocated;
+    FTotals.PickReady += row.PickReady;
+    FTotals.Packed += row.Packed;
+    FTotals.FillPct = Fill(FTotals.Allocated + FTotals.PickReady + FTotals.Packed, FTotals.Ordered);
+}
+
+void TCAllocationRun::WriteLine(int orderLineID, const TLineAllocation &r, bool withValue)
+{
+    TSqlParams params{{QStringLiteral("AL"), r.Allocated},
+                      {QStringLiteral("PR"), r.PickReady},
+                      {QStringLiteral("PD"), r.Packed},
+                      {QStringLiteral("FH"), r.FullHUCount},
+                      {QStringLiteral("FQ"), r.FullHUQty},
+                      {QStringLiteral("ID"), orderLineID}};
+    if (withValue)
+        params.append({QStringLiteral("AV"), r.AllocatedValue});
+    RunSQL(FQuery,
+           QStringLiteral("update ORDERLINE set TASKQTYAL = :AL, TASKQTYPR = :PR, TASKQTYPD = :PD, TASKFULLHU = :FH, "
+                          "TASKFULLQTY = :FQ%1 where ORDERLINEID = :ID")
+               .arg(withValue ? QStringLiteral(", TASKALLOCVALUE = :AV") : QString()),
+           params);
+}
+
+namespace {
+
+void AddLine(TAllocationOrderRow &row, const TLineAllocation &r)
+{
+    row.Allocated += r.Allocated;
+    row.PickReady += r.PickReady;
+    row.Packed += r.Packed;
+    row.FullHU += r.FullHUCount;
+    row.FullQty += r.FullHUQty;
+    row.AllocatedValue += r.AllocatedValue;
+    row.FillPct = Fill(row.Allocated + row.PickReady + row.Packed, row.Ordered);
+}
+
+} // namespace
+
+void TCAllocationRun::EachOrder(const TAllocationRunEvents &events,
+                                const std::function<QList<TOrderLineToAllocate>(int row)> &linesOf,
+                                const std::function<std::optional<TLineAllocation>(const TOrderLineToAllocate &)> &give,
+                                bool withValue)
+{
+    for (int i = 0; i < FRows.size(); ++i) {
+        OrderFrame(i, events, [&](TAllocationOrderRow &row) {
+            for (const TOrderLineToAllocate &line : linesOf(i)) {
+                if (events.LineInProgress)
+                    events.LineInProgress(true);
+                const std::optional<TLineAllocation> r = give(line);
+                if (events.LineInProgress)
+                    events.LineInProgress(false);
+                if (!r)
+                    continue;
+                WriteLine(line.OrderLineID, *r, withValue);
+                AddLine(row, *r);
+                if (events.RowChanged)
+                    events.RowChanged(i);
+                if (events.Pump)
+                    events.Pump();
+            }
+        });
+        if (events.Stopped && events.Stopped())
+            break;
+    }
+}
+
+void TCAllocationRun::UnitPath(const TAllocationRunEvents &events)
+{
+    EachOrder(
+        events, [&](int row) { return ReadLines(FRows[row].OrderID); },
+        [&](const TOrderLineToAllocate &line) -> std::optional<TLineAllocation> {
+            const TLineAllocation r = FLine.AllocateLineFromStock(line);
+            // One line filled below the threshold rolls its whole order back.
+            if (FType.RollbackShortOrders
+                && FType.RollbackThreshold > Fill(r.Allocated + r.PickReady + r.Packed, line.QtyNW))
+                throw Exception(RollbackOrderToken);
+            return r;
+        },
+        true);
+}
+
+void TCAllocationRun::ScalingPath(const TAllocationRunEvents &events)
+{
+    // The share lists: every line with new units, grouped by product (and customer),
+    // each group with the stock its first line's search finds.
+    QList<QList<TOrderLineToAllocate>> orderLines;
+    QList<TShareLine> shares;
+    QList<int> available;
+    std::map<std::pair<int, int>, int> groups;
+    for (const TAllocationOrderRow &row : FRows) {
+        orderLines.append(ReadLines(row.OrderID));
+        for (const TOrderLineToAllocate &line : orderLines.back()) {
+            const std::pair<int, int> key{line.ProductID, FType.IgnoreCustomer ? 0 : line.CustomerID};
+            auto found = groups.find(key);
+            if (found == groups.end()) {
+                int units = 0;
+                if (FType.FullHUFirst)
+                    for (const TStockCandidate &c : FLine.ReadCandidates(line, FType.FullHUSourceAreaIDList, false))
+                        units += c.UnitQty;
+                for (const TStockCandidate &c : FLine.ReadCandidates(line, FType.SourceAreaIDList, true))
+                    units += c.UnitQty;
+                found = groups.emplace(key, int(available.size())).first;
+                available.append(units);
+            }
+            shares.append({found->second, line.QtyNW});
+        }
+    }
+    const QList<int> shared = ShareOut(shares, available);
+    std::map<int, int> shareOf;
+    for (int i = 0, n = 0; i < orderLines.size(); ++i)
+        for (const TOrderLineToAllocate &line : orderLines[i])
+            shareOf[line.OrderLineID] = shared[n++];
+
+    // A line without a share is left alone; no order is rolled back here.
+    EachOrder(
+        events, [&](int row) { return orderLines[row]; },
+        [&](const TOrderLineToAllocate &line) -> std::optional<TLineAllocation> {
+            const int share = shareOf[line.OrderLineID];
+            if (share <= 0)
+                return std::nullopt;
+            return FLine.AllocateLineScaled(line, share);
+        },
+        false);
+    if (FTotals.Allocated + FTotals.PickReady > 0)
+        ClearOpenMarks();
+}
+
+void TCAllocationRun::ServerPath()
+{
+    RunSQL(FQuery, QStringLiteral("call alloc_task(:taskid::int, :rollbackshort::boolean, :rollbackthreashold::int)"),
+           {{QStringLiteral("taskid"), FTaskID},
+            {QStringLiteral("rollbackshort"), FType.RollbackShortOrders},
+            {QStringLiteral("rollbackthreashold"), FType.RollbackThreshold}});
+    FQuery.Close();
+    RunSQL(FQuery, QStringLiteral("select * from tasks_summary where taskid = :taskid"),
+           {{QStringLiteral("taskid"), FTaskID}});
+    if (FQuery.Eof()) {
+        FQuery.Close();
+        RunSQL(FQuery, QStringLiteral("select lasterror from tasks where taskid = :taskid"),
+               {{QStringLiteral("taskid"), FTaskID}});
+        const bool found = !FQuery.Eof();
+        const QString error = found ? FQuery.Fields(0).AsString() : QString();
+        FQuery.Close();
+        throw Exception(found ? error : QStringLiteral("SYSERR: 2844: No task record!"));
+    }
+    std::map<int, int> rowOf;
+    for (int i = 0; i < FRows.size(); ++i)
+        rowOf[FRows[i].OrderID] = i;
+    for (; !FQuery.Eof(); FQuery.Next()) {
+        const auto found = rowOf.find(FQuery.FieldByName("ORDERID").AsInteger());
+        if (found == rowOf.end())
+            continue;
+        TAllocationOrderRow &row = FRows[found->second];
+        row.Allocated = FQuery.FieldByName("ORDERALLOCATED").AsInteger();
+        row.PickReady = FQuery.FieldByName("ORDERPICKREADY").AsInteger();
+        row.Packed = FQuery.FieldByName("ORDERPACKED").AsInteger();
+        row.FullHU = FQuery.FieldByName("ORDERFULLHU").AsInteger();
+        row.FullQty = FQuery.FieldByName("ORDERFULLQTY").AsInteger();
+        row.AllocatedValue = qRound64(FQuery.FieldByName("ORDERALLOCATEDVALUE").AsFloat());
+        row.FillPct = Fill(row.Allocated + row.PickReady + row.Packed, row.Ordered);
+        row.State = TOrderRowState::Finished;
+    }
+    FQuery.Close();
+    RunSQL(FQuery, QStringLiteral("select * from tasks where taskid = :taskid"), {{QStringLiteral("taskid"), FTaskID}});
+    if (FQuery.Eof()) {
+        FQuery.Close();
+        throw Exception(QStringLiteral("SYSERR: 2845: No task record!"));
+    }
+    FTotals.Allocated = FQuery.FieldByName("TOTALALLOCATED").AsInteger();
+    FTotals.PickReady = FQuery.FieldByName("TOTALPICKREADY").AsInteger();
+    FTotals.Packed = FQuery.FieldByName("TOTALPACKED").AsInteger();
+    FTotals.FillPct = Fill(FTotals.Allocated + FTotals.PickReady + FTotals.Packed,
+                           FQuery.FieldByName("TOTALORDERED").AsInteger());
+    FTotals.FullOrders = FQuery.FieldByName("FULLORDERS").AsInteger();
+    FTotals.ShortOrders = FQuery.FieldByName("SHORTORDERS").AsInteger();
+    FQuery.Close();
+    FServerRan = true;
+}
+
+void TCAllocationRun::ClearOpenMarks()
+{
+    RunSQL(FQuery, QStringLiteral("update HULINE set TASKID = null where TASKID = :TASKID and STATUSID = 1070"),
+           {{QStringLiteral("TASKID"), FTaskID}});
+}

@@ -1,0 +1,115 @@
+#pragma once
+#include "orders/allocation/uAllocateLine.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class TCore;
+class TPgQuery;
+struct TAllocateType;
+
+enum class TOrderRowState { Waiting, InProgress, Finished, RolledBack };
+
+// One order of the task as the allocation screen shows it.
+struct TAllocationOrderRow
+{
+    int OrderID = 0;
+    QString OrderNo;
+    int Priority = 0;
+    QDateTime Created, DueDate;
+    QString Destination;
+    int Ordered = 0;
+    int Allocated = 0, PickReady = 0, Packed = 0, FullHU = 0, FullQty = 0;
+    double FillPct = 0;
+    int Vis = 1; // 0 once rolled back
+    double OrderedValue = 0, AllocatedValue = 0;
+    TOrderRowState State = TOrderRowState::Waiting;
+};
+
+struct TAllocationTotals
+{
+    int Ordered = 0, Allocated = 0, PickReady = 0, Packed = 0;
+    int Orders = 0, FullOrders = 0, ShortOrders = 0;
+    double FillPct = 0;
+};
+
+// What the run tells the screen while it goes; every member may be left empty.
+struct TAllocationRunEvents
+{
+    std::function<void(int row)> RowChanged;
+    std::function<void(bool inProgress)> LineInProgress;
+    std::function<bool()> Stopped; // asked after each order
+    std::function<void()> OrderDone;
+    std::function<void()> Pump; // lets the window repaint
+};
+
+enum class TAllocationPath { Unit, Scaling, Server, Enhanced };
+
+// The steps after a run that put-to-light sequencing and the department rules fill in;
+// the enhanced run is installed the same way. Empty ones do nothing.
+using TAllocationStep = std::function<void(TCore &core, TPgQuery &query, int taskID, const TAllocateType &type)>;
+struct TAllocationSteps
+{
+    TAllocationStep AssignPTLSequences;
+    TAllocationStep ApplyDepartmentRules;
+    TAllocationStep EnhancedAllocation;
+};
+TAllocationSteps &AllocationSteps();
+
+// The text that makes the per-order frame roll the order back and go on.
+extern const QString RollbackOrderToken;
+
+// One allocation task's standard run: reads the task's orders, then in one transaction
+// that it leaves open allocates them on the client (by units, or scaled) or through the
+// server routine, order by order, rolling short orders back to their savepoint.
+class TCAllocationRun
+{
+public:
+    TCAllocationRun(TCore &core, TPgQuery &query, const TAllocateType &type, int taskID);
+    ~TCAllocationRun();
+
+    // The message that refuses the run (no prevent mode set, or the enhanced setting with
+    // value allocation), empty when it may start. Reads the prevent mode for the run.
+    QString StartupRefusal();
+    TAllocationPath Path();
+    // The task's orders that are not in the prevent mode, with their new units.
+    void ReadOrders();
+    // Starts the transaction and runs the path; a failure is raised with the transaction
+    // still open.
+    void Run(const TAllocationRunEvents &events = {});
+
+    QList<TAllocationOrderRow> &Rows() { return FRows; }
+    const TAllocationTotals &Totals() const { return FTotals; }
+    // The server routine wrote the task's per-line summary.
+    bool ServerRan() const { return FServerRan; }
+
+private:
+    QList<TOrderLineToAllocate> ReadLines(int orderID);
+    // The per-order frame over every order: give allocates one line (none: left alone).
+    void EachOrder(const TAllocationRunEvents &events,
+                   const std::function<QList<TOrderLineToAllocate>(int row)> &linesOf,
+                   const std::function<std::optional<TLineAllocation>(const TOrderLineToAllocate &)> &give,
+                   bool withValue);
+    void UnitPath(const TAllocationRunEvents &events);
+    void ScalingPath(const TAllocationRunEvents &events);
+    void ServerPath();
+    void OrderFrame(int row, const TAllocationRunEvents &events,
+                    const std::function<void(TAllocationOrderRow &)> &allocate);
+    void WriteLine(int orderLineID, const TLineAllocation &r, bool withValue);
+    void AddTotals(const TAllocationOrderRow &row);
+    void ClearOpenMarks();
+
+    TCore &FCore;
+    TPgQuery &FQuery;
+    const TAllocateType &FType;
+    int FTaskID;
+    QString FPreventMode;
+    QList<TAllocationOrderRow> FRows;
+    TAllocationTotals FTotals;
+    TCAllocateLine FLine;
+    bool FServerRan = false;
+};

@@ -1,0 +1,44 @@
+#pragma once
+// The legacy fixture: a database installed from install.sql and taken back to the oldest
+// shape the upgrade steps know by the scripts under legacy/.
+#include "dbadmin/upgrade/uUpgradeSteps.h"
+#include "upgradedb.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+// The legacy fixture's script for a step, from the source tree.
+inline QString LegacyScript(const char *name)
+{
+    QFile f(qEnvironmentVariable("ZARN5_SOURCE_DIR") + QStringLiteral("/tests/dbadmin/legacy/") + QLatin1String(name));
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
+    return QString::fromUtf8(f.readAll());
+}
+
+class UpgradeStep1Test : public ::testing::Test
+{
+protected:
+    // A database in the oldest shape step 1 knows, with a building, an area and the two
+    // bins the seeded couriers name.
+    void makeLegacy()
+    {
+        db = std::make_unique<TUpgradeDb>(TUpgradeDb::FromInstall, "step1");
+        db->Exec(LegacyScript("step1.sql"));
+        db->Exec("insert into BUILDINGS (BUILDINGID, BUILDINGNO) values (1, 'B1');"
+                 "insert into AREAS (AREAID, AREANO, BUILDINGID) values (1, 'A1', 1);"
+                 "insert into BINS (BINID, BINNO, AREAID) values (17623, 'SUNBIN', 1), (17624, 'OTHERBIN', 1)");
+    }
+
+    void runStep()
+    {
+        db->Memo.clear();
+        auto u = db->Upgrade();
+        u->RunStep(UpgradeStepRows(1));
+        EXPECT_FALSE(db->Db.InTransaction());
+    }
+
+    bool memoHas(const QString &line) const { return db->Memo.contains(line); }
+
+    std::unique_ptr<TUpgradeDb> db;
+};

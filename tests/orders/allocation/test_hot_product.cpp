@@ -1,0 +1,168 @@
+#include "stockfixture.h"
+
+#include "testhelpers.h"
+
+#include "orders/allocation/uAllocateType.h"
+#include "orders/allocation/uAllocationCommit.h"
+#include "orders/allocation/uAllocationRun.h"
+#include "orders/records/uOrderStock.h"
+
+#include <barrier>
+#include <thread>
+
+namespace hot_product_test {
+
+using stockfixture::join;
+using stockfixture::scalarInt;
+
+// Eight workstations allocate their own orders of one product whose stock covers about
+// half of what they ask for, and commit at the same moment.
+class HotProduct : public stockfixture::StockFixture
+{
+protected:
+    static constexpr int kStations = 8;
+    static constexpr int kOrdersEach = 3;
+    static constexpr int kLineQty = 5;
+
+    void SetUp() override
+    {
+        StockFixture::SetUp();
+        setKey("PREVENT_ALLOC_MODE", "1480");
+        setKey("ALLOC_USE_ENHANCED", "0");
+        setKey("USE_SERVER_ALLOCATION", "0");
+        setKey("ALLOCATE_SANITY", "1");
+        b = building();
+        source = area(b);
+        target = area(b);
+        sourceBins = {bin(source), bin(source), bin(source)};
+        targetBin = bin(target);
+        itemA = item("HOT");
+        customer = scalarInt("select customerid from items where itemid = " + num(itemA));
+        product = scalarInt("select productid from items where itemid = " + num(itemA));
+        type.SourceAreaIDList = QString::number(source) + u',' + QString::number(target);
+        type.SourceHUTypeIDList = QStringLiteral("1");
+        type.TargetAreaIDList = {QString::number(target)};
+        type.NoTargetRoute = true;
+        type.PartialHUFirst = true;
+        type.StockOrderBy = QStringLiteral("hl.TaskID NULLS last, hl.UnitQty");
+    }
+
+    void TearDown() override
+    {
+        testdb::exec("delete from tasks where taskid in (" + join(tasks) + ")");
+        StockFixture::TearDown();
+    }
+
+    // Units of the product in HUs of the given sizes, half of the HUs in the target area.
+    void stockUp()
+    {
+        int n = 0;
+        for (int qty : {3, 7, 4, 6, 8, 2, 5, 5, 9, 1, 6, 4})
+            line(hu(n++ % 2 ? targetBin : sourceBins[n % 3]), itemA, qty);
+    }
+
+    int order()
+    {
+        const int o = scalarInt("insert into orderheader (orderid, orderno, statusid) values (nextval('gen_orderid'), "
+                                "'HOT' || currval('gen_orderid'), 1400) returning orderid");
+        m_orders.push_back(o);
+        testdb::exec("insert into orderline (orderlineid, orderid, customerid, productid, qtyordered, qtynw) values "
+                     "(nextval('gen_orderlineid'), " + num(o) + ", " + num(customer) + ", " + num(product) + ", "
+                     + num(kLineQty) + ", " + num(kLineQty) + ")");
+        return o;
+    }
+
+    TAllocateType type;
+    int b = 0, source = 0, target = 0, targetBin = 0, itemA = 0, customer = 0, product = 0;
+    std::vector<int> sourceBins, tasks;
+};
+
+TEST_F(HotProduct, StockIsNeverGivenTwiceAndUnitsAreKept)
+{
+    stockUp();
+    const std::string units = "select coalesce(sum(unitqty), 0) from huline where huid in (" + join(m_hus) + ")";
+    const int stock = scalarInt(units);
+    int failedRuns = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<QList<int>> orders(kStations);
+        for (auto &own : orders)
+            for (int i = 0; i < kOrdersEach; ++i)
+                own << order();
+        std::barrier ready(kStations);
+        std::vector<QString> failures(kStations);
+        std::vector<int> taskOf(kStations);
+        std::vector<std::thread> stations;
+        for (int s = 0; s < kStations; ++s)
+            stations.emplace_back([&, s] {
+                TPgConnection connection;
+                ConfigureTestConnection(connection);
+                bool arrived = false;
+                failures[s] = failureOf([&] {
+                    connection.Open();
+                    TCore station(&connection);
+                    station.User().FUID = kUser + 1 + s;
+                    TPgQuery q(&connection, nullptr);
+                    TCOrderStock reservation(station, q);
+                    const int task = reservation.NewTaskID();
+                    taskOf[s] = task;
+                    reservation.ReserveOrderLines(task, orders[s]);
+                    TCAllocationRun run(station, q, type, task);
+                    try {
+                        run.StartupRefusal();
+                        run.ReadOrders();
+                        run.Run();
+                    } catch (...) {
+                        arrived = true;
+                        ready.arrive_and_drop();
+                        TCAllocationCommit(station, q, type, task).Close();
+                        throw;
+                    }
+                    arrived = true;
+                    ready.arrive_and_wait();
+                    TCAllocationCommit commit(station, q, type, task);
+                    if (commit.Commit() != TCommitOutcome::Committed) {
+                        commit.Close();
+                        throw Exception(QStringLiteral("inconsistent"));
+                    }
+                    commit.Close();
+                });
+                if (!arrived)
+                    ready.arrive_and_drop();
+            });
+        for (std::thread &t : stations)
+            t.join();
+        for (int s = 0; s < kStations; ++s) {
+            tasks.push_back(taskOf[s]);
+            if (!failures[s].isEmpty())
+                ++failedRuns;
+        }
+        const std::string lines = "select orderlineid from orderline where orderid in (" + join(m_orders) + ")";
+        EXPECT_EQ(scalarInt(units), stock);
+        const int given = scalarInt("select coalesce(sum(qtyal + qtypr + qtypd), 0) from orderline where orderid in ("
+                                    + join(m_orders) + ")");
+        EXPECT_LE(given, stock);
+        // Most of the stock went out although every station wanted it.
+        EXPECT_GT(given, stock / 2);
+        // Each line's stock stands in its columns, and its columns add up to what it asked.
+        EXPECT_EQ(scalarInt("select count(*) from orderline ol where ol.orderid in (" + join(m_orders) + ") and "
+                            "(ol.qtyal <> (select coalesce(sum(unitqty), 0) from huline where orderlineid = "
+                            "ol.orderlineid and statusid = 1100) or ol.qtypr <> (select coalesce(sum(unitqty), 0) "
+                            "from huline where orderlineid = ol.orderlineid and statusid = 1105) or "
+                            "ol.qtynw + ol.qtyal + ol.qtypr + ol.qtypd <> ol.qtyordered)"),
+                  0);
+        EXPECT_EQ(scalarInt("select count(*) from huline where orderlineid is not null and orderlineid not in ("
+                            + lines + ") and huid in (" + join(m_hus) + ")"),
+                  0);
+        // Back to the start for the next round: the stock freed, the orders gone.
+        testdb::exec("update huline set statusid = 1070, orderlineid = null, taskid = null where huid in ("
+                     + join(m_hus) + ")");
+        testdb::exec("delete from orderline where orderid in (" + join(m_orders) + ");"
+                     "delete from orderheader where orderid in (" + join(m_orders) + ")");
+        m_orders.clear();
+    }
+    std::cout << "[ hot product ] runs ended by a database error (counted as rolled back): " << failedRuns
+              << " of " << 20 * kStations << std::endl;
+}
+
+} // namespace hot_product_test
