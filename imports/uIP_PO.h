@@ -1,38 +1,39 @@
 #pragma once
+#include "imports/processors/uImportClasses.h"
+#include "imports/processors/uImportProcess.h"
+
 #include <QString>
 
 class TCore;
 class TPgQuery;
 
-// One ordered item of a purchase order as a caller hands it to TIP_PO, with the values
-// the write works out.
-struct TCIntakeLine
-{
-    int IntakeLineID = 0;  // the matching line, set by WriteIntakeLine
-    int POID = 0;
-    int ItemID = 0;
-    int Quantity = 0;      // the quantity of the caller's record
-    int NewOrderedQty = 0; // what an update writes, worked out by WriteIntakeLine
-    QString InputLine;
-    QString IntakeLineNo;
-    int CreateUID = 0;     // creating user of detail rows
-};
-
-// The purchase-order processor: writes the ordered items of a purchase order on the
-// caller's query, inside the caller's transaction. It never commits or rolls back;
+// The purchase-order processor: writes purchase-order headers and their ordered items on
+// the caller's query, inside the caller's transaction. It never commits or rolls back;
 // a refusal is raised with its text ("message|DATA").
-class TIP_PO
+class TIP_PO : public TIP_Base
 {
 public:
     TIP_PO(TCore &core, TPgQuery &query);
 
+    TCPOHeader &POHeader() { return FPOHeader; }
     TCIntakeLine &IntakeLine() { return FIntakeLine; }
-    void SetDefaults() {}
+    void SetDefaults() override {}
+
+    // Fills the header from the purchase order of that number: of the header's client when
+    // it has one; without a client the number must belong to one purchase order only.
+    void LoadPO(const QString &poNo);
+    // By client and number. Mode 0 refuses an existing order, 1 keeps it, 2 to 4 update
+    // it while it is open and in no delivery.
+    void WritePOHeader(int mode);
+    // Matches by the conditions, columns of POHEADER only.
+    void WritePOHeaderWhere(int mode, const TImportConditions &conditions);
+    void InsertPOHeader();
+    void UpdatePOHeader();
 
     // Writes IntakeLine for its POID and ItemID. A missing line is inserted whatever the
-    // mode; an existing one: 0 refuses, 1 keeps it, 2 sets, 3 adds, 4 subtracts the
-    // quantity. allowZero lets an update reach 0; withDetail keeps the earlier input
-    // and the new one as INTAKELINEDETAIL rows.
+    // mode (mode 4 excepted); an existing one: 0 refuses, 1 keeps it, 2 sets, 3 adds, 4
+    // subtracts the quantity. allowZero lets an update reach 0; withDetail keeps the
+    // earlier input and the new one as INTAKELINEDETAIL rows.
     void WriteIntakeLine(int mode, bool allowZero, bool withDetail);
     void InsertIntakeLine();
     void UpdateIntakeLine();
@@ -44,10 +45,16 @@ public:
     // the product; always false with the setting on.
     bool ProductHasOtherItemOnPO(int poID, int itemID, int productID);
 
+    // The columns a header condition may name.
+    static const QStringList &HeaderMatchColumns();
+
 private:
-    TCore &FCore;
-    TPgQuery &FQuery;
+    void WriteFoundHeader(int mode, const QString &where, const TSqlParams &params);
+
+    TCPOHeader FPOHeader;
     TCIntakeLine FIntakeLine;
     // Whether the line found by the last write held an input line.
     bool FStoredInputLineNull = true;
+    // ALLOWPOUPDATE of the header found by the last write.
+    int FStoredAllowPOUpdate = 0;
 };

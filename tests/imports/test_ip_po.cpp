@@ -109,9 +109,9 @@ TEST_F(IPPOTest, ModesOnAnExistingLine)
     EXPECT_EQ(Int("select count(*) from intakeline where poid = 7101"), 2);
 }
 
-TEST_F(IPPOTest, AMissingLineIsInsertedWhateverTheMode)
+TEST_F(IPPOTest, AMissingLineIsInsertedUnlessItIsSubtractedFrom)
 {
-    for (int mode : {3, 4}) {
+    for (int mode : {0, 2, 3}) {
         testdb::exec("delete from intakeline where itemid = 7103");
         EXPECT_EQ(write(7103, 6, mode), QString());
         EXPECT_EQ(testdb::scalar("select orderedqty || '/' || receivedqty || '/' || stackedqty || '/' || stagedqty "
@@ -120,6 +120,9 @@ TEST_F(IPPOTest, AMissingLineIsInsertedWhateverTheMode)
                   "6/0/0/0/0/1030/0/9")
             << mode;
     }
+    testdb::exec("delete from intakeline where itemid = 7103");
+    EXPECT_EQ(write(7103, 6, 4), QStringLiteral("Cannot subtract from an intake line that does not exist|POID=7101"));
+    EXPECT_EQ(Int("select count(*) from intakeline where poid = 7101 and itemid = 7103"), 0);
 }
 
 TEST_F(IPPOTest, ZeroOnlyWithTheAllowZeroFlag)

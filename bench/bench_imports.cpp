@@ -1,0 +1,187 @@
+// The standard import formats end to end through the dispatcher, against a server.
+//
+// BM_OrderFile/N logs a standard order file of N lines (a header record every 50 lines,
+// detail records over 1,000 products) and runs it through TImport::ProcessFile, as the
+// import log screen does; each run is a new file of new orders. BM_ProductLines/N does the
+// same with a product-master file of N lines, each line its own transaction as line methods
+// are. Both report lines a second and round trips a line.
+//
+// The goals: the order file of 100,000 lines at least 20,000 lines a second, and its rate
+// falling by less than 1.5x per tenfold size (1,000 -> 10,000 -> 100,000). Prints the rates,
+// the ratios and whether each goal was met.
+//
+// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_imports
+#include "benchmedians.h"
+
+#include <benchmark/benchmark.h>
+
+#include "core/business/uCore.h"
+#include "imports/engine/uImport.h"
+#include "platform/db/pgconnection.h"
+#include "testdb.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int kOrderType = 96951;
+constexpr int kProductType = 96952;
+
+void createSite()
+{
+    static bool done = false;
+    if (done)
+        return;
+    testdb::exec(
+        "insert into clients (clientid, clientno, clientname, clientdesc) values (96950, 'BIC', 'Bench', 'Bench');"
+        "insert into customers (customerid, clientid, customerno, customerdesc) values (96950, 96950, 'BIK', 'Bench');"
+        "insert into ordertypes (ordertypeid, ordertypeno, ordertypedesc) values (96950, 'BIT', 'Bench');"
+        "insert into productmaster (productid, skuno, styleno) select 9695000 + g, 'BISKU' || g, 'BIS' "
+        "from generate_series(1, 1000) g;"
+        "insert into systemkeys (key_name, key_type, key_value) values ('DEFAULT_SERVICELEVEL', 'General', '3'), "
+        "('CHECKMETHODID', 'General', '0');"
+        "insert into filetypeheader (filetypeid, filetypedesc, processtype, methodname) values "
+        "(96951, 'Bench orders', 'File', 'ProcessFileSTD_Order'), "
+        "(96952, 'Bench products', 'Line', 'ProcessLineSTD_BaseData');"
+        // A site's earlier orders: the server plans its look-ups for tables of that size.
+        "insert into clients (clientid, clientno, clientname, clientdesc) values (96949, 'BIH', 'History', 'History');"
+        "insert into orderheader (orderid, clientid, orderno, statusid) select 96900000 + g, 96949, 'BH' || g, 1450 "
+        "from generate_series(1, 20000) g;"
+        "insert into orderline (orderlineid, orderid, lineno, productid, customerid, qtyordered, createdate) "
+        "select 96900000 + g, 96900000 + (g - 1) / 10 + 1, g, 9695000 + g % 1000 + 1, 96950, 1, now() "
+        "from generate_series(1, 200000) g;"
+        "analyze");
+    done = true;
+}
+
+void configure(TPgConnection &c)
+{
+    const auto &p = testdb::params();
+    auto get = [&](const char *k) {
+        const auto it = p.find(k);
+        return it == p.end() ? QString() : QString::fromStdString(it->second);
+    };
+    c.SetServer(get("host"));
+    c.SetPort(get("port").toInt());
+    c.SetDatabase(get("dbname"));
+    c.SetUsername(get("user"));
+    c.SetPassword(get("password"));
+}
+
+int gRun = 0;
+
+// A new file of the type with n lines made by the statement's line expression (g is the
+// line number, run the run's number), logged as the interface-file service logs one.
+int logFile(int fileType, int n, const std::string &lineExpression)
+{
+    const int id = 96950000 + ++gRun;
+    const std::string run = std::to_string(gRun);
+    testdb::exec("insert into logfiles (logfileid, filetypeid, filename, linecount) values (" + std::to_string(id) + ", "
+                 + std::to_string(fileType) + ", 'bench" + run + ".csv', " + std::to_string(n) + ");"
+                 "insert into logdetail (logfileid, lineno, inputline) select " + std::to_string(id) + ", g, "
+                 + lineExpression + " from generate_series(1, " + std::to_string(n) + ") g, (select " + run
+                 + " as run) r;"
+                 "analyze logdetail");
+    return id;
+}
+
+void clearRuns()
+{
+    testdb::exec("delete from orderlinedetail where orderlineid in (select l.orderlineid from orderline l join "
+                 "orderheader h on h.orderid = l.orderid where h.clientid = 96950);"
+                 "delete from orderline where orderid in (select orderid from orderheader where clientid = 96950);"
+                 "delete from orderheader where clientid = 96950;"
+                 "delete from productmaster where skuno like 'BIPM%';"
+                 "delete from logdetail where logfileid > 96950000 and logfileid < 97000000;"
+                 "delete from logfiles where logfileid > 96950000 and logfileid < 97000000");
+    // Each run starts on tables without the dead rows of the one before.
+    for (const char *table : {"orderline", "orderlinedetail", "logdetail"})
+        testdb::exec(std::string("vacuum analyze ") + table);
+}
+
+void runFiles(benchmark::State &state, int fileType, const std::string &lineExpression)
+{
+    createSite();
+    TPgConnection db;
+    configure(db);
+    db.Open();
+    TCore core(&db);
+    TImport import(core, db);
+    const int n = int(state.range(0));
+    qint64 trips = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        clearRuns();
+        const int id = logFile(fileType, n, lineExpression);
+        const qint64 before = db.RoundTrips();
+        state.ResumeTiming();
+        if (!import.ProcessFile(id, false))
+            throw std::runtime_error(import.ErrorMessage().toStdString());
+        state.PauseTiming();
+        trips += db.RoundTrips() - before;
+        const std::string status = testdb::scalar("select statusid from logfiles where logfileid = " + std::to_string(id));
+        if (status != "1011")
+            throw std::runtime_error("the bench file ended " + status + ": "
+                                     + testdb::scalar("select lasterror from logfiles where logfileid = "
+                                                      + std::to_string(id)));
+        state.ResumeTiming();
+    }
+    clearRuns();
+    state.counters["lines/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["trips/line"] = double(trips) / double(state.iterations() * n);
+}
+
+void BM_OrderFile(benchmark::State &state)
+{
+    runFiles(state, kOrderType,
+             "case when g % 50 = 1 then 'H,BIC,BIK,BO' || r.run || '-' || (g / 50) || ',5,01/03/2024,BIT,,,,,,,,,,,"
+             "DEST,Bench destination,,,,,,,,,,,,,,,,,,,BENCH' "
+             "else 'D,BISKU' || ((g * 7919) % 1000 + 1) || ',' || (g % 9 + 1) end");
+}
+
+void BM_ProductLines(benchmark::State &state)
+{
+    runFiles(state, kProductType,
+             "'GRP,BIDEP,Bench,BIT,Bench type,BIPS' || (g % 100) || ',Bench style,RED,Red,M,Medium,2,BIPM' || g "
+             "|| ',1,12.50,25.00,0.2,0.001,,,ZA,,W24,,,,,,,,N'");
+}
+
+BENCHMARK(BM_OrderFile)
+    ->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProductLines)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+
+double rate(const TMedianReporter &reporter, const std::string &key)
+{
+    return reporter.Has(key) ? reporter[key].Counters.at("lines/s") : 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    InitializeInterleaved(argc, argv);
+    TMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double r1 = rate(reporter, "BM_OrderFile/1000");
+    const double r2 = rate(reporter, "BM_OrderFile/10000");
+    const double r3 = rate(reporter, "BM_OrderFile/100000");
+    if (r1 > 0 && r2 > 0 && r3 > 0) {
+        std::printf("Order file lines/s: 1,000 %.0f; 10,000 %.0f; 100,000 %.0f\n", r1, r2, r3);
+        std::printf("Rate 1,000 / 10,000: %.3fx; 10,000 / 100,000: %.3fx (goal below 1.5x): %s\n", r1 / r2, r2 / r3,
+                    r1 / r2 < 1.5 && r2 / r3 < 1.5 ? "met" : "NOT met");
+        std::printf("100,000 lines at %.0f lines/s (goal at least 20,000): %s\n", r3, r3 >= 20000 ? "met" : "NOT met");
+    }
+    if (reporter.Has("BM_ProductLines/1000"))
+        std::printf("Product lines/s: %.0f\n", rate(reporter, "BM_ProductLines/1000"));
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,12 @@
+#include "imports/engine/uImportFormats.h"
+
+#include "imports/formats/uImportSTD.h"
+
+QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
+{
+    QList<std::pair<QString, TImportMethod>> methods;
+    methods.append({QStringLiteral("ProcessLineSTD_BaseData"), {TImportKind::Line, ProcessLineSTD_BaseData, {}}});
+    methods.append({QStringLiteral("ProcessFileSTD_Order"), {TImportKind::File, {}, ProcessFileSTD_Order}});
+    methods.append({QStringLiteral("ProcessFileSTD_PO"), {TImportKind::File, {}, ProcessFileSTD_PO}});
+    return methods;
+}
