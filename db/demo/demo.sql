@@ -733,3 +733,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir allocation_types.sql
 \ir order_options.sql
 \ir manual_allocation.sql
+\ir order_closing.sql

@@ -2,15 +2,14 @@
 
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uScreenParts.h"
 #include "orders/options/uOrderOptions.h"
+#include "orders/options/uOrderReports.h"
 #include "platform/db/pgquery.h"
 
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,7 +45,7 @@ TfrmEditOrderVAS::TfrmEditOrderVAS(QWidget *owner) : TModalForm(owner)
                       {"btnCancel", QStringLiteral("Cancel")}});
     FPrint = buttons[0];
     // The report front end lives in a later library; without it there is nothing to print.
-    FPrint->setEnabled(gScreenRegistry().isRegistered(kReportClass));
+    FPrint->setEnabled(OrderReportAvailable(kReportClass));
     connect(FText, &QPlainTextEdit::textChanged, this, [this] { FChanged = true; });
     connect(buttons[0], &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(buttons[1], &QPushButton::clicked, this, [this] { btnOKClick(); });
@@ -97,16 +96,5 @@ void TfrmEditOrderVAS::btnPrintClick()
         if (!Save())
             return;
     }
-    QWidget *report = gScreenRegistry().create(kReportClass, this);
-    if (!report)
-        return;
-    if (auto *orderNo = report->findChild<QLineEdit *>(QStringLiteral("edtOrderNo")))
-        orderNo->setText(FOrderNo->text());
-    if (auto *modal = qobject_cast<TModalForm *>(report)) {
-        modal->ShowModal();
-        delete modal;
-    } else {
-        report->setAttribute(Qt::WA_DeleteOnClose);
-        report->show();
-    }
+    OpenOrderReport(kReportClass, this, FOrderNo->text());
 }
