@@ -734,3 +734,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir order_options.sql
 \ir manual_allocation.sql
 \ir order_closing.sql
+\ir allocation_type_rules.sql

@@ -5,6 +5,10 @@
 #include "scriptedmessages.h"
 #include "testhelpers.h"
 
+#include <QComboBox>
+
+#include <functional>
+
 namespace allocation_types_editor_test {
 
 using stockfixture::join;
@@ -257,6 +261,100 @@ TEST_F(AllocationTypesEditor, DeletingATypeTakesAllItsRowsAndRulesNumberOn)
                               "allocatetypes_deptrules"})
         EXPECT_EQ(scalarInt(std::string("select count(*) from ") + table + " where allocatetypeid = " + num(id)), 0)
             << table;
+}
+
+} // namespace allocation_types_editor_test
+
+#include "core/widgets/uCheckListBox.h"
+#include "orders/allocation/ufrmAllocationTypeDialogs.h"
+#include "orders/allocation/ufrmAllocationTypes.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace allocation_types_editor_test {
+
+TEST_F(AllocationTypesEditor, TheScreenEditsANewType)
+{
+    ScopedScriptedMessages messages;
+    TfrmAllocationTypes screen;
+    screen.show();
+    screen.NewClick();
+    const int id = screen.qryTypes()->FieldByName("ALLOCATETYPEID").AsInteger();
+    types.push_back(id);
+    EXPECT_EQ(static_cast<QLineEdit *>(screen.Control(QStringLiteral("edtAllocationTypeDesc")))->text(),
+              QStringLiteral("New type"));
+    EXPECT_TRUE(static_cast<QRadioButton *>(screen.Control(QStringLiteral("rbtnAssignToTarget")))->isChecked());
+    EXPECT_TRUE(screen.btnSave()->isEnabled());
+    EXPECT_EQ(screen.qryParameters()->RecordCount(), 15);
+
+    screen.btnSaveClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Please select at least one source area"));
+
+    // Unpacking brings scaling with it.
+    auto *unpack = static_cast<QCheckBox *>(screen.Control(QStringLiteral("chkUnpack")));
+    unpack->setChecked(true);
+    EXPECT_EQ(messages->last(), QStringLiteral("Unpacking and Scaling must be used together."));
+    EXPECT_TRUE(static_cast<QCheckBox *>(screen.Control(QStringLiteral("chkUseScaling")))->isChecked());
+    unpack->setChecked(false);
+
+    const auto checkArea = [&](int list, int areaId) {
+        TCheckListBox *box = screen.AreaList(list);
+        for (int i = 0; i < box->Count(); ++i)
+            if (box->Object(i).toInt() == areaId)
+                box->SetChecked(i, true);
+    };
+    checkArea(1, b1);
+    checkArea(2, a2);
+    checkArea(2, b1);
+    checkArea(2, c3);
+    static_cast<QRadioButton *>(screen.Control(QStringLiteral("rbtnAssignToArea")))->setChecked(true);
+    EXPECT_FALSE(screen.Control(QStringLiteral("chkTargetOpenBin"))->isEnabled());
+    screen.btnSaveClick();
+    EXPECT_TRUE(messages->last().startsWith(QStringLiteral("The target assignment is set to an area only")));
+    TCheckListBox *targets = screen.AreaList(2);
+    for (int i = 0; i < targets->Count(); ++i)
+        targets->SetChecked(i, targets->Object(i).toInt() == c3);
+    screen.btnSaveClick();
+    EXPECT_EQ(typeCol(id, "targetareaonly || '/' || notargetroute || '/' || targetareaidlist || '/' || "
+                          "sourceareaidlist"),
+              "1/0/" + num(c3) + "/" + num(b1));
+    EXPECT_FALSE(screen.btnSave()->isEnabled());
+
+    // Move down is not offered on the last parameter; moving 2 up swaps it with 1.
+    screen.qryParameters()->Last();
+    EXPECT_FALSE(screen.Item(QStringLiteral("miMoveDown"))->isEnabled());
+    screen.qryParameters()->Locate(QStringLiteral("SORTINDEX"), 2);
+    screen.MoveParameter(-1);
+    EXPECT_EQ(screen.qryParameters()->FieldByName("SORTINDEX").AsInteger(), 1);
+    EXPECT_EQ(screen.qryParameters()->FieldByName("PARAMETERNAME").AsString(), QStringLiteral("HU types"));
+    screen.close();
+}
+
+TEST_F(AllocationTypesEditor, TheRuleDialogProposesTheNextNumberAndWantsItsChoices)
+{
+    ScopedScriptedMessages messages;
+    const int id = newType();
+    testdb::exec("insert into allocatetypes_deptrules (allocatetypeid, departmentno, areaid, ruleno) values (" +
+                 num(id) + ", 'X', " + num(a2) + ", 3)");
+    TfrmEditAllocationPTLDeptRule dialog;
+    dialog.Setup(id, 0);
+    EXPECT_EQ(dialog.edtRuleNo()->text(), QStringLiteral("4"));
+    dialog.btnOKClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Please select a department."));
+    EXPECT_EQ(dialog.ModalResult(), mrCancel);
+
+    TfrmEditAllocationTypeParameter parameter;
+    parameter.Setup(id, true, QStringLiteral("Stock quantity"), QStringLiteral("Smallest last"));
+    EXPECT_EQ(parameter.cmbValue()->currentText(), QStringLiteral("Smallest last"));
+    parameter.chkActive()->setChecked(false);
+    parameter.btnOKClick();
+    EXPECT_EQ(testdb::scalar("select activeind || '/' || parametervalue from allocatetypes_invorder where "
+                             "allocatetypeid = " + num(id) + " and parametername = 'Stock quantity'"),
+              "0/Smallest last");
 }
 
 } // namespace allocation_types_editor_test
