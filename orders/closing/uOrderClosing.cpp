@@ -39,7 +39,7 @@ void RouteTo(TCore &core, TPgQuery &query, TPgQuery &slotting, int huID, const Q
         .CalculateHURoute(slotting, huID, kReturnRouteType, true, false, false, false, areaID, false, QString(), false);
 }
 
-QString Count(int n)
+QString CountText(int n)
 {
     return QLocale(QLocale::English).toString(n);
 }
@@ -369,19 +369,19 @@ TCancelResult TCOrderCancel::Cancel(int orderID, const QString &reason, int rout
 
 QString TCOrderCancel::ResultText(const TCancelResult &result, bool routed)
 {
-    QString text = QStringLiteral("Order cancelled successfully\n\n") + Count(result.Units) +
-                   QStringLiteral(" unit(s) in ") + Count(result.HUs) +
+    QString text = QStringLiteral("Order cancelled successfully\n\n") + CountText(result.Units) +
+                   QStringLiteral(" unit(s) in ") + CountText(result.HUs) +
                    QStringLiteral(" HU(s) rolled back to available status");
     if (routed)
         text += QStringLiteral(" and routed to the specified target area");
     if (routed && result.HUs > 0)
         text += QStringLiteral("\n\nThe following HU(s) could not be routed to your target destination:\n") +
-                Count(result.StillRouted) +
+                CountText(result.StillRouted) +
                 QStringLiteral(" HU(s) were still routed after the order was rolled back due to other orders contained "
                                "within them\n") +
-                Count(result.NotAvailable) +
+                CountText(result.NotAvailable) +
                 QStringLiteral(" HU(s) contained non-available stock after the order was rolled back\n") +
-                Count(result.NotMoved) +
+                CountText(result.NotMoved) +
                 QStringLiteral(" HU(s) were not routed because they have not moved from their original bin");
     return text;
 }

@@ -7,6 +7,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uCheckListBox.h"
 #include "core/widgets/uScreenParts.h"
+#include "orders/closing/uClosingDialog.h"
 #include "orders/closing/uOrderClosing.h"
 #include "platform/db/pgquery.h"
 
@@ -25,17 +26,10 @@ TfrmRollbackOrder::TfrmRollbackOrder(QWidget *owner) : TModalForm(owner)
         return;
     FQuery = new TPgQuery(&dmMain->dbMain(), this);
     auto *layout = new QVBoxLayout(this);
-    FOrderNo = new QLabel(this);
-    FOrderNo->setObjectName(QStringLiteral("lblOrderNo"));
-    QFont bold = FOrderNo->font();
-    bold.setBold(true);
-    FOrderNo->setFont(bold);
-    layout->addWidget(FOrderNo);
-    for (const QString &text : {QStringLiteral("Rolling back the order will do the following:"),
+    FOrderNo = AddClosingHeader(layout, this, {QStringLiteral("Rolling back the order will do the following:"),
                                 QStringLiteral("- Convert all linked stock to available status"),
                                 QStringLiteral("- Convert DU(s) to SU(s) if they became fully available"),
-                                QStringLiteral("- Route already moved stock back to a selected area")})
-        layout->addWidget(new QLabel(text, this));
+                                QStringLiteral("- Route already moved stock back to a selected area")});
     FRoute = new QCheckBox(QStringLiteral("Route moved stock to area(s)"), this);
     FRoute->setObjectName(QStringLiteral("chkRoute"));
     FRoute->setChecked(true);
@@ -74,23 +68,8 @@ void TfrmRollbackOrder::FormShow()
 {
     TModalForm::FormShow();
     ShowErrorsOf([this] {
-        const bool full = FullRollbackAllowed(*gCore, *FQuery);
-        RunSQL(*FQuery, QStringLiteral("select ORDERNO, STATUSID from ORDERHEADER where ORDERID = :ID"),
-               {{QStringLiteral("ID"), OrderID}});
-        if (FQuery->Eof()) {
-            FQuery->Close();
-            FContinue->setEnabled(false);
-            FOrderNo->setText(QStringLiteral("[Unknown]"));
+        if (!ShowClosingOrder(*FQuery, OrderID, FOrderNo, FContinue))
             return;
-        }
-        FOrderNo->setText(FQuery->Fields(0).AsString());
-        const int status = FQuery->Fields(1).AsInteger();
-        FQuery->Close();
-        if (status == 1450 && !full) {
-            FContinue->setEnabled(false);
-            ShowInformation(QStringLiteral("This order has already been closed and cannot be cancelled any more"));
-            return;
-        }
         gCore->FillAreaChecks(FAreas, -1);
     });
 }

@@ -27,7 +27,7 @@
 
 namespace {
 
-const QStringList kStageColumns{QStringLiteral("QTYNW"), QStringLiteral("QTYAL"), QStringLiteral("QTYPR"),
+const QStringList kManualStageColumns{QStringLiteral("QTYNW"), QStringLiteral("QTYAL"), QStringLiteral("QTYPR"),
                                 QStringLiteral("QTYPI"), QStringLiteral("QTYPA"), QStringLiteral("QTYPD"),
                                 QStringLiteral("QTYCK"), QStringLiteral("QTYDP"), QStringLiteral("QTYCG"),
                                 QStringLiteral("QTYCD"), QStringLiteral("QTYSL"), QStringLiteral("QTYCN"),
@@ -36,7 +36,7 @@ const QStringList kStageColumns{QStringLiteral("QTYNW"), QStringLiteral("QTYAL")
 QString StageSums()
 {
     QString sums;
-    for (const QString &column : kStageColumns)
+    for (const QString &column : kManualStageColumns)
         sums += QStringLiteral(", (select coalesce(sum(l.%1), 0) from ORDERLINE l where l.ORDERID = o.ORDERID) as %1")
                     .arg(column);
     return sums;
@@ -192,7 +192,7 @@ TfrmManualAllocateOrder::TfrmManualAllocateOrder(QWidget *owner) : TfrmBase(owne
         if (!cell.Column)
             return;
         const QString field = cell.Column->FieldName();
-        if (field != QStringLiteral("QTYORDERED") && !kStageColumns.contains(field))
+        if (field != QStringLiteral("QTYORDERED") && !kManualStageColumns.contains(field))
             return;
         const int qty = dataSet.FieldByName(field).AsInteger();
         if (qty == 0)
@@ -318,7 +318,7 @@ void TfrmManualAllocateOrder::ShowOrderLines()
                  QStringLiteral("select l.ORDERLINEID, l.LINENO, p.STYLENO, p.STYLEDESC, p.COLOURDESC, p.SIZEDESC, "
                                 "p.SKUNO, k.CUSTOMERNO, l.ITEMATT1, l.ITEMATT2, l.ITEMATTVALUE1, l.ITEMATTVALUE2, "
                                 "l.ITEMATTVALUE3, l.REF1, l.QTYORDERED, l.") +
-                     kStageColumns.join(QStringLiteral(", l.")) +
+                     kManualStageColumns.join(QStringLiteral(", l.")) +
                      QStringLiteral(" from ORDERLINE l left join PRODUCTMASTER p on p.PRODUCTID = l.PRODUCTID "
                                     "left join CUSTOMERS k on k.CUSTOMERID = l.CUSTOMERID where l.ORDERID = :ID") +
                      OrderByClause(FLinesGrid->SortFields(), QStringLiteral("LINENO, ORDERLINEID")),
