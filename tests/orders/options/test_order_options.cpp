@@ -128,8 +128,10 @@ TEST_F(OrderOptions, TheVASFlagFollowsTheTrimmedText)
 TEST_F(OrderOptions, PrintAsksToSaveFirstAndNoDoesNothing)
 {
     ScopedScriptedMessages messages;
-    int opened = 0;
-    gScreenRegistry().registerScreen(QStringLiteral("TfrmRepOrderVAS"), [&opened](QWidget *owner) -> QWidget * {
+    // The stand-in stays registered for the rest of the process, so it keeps no reference.
+    static int opened = 0;
+    opened = 0;
+    gScreenRegistry().registerScreen(QStringLiteral("TfrmRepOrderVAS"), [](QWidget *owner) -> QWidget * {
         ++opened;
         auto *report = new QWidget(owner);
         auto *edit = new QLineEdit(report);
