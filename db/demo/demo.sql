@@ -733,3 +733,7 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir allocation_types.sql
 \ir adjustment_notes.sql
 \ir imports.sql
+\ir order_options.sql
+\ir manual_allocation.sql
+\ir order_closing.sql
+\ir allocation_type_rules.sql

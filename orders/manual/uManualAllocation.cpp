@@ -1,0 +1,291 @@
+#include "orders/manual/uManualAllocation.h"
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "core/grid/uSelectionCriteria.h"
+#include "core/stock/uHURouting.h"
+#include "core/stock/uStockStatuses.h"
+#include "orders/records/uOrderStages.h"
+#include "orders/records/uOrderStock.h"
+#include "platform/db/pgquery.h"
+#include "platform/exception.h"
+
+#include <QCoreApplication>
+#include <QMap>
+
+#include <memory>
+
+namespace {
+
+constexpr int kManualAllocated = 1100;
+constexpr int kManualPickReady = 1105;
+constexpr int kManualRouteType = 200;
+constexpr int kManualPickUnit = 2;
+constexpr int kManualOrderNew = 1400;
+constexpr int kManualOrderWIP = 1410;
+
+} // namespace
+
+TCManualAllocation::TCManualAllocation(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
+
+int TCManualAllocation::FindOrder(const QString &orderNo)
+{
+    return SelectInt(FQuery,
+                     QStringLiteral("select ORDERID from ORDERHEADER where ORDERNO = :NO "
+                                    "and CLIENTID = any(:CLIENTS::int[]) order by ORDERID limit 1"),
+                     {{QStringLiteral("NO"), orderNo.trimmed()},
+                      {QStringLiteral("CLIENTS"), IdArrayText(FCore.User().FClientIDs.split(u','))}},
+                     -1);
+}
+
+QString TCManualAllocation::CandidateSQL(bool bySourceArea)
+{
+    return QStringLiteral(
+               "select g.BUILDINGNO, a.AREANO, b.BINNO, h.PALLETNO, h.HUNO, r.ROUTEDESC, i.ITEMATT1, l.UNITQTY, "
+               "a.AREAID, l.HULINEID, l.HUID, l.ITEMID, l.STATUSID, l.CREATEDATE, l.CREATEUID, h.ROUTEID, h.HUTYPEID, "
+               "r.ROUTETYPEID, r.AREAID as ROUTEAREAID "
+               "from ORDERLINE ol join ITEMS i on i.CUSTOMERID = ol.CUSTOMERID and i.PRODUCTID = ol.PRODUCTID "
+               "and (coalesce(ol.ITEMATT1ENABLED, 0) <> 1 or i.ITEMATT1 is not distinct from ol.ITEMATT1) "
+               "and (coalesce(ol.ITEMATT2ENABLED, 0) <> 1 or i.ITEMATT2 is not distinct from ol.ITEMATT2) "
+               "join HULINE l on l.ITEMID = i.ITEMID and l.STATUSID = 1070 "
+               "join HUHEADER h on h.HUID = l.HUID and h.STATUSID = 1053 "
+               "left join BINS b on b.BINID = h.BINID left join AREAS a on a.AREAID = b.AREAID "
+               "left join BUILDINGS g on g.BUILDINGID = a.BUILDINGID left join HUROUTE r on r.ROUTEID = h.ROUTEID "
+               "where ol.ORDERLINEID = :OL") +
+           (bySourceArea ? QStringLiteral(" and a.AREAID = :AREA") : QString());
+}
+
+QString TCManualAllocation::OrderPickerSQL(const QString &filter, const QList<TCriterionRow> &criteria,
+                                           const QString &clientIDs, TSqlParams &params)
+{
+    QString sql = QStringLiteral(
+        "select o.ORDERID, o.ORDERNO, o.PRIORITY, o.DUEDATE, t.ORDERTYPEDESC, o.DESTTOWNCODE, o.DESTHUB "
+        "from ORDERHEADER o left join ORDERTYPES t on t.ORDERTYPEID = o.ORDERTYPEID "
+        "where o.STATUSID = 1400 and o.CLIENTID = any(:CLIENTS::int[])");
+    params.append({QStringLiteral("CLIENTS"), IdArrayText(clientIDs.split(u','))});
+    const QString pattern = filter.trimmed().replace(u'*', u'%');
+    if (!pattern.isEmpty()) {
+        sql += QStringLiteral(" and o.ORDERNO like :FILTER");
+        params.append({QStringLiteral("FILTER"), pattern});
+    }
+    // Only the picker's own fields reach the statement; their values are bound.
+    const QMap<QString, QString> columns{{QStringLiteral("o.ORDERNO"), QStringLiteral("o.ORDERNO")},
+                                         {QStringLiteral("o.PRIORITY"), QStringLiteral("o.PRIORITY")},
+                                         {QStringLiteral("o.CLIENTID"), QStringLiteral("o.CLIENTID")}};
+    int n = 0;
+    for (const TCriterionRow &row : criteria) {
+        const QString column = columns.value(row.FieldName);
+        if (column.isEmpty())
+            continue;
+        const bool text = row.Kind() == ckText;
+        const QString cast = text ? QStringLiteral("::varchar") : QStringLiteral("::int");
+        const QStringList values = row.Kind() == ckLookup ? row.ComboboxValue.split(QStringLiteral(", "))
+                                                          : TSelectionCriteria::SplitValues(row.Value);
+        const auto bind = [&](const QString &value) {
+            const QString name = QStringLiteral("C%1").arg(n++);
+            params.append({name, value.trimmed()});
+            return QStringLiteral(":") + name + cast;
+        };
+        const auto list = [&] {
+            const QString name = QStringLiteral("C%1").arg(n++);
+            QStringList trimmed;
+            for (const QString &v : values)
+                trimmed.append(v.trimmed());
+            params.append({name, text ? TextArrayText(trimmed) : IdArrayText(trimmed)});
+            return QStringLiteral(":") + name + cast + QStringLiteral("[]");
+        };
+        const QString expression = row.Expression.trimmed().toLower();
+        if (expression == QStringLiteral("equals") || expression == QStringLiteral("in"))
+            sql += QStringLiteral(" and %1 = any(%2)").arg(column, list());
+        else if (expression == QStringLiteral("not equals") || expression == QStringLiteral("not in"))
+            sql += QStringLiteral(" and not (%1 = any(%2))").arg(column, list());
+        else if (expression == QStringLiteral("like"))
+            sql += QStringLiteral(" and %1 like %2").arg(column, bind(values.value(0)));
+        else if (expression == QStringLiteral("between")) {
+            const QStringList sides = row.Value.split(QStringLiteral(" and "), Qt::KeepEmptyParts, Qt::CaseInsensitive);
+            if (sides.size() == 2) {
+                const QString low = bind(sides[0]);
+                sql += QStringLiteral(" and %1 between %2 and %3").arg(column, low, bind(sides[1]));
+            }
+        } else if (QStringList{QStringLiteral(">"), QStringLiteral(">="), QStringLiteral("<"), QStringLiteral("<=")}
+                       .contains(expression))
+            sql += QStringLiteral(" and %1 %2 %3").arg(column, expression, bind(values.value(0)));
+    }
+    return sql + QStringLiteral(" order by o.ORDERNO");
+}
+
+void TCManualAllocation::CheckLine(const TManualLine &line, bool lock)
+{
+    RunSQL(FQuery,
+           QStringLiteral("select QTYORDERED, QTYNW, QTYAL, QTYPR from ORDERLINE where ORDERLINEID = :OL") +
+               (lock ? QStringLiteral(" for update") : QString()),
+           {{QStringLiteral("OL"), line.OrderLineID}});
+    if (FQuery.Eof()) {
+        FQuery.Close();
+        throw Exception(QStringLiteral("SYSERR1: Order line does not exist anymore?"));
+    }
+    const int ordered = FQuery.Fields(0).AsInteger();
+    const int qtyNew = FQuery.Fields(1).AsInteger();
+    FQuery.Close();
+    if (ordered != line.QtyOrdered)
+        throw Exception(QStringLiteral("SYSERR2: Order line ordered quantity changed"));
+    if (qtyNew != line.QtyNew)
+        throw Exception(QStringLiteral("The order's NEW quantity has changed since your last refresh, please refresh "
+                                       "the order lines and try again"));
+    if (qtyNew < 1)
+        throw Exception(QStringLiteral("Cannot allocate to this order line - it is already fully allocated"));
+}
+
+int TCManualAllocation::MakeTask(const TManualTarget &target)
+{
+    if (target.TargetAreaID <= 0)
+        throw Exception(QStringLiteral("Please select a target area first"));
+    if (target.ExpediteFullHUs && target.ExpediteAreaID <= 0)
+        throw Exception(QStringLiteral("Please select an expedite area first"));
+    const int taskID = TCOrderStock(FCore, FQuery).NewTaskID();
+    RunSQL(FQuery,
+           QStringLiteral("insert into TASKS (TASKID, TASKTYPEID, ALLOCATETYPEID, TARGETAREAIDLIST, TARGETAREANOLIST, "
+                          "EXPEDITEFULLHUS, EXPEDITEAREAID, CREATEUID) values (:TASK, 1, -1, :AREAID, :AREANO, "
+                          ":EXPEDITE, :EXPEDITEAREA, :UID)"),
+           {{QStringLiteral("TASK"), taskID},
+            {QStringLiteral("AREAID"), QString::number(target.TargetAreaID)},
+            {QStringLiteral("AREANO"), target.TargetAreaNo},
+            {QStringLiteral("EXPEDITE"), target.ExpediteFullHUs ? 1 : 0},
+            {QStringLiteral("EXPEDITEAREA"), target.ExpediteFullHUs ? QVariant(target.ExpediteAreaID) : QVariant()},
+            {QStringLiteral("UID"), FCore.User().FUID}});
+    return taskID;
+}
+
+int TCManualAllocation::Allocate(int &taskID, const TManualTarget &target, const TManualLine &line,
+                                 const QList<TManualCandidate> &rows)
+{
+    if (rows.isEmpty())
+        throw Exception(QStringLiteral("Please select one or more rows first"));
+    if (taskID < 1) {
+        TQueryTransaction first = StartQueryTransaction(FQuery, false);
+        CheckLine(line, false);
+        const int made = MakeTask(target);
+        first.Commit();
+        taskID = made;
+    }
+
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckLine(line, true);
+    std::unique_ptr<TPgQuery> slotting = std::make_unique<TPgQuery>(FQuery.Connection(), nullptr);
+    int need = line.QtyNew;
+    int taken = 0;
+    for (const TManualCandidate &row : rows) {
+        QCoreApplication::processEvents();
+        RunSQL(FQuery,
+               QStringLiteral("select l.ITEMID, l.UNITQTY, l.STATUSID, l.HUID, h.HUNO, h.HUTYPEID, b.AREAID, "
+                              "h.ROUTEID, r.AREAID as ROUTEAREAID, r.ROUTETYPEID "
+                              "from HULINE l join HUHEADER h on h.HUID = l.HUID left join BINS b on b.BINID = h.BINID "
+                              "left join HUROUTE r on r.ROUTEID = h.ROUTEID where l.HULINEID = :ID for update of l, h"),
+               {{QStringLiteral("ID"), row.HULineID}});
+        if (FQuery.Eof()) {
+            FQuery.Close();
+            throw Exception(QStringLiteral("Unable to retrieve data - please contract a systems adminstrator"));
+        }
+        const int itemID = FQuery.FieldByName("ITEMID").AsInteger();
+        const int qty = FQuery.FieldByName("UNITQTY").AsInteger();
+        const int status = FQuery.FieldByName("STATUSID").AsInteger();
+        const int huID = FQuery.FieldByName("HUID").AsInteger();
+        const QString huNo = FQuery.FieldByName("HUNO").AsString();
+        const int huType = FQuery.FieldByName("HUTYPEID").AsInteger();
+        const int areaID = FQuery.FieldByName("AREAID").AsInteger();
+        const bool routed = !FQuery.FieldByName("ROUTEID").IsNull();
+        const int routeArea = FQuery.FieldByName("ROUTEAREAID").AsInteger();
+        const int routeType = FQuery.FieldByName("ROUTETYPEID").AsInteger();
+        FQuery.Close();
+        if (itemID != row.ItemID || qty != row.UnitQty || status != row.StatusID)
+            throw Exception(QStringLiteral("The selected stock has changed since your last refresh, please refresh the "
+                                           "order lines and try again"));
+        const bool inTarget = areaID == target.TargetAreaID;
+        if (!inTarget && huType == kManualPickUnit)
+            throw Exception(QStringLiteral("HU ") + huNo +
+                            QStringLiteral(" is not in the target area and cannot be moved because it is a PU"));
+        if (routed && routeArea != target.TargetAreaID)
+            throw Exception(QStringLiteral("HU ") + huNo +
+                            QStringLiteral(" is already routed (to another destination) and cannot be used"));
+        if (routed && routeType != kManualRouteType)
+            throw Exception(QStringLiteral("HU ") + huNo +
+                            QStringLiteral(" is already routed (with another route type) and cannot be used"));
+        const int newStatus = inTarget ? kManualPickReady : kManualAllocated;
+        const int take = qMin(qty, need);
+        const QVariant hu(huID), item(itemID), ol(line.OrderLineID), task(taskID), st(newStatus), amount(take),
+            id(row.HULineID);
+        const int merged = SelectInt(
+            FQuery,
+            QStringLiteral("with target as (select HULINEID from HULINE where HUID = :HU and ITEMID = :ITEM "
+                           "and ORDERLINEID = :OL and TASKID = :TASK and STATUSID = :STATUS and HULINEID <> :ID "
+                           "order by HULINEID limit 1 for update) "
+                           "update HULINE h set UNITQTY = h.UNITQTY + :QTY from target t where h.HULINEID = t.HULINEID "
+                           "returning h.HULINEID"),
+            {{QStringLiteral("HU"), hu},
+             {QStringLiteral("ITEM"), item},
+             {QStringLiteral("OL"), ol},
+             {QStringLiteral("TASK"), task},
+             {QStringLiteral("STATUS"), st},
+             {QStringLiteral("ID"), id},
+             {QStringLiteral("QTY"), amount}});
+        FQuery.Close();
+        if (take < qty) {
+            if (!merged)
+                RunSQL(FQuery,
+                       QStringLiteral("insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, STATUSID, TASKID, "
+                                      "ORDERLINEID, CREATEDATE, CREATEUID) select nextval('gen_hulineid'), HUID, ITEMID, "
+                                      ":QTY, :STATUS, :TASK, :OL, CREATEDATE, CREATEUID from HULINE where HULINEID = :ID"),
+                       {{QStringLiteral("QTY"), amount},
+                        {QStringLiteral("STATUS"), st},
+                        {QStringLiteral("TASK"), task},
+                        {QStringLiteral("OL"), ol},
+                        {QStringLiteral("ID"), id}});
+            RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = UNITQTY - :QTY where HULINEID = :ID"),
+                   {{QStringLiteral("QTY"), amount}, {QStringLiteral("ID"), id}});
+        } else if (merged) {
+            RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :ID"), {{QStringLiteral("ID"), id}});
+        } else {
+            RunSQL(FQuery,
+                   QStringLiteral("update HULINE set STATUSID = :STATUS, TASKID = :TASK, ORDERLINEID = :OL "
+                                  "where HULINEID = :ID"),
+                   {{QStringLiteral("STATUS"), st},
+                    {QStringLiteral("TASK"), task},
+                    {QStringLiteral("OL"), ol},
+                    {QStringLiteral("ID"), id}});
+        }
+        if (!inTarget)
+            TCHURouting(FCore, FQuery)
+                .CalculateHURoute(*slotting, huID, kManualRouteType, !target.RouteToOpenBin, false, false,
+                                  target.RouteToOpenBin, QString::number(target.TargetAreaID), target.ExpediteFullHUs,
+                                  target.ExpediteFullHUs ? QString::number(target.ExpediteAreaID) : QString(), false);
+        RunSQL(FQuery,
+               QStringLiteral("update ORDERLINE set TASKID = :TASK, QTYNW = QTYNW - :QTY, %1 = coalesce(%1, 0) + :QTY "
+                              "where ORDERLINEID = :OL")
+                   .arg(StageColumnFor(newStatus)),
+               {{QStringLiteral("TASK"), task}, {QStringLiteral("QTY"), amount}, {QStringLiteral("OL"), ol}});
+        need -= take;
+        taken += take;
+        if (need < 1)
+            break;
+    }
+    RunSQL(FQuery,
+           QStringLiteral("update ORDERHEADER set STATUSID = :WIP where STATUSID = :NEW "
+                          "and ORDERID = (select ORDERID from ORDERLINE where ORDERLINEID = :OL)"),
+           {{QStringLiteral("WIP"), kManualOrderWIP}, {QStringLiteral("NEW"), kManualOrderNew},
+            {QStringLiteral("OL"), line.OrderLineID}});
+    transaction.Commit();
+    return taken;
+}
+
+void TCManualAllocation::Remove(int huLineID)
+{
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    // Checked under the lock: a handheld may have picked the line since it was shown.
+    const int status = SelectInt(FQuery, QStringLiteral("select STATUSID from HULINE where HULINEID = :ID for update"),
+                                 {{QStringLiteral("ID"), huLineID}});
+    FQuery.Close();
+    if (status != kManualAllocated && status != kManualPickReady)
+        throw Exception(QStringLiteral("You cannot remove a item that is not in ALLOCATED or PICK READY status."));
+    TCOrderStock(FCore, FQuery).ReleaseLine(huLineID, TReleaseMerge::FreeAvailable);
+    transaction.Commit();
+}
