@@ -198,17 +198,22 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The layer's own work is what counts: the goal is held on CPU time, the real time is
+    // shown beside it.
     const struct {
         const char *arg;
         const char *label;
     } pairs[] = {{"1", "10 columns incl. date-time"}, {"0", "9 columns without the date-time"}};
+    std::vector<TBenchGoal> goals;
     for (const auto &p : pairs) {
         const std::string layer = std::string("BM_PgQuery/") + p.arg;
         const std::string bare = std::string("BM_BareLibpq/") + p.arg;
-        if (reporter.Has(layer) && reporter.Has(bare))
-            std::printf("TPgQuery / bare libpq, %s: %.3fx (CPU time %.3fx)\n", p.label,
-                        reporter[layer].Real / reporter[bare].Real, reporter[layer].CPU / reporter[bare].CPU);
+        const std::string name = std::string("TPgQuery / bare libpq, ") + p.label;
+        reporter.Figure(name + ", CPU", MedianRatio(reporter, layer, bare, true));
+        reporter.Figure(name + ", real", MedianRatio(reporter, layer, bare));
+        goals.push_back({name + ", CPU", TGoalCompare::AtMost, 1.15});
     }
+    const int status = reporter.Finish("bench_pgquery", goals);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }
