@@ -3,7 +3,7 @@
 // rows, a column colour, a check-box column and a cell painter that reads a field, as
 // screens do. Prints the ratios of the medians at the end (the goal is at most 1.5).
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_grid
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_grid
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>

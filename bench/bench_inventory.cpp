@@ -3,7 +3,7 @@
 // through the enquiry's builder, bound query and dataset, once as the same statement
 // sent bare with its values written in. Prints the ratio of the medians at the end.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_inventory
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_inventory
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // 500 tokens, one pair per token. Prints labels per second and the per-byte cost of the
 // large merge against the small one at the end.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_labels
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_labels
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // looked up only when they change. The bins exist before the timed runs, so every run
 // updates the same rows.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_layoutimport
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_layoutimport
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // (FieldByName per value, as screens do) and once with bare libpq calls producing the
 // same Qt values. Prints the ratio of the medians at the end.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_pgquery
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_pgquery
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 // 20 items without one (PICKING fails, BULK takes an empty putaway bin). Each run is rolled back. Prints HUs per second, the server round trips
 // per HU counted by the connection, and the cost per HU at 1,000 against 100.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_receiving
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_receiving
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -135,7 +135,7 @@ void BM_AutoRoute(benchmark::State &state)
     state.counters["trips_per_hu"] = double(trips) / double(state.iterations() * n);
 }
 
-BENCHMARK(BM_AutoRoute)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AutoRoute)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 

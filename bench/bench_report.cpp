@@ -3,7 +3,7 @@
 // to PDF, and once painted directly with QPainter on QPdfWriter with the same texts,
 // fonts and bars. Prints the ratio of the medians at the end (the goal is at most 1.5).
 //
-// Run by hand: bench_report
+// Run by scripts/bench, or by hand: bench_report
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>

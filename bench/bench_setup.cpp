@@ -3,7 +3,7 @@
 // bins filled before it instead of walking them again. The bins are freed again between
 // runs, untimed.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_setup
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_setup
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>

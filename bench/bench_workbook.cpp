@@ -11,7 +11,7 @@
 // BM_ExtractRowsThroughWriter fetches the same rows and writes them through the writer
 // alone (the goal: at least 30,000 rows a second and at most 1.3x the writer alone).
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_workbook
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_workbook
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>

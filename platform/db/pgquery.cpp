@@ -11,7 +11,9 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
 
 namespace {
@@ -214,6 +216,53 @@ int digits(const char *&p, const char *e, int maxCount)
     return count ? v : -1;
 }
 
+// While TZ is unset, glibc looks at /etc/localtime again (a stat) on every local-time
+// conversion: each date-time value cost a system call. Naming that same default zone
+// spares it. Done before main, while the process has one thread; a zone the user set is
+// kept (and, as before, a change of the system's zone shows after a restart).
+const bool g_localZoneNamed = [] {
+    if (!std::getenv("TZ"))
+        ::setenv("TZ", ":/etc/localtime", 0);
+    return true;
+}();
+
+// A local wall-clock time of a day whose offset from UTC does not change within it,
+// made from the instant rather than by asking the C library to search for it (mktime)
+// per value. The offset is found once per day; a day with a change of offset, a time
+// out of range or a year outside 1900-2200 is left to the plain constructor.
+bool localDateTime(QDate date, int h, int mi, int sec, int ms, QDateTime &out)
+{
+    if (h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 59 || ms < 0 || ms > 999 || date.year() < 1900 ||
+        date.year() > 2200)
+        return false;
+    struct TDay
+    {
+        qint64 julianDay;
+        qint64 offsetMs;
+        bool uniform;
+        const char *zone; // the C library's name and offset of the zone it was found in
+        long zoneOffset;
+    };
+    thread_local TDay day{std::numeric_limits<qint64>::min(), 0, false, nullptr, 0};
+    ::tzset(); // cheap while TZ is set; picks up a zone changed meanwhile
+    const qint64 jd = date.toJulianDay();
+    if (jd != day.julianDay || day.zone != ::tzname[0] || day.zoneOffset != ::timezone) {
+        day.zone = ::tzname[0];
+        day.zoneOffset = ::timezone;
+        const QDateTime first(date, QTime(0, 0));
+        const QDateTime last(date, QTime(23, 59, 59, 999));
+        day.julianDay = jd;
+        day.uniform = first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc();
+        day.offsetMs = qint64(first.offsetFromUtc()) * 1000;
+    }
+    if (!day.uniform)
+        return false;
+    constexpr qint64 kUnixEpochJulianDay = 2440588;
+    const qint64 local = (jd - kUnixEpochJulianDay) * 86400000 + ((h * 60 + mi) * 60 + sec) * 1000 + ms;
+    out = QDateTime::fromMSecsSinceEpoch(local - day.offsetMs, Qt::LocalTime);
+    return true;
+}
+
 // ISO date and time texts as the server writes them with datestyle ISO:
 // "2024-02-03", "2024-02-03 10:11:12.345678", "...+01", "10:11:12", "0044-03-15 BC".
 // A text with an offset is moved to local time. False when the text is not of that form.
@@ -304,6 +353,8 @@ bool toDateTime(const char *p, const char *e, bool timeOnly, QDateTime &out)
     }
     if (q != e)
         return false;
+    if (!hasOffset && !timeOnly && localDateTime(date, h, mi, sec, ms, out))
+        return true;
     const QTime time(h, mi, sec, ms);
     if (!time.isValid())
         return false;
