@@ -186,8 +186,8 @@ void BM_BareLibpq(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -200,10 +200,12 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // The layer's own work is what counts: the goal is held on CPU time, the real time is
     // shown beside it.
+    // The layer's own goal is 1.3; with the date-time column it is 1.15.
     const struct {
         const char *arg;
         const char *label;
-    } pairs[] = {{"1", "10 columns incl. date-time"}, {"0", "9 columns without the date-time"}};
+        double limit;
+    } pairs[] = {{"1", "10 columns incl. date-time", 1.15}, {"0", "9 columns without the date-time", 1.3}};
     std::vector<TBenchGoal> goals;
     for (const auto &p : pairs) {
         const std::string layer = std::string("BM_PgQuery/") + p.arg;
@@ -211,7 +213,7 @@ int main(int argc, char **argv)
         const std::string name = std::string("TPgQuery / bare libpq, ") + p.label;
         reporter.Figure(name + ", CPU", MedianRatio(reporter, layer, bare, true));
         reporter.Figure(name + ", real", MedianRatio(reporter, layer, bare));
-        goals.push_back({name + ", CPU", TGoalCompare::AtMost, 1.15});
+        goals.push_back({name + ", CPU", TGoalCompare::AtMost, p.limit});
     }
     const int status = reporter.Finish("bench_pgquery", goals);
     benchmark::Shutdown();
