@@ -125,7 +125,7 @@ void BM_MergeTemplate(benchmark::State &state)
 }
 
 BENCHMARK(BM_QueueLabels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_MergeTemplate)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MergeTemplate)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->Repetitions(20)->ReportAggregatesOnly(true);
 
 } // namespace
 

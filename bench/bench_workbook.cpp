@@ -289,8 +289,11 @@ int main(int argc, char **argv)
     reporter.Figure("model and back end / library alone", MedianRatio(reporter, "BM_ModelAndSave/", "BM_LibraryAlone/"));
     reporter.Figure("model and back end / library alone, CPU",
                     MedianRatio(reporter, "BM_ModelAndSave/", "BM_LibraryAlone/", true));
-    if (reporter.Has("BM_ExportGrid/"))
+    if (reporter.Has("BM_ExportGrid/")) {
         reporter.Figure("grid export, rows per second", 100000 / reporter["BM_ExportGrid/"].Seconds);
+        // What the machine's load takes away: the same run by the client's CPU time.
+        reporter.Figure("grid export, rows per CPU second", 100000 / reporter["BM_ExportGrid/"].CPUSeconds);
+    }
     if (reporter.Has("BM_ProductMasterExtract/"))
         reporter.Figure("product master extract, rows per second", 200000 / reporter["BM_ProductMasterExtract/"].Seconds);
     reporter.Figure("product master extract / writer alone",

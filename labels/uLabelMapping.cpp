@@ -58,8 +58,13 @@ public:
 
     // text with the pairs from minIndex on applied. values, when given, receives where
     // the inserted values stand in the result (start, length), in order.
-    QString Apply(const QString &text, int minIndex, std::vector<std::pair<int, int>> *values = nullptr)
+    // leftOpen, when given, receives how many "[" of text were kept as they were (-1 when
+    // not counted).
+    QString Apply(const QString &text, int minIndex, std::vector<std::pair<int, int>> *values = nullptr,
+                  int *leftOpen = nullptr)
     {
+        if (leftOpen)
+            *leftOpen = -1;
         const int n = int(text.size());
         if (FNames.size() <= minIndex || n == 0)
             return text;
@@ -75,6 +80,7 @@ public:
         // Where the next "]" stands, found once and moved on only past itself, so the
         // whole walk stays linear in the text.
         int nextClose = -1;
+        int kept = 0;
         int copied = 0;
         int i = 0;
         while (i < n) {
@@ -120,6 +126,7 @@ public:
                 }
             }
             if (best == INT_MAX) {
+                kept += c == QLatin1Char('[');
                 ++i;
                 continue;
             }
@@ -133,6 +140,8 @@ public:
             i += length;
             copied = i;
         }
+        if (leftOpen)
+            *leftOpen = kept;
         if (copied == 0)
             return text;
         out += view.mid(copied);
@@ -190,7 +199,11 @@ QString TCLabelMapping::MergeLabel(const QString &templateText, const TCDataStri
 {
     TMerger merger(data);
     std::vector<std::pair<int, int>> values;
-    const QString merged = merger.Apply(templateText, 0, &values);
+    int leftOpen = -1;
+    const QString merged = merger.Apply(templateText, 0, &values, &leftOpen);
+    // Every placeholder of the template filled: nothing to blank, no second pass.
+    if (leftOpen == 0)
+        return merged;
     return BlankPlaceholders(merged, values);
 }
 
