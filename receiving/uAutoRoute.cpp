@@ -376,6 +376,16 @@ void TCAutoRoute::rollbackTo(const QString &savepoint)
     FDirty = false;
 }
 
+void TCAutoRoute::addContentsRow(TContents &c)
+{
+    ++c.ItemCount;
+    c.ItemID = FQuery.FieldByName("ITEMID").AsInteger();
+    c.Units += FQuery.FieldByName("UNITS").AsLargeInt();
+    const TField &expiry = FQuery.FieldByName("HUEXPIRYDATE");
+    c.Expiry = expiry.IsNull() ? QDateTime() : expiry.AsDateTime();
+    c.Routed = FQuery.FieldByName("ROUTED").AsBoolean();
+}
+
 const TCAutoRoute::TContents &TCAutoRoute::contents(int huId)
 {
     if (FContentsHUID == huId)
@@ -392,16 +402,8 @@ const TCAutoRoute::TContents &TCAutoRoute::contents(int huId)
                                      "Group by h.HUID, l.ITEMID, h.HUEXPIRYDATE, h.ROUTEID"));
         FQuery.ParamByName("DELIVERYID").SetAsInteger(FDeliveryID);
         FQuery.Execute();
-        while (!FQuery.Eof()) {
-            TContents &c = FDeliveryContents[FQuery.FieldByName("HUID").AsInteger()];
-            ++c.ItemCount;
-            c.ItemID = FQuery.FieldByName("ITEMID").AsInteger();
-            c.Units += FQuery.FieldByName("UNITS").AsLargeInt();
-            const TField &expiry = FQuery.FieldByName("HUEXPIRYDATE");
-            c.Expiry = expiry.IsNull() ? QDateTime() : expiry.AsDateTime();
-            c.Routed = FQuery.FieldByName("ROUTED").AsBoolean();
-            FQuery.Next();
-        }
+        for (; !FQuery.Eof(); FQuery.Next())
+            addContentsRow(FDeliveryContents[FQuery.FieldByName("HUID").AsInteger()]);
         FQuery.Close();
         FDeliveryContentsRead = true;
     }
@@ -420,15 +422,8 @@ const TCAutoRoute::TContents &TCAutoRoute::contents(int huId)
                                  "Group by l.ITEMID, h.HUEXPIRYDATE, h.ROUTEID"));
     FQuery.ParamByName("HUID").SetAsInteger(huId);
     FQuery.Execute();
-    while (!FQuery.Eof()) {
-        ++FContents.ItemCount;
-        FContents.ItemID = FQuery.FieldByName("ITEMID").AsInteger();
-        FContents.Units += FQuery.FieldByName("UNITS").AsLargeInt();
-        const TField &expiry = FQuery.FieldByName("HUEXPIRYDATE");
-        FContents.Expiry = expiry.IsNull() ? QDateTime() : expiry.AsDateTime();
-        FContents.Routed = FQuery.FieldByName("ROUTED").AsBoolean();
-        FQuery.Next();
-    }
+    for (; !FQuery.Eof(); FQuery.Next())
+        addContentsRow(FContents);
     FQuery.Close();
     FContentsHUID = huId;
     return FContents;

@@ -149,6 +149,7 @@ private:
         bool Routed = false; // had a route already; routing it again adds none
     };
     const TContents &contents(int huId);
+    void addContentsRow(TContents &c); // one item of an HU, from the query's row
     // The pick units that can take an item, with what they hold and what is routed to
     // their bins; read once per item and run, kept up to date by the run's own routings.
     struct TPickUnit

@@ -26,6 +26,19 @@ QString merge(const QString &templateText, const Pairs &pairs)
     return TCLabelMapping::MergeLabel(templateText, *makeList(pairs));
 }
 
+struct MergeCase
+{
+    const char *templateText;
+    Pairs pairs;
+    const char *merged;
+};
+
+void expectMerges(const std::vector<MergeCase> &cases)
+{
+    for (const MergeCase &c : cases)
+        EXPECT_EQ(merge(QString::fromUtf8(c.templateText), c.pairs), QString::fromUtf8(c.merged)) << c.templateText;
+}
+
 } // namespace
 
 TEST(DataStringList, KeepsPairsInOrderAndLooksUpTheFirstIgnoringCase)
@@ -47,13 +60,7 @@ TEST(DataStringList, KeepsPairsInOrderAndLooksUpTheFirstIgnoringCase)
 
 TEST(LabelMapping, MergeFollowsPairOrderFirstWinsAndChainedValues)
 {
-    struct Case
-    {
-        const char *templateText;
-        Pairs pairs;
-        const char *merged;
-    };
-    const std::vector<Case> cases = {
+    expectMerges({
         {"Order [orderno] to [destname1]", {{"[orderno]", "123"}}, "Order 123 to  "},
         {"[a]", {{"[a]", "x"}, {"[a]", "y"}}, "x"},
         {"[a]", {{"[a]", "[b]"}, {"[b]", "z"}}, "z"},
@@ -73,20 +80,12 @@ TEST(LabelMapping, MergeFollowsPairOrderFirstWinsAndChainedValues)
         {"[[a]", {{"[a]", "v"}}, "[v"},
         {"no tokens", {{"", "ignored"}, {"[a]", "x"}}, "no tokens"},
         {"", {{"[a]", "x"}}, ""},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(merge(QString::fromUtf8(c.templateText), c.pairs), QString::fromUtf8(c.merged)) << c.templateText;
+    });
 }
 
 TEST(LabelMapping, BracketsInValuesAreTextAndOnlyTheTemplatesPlaceholdersBlank)
 {
-    struct Case
-    {
-        const char *templateText;
-        Pairs pairs;
-        const char *merged;
-    };
-    const std::vector<Case> cases = {
+    expectMerges({
         {"^FD[d]^FS\r\n^XZ", {{"[d]", "x [unclosed"}}, "^FDx [unclosed^FS\r\n^XZ"},
         {"^FD[d]^FS[e]^FS", {{"[d]", "close] y"}}, "^FDclose] y^FS ^FS"},
         {"[z] [a] [y]", {{"[a]", "] ["}}, "  ] [  "},
@@ -94,9 +93,7 @@ TEST(LabelMapping, BracketsInValuesAreTextAndOnlyTheTemplatesPlaceholdersBlank)
         // A template's own "[" is closed by its own "]", never by one a value brought.
         {"[x [a] y]", {{"[a]", "]"}}, " "},
         {"[a][b]", {{"[a]", "[b"}, {"[b]", "x]"}}, "[bx]"},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(merge(QString::fromUtf8(c.templateText), c.pairs), QString::fromUtf8(c.merged)) << c.templateText;
+    });
 }
 
 TEST(LabelMapping, ValuesCannotInjectPrinterCommands)
