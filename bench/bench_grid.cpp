@@ -3,7 +3,7 @@
 // rows, a column colour, a check-box column and a cell painter that reads a field, as
 // screens do. Prints the ratios of the medians at the end (the goal is at most 1.5).
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_grid
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_grid
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -192,12 +192,14 @@ int main(int argc, char **argv)
     const struct {
         const char *name;
         const char *label;
-    } ratios[] = {{"BM_OpenGrid/", "grid opened (first screen painted)"},
-                  {"BM_OpenAndScrollGrid/", "grid opened and scrolled"}};
-    for (const auto &r : ratios)
-        if (reporter.Has(r.name) && reporter.Has("BM_OpenDataSet/"))
-            std::printf("%s / dataset opened alone: %.3fx\n", r.label,
-                        reporter[r.name].Real / reporter["BM_OpenDataSet/"].Real);
+    } ratios[] = {{"BM_OpenGrid/", "grid opened (first screen painted) / dataset opened"},
+                  {"BM_OpenAndScrollGrid/", "grid opened and scrolled / dataset opened"}};
+    std::vector<TBenchGoal> goals;
+    for (const auto &r : ratios) {
+        reporter.Figure(r.label, MedianRatio(reporter, r.name, "BM_OpenDataSet/"));
+        goals.push_back({r.label, TGoalCompare::AtMost, 1.5});
+    }
+    const int status = reporter.Finish("bench_grid", goals);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -3,7 +3,7 @@
 // through the enquiry's builder, bound query and dataset, once as the same statement
 // sent bare with its values written in. Prints the ratio of the medians at the end.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_inventory
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_inventory
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -121,9 +121,9 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.Has("BM_Enquiry/") && reporter.Has("BM_Bare/"))
-        std::printf("Inventory enquiry / bare statement: %.3fx\n",
-                    reporter["BM_Enquiry/"].Real / reporter["BM_Bare/"].Real);
+    reporter.Figure("inventory enquiry / bare statement", MedianRatio(reporter, "BM_Enquiry/", "BM_Bare/"));
+    const int status =
+        reporter.Finish("bench_inventory", {{"inventory enquiry / bare statement", TGoalCompare::AtMost, 1.5}});
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -3,7 +3,7 @@
 // looked up only when they change. The bins exist before the timed runs, so every run
 // updates the same rows.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_layoutimport
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_layoutimport
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -94,12 +94,12 @@ BENCHMARK(BM_ImportLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.Has("BM_ImportLayout/1000") && reporter.Has("BM_ImportLayout/10000"))
-        std::printf("Time per line, 10,000 lines / 1,000 lines: %.3fx\n",
-                    (reporter["BM_ImportLayout/10000"].Real / 10000) / (reporter["BM_ImportLayout/1000"].Real / 1000));
+    reporter.Figure("time per line, 10,000 / 1,000",
+                    MedianRatio(reporter, "BM_ImportLayout/10000", "BM_ImportLayout/1000") / 10);
+    const int status = reporter.Finish("bench_layoutimport", {{"time per line, 10,000 / 1,000", TGoalCompare::AtMost, 1.3}});
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

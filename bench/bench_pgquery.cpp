@@ -2,7 +2,7 @@
 // (FieldByName per value, as screens do) and once with bare libpq calls producing the
 // same Qt values. Prints the ratio of the medians at the end.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_pgquery
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_pgquery
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -186,8 +186,8 @@ void BM_BareLibpq(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -198,17 +198,24 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // The layer's own work is what counts: the goal is held on CPU time, the real time is
+    // shown beside it.
+    // The layer's own goal is 1.3; with the date-time column it is 1.15.
     const struct {
         const char *arg;
         const char *label;
-    } pairs[] = {{"1", "10 columns incl. date-time"}, {"0", "9 columns without the date-time"}};
+        double limit;
+    } pairs[] = {{"1", "10 columns incl. date-time", 1.15}, {"0", "9 columns without the date-time", 1.3}};
+    std::vector<TBenchGoal> goals;
     for (const auto &p : pairs) {
         const std::string layer = std::string("BM_PgQuery/") + p.arg;
         const std::string bare = std::string("BM_BareLibpq/") + p.arg;
-        if (reporter.Has(layer) && reporter.Has(bare))
-            std::printf("TPgQuery / bare libpq, %s: %.3fx (CPU time %.3fx)\n", p.label,
-                        reporter[layer].Real / reporter[bare].Real, reporter[layer].CPU / reporter[bare].CPU);
+        const std::string name = std::string("TPgQuery / bare libpq, ") + p.label;
+        reporter.Figure(name + ", CPU", MedianRatio(reporter, layer, bare, true));
+        reporter.Figure(name + ", real", MedianRatio(reporter, layer, bare));
+        goals.push_back({name + ", CPU", TGoalCompare::AtMost, p.limit});
     }
+    const int status = reporter.Finish("bench_pgquery", goals);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

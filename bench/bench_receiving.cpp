@@ -3,7 +3,7 @@
 // 20 items without one (PICKING fails, BULK takes an empty putaway bin). Each run is rolled back. Prints HUs per second, the server round trips
 // per HU counted by the connection, and the cost per HU at 1,000 against 100.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_receiving
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_receiving
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -135,30 +135,37 @@ void BM_AutoRoute(benchmark::State &state)
     state.counters["trips_per_hu"] = double(trips) / double(state.iterations() * n);
 }
 
-BENCHMARK(BM_AutoRoute)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AutoRoute)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     // Both warehouses exist before either run, so both runs see the same bins.
     makeDelivery(100);
     makeDelivery(1000);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const auto key = [](const char *n) { return std::string("BM_AutoRoute/") + n; };
-    for (const char *n : {"100", "1000"})
-        if (reporter.Has(key(n))) {
-            const TBenchMedian &m = reporter[key(n)];
-            const auto trips = m.Counters.find("trips_per_hu");
-            std::printf("%s HUs: %.0f HUs per second, %.2f round trips per HU\n", n, std::stod(n) / m.Seconds,
-                        trips == m.Counters.end() ? 0.0 : trips->second);
-        }
-    if (reporter.Has(key("100")) && reporter.Has(key("1000")))
-        std::printf("Cost per HU, 1,000 / 100: %.3fx\n",
-                    (reporter[key("1000")].Seconds / 1000.0) / (reporter[key("100")].Seconds / 100.0));
+    std::vector<TBenchGoal> goals;
+    for (const char *n : {"100", "1000"}) {
+        const std::string at = std::string(" at ") + n + " HUs";
+        goals.push_back({"round trips per HU" + at, TGoalCompare::AtMost, 12});
+        if (!reporter.Has(key(n)))
+            continue;
+        const TBenchMedian &m = reporter[key(n)];
+        reporter.Figure("HUs per second" + at, std::stod(n) / m.Seconds);
+        const auto trips = m.Counters.find("trips_per_hu");
+        if (trips != m.Counters.end())
+            reporter.Figure("round trips per HU" + at, trips->second);
+    }
+    if (reporter.Has(key("100"), key("1000")))
+        reporter.Figure("cost per HU, 1,000 / 100",
+                        (reporter[key("1000")].Seconds / 1000.0) / (reporter[key("100")].Seconds / 100.0));
+    goals.push_back({"cost per HU, 1,000 / 100", TGoalCompare::AtMost, 1.25});
+    const int status = reporter.Finish("bench_receiving", goals);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

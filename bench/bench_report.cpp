@@ -3,7 +3,7 @@
 // to PDF, and once painted directly with QPainter on QPdfWriter with the same texts,
 // fonts and bars. Prints the ratio of the medians at the end (the goal is at most 1.5).
 //
-// Run by hand: bench_report
+// Run by scripts/bench, or by hand: bench_report
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -187,13 +187,12 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.Has("BM_ReportLayer/") && reporter.Has("BM_DirectPainting/"))
-        std::printf("report layer / direct painting: %.3fx\n",
-                    reporter["BM_ReportLayer/"].Real / reporter["BM_DirectPainting/"].Real);
+    reporter.Figure("report layer / direct painting", MedianRatio(reporter, "BM_ReportLayer/", "BM_DirectPainting/"));
+    const int status = reporter.Finish("bench_report", {{"report layer / direct painting", TGoalCompare::AtMost, 1.5}});
     if (qEnvironmentVariableIsSet("ZARN5_BENCH_KEEP")) {
         viaLayer(QStringLiteral("bench_report_layer.pdf"));
         direct(QStringLiteral("bench_report_direct.pdf"));
     }
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

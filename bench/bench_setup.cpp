@@ -3,7 +3,7 @@
 // bins filled before it instead of walking them again. The bins are freed again between
 // runs, untimed.
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_setup
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_setup
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -106,12 +106,11 @@ BENCHMARK(BM_AutoAssign)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Re
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.Has("BM_AutoAssign/200") && reporter.Has("BM_AutoAssign/2000"))
-        std::printf("Time per item, 2,000 items / 200 items: %.3fx\n",
-                    (reporter["BM_AutoAssign/2000"].Real / 2000) / (reporter["BM_AutoAssign/200"].Real / 200));
+    reporter.Figure("time per item, 2,000 / 200", MedianRatio(reporter, "BM_AutoAssign/2000", "BM_AutoAssign/200") / 10);
+    const int status = reporter.Finish("bench_setup", {{"time per item, 2,000 / 200", TGoalCompare::AtMost, 1.3}});
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

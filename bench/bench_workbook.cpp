@@ -11,7 +11,7 @@
 // BM_ExtractRowsThroughWriter fetches the same rows and writes them through the writer
 // alone (the goal: at least 30,000 rows a second and at most 1.3x the writer alone).
 //
-// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_workbook
+// Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_workbook
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -270,11 +270,11 @@ void BM_ExtractRowsThroughWriter(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_ModelAndSave)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LibraryAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ModelAndSave)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LibraryAlone)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ExportGrid)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ProductMasterExtract)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ExtractRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProductMasterExtract)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExtractRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -283,23 +283,28 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.Has("BM_ModelAndSave/") && reporter.Has("BM_LibraryAlone/"))
-        std::printf("model and back end / library alone: %.3fx\n",
-                    reporter["BM_ModelAndSave/"].Real / reporter["BM_LibraryAlone/"].Real);
-    if (reporter.Has("BM_ExportGrid/") && reporter["BM_ExportGrid/"].Real > 0)
-        std::printf("grid export (median run): %.0f rows a second\n",
-                    100000 / (reporter["BM_ExportGrid/"].Real / 1000.0));
-    if (reporter.Has("BM_ProductMasterExtract/") && reporter.Has("BM_ExtractRowsThroughWriter/")) {
-        const double extract = reporter["BM_ProductMasterExtract/"].Real;
-        std::printf("product master extract: %.0f rows a second; extract / writer alone: %.3fx\n",
-                    200000 / (extract / 1000.0), extract / reporter["BM_ExtractRowsThroughWriter/"].Real);
+    reporter.Figure("model and back end / library alone", MedianRatio(reporter, "BM_ModelAndSave/", "BM_LibraryAlone/"));
+    reporter.Figure("model and back end / library alone, CPU",
+                    MedianRatio(reporter, "BM_ModelAndSave/", "BM_LibraryAlone/", true));
+    if (reporter.Has("BM_ExportGrid/")) {
+        reporter.Figure("grid export, rows per second", 100000 / reporter["BM_ExportGrid/"].Seconds);
+        // What the machine's load takes away: the same run by the client's CPU time.
+        reporter.Figure("grid export, rows per CPU second", 100000 / reporter["BM_ExportGrid/"].CPUSeconds);
     }
+    if (reporter.Has("BM_ProductMasterExtract/"))
+        reporter.Figure("product master extract, rows per second", 200000 / reporter["BM_ProductMasterExtract/"].Seconds);
+    reporter.Figure("product master extract / writer alone",
+                    MedianRatio(reporter, "BM_ProductMasterExtract/", "BM_ExtractRowsThroughWriter/"));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("peak memory: %.0f MiB\n", usage.ru_maxrss / 1024.0);
+    reporter.Figure("peak memory, MiB", usage.ru_maxrss / 1024.0);
+    const int status = reporter.Finish("bench_workbook", {{"model and back end / library alone", TGoalCompare::AtMost, 1.3},
+                                                          {"grid export, rows per second", TGoalCompare::AtLeast, 20000},
+                                                          {"product master extract, rows per second", TGoalCompare::AtLeast, 30000},
+                                                          {"product master extract / writer alone", TGoalCompare::AtMost, 1.3}});
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

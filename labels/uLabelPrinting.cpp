@@ -212,22 +212,19 @@ void TCLabelPrinting::SpoolLabels()
         SpoolUID = FCore.User().FUID;
     FSpoolCount = 0;
 
-    TCLabelMapping mapping;
-    mapping.MergeLabels(FTemplate.Data, FLabels);
-    QStringList hexLabels;
-    hexLabels.reserve(mapping.MergedLabels().size());
-    for (const QString &label : mapping.MergedLabels())
-        hexLabels.append(StrToHex(label));
-
     QStringList printerCodes;
     GetPrintRoutes(FTemplate.TemplateID, printerCodes);
+    // The labels are merged while the first printer's rows go in, batch by batch; the
+    // other printers take the same texts.
+    QStringList hexLabels;
+    hexLabels.reserve(qsizetype(FLabels.size()));
     for (const QString &code : printerCodes) {
         LoadPrinter(code);
         InsertJobs(hexLabels);
     }
 }
 
-void TCLabelPrinting::InsertJobs(const QStringList &hexLabels)
+void TCLabelPrinting::InsertJobs(QStringList &hexLabels)
 {
     TPgQuery &q = *FSpoolQuery;
     q.Close();
@@ -238,17 +235,43 @@ void TCLabelPrinting::InsertJobs(const QStringList &hexLabels)
     q.ParamByName("PRINTERCODE").SetAsString(FPrinter.PrinterCode);
     q.ParamByName("TEMPLATEID").SetAsInteger(FTemplate.TemplateID);
     q.ParamByName("CREATEUID").SetAsInteger(SpoolUID);
+    // One batch is on its way to the server while the next is merged. Closing waits for
+    // it without running the event loop; WaitForExecution then raises its failure.
+    int inFlight = 0;
+    const auto finish = [&] {
+        if (!inFlight)
+            return;
+        const int rows = inFlight;
+        inFlight = 0;
+        q.Close();
+        q.WaitForExecution();
+        FSpoolCount += rows; // the statement writes one row per element, or fails
+    };
+    const int count = int(FLabels.size());
     int from = 0;
-    const int count = int(hexLabels.size());
-    while (from < count) {
-        int to = from;
-        qsizetype chars = 0;
-        while (to < count && to - from < kBatchLabels && (to == from || chars + hexLabels[to].size() <= kBatchChars))
-            chars += hexLabels[to++].size();
-        q.ParamByName("DATA").SetAsString(hexArray(hexLabels, from, to));
-        q.Execute();
-        FSpoolCount += q.RowsAffected();
-        from = to;
+    try {
+        while (from < count) {
+            int to = from;
+            qsizetype chars = 0;
+            while (to < count && to - from < kBatchLabels) {
+                if (to == hexLabels.size())
+                    hexLabels.append(StrToHex(TCLabelMapping::MergeLabel(FTemplate.Data, *FLabels[size_t(to)])));
+                if (to > from && chars + hexLabels[to].size() > kBatchChars)
+                    break;
+                chars += hexLabels[to++].size();
+            }
+            const QString batch = hexArray(hexLabels, from, to);
+            finish();
+            q.ParamByName("DATA").SetAsString(batch);
+            q.ExecuteInBackground();
+            inFlight = to - from;
+            from = to;
+        }
+        finish();
+    } catch (...) {
+        if (inFlight)
+            q.Close(); // the caller rolls back; the statement must have ended first
+        throw;
     }
 }
 

@@ -89,7 +89,8 @@ public:
 
 private:
     void ReadTemplate(); // from the current row of the template query
-    void InsertJobs(const QStringList &hexLabels);
+    // Merges the labels not yet in hexLabels as it goes.
+    void InsertJobs(QStringList &hexLabels);
 
     TCore &FCore;
     std::unique_ptr<TPgQuery> FTemplateQuery;

@@ -226,11 +226,14 @@ void TCAutoRoute::Run(bool autoAllocate)
 
     LogElapsed(QStringLiteral("--"));
     log(QStringLiteral("Process each HU..."));
+    forgetRoutedState();
     loadType();
     log(FDescription);
 
-    if (autoAllocate)
+    if (autoAllocate) {
         unpackStage();
+        forgetRoutedState();
+    }
 
     for (TAutoRouteHU &hu : FHUs) {
         if (OnProgress)
@@ -369,33 +372,102 @@ void TCAutoRoute::rollbackTo(const QString &savepoint)
 {
     FQuery.Close();
     FQuery.Connection()->RollbackToSavepoint(savepoint);
+    // Routes written since are gone again: what the caches learnt from them goes too.
+    forgetRoutedState();
     // Later savepoints are gone; this one stands at the state it was taken at.
     FCleanPoint = savepoint;
     FDirty = false;
+}
+
+void TCAutoRoute::addContentsRow(TContents &c)
+{
+    ++c.ItemCount;
+    c.ItemID = FQuery.FieldByName("ITEMID").AsInteger();
+    c.Units += FQuery.FieldByName("UNITS").AsLargeInt();
+    const TField &expiry = FQuery.FieldByName("HUEXPIRYDATE");
+    c.Expiry = expiry.IsNull() ? QDateTime() : expiry.AsDateTime();
+    c.Routed = FQuery.FieldByName("ROUTED").AsBoolean();
 }
 
 const TCAutoRoute::TContents &TCAutoRoute::contents(int huId)
 {
     if (FContentsHUID == huId)
         return FContents;
+    // The lines of every HU of the delivery in one read: nothing in the run changes them.
+    if (!FDeliveryContentsRead && FDeliveryID) {
+        FDeliveryContents.clear();
+        for (const TAutoRouteHU &hu : FHUs)
+            FDeliveryContents.insert(hu.HUID, TContents());
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral("Select h.HUID, l.ITEMID, sum(l.UNITQTY) as UNITS, h.HUEXPIRYDATE, "
+                                     "(h.ROUTEID is not null) as ROUTED "
+                                     "From HUHEADER h join HULINE l on l.HUID = h.HUID Where h.DELIVERYID = :DELIVERYID "
+                                     "Group by h.HUID, l.ITEMID, h.HUEXPIRYDATE, h.ROUTEID"));
+        FQuery.ParamByName("DELIVERYID").SetAsInteger(FDeliveryID);
+        FQuery.Execute();
+        for (; !FQuery.Eof(); FQuery.Next())
+            addContentsRow(FDeliveryContents[FQuery.FieldByName("HUID").AsInteger()]);
+        FQuery.Close();
+        FDeliveryContentsRead = true;
+    }
+    const auto known = FDeliveryContents.constFind(huId);
+    if (known != FDeliveryContents.constEnd()) {
+        FContents = *known;
+        FContentsHUID = huId;
+        return FContents;
+    }
+    // An HU from outside the delivery is read on its own.
     FContents = {};
     FQuery.Close();
-    FQuery.SetSQL(QStringLiteral("Select l.ITEMID, sum(l.UNITQTY) as UNITS, count(*) as LINES, h.HUEXPIRYDATE "
+    FQuery.SetSQL(QStringLiteral("Select l.ITEMID, sum(l.UNITQTY) as UNITS, count(*) as LINES, h.HUEXPIRYDATE, "
+                                 "(h.ROUTEID is not null) as ROUTED "
                                  "From HUHEADER h join HULINE l on l.HUID = h.HUID Where h.HUID = :HUID "
-                                 "Group by l.ITEMID, h.HUEXPIRYDATE"));
+                                 "Group by l.ITEMID, h.HUEXPIRYDATE, h.ROUTEID"));
     FQuery.ParamByName("HUID").SetAsInteger(huId);
     FQuery.Execute();
-    while (!FQuery.Eof()) {
-        ++FContents.ItemCount;
-        FContents.ItemID = FQuery.FieldByName("ITEMID").AsInteger();
-        FContents.Units += FQuery.FieldByName("UNITS").AsLargeInt();
-        const TField &expiry = FQuery.FieldByName("HUEXPIRYDATE");
-        FContents.Expiry = expiry.IsNull() ? QDateTime() : expiry.AsDateTime();
-        FQuery.Next();
-    }
+    for (; !FQuery.Eof(); FQuery.Next())
+        addContentsRow(FContents);
     FQuery.Close();
     FContentsHUID = huId;
     return FContents;
+}
+
+QList<TCAutoRoute::TPickUnit> &TCAutoRoute::pickUnits(int itemId, TBinPriorityOrder order)
+{
+    const QPair<int, int> key(itemId, int(order));
+    const auto found = FPickUnits.find(key);
+    if (found != FPickUnits.end())
+        return *found;
+    QList<TPickUnit> units;
+    FQuery.Close();
+    const QString sort = orderBy(order, QStringLiteral("b.BINPRIORITY"));
+    FQuery.SetSQL(QStringLiteral("Select pu.HUID, pu.HUNO, b.BINID, b.BINNO, a.BUILDINGID, a.AREAID, "
+                                 "coalesce(pu.MAXQTY, 0) - coalesce((Select sum(l.UNITQTY) From HULINE l "
+                                 "Where l.HUID = pu.HUID), 0) as AVAILABLE, "
+                                 "coalesce((Select sum(l.UNITQTY) From HULINE l Where l.HUID in "
+                                 "(Select r.HUID From HUROUTE r Where r.BINID = pu.BINID)), 0) as PENDING "
+                                 "From HUHEADER pu join HUTYPES t on t.HUTYPEID = pu.HUTYPEID "
+                                 "join BINS b on b.BINID = pu.BINID join AREAS a on a.AREAID = b.AREAID "
+                                 "Where t.HUTYPENO = 'PU' and pu.ITEMID = :ITEMID and a.PUTAWAYAREA = 0 Order by ")
+                  + (sort.isEmpty() ? QString() : sort + QStringLiteral(", ")) + QStringLiteral("pu.HUID"));
+    FQuery.ParamByName("ITEMID").SetAsInteger(itemId);
+    FQuery.Execute();
+    while (!FQuery.Eof()) {
+        units.append({FQuery.FieldByName("HUID").AsInteger(), FQuery.FieldByName("HUNO").AsString(),
+                      FQuery.FieldByName("BINID").AsInteger(), FQuery.FieldByName("BINNO").AsString(),
+                      FQuery.FieldByName("BUILDINGID").AsInteger(), FQuery.FieldByName("AREAID").AsInteger(),
+                      FQuery.FieldByName("AVAILABLE").AsLargeInt(), FQuery.FieldByName("PENDING").AsLargeInt()});
+        FQuery.Next();
+    }
+    FQuery.Close();
+    return *FPickUnits.insert(key, units);
+}
+
+void TCAutoRoute::forgetRoutedState()
+{
+    FPickUnits.clear();
+    FDeliveryContentsRead = false;
+    FContentsHUID = 0;
 }
 
 void TCAutoRoute::routeToBin(int huId, int binId, int routeTypeId)
@@ -405,6 +477,19 @@ void TCAutoRoute::routeToBin(int huId, int binId, int routeTypeId)
         FCore.RouteHUToBinWithType(FQuery, routeTypeId, huId, binId);
     else
         FCore.RouteHUToBin(FQuery, huId, binId);
+    // What is routed to a bin counts as pending for the pick units standing in it.
+    const auto hu = FDeliveryContents.find(huId);
+    if (hu == FDeliveryContents.end()) {
+        FPickUnits.clear();
+        return;
+    }
+    if (hu->Routed)
+        return;
+    hu->Routed = true;
+    for (QList<TPickUnit> &units : FPickUnits)
+        for (TPickUnit &pu : units)
+            if (pu.BinID == binId)
+                pu.Pending += hu->Units;
 }
 
 void TCAutoRoute::routeHU(TAutoRouteHU &hu)
@@ -670,38 +755,7 @@ bool TCAutoRoute::ResolvePickRule(int huId, const TAutoRouteRule &rule, TAutoRou
             if (hu.ItemCount != 1)
                 return false;
             log(QStringLiteral("    Find a suitable PickUnit..."));
-            struct TPickUnit
-            {
-                int HUID;
-                QString HUNo;
-                TCandidateBin Bin;
-                qint64 Available;
-                qint64 Pending;
-            };
-            QList<TPickUnit> candidates;
-            FQuery.Close();
-            const QString sort = orderBy(order, QStringLiteral("b.BINPRIORITY"));
-            FQuery.SetSQL(QStringLiteral(
-                              "Select pu.HUID, pu.HUNO, b.BINID, b.BINNO, a.BUILDINGID, a.AREAID, "
-                              "coalesce(pu.MAXQTY, 0) - coalesce((Select sum(l.UNITQTY) From HULINE l "
-                              "Where l.HUID = pu.HUID), 0) as AVAILABLE, "
-                              "coalesce((Select sum(l.UNITQTY) From HULINE l Where l.HUID in "
-                              "(Select r.HUID From HUROUTE r Where r.BINID = pu.BINID)), 0) as PENDING "
-                              "From HUHEADER pu join HUTYPES t on t.HUTYPEID = pu.HUTYPEID "
-                              "join BINS b on b.BINID = pu.BINID join AREAS a on a.AREAID = b.AREAID "
-                              "Where t.HUTYPENO = 'PU' and pu.ITEMID = :ITEMID and a.PUTAWAYAREA = 0 Order by ")
-                          + (sort.isEmpty() ? QString() : sort + QStringLiteral(", ")) + QStringLiteral("pu.HUID"));
-            FQuery.ParamByName("ITEMID").SetAsInteger(hu.ItemID);
-            FQuery.Execute();
-            while (!FQuery.Eof()) {
-                candidates.append({FQuery.FieldByName("HUID").AsInteger(), FQuery.FieldByName("HUNO").AsString(),
-                                   {FQuery.FieldByName("BINID").AsInteger(), FQuery.FieldByName("BINNO").AsString(),
-                                    FQuery.FieldByName("BUILDINGID").AsInteger(), FQuery.FieldByName("AREAID").AsInteger()},
-                                   FQuery.FieldByName("AVAILABLE").AsLargeInt(),
-                                   FQuery.FieldByName("PENDING").AsLargeInt()});
-                FQuery.Next();
-            }
-            FQuery.Close();
+            const QList<TPickUnit> &candidates = pickUnits(hu.ItemID, order);
 
             // Older or equally old stock of the item elsewhere; read once, when first needed.
             std::optional<std::pair<qint64, qint64>> olderStock;
@@ -732,7 +786,7 @@ bool TCAutoRoute::ResolvePickRule(int huId, const TAutoRouteRule &rule, TAutoRou
             };
 
             for (const TPickUnit &c : candidates) {
-                if (!gSlotting->HUAllowed(FQuery, huId, c.Bin.BuildingID, c.Bin.AreaID, c.Bin.BinID))
+                if (!gSlotting->HUAllowed(FQuery, huId, c.BuildingID, c.AreaID, c.BinID))
                     continue;
                 log(QStringLiteral("    Check available space..."));
                 if (c.Available - c.Pending < hu.Units) {
@@ -755,11 +809,11 @@ bool TCAutoRoute::ResolvePickRule(int huId, const TAutoRouteRule &rule, TAutoRou
                     }
                     LogElapsed(QStringLiteral(" ^-"));
                 }
-                log(QStringLiteral("    -> Resolved BINNo ") + c.Bin.BinNo + QStringLiteral(" (PU ") + c.HUNo
+                log(QStringLiteral("    -> Resolved BINNo ") + c.BinNo + QStringLiteral(" (PU ") + c.HUNo
                     + QStringLiteral(")"));
                 LogElapsed(QStringLiteral(" ^-"));
-                target.No = c.Bin.BinNo;
-                target.ID = c.Bin.BinID;
+                target.No = c.BinNo;
+                target.ID = c.BinID;
                 target.PickUnitHUID = c.HUID;
                 target.PickUnitHUNo = c.HUNo;
                 return true;
@@ -948,6 +1002,8 @@ bool TCAutoRoute::ResolvePutawayRule(int huId, const TAutoRouteRule &rule, TAuto
                 QString areaNo;
                 FDirty = true;
                 resolved = FCore.RouteHUToPutawayAreaEx(FQuery, huId, areaId, areaNo);
+                // Routed somewhere the pick units' pending counts cannot follow.
+                FPickUnits.clear();
                 if (resolved) {
                     target.No = areaNo;
                     target.ID = areaId;

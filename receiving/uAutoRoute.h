@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
+#include <QPair>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -146,8 +148,26 @@ private:
         int ItemID = 0;
         qint64 Units = 0;
         QDateTime Expiry;
+        bool Routed = false; // had a route already; routing it again adds none
     };
     const TContents &contents(int huId);
+    void addContentsRow(TContents &c); // one item of an HU, from the query's row
+    // The pick units that can take an item, with what they hold and what is routed to
+    // their bins; read once per item and run, kept up to date by the run's own routings.
+    struct TPickUnit
+    {
+        int HUID = 0;
+        QString HUNo;
+        int BinID = 0;
+        QString BinNo;
+        int BuildingID = 0;
+        int AreaID = 0;
+        qint64 Available = 0;
+        qint64 Pending = 0;
+    };
+    QList<TPickUnit> &pickUnits(int itemId, TBinPriorityOrder order);
+    // What the run's caches hold no longer stands (a routing it cannot follow, a rollback).
+    void forgetRoutedState();
     // Routing operations; they mark the HU's work as written.
     void routeToBin(int huId, int binId, int routeTypeId = 0);
 
@@ -175,6 +195,9 @@ private:
     bool FDirty = true;
     int FContentsHUID = 0;
     TContents FContents;
+    QHash<int, TContents> FDeliveryContents; // by HU, read once per run
+    bool FDeliveryContentsRead = false;
+    QHash<QPair<int, int>, QList<TPickUnit>> FPickUnits; // by item and bin order
 
     bool FOrdersToAllocate = false;
     int FTaskID = 0;

@@ -598,17 +598,19 @@ void AddNumericCriterion(QString &where, const QString &value, const QString &fi
 
 QByteArray TextToWin1252(const QString &text)
 {
-    QByteArray out;
-    out.reserve(text.size());
     const int n = text.size();
+    QByteArray out(n, Qt::Uninitialized);
+    char *p = out.data();
+    const QChar *in = text.constData();
     for (int i = 0; i < n; ++i) {
-        char32_t cp = text[i].unicode();
-        if (text[i].isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
-            cp = QChar::surrogateToUcs4(text[i], text[i + 1]);
+        char32_t cp = in[i].unicode();
+        if (in[i].isHighSurrogate() && i + 1 < n && in[i + 1].isLowSurrogate()) {
+            cp = QChar::surrogateToUcs4(in[i], in[i + 1]);
             ++i;
         }
-        out += win1252Byte(cp);
+        *p++ = win1252Byte(cp);
     }
+    out.truncate(p - out.constData());
     return out;
 }
 
@@ -625,7 +627,17 @@ QString Win1252ToText(const QByteArray &bytes)
 
 QString StrToHex(const QString &text)
 {
-    return QString::fromLatin1(TextToWin1252(text).toHex().toUpper());
+    // One pass straight into the result: label queues encode thousands of these.
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    const QByteArray bytes = TextToWin1252(text);
+    QString out(bytes.size() * 2, Qt::Uninitialized);
+    QChar *p = out.data();
+    for (const char b : bytes) {
+        const auto u = static_cast<unsigned char>(b);
+        *p++ = QChar(kDigits[u >> 4]);
+        *p++ = QChar(kDigits[u & 15]);
+    }
+    return out;
 }
 
 QString HexToStr(const QString &hex)

@@ -9,10 +9,22 @@
 #include <QMetaObject>
 #include <QTimeZone>
 
+#include <atomic>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <limits>
+#include <type_traits>
+
+namespace {
+
+// Every new result (and every new filtering of one) takes a number no other query's
+// result ever had, so a field look-up remembered for one never answers another.
+std::atomic<quint64> g_resultNumber{0};
+
+} // namespace
 
 namespace {
 
@@ -214,6 +226,54 @@ int digits(const char *&p, const char *e, int maxCount)
     return count ? v : -1;
 }
 
+// While TZ is unset, glibc looks at /etc/localtime again (a stat) on every local-time
+// conversion: each date-time value cost a system call. Naming that same default zone
+// spares it. Done before main, while the process has one thread; a zone the user set is
+// kept (and, as before, a change of the system's zone shows after a restart).
+const bool g_localZoneNamed = [] {
+    if (!std::getenv("TZ"))
+        ::setenv("TZ", ":/etc/localtime", 0);
+    return true;
+}();
+
+// A local wall-clock time of a day whose offset from UTC does not change within it,
+// made from the instant rather than by asking the C library to search for it (mktime)
+// per value. The offset is found once per day; a day with a change of offset, a time
+// out of range or a year outside 1900-2200 is left to the plain constructor.
+bool localDateTime(QDate date, int year, int h, int mi, int sec, int ms, QDateTime &out)
+{
+    if (h < 0 || h > 23 || mi < 0 || mi > 59 || sec < 0 || sec > 59 || ms < 0 || ms > 999 || year < 1900 ||
+        year > 2200)
+        return false;
+    struct TDay
+    {
+        qint64 julianDay;
+        qint64 offsetMs;
+        bool uniform;
+        const char *zone; // the C library's name and offset of the zone it was found in
+        long zoneOffset;
+    };
+    thread_local TDay day{std::numeric_limits<qint64>::min(), 0, false, nullptr, 0};
+    // Every conversion runs tzset, so these name the zone of the last one: a zone
+    // changed meanwhile is seen once some date-time was converted in it.
+    const qint64 jd = date.toJulianDay();
+    if (jd != day.julianDay || day.zone != ::tzname[0] || day.zoneOffset != ::timezone) {
+        const QDateTime first(date, QTime(0, 0));
+        const QDateTime last(date, QTime(23, 59, 59, 999));
+        day.zone = ::tzname[0];
+        day.zoneOffset = ::timezone;
+        day.julianDay = jd;
+        day.uniform = first.isValid() && last.isValid() && first.offsetFromUtc() == last.offsetFromUtc();
+        day.offsetMs = qint64(first.offsetFromUtc()) * 1000;
+    }
+    if (!day.uniform)
+        return false;
+    constexpr qint64 kUnixEpochJulianDay = 2440588;
+    const qint64 local = (jd - kUnixEpochJulianDay) * 86400000 + ((h * 60 + mi) * 60 + sec) * 1000 + ms;
+    out = QDateTime::fromMSecsSinceEpoch(local - day.offsetMs, Qt::LocalTime);
+    return true;
+}
+
 // ISO date and time texts as the server writes them with datestyle ISO:
 // "2024-02-03", "2024-02-03 10:11:12.345678", "...+01", "10:11:12", "0044-03-15 BC".
 // A text with an offset is moved to local time. False when the text is not of that form.
@@ -221,13 +281,15 @@ bool toDateTime(const char *p, const char *e, bool timeOnly, QDateTime &out)
 {
     p = trimLeft(p, e);
     e = trimRight(p, e);
-    if (e - p >= 8 && (std::memcmp(p, "infinity", 8) == 0 || std::memcmp(p, "-infinity", 9) == 0)) {
+    if (e - p >= 8 && (*p == 'i' || *p == '-') &&
+        (std::memcmp(p, "infinity", 8) == 0 || (e - p >= 9 && std::memcmp(p, "-infinity", 9) == 0))) {
         out = QDateTime();
         return true;
     }
     QDate date(1899, 12, 30);
     int h = 0, mi = 0, sec = 0, ms = 0;
     bool hasTime = timeOnly;
+    int year = 0;
     const char *q = p;
     if (!timeOnly) {
         int y = 0;
@@ -253,6 +315,7 @@ bool toDateTime(const char *p, const char *e, bool timeOnly, QDateTime &out)
             y = -y;
         }
         date = QDate(y, m, d);
+        year = y;
         if (!date.isValid())
             return false;
     }
@@ -304,6 +367,8 @@ bool toDateTime(const char *p, const char *e, bool timeOnly, QDateTime &out)
     }
     if (q != e)
         return false;
+    if (!hasOffset && !timeOnly && localDateTime(date, year, h, mi, sec, ms, out))
+        return true;
     const QTime time(h, mi, sec, ms);
     if (!time.isValid())
         return false;
@@ -831,7 +896,7 @@ void TPgQuery::TakeResult(PgResultPtr r)
         return;
     m_res = std::move(r);
     m_total = PQntuples(m_res.get());
-    ++m_generation;
+    m_generation = ++g_resultNumber;
     BuildFields();
     m_filtering = false;
     m_visible.clear();
@@ -905,27 +970,103 @@ void TPgQuery::BuildFields()
     }
 }
 
+namespace {
+
+// Screens ask for the same few names row after row, mostly with the same literal: the
+// answers are remembered by where the name's characters lie and checked against a copy
+// of them (freed text may come back at the same place holding another name). Plain
+// data, so the thread's table needs no set-up on access.
+struct TNameHit
+{
+    const void *query;
+    quint64 result;
+    const void *data;
+    qsizetype bytes;
+    int encoding;
+    int col;
+    char raw[32];
+};
+constexpr int kNameSets = 32;
+thread_local TNameHit t_nameHits[kNameSets][2];
+thread_local quint8 t_nameOlder[kNameSets]; // the way to replace next
+
+int encodingOf(QAnyStringView v)
+{
+    return v.visit([](auto s) {
+        using View = decltype(s);
+        return std::is_same_v<View, QStringView> ? 2 : std::is_same_v<View, QLatin1String> ? 1 : 0;
+    });
+}
+
+int nameSet(const void *data, qsizetype bytes)
+{
+    const quint64 p = quint64(reinterpret_cast<quintptr>(data)) ^ quint64(bytes);
+    return int((p * 0x9E3779B97F4A7C15ull) >> 59);
+}
+
+bool sameBytes(const char *a, const void *b, qsizetype n)
+{
+    const auto *q = static_cast<const char *>(b);
+    for (qsizetype i = 0; i < n; ++i)
+        if (a[i] != q[i])
+            return false;
+    return true;
+}
+
+} // namespace
+
 int TPgQuery::FieldIndex(QAnyStringView name) const
 {
     if (m_fieldSlots.empty())
         return -1;
-    char key[64];
-    quint32 h = 0;
-    const qsizetype n = name.size();
-    if (name.visit([&](auto v) { return foldName(v, key, sizeof key, h); })) {
-        const int mask = int(m_fieldSlots.size()) - 1;
-        for (int slot = int(h) & mask; m_fieldSlots[slot] >= 0; slot = (slot + 1) & mask) {
-            const TField &f = m_fields[m_fieldSlots[slot]];
-            if (f.m_hash == h && f.m_key.size() == n && std::memcmp(f.m_key.constData(), key, n) == 0)
-                return f.m_col;
+    const void *data = name.data();
+    const qsizetype bytes = name.size_bytes();
+    const auto lookUp = [this](QAnyStringView name) {
+        char key[64];
+        quint32 h = 0;
+        const qsizetype n = name.size();
+        if (name.visit([&](auto v) { return foldName(v, key, sizeof key, h); })) {
+            const int mask = int(m_fieldSlots.size()) - 1;
+            for (int slot = int(h) & mask; m_fieldSlots[slot] >= 0; slot = (slot + 1) & mask) {
+                const TField &f = m_fields[m_fieldSlots[slot]];
+                if (f.m_hash == h && f.m_key.size() == n && std::memcmp(f.m_key.constData(), key, n) == 0)
+                    return f.m_col;
+            }
+            return -1;
         }
+        for (const TField &f : m_fields)
+            if (QAnyStringView::compare(name, f.m_name, Qt::CaseInsensitive) == 0)
+                return f.m_col;
         return -1;
+    };
+    if (!data || bytes > qsizetype(sizeof TNameHit::raw))
+        return lookUp(name);
+    const int set = nameSet(data, bytes);
+    const int encoding = encodingOf(name);
+    for (int way = 0; way < 2; ++way) {
+        const TNameHit &hit = t_nameHits[set][way];
+        if (hit.data == data && hit.bytes == bytes && hit.query == this && hit.result == m_generation &&
+            hit.encoding == encoding && sameBytes(hit.raw, data, bytes)) {
+            t_nameOlder[set] = quint8(1 - way);
+            return hit.col;
+        }
     }
-    for (const TField &f : m_fields)
-        if (QAnyStringView::compare(name, f.m_name, Qt::CaseInsensitive) == 0)
-            return f.m_col;
-    return -1;
+    const int col = lookUp(name);
+    if (col >= 0) {
+        const int way = t_nameOlder[set];
+        t_nameOlder[set] = quint8(1 - way);
+        TNameHit &hit = t_nameHits[set][way];
+        hit.query = this;
+        hit.result = m_generation;
+        hit.data = data;
+        hit.bytes = bytes;
+        hit.encoding = encoding;
+        hit.col = col;
+        std::memcpy(hit.raw, data, size_t(bytes));
+    }
+    return col;
 }
+
 
 TField &TPgQuery::Fields(int index)
 {
@@ -1273,7 +1414,7 @@ void TPgQuery::ShowView(bool filtering, std::vector<int> rows)
     m_filtering = filtering;
     m_visible = std::move(rows);
     m_count = m_filtering ? int(m_visible.size()) : m_total;
-    ++m_generation;
+    m_generation = ++g_resultNumber;
     m_pos = m_count > 0 ? 0 : -1;
     m_row = RowAt(m_pos);
     m_bof = true;

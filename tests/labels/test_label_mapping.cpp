@@ -26,6 +26,19 @@ QString merge(const QString &templateText, const Pairs &pairs)
     return TCLabelMapping::MergeLabel(templateText, *makeList(pairs));
 }
 
+struct MergeCase
+{
+    const char *templateText;
+    Pairs pairs;
+    const char *merged;
+};
+
+void expectMerges(const std::vector<MergeCase> &cases)
+{
+    for (const MergeCase &c : cases)
+        EXPECT_EQ(merge(QString::fromUtf8(c.templateText), c.pairs), QString::fromUtf8(c.merged)) << c.templateText;
+}
+
 } // namespace
 
 TEST(DataStringList, KeepsPairsInOrderAndLooksUpTheFirstIgnoringCase)
@@ -47,35 +60,40 @@ TEST(DataStringList, KeepsPairsInOrderAndLooksUpTheFirstIgnoringCase)
 
 TEST(LabelMapping, MergeFollowsPairOrderFirstWinsAndChainedValues)
 {
-    struct Case
-    {
-        const char *templateText;
-        Pairs pairs;
-        const char *merged;
-    };
-    const std::vector<Case> cases = {
+    expectMerges({
         {"Order [orderno] to [destname1]", {{"[orderno]", "123"}}, "Order 123 to  "},
         {"[a]", {{"[a]", "x"}, {"[a]", "y"}}, "x"},
         {"[a]", {{"[a]", "[b]"}, {"[b]", "z"}}, "z"},
         {"[a]/[A]", {{"[a]", "x"}, {"[A]", "y"}}, "x/x"},
         // A later duplicate still fills what a value in between put in.
         {"[b]", {{"[a]", "x"}, {"[b]", "[a]"}, {"[a]", "y"}}, "x"},
-        // An earlier pair's value does not see the pairs before it.
-        {"[b]", {{"[a]", "x"}, {"[b]", "[a]"}}, " "},
+        // An earlier pair's value does not see the pairs before it; its brackets are text.
+        {"[b]", {{"[a]", "x"}, {"[b]", "[a]"}}, "[a]"},
         {"^FDerror1^FS^FDerror2^FS", {{"error1", "Disk full"}}, "^FDDisk full^FS^FDerror2^FS"},
         {"error10", {{"error1", "A"}, {"error10", "B"}}, "A0"},
         {"error10", {{"error10", "B"}, {"error1", "A"}}, "B"},
         // Inserted text is not searched again by the pair that put it in.
-        {"[a]", {{"[a]", "[a][a]"}}, "  "},
+        {"[a]", {{"[a]", "[a][a]"}}, "[a][a]"},
         {"a ] b [c", {}, "a ] b [c"},
         {"] [x] [y", {}, "]   [y"},
         {"x [a [b] y [a [b] z", {}, "x   y   z"},
         {"[[a]", {{"[a]", "v"}}, "[v"},
         {"no tokens", {{"", "ignored"}, {"[a]", "x"}}, "no tokens"},
         {"", {{"[a]", "x"}}, ""},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(merge(QString::fromUtf8(c.templateText), c.pairs), QString::fromUtf8(c.merged)) << c.templateText;
+    });
+}
+
+TEST(LabelMapping, BracketsInValuesAreTextAndOnlyTheTemplatesPlaceholdersBlank)
+{
+    expectMerges({
+        {"^FD[d]^FS\r\n^XZ", {{"[d]", "x [unclosed"}}, "^FDx [unclosed^FS\r\n^XZ"},
+        {"^FD[d]^FS[e]^FS", {{"[d]", "close] y"}}, "^FDclose] y^FS ^FS"},
+        {"[z] [a] [y]", {{"[a]", "] ["}}, "  ] [  "},
+        {"[a] [b] [c]", {{"[a]", "close]"}, {"[c]", "["}}, "close]   ["},
+        // A template's own "[" is closed by its own "]", never by one a value brought.
+        {"[x [a] y]", {{"[a]", "]"}}, " "},
+        {"[a][b]", {{"[a]", "[b"}, {"[b]", "x]"}}, "[bx]"},
+    });
 }
 
 TEST(LabelMapping, ValuesCannotInjectPrinterCommands)

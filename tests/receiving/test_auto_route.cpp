@@ -145,6 +145,33 @@ TEST_F(AutoRouteEngine, PickingFindsAPickUnitWithRoomAndRoutesWithTheReplenishme
     EXPECT_EQ(engine->Counters().NotRouted, 1);
 }
 
+TEST_F(AutoRouteEngine, PickUnitsReadOnceStillCountWhatTheRunRoutedToThem)
+{
+    // Room for 6: the first HU of 4 fits, the second of 4 no longer does and takes the
+    // next pick unit, the third of 2 fits the first again, the fourth of 1 fits no more.
+    const int it = item();
+    const int firstBin = bin(pickArea, 1);
+    pickUnit(firstBin, it, 6);
+    const int secondBin = bin(pickArea, 2);
+    pickUnit(secondBin, it, 5);
+    const int type = routeType();
+    rule(type, {.type = "PICKING"});
+    const int d = delivery(type);
+    int hus[4] = {};
+    const int units[4] = {4, 4, 2, 1};
+    for (int i = 0; i < 4; ++i) {
+        hus[i] = hu(dock, d);
+        line(hus[i], it, units[i]);
+    }
+    run(d);
+
+    EXPECT_EQ(routedBin(hus[0]), firstBin);
+    EXPECT_EQ(routedBin(hus[1]), secondBin);
+    EXPECT_EQ(routedBin(hus[2]), firstBin);
+    EXPECT_EQ(routedBin(hus[3]), secondBin);
+    EXPECT_EQ(engine->Counters().SuccessRouted, 4);
+}
+
 TEST_F(AutoRouteEngine, PickingRefusesWhenOlderStockIsKeptOutsidePutawayAndTriesNoFurtherPickUnit)
 {
     const int it = item();
