@@ -1,8 +1,10 @@
 #include "orders/uOrdersRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "core/widgets/ufrmBase.h"
+#include "orders/capture/ufrmCreateOrders.h"
 
 void RegisterOrdersScreens(TScreenRegistry &registry)
 {
-    (void)registry;
+    registry.registerScreen(QStringLiteral("TfrmCreateOrders"), &TfrmBase::CreateScreen<TfrmCreateOrders>);
 }

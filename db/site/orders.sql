@@ -654,3 +654,28 @@ BEGIN
     PERFORM pg_temp.add_fk('allocationrules', 'FK_ALLOCATIONRULES_1', 'ALLOCATETYPEID', 'allocatetypes',
                            'ALLOCATETYPEID');
 END $$;
+
+-- Lines of an order captured by hand, one set per capture session, until saved or cancelled.
+CREATE SEQUENCE IF NOT EXISTS GEN_TMPORDERLINEID;
+CREATE TABLE IF NOT EXISTS TMP_ORDERLINE (
+    TMPORDERLINEID       integer DEFAULT nextval('gen_tmporderlineid') NOT NULL,
+    SESSIONID            integer NOT NULL,
+    CUSTOMERID           integer,
+    PRODUCTID            integer,
+    ITEMATT1             varchar(40),
+    ITEMATT2             varchar(40),
+    ITEMATT1ENABLED      smallint DEFAULT 0 NOT NULL,
+    ITEMATT2ENABLED      smallint DEFAULT 0 NOT NULL,
+    ITEMATT3ENABLED      smallint DEFAULT 0 NOT NULL,
+    ITEMATT4ENABLED      smallint DEFAULT 0 NOT NULL,
+    ITEMATT5ENABLED      smallint DEFAULT 0 NOT NULL,
+    ITEMATTVALUE1        numeric,
+    ITEMATTVALUE2        numeric,
+    ITEMATTVALUE3        numeric,
+    ITEMATTVALUE1ENABLED smallint DEFAULT 0 NOT NULL,
+    ITEMATTVALUE2ENABLED smallint DEFAULT 0 NOT NULL,
+    ITEMATTVALUE3ENABLED smallint DEFAULT 0 NOT NULL,
+    QTYORDERED           integer DEFAULT 0 NOT NULL,
+    CONSTRAINT PK_TMP_ORDERLINE PRIMARY KEY (TMPORDERLINEID)
+);
+CREATE INDEX IF NOT EXISTS IX_TMP_ORDERLINE_1 ON TMP_ORDERLINE (SESSIONID);
