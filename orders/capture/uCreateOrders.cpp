@@ -106,9 +106,8 @@ void TCCreateOrders::DeleteCapture(int sessionID)
     transaction.Commit();
 }
 
-int TCCreateOrders::Save(int sessionID, const TOrderCaptureInput &h)
+int TCCreateOrders::InsertOrderHeader(const TOrderCaptureInput &h)
 {
-    TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     const QString orderNo = h.OrderNo.trimmed();
     ClaimNewOrderNo(FQuery, orderNo);
     const QString prefix = FCore.GetSystemKey(FQuery, QStringLiteral("SUN_PREFIX"));
@@ -160,7 +159,14 @@ int TCCreateOrders::Save(int sessionID, const TOrderCaptureInput &h)
             {QStringLiteral("UID"), uid},
             {QStringLiteral("COURIERREF"), reference}});
     FCore.AddLocationTemplatesToOrder(FQuery, h.DestNo.trimmed(), orderID);
+    return orderID;
+}
 
+int TCCreateOrders::Save(int sessionID, const TOrderCaptureInput &h)
+{
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    const int orderID = InsertOrderHeader(h);
+    const int uid = FCore.User().FUID;
     const TSqlParams session{{QStringLiteral("SESSIONID"), sessionID}};
     const QList<int> lineIDs = SelectIntList(
         FQuery, QStringLiteral("select TMPORDERLINEID from TMP_ORDERLINE where SESSIONID = :SESSIONID"), session);

@@ -47,6 +47,11 @@ public:
     // and raises "Order No ... already exists!" when an order holds it.
     static void ClaimNewOrderNo(TPgQuery &query, const QString &orderNo);
 
+    // Inside the caller's transaction: claims the number, checks SUN_PREFIX, writes the
+    // new order's header (1400) with its tracking reference and the destination's
+    // templates; gives the ORDERID.
+    int InsertOrderHeader(const TOrderCaptureInput &header);
+
     int CaptureTotal(int sessionID);
     void SetQuantity(const QList<int> &tmpLineIDs, int quantity);
     void RemoveLines(const QList<int> &tmpLineIDs);
