@@ -16,12 +16,12 @@ QString ChangedText(const QString &huNo)
     return QStringLiteral("HU ") + huNo + QStringLiteral(" details have changed since your last refresh. Please refresh your search");
 }
 
-const char *const StockColumns =
+const char *const StockSelectColumns =
     "g.BUILDINGNO, f.AREANO, e.BINNO, h.PALLETNO, h.HUNO, h.NOTE1, d.DEPARTMENTNO, d.DEPARTMENTDESC, c.STYLENO, "
     "c.STYLEDESC, c.COLOURDESC, c.SIZEDESC, c.SKUNO, k.CUSTOMERDESC, b.ITEMATT1, b.ITEMATT2, b.ITEMATTVALUE1, "
     "b.ITEMATTVALUE2, b.ITEMATTVALUE3, a.HULINEID, a.HUID, a.ITEMID, a.STATUSID, ";
 
-const char *const StockJoins =
+const char *const StockItemJoins =
     " join ITEMS b on b.ITEMID = a.ITEMID join PRODUCTMASTER c on c.PRODUCTID = b.PRODUCTID "
     "left join DEPARTMENTS d on d.DEPARTMENTNO = c.DEPARTMENTNO join CUSTOMERS k on k.CUSTOMERID = b.CUSTOMERID "
     "left join CLIENTS l on l.CLIENTID = k.CLIENTID ";
@@ -43,10 +43,10 @@ QString TCCreateAllocatedOrders::ProposedOrderNo()
 
 QString TCCreateAllocatedOrders::StockSQL(const TChosenStockFilter &f, TSqlParams &params)
 {
-    QString sql = QStringLiteral("select ") + QLatin1String(StockColumns)
+    QString sql = QStringLiteral("select ") + QLatin1String(StockSelectColumns)
                   + QStringLiteral("p.PONO, h.DELIVERYID, a.UNITQTY as QUANTITY from HULINE a "
                                    "join HUHEADER h on h.HUID = a.HUID")
-                  + QLatin1String(StockJoins)
+                  + QLatin1String(StockItemJoins)
                   + QStringLiteral("left join BINS e on e.BINID = h.BINID left join AREAS f on f.AREAID = e.AREAID "
                                    "left join BUILDINGS g on g.BUILDINGID = f.BUILDINGID "
                                    "left join DELIVERYHEADER q on q.DELIVERYID = h.DELIVERYID "
@@ -117,10 +117,10 @@ QString TCCreateAllocatedOrders::StockSQL(const TChosenStockFilter &f, TSqlParam
 
 QString TCCreateAllocatedOrders::ScratchSQL()
 {
-    return QStringLiteral("select ") + QLatin1String(StockColumns)
+    return QStringLiteral("select ") + QLatin1String(StockSelectColumns)
            + QStringLiteral("a.UNITQTY as QUANTITY from TMP_GENERATE_ALLOCORDER t join HULINE a on a.HULINEID = "
                             "t.HULINEID join HUHEADER h on h.HUID = a.HUID")
-           + QLatin1String(StockJoins)
+           + QLatin1String(StockItemJoins)
            + QStringLiteral("left join BINS e on e.BINID = t.BINID left join AREAS f on f.AREAID = e.AREAID "
                             "left join BUILDINGS g on g.BUILDINGID = f.BUILDINGID where t.TMPID = :TMPID "
                             "order by g.BUILDINGNO, f.AREANO, e.BINNO, h.HUNO, h.PALLETNO, a.HULINEID");

@@ -1,7 +1,14 @@
 #include "orders/allocation/uAllocateType.h"
 #include "orders/capture/uCreateAllocatedOrders.h"
 #include "orders/capture/uCreateOrders.h"
+#include "core/widgets/uJHComboBox.h"
+#include "orders/capture/ufrmCreateAllocatedOrders.h"
+#include "platform/grid/dbgrid.h"
+#include "scriptedmessages.h"
 #include "stockfixture.h"
+#include "testhelpers.h"
+
+#include <QLineEdit>
 
 namespace {
 
@@ -37,18 +44,20 @@ protected:
     void TearDown() override
     {
         const std::string orders = "select orderid from orderheader where clientid = " + num(m_client);
-        testdb::exec("delete from huroute where huid in (" + stockfixture::join(m_hus) + ");"
+        testdb::exec("delete from tasks where taskid in (select taskid from huline where huid in (" +
+                     stockfixture::join(m_hus) + "));"
+                     "delete from huroute where huid in (" + stockfixture::join(m_hus) + ");"
                      "delete from huline where huid in (" + stockfixture::join(m_hus) + ");"
                      "delete from tmp_generate_allocorder where huid in (" + stockfixture::join(m_hus) + ");"
-                     "delete from tasks where taskid in (select taskid from orderline where orderid in (" + orders +
-                     ")) or (note1 = 'CreateAndAllocate' and createuid = " + num(kUser) + ");"
                      "delete from ordertemplates where orderid in (" + orders + ");"
                      "delete from orderline where orderid in (" + orders + ");"
                      "delete from orderheader where clientid = " + num(m_client) + " or orderno like 'GEN%';"
                      "delete from locationtemplates where locationid = 5701;"
                      "delete from labeltemplates where templateid = 5701;"
                      "delete from locations where locationid = 5701;"
-                     "delete from ordertypes where ordertypeid = 5701");
+                     "delete from ordertypes where ordertypeid = 5701;"
+                     "delete from sysusers_clients where uid = 5702;"
+                     "delete from sysusers where uid = 5702");
         StockFixture::TearDown();
     }
 
@@ -230,6 +239,49 @@ TEST_F(CreateAllocatedOrdersTest, RefusedSavesWriteNothing)
     EXPECT_EQ(scalarInt("select statusid from huline where hulineid = " + num(l)), 1070);
     EXPECT_EQ(routeCount(h), 0);
     EXPECT_EQ(scratch(tmp), 1);
+}
+
+TEST_F(CreateAllocatedOrdersTest, ScreenAddsAWholeHUOnceSavesWithoutCourierAndRefusesToCloseWithRows)
+{
+    ScopedScriptedMessages messages;
+    testdb::exec("insert into sysusers (uid, userno, username, usersurname) values (5702, 'CAOU', 'Cao', 'Tester');"
+                 "insert into sysusers_clients (uid, clientid) values (5702, " + num(m_client) + ")");
+    core->User().FUID = 5702;
+    core->LoadUserClients();
+    const int h = hu(m_bin);
+    line(h, m_item, 5);
+    line(h, m_item2, 2);
+    TfrmCreateAllocatedOrders screen;
+    screen.show();
+    EXPECT_TRUE(child<QLineEdit>(&screen, QStringLiteral("edtOrderNo"))->text().startsWith(QStringLiteral("GEN")));
+    screen.Filter("edtHU")->setText(QString::fromStdString(huNo(h)));
+    screen.Filter("edtStyle")->setText(QStringLiteral("CAO"));
+    screen.btnSearchStockClick();
+    ASSERT_EQ(screen.qryStock()->RecordCount(), 2) << messages->last().toStdString();
+    screen.grdStock()->SelectRecord(1);
+    screen.grdStock()->SelectRecord(2);
+    screen.btnAddHUClick();
+    EXPECT_EQ(screen.qryOrderDetail()->RecordCount(), 2) << messages->last().toStdString();
+    EXPECT_GT(screen.TmpID(), 0);
+
+    messages->clear();
+    EXPECT_FALSE(screen.close());
+    EXPECT_EQ(messages->last(), QStringLiteral("This order has not been saved!  Please save or cancel this order first!"));
+
+    child<QLineEdit>(&screen, QStringLiteral("edtOrderNo"))->setText(QStringLiteral("CAO9"));
+    child<QLineEdit>(&screen, QStringLiteral("edtDestNo"))->setText(QStringLiteral("CAOLOC"));
+    child<QLineEdit>(&screen, QStringLiteral("edtDestAddress1"))->setText(QStringLiteral("Road 1"));
+    auto *types = child<TJHComboBox>(&screen, QStringLiteral("cmbOrderTypes"));
+    types->setCurrentIndex(types->ValueList().indexOf(QStringLiteral("5701")));
+    auto *targets = child<TJHComboBox>(&screen, QStringLiteral("cmbTargetAreas"));
+    targets->setCurrentIndex(targets->ValueList().indexOf(QString::number(m_target)));
+    EXPECT_EQ(child<TJHComboBox>(&screen, QStringLiteral("cmbCourierName"))->currentIndex(), 0);
+    screen.btnSaveClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Order generated successfully"));
+    EXPECT_EQ(scalarInt("select count(*) from orderheader where orderno = 'CAO9' and courierid is null"), 1);
+    EXPECT_EQ(scalarInt("select count(*) from huline where huid = " + num(h) + " and statusid = 1100"), 2);
+    EXPECT_EQ(screen.TmpID(), -1);
+    EXPECT_TRUE(screen.close());
 }
 
 } // namespace
