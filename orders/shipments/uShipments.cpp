@@ -4,7 +4,6 @@
 #include "core/business/uDataHistory.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/dialogs/ufrmProgressSplash.h"
 #include "core/grid/uGridTools.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
@@ -286,8 +285,8 @@ QString TCShipmentCompletion::ShippedStageColumn(int huLineStatus)
 void TCShipmentCompletion::SetProgress(const QString &text)
 {
     FProgress = text;
-    if (Splash)
-        Splash->SetMessage(text);
+    if (OnProgress)
+        OnProgress(text);
 }
 
 bool TCShipmentCompletion::CompleteShipment(int shipmentID)

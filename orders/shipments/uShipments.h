@@ -1,10 +1,10 @@
 #pragma once
 #include <QList>
+#include <functional>
 #include <QString>
 
 class QProgressBar;
 class TCore;
-class TfrmProgressSplash;
 class TPgQuery;
 
 // One HU of a shipment as read before any of them is changed.
@@ -52,7 +52,8 @@ class TCShipmentCompletion
 public:
     TCShipmentCompletion(TCore &core, TPgQuery &query);
 
-    TfrmProgressSplash *Splash = nullptr; // progress texts, when the caller shows one
+    // Progress texts, for the caller's progress window when it shows one.
+    std::function<void(const QString &)> OnProgress;
     QProgressBar *Bar = nullptr;
     // The server hand-over's polls; the wait runs the event loop between them.
     int PollCount = 1200;
