@@ -21,6 +21,15 @@ QVariant TrimmedOrNull(const QString &text)
 
 } // namespace
 
+void TOrderCaptureInput::SetDestination(const QStringList &values)
+{
+    QString *fields[] = {&DestNo,         &DestName1,     &DestName2,     &DestAddress1,  &DestAddress2,
+                         &DestCity,       &DestPostalCode, &DestCountryCode, &DestTownCode, &DestContact,
+                         &DestTelephone,  &DestHub,       &DestRef};
+    for (int i = 0; i < int(std::size(fields)) && i < values.size(); ++i)
+        *fields[i] = values[i];
+}
+
 TCCreateOrders::TCCreateOrders(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
 QString TCCreateOrders::GeneratedOrderNo(int sessionID)

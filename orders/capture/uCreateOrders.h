@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TCore;
 class TPgQuery;
@@ -28,6 +29,9 @@ struct TOrderCaptureInput
     QString XDP;
     QString DestNo, DestName1, DestName2, DestAddress1, DestAddress2, DestCity, DestPostalCode, DestCountryCode,
         DestTownCode, DestContact, DestTelephone, DestHub, DestRef;
+
+    // The destination fields in the order above, from DestNo on; missing ones stay as they are.
+    void SetDestination(const QStringList &values);
 };
 
 // Orders captured by hand: the session's temporary lines in TMP_ORDERLINE and their save

@@ -9,6 +9,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "orders/capture/uCreateAllocatedOrders.h"
+#include "orders/capture/uCaptureWidgets.h"
 #include "orders/capture/uCreateOrders.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
@@ -93,11 +94,6 @@ std::unique_ptr<TDataGrid> MakeStockGrid(QWidget *owner, const char *query, cons
         data->Grid->AddColumn(c.FieldName, c.Title, c.Width);
     data->Grid->SetMultiSelect(true);
     return data;
-}
-
-int AllocKeyOf(TJHComboBox *box)
-{
-    return box->currentIndex() < 0 || box->currentText().trimmed().isEmpty() ? -1 : box->ActualInt();
 }
 
 void SelectKeyOrFirst(TJHComboBox *box, const QString &key)
@@ -250,7 +246,7 @@ TfrmCreateAllocatedOrders::TfrmCreateAllocatedOrders(QWidget *owner) : TfrmBase(
         QLineEdit *edit = new QLineEdit(FFilterPanel);
         edit->setObjectName(QLatin1String(f.Name));
         if (f.Upper)
-            connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) { edit->setText(text.toUpper()); });
+            KeepUpperCase(edit);
         FFilters.insert(QLatin1String(f.Name), edit);
         place(QLatin1String(f.Caption), edit);
     }
@@ -310,7 +306,7 @@ TfrmCreateAllocatedOrders::TfrmCreateAllocatedOrders(QWidget *owner) : TfrmBase(
     };
     connect(FClients, &TJHComboBox::changed, this, [this] {
         ShowErrorsOf([this] {
-            FClientID = std::max(0, AllocKeyOf(FClients));
+            FClientID = std::max(0, ChosenKey(FClients));
             gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true);
         });
     });
@@ -345,11 +341,7 @@ QLineEdit *TfrmCreateAllocatedOrders::AddEdit(const char *name, int maxLength, b
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
     if (upper)
-        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-            const int at = edit->cursorPosition();
-            edit->setText(text.toUpper());
-            edit->setCursorPosition(at);
-        });
+        KeepUpperCase(edit);
     return edit;
 }
 
@@ -358,7 +350,7 @@ void TfrmCreateAllocatedOrders::FormShow()
     TfrmBase::FormShow();
     ShowErrorsOf([this] {
         gCore->FillUserClients(FClients, false);
-        FClientID = std::max(0, AllocKeyOf(FClients));
+        FClientID = std::max(0, ChosenKey(FClients));
         gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true);
         gCore->FillOrderTypes(FOrderTypes, false);
         FOrderTypes->setCurrentIndex(FOrderTypes->count() > 0 ? 0 : -1);
@@ -613,21 +605,17 @@ TOrderCaptureInput TfrmCreateAllocatedOrders::ReadHeader() const
     TOrderCaptureInput h;
     h.ClientID = FClients->currentText().trimmed().isEmpty() ? -1 : FClientID;
     h.OrderNo = FOrderNo->text().trimmed();
-    h.OrderTypeID = AllocKeyOf(FOrderTypes);
-    h.CourierID = std::max(0, AllocKeyOf(FCouriers));
-    h.CheckMethodID = AllocKeyOf(FCheckMethods);
-    h.ServiceLevelID = AllocKeyOf(FServiceLevels);
+    h.OrderTypeID = ChosenKey(FOrderTypes);
+    h.CourierID = std::max(0, ChosenKey(FCouriers));
+    h.CheckMethodID = ChosenKey(FCheckMethods);
+    h.ServiceLevelID = ChosenKey(FServiceLevels);
     h.DueDate = QDateTime(FDueDate->date(), QTime());
     h.HasShipFrom = !FNullShipFrom->isChecked();
     h.ShipFromDate = QDateTime(FShipFrom->date(), QTime());
     h.Priority = FPriority->value();
     h.Note1 = FNote->toPlainText().left(255);
     h.XDP = FXDP->text();
-    QString *dest[] = {&h.DestNo,         &h.DestName1,       &h.DestName2,   &h.DestAddress1, &h.DestAddress2,
-                       &h.DestCity,       &h.DestPostalCode,  &h.DestCountryCode, &h.DestTownCode, &h.DestContact,
-                       &h.DestTelephone,  &h.DestHub,         &h.DestRef};
-    for (int i = 0; i < FDest.size(); ++i)
-        *dest[i] = FDest[i]->text();
+    h.SetDestination(EditTexts(FDest));
     return h;
 }
 
@@ -643,13 +631,13 @@ void TfrmCreateAllocatedOrders::btnSaveClick()
     }
     TChosenStockRouting routing;
     routing.AssignToArea = FAssignToArea->isChecked();
-    routing.TargetAreaID = std::max(0, AllocKeyOf(FTargetAreas));
+    routing.TargetAreaID = std::max(0, ChosenKey(FTargetAreas));
     routing.TargetAreaText = FTargetAreas->currentText();
     routing.DedicatedPU = FDedicatedPU->isChecked();
     routing.DedicatedBin = FDedicatedBin->isChecked();
     routing.OpenBin = FOpenBin->isChecked();
     routing.Expedite = FExpedite->isChecked();
-    routing.ExpediteAreaID = std::max(0, AllocKeyOf(FExpAreas));
+    routing.ExpediteAreaID = std::max(0, ChosenKey(FExpAreas));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool saved = Write([&] { TCCreateAllocatedOrders(*gCore, *FWork).Save(FTmpID, header, routing); }, true);
     QApplication::restoreOverrideCursor();

@@ -8,6 +8,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
+#include "orders/capture/uCaptureWidgets.h"
 #include "orders/capture/uCreateOrders.h"
 #include "orders/ufrmAddOrderItems.h"
 #include "platform/db/pgquery.h"
@@ -57,12 +58,6 @@ public:
 private:
     std::function<void()> FAction;
 };
-
-// The selected look-up's key, -1 when nothing is chosen.
-int KeyOf(TJHComboBox *box)
-{
-    return box->currentIndex() < 0 || box->currentText().trimmed().isEmpty() ? -1 : box->ActualInt();
-}
 
 void SelectKey(TJHComboBox *box, const QString &key)
 {
@@ -122,11 +117,7 @@ TfrmCreateOrders::TfrmCreateOrders(QWidget *owner) : TfrmBase(owner)
     FOrderNo = AddEdit("edtAddOrderNo");
     FOrderNo->setMaxLength(30);
     FOrderNo->setToolTip(QStringLiteral("Double click to generate a new number"));
-    connect(FOrderNo, &QLineEdit::textEdited, FOrderNo, [this](const QString &text) {
-        const int at = FOrderNo->cursorPosition();
-        FOrderNo->setText(text.toUpper());
-        FOrderNo->setCursorPosition(at);
-    });
+    KeepUpperCase(FOrderNo);
     FOrderNo->installEventFilter(new TDoubleClicks(FOrderNo, [this] { edtAddOrderNoDblClick(); }));
     form->addRow(QStringLiteral("Order"), FOrderNo);
     auto combo = [&](const char *name, const QString &caption) {
@@ -402,12 +393,12 @@ void TfrmCreateOrders::btnCancelClick()
 TOrderCaptureInput TfrmCreateOrders::ReadHeader() const
 {
     TOrderCaptureInput h;
-    h.ClientID = KeyOf(FClients);
+    h.ClientID = ChosenKey(FClients);
     h.OrderNo = FOrderNo->text().trimmed();
-    h.OrderTypeID = KeyOf(FOrderTypes);
-    h.CourierID = std::max(0, KeyOf(FCouriers));
-    h.CheckMethodID = KeyOf(FCheckMethods);
-    h.ServiceLevelID = KeyOf(FServiceLevels);
+    h.OrderTypeID = ChosenKey(FOrderTypes);
+    h.CourierID = std::max(0, ChosenKey(FCouriers));
+    h.CheckMethodID = ChosenKey(FCheckMethods);
+    h.ServiceLevelID = ChosenKey(FServiceLevels);
     h.DueDate = FDueDate->dateTime();
     h.HasShipFrom = !FNullShipFrom->isChecked();
     h.ShipFromDate = FShipFrom->dateTime();
@@ -417,11 +408,7 @@ TOrderCaptureInput TfrmCreateOrders::ReadHeader() const
     h.SubPack = FSubPack->isChecked();
     h.Note1 = Memo(FNote);
     h.XDP = FXDP->text();
-    QString *dest[] = {&h.DestNo,         &h.DestName1,       &h.DestName2,   &h.DestAddress1, &h.DestAddress2,
-                       &h.DestCity,       &h.DestPostalCode,  &h.DestCountryCode, &h.DestTownCode, &h.DestContact,
-                       &h.DestTelephone,  &h.DestHub,         &h.DestRef};
-    for (int i = 0; i < FDest.size(); ++i)
-        *dest[i] = FDest[i]->text();
+    h.SetDestination(EditTexts(FDest));
     return h;
 }
 
