@@ -691,11 +691,14 @@ CREATE TABLE IF NOT EXISTS SHIPMENT_LOCATIONS (
 CREATE INDEX IF NOT EXISTS IX_SHIPMENT_LOCATIONS_1 ON SHIPMENT_LOCATIONS (SHIPMENTID);
 CREATE OR REPLACE TRIGGER SHIPMENT_LOCATIONS_BI BEFORE INSERT ON SHIPMENT_LOCATIONS FOR EACH ROW
     EXECUTE FUNCTION fill_row_defaults('SHIPMENTLOCATIONID', 'GEN_SHIPMENT_LOCATIONS_ID');
-SELECT pg_temp.add_fk('shipment_locations', 'FK_SHIPMENT_LOCATIONS_1', 'SHIPMENTID', 'shipments', 'SHIPMENTID') \g /dev/null
-SELECT pg_temp.add_fk('shipment_locations', 'FK_SHIPMENT_LOCATIONS_2', 'LOCATIONID', 'locations', 'LOCATIONID') \g /dev/null
+DO $$
+BEGIN
+    PERFORM pg_temp.add_fk('shipment_locations', 'FK_SHIPMENT_LOCATIONS_1', 'SHIPMENTID', 'shipments', 'SHIPMENTID');
+    PERFORM pg_temp.add_fk('shipment_locations', 'FK_SHIPMENT_LOCATIONS_2', 'LOCATIONID', 'locations', 'LOCATIONID');
+END $$;
 
--- HU lines chosen for an order built from stock, one scratch list per TMPID.
 CREATE SEQUENCE IF NOT EXISTS GEN_TMPALLOCORDERID;
+-- HU lines chosen for an order built from stock, one scratch list per TMPID.
 CREATE TABLE IF NOT EXISTS TMP_GENERATE_ALLOCORDER (
     TMPID      integer NOT NULL,
     HULINEID   integer NOT NULL,
