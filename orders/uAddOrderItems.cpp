@@ -37,15 +37,31 @@ QString TCAddOrderItems::ProductListSQL(const TProductFilter &filter, TSqlParams
 
 bool TCAddOrderItems::KnownMode(const QString &mode)
 {
-    return mode == QLatin1String("CREATEPO") || mode == QLatin1String("EDITPO");
+    return mode == QLatin1String("CREATEPO") || mode == QLatin1String("EDITPO")
+           || mode == QLatin1String("CREATEORDER") || mode == QLatin1String("EDITORDER");
 }
 
 void TCAddOrderItems::Write(const TAddItemsRequest &request)
 {
     if (!KnownMode(request.Mode))
         return;
+    if (request.Quantity < 0)
+        throw Exception(QStringLiteral("Quantity must be a numeric value"));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    const bool orderMode = request.Mode.endsWith(QLatin1String("ORDER"));
+    if (request.Mode == QLatin1String("EDITORDER"))
+        // New lines take the next line number: one writer per order at a time.
+        RunSQL(FQuery, QStringLiteral("select ORDERID from ORDERHEADER where ORDERID = :ORDERID for update"),
+               {{QStringLiteral("ORDERID"), request.TargetID}});
     for (int productID : request.ProductIDs) {
+        if (orderMode) {
+            if (request.Mode == QLatin1String("CREATEORDER"))
+                AddToOrderCapture(request, productID);
+            else
+                AddToOrder(request, productID);
+            QCoreApplication::processEvents();
+            continue;
+        }
         const int itemID = FCore.FindOrCreateItem(FQuery, productID, request.CustomerID, request.ItemAtt1,
                                                   request.ItemAtt2, QString(), QString(), QString(),
                                                   request.ItemAttValue1, request.ItemAttValue2, request.ItemAttValue3);
@@ -78,8 +94,10 @@ void TCAddOrderItems::AddToPO(int poID, int itemID, int quantity)
 {
     TSqlParams params{{QStringLiteral("POID"), poID}, {QStringLiteral("ITEMID"), itemID}, {QStringLiteral("QTY"), quantity}};
     RunSQL(FQuery,
+           // Only the first line of the item: raising all of them would multiply the order.
            QStringLiteral("update INTAKELINE set ORDEREDQTY = coalesce(ORDEREDQTY, 0) + :QTY "
-                          "where POID = :POID and ITEMID = :ITEMID"),
+                          "where INTAKELINEID = (select min(INTAKELINEID) from INTAKELINE "
+                          "where POID = :POID and ITEMID = :ITEMID)"),
            params);
     if (FQuery.RowsAffected() != 0)
         return;
@@ -89,4 +107,84 @@ void TCAddOrderItems::AddToPO(int poID, int itemID, int quantity)
                               "CREATEDATE, CREATEUID, STATUSID) values (:POID, :ITEMID, :QTY, 0, 0, 0, now(), :UID, "
                               "1030)"),
                params);
+}
+
+namespace {
+
+// The line's identity as bound values: customer, product, the five flags and the five values.
+TSqlParams LineIdentity(const TAddItemsRequest &r, int productID)
+{
+    auto flag = [&](int i) { return r.Enabled[i] ? 1 : 0; };
+    return {{QStringLiteral("CUSTOMERID"), r.CustomerID},
+            {QStringLiteral("PRODUCTID"), productID},
+            {QStringLiteral("E1"), flag(0)},
+            {QStringLiteral("E2"), flag(1)},
+            {QStringLiteral("EV1"), flag(2)},
+            {QStringLiteral("EV2"), flag(3)},
+            {QStringLiteral("EV3"), flag(4)},
+            {QStringLiteral("ATT1"), TextOrNull(r.ItemAtt1.trimmed())},
+            {QStringLiteral("ATT2"), TextOrNull(r.ItemAtt2.trimmed())},
+            {QStringLiteral("V1"), TextOrNull(r.ItemAttValue1.trimmed())},
+            {QStringLiteral("V2"), TextOrNull(r.ItemAttValue2.trimmed())},
+            {QStringLiteral("V3"), TextOrNull(r.ItemAttValue3.trimmed())}};
+}
+
+// Null equals null, so a line without a value matches only lines without one.
+const char *const SameIdentity =
+    "CUSTOMERID = :CUSTOMERID and PRODUCTID = :PRODUCTID and ITEMATT1ENABLED = :E1 and ITEMATT2ENABLED = :E2 "
+    "and ITEMATTVALUE1ENABLED = :EV1 and ITEMATTVALUE2ENABLED = :EV2 and ITEMATTVALUE3ENABLED = :EV3 "
+    "and ITEMATT1 is not distinct from cast(:ATT1 as varchar) and ITEMATT2 is not distinct from cast(:ATT2 as varchar) "
+    "and ITEMATTVALUE1 is not distinct from cast(:V1 as numeric) "
+    "and ITEMATTVALUE2 is not distinct from cast(:V2 as numeric) "
+    "and ITEMATTVALUE3 is not distinct from cast(:V3 as numeric)";
+
+const char *const IdentityColumns =
+    "CUSTOMERID, PRODUCTID, ITEMATT1ENABLED, ITEMATT2ENABLED, ITEMATTVALUE1ENABLED, ITEMATTVALUE2ENABLED, "
+    "ITEMATTVALUE3ENABLED, ITEMATT1, ITEMATT2, ITEMATTVALUE1, ITEMATTVALUE2, ITEMATTVALUE3";
+
+const char *const IdentityValues =
+    ":CUSTOMERID, :PRODUCTID, :E1, :E2, :EV1, :EV2, :EV3, :ATT1, :ATT2, cast(:V1 as numeric), "
+    "cast(:V2 as numeric), cast(:V3 as numeric)";
+
+} // namespace
+
+void TCAddOrderItems::AddToOrderCapture(const TAddItemsRequest &request, int productID)
+{
+    TSqlParams params = LineIdentity(request, productID);
+    params.append({QStringLiteral("SESSIONID"), request.TargetID});
+    params.append({QStringLiteral("QTY"), request.Quantity});
+    RunSQL(FQuery,
+           QStringLiteral("update TMP_ORDERLINE set QTYORDERED = QTYORDERED + :QTY where TMPORDERLINEID = "
+                          "(select min(TMPORDERLINEID) from TMP_ORDERLINE where SESSIONID = :SESSIONID and %1)")
+               .arg(QLatin1String(SameIdentity)),
+           params);
+    if (FQuery.RowsAffected() == 0)
+        RunSQL(FQuery,
+               QStringLiteral("insert into TMP_ORDERLINE (SESSIONID, %1, QTYORDERED) values (:SESSIONID, %2, :QTY)")
+                   .arg(QLatin1String(IdentityColumns), QLatin1String(IdentityValues)),
+               params);
+}
+
+void TCAddOrderItems::AddToOrder(const TAddItemsRequest &request, int productID)
+{
+    TSqlParams params = LineIdentity(request, productID);
+    params.append({QStringLiteral("ORDERID"), request.TargetID});
+    params.append({QStringLiteral("QTY"), request.Quantity});
+    // A line of the same identity only grows; its attributes are what the line asked for.
+    RunSQL(FQuery,
+           QStringLiteral("update ORDERLINE set QTYORDERED = QTYORDERED + :QTY, QTYNW = QTYNW + :QTY "
+                          "where ORDERLINEID = (select ORDERLINEID from ORDERLINE where ORDERID = :ORDERID and %1 "
+                          "order by LINENO, ORDERLINEID limit 1)")
+               .arg(QLatin1String(SameIdentity)),
+           params);
+    if (FQuery.RowsAffected() != 0)
+        return;
+    params.append({QStringLiteral("UID"), FCore.User().FUID});
+    RunSQL(FQuery,
+           QStringLiteral("insert into ORDERLINE (ORDERID, LINENO, %1, QTYORDERED, QTYNW, QTYAL, QTYPR, QTYPI, QTYPA, "
+                          "QTYPD, QTYCK, QTYDP, QTYSL, QTYCG, QTYCD, QTYCN, QTYSD, QTYCA, QTYCM, CREATEDATE, CREATEUID, "
+                          "STATUSID) select :ORDERID, coalesce(max(LINENO), 0) + 1, %2, :QTY, :QTY, 0, 0, 0, 0, 0, 0, "
+                          "0, 0, 0, 0, 0, 0, 0, 0, now(), :UID, 1400 from ORDERLINE where ORDERID = :ORDERID")
+               .arg(QLatin1String(IdentityColumns), QLatin1String(IdentityValues)),
+           params);
 }

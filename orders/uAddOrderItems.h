@@ -11,13 +11,15 @@ class TPgQuery;
 // with a customer, the item attributes as typed (unticked boxes empty) and the quantity.
 struct TAddItemsRequest
 {
-    QString Mode;   // "CREATEPO" or "EDITPO"
-    int TargetID = 0; // capture session number or POID
+    QString Mode;   // "CREATEPO", "EDITPO", "CREATEORDER" or "EDITORDER"
+    int TargetID = 0; // capture session number, POID or ORDERID
     int ClientID = 0;
     int CustomerID = 0;
     QList<int> ProductIDs; // in the order of the selection
     QString ItemAtt1, ItemAtt2;
     QString ItemAttValue1, ItemAttValue2, ItemAttValue3;
+    // Which of ItemAtt1, ItemAtt2, ItemAttValue1..3 were ticked (the order modes keep them).
+    bool Enabled[5] = {};
     int Quantity = 0;
 };
 
@@ -29,7 +31,9 @@ struct TProductFilter
 };
 
 // Adds products as items to a purchase order being captured (TMP_INTAKELINE of the
-// session) or to an existing purchase order (INTAKELINE), in one transaction.
+// session) or to an existing purchase order (INTAKELINE), or as lines to an order being
+// captured (TMP_ORDERLINE of the session) or to an existing order (ORDERLINE), in one
+// transaction. The order modes make no item.
 class TCAddOrderItems
 {
 public:
@@ -45,6 +49,8 @@ public:
 private:
     void AddToCapture(int sessionID, int itemID, int quantity);
     void AddToPO(int poID, int itemID, int quantity);
+    void AddToOrderCapture(const TAddItemsRequest &request, int productID);
+    void AddToOrder(const TAddItemsRequest &request, int productID);
 
     TCore &FCore;
     TPgQuery &FQuery;

@@ -3,11 +3,15 @@
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
 #include "orders/allocation/ufrmAllocationTypes.h"
+#include "orders/capture/ufrmCreateAllocatedOrders.h"
+#include "orders/capture/ufrmCreateOrders.h"
 #include "orders/manual/ufrmManualAllocateOrder.h"
 
 void RegisterOrdersScreens(TScreenRegistry &registry)
 {
-    (void)registry;
     registry.registerScreen(QStringLiteral("TfrmManualAllocateOrder"), &TfrmBase::CreateScreen<TfrmManualAllocateOrder>);
     registry.registerScreen(QStringLiteral("TfrmAllocationTypes"), &TfrmBase::CreateScreen<TfrmAllocationTypes>);
+    registry.registerScreen(QStringLiteral("TfrmCreateOrders"), &TfrmBase::CreateScreen<TfrmCreateOrders>);
+    registry.registerScreen(QStringLiteral("TfrmCreateAllocatedOrders"),
+                            &TfrmBase::CreateScreen<TfrmCreateAllocatedOrders>);
 }

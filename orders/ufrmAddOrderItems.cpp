@@ -232,7 +232,7 @@ void TfrmAddOrderItems::btnAddToOrderClick()
     }
     bool ok = false;
     const int qty = quantity.toInt(&ok);
-    if (!ok) {
+    if (!ok || qty < 0) {
         ShowInformation(QStringLiteral("Quantity must be a numeric value"));
         return;
     }
@@ -249,6 +249,8 @@ void TfrmAddOrderItems::btnAddToOrderClick()
     request.TargetID = TargetID;
     request.ProductIDs = productIDs;
     request.Quantity = qty;
+    for (int i = 0; i < 5; ++i)
+        request.Enabled[i] = FAttChecks[i]->isChecked();
     request.ItemAtt1 = FAttEdits[0]->text();
     request.ItemAtt2 = FAttEdits[1]->text();
     request.ItemAttValue1 = FAttEdits[2]->text().trimmed();

@@ -11,8 +11,9 @@ class TPgQuery;
 
 // "Add Item(s)": products chosen in a grid, with a client, a customer, item attributes
 // and a quantity, added to a purchase order being captured ("CREATEPO", key: the
-// capture session) or to an existing one ("EDITPO", key: the POID). Shown modally; OK
-// means rows were written and committed.
+// capture session) or to an existing one ("EDITPO", key: the POID), or to an order
+// being captured ("CREATEORDER", key: the session) or to an open one ("EDITORDER",
+// key: the ORDERID). Shown modally; OK means rows were written and committed.
 class TfrmAddOrderItems : public TModalForm
 {
     Q_OBJECT

@@ -737,3 +737,5 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir manual_allocation.sql
 \ir order_closing.sql
 \ir allocation_type_rules.sql
+\ir shipments.sql
+\ir chosen_stock.sql

@@ -1,0 +1,27 @@
+#include "orders/capture/uCaptureWidgets.h"
+
+#include "core/widgets/uJHComboBox.h"
+
+#include <QLineEdit>
+
+int ChosenKey(TJHComboBox *box)
+{
+    return box->currentIndex() < 0 || box->currentText().trimmed().isEmpty() ? -1 : box->ActualInt();
+}
+
+QStringList EditTexts(const QList<QLineEdit *> &edits)
+{
+    QStringList texts;
+    for (const QLineEdit *edit : edits)
+        texts << edit->text();
+    return texts;
+}
+
+void KeepUpperCase(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const int at = edit->cursorPosition();
+        edit->setText(text.toUpper());
+        edit->setCursorPosition(at);
+    });
+}

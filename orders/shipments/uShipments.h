@@ -1,0 +1,81 @@
+#pragma once
+#include <QList>
+#include <functional>
+#include <QString>
+
+class QProgressBar;
+class TCore;
+class TPgQuery;
+
+// One HU of a shipment as read before any of them is changed.
+struct TShipmentHU
+{
+    int HUID = 0;
+    QString HUNo;
+    QString PalletNo;
+    QString Note1, Note2, Note3;
+    int BinID = 0;
+    int AreaID = 0;
+    int BuildingID = 0;
+};
+
+// Linking despatch units to shipments and the checks a completion runs. Everything here
+// joins the caller's open transaction and does not commit; a refusal is raised with its
+// text.
+class TCShipments
+{
+public:
+    TCShipments(TCore &core, TPgQuery &query);
+
+    // Links the DU to the open shipment after the shipment's and the site's rules; may ask
+    // the cross-dock question.
+    void AddDUToShipment(int huID, int shipmentID);
+    // Every order on the shipment is complete and lies wholly in this shipment.
+    void CheckFullOrderShipment(int shipmentID);
+    // No order on the shipment holds units before the confirmed stage.
+    void CheckShipmentDUsConfirmed(int shipmentID);
+    // "Order ... has not yet been closed ..." for an order on the shipment not in 1450.
+    void CheckOrdersClosed(int shipmentID);
+
+private:
+    void CheckOrderStages(int shipmentID, int stageCount);
+
+    TCore &FCore;
+    TPgQuery &FQuery;
+};
+
+// Completing a shipment: marks it 1525, validates, then waits for the server's completion
+// or books the stock out here (1550), and queues the shipment label. Runs its own
+// transactions; the caller must not hold one.
+class TCShipmentCompletion
+{
+public:
+    TCShipmentCompletion(TCore &core, TPgQuery &query);
+
+    // Progress texts, for the caller's progress window when it shows one.
+    std::function<void(const QString &)> OnProgress;
+    QProgressBar *Bar = nullptr;
+    // The server hand-over's polls; the wait runs the event loop between them.
+    int PollCount = 1200;
+    int PollIntervalMs = 100;
+
+    // True when the shipment was completed; a failure is shown as "CompleteShipment: " + text.
+    bool CompleteShipment(int shipmentID);
+    // The last progress text.
+    QString Progress() const { return FProgress; }
+
+    // The order-line column a shipped HU line is booked from; empty for any other status.
+    static QString ShippedStageColumn(int huLineStatus);
+
+private:
+    void SetProgress(const QString &text);
+    void Validate(int shipmentID);
+    void WaitForServer(int shipmentID);
+    void CompleteHere(int shipmentID);
+    QList<TShipmentHU> ReadShipmentHUs(int shipmentID);
+    void PrintLabel(int shipmentID);
+
+    TCore &FCore;
+    TPgQuery &FQuery;
+    QString FProgress;
+};
