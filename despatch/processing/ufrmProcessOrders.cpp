@@ -6,6 +6,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
+#include "despatch/picking/ufrmCreatePicking.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
@@ -190,6 +191,43 @@ TfrmProcessOrders::TfrmProcessOrders(QWidget *owner) : TfrmBase(owner)
 
 TfrmProcessOrders::~TfrmProcessOrders() = default;
 
+std::function<void(QWidget *, const QList<int> &, const QString &)> TfrmProcessOrders::ShowCreatePicking =
+    [](QWidget *owner, const QList<int> &orderIDs, const QString &mode) {
+        auto *dialog = TfrmBase::CreateScreen<TfrmCreatePicking>(owner);
+        if (!dialog)
+            return;
+        auto *form = static_cast<TfrmCreatePicking *>(dialog);
+        form->OrderIDs = orderIDs;
+        form->CreateMode = mode;
+        form->ShowModal();
+        delete form;
+    };
+
+void TfrmProcessOrders::CreatePacking(bool packing)
+{
+    if (FGrid->SelectedCount() == 0) {
+        ShowInformation(QStringLiteral("Please select one or more line(s) first"));
+        return;
+    }
+    qint64 pickReady = 0;
+    QList<int> orderIDs;
+    for (int recNo : FGrid->SelectedRecNos())
+        FGrid->VisitRecord(recNo, [&](TPgQuery &q) {
+            pickReady += q.FieldByName("qtypr").AsInteger();
+            const int id = q.FieldByName("orderid").AsInteger();
+            if (!orderIDs.contains(id))
+                orderIDs.append(id);
+        });
+    if (pickReady <= 0) {
+        ShowInformation(QStringLiteral(
+            "Your selection does not contain any orders with PICKREADY quantity outstanding.  You can only create "
+            "picking or packing for the PICKREADY quantity on an order"));
+        return;
+    }
+    ShowCreatePicking(this, orderIDs, packing ? QStringLiteral("Packing") : QStringLiteral("Picking"));
+    ShowNewOrders();
+}
+
 QWidget *TfrmProcessOrders::Tab(const QString &name) const
 {
     for (int i = 0; i < FPages->count(); ++i)
@@ -317,6 +355,10 @@ void TfrmProcessOrders::BuildOrdersTab(QWidget *page)
     connect(FDateFilter, &TJHComboBox::changed, this, [this] { ApplyDatePreset(); });
     for (QDateEdit *d : {FFrom, FTo})
         connect(d, &QDateEdit::dateChanged, this, [this] { SetCustomDate(); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnCreatePicking")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { CreatePacking(false); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnCreatePacking")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { CreatePacking(true); }); });
     connect(FOrderNo, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { ShowNewOrders(); }); });
 }
 

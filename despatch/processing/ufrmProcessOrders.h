@@ -3,6 +3,7 @@
 #include "despatch/processing/uOpenOrders.h"
 
 #include <array>
+#include <functional>
 
 class QCheckBox;
 class QDateEdit;
@@ -49,6 +50,11 @@ public:
     // A date picker changed by hand: the preset no longer applies.
     void SetCustomDate();
     void cmbOrderPrioritiesDropDown();
+    // "Create picking" / "Create packing": the selected orders with pick-ready quantity
+    // go to the create-picking dialog; the list is shown again after it.
+    void CreatePacking(bool packing);
+    // Shows the create-picking dialog for the orders (modal; tests put their own here).
+    static std::function<void(QWidget *owner, const QList<int> &orderIDs, const QString &mode)> ShowCreatePicking;
     // Fills the target-bin combo of the "DU Confirm" tab.
     void pctrlMainChange();
     // The detail lines of the DU (its HU id) the "DU Confirm" tab's list stands on.
