@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/grid/uGridTools.h"
 #include "core/stock/uHURouting.h"
+#include "despatch/uRefusal.h"
 #include "platform/db/pgquery.h"
 
 #include <QDateTime>
@@ -19,11 +20,6 @@ const QString kContactAdmin = QStringLiteral("Please contact your systems admini
 // The fifteen buckets that add up to the ordered quantity.
 const char *const BalanceBuckets[] = {"QTYNW", "QTYAL", "QTYPR", "QTYPI", "QTYPA", "QTYPD", "QTYCK", "QTYDP",
                                       "QTYCG", "QTYCD", "QTYSL", "QTYCN", "QTYSD", "QTYCA", "QTYCM"};
-
-[[noreturn]] void Refuse(const QString &text)
-{
-    throw std::runtime_error(text.toStdString());
-}
 
 // The order-line column that counts stock of an HU-line status, empty for none.
 QString CloseBucketOf(int status)

@@ -5,16 +5,12 @@
 #include "core/grid/uGridTools.h"
 #include "despatch/picking/uCartonise.h"
 #include "labels/uLabelPrinting.h"
+#include "despatch/uRefusal.h"
 #include "platform/db/pgquery.h"
 
 #include <stdexcept>
 
 namespace {
-
-[[noreturn]] void Fail(const QString &text)
-{
-    throw std::runtime_error(text.toStdString());
-}
 
 const QString kOrderLines = QStringLiteral(
     " from HULINE hl join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID where ol.ORDERID = :ORDERID");
@@ -38,7 +34,7 @@ void TCCreatePicking::Validate(int orderID)
                                                             {"NOTTARGET", "Stock not in target: "}};
     for (const auto &[field, text] : checks)
         if (const qint64 n = FQuery.FieldByName(field).AsLargeInt(); n > 0)
-            Fail(QLatin1String(text) + FormatThousands(n) + QStringLiteral(" unit(s)"));
+            Refuse(QLatin1String(text) + FormatThousands(n) + QStringLiteral(" unit(s)"));
 }
 
 void TCCreatePicking::CreatePackingForOrder(int orderID)
@@ -65,7 +61,7 @@ void TCCreatePicking::CreatePickingForOrder(int orderID)
                                   " where ol.ORDERID = :ORDERID and hl.STATUSID = 1105 group by i.PRODUCTID) p"),
            order);
     if (const qint64 missing = FQuery.FieldByName("NOCUBE").AsLargeInt(); missing > 0)
-        Fail(FormatThousands(missing) + QStringLiteral(" of ") + FormatThousands(FQuery.FieldByName("PRODUCTS").AsLargeInt())
+        Refuse(FormatThousands(missing) + QStringLiteral(" of ") + FormatThousands(FQuery.FieldByName("PRODUCTS").AsLargeInt())
              + QStringLiteral(" product(s) does not have a valid product cube"));
 
     RunSQL(FQuery, QStringLiteral("select hl.HULINEID, hl.UNITQTY, hl.ORDERLINEID, pr.PRODUCTCUBE, h.BINID, pr.STYLENO,"
@@ -86,7 +82,7 @@ void TCCreatePicking::CreatePickingForOrder(int orderID)
     const QList<TCartonBox> boxes = ReadBoxes();
     const TCartonPlan plan = Cartonise(lines, boxes);
     if (!plan.Error.isEmpty())
-        Fail(plan.Error);
+        Refuse(plan.Error);
 
     QList<int> duIDs;
     for (const TCartonDU &du : plan.DUs)
