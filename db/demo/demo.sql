@@ -734,3 +734,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir order_processing.sql
 \ir order_despatch.sql
 \ir create_picking.sql
+\ir du_confirm.sql
