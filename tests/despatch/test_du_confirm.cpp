@@ -159,29 +159,32 @@ TEST_F(DUConfirm, TheServiceLevelSettingMustNameAFunctionWhenTheWeightChanges)
 
 TEST_F(DUConfirm, TwoWorkstationsConfirmingOneDUConfirmItOnce)
 {
-    std::vector<int> dus;
-    Order(1450, 1, 2, dus);
-    const QString no = QString::fromStdString(huNo(dus[0]));
-    TQueryTransaction mine = StartQueryTransaction(*query, false);
-    TCDUConfirm first(*core, *query);
-    first.UserID = kUser;
-    ASSERT_TRUE(first.ConfirmDUUnit(no, 0, 2, binTo, 0, false)) << first.LastError.toStdString();
-    bool secondOk = true;
-    QString secondText;
-    const TSecondOutcome outcome = runOnSecondWorkstation(
-        [&](TCore &other, TPgQuery &q) {
-            TCDUConfirm second(other, q);
-            second.UserID = kUser + 1;
-            secondOk = second.ConfirmDUUnit(no, 0, 2, binTo, 0, true);
-            secondText = second.LastError;
-        },
-        [&] { mine.Commit(); });
-    EXPECT_EQ(outcome.failure, QString());
-    EXPECT_TRUE(outcome.waited);
-    EXPECT_FALSE(secondOk);
-    EXPECT_TRUE(secondText.startsWith(QLatin1String("This DU has already been confirmed on "))) << secondText.toStdString();
-    EXPECT_EQ(Of("select count(*) from movements where trantypeid = 130 and fromhuid = " + num(dus[0])), "1");
-    EXPECT_EQ(Of("select qtycn from orderline where orderid = " + num(m_orders.back())), "2");
+    for (int round = 0; round < 20; ++round) {
+        std::vector<int> dus;
+        const int o = Order(1450, 1, 2, dus);
+        const QString no = QString::fromStdString(huNo(dus[0]));
+        TQueryTransaction mine = StartQueryTransaction(*query, false);
+        TCDUConfirm first(*core, *query);
+        first.UserID = kUser;
+        ASSERT_TRUE(first.ConfirmDUUnit(no, 0, 2, binTo, 0, false)) << first.LastError.toStdString();
+        bool secondOk = true;
+        QString secondText;
+        const TSecondOutcome outcome = runOnSecondWorkstation(
+            [&](TCore &other, TPgQuery &q) {
+                TCDUConfirm second(other, q);
+                second.UserID = kUser + 1;
+                secondOk = second.ConfirmDUUnit(no, 0, 2, binTo, 0, true);
+                secondText = second.LastError;
+            },
+            [&] { mine.Commit(); });
+        EXPECT_EQ(outcome.failure, QString()) << round;
+        EXPECT_TRUE(outcome.waited) << round;
+        EXPECT_FALSE(secondOk) << round;
+        EXPECT_TRUE(secondText.startsWith(QLatin1String("This DU has already been confirmed on ")))
+            << round << secondText.toStdString();
+        EXPECT_EQ(Of("select count(*) from movements where trantypeid = 130 and fromhuid = " + num(dus[0])), "1") << round;
+        EXPECT_EQ(Of("select qtycn from orderline where orderid = " + num(o)), "2") << round;
+    }
 }
 
 } // namespace
