@@ -1,8 +1,10 @@
 #include "despatch/uDespatchRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "despatch/processing/ufrmProcessOrders.h"
 
 void RegisterDespatchScreens(TScreenRegistry &registry)
 {
-    (void)registry;
+    // The order-processing screen (mnuProcessOrders).
+    registry.registerScreen(QStringLiteral("TfrmProcessOrders"), &TfrmBase::CreateScreen<TfrmProcessOrders>);
 }

@@ -739,3 +739,7 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir allocation_type_rules.sql
 \ir shipments.sql
 \ir chosen_stock.sql
+\ir order_processing.sql
+\ir order_despatch.sql
+\ir create_picking.sql
+\ir du_confirm.sql

@@ -1,0 +1,210 @@
+// Creating picking for 1,000 orders of 5 pick-ready lines each (one idle HU per order, five
+// products of cube 0.01, DU boxes of 0.05 and 0.2): the validation and the cartonisation of
+// every order, all rolled back after each run. Prints orders per second and the server
+// round trips per order counted by the connection. The labels are left out: they need
+// a printer route of the workstation.
+// Confirming 1,000 DUs of 200 closed orders (5 DUs of one line each) into one bin, each
+// DU in its own transaction, rolled back: DUs per second, orders per second and round
+// trips per DU.
+//
+// Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_despatch
+#include "benchmedians.h"
+
+#include <benchmark/benchmark.h>
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "despatch/despatching/uDUConfirm.h"
+#include "despatch/picking/uCreatePicking.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "testdb.h"
+
+#include <QCoreApplication>
+#include <QString>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kOrders = 1000;
+
+void configure(TPgConnection &c)
+{
+    const auto &p = testdb::params();
+    auto get = [&](const char *k) {
+        const auto it = p.find(k);
+        return it == p.end() ? QString() : QString::fromStdString(it->second);
+    };
+    c.SetServer(get("host"));
+    c.SetPort(get("port").toInt());
+    c.SetUsername(get("user"));
+    c.SetPassword(get("password"));
+    c.SetDatabase(get("dbname"));
+}
+
+std::vector<int> makeOrders()
+{
+    testdb::exec(R"SQL(
+DO $$
+DECLARE
+  b int; a int; cl int; cu int; firstProduct int; it int; o int; h int; ol int; binIds int[];
+BEGIN
+  SET LOCAL client_min_messages = warning;
+  b := nextval('gen_buildingid'); INSERT INTO buildings (buildingid, buildingno) VALUES (b, 'BENCHCP' || b);
+  a := nextval('gen_areaid'); INSERT INTO areas (areaid, areano, buildingid) VALUES (a, 'BENCHCP' || a, b);
+  FOR g IN 1..5 LOOP
+    binIds := binIds || nextval('gen_binid')::int;
+    INSERT INTO bins (binid, binno, areaid, binpriority) VALUES (binIds[g], 'BCP' || binIds[g], a, g);
+  END LOOP;
+  cl := nextval('gen_clientid'); INSERT INTO clients (clientid, clientno, clientname, clientdesc) VALUES (cl, 'BCP' || cl, 'B', 'B');
+  cu := nextval('gen_customerid'); INSERT INTO customers (customerid, clientid, customerno, customerdesc) VALUES (cu, cl, 'BK', 'B');
+  FOR g IN 0..4 LOOP
+    INSERT INTO productmaster (productid, skuno, styleno, productcube) VALUES (nextval('gen_productid'), 'BCPSKU' || g, 'B', 0.01);
+    INSERT INTO items (itemid, productid, customerid) VALUES (nextval('gen_itemid'), currval('gen_productid'), cu);
+    IF g = 0 THEN firstProduct := currval('gen_productid'); it := currval('gen_itemid'); END IF;
+  END LOOP;
+  INSERT INTO dimensions (dimensionid, dimensioncode, dimlength, dimwidth, dimheight, dimcube, dimtypedu, activeind)
+    VALUES (nextval('gen_dimensionid'), 'BCPS', 1, 1, 1, 0.05, 1, 1), (nextval('gen_dimensionid'), 'BCPL', 1, 1, 1, 0.2, 1, 1);
+  FOR n IN 1..)SQL" + std::to_string(kOrders) + R"SQL( LOOP
+    o := nextval('gen_orderid'); INSERT INTO orderheader (orderid, orderno, statusid) VALUES (o, 'BENCHCP' || o, 1410);
+    h := nextval('gen_huid'); INSERT INTO huheader (huid, huno, hutypeid, binid, statusid) VALUES (h, 'BCPH' || h, 1, binIds[1 + n % 5], 1053);
+    FOR g IN 0..4 LOOP
+      ol := nextval('gen_orderlineid');
+      INSERT INTO orderline (orderlineid, orderid, productid, qtyordered, qtypr) VALUES (ol, o, firstProduct + g, 3, 3);
+      INSERT INTO huline (hulineid, huid, itemid, unitqty, statusid, orderlineid) VALUES (nextval('gen_hulineid'), h, it + g, 3, 1105, ol);
+    END LOOP;
+  END LOOP;
+END $$;
+ANALYZE;
+)SQL");
+    std::vector<int> ids;
+    const std::string list = testdb::scalar("select string_agg(orderid::text, ',' order by orderid) from orderheader "
+                                            "where orderno like 'BENCHCP%'");
+    for (const QString &id : QString::fromStdString(list).split(u',', Qt::SkipEmptyParts))
+        ids.push_back(id.toInt());
+    return ids;
+}
+
+std::vector<int> gOrders;
+std::vector<QString> gDUs;
+int gTargetBin = 0;
+
+void makeDUs()
+{
+    testdb::exec(R"SQL(
+DO $$
+DECLARE
+  b int; a int; tb int; cl int; cu int; pr int; it int; o int; h int; ol int;
+BEGIN
+  SET LOCAL client_min_messages = warning;
+  b := nextval('gen_buildingid'); INSERT INTO buildings (buildingid, buildingno) VALUES (b, 'BENCHDC' || b);
+  a := nextval('gen_areaid'); INSERT INTO areas (areaid, areano, buildingid, confirmarea) VALUES (a, 'BENCHDC' || a, b, 1);
+  tb := nextval('gen_binid'); INSERT INTO bins (binid, binno, areaid) VALUES (tb, 'BDCT' || tb, a);
+  cl := nextval('gen_clientid'); INSERT INTO clients (clientid, clientno, clientname, clientdesc) VALUES (cl, 'BDC' || cl, 'B', 'B');
+  cu := nextval('gen_customerid'); INSERT INTO customers (customerid, clientid, customerno, customerdesc) VALUES (cu, cl, 'BK', 'B');
+  pr := nextval('gen_productid'); INSERT INTO productmaster (productid, skuno, styleno) VALUES (pr, 'BDCSKU', 'B');
+  it := nextval('gen_itemid'); INSERT INTO items (itemid, productid, customerid) VALUES (it, pr, cu);
+  FOR n IN 1..200 LOOP
+    o := nextval('gen_orderid');
+    INSERT INTO orderheader (orderid, orderno, statusid, courierid, servicelevelid, destno) VALUES (o, 'BENCHDC' || o, 1450, 2, 1, 'D');
+    ol := nextval('gen_orderlineid');
+    INSERT INTO orderline (orderlineid, orderid, productid, qtyordered, qtypd) VALUES (ol, o, pr, 10, 10);
+    FOR d IN 1..5 LOOP
+      h := nextval('gen_huid');
+      INSERT INTO huheader (huid, huno, hutypeid, binid, statusid) VALUES (h, 'BDC' || h, 4, tb, 1053);
+      INSERT INTO huline (hulineid, huid, itemid, unitqty, statusid, orderlineid) VALUES (nextval('gen_hulineid'), h, it, 2, 1300, ol);
+    END LOOP;
+  END LOOP;
+END $$;
+ANALYZE;
+)SQL");
+    gTargetBin = std::stoi(testdb::scalar("select max(binid) from bins where binno like 'BDCT%'"));
+    const std::string list = testdb::scalar("select string_agg(huno, ',' order by huno) from huheader where huno like 'BDC%'");
+    for (const QString &no : QString::fromStdString(list).split(u',', Qt::SkipEmptyParts))
+        gDUs.push_back(no);
+}
+
+void BM_ConfirmDUs(benchmark::State &state)
+{
+    TPgConnection db;
+    configure(db);
+    db.Open();
+    TCore core(&db);
+    core.User().FUID = 0;
+    TPgQuery query(&db, nullptr);
+    qint64 trips = 0;
+    for (auto _ : state) {
+        const qint64 before = db.RoundTrips();
+        for (const QString &du : gDUs) {
+            db.StartTransaction();
+            TCDUConfirm confirm(core, query);
+            if (!confirm.ConfirmDUUnit(du, 0, 1.0, gTargetBin, 0, false)) {
+                state.SkipWithError(confirm.LastError.toStdString().c_str());
+                db.Rollback();
+                return;
+            }
+            db.Rollback();
+        }
+        trips += db.RoundTrips() - before;
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(gDUs.size()));
+    state.counters["trips_per_du"] = double(trips) / double(state.iterations() * qint64(gDUs.size()));
+}
+
+BENCHMARK(BM_ConfirmDUs)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+void BM_CreatePicking(benchmark::State &state)
+{
+    TPgConnection db;
+    configure(db);
+    db.Open();
+    TCore core(&db);
+    core.User().FUID = 0;
+    TPgQuery query(&db, nullptr);
+    qint64 trips = 0;
+    for (auto _ : state) {
+        db.StartTransaction();
+        const qint64 before = db.RoundTrips();
+        TCCreatePicking work(core, query);
+        for (int id : gOrders) {
+            work.Validate(id);
+            work.CreatePickingForOrder(id);
+        }
+        trips += db.RoundTrips() - before;
+        db.Rollback();
+    }
+    state.SetItemsProcessed(state.iterations() * qint64(gOrders.size()));
+    state.counters["trips_per_order"] = double(trips) / double(state.iterations() * qint64(gOrders.size()));
+}
+
+BENCHMARK(BM_CreatePicking)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    gOrders = makeOrders();
+    makeDUs();
+    TMedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    if (reporter.Has("BM_CreatePicking/")) {
+        const TBenchMedian &m = reporter["BM_CreatePicking/"];
+        const auto trips = m.Counters.find("trips_per_order");
+        std::printf("%zu orders: %.0f orders per second, %.2f round trips per order\n", gOrders.size(),
+                    double(gOrders.size()) / m.Seconds, trips == m.Counters.end() ? 0.0 : trips->second);
+    }
+    if (reporter.Has("BM_ConfirmDUs/")) {
+        const TBenchMedian &m = reporter["BM_ConfirmDUs/"];
+        const auto trips = m.Counters.find("trips_per_du");
+        std::printf("%zu DUs of 200 orders: %.0f DUs per second, %.0f orders per second, %.2f round trips per DU\n",
+                    gDUs.size(), double(gDUs.size()) / m.Seconds, 200.0 / m.Seconds,
+                    trips == m.Counters.end() ? 0.0 : trips->second);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,91 @@
+#pragma once
+#include "core/widgets/ufrmBase.h"
+#include "despatch/processing/uOpenOrders.h"
+
+#include <array>
+#include <functional>
+
+class QCheckBox;
+class QDateEdit;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TDataSource;
+class TDBGrid;
+class TJHComboBox;
+class TPgQuery;
+
+// The despatch office's working screen for orders not yet closed: five tabs, of which
+// this frame fills the open-order list and the lists the "DU Confirm" tab shares.
+class TfrmProcessOrders : public TfrmBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmProcessOrders(QWidget *owner = nullptr);
+    ~TfrmProcessOrders() override;
+
+    // The shared queries of the actions.
+    TPgQuery *qryRead() const { return FRead; }
+    TPgQuery *qry1() const { return FQry1; }
+    TPgQuery *qry2() const { return FQry2; }
+    TPgQuery *qry3() const { return FQry3; }
+    TPgQuery *dtAllocate() const { return FAllocate; }
+    TDBGrid *grdAllocate() const { return FGrid; }
+    TDBGrid *grdDULines() const { return FDULinesGrid; }
+    TPgQuery *DULines() const { return FDULines; }
+    QTabWidget *pctrlMain() const { return FPages; }
+    // The page of a tab by its object name (tsOrders ... tsShipment), for the tabs' own code.
+    QWidget *Tab(const QString &name) const;
+
+    TOpenOrderFilter Filter() const;
+    TOrderDrills Drills() const;
+    QCheckBox *DrillBox(TOrderDrill drill) const { return FDrillBoxes[size_t(drill)]; }
+    // The header total of the "New" column after the last run.
+    qint64 AllNew() const { return FAllNew; }
+
+    // Rebuilds and runs the open-order list.
+    void ShowNewOrders();
+    // A preset of cmbDateFilter by index; the date pickers follow.
+    void ApplyDatePreset();
+    // A date picker changed by hand: the preset no longer applies.
+    void SetCustomDate();
+    void cmbOrderPrioritiesDropDown();
+    // "Create picking" / "Create packing": the selected orders with pick-ready quantity
+    // go to the create-picking dialog; the list is shown again after it.
+    void CreatePacking(bool packing);
+    // Shows the create-picking dialog for the orders (modal; tests put their own here).
+    static std::function<void(QWidget *owner, const QList<int> &orderIDs, const QString &mode)> ShowCreatePicking;
+    // Fills the target-bin combo of the "DU Confirm" tab.
+    void pctrlMainChange();
+    // The detail lines of the DU (its HU id) the "DU Confirm" tab's list stands on.
+    void ShowDULines(int huID);
+
+protected:
+    void FormShow() override;
+
+private:
+    void BuildOrdersTab(QWidget *page);
+    void BuildConfirmTab(QWidget *page);
+    void DrawAllocateCell(TPgQuery &dataSet, struct TGridDrawCell &cell);
+    void ShowDrillColumns(const TOrderDrills &drills);
+
+    QTabWidget *FPages = nullptr;
+    TPgQuery *FRead = nullptr, *FQry1 = nullptr, *FQry2 = nullptr, *FQry3 = nullptr;
+    TPgQuery *FAllocate = nullptr;
+    TDataSource *FAllocateSource = nullptr;
+    TDBGrid *FGrid = nullptr;
+    TJHComboBox *FClients = nullptr, *FOrderTypes = nullptr, *FPriorities = nullptr, *FDateFilter = nullptr,
+                *FDepartments = nullptr, *FConfirmAreas = nullptr, *FTargetBin = nullptr;
+    QLineEdit *FOrderNo = nullptr, *FFilterStyle = nullptr;
+    QDateEdit *FFrom = nullptr, *FTo = nullptr;
+    QCheckBox *FNew = nullptr, *FAllocated = nullptr, *FPickingPacking = nullptr, *FPackedChecked = nullptr,
+              *FSealed = nullptr, *FUnderInvestigation = nullptr;
+    std::array<QCheckBox *, odCount> FDrillBoxes{};
+    QPushButton *FShow = nullptr;
+    TPgQuery *FDULines = nullptr;
+    TDataSource *FDULinesSource = nullptr;
+    TDBGrid *FDULinesGrid = nullptr;
+    int FDULinesHU = 0;
+    qint64 FAllNew = 0;
+    bool FSettingPreset = false;
+};
