@@ -1,8 +1,16 @@
 #include "despatch/uDespatchRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "despatch/ufrmDespatchedStock.h"
+#include "despatch/ufrmOrderAssignment.h"
+#include "despatch/ufrmSubstitutions.h"
 
 void RegisterDespatchScreens(TScreenRegistry &registry)
 {
     (void)registry;
+    // The despatch enquiries (mnuDespatchedStock, mnuSubstitutions).
+    registry.registerScreen(QStringLiteral("TfrmDespatchedStock"), &TfrmBase::CreateScreen<TfrmDespatchedStock>);
+    registry.registerScreen(QStringLiteral("TfrmSubstitutions"), &TfrmBase::CreateScreen<TfrmSubstitutions>);
+    // Pick-work assignment (mnuOrderAssignment).
+    registry.registerScreen(QStringLiteral("TfrmOrderAssignment"), &TfrmBase::CreateScreen<TfrmOrderAssignment>);
 }
