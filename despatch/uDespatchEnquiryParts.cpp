@@ -4,9 +4,18 @@
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uFilterPanel.h"
 #include "inventory/uMovementEnquiry.h"
+#include "core/dialogs/uMessageDlg.h"
+#include "core/shell/udmMain.h"
+#include "inventory/uWidgetHooks.h"
 #include "platform/db/pgquery.h"
+#include "platform/grid/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
 
 #include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -55,4 +64,45 @@ void CountTotalUnits(TPgQuery &query, QLabel *label, const char *field)
         walk.ReturnToRecord();
     }
     label->setText(FormatThousands(total));
+}
+
+TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns)
+{
+    TEnquiryResults r;
+    r.Query = new TPgQuery(&dmMain->dbMain(), form);
+    r.Query->setObjectName(QStringLiteral("qryResults"));
+    r.Source = new TDataSource(form);
+    r.Source->SetDataSet(r.Query);
+    r.Grid = new TDBGrid(form);
+    r.Grid->setObjectName(QStringLiteral("grdResults"));
+    r.Grid->SetRowSelect(true);
+    r.Grid->SetAlternateRows(true);
+    for (const auto &[field, title] : columns)
+        r.Grid->AddColumn(field, title, 90);
+    r.Grid->SetDataSource(r.Source);
+    return r;
+}
+
+QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel)
+{
+    auto *search = new QPushButton(QStringLiteral("Search"), panel);
+    search->setObjectName(QStringLiteral("btnSearch"));
+    search->setDefault(true);
+    layout.Grid()->addWidget(search, layout.Cell() / 5 + 1, 0, 1, 2);
+    return search;
+}
+
+QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &results, QPushButton *search,
+                      const std::function<void()> &onSearch, const std::function<void()> &onTotal)
+{
+    auto *layout = new QVBoxLayout(form);
+    layout->addWidget(panel);
+    layout->addWidget(results.Grid, 1);
+    QLabel *total = AddTotalUnits(form, layout);
+    auto guardedSearch = [onSearch] { ShowErrorsOf(onSearch); };
+    QObject::connect(search, &QPushButton::clicked, form, guardedSearch);
+    for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        QObject::connect(e, &QLineEdit::returnPressed, form, guardedSearch);
+    OnClick(total, [onTotal] { ShowErrorsOf(onTotal); });
+    return total;
 }

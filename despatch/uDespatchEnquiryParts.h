@@ -1,8 +1,16 @@
 #pragma once
+#include <QList>
 #include <QString>
 
+#include <functional>
+#include <utility>
+
 class QDateEdit;
+class QGroupBox;
 class QLabel;
+class QPushButton;
+class TDataSource;
+class TDBGrid;
 class QVBoxLayout;
 class QWidget;
 class TFilterPanelLayout;
@@ -24,3 +32,18 @@ struct TDespatchEnquiryDates
 QLabel *AddTotalUnits(QWidget *form, QVBoxLayout *layout);
 // Adds the field over every row and returns to the row the grid was on.
 void CountTotalUnits(TPgQuery &query, QLabel *label, const char *field);
+
+// The results of an enquiry: the query (qryResults) and its read-only grid (grdResults).
+struct TEnquiryResults
+{
+    TPgQuery *Query = nullptr;
+    TDataSource *Source = nullptr;
+    TDBGrid *Grid = nullptr;
+};
+TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns);
+// The default "Search" button below the panel's last row.
+QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel);
+// The search box over the results and the totals line under them; the button, Enter in
+// any edit of the panel and a click on the totals run through the guarded handlers.
+QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &results, QPushButton *search,
+                      const std::function<void()> &onSearch, const std::function<void()> &onTotal);

@@ -53,29 +53,17 @@ TfrmDespatchedStock::TfrmDespatchedStock(QWidget *owner) : TfrmBase(owner)
     FUser = edit(QStringLiteral("edtUserNo"), QStringLiteral("User no"));
     FCouriers = combo("cmbCouriers", QStringLiteral("Courier"));
     FServiceLevels = combo("cmbServiceLevels", QStringLiteral("Service level"));
-    FSearch = new QPushButton(QStringLiteral("Search"), panel);
-    FSearch->setObjectName(QStringLiteral("btnSearch"));
-    FSearch->setDefault(true);
-    filterLayout.Grid()->addWidget(FSearch, filterLayout.Cell() / 5 + 1, 0, 1, 2);
+    FSearch = AddSearchButton(filterLayout, panel);
 
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryResults"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdResults"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    for (const auto &[field, title] : TCDespatchEnquiries::DespatchedColumns())
-        FGrid->AddColumn(field, title, 90);
-    FGrid->SetDataSource(FSource);
+    const TEnquiryResults results = MakeEnquiryResults(this, TCDespatchEnquiries::DespatchedColumns());
+    FQuery = results.Query;
+    FSource = results.Source;
+    FGrid = results.Grid;
     GridColumnSetVisible(FGrid, QStringLiteral("WAREHOUSESHIPMENTNO"), false);
     GridColumnSetVisible(FGrid, QStringLiteral("INVOICENO"), false);
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(panel);
-    layout->addWidget(FGrid, 1);
-    FTotalUnits = AddTotalUnits(this, layout);
+    FTotalUnits = LayOutEnquiry(this, panel, results, FSearch, [this] { btnSearchClick(); },
+                                [this] { lblTotalUnitsClick(); });
 
     connect(FDates.Range, &TJHComboBox::changed, this, [this] { FDates.Apply(); });
     connect(FClients, &TJHComboBox::changed, this, [this] {
@@ -83,11 +71,7 @@ TfrmDespatchedStock::TfrmDespatchedStock(QWidget *owner) : TfrmBase(owner)
     });
     connect(FBuildings, &TJHComboBox::changed, this,
             [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); }); });
-    connect(FSearch, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnSearchClick(); }); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { btnSearchClick(); }); });
-    for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
-        connect(e, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { btnSearchClick(); }); });
-    OnClick(FTotalUnits, [this] { ShowErrorsOf([this] { lblTotalUnitsClick(); }); });
 
     FDates.Apply();
     ShowErrorsOf([this] {

@@ -43,27 +43,15 @@ TfrmSubstitutions::TfrmSubstitutions(QWidget *owner) : TfrmBase(owner)
     FToBin = edit(QStringLiteral("edtToBin"), QStringLiteral("T Bin"));
     FToPallet = edit(QStringLiteral("edtToPallet"), QStringLiteral("T Pallet"));
     FToHU = edit(QStringLiteral("edtToHU"), QStringLiteral("T HU"));
-    FSearch = new QPushButton(QStringLiteral("Search"), panel);
-    FSearch->setObjectName(QStringLiteral("btnSearch"));
-    FSearch->setDefault(true);
-    filterLayout.Grid()->addWidget(FSearch, filterLayout.Cell() / 5 + 1, 0, 1, 2);
+    FSearch = AddSearchButton(filterLayout, panel);
 
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryResults"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdResults"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    for (const auto &[field, title] : TCDespatchEnquiries::SubstitutionColumns())
-        FGrid->AddColumn(field, title, 90);
-    FGrid->SetDataSource(FSource);
+    const TEnquiryResults results = MakeEnquiryResults(this, TCDespatchEnquiries::SubstitutionColumns());
+    FQuery = results.Query;
+    FSource = results.Source;
+    FGrid = results.Grid;
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(panel);
-    layout->addWidget(FGrid, 1);
-    FTotalUnits = AddTotalUnits(this, layout);
+    FTotalUnits = LayOutEnquiry(this, panel, results, FSearch, [this] { btnSearchClick(); },
+                                [this] { lblTotalUnitsClick(); });
 
     connect(FDates.Range, &TJHComboBox::changed, this, [this] { FDates.Apply(); });
     connect(FFromBuildings, &TJHComboBox::changed, this, [this] {
@@ -72,10 +60,6 @@ TfrmSubstitutions::TfrmSubstitutions(QWidget *owner) : TfrmBase(owner)
     connect(FToBuildings, &TJHComboBox::changed, this, [this] {
         ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FToAreas, FToBuildings, false, true); });
     });
-    connect(FSearch, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnSearchClick(); }); });
-    for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
-        connect(e, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { btnSearchClick(); }); });
-    OnClick(FTotalUnits, [this] { ShowErrorsOf([this] { lblTotalUnitsClick(); }); });
 
     FDates.Apply();
     ShowErrorsOf([this] {

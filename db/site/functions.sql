@@ -15,3 +15,4 @@
 \ir ../functions/func_accept_delivery.sql
 \ir ../functions/sp_AssignPriorityToOrder100.sql
 \ir ../functions/sp_getordercost_001.sql
+\ir ../functions/SP_KITORDERVIEW004.sql
