@@ -3,6 +3,7 @@
 #include "core/shell/uScreenRegistry.h"
 #include "despatch/ufrmDespatchedStock.h"
 #include "despatch/ufrmOrderAssignment.h"
+#include "despatch/ufrmProcessKitOrders.h"
 #include "despatch/ufrmSubstitutions.h"
 
 void RegisterDespatchScreens(TScreenRegistry &registry)
@@ -13,4 +14,6 @@ void RegisterDespatchScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmSubstitutions"), &TfrmBase::CreateScreen<TfrmSubstitutions>);
     // Pick-work assignment (mnuOrderAssignment).
     registry.registerScreen(QStringLiteral("TfrmOrderAssignment"), &TfrmBase::CreateScreen<TfrmOrderAssignment>);
+    // Kit-order processing (mnuProcessKitOrders).
+    registry.registerScreen(QStringLiteral("TfrmProcessKitOrders"), &TfrmBase::CreateScreen<TfrmProcessKitOrders>);
 }

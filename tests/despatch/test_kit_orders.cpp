@@ -1,10 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "core/db/uDatabasePG.h"
+#include "core/widgets/uJHComboBox.h"
 #include "despatch/uKitOrders.h"
+#include "despatch/ufrmProcessKitOrders.h"
+#include "platform/grid/dbgrid.h"
+#include "scriptedmessages.h"
 #include "despatchfixture.h"
 #include "platform/db/pgquery.h"
 #include "workstations.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
 
 #include <string>
 
@@ -223,6 +232,111 @@ TEST_F(KitOrders, TwoWorkstationsCompletingOneKitOneWins)
     EXPECT_EQ(refused, QStringLiteral("Kit order DBKIT1 has already been completed."));
     EXPECT_EQ(PromoLine(), "9/1");
     EXPECT_EQ(testdb::scalar("select count(*) from stockadjustments where orderid = 97602 and unitqty = 1"), "1");
+}
+
+// The screen on area DBA1: selection refusals, the single close, the clocks, the multi close.
+TEST_F(KitOrders, TheScreenSelectsCompletesAndCounts)
+{
+    ScopedScriptedMessages messages;
+    TfrmProcessKitOrders screen;
+    ASSERT_TRUE(screen.Opened());
+    screen.SetMultiClose(false);
+    TJHComboBox *areas = screen.cmbAreas();
+    areas->SetValueList({});
+    areas->Clear();
+    areas->AddItem(QStringLiteral("DBA1"), QStringLiteral("97501"));
+    areas->setCurrentIndex(0);
+    screen.ShowKitOrders();
+    TPgQuery &rows = *screen.KitOrders();
+    ASSERT_EQ(rows.RecordCount(), 2);
+
+    screen.grdKitOrders()->SelectRecord(1);
+    screen.grdKitOrders()->SelectRecord(2);
+    screen.grdKitOrdersDblClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("You can only select one order at a time."));
+    screen.grdKitOrders()->SelectRecord(2, false);
+    testdb::exec("update orderline set qtyordered = 5, qtypd = 4 where orderlineid = 97603");
+    screen.ShowKitOrders();
+    rows.SetRecNo(2);
+    screen.grdKitOrdersDblClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("You can only complete kits that are fully packed."));
+
+    rows.SetRecNo(1);
+    ASSERT_EQ(rows.FieldByName("orderid").AsInteger(), 97602);
+    // The site has no SKU label template: the label's failure comes after the kit is
+    // taken and the clock started.
+    try {
+        screen.grdKitOrdersDblClick();
+        ADD_FAILURE() << "no label template, yet the label printed";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(std::string(e.what()), "Default template not found for label type 'SKU'.");
+    }
+    EXPECT_TRUE(screen.tmrAssembly()->isActive());
+    EXPECT_EQ(screen.lblOrderNo()->text(), QStringLiteral("DBKIT1"));
+    EXPECT_EQ(screen.KitComponents()->RecordCount(), 1);
+    // The assembly clock: 90 seconds show 01:30, then down to 00:00 and up in red.
+    EXPECT_EQ(screen.lblRemaining()->text(), QStringLiteral("01:30"));
+    screen.tmrAssembly()->stop();
+    screen.tmrAssemblyTimer();
+    EXPECT_EQ(screen.lblRemaining()->text(), QStringLiteral("01:29"));
+    for (int n = 0; n < 89; ++n)
+        screen.tmrAssemblyTimer();
+    EXPECT_EQ(screen.lblRemaining()->text(), QStringLiteral("00:00"));
+    screen.tmrAssemblyTimer();
+    EXPECT_EQ(screen.lblRemaining()->text(), QStringLiteral("00:01"));
+    EXPECT_TRUE(screen.lblRemaining()->styleSheet().contains(QStringLiteral("red")));
+
+    screen.edtDUNo()->setText(QStringLiteral("DBNEWDU"));
+    screen.CloseSingleKitOrder();
+    EXPECT_EQ(messages->last(), QStringLiteral("This DU does not exist yet. Please specify a bin number for the new DU."));
+    EXPECT_TRUE(screen.edtDUNo()->isEnabled());
+    screen.edtBin()->setText(QStringLiteral("DBBIN2"));
+    const int before = messages->count();
+    screen.CloseSingleKitOrder();
+    EXPECT_EQ(messages->count(), before) << messages->last().toStdString();
+    EXPECT_EQ(PromoLine(), "9/1");
+    EXPECT_EQ(screen.lblOrderNo()->text(), QStringLiteral("..."));
+    EXPECT_EQ(screen.edtDUNo()->text(), QString());
+    EXPECT_EQ(rows.RecordCount(), 1);
+
+    // Auto-refresh counts down from 3 and refreshes at 0.
+    testdb::exec("update orderline set qtyordered = 2, qtypd = 2 where orderlineid = 97603;"
+                 "update orderheader set statusid = 1410 where orderid = 97602;"
+                 "insert into huheader (huid, huno, hutypeid, binid, statusid) values (97601, 'DBCOMP1', 4, 97501, 1053);"
+                 "insert into huline (hulineid, huid, itemid, unitqty, statusid, orderlineid) values "
+                 "(97601, 97601, 97501, 2, 1300, 97602)");
+    screen.chkAutoRefresh()->setChecked(true);
+    screen.chkAutoRefreshClick();
+    screen.tmrKitOrders()->stop();
+    EXPECT_EQ(screen.chkAutoRefresh()->text(), QStringLiteral("Refreshing in 2"));
+    screen.tmrKitOrdersTimer();
+    EXPECT_EQ(screen.chkAutoRefresh()->text(), QStringLiteral("Refreshing in 1"));
+    EXPECT_EQ(rows.RecordCount(), 1);
+    screen.tmrKitOrdersTimer();
+    EXPECT_EQ(screen.chkAutoRefresh()->text(), QStringLiteral("Refreshing in 0"));
+    EXPECT_EQ(rows.RecordCount(), 2);
+    screen.chkAutoRefresh()->setChecked(false);
+    screen.chkAutoRefreshClick();
+
+    // Multi close: more kits than the list holds is refused.
+    testdb::exec("update orderheader set statusid = 1450 where orderid = 97602");
+    screen.ShowKitOrders();
+    screen.SetMultiClose(true);
+    screen.edtPalletMulti()->setText(QStringLiteral("DBPAL1"));
+    screen.edtDUMulti()->setText(QStringLiteral("DBNEWDU"));
+    screen.edtSKUMulti()->setText(QStringLiteral("DBSKU1"));
+    screen.edtQtyMulti()->setText(QStringLiteral("3"));
+    screen.CloseMultiKitOrder();
+    EXPECT_EQ(messages->last(),
+              QStringLiteral("There are not enough open kit orders in the area to complete - open: 1, requested: 3."));
+    screen.edtQtyMulti()->setText(QStringLiteral("1"));
+    const int quiet = messages->count();
+    screen.CloseMultiKitOrder();
+    EXPECT_EQ(messages->count(), quiet) << messages->last().toStdString();
+    EXPECT_EQ(PromoLine(), "8/2");
+    EXPECT_EQ(testdb::scalar("select string_agg(unitqty::text, ',') from huline "
+                             "where huid = (select huid from huheader where huno = 'DBNEWDU')"),
+              "2");
 }
 
 } // namespace
