@@ -16,6 +16,7 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -105,4 +106,17 @@ QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &re
         QObject::connect(e, &QLineEdit::returnPressed, form, guardedSearch);
     OnClick(total, [onTotal] { ShowErrorsOf(onTotal); });
     return total;
+}
+
+void RunEnquirySearch(QPushButton *search, QLabel *total, TPgQuery &query, const QString &activity,
+                      const std::function<void()> &run)
+{
+    search->setEnabled(false);
+    const auto done = qScopeGuard([search, total] {
+        total->setText(QStringLiteral("---"));
+        search->setEnabled(true);
+    });
+    query.Close();
+    dmMain->UpdateActivity(activity);
+    run();
 }

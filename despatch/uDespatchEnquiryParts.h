@@ -47,3 +47,7 @@ QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel);
 // any edit of the panel and a click on the totals run through the guarded handlers.
 QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &results, QPushButton *search,
                       const std::function<void()> &onSearch, const std::function<void()> &onTotal);
+// The frame of a search: "Search" off while it runs, the grid's query closed, the
+// activity written, then the run; "Total units" back to "---" however it ends.
+void RunEnquirySearch(QPushButton *search, QLabel *total, TPgQuery &query, const QString &activity,
+                      const std::function<void()> &run);

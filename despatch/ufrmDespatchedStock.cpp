@@ -126,14 +126,8 @@ void TfrmDespatchedStock::btnSearchClick()
     const TDespatchedStockFilter filter = Filter();
     // A refused criterion stops the search before the grid is emptied.
     (void)TCDespatchEnquiries::BuildDespatched(filter);
-    FSearch->setEnabled(false);
-    const auto done = qScopeGuard([this] {
-        FTotalUnits->setText(QStringLiteral("---"));
-        FSearch->setEnabled(true);
-    });
-    FQuery->Close();
-    dmMain->UpdateActivity(QStringLiteral("Stock adjustment enquiry"));
-    TCDespatchEnquiries(*gCore, *FQuery).RunDespatched(filter);
+    RunEnquirySearch(FSearch, FTotalUnits, *FQuery, QStringLiteral("Stock adjustment enquiry"),
+                     [&] { TCDespatchEnquiries(*gCore, *FQuery).RunDespatched(filter); });
 }
 
 void TfrmDespatchedStock::lblTotalUnitsClick()

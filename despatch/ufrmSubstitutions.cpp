@@ -97,14 +97,8 @@ void TfrmSubstitutions::btnSearchClick()
     if (!gCore->ConfirmLongSearchOnForm(this, 2))
         return;
     const TSubstitutionFilter filter = Filter();
-    FSearch->setEnabled(false);
-    const auto done = qScopeGuard([this] {
-        FTotalUnits->setText(QStringLiteral("---"));
-        FSearch->setEnabled(true);
-    });
-    FQuery->Close();
-    dmMain->UpdateActivity(QStringLiteral("Substitution enquiry"));
-    TCDespatchEnquiries(*gCore, *FQuery).RunSubstitutions(filter);
+    RunEnquirySearch(FSearch, FTotalUnits, *FQuery, QStringLiteral("Substitution enquiry"),
+                     [&] { TCDespatchEnquiries(*gCore, *FQuery).RunSubstitutions(filter); });
 }
 
 void TfrmSubstitutions::lblTotalUnitsClick()
