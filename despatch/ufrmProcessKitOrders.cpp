@@ -188,6 +188,7 @@ TfrmProcessKitOrders::TfrmProcessKitOrders(QWidget *owner) : TfrmBase(owner)
     connect(FAutoRefresh, &QCheckBox::clicked, this, guarded(&TfrmProcessKitOrders::chkAutoRefreshClick));
     connect(FKitGrid, &QAbstractItemView::doubleClicked, this, guarded(&TfrmProcessKitOrders::grdKitOrdersDblClick));
     connect(select, &QPushButton::clicked, this, guarded(&TfrmProcessKitOrders::grdKitOrdersDblClick));
+    connect(FComponentsGrid, &TDBGrid::TitleClick, this, guarded(&TfrmProcessKitOrders::grdKitOrdersDblClick));
     connect(complete, &QPushButton::clicked, this, guarded(&TfrmProcessKitOrders::CloseSingleKitOrder));
     connect(FDUNo, &QLineEdit::returnPressed, this, guarded(&TfrmProcessKitOrders::CloseSingleKitOrder));
     connect(completeMulti, &QPushButton::clicked, this, guarded(&TfrmProcessKitOrders::CloseMultiKitOrder));
@@ -420,7 +421,7 @@ void TfrmProcessKitOrders::CloseMultiKitOrder()
         int done = 0;
         for (const TRow &row : list) {
             splash.SetMessage(QStringLiteral("Completing %1 of %2 kits...")
-                                  .arg(FormatThousands(done + 1), FormatThousands(quantity)));
+                                  .arg(FormatThousands(done + 1), FormatThousands(qint64(list.size()))));
             if (row.Ordered != row.Packed)
                 throw Exception(QStringLiteral("Kit order %1 is not fully packed.").arg(row.OrderNo));
             if (row.PromoLineID != list.first().PromoLineID)
