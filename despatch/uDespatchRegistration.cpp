@@ -2,9 +2,20 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "despatch/processing/ufrmProcessOrders.h"
+#include "despatch/ufrmDespatchedStock.h"
+#include "despatch/ufrmOrderAssignment.h"
+#include "despatch/ufrmProcessKitOrders.h"
+#include "despatch/ufrmSubstitutions.h"
 
 void RegisterDespatchScreens(TScreenRegistry &registry)
 {
     // The order-processing screen (mnuProcessOrders).
     registry.registerScreen(QStringLiteral("TfrmProcessOrders"), &TfrmBase::CreateScreen<TfrmProcessOrders>);
+    // The despatch enquiries (mnuDespatchedStock, mnuSubstitutions).
+    registry.registerScreen(QStringLiteral("TfrmDespatchedStock"), &TfrmBase::CreateScreen<TfrmDespatchedStock>);
+    registry.registerScreen(QStringLiteral("TfrmSubstitutions"), &TfrmBase::CreateScreen<TfrmSubstitutions>);
+    // Pick-work assignment (mnuOrderAssignment).
+    registry.registerScreen(QStringLiteral("TfrmOrderAssignment"), &TfrmBase::CreateScreen<TfrmOrderAssignment>);
+    // Kit-order processing (mnuProcessKitOrders).
+    registry.registerScreen(QStringLiteral("TfrmProcessKitOrders"), &TfrmBase::CreateScreen<TfrmProcessKitOrders>);
 }

@@ -337,7 +337,9 @@ bool TCore::confirmLongSearch(const QList<QObject *> &controls, int minimumCrite
                 toDate = DayNumber(to);
                 continue;
             }
-            if (text == QLatin1String("[all]") || text == QLatin1String("ALL") || text == QLatin1String("<SHOW ALL>"))
+            // An empty combo (nothing chosen) is no criterion.
+            if (text.isEmpty() || text == QLatin1String("[all]") || text == QLatin1String("ALL")
+                || text == QLatin1String("<SHOW ALL>"))
                 continue;
             if (name != QLatin1String("cmbDateRange") && name != QLatin1String("cmbDateFilter"))
                 ++criteria;

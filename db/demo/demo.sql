@@ -743,3 +743,5 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir order_despatch.sql
 \ir create_picking.sql
 \ir du_confirm.sql
+\ir despatch_assignment.sql
+\ir kit_orders.sql

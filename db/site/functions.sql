@@ -13,3 +13,6 @@
 \ir ../functions/SP_GETITEMINTAKELINE_003.sql
 \ir ../functions/SP_DESPATCHNOTEDETAIL.sql
 \ir ../functions/func_accept_delivery.sql
+\ir ../functions/sp_AssignPriorityToOrder100.sql
+\ir ../functions/sp_getordercost_001.sql
+\ir ../functions/SP_KITORDERVIEW004.sql

@@ -1,0 +1,122 @@
+#include "despatch/uDespatchEnquiryParts.h"
+
+#include "core/grid/uGridTools.h"
+#include "core/widgets/uJHComboBox.h"
+#include "inventory/uFilterPanel.h"
+#include "inventory/uMovementEnquiry.h"
+#include "core/dialogs/uMessageDlg.h"
+#include "core/shell/udmMain.h"
+#include "inventory/uWidgetHooks.h"
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+void TDespatchEnquiryDates::Create(TFilterPanelLayout &layout)
+{
+    Range = layout.Combo("cmbDateRange", QStringLiteral("Date range"));
+    for (const QString &range : MovementDateRanges())
+        Range->AddItem(range, range);
+    Start = layout.Date("dtpStartDate", QStringLiteral("Start date"));
+    End = layout.Date("dtpEndDate", QStringLiteral("End date"));
+    Start->setMinimumDate(QDate(2000, 1, 1));
+    End->setMinimumDate(QDate(2000, 1, 1));
+    Range->setCurrentIndex(int(MovementDateRanges().indexOf(QStringLiteral("Today only"))));
+}
+
+void TDespatchEnquiryDates::Apply()
+{
+    const QDate today = QDate::currentDate();
+    End->setDate(today);
+    Start->setDate(MovementRangeStart(Range->currentText(), today));
+}
+
+QLabel *AddTotalUnits(QWidget *form, QVBoxLayout *layout)
+{
+    auto *totals = new QHBoxLayout;
+    totals->addWidget(new QLabel(QStringLiteral("Total units"), form));
+    auto *label = new QLabel(QStringLiteral("---"), form);
+    label->setObjectName(QStringLiteral("lblTotalUnits"));
+    label->setToolTip(QStringLiteral("Click here to count the total units displayed above"));
+    label->setCursor(Qt::PointingHandCursor);
+    totals->addWidget(label);
+    totals->addStretch();
+    layout->addLayout(totals);
+    return label;
+}
+
+void CountTotalUnits(TPgQuery &query, QLabel *label, const char *field)
+{
+    qint64 total = 0;
+    if (query.Active() && !query.IsEmpty()) {
+        TGridWalk walk(query, [label](const QString &text) { label->setText(text); },
+                       QStringLiteral("Counting, please wait..."));
+        for (query.First(); !query.Eof(); query.Next())
+            total += query.FieldByName(field).AsLargeInt();
+        walk.ReturnToRecord();
+    }
+    label->setText(FormatThousands(total));
+}
+
+TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns)
+{
+    TEnquiryResults r;
+    r.Query = new TPgQuery(&dmMain->dbMain(), form);
+    r.Query->setObjectName(QStringLiteral("qryResults"));
+    r.Source = new TDataSource(form);
+    r.Source->SetDataSet(r.Query);
+    r.Grid = new TDBGrid(form);
+    r.Grid->setObjectName(QStringLiteral("grdResults"));
+    r.Grid->SetRowSelect(true);
+    r.Grid->SetAlternateRows(true);
+    for (const auto &[field, title] : columns)
+        r.Grid->AddColumn(field, title, 90);
+    r.Grid->SetDataSource(r.Source);
+    return r;
+}
+
+QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel)
+{
+    auto *search = new QPushButton(QStringLiteral("Search"), panel);
+    search->setObjectName(QStringLiteral("btnSearch"));
+    search->setDefault(true);
+    layout.Grid()->addWidget(search, layout.Cell() / 5 + 1, 0, 1, 2);
+    return search;
+}
+
+QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &results, QPushButton *search,
+                      const std::function<void()> &onSearch, const std::function<void()> &onTotal)
+{
+    auto *layout = new QVBoxLayout(form);
+    layout->addWidget(panel);
+    layout->addWidget(results.Grid, 1);
+    QLabel *total = AddTotalUnits(form, layout);
+    auto guardedSearch = [onSearch] { ShowErrorsOf(onSearch); };
+    QObject::connect(search, &QPushButton::clicked, form, guardedSearch);
+    for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        QObject::connect(e, &QLineEdit::returnPressed, form, guardedSearch);
+    OnClick(total, [onTotal] { ShowErrorsOf(onTotal); });
+    return total;
+}
+
+void RunEnquirySearch(QPushButton *search, QLabel *total, TPgQuery &query, const QString &activity,
+                      const std::function<void()> &run)
+{
+    search->setEnabled(false);
+    const auto done = qScopeGuard([search, total] {
+        total->setText(QStringLiteral("---"));
+        search->setEnabled(true);
+    });
+    query.Close();
+    dmMain->UpdateActivity(activity);
+    run();
+}

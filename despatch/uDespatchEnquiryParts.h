@@ -1,0 +1,53 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <utility>
+
+class QDateEdit;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class TDataSource;
+class TDBGrid;
+class QVBoxLayout;
+class QWidget;
+class TFilterPanelLayout;
+class TJHComboBox;
+class TPgQuery;
+
+// What the two despatch enquiries share: the date-range trio and the "Total units" count.
+struct TDespatchEnquiryDates
+{
+    TJHComboBox *Range = nullptr;
+    QDateEdit *Start = nullptr, *End = nullptr;
+
+    void Create(TFilterPanelLayout &layout);
+    // Start date by the chosen range, end date today.
+    void Apply();
+};
+
+// The "Total units" line under the grid, showing "---" until it is clicked.
+QLabel *AddTotalUnits(QWidget *form, QVBoxLayout *layout);
+// Adds the field over every row and returns to the row the grid was on.
+void CountTotalUnits(TPgQuery &query, QLabel *label, const char *field);
+
+// The results of an enquiry: the query (qryResults) and its read-only grid (grdResults).
+struct TEnquiryResults
+{
+    TPgQuery *Query = nullptr;
+    TDataSource *Source = nullptr;
+    TDBGrid *Grid = nullptr;
+};
+TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns);
+// The default "Search" button below the panel's last row.
+QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel);
+// The search box over the results and the totals line under them; the button, Enter in
+// any edit of the panel and a click on the totals run through the guarded handlers.
+QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &results, QPushButton *search,
+                      const std::function<void()> &onSearch, const std::function<void()> &onTotal);
+// The frame of a search: "Search" off while it runs, the grid's query closed, the
+// activity written, then the run; "Total units" back to "---" however it ends.
+void RunEnquirySearch(QPushButton *search, QLabel *total, TPgQuery &query, const QString &activity,
+                      const std::function<void()> &run);

@@ -1,0 +1,136 @@
+#include "despatch/ufrmDespatchedStock.h"
+
+#include "core/business/uCore.h"
+#include "core/grid/uGridRoutines.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uJHComboBox.h"
+#include "inventory/uEnquiryFilters.h"
+#include "inventory/uFilterPanel.h"
+#include "inventory/uWidgetHooks.h"
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+TfrmDespatchedStock::TfrmDespatchedStock(QWidget *owner) : TfrmBase(owner)
+{
+    setObjectName(QStringLiteral("frmDespatchedStock"));
+    setWindowTitle(QStringLiteral("Depatched Stock"));
+    if (!Opened())
+        return;
+
+    auto *panel = new QGroupBox(this);
+    panel->setObjectName(QStringLiteral("gbSearch"));
+    TFilterPanelLayout filterLayout(panel, 5);
+    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
+    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
+    FDates.Create(filterLayout);
+    FClients = combo("cmbClients", QStringLiteral("Client"));
+    FCustomers = combo("cmbCustomers", QStringLiteral("Customer"));
+    for (int n = 0; n < 2; ++n)
+        FItemAtt[size_t(n)] = edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
+    for (int n = 0; n < 3; ++n)
+        FItemAttValue[size_t(n)] =
+            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
+    FStyle = edit(QStringLiteral("edtStyle"), QStringLiteral("Style"));
+    FColour = edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
+    FSize = edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
+    FSKU = edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
+    FBuildings = combo("cmbBuildings", QStringLiteral("Building"));
+    FAreas = combo("cmbAreas", QStringLiteral("Area"));
+    FBin = edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
+    FHU = edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
+    FOrder = edit(QStringLiteral("edtOrder"), QStringLiteral("Order"));
+    // The shipment and invoice fields of the journal are not searched here.
+    FUser = edit(QStringLiteral("edtUserNo"), QStringLiteral("User no"));
+    FCouriers = combo("cmbCouriers", QStringLiteral("Courier"));
+    FServiceLevels = combo("cmbServiceLevels", QStringLiteral("Service level"));
+    FSearch = AddSearchButton(filterLayout, panel);
+
+    const TEnquiryResults results = MakeEnquiryResults(this, TCDespatchEnquiries::DespatchedColumns());
+    FQuery = results.Query;
+    FSource = results.Source;
+    FGrid = results.Grid;
+    GridColumnSetVisible(FGrid, QStringLiteral("WAREHOUSESHIPMENTNO"), false);
+    GridColumnSetVisible(FGrid, QStringLiteral("INVOICENO"), false);
+
+    FTotalUnits = LayOutEnquiry(this, panel, results, FSearch, [this] { btnSearchClick(); },
+                                [this] { lblTotalUnitsClick(); });
+
+    connect(FDates.Range, &TJHComboBox::changed, this, [this] { FDates.Apply(); });
+    connect(FClients, &TJHComboBox::changed, this, [this] {
+        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true); });
+    });
+    connect(FBuildings, &TJHComboBox::changed, this,
+            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); }); });
+    connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { btnSearchClick(); }); });
+
+    FDates.Apply();
+    ShowErrorsOf([this] {
+        gCore->FillBuildings(FBuildings, true);
+        gCore->FillUserClients(FClients, true);
+        gCore->FillCouriers(FCouriers, false);
+        gCore->FillServiceLevels(FServiceLevels, true);
+    });
+    // No courier chosen means any courier, unless the site has only the one.
+    if (FCouriers->count() != 1)
+        FCouriers->setCurrentIndex(-1);
+    if (FAreas->count() == 0)
+        ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); });
+    if (FCustomers->count() == 0)
+        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, kAllText, true); });
+}
+
+TfrmDespatchedStock::~TfrmDespatchedStock() = default;
+
+TDespatchedStockFilter TfrmDespatchedStock::Filter()
+{
+    TDespatchedStockFilter f;
+    f.StartDate = FDates.Start->date();
+    f.EndDate = FDates.End->date();
+    f.ClientID = SelectedKeyOrAll(FClients);
+    f.CustomerID = SelectedKeyOrAll(FCustomers);
+    for (int n = 0; n < 2; ++n)
+        f.ItemAtt[size_t(n)] = FItemAtt[size_t(n)]->text();
+    for (int n = 0; n < 3; ++n)
+        f.ItemAttValue[size_t(n)] = FItemAttValue[size_t(n)]->text();
+    f.StyleNo = FStyle->text();
+    f.Colour = FColour->text();
+    f.Size = FSize->text();
+    f.SKU = FSKU->text();
+    f.BuildingID = SelectedKeyOrAll(FBuildings);
+    f.AreaID = SelectedKeyOrAll(FAreas);
+    f.BinNo = FBin->text();
+    f.HUNo = FHU->text();
+    f.OrderNo = FOrder->text();
+    f.UserNo = FUser->text();
+    // An empty courier means any courier.
+    f.CourierID = FCouriers->currentText().trimmed().isEmpty() ? QString() : SelectedKeyOrAll(FCouriers);
+    f.ServiceLevelID = FServiceLevels->currentText().trimmed().isEmpty() ? QString() : SelectedKeyOrAll(FServiceLevels);
+    f.OrderBy = FGrid->SortFields();
+    return f;
+}
+
+void TfrmDespatchedStock::btnSearchClick()
+{
+    if (!gCore->ConfirmLongSearchOnForm(this, 2))
+        return;
+    const TDespatchedStockFilter filter = Filter();
+    // A refused criterion stops the search before the grid is emptied.
+    (void)TCDespatchEnquiries::BuildDespatched(filter);
+    RunEnquirySearch(FSearch, FTotalUnits, *FQuery, QStringLiteral("Stock adjustment enquiry"),
+                     [&] { TCDespatchEnquiries(*gCore, *FQuery).RunDespatched(filter); });
+}
+
+void TfrmDespatchedStock::lblTotalUnitsClick()
+{
+    CountTotalUnits(*FQuery, FTotalUnits, "UNITQTY");
+}

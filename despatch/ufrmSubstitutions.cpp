@@ -1,0 +1,107 @@
+#include "despatch/ufrmSubstitutions.h"
+
+#include "core/business/uCore.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uJHComboBox.h"
+#include "inventory/uEnquiryFilters.h"
+#include "inventory/uFilterPanel.h"
+#include "inventory/uWidgetHooks.h"
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
+
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+TfrmSubstitutions::TfrmSubstitutions(QWidget *owner) : TfrmBase(owner)
+{
+    setObjectName(QStringLiteral("frmSubstitutions"));
+    setWindowTitle(QStringLiteral("Substitution enquiries"));
+    if (!Opened())
+        return;
+
+    auto *panel = new QGroupBox(this);
+    panel->setObjectName(QStringLiteral("gbSearch"));
+    TFilterPanelLayout filterLayout(panel, 5);
+    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
+    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
+    FDates.Create(filterLayout);
+    FUser = edit(QStringLiteral("edtUser"), QStringLiteral("User"));
+    FFromBuildings = combo("cmbFromBuildings", QStringLiteral("F Building"));
+    FFromAreas = combo("cmbFromAreas", QStringLiteral("F Area"));
+    FFromBin = edit(QStringLiteral("edtFromBin"), QStringLiteral("F Bin"));
+    FFromPallet = edit(QStringLiteral("edtFromPallet"), QStringLiteral("F Pallet"));
+    FFromHU = edit(QStringLiteral("edtFromHU"), QStringLiteral("F HU"));
+    FToBuildings = combo("cmbToBuildings", QStringLiteral("T Building"));
+    FToAreas = combo("cmbToAreas", QStringLiteral("T Area"));
+    FToBin = edit(QStringLiteral("edtToBin"), QStringLiteral("T Bin"));
+    FToPallet = edit(QStringLiteral("edtToPallet"), QStringLiteral("T Pallet"));
+    FToHU = edit(QStringLiteral("edtToHU"), QStringLiteral("T HU"));
+    FSearch = AddSearchButton(filterLayout, panel);
+
+    const TEnquiryResults results = MakeEnquiryResults(this, TCDespatchEnquiries::SubstitutionColumns());
+    FQuery = results.Query;
+    FSource = results.Source;
+    FGrid = results.Grid;
+
+    FTotalUnits = LayOutEnquiry(this, panel, results, FSearch, [this] { btnSearchClick(); },
+                                [this] { lblTotalUnitsClick(); });
+
+    connect(FDates.Range, &TJHComboBox::changed, this, [this] { FDates.Apply(); });
+    connect(FFromBuildings, &TJHComboBox::changed, this, [this] {
+        ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FFromAreas, FFromBuildings, false, true); });
+    });
+    connect(FToBuildings, &TJHComboBox::changed, this, [this] {
+        ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FToAreas, FToBuildings, false, true); });
+    });
+
+    FDates.Apply();
+    ShowErrorsOf([this] {
+        gCore->FillBuildings(FFromBuildings, true);
+        gCore->FillBuildings(FToBuildings, true);
+    });
+    for (auto [areas, buildings] : {std::pair{FFromAreas, FFromBuildings}, std::pair{FToAreas, FToBuildings}})
+        if (areas->count() == 0)
+            ShowErrorsOf([=] { gCore->FillAreasOfBuildingCombo(areas, buildings, false, true); });
+}
+
+TfrmSubstitutions::~TfrmSubstitutions() = default;
+
+TSubstitutionFilter TfrmSubstitutions::Filter()
+{
+    TSubstitutionFilter f;
+    f.StartDate = FDates.Start->date();
+    f.EndDate = FDates.End->date();
+    f.UserNo = FUser->text();
+    f.FromBuildingID = SelectedKeyOrAll(FFromBuildings);
+    f.FromAreaID = SelectedKeyOrAll(FFromAreas);
+    f.FromBinNo = FFromBin->text();
+    f.FromPalletNo = FFromPallet->text();
+    f.FromHUNo = FFromHU->text();
+    f.ToBuildingID = SelectedKeyOrAll(FToBuildings);
+    f.ToAreaID = SelectedKeyOrAll(FToAreas);
+    f.ToBinNo = FToBin->text();
+    f.ToPalletNo = FToPallet->text();
+    f.ToHUNo = FToHU->text();
+    return f;
+}
+
+void TfrmSubstitutions::btnSearchClick()
+{
+    if (!gCore->ConfirmLongSearchOnForm(this, 2))
+        return;
+    const TSubstitutionFilter filter = Filter();
+    RunEnquirySearch(FSearch, FTotalUnits, *FQuery, QStringLiteral("Substitution enquiry"),
+                     [&] { TCDespatchEnquiries(*gCore, *FQuery).RunSubstitutions(filter); });
+}
+
+void TfrmSubstitutions::lblTotalUnitsClick()
+{
+    CountTotalUnits(*FQuery, FTotalUnits, "TRANQTY");
+}
