@@ -94,7 +94,13 @@ TEST_F(DemoTemplates, EveryCommandLineSurvivesBracketsInValues)
                                 QStringLiteral("a [b] c ] [d")};
     for (const auto &[name, text] : s_templates) {
         const QStringList tokens = tokensOf(text);
-        ASSERT_FALSE(tokens.isEmpty()) << name.toStdString();
+        if (tokens.isEmpty()) {
+            // A template without placeholders prints as it stands, whatever the values.
+            TCDataStringList data;
+            data.Add(QStringLiteral("[x]"), values.first());
+            EXPECT_EQ(TCLabelMapping::MergeLabel(text, data), text) << name.toStdString();
+            continue;
+        }
         const QStringList lines = text.split(QStringLiteral("\r\n"));
         for (const QString &value : values) {
             // Every token gets the value but the first, which stays unfilled.
