@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "enquiryfixture.h"
+#include "core/widgets/uJHComboBox.h"
 #include "inventory/uPalletMove.h"
+#include "inventory/ufrmPalletMove.h"
+#include "scriptedmessages.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 
 namespace {
 
@@ -97,6 +104,32 @@ TEST_F(PalletMove, AnAreaMoveWritesNoBinAndTheComboText)
     TPgQuery query(&dm->dbMain(), nullptr);
     TCPalletMove(*gCore, query).MoveToArea({QStringLiteral("PMX")}, 96843, QStringLiteral("PMAR - PM plain"));
     EXPECT_EQ(Routes(), "PMX1|120|none|PMAR - PM plain|t,PMX2|120|none|PMAR - PM plain|t");
+}
+
+TEST_F(PalletMove, TheDialogSkipsAPalletOnYesAndRoutesTheRest)
+{
+    ScopedScriptedMessages messages;
+    TfrmPalletMove form;
+    form.PalletNos = {QStringLiteral("PMOCC"), QStringLiteral("PMX")};
+    form.Prepare();
+    EXPECT_EQ(form.lblPalletCount()->text(), QStringLiteral("2"));
+    EXPECT_EQ(form.cmbVNAAreas()->currentText(), QStringLiteral("PMVNA - PM narrow"));
+    messages->answer(mrYes);
+    form.btnOK()->click();
+    EXPECT_EQ(messages->shown().at(0).text, QStringLiteral("HU PMOCC on pallet PMOCC already has a next "
+                                                           "route/destination.\n\nWould you like to skip this pallet?"));
+    EXPECT_EQ(form.result(), int(QDialog::Accepted));
+    EXPECT_EQ(form.PalletNos, QStringList{"PMX"});
+    EXPECT_EQ(form.lblPalletCount()->text(), QStringLiteral("2"));
+    EXPECT_EQ(testdb::scalar("select count(*) from huroute where huid in (96841, 96842)"), "4");
+    // No blank target: the area move asks for one and writes nothing.
+    TfrmPalletMove second;
+    second.PalletNos = {QStringLiteral("PMY")};
+    second.Prepare();
+    second.rbtnMoveToArea()->setChecked(true);
+    second.btnOK()->click();
+    EXPECT_EQ(messages->last(), QStringLiteral("Select a destination area first"));
+    EXPECT_EQ(testdb::scalar("select count(*) from huroute where huid = 96843"), "0");
 }
 
 } // namespace
