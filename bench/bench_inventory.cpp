@@ -10,6 +10,7 @@
 
 #include "core/business/uCore.h"
 #include "inventory/uInventoryEnquiry.h"
+#include "inventory/uProcessMovementsView.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "testdb.h"
@@ -112,6 +113,62 @@ void BM_Bare(benchmark::State &state)
 
 BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Enquiry)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+
+// The movement view's default boxes (area, bin, expiry, pallet, HU, route, status) over the
+// AVAIL sub-group of 50,000 HU lines of the user's two clients, built and run.
+const char *const kMovementClients = "97901,97902";
+
+void createMovementSite()
+{
+    static bool done = false;
+    if (done)
+        return;
+    testdb::exec(
+        "insert into clients (clientid, clientno, clientname, clientdesc) "
+        "select 97900 + g, 'MC' || g, 'Move ' || g, 'Move client ' || g from generate_series(1, 2) g;"
+        "insert into customers (customerid, clientid, customerno, customerdesc) "
+        "select 97900 + g, 97900 + (g - 1) % 2 + 1, 'MCU' || g, 'Move customer ' || g from generate_series(1, 10) g;"
+        "insert into buildings (buildingid, buildingno, buildingdesc) values (97901, 'MB', 'Move building');"
+        "insert into areas (areaid, areano, areadesc, buildingid) "
+        "select 97900 + g, 'MA' || g, 'Move area ' || g, 97901 from generate_series(1, 10) g;"
+        "insert into bins (binid, binno, areaid, statusid) "
+        "select 9790000 + g, 'MBIN' || g, 97900 + (g - 1) % 10 + 1, 1700 from generate_series(1, 5000) g;"
+        "insert into productmaster (productid, skuno) select 979000 + g, 'MSKU' || g from generate_series(1, 500) g;"
+        "insert into items (itemid, productid, customerid) "
+        "select 9790000 + g, 979000 + (g - 1) % 500 + 1, 97900 + (g - 1) % 10 + 1 from generate_series(1, 2000) g;"
+        "insert into huheader (huid, huno, hutypeid, binid, palletno) select 9790000 + g, 'MHU' || g, 1, "
+        "9790000 + (g - 1) % 5000 + 1, 'MPAL' || (g / 4) from generate_series(1, 20000) g;"
+        "insert into huline (hulineid, huid, itemid, unitqty, statusid) "
+        "select 97900000 + g, 9790000 + (g - 1) % 20000 + 1, 9790000 + (g::bigint * 7919) % 2000 + 1, g % 50 + 1, "
+        "(array[1070, 1070, 1070, 1072, 1100, 1300])[g % 6 + 1] from generate_series(1, 50000) g;"
+        "analyze");
+    done = true;
+}
+
+void BM_ProcessMovements(benchmark::State &state)
+{
+    createMovementSite();
+    TPgConnection db;
+    configure(db);
+    db.Open();
+    TCore core(&db);
+    core.User().FClientIDs = QString::fromLatin1(kMovementClients);
+    TPgQuery q(&db, nullptr);
+    TMovementViewFilter filter;
+    filter.StatusSubGroup = QStringLiteral("AVAIL");
+    TMovementGroups groups{};
+    for (TMovementGroup g : {mgArea, mgBin, mgHUExpiry, mgPallet, mgHU, mgRoute, mgStatus})
+        groups[size_t(g)] = true;
+    for (auto _ : state) {
+        TCProcessMovementsView(core, q).Run(filter, groups);
+        qint64 total = 0;
+        for (; !q.Eof(); q.Next())
+            total += q.FieldByName("UNITQTY").AsLargeInt();
+        benchmark::DoNotOptimize(total);
+    }
+}
+
+BENCHMARK(BM_ProcessMovements)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -6,6 +6,7 @@
 #include "inventory/ufrmInventoryEnquiries.h"
 #include "inventory/ufrmMovements.h"
 #include "inventory/ufrmPUMaintenance.h"
+#include "inventory/ufrmProcessMovements.h"
 #include "inventory/ufrmStockAdjustments.h"
 #include "inventory/ufrmStockTransfer.h"
 #include "inventory/ufrmStocktake.h"
@@ -25,4 +26,6 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmDashboards"), &TfrmBase::CreateScreen<TfrmDashboards>);
     // The stocktake screen (mnuStocktake).
     registry.registerScreen(QStringLiteral("TfrmStocktake"), &TfrmBase::CreateScreen<TfrmStocktake>);
+    // Movement processing (mnuProcessMovements).
+    registry.registerScreen(QStringLiteral("TfrmProcessMovements"), &TfrmBase::CreateScreen<TfrmProcessMovements>);
 }
