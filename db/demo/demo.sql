@@ -732,3 +732,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir order_allocation.sql
 \ir allocation_types.sql
 \ir imports.sql
+\ir import_log.sql
