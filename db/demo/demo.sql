@@ -733,3 +733,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir allocation_types.sql
 \ir imports.sql
 \ir import_log.sql
+\ir integration.sql
