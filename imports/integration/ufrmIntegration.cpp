@@ -12,6 +12,7 @@
 #include "imports/integration/uSearchDates.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
+#include "imports/uImportsScreenParts.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -136,20 +137,9 @@ TfrmIntegration::TfrmIntegration(QWidget *owner) : TfrmBase(owner)
     FFiles = files.Query;
     FGrid = files.Grid;
     FGrid->SetMultiSelect(true);
-    FGrid->OnDrawColumnCell = [](TDBGrid &g, TPgQuery &row, TGridDrawCell &c) {
-        TfrmBase::DrawAlternateRowCell(g, row, c);
-        if (!c.Column || c.Selected)
-            return;
-        const QString field = c.Column->FieldName();
-        const char *track = field == QLatin1String("STATUSDESC")     ? "STATUSID"
-                            : field == QLatin1String("STATUSDESC_2") ? "STATUSID_2"
-                                                                     : nullptr;
-        if (!track)
-            return;
-        const QColor colour = TrackColour(row.FieldByName(track).AsInteger());
-        if (colour.isValid())
-            c.Background = colour;
-    };
+    FGrid->OnDrawColumnCell = StatusCellPainter({{QStringLiteral("STATUSDESC"), QStringLiteral("STATUSID")},
+                                                 {QStringLiteral("STATUSDESC_2"), QStringLiteral("STATUSID_2")}},
+                                                &TfrmIntegration::TrackColour);
     layout->addWidget(FGrid, 1);
 
     FPopup = MakeGridPopup(FGrid, "ppFiles", this);
@@ -198,10 +188,7 @@ QColor TfrmIntegration::TrackColour(int statusID)
 
 QAction *TfrmIntegration::MenuItem(const char *name) const
 {
-    for (QAction *action : FPopup->actions())
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    return nullptr;
+    return PopupItem(FPopup, name);
 }
 
 void TfrmIntegration::SetDateRange()

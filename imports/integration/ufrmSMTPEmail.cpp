@@ -11,6 +11,7 @@
 #include "imports/integration/uSearchDates.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
+#include "imports/uImportsScreenParts.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -69,14 +70,8 @@ TfrmSMTPEmail::TfrmSMTPEmail(QWidget *owner) : TfrmBase(owner)
     FEmails = emails.Query;
     FGrid = emails.Grid;
     FGrid->SetMultiSelect(true);
-    FGrid->OnDrawColumnCell = [](TDBGrid &g, TPgQuery &row, TGridDrawCell &c) {
-        TfrmBase::DrawAlternateRowCell(g, row, c);
-        if (!c.Column || c.Selected || c.Column->FieldName() != QLatin1String("STATUSDESC"))
-            return;
-        const QColor colour = StatusColour(row.FieldByName("STATUSID").AsInteger());
-        if (colour.isValid())
-            c.Background = colour;
-    };
+    FGrid->OnDrawColumnCell = StatusCellPainter({{QStringLiteral("STATUSDESC"), QStringLiteral("STATUSID")}},
+                                                &TfrmSMTPEmail::StatusColour);
     layout->addWidget(FGrid, 1);
 
     FPopup = MakeGridPopup(FGrid, "ppEmails", this);
@@ -116,10 +111,7 @@ QColor TfrmSMTPEmail::StatusColour(int statusID)
 
 QAction *TfrmSMTPEmail::MenuItem(const char *name) const
 {
-    for (QAction *action : FPopup->actions())
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    return nullptr;
+    return PopupItem(FPopup, name);
 }
 
 void TfrmSMTPEmail::cmbQuickDateChange()

@@ -12,6 +12,7 @@
 #include "imports/server/uImportServer.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
+#include "imports/uImportsScreenParts.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -140,20 +141,10 @@ TfrmImportServer::TfrmImportServer(QWidget *owner) : TfrmBase(owner)
                                           {QStringLiteral("STATUSDESC"), QStringLiteral("Status"), 80}});
     FLogDetail = lines.Query;
     FLogDetailGrid = lines.Grid;
-    const auto statusCell = [](TDBGrid &grid, TPgQuery &row, TGridDrawCell &cell) {
-        TfrmBase::DrawAlternateRowCell(grid, row, cell);
-        if (!cell.Column || cell.Column->FieldName() != QLatin1String("STATUSDESC"))
-            return;
-        const QColor colour = StatusColour(row.FieldByName("STATUSID").AsInteger());
-        if (colour.isValid())
-            cell.Background = colour;
-    };
+    const TDrawColumnCellEvent statusCell = StatusCellPainter({{QStringLiteral("STATUSDESC"), QStringLiteral("STATUSID")}},
+                                                              &TfrmImportServer::StatusColour);
     FLogFilesGrid->OnDrawColumnCell = statusCell;
-    FLogDetailGrid->OnDrawColumnCell = [statusCell](TDBGrid &grid, TPgQuery &row, TGridDrawCell &cell) {
-        if (cell.Column && cell.Column->FieldName() == QLatin1String("INPUTLINE"))
-            cell.Text = row.FieldByName("INPUTLINE").AsString();
-        statusCell(grid, row, cell);
-    };
+    FLogDetailGrid->OnDrawColumnCell = statusCell;
     FLogDetailGrid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
 
     FFilterLines = new TJHComboBox(this);
@@ -258,10 +249,7 @@ QColor TfrmImportServer::StatusColour(int statusID)
 
 QAction *TfrmImportServer::MenuItem(const char *name) const
 {
-    for (QAction *action : FPopup->actions())
-        if (action->objectName() == QLatin1String(name))
-            return action;
-    return nullptr;
+    return PopupItem(FPopup, name);
 }
 
 void TfrmImportServer::SetFilter()
@@ -413,38 +401,32 @@ void TfrmImportServer::mnuRerunAllClick()
     ShowFileHeaders();
 }
 
-void TfrmImportServer::mnuAcceptFileClick()
+void TfrmImportServer::WriteStatus(const std::function<void(TCImportServer &server)> &write)
 {
-    if (!HasFile())
-        return;
     try {
-        TCImportServer(*gCore, *FWrite).AcceptFile(CurrentFile().LogFileID);
+        TCImportServer server(*gCore, *FWrite);
+        write(server);
     } catch (const std::exception &e) {
         ShowError(ExceptionText(e));
     }
     ShowFileHeaders();
+}
+
+void TfrmImportServer::mnuAcceptFileClick()
+{
+    if (HasFile())
+        WriteStatus([id = CurrentFile().LogFileID](TCImportServer &server) { server.AcceptFile(id); });
 }
 
 void TfrmImportServer::mnuAcceptAllFilesClick()
 {
-    try {
-        TCImportServer(*gCore, *FWrite).AcceptAllFiles();
-    } catch (const std::exception &e) {
-        ShowError(ExceptionText(e));
-    }
-    ShowFileHeaders();
+    WriteStatus([](TCImportServer &server) { server.AcceptAllFiles(); });
 }
 
 void TfrmImportServer::mnuRejectFileClick()
 {
-    if (!HasFile())
-        return;
-    try {
-        TCImportServer(*gCore, *FWrite).RejectFile(CurrentFile().LogFileID);
-    } catch (const std::exception &e) {
-        ShowError(ExceptionText(e));
-    }
-    ShowFileHeaders();
+    if (HasFile())
+        WriteStatus([id = CurrentFile().LogFileID](TCImportServer &server) { server.RejectFile(id); });
 }
 
 void TfrmImportServer::mnuSaveToFileClick()

@@ -14,6 +14,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class TDBGrid;
+class TCImportServer;
 class TImport;
 class TJHComboBox;
 class TPgQuery;
@@ -72,6 +73,8 @@ private:
     TListedFile CurrentFile() const;
     // Runs one file (or queues a server-side one) and stamps the rerun; false when the write failed.
     void RunFile(const TListedFile &file, class TfrmProgressSplash &splash);
+    // One status write; its failure shown; the list reloaded after.
+    void WriteStatus(const std::function<void(TCImportServer &server)> &write);
 
     std::unique_ptr<TImport> FImport;
     TJHComboBox *FFilterFiles = nullptr;
