@@ -27,6 +27,13 @@ QVariant TextOrNullValue(const QString &text)
     return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
+// A text column whose stored value differs from the record's joins the row's update.
+void SetIfDiffers(TColumnChanges &changes, TPgQuery &row, const char *column, const QString &value)
+{
+    if (row.FieldByName(column).AsString() != value)
+        changes.Set(QLatin1String(column), TextOrNullValue(value));
+}
+
 // The line frame of the three methods: the record's own type is processed, a trailer
 // does nothing, any other type is refused.
 bool RunOlvanaLine(TImport &import, const QString &line, const char *recordType, const std::function<void()> &record)
@@ -137,10 +144,7 @@ void ImportEAN(TImport &import, const QString &line)
         throw EImportError(QStringLiteral("SKU exists with different size|SKU=") + padded + QStringLiteral(" EXISTING=")
                            + storedSize + QStringLiteral(" NEW=") + size + QStringLiteral(" ARTICLE= ") + article);
     TColumnChanges changes;
-    const auto text = [&](const char *column, const QString &value) {
-        if (q.FieldByName(column).AsString() != value)
-            changes.Set(QLatin1String(column), TextOrNullValue(value));
-    };
+    const auto text = [&](const char *column, const QString &value) { SetIfDiffers(changes, q, column, value); };
     text("GROUPNO", brand);
     text("DEPARTMENTNO", division);
     text("STYLEDESC", styleDesc);
@@ -253,10 +257,7 @@ void ImportCUST(TImport &import, const QString &line)
         throw EImportError(QStringLiteral("Location already exists, but with a different location type|LOCATIONNO=")
                            + number + QStringLiteral(" LOCATIONTYPEID=") + q.FieldByName("LOCATIONTYPEID").AsString());
     TColumnChanges changes;
-    const auto text = [&](const char *column, const QString &value) {
-        if (q.FieldByName(column).AsString() != value)
-            changes.Set(QLatin1String(column), TextOrNullValue(value));
-    };
+    const auto text = [&](const char *column, const QString &value) { SetIfDiffers(changes, q, column, value); };
     text("LOCATIONNAME1", name1);
     text("LOCATIONNAME2", name2);
     text("ADDRESS1", address1);
