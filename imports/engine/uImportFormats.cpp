@@ -12,5 +12,6 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessLineOlvanaEAN"), {TImportKind::Line, ProcessLineOlvanaEAN, {}}});
     methods.append({QStringLiteral("ProcessLineOlvanaMAT"), {TImportKind::Line, ProcessLineOlvanaMAT, {}}});
     methods.append({QStringLiteral("ProcessLineOlvanaCUST"), {TImportKind::Line, ProcessLineOlvanaCUST, {}}});
+    methods.append({QStringLiteral("ProcessFileOlvanaPO"), {TImportKind::File, {}, ProcessFileOlvanaPO}});
     return methods;
 }

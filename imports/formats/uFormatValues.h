@@ -1,6 +1,7 @@
 #pragma once
 #include <QLocale>
 #include <QString>
+#include <QVariant>
 
 #include <cmath>
 
@@ -26,6 +27,12 @@ inline bool ReadNumber(const QString &value, double &out)
         return false;
     }
     return true;
+}
+
+// An empty text as NULL.
+inline QVariant TextOrNullValue(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 } // namespace formatvalues

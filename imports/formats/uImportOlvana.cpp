@@ -12,6 +12,7 @@
 #include <functional>
 
 using formatvalues::ReadInt;
+using formatvalues::TextOrNullValue;
 using formatvalues::ReadNumber;
 using importvalues::TColumnChanges;
 
@@ -21,11 +22,6 @@ QString OlvanaField(const QString &line, int start, int width)
 }
 
 namespace {
-
-QVariant TextOrNullValue(const QString &text)
-{
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
 
 // A text column whose stored value differs from the record's joins the row's update.
 void SetIfDiffers(TColumnChanges &changes, TPgQuery &row, const char *column, const QString &value)

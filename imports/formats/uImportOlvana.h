@@ -12,3 +12,7 @@ QString OlvanaField(const QString &line, int start, int width);
 bool ProcessLineOlvanaEAN(TImport &import, int logFileID, const QString &inputLine);
 bool ProcessLineOlvanaMAT(TImport &import, int logFileID, const QString &inputLine);
 bool ProcessLineOlvanaCUST(TImport &import, int logFileID, const QString &inputLine);
+
+// Olvana purchase-order file of "P24" records: creates or rebuilds the POs and their
+// intake lines for the client CLIENTID_OLVANA.
+bool ProcessFileOlvanaPO(TImport &import, int logFileID, bool &acceptOnError);
