@@ -16,3 +16,8 @@ bool ProcessLineOlvanaCUST(TImport &import, int logFileID, const QString &inputL
 // Olvana purchase-order file of "P24" records: creates or rebuilds the POs and their
 // intake lines for the client CLIENTID_OLVANA.
 bool ProcessFileOlvanaPO(TImport &import, int logFileID, bool &acceptOnError);
+
+// Olvana requisition document (ZRQT): one PO, replacing any earlier version of it.
+bool ProcessFileOlvanaZRQT(TImport &import, int logFileID, bool &acceptOnError);
+// Grade of a ZRQT stock category code.
+QString OlvanaStockGrade(const QString &categoryCode);

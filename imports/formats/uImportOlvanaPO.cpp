@@ -230,3 +230,205 @@ bool ProcessFileOlvanaPO(TImport &import, int logFileID, bool &)
         },
         [&] { clientID = OlvanaClientID(import); });
 }
+
+namespace {
+
+struct TZrqtEntry
+{
+    QString LineNo;
+    QString Article;
+    QString Category;
+    int ProductID = 0;
+    int ItemID = 0;
+    int Qty = 0;
+};
+
+} // namespace
+
+QString OlvanaStockGrade(const QString &categoryCode)
+{
+    if (categoryCode == QLatin1String("A58000001") || categoryCode == QLatin1String("A58000007"))
+        return QStringLiteral("A");
+    if (categoryCode == QLatin1String("B58000001"))
+        return QStringLiteral("B");
+    return QStringLiteral("DEFECTIVE");
+}
+
+bool ProcessFileOlvanaZRQT(TImport &import, int logFileID, bool &)
+{
+    return import.RunFileMethod(logFileID, [&](TImportFileRun &run) {
+        // Every failure of the document is booked on its first line.
+        run.SetCurrent(run.Lines().isEmpty() ? -1 : 0);
+        TCore &core = import.Core();
+        TPgQuery &q = import.WriteQuery();
+        const int clientID = OlvanaClientID(import);
+        bool hasHeader = false;
+        QString po;
+        QString refs[12];
+        int locationID = 0, customerID = 0;
+        QString customerNo;
+        QList<TZrqtEntry> entries;
+        for (const TLogLine &l : run.Lines()) {
+            const QString &line = l.InputLine;
+            const auto F = [&](int start, int width) { return OlvanaField(line, start, width); };
+            const QString tag = line.left(2);
+            if (tag == QLatin1String("L1")) {
+                hasHeader = true;
+                po = F(14, 10);
+                refs[1] = F(24, 4); refs[2] = F(28, 2); refs[3] = F(30, 4); refs[4] = F(34, 3);
+                refs[5] = F(37, 8); refs[6] = F(45, 2); refs[7] = F(64, 3); refs[8] = F(67, 4); refs[11] = F(71, 35);
+            } else if (tag == QLatin1String("L2")) {
+                TZrqtEntry entry;
+                entry.LineNo = F(3, 6);
+                entry.Article = F(9, 18);
+                entries << entry;
+                customerNo = F(27, 4);
+                customerID = SelectInt(q, QStringLiteral("select min(CUSTOMERID) from CUSTOMERS where CUSTOMERNO = :NO"),
+                                       {{QStringLiteral("NO"), customerNo}});
+                if (customerID == 0)
+                    throw EImportError(QStringLiteral("Invalid customer|CUSTOMERNO=") + customerNo);
+            } else if (tag == QLatin1String("L3")) {
+                const QString lineNo = F(3, 6), size = F(9, 8), category = F(34, 16);
+                int at = -1;
+                for (int i = 0; i < entries.size() && at < 0; ++i)
+                    if (entries[i].LineNo == lineNo)
+                        at = i;
+                if (at < 0)
+                    continue;
+                if (entries[at].ProductID != 0) {
+                    TZrqtEntry copy;
+                    copy.LineNo = entries[at].LineNo;
+                    copy.Article = entries[at].Article;
+                    entries << copy;
+                    at = int(entries.size()) - 1;
+                }
+                TZrqtEntry &entry = entries[at];
+                entry.Category = category;
+                QString found;
+                entry.ProductID = core.FindProductBySKUOrStyleSize(QString(), entry.Article, size, found);
+                if (entry.ProductID == 0)
+                    throw EImportError(QStringLiteral("Style/Size does not exist in the product master|PO=") + po
+                                       + QStringLiteral(" ARTICLE=") + entry.Article + QStringLiteral(" SIZE=") + size);
+                entry.ItemID = core.FindOrCreateItem(q, entry.ProductID, customerID, OlvanaStockGrade(category), QString(),
+                                                     QStringLiteral("QI"), QString(), QString(), QString(), QString(),
+                                                     QString());
+                ReadInt(F(17, 17), entry.Qty);
+            } else if (tag == QLatin1String("L7")) {
+                const QString role = F(3, 2), number = F(5, 10), name = F(15, 35);
+                if (role == QLatin1String("AG"))
+                    locationID = core.FindOrCreateLocation(q, number, name);
+                else if (role == QLatin1String("WE")) {
+                    refs[9] = number;
+                    refs[10] = name;
+                }
+            }
+            if (import.Progress())
+                import.Progress()->Step();
+        }
+        if (!hasHeader)
+            throw EImportError(QStringLiteral("PO header (L1) not found"));
+        for (const TZrqtEntry &entry : entries)
+            if (entry.ProductID == 0)
+                throw EImportError(QStringLiteral("Article line without size lines|PO=") + po + QStringLiteral(" ARTICLE=")
+                                   + entry.Article);
+
+        RunSQL(q,
+               QStringLiteral("select POID, ALLOWPOUPDATE, STATUSID, DELIVERYID from POHEADER where CLIENTID = :CLIENTID "
+                              "and PONO = :PONO for update"),
+               {{QStringLiteral("CLIENTID"), clientID}, {QStringLiteral("PONO"), po}});
+        if (!q.Eof()) {
+            const int oldID = q.FieldByName("POID").AsInteger();
+            if (q.FieldByName("ALLOWPOUPDATE").AsInteger() == 0)
+                throw EImportError(QStringLiteral("PO exists, but can not be updated via this interface|PO=") + po);
+            if (q.FieldByName("STATUSID").AsInteger() != 1020)
+                throw EImportError(QStringLiteral("PO exists, but not in an OPEN status|PO=") + po
+                                   + QStringLiteral(" STATUSID=") + q.FieldByName("STATUSID").AsString());
+            if (!q.FieldByName("DELIVERYID").IsNull())
+                throw EImportError(
+                    QStringLiteral("PO exists, but is currently in a delivery. Complete or cancel the delivery first|PO=") + po
+                    + QStringLiteral(" DELIVERY=") + q.FieldByName("DELIVERYID").AsString());
+            q.Close();
+            q.Connection()->Savepoint(QStringLiteral("olvana_zrqt_clear"));
+            try {
+                RunSQL(q, QStringLiteral("delete from INTAKELINE where POID = :POID"), {{QStringLiteral("POID"), oldID}});
+                RunSQL(q, QStringLiteral("delete from POHEADER where POID = :POID"), {{QStringLiteral("POID"), oldID}});
+                q.Connection()->ReleaseSavepoint(QStringLiteral("olvana_zrqt_clear"));
+            } catch (const std::exception &) {
+                q.Connection()->RollbackToSavepoint(QStringLiteral("olvana_zrqt_clear"));
+                throw EImportError(QStringLiteral("PO exists, could not remove/update the PO due to transactions already "
+                                                  "linked to this PO.|PO=")
+                                   + po);
+            }
+        }
+        q.Close();
+        const int poID = GetNextSequenceValue(q, QStringLiteral("GEN_POID"));
+        TSqlParams header = {{QStringLiteral("POID"), poID},
+                             {QStringLiteral("CLIENTID"), clientID},
+                             {QStringLiteral("PONO"), po},
+                             {QStringLiteral("LOCATIONID"), locationID ? QVariant(locationID) : QVariant()}};
+        QString columns, values;
+        for (int i = 1; i <= 11; ++i) {
+            columns += QStringLiteral(", REF%1").arg(i);
+            values += QStringLiteral(", :REF%1").arg(i);
+            header.append({QStringLiteral("REF%1").arg(i), TextOrNullValue(refs[i])});
+        }
+        RunSQL(q,
+               QStringLiteral("insert into POHEADER (POID, CLIENTID, PONO, POSOURCE, POTYPE, ALLOWPOUPDATE, ALLOWASNUPDATE, "
+                              "ALLOWMANUPDATE, CREATEUID, STATUSID, LOCATIONID")
+                   + columns + QStringLiteral(") values (:POID, :CLIENTID, :PONO, 'Olvana SAP', 'ZRQT', 1, 0, 0, 0, 1020, "
+                                              ":LOCATIONID")
+                   + values + QStringLiteral(")"),
+               header);
+        for (const TZrqtEntry &entry : entries) {
+            if (SelectInt(q,
+                          QStringLiteral("select count(*) from INTAKELINE l join ITEMS i on i.ITEMID = l.ITEMID where "
+                                         "l.POID = :POID and i.PRODUCTID = :PRODUCTID and l.ITEMID <> :ITEMID"),
+                          {{QStringLiteral("POID"), poID},
+                           {QStringLiteral("PRODUCTID"), entry.ProductID},
+                           {QStringLiteral("ITEMID"), entry.ItemID}})
+                > 0)
+                throw EImportError(QStringLiteral("Multiple items with the same SKU number not allowed on a single PO|PO=")
+                                   + po + QStringLiteral(" ARTICLE=") + entry.Article);
+            RunSQL(q,
+                   QStringLiteral("select INTAKELINEID, ASNID, STATUSID, (select sum(RECEIVEDQTY) from INTAKELINE x where "
+                                  "x.POID = :POID and x.ITEMID = :ITEMID) as RECEIVED from INTAKELINE where POID = :POID "
+                                  "and ITEMID = :ITEMID order by ASNID nulls first, INTAKELINEID"),
+                   {{QStringLiteral("POID"), poID}, {QStringLiteral("ITEMID"), entry.ItemID}});
+            if (q.Eof()) {
+                q.Close();
+                RunSQL(q,
+                       QStringLiteral("insert into INTAKELINE (POID, ITEMID, ORDEREDQTY, RECEIVEDQTY, STACKEDQTY, STAGEDQTY, "
+                                      "REJECTEDQTY, CREATEUID, STATUSID, INTAKELINENO, REF1) values (:POID, :ITEMID, :QTY, "
+                                      "0, 0, 0, 0, 0, 1030, :LINENO, :REF1)"),
+                       {{QStringLiteral("POID"), poID},
+                        {QStringLiteral("ITEMID"), entry.ItemID},
+                        {QStringLiteral("QTY"), entry.Qty},
+                        {QStringLiteral("LINENO"), entry.LineNo},
+                        {QStringLiteral("REF1"), TextOrNullValue(entry.Category)}});
+                continue;
+            }
+            const int receivedSum = q.FieldByName("RECEIVED").AsInteger();
+            if (entry.Qty < 0 && entry.Qty < -receivedSum)
+                throw EImportError(QStringLiteral("Can not decrease ordered qty, already received more|PO=") + po
+                                   + QStringLiteral(" ARTICLE=") + entry.Article + QStringLiteral(" EXISTREC=")
+                                   + QString::number(receivedSum) + QStringLiteral(" NEWORD=") + QString::number(entry.Qty));
+            if (!q.FieldByName("ASNID").IsNull())
+                throw EImportError(QStringLiteral("Could not update PO, item is only available in ASN|PO=") + po);
+            if (q.FieldByName("STATUSID").AsInteger() != 1030)
+                throw EImportError(QStringLiteral("Intake line is not in an OPEN status|PO=") + po
+                                   + QStringLiteral(" ARTICLE=") + entry.Article + QStringLiteral(" STATUSID=")
+                                   + q.FieldByName("STATUSID").AsString());
+            const int intakeLineID = q.FieldByName("INTAKELINEID").AsInteger();
+            q.Close();
+            RunSQL(q,
+                   QStringLiteral("update INTAKELINE set ORDEREDQTY = ORDEREDQTY + :QTY, INTAKELINENO = :LINENO where "
+                                  "INTAKELINEID = :ID"),
+                   {{QStringLiteral("QTY"), entry.Qty}, {QStringLiteral("LINENO"), entry.LineNo},
+                    {QStringLiteral("ID"), intakeLineID}});
+        }
+        QList<int> ids;
+        for (const TLogLine &l : run.Lines())
+            ids << l.LogDetailID;
+        run.LinesCorrect(ids);
+    });
+}

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
 #include "imports/engine/uImport.h"
+#include "imports/formats/uImportOlvana.h"
 #include "pgtest.h"
 #include "testdb.h"
 #include "testhelpers.h"
@@ -45,7 +46,7 @@ protected:
                      "delete from systemkeys where key_name = 'CLIENTID_OLVANA';"
                      "insert into systemkeys (key_name, key_type, key_value) values ('CLIENTID_OLVANA', 'Client', '7501');"
                      "insert into filetypeheader (filetypeid, filetypedesc, processtype, methodname) values "
-                     "(9511, 'OLV PO', 'File', 'ProcessFileOlvanaPO')");
+                     "(9511, 'OLV PO', 'File', 'ProcessFileOlvanaPO'), (9512, 'OLV ZRQT', 'File', 'ProcessFileOlvanaZRQT')");
         dm = std::make_unique<TdmMain>();
         ConfigureTestConnection(dm->dbMain());
         dm->dbMain().Open();
@@ -63,13 +64,13 @@ protected:
                      "delete from clients where clientid = 7501;"
                      "delete from logdetail where logfileid between 9511 and 9519;"
                      "delete from logfiles where logfileid between 9511 and 9519;"
-                     "delete from filetypeheader where filetypeid = 9511;"
+                     "delete from filetypeheader where filetypeid in (9511, 9512);"
                      "delete from systemkeys where key_name = 'CLIENTID_OLVANA'");
     }
-    void logFile(int id, const QStringList &lines)
+    void logFile(int id, const QStringList &lines, int type = 9511)
     {
         testdb::exec("insert into logfiles (logfileid, filetypeid, filename, linecount) values (" + num(id)
-                     + ", 9511, 'po.txt', " + num(lines.size()) + ")");
+                     + ", " + num(type) + ", 'po.txt', " + num(lines.size()) + ")");
         for (qsizetype i = 0; i < lines.size(); ++i)
             testdb::exec("insert into logdetail (logfileid, lineno, inputline) values (" + num(id) + ", " + num(i + 1)
                          + ", '" + lines[i].toStdString() + "')");
@@ -136,6 +137,70 @@ TEST_F(OlvanaPOTest, RefusalsLeaveNothing)
         EXPECT_EQ(file(id), c.outcome) << c.outcome;
         EXPECT_EQ(lines(), "none") << c.outcome;
         EXPECT_EQ(Int("select count(*) from poheader where clientid = 7501"), 0) << c.outcome;
+        ++id;
+    }
+}
+
+QString Tag(const char *tag, const std::vector<std::pair<int, QString>> &fields)
+{
+    QString line = QLatin1String(tag);
+    for (const auto &[start, text] : fields)
+        line = line.leftJustified(start - 1, u' ').left(start - 1) + text;
+    return line;
+}
+
+QString L1(const QString &po) { return Tag("L1", {{14, po}, {24, QStringLiteral("R1")}}); }
+QString L2(const QString &no, const QString &customer = QStringLiteral("OLPK"))
+{
+    return Tag("L2", {{3, no}, {9, QStringLiteral("OLP1")}, {27, customer}});
+}
+QString L3(const QString &no, const QString &size, const QString &qty, const QString &category)
+{
+    return Tag("L3", {{3, no}, {9, size}, {17, qty}, {34, category}});
+}
+
+TEST_F(OlvanaPOTest, RequisitionDocumentsReplaceTheirPO)
+{
+    const QStringList doc = {L1(QStringLiteral("ZPO1")), L2(QStringLiteral("000010")),
+                             L3(QStringLiteral("000010"), QStringLiteral("42"), QStringLiteral("4"), QStringLiteral("A58000007")),
+                             L3(QStringLiteral("000010"), QStringLiteral("43"), QStringLiteral("3"), QStringLiteral("A58000001")),
+                             L3(QStringLiteral("000010"), QStringLiteral("42"), QStringLiteral("2"), QStringLiteral("A58000007"))};
+    logFile(9515, doc, 9512);
+    run(9515);
+    EXPECT_EQ(file(9515), "1011 - -");
+    EXPECT_EQ(lines(), "A:6,A:3");
+    EXPECT_EQ(Int("select count(distinct intakelineno) from intakeline l join poheader h on h.poid = l.poid where "
+                  "h.clientid = 7501"), 1);
+    EXPECT_EQ(testdb::scalar("select potype || '/' || ref1 from poheader where clientid = 7501"), "ZRQT/R1");
+    const std::string first = testdb::scalar("select poid from poheader where clientid = 7501");
+    logFile(9516, doc, 9512);
+    run(9516);
+    EXPECT_EQ(Int("select count(*) from poheader where clientid = 7501"), 1);
+    EXPECT_NE(testdb::scalar("select poid from poheader where clientid = 7501"), first);
+    EXPECT_EQ(Int("select count(*) from logdetail where logfileid = 9516 and statusid = 1011"), 5);
+
+    EXPECT_EQ(OlvanaStockGrade(QStringLiteral("B58000001")), QStringLiteral("B"));
+    EXPECT_EQ(OlvanaStockGrade(QStringLiteral("X1")), QStringLiteral("DEFECTIVE"));
+
+    struct Case
+    {
+        QStringList doc;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{L1(QStringLiteral("ZPO2")), L2(QStringLiteral("000010"), QStringLiteral("NOPE"))}, "Invalid customer CUSTOMERNO=NOPE"},
+        {{L1(QStringLiteral("ZPO2")), L2(QStringLiteral("000010"))}, "Article line without size lines PO=ZPO2 ARTICLE=OLP1"},
+        {{L2(QStringLiteral("000010")),
+          L3(QStringLiteral("000010"), QStringLiteral("42"), QStringLiteral("1"), QStringLiteral("A58000007"))},
+         "PO header (L1) not found -"},
+    };
+    int id = 9517;
+    for (const Case &c : cases) {
+        logFile(id, c.doc, 9512);
+        run(id);
+        EXPECT_EQ(testdb::scalar("select resultmessage || ' ' || coalesce(resultdata, '-') from logdetail where "
+                                 "logfileid = " + num(id) + " and lineno = 1"), c.error)
+            << c.error;
         ++id;
     }
 }
