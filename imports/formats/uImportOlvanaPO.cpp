@@ -28,6 +28,18 @@ int OlvanaClientID(TImport &import)
     return id;
 }
 
+// A PO holds one item per product: true when another item of the product has a line.
+bool OtherItemOfProduct(TPgQuery &q, int poID, int productID, int itemID)
+{
+    return SelectInt(q,
+                     QStringLiteral("select count(*) from INTAKELINE l join ITEMS i on i.ITEMID = l.ITEMID where "
+                                    "l.POID = :POID and i.PRODUCTID = :PRODUCTID and l.ITEMID <> :ITEMID"),
+                     {{QStringLiteral("POID"), poID},
+                      {QStringLiteral("PRODUCTID"), productID},
+                      {QStringLiteral("ITEMID"), itemID}})
+           > 0;
+}
+
 // One P24 record; currentPO is the PO number the file is building.
 void ImportP24(TImport &import, int clientID, const QString &line, QString &currentPO)
 {
@@ -176,11 +188,7 @@ void ImportP24(TImport &import, int clientID, const QString &line, QString &curr
 
     const int itemID = core.FindOrCreateItem(q, productID, customerID, grade, att1 + att2, QString(), QString(), QString(),
                                              QString(), QString(), QString());
-    if (SelectInt(q,
-                  QStringLiteral("select count(*) from INTAKELINE l join ITEMS i on i.ITEMID = l.ITEMID where l.POID = :POID "
-                                 "and i.PRODUCTID = :PRODUCTID and l.ITEMID <> :ITEMID"),
-                  {{QStringLiteral("POID"), poID}, {QStringLiteral("PRODUCTID"), productID}, {QStringLiteral("ITEMID"), itemID}})
-        > 0)
+    if (OtherItemOfProduct(q, poID, productID, itemID))
         throw EImportError(QStringLiteral("Multiple items with the same SKU number not allowed on a single PO") + where
                            + QStringLiteral(" SKU=") + padded);
     RunSQL(q,
@@ -380,13 +388,7 @@ bool ProcessFileOlvanaZRQT(TImport &import, int logFileID, bool &)
                    + values + QStringLiteral(")"),
                header);
         for (const TZrqtEntry &entry : entries) {
-            if (SelectInt(q,
-                          QStringLiteral("select count(*) from INTAKELINE l join ITEMS i on i.ITEMID = l.ITEMID where "
-                                         "l.POID = :POID and i.PRODUCTID = :PRODUCTID and l.ITEMID <> :ITEMID"),
-                          {{QStringLiteral("POID"), poID},
-                           {QStringLiteral("PRODUCTID"), entry.ProductID},
-                           {QStringLiteral("ITEMID"), entry.ItemID}})
-                > 0)
+            if (OtherItemOfProduct(q, poID, entry.ProductID, entry.ItemID))
                 throw EImportError(QStringLiteral("Multiple items with the same SKU number not allowed on a single PO|PO=")
                                    + po + QStringLiteral(" ARTICLE=") + entry.Article);
             RunSQL(q,
