@@ -745,3 +745,5 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir du_confirm.sql
 \ir despatch_assignment.sql
 \ir kit_orders.sql
+\ir import_log.sql
+\ir integration.sql

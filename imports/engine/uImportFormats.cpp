@@ -1,5 +1,6 @@
 #include "imports/engine/uImportFormats.h"
 
+#include "imports/formats/uImportOlvana.h"
 #include "imports/formats/uImportSTD.h"
 
 QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
@@ -8,5 +9,10 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessLineSTD_BaseData"), {TImportKind::Line, ProcessLineSTD_BaseData, {}}});
     methods.append({QStringLiteral("ProcessFileSTD_Order"), {TImportKind::File, {}, ProcessFileSTD_Order}});
     methods.append({QStringLiteral("ProcessFileSTD_PO"), {TImportKind::File, {}, ProcessFileSTD_PO}});
+    methods.append({QStringLiteral("ProcessLineOlvanaEAN"), {TImportKind::Line, ProcessLineOlvanaEAN, {}}});
+    methods.append({QStringLiteral("ProcessLineOlvanaMAT"), {TImportKind::Line, ProcessLineOlvanaMAT, {}}});
+    methods.append({QStringLiteral("ProcessLineOlvanaCUST"), {TImportKind::Line, ProcessLineOlvanaCUST, {}}});
+    methods.append({QStringLiteral("ProcessFileOlvanaPO"), {TImportKind::File, {}, ProcessFileOlvanaPO}});
+    methods.append({QStringLiteral("ProcessFileOlvanaZRQT"), {TImportKind::File, {}, ProcessFileOlvanaZRQT}});
     return methods;
 }

@@ -1,5 +1,7 @@
 #include "imports/formats/uImportSTD.h"
 
+#include "imports/formats/uFormatValues.h"
+
 #include "core/db/uDatabasePG.h"
 #include "core/util/uStrings.h"
 #include "imports/engine/uImport.h"
@@ -19,6 +21,9 @@
 
 namespace {
 
+using formatvalues::ReadInt;
+using formatvalues::ReadNumber;
+
 // Y, N (either case) or empty.
 bool IsYN(const QString &value)
 {
@@ -29,27 +34,6 @@ bool IsYN(const QString &value)
 bool IsY(const QString &value)
 {
     return value.toUpper() == QLatin1String("Y");
-}
-
-bool ReadInt(const QString &value, int &out)
-{
-    bool ok = false;
-    out = value.trimmed().toInt(&ok);
-    if (!ok)
-        out = 0;
-    return ok;
-}
-
-// Numbers come with "." whatever the workstation's locale.
-bool ReadNumber(const QString &value, double &out)
-{
-    bool ok = false;
-    out = QLocale::c().toDouble(value.trimmed(), &ok);
-    if (!ok || !std::isfinite(out)) {
-        out = 0;
-        return false;
-    }
-    return true;
 }
 
 // The fields of one line, read once.

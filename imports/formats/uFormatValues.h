@@ -1,0 +1,38 @@
+#pragma once
+#include <QLocale>
+#include <QString>
+#include <QVariant>
+
+#include <cmath>
+
+// Numbers of the interface files, read the same way by every format.
+namespace formatvalues {
+
+inline bool ReadInt(const QString &value, int &out)
+{
+    bool ok = false;
+    out = value.trimmed().toInt(&ok);
+    if (!ok)
+        out = 0;
+    return ok;
+}
+
+// Numbers come with "." whatever the workstation's locale.
+inline bool ReadNumber(const QString &value, double &out)
+{
+    bool ok = false;
+    out = QLocale::c().toDouble(value.trimmed(), &ok);
+    if (!ok || !std::isfinite(out)) {
+        out = 0;
+        return false;
+    }
+    return true;
+}
+
+// An empty text as NULL.
+inline QVariant TextOrNullValue(const QString &text)
+{
+    return text.isEmpty() ? QVariant() : QVariant(text);
+}
+
+} // namespace formatvalues

@@ -1,0 +1,23 @@
+#pragma once
+#include <QString>
+
+class TImport;
+
+// A field of an Olvana fixed-column record: 1-based start and width, trimmed; a short
+// line gives empty fields.
+QString OlvanaField(const QString &line, int start, int width);
+
+// Olvana master data, one record per line: articles and sizes (P23), article
+// attributes (P22) and customers (P21); "P99" trailers are accepted.
+bool ProcessLineOlvanaEAN(TImport &import, int logFileID, const QString &inputLine);
+bool ProcessLineOlvanaMAT(TImport &import, int logFileID, const QString &inputLine);
+bool ProcessLineOlvanaCUST(TImport &import, int logFileID, const QString &inputLine);
+
+// Olvana purchase-order file of "P24" records: creates or rebuilds the POs and their
+// intake lines for the client CLIENTID_OLVANA.
+bool ProcessFileOlvanaPO(TImport &import, int logFileID, bool &acceptOnError);
+
+// Olvana requisition document (ZRQT): one PO, replacing any earlier version of it.
+bool ProcessFileOlvanaZRQT(TImport &import, int logFileID, bool &acceptOnError);
+// Grade of a ZRQT stock category code.
+QString OlvanaStockGrade(const QString &categoryCode);
