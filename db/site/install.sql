@@ -19,3 +19,4 @@
 \ir stocktake.sql
 \ir maintenance.sql
 \ir hunumbers.sql
+\ir transfers.sql
