@@ -9,6 +9,7 @@
 #include "inventory/ufrmStockAdjustments.h"
 #include "inventory/ufrmStockTransfer.h"
 #include "inventory/ufrmStocktake.h"
+#include "inventory/ufrmStockTransferInstructions.h"
 
 void RegisterInventoryScreens(TScreenRegistry &registry)
 {
@@ -25,4 +26,7 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmDashboards"), &TfrmBase::CreateScreen<TfrmDashboards>);
     // The stocktake screen (mnuStocktake).
     registry.registerScreen(QStringLiteral("TfrmStocktake"), &TfrmBase::CreateScreen<TfrmStocktake>);
+    // The host's transfer instructions (mnuStockTransferInstructions).
+    registry.registerScreen(QStringLiteral("TfrmStockTransferInstructions"),
+                            &TfrmBase::CreateScreen<TfrmStockTransferInstructions>);
 }

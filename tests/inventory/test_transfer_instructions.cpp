@@ -2,9 +2,15 @@
 
 #include "enquiryfixture.h"
 #include "inventory/uTransferInstructions.h"
+#include "inventory/ufrmStockTransferInstructions.h"
+#include "scriptedmessages.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "testhelpers.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
 
 namespace {
 
@@ -266,6 +272,76 @@ TEST_F(TransferInstructions, TheStatusFilterListsItsInstructions)
         q.Close();
         EXPECT_EQ(ids.join(u','), QString::fromLatin1(c.ids));
     }
+}
+
+// Moves the list to the row whose field holds the id.
+void GoTo(TPgQuery *query, const char *field, int id)
+{
+    for (query->First(); !query->Eof(); query->Next())
+        if (query->FieldByName(field).AsInteger() == id)
+            return;
+    FAIL() << "no row " << id;
+}
+
+TEST_F(TransferInstructions, TheEnquiryScreenClosesLinesAndAsksBeforeAShortClose)
+{
+    ScopedScriptedMessages messages;
+    TestSession session(10, {}, QStringLiteral("96701,96702"), 96701);
+    TfrmStockTransferInstructions screen;
+    ASSERT_TRUE(screen.Opened());
+    screen.show();
+    EXPECT_EQ(screen.Created().From, QDate(2008, 6, 1));
+    child<QLineEdit>(&screen, QStringLiteral("edtInstructionNo"))->setText(QStringLiteral("TI-*"));
+    messages->answer(mrYes);
+    child<QPushButton>(&screen, QStringLiteral("btnShow"))->click();
+    // "New" is chosen when the screen opens.
+    EXPECT_EQ(screen.Headers()->RecordCount(), 2);
+
+    // Done in full: closed without a question, the host not told.
+    testdb::exec("update transferline set transferedqty = 10 where transferlineid = 96781");
+    GoTo(screen.Headers(), "TRANSFERID", 96781);
+    screen.ShowTransferLines();
+    ASSERT_EQ(screen.Lines()->RecordCount(), 2);
+    GoTo(screen.Lines(), "TRANSFERLINEID", 96781);
+    screen.UpdatePopupItems();
+    ASSERT_TRUE(screen.miCloseLine()->isEnabled());
+    messages->clear();
+    screen.miCloseLine()->trigger();
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), QStringLiteral("Transfer instruction line successfully closed"));
+    EXPECT_EQ(Header(96781), "1903/0");
+
+    // 8 of 10: asked; No leaves it, Yes closes it short and marks the instruction.
+    testdb::exec("update transferline set transferedqty = 8 where transferlineid = 96783;"
+                 "update transferheader set statusid = 1901 where transferid = 96782");
+    messages->answer(mrYes);
+    child<QPushButton>(&screen, QStringLiteral("btnShow"))->click();
+    GoTo(screen.Headers(), "TRANSFERID", 96782);
+    screen.ShowTransferLines();
+    GoTo(screen.Lines(), "TRANSFERLINEID", 96783);
+    messages->clear();
+    messages->answer(mrNo);
+    screen.miCloseLine()->trigger();
+    EXPECT_EQ(messages->last().left(60), QStringLiteral("The instruction has not been entirely transfered. Are you su"));
+    EXPECT_EQ(Line(96783), "8/1904");
+    messages->clear();
+    messages->answer(mrYes);
+    messages->answer(mrYes);
+    screen.miCloseLine()->trigger();
+    EXPECT_EQ(messages->last(), QStringLiteral("Transfer instruction line successfully closed"));
+    EXPECT_EQ(Line(96783), "8/1905");
+    EXPECT_EQ(Header(96782), "1903/-1");
+
+    // An instruction without lines: completed only as short, after the question.
+    messages->answer(mrYes);
+    child<QPushButton>(&screen, QStringLiteral("btnShow"))->click();
+    GoTo(screen.Headers(), "TRANSFERID", 96784);
+    screen.UpdatePopupItems();
+    messages->clear();
+    messages->answer(mrNo);
+    screen.miCompleteInstruction()->trigger();
+    EXPECT_EQ(messages->count(), 1);
+    EXPECT_EQ(Header(96784), "1901/0");
 }
 
 } // namespace
