@@ -10,6 +10,7 @@
 #include "inventory/ufrmStockTransfer.h"
 #include "inventory/ufrmStocktake.h"
 #include "inventory/ufrmStockTransferInstructions.h"
+#include "inventory/ufrmProcessStockTransferInstructions.h"
 
 void RegisterInventoryScreens(TScreenRegistry &registry)
 {
@@ -29,4 +30,7 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
     // The host's transfer instructions (mnuStockTransferInstructions).
     registry.registerScreen(QStringLiteral("TfrmStockTransferInstructions"),
                             &TfrmBase::CreateScreen<TfrmStockTransferInstructions>);
+    // Carrying them out (mnuProcessStockTransferInstructions).
+    registry.registerScreen(QStringLiteral("TfrmProcessStockTransferInstructions"),
+                            &TfrmBase::CreateScreen<TfrmProcessStockTransferInstructions>);
 }

@@ -3,6 +3,8 @@
 #include "enquiryfixture.h"
 #include "inventory/uTransferInstructions.h"
 #include "inventory/ufrmStockTransferInstructions.h"
+#include "inventory/ufrmProcessStockTransferInstructions.h"
+#include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
@@ -10,7 +12,9 @@
 
 #include <QAction>
 #include <QLineEdit>
+#include <QGroupBox>
 #include <QPushButton>
+#include <QSpinBox>
 
 namespace {
 
@@ -342,6 +346,68 @@ TEST_F(TransferInstructions, TheEnquiryScreenClosesLinesAndAsksBeforeAShortClose
     screen.miCompleteInstruction()->trigger();
     EXPECT_EQ(messages->count(), 1);
     EXPECT_EQ(Header(96784), "1901/0");
+}
+
+// Selects exactly the stock row of the line given and makes it current.
+void SelectLine(TfrmProcessStockTransferInstructions &screen, int line)
+{
+    TPgQuery &rows = *screen.Results();
+    int at = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const bool hit = rows.FieldByName("HULINEID").AsInteger() == line;
+        screen.grdResults()->SelectRecord(rows.RecNo(), hit);
+        if (hit)
+            at = rows.RecNo();
+    }
+    ASSERT_GT(at, 0);
+    rows.SetRecNo(at);
+    screen.StockRowChanged();
+}
+
+TEST_F(TransferInstructions, TheProcessingScreenTransfersPartOfARowAndWritesOff)
+{
+    ScopedScriptedMessages messages;
+    TestSession session(10, {QStringLiteral("StockTransferAutoCreateItem")}, QStringLiteral("96701,96702"), 96701);
+    TfrmProcessStockTransferInstructions screen;
+    ASSERT_TRUE(screen.Opened());
+    screen.show();
+    child<QLineEdit>(&screen, QStringLiteral("edtInstructionNo"))->setText(QStringLiteral("TI-*"));
+    child<QPushButton>(&screen, QStringLiteral("btnShow"))->click();
+    ASSERT_EQ(screen.Instructions()->RecordCount(), 2);
+    GoTo(screen.Instructions(), "TRANSFERLINEID", 96781);
+    screen.InstructionChanged();
+    EXPECT_EQ(screen.edtUnitQty()->value(), 6);
+    EXPECT_FALSE(screen.gbTransferTo()->isHidden());
+    EXPECT_TRUE(screen.gbWriteOff()->isHidden());
+    EXPECT_EQ(child<QLineEdit>(&screen, QStringLiteral("edtSKU"))->text(), QStringLiteral("IVSKU1"));
+    child<QLineEdit>(&screen, QStringLiteral("edtHU"))->setText(QStringLiteral("TIHU*"));
+    screen.ShowStock();
+    ASSERT_EQ(screen.Results()->RecordCount(), 2);
+
+    SelectLine(screen, 96781);
+    EXPECT_EQ(screen.edtUnitQty()->value(), 6);
+    messages->clear();
+    child<QPushButton>(&screen, QStringLiteral("btnTransfer"))->click();
+    ASSERT_GE(messages->count(), 2);
+    EXPECT_EQ(messages->shown()[0].text, QStringLiteral("Continue and transfer 6 unit(s)?"));
+    EXPECT_EQ(messages->shown()[1].text, QStringLiteral("Transfer completed successfully - 6 unit(s) transferred."));
+    EXPECT_EQ(Lines(96781), "96701:14,96703:6");
+    EXPECT_EQ(Header(96781), "1903/-1");
+
+    // The write-off line lists the stock of its destination customer.
+    GoTo(screen.Instructions(), "TRANSFERLINEID", 96783);
+    screen.InstructionChanged();
+    EXPECT_FALSE(screen.gbWriteOff()->isHidden());
+    EXPECT_EQ(screen.edtAdjustQty()->value(), 10);
+    screen.ShowStock();
+    SelectLine(screen, 96782);
+    messages->clear();
+    child<QPushButton>(&screen, QStringLiteral("btnAdjust"))->click();
+    ASSERT_GE(messages->count(), 2);
+    EXPECT_EQ(messages->shown()[0].text, QStringLiteral("Continue and adjust 10 unit(s)?"));
+    EXPECT_EQ(messages->shown()[1].text, QStringLiteral("Write-off completed successfully - 10 unit(s) adjusted."));
+    EXPECT_EQ(Header(96782), "1903/0");
+    EXPECT_EQ(testdb::scalar("select count(*) from huheader where huid = 96782"), "0");
 }
 
 } // namespace
