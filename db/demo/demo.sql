@@ -731,3 +731,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir stocktake.sql
 \ir order_allocation.sql
 \ir allocation_types.sql
+\ir transfer_instructions.sql

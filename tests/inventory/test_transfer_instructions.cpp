@@ -9,6 +9,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "testhelpers.h"
+#include "workstations.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -408,6 +409,32 @@ TEST_F(TransferInstructions, TheProcessingScreenTransfersPartOfARowAndWritesOff)
     EXPECT_EQ(messages->shown()[1].text, QStringLiteral("Write-off completed successfully - 10 unit(s) adjusted."));
     EXPECT_EQ(Header(96782), "1903/0");
     EXPECT_EQ(testdb::scalar("select count(*) from huheader where huid = 96782"), "0");
+}
+
+// Two workstations each moving a row of 5 against a line lacking 6: the line is locked
+// first, so one moves its 5 and the other is told the line lacks only 1.
+TEST_F(TransferInstructions, TwoWorkstationsCannotBothFillOneLine)
+{
+    testdb::exec("insert into items (itemid, productid, customerid, itematt1) values (96782, 96701, 96703, 'TIX')");
+    TPgQuery gate(&dm->dbMain(), nullptr);
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        testdb::exec("delete from stockadjustments where transferlineid = 96781;"
+                     "update huline set itemid = 96781, unitqty = 5 where hulineid in (96781, 96782);"
+                     "update transferline set transferedqty = 4, statusid = 1904 where transferlineid = 96781");
+        const std::vector<QString> outcomes =
+            workstations::RunAtOnce(gate, 2, 96701, [](int station, TCore &core, TPgQuery &q) {
+                TCTransferInstructions(core, q).Transfer(
+                    96781, {station == 0 ? Row(96781, 96781, 5) : Row(96782, 96782, 5)}, Target(), 5);
+            });
+        EXPECT_EQ(workstations::Commits(outcomes), 1);
+        for (const QString &o : outcomes)
+            if (!o.isEmpty()) {
+                EXPECT_EQ(o, TCTransferInstructions::TooManyUnitsMessage(5, 1));
+            }
+        EXPECT_EQ(Line(96781), "9/1904");
+        EXPECT_EQ(testdb::scalar("select count(*) from huline where itemid = 96782"), "1");
+    }
 }
 
 } // namespace
