@@ -400,8 +400,27 @@ void TfrmProcessStockTransferInstructions::Idle()
     FAdjust->setEnabled(true);
 }
 
-void TfrmProcessStockTransferInstructions::Refresh()
+void TfrmProcessStockTransferInstructions::BeginRun(QPushButton *button)
 {
+    button->setEnabled(false);
+    FHere = FStock.Query->GetBookmark();
+    FStock.Query->DisableControls();
+}
+
+void TfrmProcessStockTransferInstructions::EndRun()
+{
+    Idle();
+    if (FStock.Query->Active() && FStock.Query->BookmarkValid(FHere))
+        FStock.Query->GotoBookmark(FHere);
+    FStock.Query->EnableControls();
+}
+
+void TfrmProcessStockTransferInstructions::Finish(const QString &message)
+{
+    for (int recNo : FStock.Grid->SelectedRecNos())
+        FStock.Grid->SelectRecord(recNo, false);
+    EndRun();
+    ShowInformation(message);
     ShowInstructions();
     ShowStock();
 }
@@ -437,15 +456,8 @@ void TfrmProcessStockTransferInstructions::btnTransferClick()
         target.AttValue[n] = FNew[n + 2]->text().trimmed();
     }
 
-    FTransfer->setEnabled(false);
-    const TBookmark here = FStock.Query->GetBookmark();
-    FStock.Query->DisableControls();
-    auto restore = [&] {
-        Idle();
-        if (FStock.Query->Active() && FStock.Query->BookmarkValid(here))
-            FStock.Query->GotoBookmark(here);
-        FStock.Query->EnableControls();
-    };
+    BeginRun(FTransfer);
+    auto restore = [this] { EndRun(); };
     const int qty = FUnitQty->value();
     std::vector<TTransferRow> rows;
     TTransferCheck check;
@@ -495,12 +507,8 @@ void TfrmProcessStockTransferInstructions::btnTransferClick()
         ShowError(QString::fromUtf8(e.what()));
         return;
     }
-    for (int recNo : FStock.Grid->SelectedRecNos())
-        FStock.Grid->SelectRecord(recNo, false);
-    restore();
-    ShowInformation(QStringLiteral("Transfer completed successfully - ") + FormatThousands(qint64(units))
-                    + QStringLiteral(" unit(s) transferred."));
-    Refresh();
+    Finish(QStringLiteral("Transfer completed successfully - ") + FormatThousands(qint64(units))
+           + QStringLiteral(" unit(s) transferred."));
 }
 
 void TfrmProcessStockTransferInstructions::btnAdjustClick()
@@ -513,15 +521,8 @@ void TfrmProcessStockTransferInstructions::btnAdjustClick()
         ShowInformation(QStringLiteral("Please select only one of data to adjust"));
         return;
     }
-    FAdjust->setEnabled(false);
-    const TBookmark here = FStock.Query->GetBookmark();
-    FStock.Query->DisableControls();
-    auto restore = [&] {
-        Idle();
-        if (FStock.Query->Active() && FStock.Query->BookmarkValid(here))
-            FStock.Query->GotoBookmark(here);
-        FStock.Query->EnableControls();
-    };
+    BeginRun(FAdjust);
+    auto restore = [this] { EndRun(); };
     Busy(FAdjustMessage, FAdjustProgress, QStringLiteral("Validating item base data, please wait..."), 1);
     const TTransferRow row = SelectedRows().front();
     const int qty = FAdjustQty->value();
@@ -555,12 +556,8 @@ void TfrmProcessStockTransferInstructions::btnAdjustClick()
         ShowError(QString::fromUtf8(e.what()));
         return;
     }
-    for (int recNo : FStock.Grid->SelectedRecNos())
-        FStock.Grid->SelectRecord(recNo, false);
-    restore();
-    ShowInformation(QStringLiteral("Write-off completed successfully - ") + FormatThousands(qint64(qty))
-                    + QStringLiteral(" unit(s) adjusted."));
-    Refresh();
+    Finish(QStringLiteral("Write-off completed successfully - ") + FormatThousands(qint64(qty))
+           + QStringLiteral(" unit(s) adjusted."));
 }
 
 void TfrmProcessStockTransferInstructions::miCloseLineClick()

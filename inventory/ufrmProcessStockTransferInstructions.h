@@ -3,6 +3,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "inventory/uCreatedRange.h"
 #include "inventory/uTransferInstructions.h"
+#include "platform/db/pgquery.h"
 
 #include <array>
 
@@ -49,7 +50,11 @@ private:
     std::vector<TTransferRow> SelectedRows();
     void Busy(QLabel *message, QProgressBar *progress, const QString &text, int maximum);
     void Idle();
-    void Refresh();
+    // A run freezes the stock grid and its button; every way out restores both.
+    void BeginRun(QPushButton *button);
+    void EndRun();
+    // A run that succeeded: nothing selected, the message, both lists again.
+    void Finish(const QString &message);
 
     QWidget *FInstructionPanel = nullptr, *FStockPanel = nullptr;
     QLineEdit *FInstructionNo = nullptr;
@@ -75,6 +80,7 @@ private:
     QLabel *FTransferMessage = nullptr, *FAdjustMessage = nullptr;
     QProgressBar *FTransferProgress = nullptr, *FAdjustProgress = nullptr;
 
+    TBookmark FHere;
     TCreatedRange FCreated;
     TTransferLineInfo FLine;
     int FSourceClientID = 0, FSourceCustomerID = 0;
