@@ -1,5 +1,6 @@
 #include "inventory/ufrmReplenishmentSummary.h"
 
+#include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uFormSettings.h"
 #include "core/grid/uGridTools.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>

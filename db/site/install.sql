@@ -20,3 +20,4 @@
 \ir maintenance.sql
 \ir hunumbers.sql
 \ir transfers.sql
+\ir onceoffrpl.sql
