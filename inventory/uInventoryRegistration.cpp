@@ -10,6 +10,8 @@
 #include "inventory/ufrmStockAdjustments.h"
 #include "inventory/ufrmStockTransfer.h"
 #include "inventory/ufrmStocktake.h"
+#include "inventory/ufrmStockTransferInstructions.h"
+#include "inventory/ufrmProcessStockTransferInstructions.h"
 
 void RegisterInventoryScreens(TScreenRegistry &registry)
 {
@@ -28,4 +30,10 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmStocktake"), &TfrmBase::CreateScreen<TfrmStocktake>);
     // Movement processing (mnuProcessMovements).
     registry.registerScreen(QStringLiteral("TfrmProcessMovements"), &TfrmBase::CreateScreen<TfrmProcessMovements>);
+    // The host's transfer instructions (mnuStockTransferInstructions).
+    registry.registerScreen(QStringLiteral("TfrmStockTransferInstructions"),
+                            &TfrmBase::CreateScreen<TfrmStockTransferInstructions>);
+    // Carrying them out (mnuProcessStockTransferInstructions).
+    registry.registerScreen(QStringLiteral("TfrmProcessStockTransferInstructions"),
+                            &TfrmBase::CreateScreen<TfrmProcessStockTransferInstructions>);
 }

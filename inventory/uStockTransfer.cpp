@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <set>
+#include <tuple>
 
 namespace {
 
@@ -224,11 +225,36 @@ TTransferCheck TCStockTransfer::Check(const std::vector<TTransferRow> &rows, con
 
 int TCStockTransfer::Transfer(const std::vector<TTransferRow> &rows, const TTransferTarget &target)
 {
+    return Transfer(rows, target, 0, 0);
+}
+
+namespace {
+
+int MovedUnits(const TTransferRow &row, int partQty)
+{
+    return partQty > 0 && partQty < row.UnitQty ? partQty : row.UnitQty;
+}
+
+} // namespace
+
+int TCStockTransfer::PlannedUnits(const std::vector<TTransferRow> &rows, const TTransferTarget &target, int partQty)
+{
+    int planned = 0;
+    for (const TTransferRow &row : rows)
+        if (!SameKey(NewKey(row, target), row.Item))
+            planned += MovedUnits(row, partQty);
+    return planned;
+}
+
+int TCStockTransfer::Transfer(const std::vector<TTransferRow> &rows, const TTransferTarget &target, int partQty,
+                              int transferLineID)
+{
     const int groupID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_GROUPID"));
     FQuery.Close();
     TCMasterData master(FCore, FQuery);
     int transferred = 0;
     FTransferredHUs.clear();
+    const QVariant instructionLine = transferLineID > 0 ? QVariant(transferLineID) : QVariant();
     for (const TTransferRow &row : rows) {
         const TItemKey key = NewKey(row, target);
         if (SameKey(key, row.Item))
@@ -236,36 +262,65 @@ int TCStockTransfer::Transfer(const std::vector<TTransferRow> &rows, const TTran
         const int newItemID = master.FindOrCreateItem(key);
         if (newItemID == row.ItemID)
             continue;
-        // The status is re-checked with the item: a line allocated since it was read stays.
-        RunSQL(FQuery,
-               QStringLiteral("update HULINE set ITEMID = :NEWITEMID::int where HULINEID = :HULINEID::int"
-                              " and ITEMID = :ITEMID::int and STATUSID = :STATUSID::int and UNITQTY = :QTY::int"),
-               {{QStringLiteral("NEWITEMID"), newItemID},
-                {QStringLiteral("HULINEID"), row.HULineID},
-                {QStringLiteral("ITEMID"), row.ItemID},
-                {QStringLiteral("STATUSID"), AvailableStatus},
-                {QStringLiteral("QTY"), row.UnitQty}});
+        const int moved = MovedUnits(row, partQty);
+        const bool split = moved < row.UnitQty;
+        // The status and units are re-checked with the item: a line allocated, moved or
+        // counted since it was read stays as it is.
+        const QString guard = QStringLiteral(" where HULINEID = :HULINEID::int and ITEMID = :ITEMID::int"
+                                             " and STATUSID = :STATUSID::int and UNITQTY = :QTY::int");
+        const QList<std::pair<QString, QVariant>> guardParams = {{QStringLiteral("HULINEID"), row.HULineID},
+                                                                 {QStringLiteral("ITEMID"), row.ItemID},
+                                                                 {QStringLiteral("STATUSID"), AvailableStatus},
+                                                                 {QStringLiteral("QTY"), row.UnitQty}};
+        auto params = guardParams;
+        int newLineID = row.HULineID;
+        if (split) {
+            params.append({QStringLiteral("MOVED"), moved});
+            RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = UNITQTY - :MOVED::int") + guard, params);
+        } else {
+            params.append({QStringLiteral("NEWITEMID"), newItemID});
+            RunSQL(FQuery, QStringLiteral("update HULINE set ITEMID = :NEWITEMID::int") + guard, params);
+        }
         if (FQuery.RowsAffected() != 1)
             throw Exception(ChangedMessage);
-        for (const auto &[itemID, qty] : {std::pair{row.ItemID, -row.UnitQty}, std::pair{newItemID, row.UnitQty}})
+        if (split) {
+            newLineID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_HULINEID"));
+            FQuery.Close();
+            RunSQL(FQuery,
+                   QStringLiteral(
+                       "insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, DUID, STATUSID,"
+                       " JOBUID, JOBPRIORITY, DESTDIMID, DESTROUTEDESC, CREATEDATE, CREATEUID)"
+                       " select :NEWLINEID::int, HUID, :NEWITEMID::int, :MOVED::int, nullif(ORDERLINEID, 0),"
+                       " nullif(TASKID, 0), nullif(DUID, 0), STATUSID, nullif(JOBUID, 0), nullif(JOBPRIORITY, 0),"
+                       " nullif(DESTDIMID, 0), nullif(trim(DESTROUTEDESC), ''), now(), :UID::int"
+                       " from HULINE where HULINEID = :HULINEID::int"),
+                   {{QStringLiteral("NEWLINEID"), newLineID},
+                    {QStringLiteral("NEWITEMID"), newItemID},
+                    {QStringLiteral("MOVED"), moved},
+                    {QStringLiteral("UID"), FCore.User().FUID},
+                    {QStringLiteral("HULINEID"), row.HULineID}});
+        }
+        for (const auto &[itemID, qty, lineID] :
+             {std::tuple{row.ItemID, -moved, row.HULineID}, std::tuple{newItemID, moved, newLineID}})
             RunSQL(FQuery,
                    QStringLiteral(
                        "insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID,"
-                       " PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, GROUPID)"
+                       " PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, GROUPID, TRANSFERLINEID)"
                        " select :UID::int, :REASONID::int, :ITEMID::int, :QTY::int, a.BUILDINGID, bn.AREAID, h.BINID,"
                        " nullif(trim(h.PALLETNO), ''), nullif(trim(h.HUNO), ''), nullif(trim(h.NOTE1), ''),"
                        " nullif(trim(h.NOTE2), ''), nullif(trim(h.NOTE3), ''), h.HUID, :HULINEID::int,"
-                       " :GROUPID::int"
+                       " :GROUPID::int, :TRANSFERLINEID::int"
                        " from HUHEADER h left join BINS bn on bn.BINID = h.BINID"
                        " left join AREAS a on a.AREAID = bn.AREAID where h.HUID = :HUID::int"),
                    {{QStringLiteral("UID"), FCore.User().FUID},
                     {QStringLiteral("REASONID"), TransferReason},
                     {QStringLiteral("ITEMID"), itemID},
                     {QStringLiteral("QTY"), qty},
-                    {QStringLiteral("HULINEID"), row.HULineID},
+                    {QStringLiteral("HULINEID"), lineID},
                     {QStringLiteral("GROUPID"), groupID},
+                    {QStringLiteral("TRANSFERLINEID"), instructionLine},
                     {QStringLiteral("HUID"), row.HUID}});
-        transferred += row.UnitQty;
+        transferred += moved;
         FTransferredHUs.append(row.HUID);
     }
     return transferred;

@@ -77,6 +77,12 @@ public:
     // the target are skipped). Raises the changed-data message when a line is no longer
     // the available line of its old item.
     int Transfer(const std::vector<TTransferRow> &rows, const TTransferTarget &target);
+    // As above, but a line longer than partQty (above 0) is split: partQty units take the
+    // new item on a new line, the rest stay. Adjustments name transferLineID when above 0.
+    int Transfer(const std::vector<TTransferRow> &rows, const TTransferTarget &target, int partQty,
+                 int transferLineID);
+    // The units a run with partQty would move (rows already on their target add nothing).
+    static int PlannedUnits(const std::vector<TTransferRow> &rows, const TTransferTarget &target, int partQty);
     // The HUs of the lines the last Transfer changed.
     const QList<int> &TransferredHUs() const { return FTransferredHUs; }
     // Folds the available lines of one item in each HU into the first of them.

@@ -747,3 +747,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir kit_orders.sql
 \ir import_log.sql
 \ir integration.sql
+\ir transfer_instructions.sql

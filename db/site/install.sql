@@ -20,3 +20,5 @@
 \ir maintenance.sql
 \ir hunumbers.sql
 \ir despatch_enquiries.sql
+\ir transfers.sql
+\ir onceoffrpl.sql

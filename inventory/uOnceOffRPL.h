@@ -1,0 +1,47 @@
+#pragma once
+#include <QString>
+
+class TCore;
+class TPgQuery;
+
+// The fields a kanban card's barcode fills, as far as the text reaches.
+struct TRPLCard
+{
+    QString BinNo, SKU, Qty, CardCode;
+    bool BadQty = false; // positions 20-24 are no integer: bin, SKU and quantity stay blank
+};
+
+// What a request is for.
+struct TRPLTarget
+{
+    int BinID = 0, ItemID = 0, RPLLimit = 0;
+};
+
+// Once-off replenishment requests of a pick-face bin. Runs in the caller's transaction.
+class TCOnceOffRPL
+{
+public:
+    static inline const QString BadQtyMessage = QStringLiteral("Kanban quantity is not a valid integer.");
+    static inline const QString LimitMessage = QStringLiteral("RPL Limit reached");
+
+    TCOnceOffRPL(TCore &core, TPgQuery &query);
+
+    static TRPLCard ParseCard(const QString &text);
+    // Without "-" and leading zeros.
+    static QString NormalisedSKU(const QString &sku);
+
+    // The bin, product and the customer's item; raises the screen's refusals.
+    TRPLTarget Resolve(const QString &binNo, const QString &sku, int customerID);
+    // Waiting requests plus replenishment routes into the bin, once per line of the item.
+    // Takes a lock on bin and item that the transaction holds, so a second workstation
+    // counts only after this one's request is in.
+    int LockOpenWork(const TRPLTarget &target);
+    bool LimitReached(const TRPLTarget &target);
+    int Insert(const TRPLTarget &target, int qty, const QString &cardCode, int supervisorUID);
+    void UpdateQty(int rplID, int qty);
+    void Delete(int rplID);
+
+private:
+    TCore &FCore;
+    TPgQuery &FQuery;
+};
