@@ -117,7 +117,7 @@ namespace {
 
 // The line's product and both customers; ItemAttValue columns stay empty: a line names
 // no item, only a product and a customer.
-const QString LineSelect = QStringLiteral(
+const QString InstructionLineSelect = QStringLiteral(
     "select tl.TRANSFERLINEID, tl.TRANSFERID, tl.LINENO, cu.CUSTOMERDESC, p.STYLENO, p.STYLEDESC, p.COLOURDESC,"
     " p.SIZEDESC, p.SKUNO, null::numeric as ITEMATTVALUE1, null::numeric as ITEMATTVALUE2,"
     " null::numeric as ITEMATTVALUE3, dc.CUSTOMERDESC as DESTCUSTOMERDESC, tl.UNITQTY, tl.TRANSFEREDQTY,"
@@ -133,7 +133,7 @@ const QString LineSelect = QStringLiteral(
 TTransferStatement TCTransferInstructions::Lines(int transferID, const QString &sort) const
 {
     TTransferStatement s;
-    s.SQL = LineSelect + QStringLiteral(" where tl.TRANSFERID = :TRANSFERID::int")
+    s.SQL = InstructionLineSelect + QStringLiteral(" where tl.TRANSFERID = :TRANSFERID::int")
             + OrderByClause(sort, QStringLiteral("tl.TRANSFERLINEID"));
     s.Params = {{QStringLiteral("TRANSFERID"), transferID}};
     return s;
@@ -145,7 +145,7 @@ TTransferStatement TCTransferInstructions::OpenLines(const TInstructionFilter &f
     w.Add(QStringLiteral("tl.STATUSID = 1904"));
     AddInstructionConditions(w, filter);
     TTransferStatement s;
-    s.SQL = LineSelect + w.Where() + OrderByClause(filter.Sort, QStringLiteral("th.TRANSFERID, tl.TRANSFERLINEID"));
+    s.SQL = InstructionLineSelect + w.Where() + OrderByClause(filter.Sort, QStringLiteral("th.TRANSFERID, tl.TRANSFERLINEID"));
     s.Params = w.Params();
     return s;
 }

@@ -31,18 +31,18 @@
 
 namespace {
 
-const QString ShortLineQuestion = QStringLiteral(
+const QString ProcessShortLineQuestion = QStringLiteral(
     "The instruction has not been entirely transfered. Are you sure you want to close the line as short?\r\n"
     "This will be interfaced to the parent system as short!");
 const std::array<const char *, 5> AttNames = {"ItemAtt1", "ItemAtt2", "ItemAttValue1", "ItemAttValue2",
                                               "ItemAttValue3"};
 
-int KeyOf(TJHComboBox *box)
+int ProcessKeyOf(TJHComboBox *box)
 {
     return SelectedKeyOrAll(box).toInt();
 }
 
-int Current(TPgQuery *query, const char *field)
+int ProcessCurrent(TPgQuery *query, const char *field)
 {
     return query->Active() && !query->IsEmpty() ? query->FieldByName(field).AsInteger() : 0;
 }
@@ -276,7 +276,7 @@ void TfrmProcessStockTransferInstructions::InstructionChanged()
     FClient->clear();
     FCustomer->clear();
     FSKU->clear();
-    const int lineID = Current(FLines.Query, "TRANSFERLINEID");
+    const int lineID = ProcessCurrent(FLines.Query, "TRANSFERLINEID");
     if (lineID == 0)
         return;
     TPgQuery &q = *FLines.Query;
@@ -327,10 +327,10 @@ void TfrmProcessStockTransferInstructions::StockRowChanged()
 TTransferFilter TfrmProcessStockTransferInstructions::Filter()
 {
     TTransferFilter f;
-    f.BuildingID = KeyOf(FBuildings);
-    f.AreaID = KeyOf(FAreas);
-    f.HUTypeID = KeyOf(FHUType);
-    f.StatusID = KeyOf(FStatus);
+    f.BuildingID = ProcessKeyOf(FBuildings);
+    f.AreaID = ProcessKeyOf(FAreas);
+    f.HUTypeID = ProcessKeyOf(FHUType);
+    f.StatusID = ProcessKeyOf(FStatus);
     f.Bin = FBin->text();
     f.Pallet = FPallet->text();
     f.HU = FHU->text();
@@ -575,7 +575,7 @@ void TfrmProcessStockTransferInstructions::miCloseLineClick()
         t.Commit();
     }
     if (!closed) {
-        if (!Confirm(ShortLineQuestion))
+        if (!Confirm(ProcessShortLineQuestion))
             return;
         TPgTransaction t(dmMain->dbMain());
         s.CloseLineShort(FLine.TransferLineID);

@@ -22,7 +22,7 @@
 
 namespace {
 
-const QString ShortLineQuestion = QStringLiteral(
+const QString EnquiryShortLineQuestion = QStringLiteral(
     "The instruction has not been entirely transfered. Are you sure you want to complete the line as short?\r\n"
     "This will be interfaced to the parent system as short!");
 const QString ShortInstructionQuestion = QStringLiteral(
@@ -38,7 +38,7 @@ TDataGrid MakeGrid(QWidget *owner, const char *query, const char *grid,
     return g;
 }
 
-int Current(TPgQuery *query, const char *field)
+int EnquiryCurrent(TPgQuery *query, const char *field)
 {
     return query->Active() && !query->IsEmpty() ? query->FieldByName(field).AsInteger() : 0;
 }
@@ -146,7 +146,7 @@ void TfrmStockTransferInstructions::ShowInstructions()
 
 void TfrmStockTransferInstructions::ShowTransferLines()
 {
-    const int transferID = Current(FHeaders.Query, "TRANSFERID");
+    const int transferID = EnquiryCurrent(FHeaders.Query, "TRANSFERID");
     SaveRecordPosition(*FLines.Query, 2);
     FLines.Query->Close();
     if (transferID == 0)
@@ -160,8 +160,8 @@ void TfrmStockTransferInstructions::ShowTransferLines()
 
 void TfrmStockTransferInstructions::UpdatePopupItems()
 {
-    FCloseLine->setEnabled(Current(FLines.Query, "STATUSID") == TCTransferInstructions::OpenLineStatus);
-    FComplete->setEnabled(Current(FHeaders.Query, "STATUSID") == TCTransferInstructions::NewStatus);
+    FCloseLine->setEnabled(EnquiryCurrent(FLines.Query, "STATUSID") == TCTransferInstructions::OpenLineStatus);
+    FComplete->setEnabled(EnquiryCurrent(FHeaders.Query, "STATUSID") == TCTransferInstructions::NewStatus);
 }
 
 void TfrmStockTransferInstructions::miCloseLineClick()
@@ -169,8 +169,8 @@ void TfrmStockTransferInstructions::miCloseLineClick()
     UpdatePopupItems();
     if (!FCloseLine->isEnabled())
         return;
-    const int lineID = Current(FLines.Query, "TRANSFERLINEID");
-    const int transferID = Current(FLines.Query, "TRANSFERID");
+    const int lineID = EnquiryCurrent(FLines.Query, "TRANSFERLINEID");
+    const int transferID = EnquiryCurrent(FLines.Query, "TRANSFERID");
     TPgQuery q(&dmMain->dbMain(), nullptr);
     TCTransferInstructions s(*gCore, q);
     bool closed = false;
@@ -180,7 +180,7 @@ void TfrmStockTransferInstructions::miCloseLineClick()
         t.Commit();
     }
     if (!closed) {
-        if (!Confirm(ShortLineQuestion))
+        if (!Confirm(EnquiryShortLineQuestion))
             return;
         // Closed short, so the host hears of it as short.
         TPgTransaction t(dmMain->dbMain());
@@ -199,7 +199,7 @@ void TfrmStockTransferInstructions::miCompleteInstructionClick()
     UpdatePopupItems();
     if (!FComplete->isEnabled())
         return;
-    const int transferID = Current(FHeaders.Query, "TRANSFERID");
+    const int transferID = EnquiryCurrent(FHeaders.Query, "TRANSFERID");
     TPgQuery q(&dmMain->dbMain(), nullptr);
     TCTransferInstructions s(*gCore, q);
     bool completed = false;
