@@ -8,6 +8,7 @@
 // trips per DU.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_despatch
+#include "benchdb.h"
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -31,19 +32,6 @@ namespace {
 
 constexpr int kOrders = 1000;
 
-void configure(TPgConnection &c)
-{
-    const auto &p = testdb::params();
-    auto get = [&](const char *k) {
-        const auto it = p.find(k);
-        return it == p.end() ? QString() : QString::fromStdString(it->second);
-    };
-    c.SetServer(get("host"));
-    c.SetPort(get("port").toInt());
-    c.SetUsername(get("user"));
-    c.SetPassword(get("password"));
-    c.SetDatabase(get("dbname"));
-}
 
 std::vector<int> makeOrders()
 {
@@ -130,7 +118,7 @@ ANALYZE;
 void BM_ConfirmDUs(benchmark::State &state)
 {
     TPgConnection db;
-    configure(db);
+    ConfigureBenchConnection(db);
     db.Open();
     TCore core(&db);
     core.User().FUID = 0;
@@ -159,7 +147,7 @@ BENCHMARK(BM_ConfirmDUs)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetiti
 void BM_CreatePicking(benchmark::State &state)
 {
     TPgConnection db;
-    configure(db);
+    ConfigureBenchConnection(db);
     db.Open();
     TCore core(&db);
     core.User().FUID = 0;

@@ -4,6 +4,7 @@
 // screens do. Prints the ratios of the medians at the end (the goal is at most 1.5).
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_grid
+#include "benchdb.h"
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -43,26 +44,13 @@ void createRows()
     done = true;
 }
 
-void configure(TPgConnection &c)
-{
-    const auto &p = testdb::params();
-    auto get = [&](const char *k) {
-        const auto it = p.find(k);
-        return it == p.end() ? QString() : QString::fromStdString(it->second);
-    };
-    c.SetServer(get("host"));
-    c.SetPort(get("port").toInt());
-    c.SetDatabase(get("dbname"));
-    c.SetUsername(get("user"));
-    c.SetPassword(get("password"));
-}
 
 struct Fixture
 {
     Fixture()
     {
         createRows();
-        configure(db);
+        ConfigureBenchConnection(db);
         db.Open();
         q.SetSQL(QString::fromLatin1(kSelect));
     }

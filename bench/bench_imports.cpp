@@ -11,6 +11,7 @@
 // the ratios and whether each goal was met.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_imports
+#include "benchdb.h"
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -59,19 +60,6 @@ void createSite()
     done = true;
 }
 
-void configure(TPgConnection &c)
-{
-    const auto &p = testdb::params();
-    auto get = [&](const char *k) {
-        const auto it = p.find(k);
-        return it == p.end() ? QString() : QString::fromStdString(it->second);
-    };
-    c.SetServer(get("host"));
-    c.SetPort(get("port").toInt());
-    c.SetDatabase(get("dbname"));
-    c.SetUsername(get("user"));
-    c.SetPassword(get("password"));
-}
 
 int gRun = 0;
 
@@ -108,7 +96,7 @@ void runFiles(benchmark::State &state, int fileType, const std::string &lineExpr
 {
     createSite();
     TPgConnection db;
-    configure(db);
+    ConfigureBenchConnection(db);
     db.Open();
     TCore core(&db);
     TImport import(core, db);

@@ -4,6 +4,7 @@
 // sent bare with its values written in. Prints the ratio of the medians at the end.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_inventory
+#include "benchdb.h"
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -50,19 +51,6 @@ void createSite()
     done = true;
 }
 
-void configure(TPgConnection &c)
-{
-    const auto &p = testdb::params();
-    auto get = [&](const char *k) {
-        const auto it = p.find(k);
-        return it == p.end() ? QString() : QString::fromStdString(it->second);
-    };
-    c.SetServer(get("host"));
-    c.SetPort(get("port").toInt());
-    c.SetDatabase(get("dbname"));
-    c.SetUsername(get("user"));
-    c.SetPassword(get("password"));
-}
 
 TInventoryGroups StatusOnly()
 {
@@ -75,7 +63,7 @@ void BM_Enquiry(benchmark::State &state)
 {
     createSite();
     TPgConnection db;
-    configure(db);
+    ConfigureBenchConnection(db);
     db.Open();
     TCore core(&db);
     core.User().FClientIDs = QString::fromLatin1(kUserClients);
@@ -149,7 +137,7 @@ void BM_ProcessMovements(benchmark::State &state)
 {
     createMovementSite();
     TPgConnection db;
-    configure(db);
+    ConfigureBenchConnection(db);
     db.Open();
     TCore core(&db);
     core.User().FClientIDs = QString::fromLatin1(kMovementClients);

@@ -4,6 +4,7 @@
 // large merge against the small one at the end.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_labels
+#include "benchdb.h"
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -30,19 +31,6 @@ namespace {
 
 constexpr int kQueueLabels = 10000;
 
-void configure(TPgConnection &c)
-{
-    const auto &p = testdb::params();
-    auto get = [&](const char *k) {
-        const auto it = p.find(k);
-        return it == p.end() ? QString() : QString::fromStdString(it->second);
-    };
-    c.SetServer(get("host"));
-    c.SetPort(get("port").toInt());
-    c.SetUsername(get("user"));
-    c.SetPassword(get("password"));
-    c.SetDatabase(get("dbname"));
-}
 
 // A printer-language text of about size bytes with tokens "[tN]" spread evenly.
 QString makeTemplate(int size, int tokens)
@@ -69,7 +57,7 @@ std::unique_ptr<TCDataStringList> makeData(int tokens, int n)
 void BM_QueueLabels(benchmark::State &state)
 {
     TPgConnection db;
-    configure(db);
+    ConfigureBenchConnection(db);
     db.Open();
     TCore core(&db);
     core.User().FUID = 1;

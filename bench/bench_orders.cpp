@@ -6,6 +6,7 @@
 // production ordering against the literal rule.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_orders
+#include "benchdb.h"
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -61,19 +62,6 @@ void createSite()
     done = true;
 }
 
-void configure(TPgConnection &c)
-{
-    const auto &p = testdb::params();
-    auto get = [&](const char *k) {
-        const auto it = p.find(k);
-        return it == p.end() ? QString() : QString::fromStdString(it->second);
-    };
-    c.SetServer(get("host"));
-    c.SetPort(get("port").toInt());
-    c.SetDatabase(get("dbname"));
-    c.SetUsername(get("user"));
-    c.SetPassword(get("password"));
-}
 
 TAllocateType BenchType(bool rollbackShort)
 {
@@ -94,7 +82,7 @@ void BM_UnitPath(benchmark::State &state)
 {
     createSite();
     TPgConnection db;
-    configure(db);
+    ConfigureBenchConnection(db);
     db.Open();
     TCore core(&db);
     core.User().FUID = 7;

@@ -3,6 +3,7 @@
 // same Qt values. Prints the ratio of the medians at the end.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_pgquery
+#include "benchdb.h"
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -52,26 +53,13 @@ struct Sums
     qint64 msecs = 0;
 };
 
-void configure(TPgConnection &c)
-{
-    const auto &p = testdb::params();
-    auto get = [&](const char *k) {
-        const auto it = p.find(k);
-        return it == p.end() ? QString() : QString::fromStdString(it->second);
-    };
-    c.SetServer(get("host"));
-    c.SetPort(get("port").toInt());
-    c.SetDatabase(get("dbname"));
-    c.SetUsername(get("user"));
-    c.SetPassword(get("password"));
-}
 
 void BM_PgQuery(benchmark::State &state)
 {
     createRows();
     const bool withDates = state.range(0) != 0;
     TPgConnection db;
-    configure(db);
+    ConfigureBenchConnection(db);
     db.Open();
     TPgQuery q(&db, nullptr);
     q.SetSQL(QString::fromLatin1(kSelect));

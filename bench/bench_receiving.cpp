@@ -4,6 +4,7 @@
 // per HU counted by the connection, and the cost per HU at 1,000 against 100.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_receiving
+#include "benchdb.h"
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -24,19 +25,6 @@
 
 namespace {
 
-void configure(TPgConnection &c)
-{
-    const auto &p = testdb::params();
-    auto get = [&](const char *k) {
-        const auto it = p.find(k);
-        return it == p.end() ? QString() : QString::fromStdString(it->second);
-    };
-    c.SetServer(get("host"));
-    c.SetPort(get("port").toInt());
-    c.SetUsername(get("user"));
-    c.SetPassword(get("password"));
-    c.SetDatabase(get("dbname"));
-}
 
 // The delivery of n HUs with its layout and routing type; returns its id.
 int makeDelivery(int n)
@@ -112,7 +100,7 @@ void BM_AutoRoute(benchmark::State &state)
     const int n = int(state.range(0));
     const int deliveryId = makeDelivery(n);
     TPgConnection db;
-    configure(db);
+    ConfigureBenchConnection(db);
     db.Open();
     TCore core(&db);
     core.User().FUID = 0;

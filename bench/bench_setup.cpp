@@ -4,6 +4,7 @@
 // runs, untimed.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_setup
+#include "benchdb.h"
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -26,19 +27,6 @@ namespace {
 constexpr int kBins = 5000;
 constexpr int kItems = 2000;
 
-void configure(TPgConnection &c)
-{
-    const auto &p = testdb::params();
-    auto get = [&](const char *k) {
-        const auto it = p.find(k);
-        return it == p.end() ? QString() : QString::fromStdString(it->second);
-    };
-    c.SetServer(get("host"));
-    c.SetPort(get("port").toInt());
-    c.SetDatabase(get("dbname"));
-    c.SetUsername(get("user"));
-    c.SetPassword(get("password"));
-}
 
 // One building and area with the bins, one client's customer with the items, once.
 const QList<int> &items()
@@ -83,7 +71,7 @@ void BM_AutoAssign(benchmark::State &state)
     const QList<int> all = items();
     const QList<int> run = all.mid(0, count);
     TPgConnection db;
-    configure(db);
+    ConfigureBenchConnection(db);
     db.Open();
     TCore core(&db);
     core.User().FUID = 1;
