@@ -156,6 +156,28 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<TBenchGoal> goals;
+    for (const auto &[arg, label] : {std::pair<const char *, std::string>{"0", ""},
+                                     std::pair<const char *, std::string>{"1", ", short orders rolled back"}}) {
+        const std::string key = std::string("BM_UnitPath/") + arg;
+        if (arg == std::string("0"))
+            goals.push_back({"unit path, order lines per second" + label, TGoalCompare::AtLeast, 2000});
+        if (!reporter.Has(key))
+            continue;
+        const TBenchMedian &m = reporter[key];
+        for (const auto &[counter, figure] : {std::pair<std::string, std::string>{"lines_per_s", "order lines per second"},
+                                              std::pair<std::string, std::string>{"trips_per_line",
+                                                                                  "round trips per allocated line"}}) {
+            const auto found = m.Counters.find(counter);
+            if (found != m.Counters.end())
+                reporter.Figure("unit path, " + figure + label, found->second);
+        }
+    }
+    if (reporter.Has("BM_ShareOut/"))
+        reporter.Figure("share-out of 20,000 units over 2,000 lines, ms", reporter["BM_ShareOut/"].Seconds * 1000);
+    if (reporter.Has("BM_ShareOutReference/"))
+        reporter.Figure("the same by the literal rule, ms", reporter["BM_ShareOutReference/"].Seconds * 1000);
+    const int status = reporter.Finish("bench_orders", goals);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }
