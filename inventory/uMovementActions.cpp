@@ -8,18 +8,18 @@
 
 namespace {
 
-constexpr int kInTransit = 1055;
-constexpr int kDecanting = 1072;
+constexpr int kMaInTransit = 1055;
+constexpr int kMaDecanting = 1072;
 
 // The boxes that narrow a row's lines, with the column matched and the row's field.
-struct TRowMatch
+struct TMaRowMatch
 {
     TMovementGroup group;
     const char *column;
     const char *field;
 };
 
-const TRowMatch RowMatches[] = {
+const TMaRowMatch MaRowMatches[] = {
     {mgDepartment, "dp.DEPARTMENTDESC", "DEPARTMENTDESC"},
     {mgType, "pr.TYPENO", "TYPENO"},
     {mgStyle, "pr.STYLENO", "STYLENO"},
@@ -54,7 +54,7 @@ const TRowMatch RowMatches[] = {
 };
 
 // The join texts come from the view; its statement holds them line by line.
-QStringList ViewJoins(const TMovementView &view)
+QStringList MaViewJoins(const TMovementView &view)
 {
     QStringList joins;
     for (const QString &line : view.SQL.split(u'\n'))
@@ -82,7 +82,7 @@ QString TCMovementActions::RowLinesStatement(const TMovementScope &scope, const 
     params.clear();
     QStringList where;
     int n = 0;
-    for (const TRowMatch &m : RowMatches) {
+    for (const TMaRowMatch &m : MaRowMatches) {
         if (!scope.View.Groups[size_t(m.group)])
             continue;
         const QString field = QLatin1String(m.field);
@@ -108,7 +108,7 @@ QString TCMovementActions::RowLinesStatement(const TMovementScope &scope, const 
         where.append(QStringLiteral("cs.CLIENTID = any(:CLIENTIDS::int[])"));
         params.append({QStringLiteral("CLIENTIDS"), IdArrayText(scope.UserClientIDs)});
     }
-    QStringList joins = ViewJoins(scope.View);
+    QStringList joins = MaViewJoins(scope.View);
     for (const char *needed : {"left join ITEMS it on it.ITEMID = hl.ITEMID",
                                "left join CUSTOMERS cs on cs.CUSTOMERID = it.CUSTOMERID"})
         if (!joins.contains(QLatin1String(needed)))
@@ -170,7 +170,7 @@ int TCMovementActions::PutDownHUs(const QList<int> &huIDs)
         RunSQL(FQuery,
                QStringLiteral("update HUHEADER set WIPUID = null, WIPSTART = null, STATUSID = :IDLE::int"
                               " where HUID = :HUID::int and STATUSID = :TRANSIT::int"),
-               {{QStringLiteral("HUID"), huID}, {QStringLiteral("IDLE"), kIdle}, {QStringLiteral("TRANSIT"), kInTransit}});
+               {{QStringLiteral("HUID"), huID}, {QStringLiteral("IDLE"), kIdle}, {QStringLiteral("TRANSIT"), kMaInTransit}});
         putDown += FQuery.RowsAffected() > 0 ? 1 : 0;
     }
     return putDown;
@@ -184,7 +184,7 @@ int TCMovementActions::RemoveDecanting(const QList<int> &huLineIDs)
         RunSQL(FQuery,
                QStringLiteral("select HUID, ITEMID, UNITQTY from HULINE where HULINEID = :HULINEID::int"
                               " and STATUSID = :DECANTING::int for update"),
-               {{QStringLiteral("HULINEID"), lineID}, {QStringLiteral("DECANTING"), kDecanting}});
+               {{QStringLiteral("HULINEID"), lineID}, {QStringLiteral("DECANTING"), kMaDecanting}});
         if (FQuery.Eof()) {
             FQuery.Close();
             continue;
@@ -217,38 +217,27 @@ int TCMovementActions::RemoveDecanting(const QList<int> &huLineIDs)
     return taken;
 }
 
-void TCMovementActions::SetLines(const char *column, const QList<int> &huLineIDs, const QVariant &value)
+namespace {
+
+const char *MaJobColumnName(TJobColumn column)
+{
+    return column == TJobColumn::User ? "JOBUID" : "JOBPRIORITY";
+}
+
+} // namespace
+
+void TCMovementActions::SetLinesJob(TJobColumn column, const QList<int> &huLineIDs, const QVariant &value)
 {
     RunSQL(FQuery,
-           QStringLiteral("update HULINE set ") + QLatin1String(column)
+           QStringLiteral("update HULINE set ") + QLatin1String(MaJobColumnName(column))
                + QStringLiteral(" = :VALUE::int where HULINEID = any(:IDS::int[])"),
            {{QStringLiteral("VALUE"), value}, {QStringLiteral("IDS"), IdArrayText(huLineIDs)}});
 }
 
-void TCMovementActions::SetRoutes(const char *column, const QList<int> &huIDs, const QVariant &value)
+void TCMovementActions::SetRoutesJob(TJobColumn column, const QList<int> &huIDs, const QVariant &value)
 {
     RunSQL(FQuery,
-           QStringLiteral("update HUROUTE r set ") + QLatin1String(column)
+           QStringLiteral("update HUROUTE r set ") + QLatin1String(MaJobColumnName(column))
                + QStringLiteral(" = :VALUE::int from HUHEADER h where h.HUID = any(:IDS::int[]) and r.ROUTEID = h.ROUTEID"),
            {{QStringLiteral("VALUE"), value}, {QStringLiteral("IDS"), IdArrayText(huIDs)}});
-}
-
-void TCMovementActions::SetLinesJobUser(const QList<int> &huLineIDs, const QVariant &uid)
-{
-    SetLines("JOBUID", huLineIDs, uid);
-}
-
-void TCMovementActions::SetLinesJobPriority(const QList<int> &huLineIDs, const QVariant &priority)
-{
-    SetLines("JOBPRIORITY", huLineIDs, priority);
-}
-
-void TCMovementActions::SetRoutesJobUser(const QList<int> &huIDs, const QVariant &uid)
-{
-    SetRoutes("JOBUID", huIDs, uid);
-}
-
-void TCMovementActions::SetRoutesJobPriority(const QList<int> &huIDs, const QVariant &priority)
-{
-    SetRoutes("JOBPRIORITY", huIDs, priority);
 }

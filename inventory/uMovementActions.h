@@ -15,6 +15,9 @@ class TPgQuery;
 // One row of the movement view: its fields by name, a null QVariant for NULL.
 using TMovementRow = QHash<QString, QVariant>;
 
+// The handheld work columns the actions hand out.
+enum class TJobColumn { User, Priority };
+
 // What a row needs to be turned back into its HU lines: the boxes and tables of the view
 // that showed it, and the clients that view was bounded by.
 struct TMovementScope
@@ -56,15 +59,11 @@ public:
     int RemoveDecanting(const QList<int> &huLineIDs);
 
     // JOBUID or JOBPRIORITY of the lines; a null value clears it.
-    void SetLinesJobUser(const QList<int> &huLineIDs, const QVariant &uid);
-    void SetLinesJobPriority(const QList<int> &huLineIDs, const QVariant &priority);
+    void SetLinesJob(TJobColumn column, const QList<int> &huLineIDs, const QVariant &value);
     // The same for the route each unit points at.
-    void SetRoutesJobUser(const QList<int> &huIDs, const QVariant &uid);
-    void SetRoutesJobPriority(const QList<int> &huIDs, const QVariant &priority);
+    void SetRoutesJob(TJobColumn column, const QList<int> &huIDs, const QVariant &value);
 
 private:
-    void SetLines(const char *column, const QList<int> &huLineIDs, const QVariant &value);
-    void SetRoutes(const char *column, const QList<int> &huIDs, const QVariant &value);
 
     TCore &FCore;
     TPgQuery &FQuery;

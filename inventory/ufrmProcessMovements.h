@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 
 class QAction;
 class QDialog;
@@ -92,10 +93,14 @@ private:
     bool CheckAssignableStatus();
     // The common frame: one transaction on qry1, committed, then the view again.
     void WriteAndShow(const std::function<void(TCMovementActions &)> &work);
-    // Sets a column of every selected row's lines; false when a row gave none.
-    void SetSelectedLines(const std::function<void(TCMovementActions &, const QList<int> &)> &set);
-    bool RouteChecks(bool criteria);
-    void SetSelectedRoutes(const std::function<void(TCMovementActions &, const QList<int> &)> &set);
+    // The pallets of a selection for the two pallet actions; false when none are to act on.
+    bool SelectedPallets(QStringList &pallets, const QString &noSelection);
+    // The user picked or the priority typed; nullopt on Cancel.
+    std::optional<int> AskJobValue(TJobColumn column, bool route);
+    // Assigns (asking the value) or clears a work column of every selected row's lines.
+    void SetSelectedLines(TJobColumn column, bool assign);
+    // The same for the routes of the selected units.
+    void SetSelectedRoutes(TJobColumn column, bool assign);
     void OpenAndShow(QDialog &dialog);
 
     TJHComboBox *FBuildings = nullptr, *FAreas = nullptr, *FHUStatus = nullptr, *FRouteTypes = nullptr,

@@ -11,6 +11,7 @@
 #include "core/shell/uScreenRegistry.h"
 #include "core/users/ufrmSelectUser.h"
 #include "core/widgets/uScreenParts.h"
+#include "inventory/uBusyCursor.h"
 #include "inventory/ufrmHUMove.h"
 #include "inventory/ufrmPalletMove.h"
 #include "inventory/ufrmPrintPalletLabels.h"
@@ -32,24 +33,15 @@
 
 namespace {
 
-constexpr int kInventoryDecanting = 1072;
+constexpr int kPmDecanting = 1072;
 
-const QString CriteriaChanged = QStringLiteral(
+const QString PmCriteriaChanged = QStringLiteral(
     "Your filter and group criteria has changed since you last viewed stock. Refresh your selection");
-const QString NoHUSelected = QStringLiteral("Please select some HU(s) first");
+const QString PmNoHUSelected = QStringLiteral("Please select some HU(s) first");
 
-// The hourglass while a transaction runs.
-class TBusyCursor
-{
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
 
 // Raised inside a transaction to end an action whose row gave no lines; shown already.
-struct TActionStopped
+struct TPmActionStopped
 {
 };
 
@@ -205,8 +197,41 @@ void TfrmProcessMovements::WriteAndShow(const std::function<void(TCMovementActio
     ShowStock();
 }
 
-void TfrmProcessMovements::SetSelectedLines(const std::function<void(TCMovementActions &, const QList<int> &)> &set)
+std::optional<int> TfrmProcessMovements::AskJobValue(TJobColumn column, bool route)
 {
+    if (column == TJobColumn::User) {
+        TfrmUserSelect picker(this);
+        if (!picker.Opened() || picker.ShowModal() != mrOk || picker.SelectedUID <= 0)
+            return std::nullopt;
+        return picker.SelectedUID;
+    }
+    int priority = 0;
+    if (InputInteger(priority, route ? QStringLiteral("Route Priority") : QStringLiteral("Job Priority"),
+                     route ? QStringLiteral("Enter the new route priority:") : QStringLiteral("Enter the new job priority:"))
+        != mrOk)
+        return std::nullopt;
+    return priority;
+}
+
+void TfrmProcessMovements::SetSelectedLines(TJobColumn column, bool assign)
+{
+    const bool user = column == TJobColumn::User;
+    if (FGrid->SelectedCount() == 0)
+        return ShowInformation(QStringLiteral("No data selected"));
+    QVariant value;
+    if (assign) {
+        if (DataChanged())
+            return ShowWarning(PmCriteriaChanged);
+        if (!CheckAssignableStatus())
+            return;
+        const std::optional<int> chosen = AskJobValue(column, false);
+        if (!chosen)
+            return;
+        value = *chosen;
+    } else if (!Confirm(user ? QStringLiteral("Remove user from selected?")
+                             : QStringLiteral("Remove priority from selected?"))) {
+        return;
+    }
     try {
         WriteAndShow([&](TCMovementActions &actions) {
             ForEachSelected([&] {
@@ -215,39 +240,57 @@ void TfrmProcessMovements::SetSelectedLines(const std::function<void(TCMovementA
                 if (!lines) {
                     ShowInformation(QStringLiteral(
                         "Your selection is too big to process - try selecting fewer rows please."));
-                    throw TActionStopped{};
+                    throw TPmActionStopped{};
                 }
                 // A row that finds none of its lines ends the action with nothing changed.
                 if (lines->isEmpty())
-                    throw TActionStopped{};
-                set(actions, *lines);
+                    throw TPmActionStopped{};
+                actions.SetLinesJob(column, *lines, value);
             });
         });
-    } catch (const TActionStopped &) {
+    } catch (const TPmActionStopped &) {
     }
 }
 
-bool TfrmProcessMovements::RouteChecks(bool criteria)
+void TfrmProcessMovements::SetSelectedRoutes(TJobColumn column, bool assign)
 {
+    if (FGrid->SelectedCount() == 0)
+        return ShowInformation(QStringLiteral("No data selected"));
+    if (!HasField("HUID"))
+        return ShowInformation(QStringLiteral("HU group must be enabled."));
+    if (DataChanged())
+        return ShowWarning(PmCriteriaChanged);
+    QVariant value;
+    if (assign) {
+        const std::optional<int> chosen = AskJobValue(column, true);
+        if (!chosen)
+            return;
+        value = *chosen;
+    } else if (!Confirm(column == TJobColumn::User ? QStringLiteral("Remove user from selected routes?")
+                                                  : QStringLiteral("Remove priority from selected routes?"))) {
+        return;
+    }
+    const QList<int> hus = SelectedHUIDs();
+    WriteAndShow([&](TCMovementActions &actions) { actions.SetRoutesJob(column, hus, value); });
+}
+
+bool TfrmProcessMovements::SelectedPallets(QStringList &pallets, const QString &noSelection)
+{
+    if (!HasField("PALLETNO")) {
+        ShowInformation(QStringLiteral("The PALLET group must be enabled."));
+        return false;
+    }
     if (FGrid->SelectedCount() == 0) {
-        ShowInformation(QStringLiteral("No data selected"));
+        ShowInformation(noSelection);
         return false;
     }
-    if (!HasField("HUID")) {
-        ShowInformation(QStringLiteral("HU group must be enabled."));
+    if (!CollectPallets(pallets))
         return false;
-    }
-    if (criteria && DataChanged()) {
-        ShowWarning(CriteriaChanged);
+    if (pallets.isEmpty()) {
+        ShowInformation(QStringLiteral("Your selection does not contain any pallets."));
         return false;
     }
     return true;
-}
-
-void TfrmProcessMovements::SetSelectedRoutes(const std::function<void(TCMovementActions &, const QList<int> &)> &set)
-{
-    const QList<int> hus = SelectedHUIDs();
-    WriteAndShow([&](TCMovementActions &actions) { set(actions, hus); });
 }
 
 void TfrmProcessMovements::OpenAndShow(QDialog &dialog)
@@ -260,15 +303,9 @@ void TfrmProcessMovements::OpenAndShow(QDialog &dialog)
 
 void TfrmProcessMovements::btnPalletMoveClick()
 {
-    if (!HasField("PALLETNO"))
-        return ShowInformation(QStringLiteral("The PALLET group must be enabled."));
-    if (FGrid->SelectedCount() == 0)
-        return ShowInformation(NoHUSelected);
     QStringList pallets;
-    if (!CollectPallets(pallets))
+    if (!SelectedPallets(pallets, PmNoHUSelected))
         return;
-    if (pallets.isEmpty())
-        return ShowInformation(QStringLiteral("Your selection does not contain any pallets."));
     TfrmPalletMove dialog(this);
     dialog.PalletNos = pallets;
     OpenAndShow(dialog);
@@ -279,7 +316,7 @@ void TfrmProcessMovements::btnHUMoveClick()
     if (!HasField("HUID"))
         return ShowInformation(QStringLiteral("The HU group must be enabled."));
     if (FGrid->SelectedCount() == 0)
-        return ShowInformation(NoHUSelected);
+        return ShowInformation(PmNoHUSelected);
     TfrmHUMove dialog(this);
     dialog.HUIDs = SelectedHUIDs();
     OpenAndShow(dialog);
@@ -290,7 +327,7 @@ void TfrmProcessMovements::btnRemoveRouteClick()
     if (!HasField("HUID"))
         return ShowInformation(QStringLiteral("HU group must be enabled."));
     if (FGrid->SelectedCount() == 0)
-        return ShowInformation(NoHUSelected);
+        return ShowInformation(PmNoHUSelected);
     const QList<int> hus = SelectedHUIDs();
     int removed = 0;
     WriteAndShow([&](TCMovementActions &actions) { removed = actions.RemoveRoutes(hus); });
@@ -324,7 +361,7 @@ void TfrmProcessMovements::btnRemoveDecantingTaskClick()
     QList<int> lines;
     bool decanting = true;
     ForEachSelected([&] {
-        decanting = decanting && FQuery->FieldByName("STATUSID").AsInteger() == kInventoryDecanting;
+        decanting = decanting && FQuery->FieldByName("STATUSID").AsInteger() == kPmDecanting;
         lines.append(FQuery->FieldByName("HULINEID").AsInteger());
     });
     if (!decanting)
@@ -372,7 +409,7 @@ void TfrmProcessMovements::btnPutdownHUsClick()
     if (!HasField("HUID"))
         return ShowInformation(QStringLiteral("HU group must be enabled."));
     if (FGrid->SelectedCount() == 0)
-        return ShowInformation(NoHUSelected);
+        return ShowInformation(PmNoHUSelected);
     const QList<int> hus = SelectedHUIDs();
     int putDown = 0;
     WriteAndShow([&](TCMovementActions &actions) { putDown = actions.PutDownHUs(hus); });
@@ -380,91 +417,16 @@ void TfrmProcessMovements::btnPutdownHUsClick()
                                 : QStringLiteral("Your selection did not contain any in transit HUs to put down"));
 }
 
-// --- Lines to users and priorities ---------------------------------------------------------
+// --- Work to users and priorities ----------------------------------------------------------
 
-void TfrmProcessMovements::mnuAssignToUserClick()
-{
-    if (FGrid->SelectedCount() == 0)
-        return ShowInformation(QStringLiteral("No data selected"));
-    if (DataChanged())
-        return ShowWarning(CriteriaChanged);
-    if (!CheckAssignableStatus())
-        return;
-    TfrmUserSelect picker(this);
-    if (!picker.Opened() || picker.ShowModal() != mrOk || picker.SelectedUID <= 0)
-        return;
-    const int uid = picker.SelectedUID;
-    SetSelectedLines([uid](TCMovementActions &a, const QList<int> &lines) { a.SetLinesJobUser(lines, uid); });
-}
-
-void TfrmProcessMovements::mnuAssignToPriorityClick()
-{
-    if (FGrid->SelectedCount() == 0)
-        return ShowInformation(QStringLiteral("No data selected"));
-    if (DataChanged())
-        return ShowWarning(CriteriaChanged);
-    if (!CheckAssignableStatus())
-        return;
-    int priority = 0;
-    if (InputInteger(priority, QStringLiteral("Job Priority"), QStringLiteral("Enter the new job priority:")) != mrOk)
-        return;
-    SetSelectedLines([priority](TCMovementActions &a, const QList<int> &lines) { a.SetLinesJobPriority(lines, priority); });
-}
-
-void TfrmProcessMovements::mnuRemoveUserClick()
-{
-    if (FGrid->SelectedCount() == 0)
-        return ShowInformation(QStringLiteral("No data selected"));
-    if (!Confirm(QStringLiteral("Remove user from selected?")))
-        return;
-    SetSelectedLines([](TCMovementActions &a, const QList<int> &lines) { a.SetLinesJobUser(lines, QVariant()); });
-}
-
-void TfrmProcessMovements::mnuRemovePriorityClick()
-{
-    if (FGrid->SelectedCount() == 0)
-        return ShowInformation(QStringLiteral("No data selected"));
-    if (!Confirm(QStringLiteral("Remove priority from selected?")))
-        return;
-    SetSelectedLines([](TCMovementActions &a, const QList<int> &lines) { a.SetLinesJobPriority(lines, QVariant()); });
-}
-
-// --- Routes to users and priorities --------------------------------------------------------
-
-void TfrmProcessMovements::mnuAssignRouteToUserClick()
-{
-    if (!RouteChecks(true))
-        return;
-    TfrmUserSelect picker(this);
-    if (!picker.Opened() || picker.ShowModal() != mrOk || picker.SelectedUID <= 0)
-        return;
-    const int uid = picker.SelectedUID;
-    SetSelectedRoutes([uid](TCMovementActions &a, const QList<int> &hus) { a.SetRoutesJobUser(hus, uid); });
-}
-
-void TfrmProcessMovements::mnuAssignRouteToPriorityClick()
-{
-    if (!RouteChecks(true))
-        return;
-    int priority = 0;
-    if (InputInteger(priority, QStringLiteral("Route Priority"), QStringLiteral("Enter the new route priority:")) != mrOk)
-        return;
-    SetSelectedRoutes([priority](TCMovementActions &a, const QList<int> &hus) { a.SetRoutesJobPriority(hus, priority); });
-}
-
-void TfrmProcessMovements::mnuRemoveRouteUserClick()
-{
-    if (!RouteChecks(true) || !Confirm(QStringLiteral("Remove user from selected routes?")))
-        return;
-    SetSelectedRoutes([](TCMovementActions &a, const QList<int> &hus) { a.SetRoutesJobUser(hus, QVariant()); });
-}
-
-void TfrmProcessMovements::mnuRemoveRoutePriorityClick()
-{
-    if (!RouteChecks(true) || !Confirm(QStringLiteral("Remove priority from selected routes?")))
-        return;
-    SetSelectedRoutes([](TCMovementActions &a, const QList<int> &hus) { a.SetRoutesJobPriority(hus, QVariant()); });
-}
+void TfrmProcessMovements::mnuAssignToUserClick() { SetSelectedLines(TJobColumn::User, true); }
+void TfrmProcessMovements::mnuAssignToPriorityClick() { SetSelectedLines(TJobColumn::Priority, true); }
+void TfrmProcessMovements::mnuRemoveUserClick() { SetSelectedLines(TJobColumn::User, false); }
+void TfrmProcessMovements::mnuRemovePriorityClick() { SetSelectedLines(TJobColumn::Priority, false); }
+void TfrmProcessMovements::mnuAssignRouteToUserClick() { SetSelectedRoutes(TJobColumn::User, true); }
+void TfrmProcessMovements::mnuAssignRouteToPriorityClick() { SetSelectedRoutes(TJobColumn::Priority, true); }
+void TfrmProcessMovements::mnuRemoveRouteUserClick() { SetSelectedRoutes(TJobColumn::User, false); }
+void TfrmProcessMovements::mnuRemoveRoutePriorityClick() { SetSelectedRoutes(TJobColumn::Priority, false); }
 
 // --- Printing ------------------------------------------------------------------------------
 
@@ -482,15 +444,9 @@ void TfrmProcessMovements::mnuPrintBinContentsClick()
 
 void TfrmProcessMovements::mnuPrintPalletLabelsClick()
 {
-    if (!HasField("PALLETNO"))
-        return ShowInformation(QStringLiteral("The PALLET group must be enabled."));
-    if (FGrid->SelectedCount() == 0)
-        return ShowInformation(QStringLiteral("Please select some HU(s) first."));
     QStringList pallets;
-    if (!CollectPallets(pallets))
+    if (!SelectedPallets(pallets, QStringLiteral("Please select some HU(s) first.")))
         return;
-    if (pallets.isEmpty())
-        return ShowInformation(QStringLiteral("Your selection does not contain any pallets."));
     TfrmPrintPalletLabels dialog;
     dialog.ShowPalletLabels(pallets);
 }

@@ -10,19 +10,19 @@
 
 namespace {
 
-constexpr int kOpenPO = 1020;
-constexpr int kNewDelivery = 1040;
-constexpr int kNewIntakeLine = 1030;
-constexpr int kReceipt = 101;
-constexpr int kTransferReason = 402;
+constexpr int kDtOpenPO = 1020;
+constexpr int kDtNewDelivery = 1040;
+constexpr int kDtNewIntakeLine = 1030;
+constexpr int kDtReceipt = 101;
+constexpr int kDtTransferReason = 402;
 
-struct TTransferHU
+struct TDtHU
 {
     int HUID = 0, StatusID = 0;
     QString HUNo;
 };
 
-struct TTransferLine
+struct TDtLine
 {
     int HULineID = 0, ItemID = 0, ProductID = 0, UnitQty = 0, StatusID = 0;
     bool Allocated = false;
@@ -52,7 +52,7 @@ int TCDeliveryTransfer::Transfer(int deliveryID, const QString &targetPONo)
     const bool hasDelivery = !FQuery.FieldByName("DELIVERYID").IsNull();
     const QVariant ref1 = FQuery.FieldByName("REF1").AsVariant(), ref2 = FQuery.FieldByName("REF2").AsVariant();
     FQuery.Close();
-    if (poStatus != kOpenPO)
+    if (poStatus != kDtOpenPO)
         throw Exception(QStringLiteral("PO ") + poNo + QStringLiteral(" is not in an open status"));
     if (hasDelivery)
         throw Exception(QStringLiteral("PO ") + poNo + QStringLiteral(" has an active delivery against it"));
@@ -79,11 +79,11 @@ int TCDeliveryTransfer::Transfer(int deliveryID, const QString &targetPONo)
          {QStringLiteral("MIXED"), FCore.GetSystemKeyBool(FQuery, QStringLiteral("ALLOWMIXEDHU")) ? 1 : 0},
          {QStringLiteral("QTYCAPTURE"), FCore.GetSystemKeyBool(FQuery, QStringLiteral("DELIVERY_ALLOW_QTY_CAPTURE")) ? 1 : 0},
          {QStringLiteral("STACKING"), FCore.GetSystemKeyBool(FQuery, QStringLiteral("STACKSTAGE_ASKFORPALLETNO")) ? 1 : 0},
-         {QStringLiteral("STATUSID"), kNewDelivery}});
+         {QStringLiteral("STATUSID"), kDtNewDelivery}});
 
     // Locked in key order: a second transfer of the same delivery waits, then finds the
     // units gone to this one.
-    std::vector<TTransferHU> hus;
+    std::vector<TDtHU> hus;
     RunSQL(FQuery,
            QStringLiteral("select HUID, HUNO, STATUSID from HUHEADER where DELIVERYID = :DELIVERYID::int"
                           " order by HUID for update"),
@@ -95,10 +95,10 @@ int TCDeliveryTransfer::Transfer(int deliveryID, const QString &targetPONo)
     if (hus.empty())
         throw Exception(QStringLiteral("No stock found linked to delivery ") + QString::number(deliveryID));
 
-    for (const TTransferHU &hu : hus) {
+    for (const TDtHU &hu : hus) {
         if (hu.StatusID != kIdle)
             throw Exception(QStringLiteral("HU ") + hu.HUNo + QStringLiteral(" is not in IDLE status"));
-        std::vector<TTransferLine> lines;
+        std::vector<TDtLine> lines;
         RunSQL(FQuery,
                QStringLiteral("select l.HULINEID, l.ITEMID, it.PRODUCTID, l.UNITQTY, l.STATUSID,"
                               " l.ORDERLINEID is not null as ALLOCATED, st.STATUSDESC"
@@ -114,7 +114,7 @@ int TCDeliveryTransfer::Transfer(int deliveryID, const QString &targetPONo)
         FQuery.Close();
         if (lines.empty())
             throw Exception(QStringLiteral("HU ") + hu.HUNo + QStringLiteral(" is empty"));
-        for (const TTransferLine &line : lines) {
+        for (const TDtLine &line : lines) {
             if (line.StatusID != kAvailable)
                 throw Exception(QStringLiteral("HU ") + hu.HUNo
                                 + QStringLiteral(" contains stock that is not in available status, but in ")
@@ -144,7 +144,7 @@ int TCDeliveryTransfer::Transfer(int deliveryID, const QString &targetPONo)
                                " where POID = :POID::int and ITEMID = :ITEMID::int) returning INTAKELINEID"),
                 qty);
             qty.append({QStringLiteral("UID"), uid});
-            qty.append({QStringLiteral("STATUSID"), kNewIntakeLine});
+            qty.append({QStringLiteral("STATUSID"), kDtNewIntakeLine});
             if (intakeLineID <= 0)
                 intakeLineID = SelectInt(
                     FQuery,
@@ -167,7 +167,7 @@ int TCDeliveryTransfer::Transfer(int deliveryID, const QString &targetPONo)
                                   " left join BUILDINGS b on b.BUILDINGID = a.BUILDINGID where h.HUID = :HUID::int"),
                    common + TSqlParams{{QStringLiteral("NEWDELIVERY"), newDelivery},
                                        {QStringLiteral("INTAKELINEID"), intakeLineID},
-                                       {QStringLiteral("TRANTYPEID"), kReceipt}});
+                                       {QStringLiteral("TRANTYPEID"), kDtReceipt}});
             RunSQL(FQuery,
                    QStringLiteral("insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID,"
                                   " BINID, PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, DELIVERYID)"
@@ -177,7 +177,7 @@ int TCDeliveryTransfer::Transfer(int deliveryID, const QString &targetPONo)
                                   " :DELIVERYID::int"
                                   " from HUHEADER h left join BINS bn on bn.BINID = h.BINID"
                                   " left join AREAS a on a.AREAID = bn.AREAID where h.HUID = :HUID::int"),
-                   common + TSqlParams{{QStringLiteral("REASONID"), kTransferReason},
+                   common + TSqlParams{{QStringLiteral("REASONID"), kDtTransferReason},
                                        {QStringLiteral("HULINEID"), line.HULineID},
                                        {QStringLiteral("DELIVERYID"), deliveryID}});
         }
