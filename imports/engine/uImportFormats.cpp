@@ -14,5 +14,7 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessLineOlvanaCUST"), {TImportKind::Line, ProcessLineOlvanaCUST, {}}});
     methods.append({QStringLiteral("ProcessFileOlvanaPO"), {TImportKind::File, {}, ProcessFileOlvanaPO}});
     methods.append({QStringLiteral("ProcessFileOlvanaZRQT"), {TImportKind::File, {}, ProcessFileOlvanaZRQT}});
+    methods.append({QStringLiteral("ProcessFileOlvanaASN"), {TImportKind::File, {}, ProcessFileOlvanaASN}});
+    methods.append({QStringLiteral("ProcessFileOlvanaXFER"), {TImportKind::File, {}, ProcessFileOlvanaXFER}});
     return methods;
 }

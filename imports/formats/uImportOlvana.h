@@ -21,3 +21,14 @@ bool ProcessFileOlvanaPO(TImport &import, int logFileID, bool &acceptOnError);
 bool ProcessFileOlvanaZRQT(TImport &import, int logFileID, bool &acceptOnError);
 // Grade of a ZRQT stock category code.
 QString OlvanaStockGrade(const QString &categoryCode);
+
+// Olvana advance shipping notice of "^" records (HDR, PPL, ITM, CON, CTN, DTL): the ASN,
+// its cartons and their dimension types, and the PO lines linked or split to them.
+bool ProcessFileOlvanaASN(TImport &import, int logFileID, bool &acceptOnError);
+
+// Olvana transfer file: per transfer number a PO, an ASN and a started delivery; per line
+// a carton, a received intake line and a staged handling unit.
+bool ProcessFileOlvanaXFER(TImport &import, int logFileID, bool &acceptOnError);
+
+// The setting CLIENTID_OLVANA as an integer; raises when it is not one.
+int OlvanaClientID(TImport &import);

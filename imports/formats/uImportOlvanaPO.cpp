@@ -14,8 +14,6 @@ using formatvalues::ReadInt;
 using formatvalues::TextOrNullValue;
 using importvalues::TColumnChanges;
 
-namespace {
-
 int OlvanaClientID(TImport &import)
 {
     TPgQuery &q = import.ThirdQuery();
@@ -27,6 +25,8 @@ int OlvanaClientID(TImport &import)
         throw EImportError(QStringLiteral("'") + value + QStringLiteral("' is not a valid integer value"));
     return id;
 }
+
+namespace {
 
 // A PO holds one item per product: true when another item of the product has a line.
 bool OtherItemOfProduct(TPgQuery &q, int poID, int productID, int itemID)
