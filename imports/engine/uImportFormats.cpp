@@ -16,5 +16,7 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessFileOlvanaZRQT"), {TImportKind::File, {}, ProcessFileOlvanaZRQT}});
     methods.append({QStringLiteral("ProcessFileOlvanaASN"), {TImportKind::File, {}, ProcessFileOlvanaASN}});
     methods.append({QStringLiteral("ProcessFileOlvanaXFER"), {TImportKind::File, {}, ProcessFileOlvanaXFER}});
+    methods.append({QStringLiteral("ProcessFileOlvanaPickNote"), {TImportKind::File, {}, ProcessFileOlvanaPickNote}});
+    methods.append({QStringLiteral("ProcessFileOlvanaSubPack"), {TImportKind::File, {}, ProcessFileOlvanaSubPack}});
     return methods;
 }

@@ -32,3 +32,10 @@ bool ProcessFileOlvanaXFER(TImport &import, int logFileID, bool &acceptOnError);
 
 // The setting CLIENTID_OLVANA as an integer; raises when it is not one.
 int OlvanaClientID(TImport &import);
+
+// Olvana pick note: "P11" orders with their "P12" address, "P13" note and "P14" lines, new
+// orders of CLIENTID_OLVANA in status 1400.
+bool ProcessFileOlvanaPickNote(TImport &import, int logFileID, bool &acceptOnError);
+
+// Olvana sub-pack file: one version of the per-store split of one existing order.
+bool ProcessFileOlvanaSubPack(TImport &import, int logFileID, bool &acceptOnError);
