@@ -2,6 +2,7 @@
 
 #include "imports/formats/uImportOlvana.h"
 #include "imports/formats/uImportSTD.h"
+#include "imports/formats/uImportVorla.h"
 
 QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
 {
@@ -18,5 +19,9 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessFileOlvanaXFER"), {TImportKind::File, {}, ProcessFileOlvanaXFER}});
     methods.append({QStringLiteral("ProcessFileOlvanaPickNote"), {TImportKind::File, {}, ProcessFileOlvanaPickNote}});
     methods.append({QStringLiteral("ProcessFileOlvanaSubPack"), {TImportKind::File, {}, ProcessFileOlvanaSubPack}});
+    methods.append({QStringLiteral("ProcessLineVorlaBaseData"), {TImportKind::Line, ProcessLineVorlaBaseData, {}}});
+    methods.append({QStringLiteral("ProcessLineVorlaInvoice"), {TImportKind::Line, ProcessLineVorlaInvoice, {}}});
+    methods.append({QStringLiteral("ProcessFileVorlaPO"), {TImportKind::File, {}, ProcessFileVorlaPO}});
+    methods.append({QStringLiteral("ProcessFileVorlaOrder"), {TImportKind::File, {}, ProcessFileVorlaOrder}});
     return methods;
 }
