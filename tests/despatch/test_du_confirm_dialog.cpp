@@ -206,9 +206,10 @@ TEST_F(DUConfirmDialog, WeightRulesBeforeTheConfirmation)
         EXPECT_EQ(messages->count(), *c.message ? 1 : 0);
         EXPECT_EQ(messages->last(), QLatin1String(c.message));
         EXPECT_TRUE(dialog->btnConfirm()->isEnabled());
-        if (c.confirmed)
+        if (c.confirmed) {
             EXPECT_EQ(Of("select huweight || '/' || dimensionid from huheader where huid = " + num(du)),
                       std::string(c.typed[3] ? "100.5" : "100") + "/97451");
+        }
     }
 }
 
