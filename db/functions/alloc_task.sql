@@ -222,6 +222,7 @@ DECLARE
     f_open boolean; f_ignorecust boolean; f_usevalue boolean; f_overvalue boolean; f_acp integer;
     basesql text;
     v_sql text;
+    v_plan text;
     cands jsonb;
     seen integer[];
     ncands integer;
@@ -397,11 +398,19 @@ BEGIN
                         CONTINUE WHEN coalesce(cardinality(passareas), 0) = 0;
                         seen := '{}';
                         FOR v_phase IN 1..2 LOOP
+                            -- The search is planned once per session and text (a dynamic
+                            -- statement would be planned again for every line).
                             v_sql := basesql || orderby || CASE WHEN v_phase = 1 THEN ' limit 16' ELSE '' END;
+                            v_plan := 'alloc_search_' || md5(v_sql);
+                            IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = v_plan) THEN
+                                EXECUTE format('PREPARE %I (integer, integer[], integer, text, integer, text, integer, '
+                                               'text, boolean, integer[], boolean, integer) AS %s', v_plan, v_sql);
+                            END IF;
                             ncands := 0;
-                            FOR c IN EXECUTE v_sql USING l.PRODUCTID, passareas, CASE WHEN l.ON1 THEN 1 END, l.ATT1,
+                            FOR c IN EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_plan,
+                                     l.PRODUCTID, passareas, CASE WHEN l.ON1 THEN 1 END, l.ATT1,
                                      CASE WHEN l.ON2 THEN 1 END, l.ATT2, CASE WHEN l.ON3 THEN 1 END, l.ATT3,
-                                     filtertypes, hutypes, f_ignorecust, l.CUSTOMERID LOOP
+                                     filtertypes, hutypes, f_ignorecust, l.CUSTOMERID) LOOP
                                 ncands := ncands + 1;
                                 EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
                                 CONTINUE WHEN c.HULINEID = any(seen);
