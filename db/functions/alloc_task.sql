@@ -475,8 +475,10 @@ BEGIN
                                     UPDATE HULINE SET UNITQTY = UNITQTY - v_units,
                                                       TASKID = CASE WHEN partialfirst THEN p_taskid ELSE TASKID END
                                      WHERE HULINEID = cand_id;
-                                    SELECT x.HULINEID INTO v_mergeid FROM HULINE x
-                                     WHERE x.HUID = cand_hu AND x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                    -- Found by the HU alone: a kept plan must not walk the task's lines.
+                                    WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
+                                    SELECT x.HULINEID INTO v_mergeid FROM hul x
+                                     WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
                                        AND x.TASKID = p_taskid AND x.STATUSID = v_status ORDER BY x.HULINEID LIMIT 1;
                                     IF FOUND THEN
                                         UPDATE HULINE SET UNITQTY = UNITQTY + v_units, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
@@ -488,8 +490,9 @@ BEGIN
                                                 cand_created, cand_creator, v_status, CASE WHEN f_ptl THEN 1 ELSE 0 END);
                                     END IF;
                                 ELSE
-                                    SELECT x.HULINEID INTO v_mergeid FROM HULINE x
-                                     WHERE x.HUID = cand_hu AND x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                    WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
+                                    SELECT x.HULINEID INTO v_mergeid FROM hul x
+                                     WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
                                        AND x.TASKID = p_taskid AND x.STATUSID = v_status AND x.HULINEID <> cand_id
                                      ORDER BY x.HULINEID LIMIT 1;
                                     IF FOUND THEN
