@@ -25,6 +25,7 @@ protected:
         source = area(b);
         target = area(b);
         refused = area(b);
+        expedite = area(b);
         srcBin1 = bin(source);
         srcBin2 = bin(source);
         tgtBin = bin(target);
@@ -43,9 +44,10 @@ protected:
         typeId = scalarInt(
             "insert into allocatetypes (allocatetypedesc, fullhufirst, fullhusourceareaidlist, packfullhus, "
             "sourceareaidlist, sourcehutypeidlist, targetareaidlist, targetareaonly, expiryfield, withinexpiry, "
-            "useitemattvalue, useitemattvaluex, itemattvalueoverallocate) values ('Server parity', 1, '"
-            + num(source) + "', 0, '" + num(source) + "," + num(target) + "', '1', '" + num(refused) + ","
-            + num(target) + "', 1, 'ItemAtt4', 1, 1, 'ItemAttValue1', 1) returning allocatetypeid");
+            "useitemattvalue, useitemattvaluex, itemattvalueoverallocate, expediteareaid) values ('Server parity', 1, '"
+            + num(source) + "', 1, '" + num(source) + "," + num(target) + "', '1', '" + num(refused) + ","
+            + num(target) + "', 1, 'ItemAtt4', 1, 1, 'ItemAttValue1', 1, " + num(expedite)
+            + ") returning allocatetypeid");
         testdb::exec("insert into allocatetypes_invorder (allocatetypeid, parametername, parametervalue, sortindex, "
                      "activeind) values (" + num(typeId) + ", 'Partial HU', 'Enabled', 1, 1), (" + num(typeId)
                      + ", 'Bin number', 'Sorted ascending', 2, 1)");
@@ -150,14 +152,16 @@ protected:
         const int mixed = hu(srcBin2);    // two lines: never whole, split by the second pass
         line(mixed, itemA, 8);
         line(mixed, itemA, 6);
-        line(hu(tgtBin), itemA, 5);       // in the target area: pick ready
+        const int picked = hu(tgtBin);    // in the target area: pick ready
+        line(picked, itemA, 5);
+        line(picked, itemA, 1);
         line(hu(srcBin1), itemExpired, 7); // expired: never taken
         line(hu(srcBin2), itemV, 5);      // by value
     }
 
     TAllocateType type;
     std::vector<int> m_tasks;
-    int source = 0, target = 0, refused = 0, srcBin1 = 0, srcBin2 = 0, tgtBin = 0, itemA = 0, itemExpired = 0,
+    int source = 0, target = 0, refused = 0, expedite = 0, srcBin1 = 0, srcBin2 = 0, tgtBin = 0, itemA = 0, itemExpired = 0,
         itemV = 0, customer = 0, productA = 0, productV = 0, typeId = 0;
 };
 
@@ -187,14 +191,16 @@ TEST_F(ServerAllocation, TheRoutineLeavesWhatTheClientPathLeaves)
         EXPECT_EQ(server->Rows()[i].Packed, client->Rows()[i].Packed) << i;
         EXPECT_EQ(server->Rows()[i].FullHU, client->Rows()[i].FullHU) << i;
     }
-    // Something of each kind happened: a whole HU, a split, pick-ready stock, a route
-    // to the allowed target, value allocation.
+    // Something of each kind happened: a whole HU packed as a despatch unit and sent to
+    // the expedite area, pick-ready stock, a route to the allowed target only.
     EXPECT_EQ(client->Rows()[0].FullHU, 1);
+    EXPECT_GT(clientTotals.Packed, 0);
+    EXPECT_NE(clientState.find(":4:200:" + num(expedite) + ":0"), std::string::npos) << clientState;
     EXPECT_GT(clientTotals.PickReady, 0);
     EXPECT_NE(clientState.find(":200:" + num(target) + ":"), std::string::npos) << clientState;
     EXPECT_EQ(clientState.find(":200:" + num(refused) + ":"), std::string::npos) << clientState;
     // By value with over-allocation the whole single-line HU of 5 (worth 15 for 10) goes
-    // in the first pass.
+    // in the first pass, packed.
     EXPECT_EQ(inRun("select taskqtyal + taskqtypr + taskqtypd || ' ' || taskallocvalue from orderline where orderid = "
                     + num(o2) + " and productid = " + num(productV)),
               "5 15");
