@@ -7,6 +7,10 @@
 #include "reports/uFlexCelReports.h"
 #include "reports/ufrmRepDailyPerformance.h"
 #include "reports/ufrmRepInventory.h"
+#include "reports/ufrmRepOrderTrace.h"
+#include "reports/ufrmSites.h"
+#include "reports/uSites.h"
+#include "core/shell/ufrmMDIMain.h"
 #include "setup/uProductMasterExtract.h"
 
 void RegisterReportsScreens(TScreenRegistry &registry)
@@ -16,6 +20,11 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepDailyThroughput>(QStringLiteral("TfrmRepDailyThroughput"));
     registry.registerScreen<TfrmRepInventoryRecon>(QStringLiteral("TfrmRepInventoryRecon"));
     registry.registerScreen<TfrmRepStockAge>(QStringLiteral("TfrmRepStockAge"));
+    registry.registerScreen<TfrmRepOrderTrace>(QStringLiteral("TfrmRepOrderTrace"));
+    registry.registerScreen<TfrmRepOrderVAS>(QStringLiteral("TfrmRepOrderVAS"));
+    registry.registerScreen<TfrmSiteManagement>(QStringLiteral("TfrmSiteManagement"));
+    // The site list and its connection live until the main window goes.
+    AddMainWindowReleaseHook(&ReleaseSites);
     // The main window's Edit > Export writes through this library's workbook writer.
     SetGridExporter(&ExportGridThroughDisplay);
     // The product master screen of the setup library writes its extract through here.

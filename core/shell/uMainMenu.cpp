@@ -249,6 +249,7 @@ QList<TMenuItemDef> buildItems()
         Child("mnuLabelTemplates", "mnuSetup", "Label Templates", "", "TfrmLabelTemplates"),
         Child("mnuLabelPrinters", "mnuSetup", "Label Printers", "", "TfrmLabelPrinters"),
         Child("mnuReportPrinters", "mnuSetup", "Reports and Report Printers", "", "TfrmReportPrinters"),
+        Modal("mnuSiteManagement", "mnuSetup", "Site Management", "", "TfrmSiteManagement"),
         Sep("N7", "mnuSetup"),
         // Shown and enabled only for a level that holds its right (the rights pass does both).
         Sub("mnuMaintenance", "mnuSetup", "Database &Maintenance", 0, Hidden, false),

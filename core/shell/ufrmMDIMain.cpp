@@ -200,7 +200,24 @@ TfrmMDIMain::TfrmMDIMain(TScreenRegistry &screens, QWidget *parent) : QMainWindo
     DisableMenuItems();
 }
 
-TfrmMDIMain::~TfrmMDIMain() = default;
+namespace {
+QList<std::function<void()>> &releaseHooks()
+{
+    static QList<std::function<void()>> hooks;
+    return hooks;
+}
+} // namespace
+
+void AddMainWindowReleaseHook(std::function<void()> hook)
+{
+    releaseHooks().append(std::move(hook));
+}
+
+TfrmMDIMain::~TfrmMDIMain()
+{
+    for (const std::function<void()> &hook : releaseHooks())
+        hook();
+}
 
 void TfrmMDIMain::setRights(TRightsView rights)
 {

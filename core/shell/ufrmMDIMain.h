@@ -99,6 +99,10 @@ struct TMainWindowHooks
     std::function<void(const QString &printer)> printDespatchNotes; // the despatch-note run
 };
 
+// Work run when the main window is destroyed, in the order added: the libraries above
+// core release there what they hold for the whole session.
+void AddMainWindowReleaseHook(std::function<void()> hook);
+
 // The main window frmMDIMain: menu bar built from the menu table, child
 // windows in an MDI area, the status bar, and the logged-in and logged-off states.
 class TdmMain;

@@ -203,6 +203,9 @@ std::function<void(QWidget *, const QList<int> &, const QString &)> TfrmProcessO
         delete form;
     };
 
+std::function<TOpenOrderStatement(const TOpenOrderFilter &, const TOrderDrills &, const QString &)>
+    TfrmProcessOrders::BuildStatement = &TCOpenOrders::Build;
+
 void TfrmProcessOrders::CreatePacking(bool packing)
 {
     if (FGrid->SelectedCount() == 0) {
@@ -492,7 +495,7 @@ void TfrmProcessOrders::ShowNewOrders()
     for (int d = 0; d < odCount; ++d)
         FDrillBoxes[size_t(d)]->setChecked(drills[size_t(d)]);
     ShowDrillColumns(drills);
-    const TOpenOrderStatement statement = TCOpenOrders::Build(filter, drills, FGrid->SortFields());
+    const TOpenOrderStatement statement = BuildStatement(filter, drills, FGrid->SortFields());
     FGrid->SetSortFields(statement.OrderBy);
 
     dmMain->UpdateActivity(QStringLiteral("Show new orders"));

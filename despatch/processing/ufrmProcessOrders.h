@@ -55,6 +55,9 @@ public:
     void CreatePacking(bool packing);
     // Shows the create-picking dialog for the orders (modal; tests put their own here).
     static std::function<void(QWidget *owner, const QList<int> &orderIDs, const QString &mode)> ShowCreatePicking;
+    // Builds the list's statement (tests put one here that the database refuses).
+    static std::function<TOpenOrderStatement(const TOpenOrderFilter &, const TOrderDrills &, const QString &)>
+        BuildStatement;
     // Fills the target-bin combo of the "DU Confirm" tab.
     void pctrlMainChange();
     // The detail lines of the DU (its HU id) the "DU Confirm" tab's list stands on.

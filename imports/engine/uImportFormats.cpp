@@ -2,6 +2,7 @@
 
 #include "imports/formats/uImportOlvana.h"
 #include "imports/formats/uImportSTD.h"
+#include "imports/formats/uImportVorla.h"
 
 QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
 {
@@ -14,5 +15,13 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessLineOlvanaCUST"), {TImportKind::Line, ProcessLineOlvanaCUST, {}}});
     methods.append({QStringLiteral("ProcessFileOlvanaPO"), {TImportKind::File, {}, ProcessFileOlvanaPO}});
     methods.append({QStringLiteral("ProcessFileOlvanaZRQT"), {TImportKind::File, {}, ProcessFileOlvanaZRQT}});
+    methods.append({QStringLiteral("ProcessFileOlvanaASN"), {TImportKind::File, {}, ProcessFileOlvanaASN}});
+    methods.append({QStringLiteral("ProcessFileOlvanaXFER"), {TImportKind::File, {}, ProcessFileOlvanaXFER}});
+    methods.append({QStringLiteral("ProcessFileOlvanaPickNote"), {TImportKind::File, {}, ProcessFileOlvanaPickNote}});
+    methods.append({QStringLiteral("ProcessFileOlvanaSubPack"), {TImportKind::File, {}, ProcessFileOlvanaSubPack}});
+    methods.append({QStringLiteral("ProcessLineVorlaBaseData"), {TImportKind::Line, ProcessLineVorlaBaseData, {}}});
+    methods.append({QStringLiteral("ProcessLineVorlaInvoice"), {TImportKind::Line, ProcessLineVorlaInvoice, {}}});
+    methods.append({QStringLiteral("ProcessFileVorlaPO"), {TImportKind::File, {}, ProcessFileVorlaPO}});
+    methods.append({QStringLiteral("ProcessFileVorlaOrder"), {TImportKind::File, {}, ProcessFileVorlaOrder}});
     return methods;
 }
