@@ -90,8 +90,10 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
         sql += QStringLiteral(" and it.CUSTOMERID = :CUSTOMERID");
         params.append({QStringLiteral("CUSTOMERID"), line.CustomerID});
     }
-    if (!FType.StockOrderBy.isEmpty())
-        sql += QStringLiteral(" Order by ") + FType.StockOrderBy;
+    // HULINEID last: equal keys come in one order, here and in the server routine alike.
+    sql += QStringLiteral(" Order by ")
+           + (FType.StockOrderBy.isEmpty() ? QString() : FType.StockOrderBy + QStringLiteral(", "))
+           + QStringLiteral("hl.HULINEID");
     return sql;
 }
 
