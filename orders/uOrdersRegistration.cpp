@@ -5,6 +5,7 @@
 #include "orders/allocation/ufrmAllocationTypes.h"
 #include "orders/capture/ufrmCreateAllocatedOrders.h"
 #include "orders/capture/ufrmCreateOrders.h"
+#include "orders/enquiry/ufrmOrders.h"
 #include "orders/manual/ufrmManualAllocateOrder.h"
 
 void RegisterOrdersScreens(TScreenRegistry &registry)
@@ -14,4 +15,5 @@ void RegisterOrdersScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmCreateOrders"), &TfrmBase::CreateScreen<TfrmCreateOrders>);
     registry.registerScreen(QStringLiteral("TfrmCreateAllocatedOrders"),
                             &TfrmBase::CreateScreen<TfrmCreateAllocatedOrders>);
+    registry.registerScreen(QStringLiteral("TfrmOrders"), &TfrmBase::CreateScreen<TfrmOrders>);
 }
