@@ -5,6 +5,7 @@
 #include "orders/allocation/ufrmAllocationTypes.h"
 #include "orders/capture/ufrmCreateAllocatedOrders.h"
 #include "orders/capture/ufrmCreateOrders.h"
+#include "orders/editing/ufrmEditOrders.h"
 #include "orders/enquiry/ufrmOrders.h"
 #include "orders/manual/ufrmManualAllocateOrder.h"
 
@@ -16,4 +17,5 @@ void RegisterOrdersScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmCreateAllocatedOrders"),
                             &TfrmBase::CreateScreen<TfrmCreateAllocatedOrders>);
     registry.registerScreen(QStringLiteral("TfrmOrders"), &TfrmBase::CreateScreen<TfrmOrders>);
+    registry.registerScreen(QStringLiteral("TfrmEditOrders"), &TfrmBase::CreateScreen<TfrmEditOrders>);
 }
