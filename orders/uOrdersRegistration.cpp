@@ -5,6 +5,7 @@
 #include "orders/allocation/ufrmAllocationTypes.h"
 #include "orders/capture/ufrmCreateAllocatedOrders.h"
 #include "orders/capture/ufrmCreateOrders.h"
+#include "orders/editing/ufrmEditOrder.h"
 #include "orders/editing/ufrmEditOrders.h"
 #include "orders/enquiry/ufrmOrders.h"
 #include "orders/manual/ufrmManualAllocateOrder.h"
@@ -18,4 +19,5 @@ void RegisterOrdersScreens(TScreenRegistry &registry)
                             &TfrmBase::CreateScreen<TfrmCreateAllocatedOrders>);
     registry.registerScreen(QStringLiteral("TfrmOrders"), &TfrmBase::CreateScreen<TfrmOrders>);
     registry.registerScreen(QStringLiteral("TfrmEditOrders"), &TfrmBase::CreateScreen<TfrmEditOrders>);
+    registry.registerScreen(QStringLiteral("TfrmEditOrder"), &TfrmBase::CreateScreen<TfrmEditOrder>);
 }
