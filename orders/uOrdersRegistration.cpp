@@ -9,6 +9,8 @@
 #include "orders/editing/ufrmEditOrders.h"
 #include "orders/enquiry/ufrmOrders.h"
 #include "orders/manual/ufrmManualAllocateOrder.h"
+#include "orders/sales/ufrmSalesOrders.h"
+#include "orders/sales/ufrmSplitOrders.h"
 
 void RegisterOrdersScreens(TScreenRegistry &registry)
 {
@@ -20,4 +22,6 @@ void RegisterOrdersScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmOrders"), &TfrmBase::CreateScreen<TfrmOrders>);
     registry.registerScreen(QStringLiteral("TfrmEditOrders"), &TfrmBase::CreateScreen<TfrmEditOrders>);
     registry.registerScreen(QStringLiteral("TfrmEditOrder"), &TfrmBase::CreateScreen<TfrmEditOrder>);
+    registry.registerScreen(QStringLiteral("TfrmSplitOrders"), &TfrmBase::CreateScreen<TfrmSplitOrders>);
+    registry.registerScreen(QStringLiteral("TfrmSalesOrders"), &TfrmBase::CreateScreen<TfrmSalesOrders>);
 }

@@ -12,6 +12,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "orders/capture/uCaptureWidgets.h"
 #include "orders/editing/ufrmSetSequenceNo.h"
+#include "orders/enquiry/uOrderGrids.h"
 #include "orders/options/ufrmOrderDespatchOptions.h"
 #include "orders/options/ufrmUpdateOrdersFromLocations.h"
 #include "platform/db/pgquery.h"
@@ -38,7 +39,7 @@ const QString kNotShipped =
     QStringLiteral("No records could be changed - some or all of the orders has already been shipped or is on a "
                    "shipment.");
 
-const QList<std::pair<const char *, const char *>> kColumns{
+const TOrderGridColumns kColumns{
     {"ORDERID", "ID"}, {"ORDERNO", "Order"}, {"ORDERTYPEDESC", "Type"}, {"PROMOORDERNO", "Promo order"},
     {"KITSKU", "Kit SKU"}, {"ORDERSOURCE", "Source"}, {"CREATEDATE", "Created"}, {"DUEDATE", "Due date"},
     {"STARTDATE", "Start date"}, {"CONFIRMFROMDATE", "Confirm from"}, {"SHIPFROMDATE", "Ship from"},
@@ -152,10 +153,7 @@ TfrmEditOrders::TfrmEditOrders(QWidget *owner) : TfrmBase(owner)
     criteria->addWidget(FShow, 0, 7);
 
     FList = MakeDataGrid(this, &dmMain->dbMain(), "dtOrderHeaders", "grdOrderHeaders", {});
-    for (const auto &[field, title] : eod::kColumns) {
-        const bool tick = field[0] == '?';
-        FList.Grid->AddColumn(QLatin1String(tick ? field + 1 : field), QLatin1String(title), 80).SetCheckBox(tick);
-    }
+    AddOrderGridColumns(FList.Grid, eod::kColumns);
     FList.Grid->SetMultiSelect(true);
     FList.Grid->FindColumn(QStringLiteral("ORDERID"))->SetVisible(false);
     FList.Grid->OnDrawColumnCell = [](TDBGrid &grid, TPgQuery &dataSet, TGridDrawCell &cell) {

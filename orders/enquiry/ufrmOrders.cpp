@@ -19,6 +19,7 @@
 #include "orders/closing/ufrmCancelOrder.h"
 #include "orders/closing/ufrmRollbackOrder.h"
 #include "orders/enquiry/uOrderActions.h"
+#include "orders/enquiry/uOrderGrids.h"
 #include "orders/manual/ufrmManualAllocateOrder.h"
 #include "orders/options/uOrderReports.h"
 #include "orders/options/ufrmEditOrderVAS.h"
@@ -45,8 +46,7 @@ const QString kTraceReport = QStringLiteral("TfrmRepOrderTrace");
 const QString kVASReport = QStringLiteral("TfrmRepOrderVAS");
 const QString kImportQor = QStringLiteral("TfrmImportQorOrders");
 
-// Field, title; "?" before the field makes a tick-box column.
-using TColumns = QList<std::pair<const char *, const char *>>;
+using TColumns = TOrderGridColumns;
 
 const TColumns kOrderColumns{
     {"ORDERID", "ID"}, {"ORDERNO", "Order"}, {"ORDERTYPEDESC", "Type"}, {"MODE", "Block status"},
@@ -84,11 +84,7 @@ const TColumns kLineColumns{
 TDataGrid MakeGrid(QWidget *owner, const char *query, const char *grid, const TColumns &columns)
 {
     TDataGrid g = MakeDataGrid(owner, &dmMain->dbMain(), query, grid, {});
-    for (const auto &[field, title] : columns) {
-        const bool tick = field[0] == '?';
-        TDBGridColumn &c = g.Grid->AddColumn(QLatin1String(tick ? field + 1 : field), QString::fromUtf8(title), 80);
-        c.SetCheckBox(tick);
-    }
+    AddOrderGridColumns(g.Grid, columns);
     return g;
 }
 
