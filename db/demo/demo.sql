@@ -751,3 +751,6 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir movements.sql
 \ir order_trace.sql
 \ir sites.sql
+\ir orders_enquiry.sql
+\ir edit_order.sql
+\ir sales_orders.sql
