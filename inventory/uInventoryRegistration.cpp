@@ -1,6 +1,7 @@
 #include "inventory/uInventoryRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "inventory/ufrmCreateReplenishment.h"
 #include "inventory/ufrmDashboards.h"
 #include "inventory/ufrmHUEnquiries.h"
 #include "inventory/ufrmInventoryEnquiries.h"
@@ -36,4 +37,6 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
     // Carrying them out (mnuProcessStockTransferInstructions).
     registry.registerScreen(QStringLiteral("TfrmProcessStockTransferInstructions"),
                             &TfrmBase::CreateScreen<TfrmProcessStockTransferInstructions>);
+    // Once-off replenishment requests (mnuCreateReplenishment).
+    registry.registerScreen(QStringLiteral("TfrmCreateReplenishment"), &TfrmBase::CreateScreen<TfrmCreateReplenishment>);
 }

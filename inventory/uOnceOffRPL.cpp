@@ -41,6 +41,25 @@ QString TCOnceOffRPL::NormalisedSKU(const QString &sku)
     return s.mid(n);
 }
 
+QString TCOnceOffRPL::WaitingSQL()
+{
+    return QStringLiteral(
+        "select r.RPLID, bl.BUILDINGNO || ' - ' || coalesce(bl.BUILDINGDESC, '') as BUILDING,"
+        " ar.AREANO || ' - ' || coalesce(ar.AREADESC, '') as AREA, bn.BINNO, cl.CLIENTDESC, cs.CUSTOMERDESC,"
+        " it.ITEMATT1, it.ITEMATT2, dp.DEPARTMENTDESC, pr.STYLENO, pr.STYLEDESC, pr.COLOURDESC, pr.SIZEDESC, pr.SKUNO,"
+        " r.DEMANDQTY, r.CARDCODE, r.CREATEDATE,"
+        " nullif(trim(coalesce(cu.USERNAME, '') || ' ' || coalesce(cu.USERSURNAME, '')), '') as CREATEDBY,"
+        " r.PROCESSEDDATE, r.ITEMAVAILQTY, r.ITEMAVAILALLQTY, r.PROCESSRESULT,"
+        " nullif(trim(coalesce(su.USERNAME, '') || ' ' || coalesce(su.USERSURNAME, '')), '') as SUPERVISOR"
+        " from ONCEOFFRPL r left join BINS bn on bn.BINID = r.BINID left join AREAS ar on ar.AREAID = bn.AREAID"
+        " left join BUILDINGS bl on bl.BUILDINGID = ar.BUILDINGID left join ITEMS it on it.ITEMID = r.ITEMID"
+        " left join PRODUCTMASTER pr on pr.PRODUCTID = it.PRODUCTID"
+        " left join DEPARTMENTS dp on dp.DEPARTMENTNO = pr.DEPARTMENTNO"
+        " left join CUSTOMERS cs on cs.CUSTOMERID = it.CUSTOMERID left join CLIENTS cl on cl.CLIENTID = cs.CLIENTID"
+        " left join SYSUSERS cu on cu.UID = r.CREATEUID left join SYSUSERS su on su.UID = r.SUPERVISORUID"
+        " where r.PROCESSED = 0 order by r.RPLID");
+}
+
 TRPLTarget TCOnceOffRPL::Resolve(const QString &binNo, const QString &sku, int customerID)
 {
     TRPLTarget t;

@@ -26,6 +26,9 @@ public:
 
     TCOnceOffRPL(TCore &core, TPgQuery &query);
 
+    // The waiting requests with their place, item and users, by RPLID.
+    static QString WaitingSQL();
+
     static TRPLCard ParseCard(const QString &text);
     // Without "-" and leading zeros.
     static QString NormalisedSKU(const QString &sku);

@@ -1,0 +1,70 @@
+#include "inventory/uScanCapture.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPalette>
+#include <QSpinBox>
+#include <QTimer>
+
+TMessagePanel::TMessagePanel(QWidget *owner) : QLabel(owner)
+{
+    setObjectName(QStringLiteral("pnlMessage"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    QFont f = font();
+    f.setPointSizeF(f.pointSizeF() * 1.6);
+    f.setBold(true);
+    setFont(f);
+    setMinimumHeight(fontMetrics().height() + 8);
+}
+
+void TMessagePanel::ShowPanelMessage(const QString &text)
+{
+    const int star = text.indexOf(u'*');
+    FError = star >= 0;
+    QPalette p = palette();
+    p.setColor(QPalette::WindowText, FError ? QColor(Qt::red) : QApplication::palette().color(QPalette::Highlight));
+    setPalette(p);
+    setText(u' ' + (FError ? text.mid(star + 1) : text));
+    repaint();
+}
+
+TRefreshCountdown::TRefreshCountdown(const TSetup &setup, QObject *owner) : QObject(owner), F(setup)
+{
+    F.Timer->setInterval(1000);
+    F.Timer->stop();
+    F.Box->setText(F.IdleCaption());
+    connect(F.Box, &QCheckBox::toggled, this, &TRefreshCountdown::Toggled);
+    connect(F.Timer, &QTimer::timeout, this, &TRefreshCountdown::Tick);
+}
+
+void TRefreshCountdown::Toggled(bool on)
+{
+    if (!on) {
+        F.Timer->stop();
+        F.Box->setText(F.IdleCaption());
+        if (F.HideInterval)
+            F.Interval->setVisible(true);
+        return;
+    }
+    FCount = F.FirstCount;
+    if (F.HideInterval)
+        F.Interval->setVisible(false);
+    Tick();
+    F.Timer->start();
+}
+
+void TRefreshCountdown::Tick()
+{
+    if (F.Busy && F.Busy())
+        return;
+    --FCount;
+    if (FCount <= 0) {
+        // The reload shows its own failure and counts as done, so the next rounds run again.
+        F.Reload();
+        FCount = F.Interval->value();
+    }
+    F.Box->setText(QStringLiteral("Updating in ") + QString::number(FCount) + QStringLiteral(" second(s)"));
+}
