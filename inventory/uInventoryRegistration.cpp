@@ -7,6 +7,7 @@
 #include "inventory/ufrmInventoryEnquiries.h"
 #include "inventory/ufrmMovements.h"
 #include "inventory/ufrmPUMaintenance.h"
+#include "inventory/ufrmProcessKanban.h"
 #include "inventory/ufrmProcessMovements.h"
 #include "inventory/ufrmStockAdjustments.h"
 #include "inventory/ufrmStockTransfer.h"
@@ -39,4 +40,6 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
                             &TfrmBase::CreateScreen<TfrmProcessStockTransferInstructions>);
     // Once-off replenishment requests (mnuCreateReplenishment).
     registry.registerScreen(QStringLiteral("TfrmCreateReplenishment"), &TfrmBase::CreateScreen<TfrmCreateReplenishment>);
+    // Kanban cards (mnuProcessKanban).
+    registry.registerScreen(QStringLiteral("TfrmProcessKanban"), &TfrmBase::CreateScreen<TfrmProcessKanban>);
 }

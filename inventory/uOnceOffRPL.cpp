@@ -8,7 +8,7 @@
 
 TCOnceOffRPL::TCOnceOffRPL(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
-TRPLCard TCOnceOffRPL::ParseCard(const QString &text)
+TRPLCard TCOnceOffRPL::ParseCard(const QString &text, bool kanban)
 {
     TRPLCard c;
     if (text.trimmed().isEmpty())
@@ -26,8 +26,11 @@ TRPLCard TCOnceOffRPL::ParseCard(const QString &text)
             c.Qty.clear();
         }
     }
-    if (text.size() >= 28)
-        c.CardCode = text.mid(24, 4);
+    const int codeLength = kanban ? 5 : 4;
+    if (text.size() >= 24 + codeLength)
+        c.CardCode = text.mid(24, codeLength);
+    if (kanban && text.size() >= 33)
+        c.LineSide = text.mid(29, 4);
     return c;
 }
 
@@ -60,6 +63,20 @@ QString TCOnceOffRPL::WaitingSQL()
         " where r.PROCESSED = 0 order by r.RPLID");
 }
 
+int TCOnceOffRPL::FindProduct(const QString &skuNo, int &rplLimit)
+{
+    RunSQL(FQuery,
+           QStringLiteral("select PRODUCTID, RPLLIMIT from (select PRODUCTID, RPLLIMIT, 0 as PASS from PRODUCTMASTER"
+                          " where SKUNO = :SKU union all select p.PRODUCTID, p.RPLLIMIT, 1 from PRODUCTBARCODES b"
+                          " join PRODUCTMASTER p on p.PRODUCTID = b.PRODUCTID where b.BARCODEVALUE = :SKU) x"
+                          " order by PASS, PRODUCTID limit 1"),
+           {{QStringLiteral("SKU"), skuNo}});
+    const int productID = FQuery.Eof() ? 0 : FQuery.FieldByName("PRODUCTID").AsInteger();
+    rplLimit = FQuery.Eof() ? 0 : FQuery.FieldByName("RPLLIMIT").AsInteger();
+    FQuery.Close();
+    return productID;
+}
+
 TRPLTarget TCOnceOffRPL::Resolve(const QString &binNo, const QString &sku, int customerID)
 {
     TRPLTarget t;
@@ -68,17 +85,9 @@ TRPLTarget TCOnceOffRPL::Resolve(const QString &binNo, const QString &sku, int c
     if (t.BinID == 0)
         throw Exception(QStringLiteral("Bin number '") + binNo.trimmed() + QStringLiteral("' does not exist"));
     const QString skuNo = NormalisedSKU(sku);
-    RunSQL(FQuery,
-           QStringLiteral("select PRODUCTID, RPLLIMIT from (select PRODUCTID, RPLLIMIT, 0 as PASS from PRODUCTMASTER"
-                          " where SKUNO = :SKU union all select p.PRODUCTID, p.RPLLIMIT, 1 from PRODUCTBARCODES b"
-                          " join PRODUCTMASTER p on p.PRODUCTID = b.PRODUCTID where b.BARCODEVALUE = :SKU) x"
-                          " order by PASS, PRODUCTID limit 1"),
-           {{QStringLiteral("SKU"), skuNo}});
-    if (FQuery.Eof())
+    const int productID = FindProduct(skuNo, t.RPLLimit);
+    if (productID == 0)
         throw Exception(QStringLiteral("A product with SKU number '") + skuNo + QStringLiteral("' does not exist"));
-    const int productID = FQuery.FieldByName("PRODUCTID").AsInteger();
-    t.RPLLimit = FQuery.FieldByName("RPLLIMIT").AsInteger();
-    FQuery.Close();
     t.ItemID = SelectInt(FQuery,
                          QStringLiteral("select ITEMID from ITEMS where PRODUCTID = :P::int and CUSTOMERID = :C::int"
                                         " order by ITEMATT1 nulls first, ITEMID limit 1"),

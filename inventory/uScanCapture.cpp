@@ -1,7 +1,11 @@
 #include "inventory/uScanCapture.h"
 
+#include "core/dialogs/uMessageDlg.h"
+#include "inventory/uOnceOffRPL.h"
+
 #include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QPalette>
 #include <QSpinBox>
 #include <QTimer>
@@ -67,4 +71,42 @@ void TRefreshCountdown::Tick()
         FCount = F.Interval->value();
     }
     F.Box->setText(QStringLiteral("Updating in ") + QString::number(FCount) + QStringLiteral(" second(s)"));
+}
+
+void ApplyCardText(const TCardEdits &e)
+{
+    const QString text = e.Card->text();
+    if (text.trimmed().isEmpty())
+        return;
+    const TRPLCard card = TCOnceOffRPL::ParseCard(text, e.LineSide != nullptr);
+    if (text.size() >= 6)
+        e.Bin->setText(card.BinNo);
+    if (text.size() >= 19)
+        e.SKU->setText(card.SKU);
+    if (text.size() >= 24) {
+        e.Qty->setText(card.Qty);
+        if (card.BadQty) {
+            e.Bin->clear();
+            e.SKU->clear();
+            e.Qty->clear();
+            ShowError(TCOnceOffRPL::BadQtyMessage);
+        }
+    }
+    if (!card.CardCode.isEmpty())
+        e.Code->setText(card.CardCode);
+    if (e.LineSide && !card.LineSide.isEmpty())
+        e.LineSide->setText(card.LineSide);
+}
+
+void ReadyForNextEntry(const TCardEdits &e)
+{
+    e.SKU->clear();
+    if (!e.Card->text().isEmpty()) {
+        e.Card->clear();
+        e.Bin->clear();
+        e.Qty->clear();
+        e.Card->setFocus();
+    } else {
+        e.SKU->setFocus();
+    }
 }

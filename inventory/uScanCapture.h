@@ -5,6 +5,7 @@
 #include <functional>
 
 class QCheckBox;
+class QLineEdit;
 class QSpinBox;
 class QTimer;
 class QWidget;
@@ -56,3 +57,16 @@ private:
     TSetup F;
     int FCount = 0;
 };
+
+// The edits a card's barcode fills (LineSide only on the kanban screen).
+struct TCardEdits
+{
+    QLineEdit *Card = nullptr, *Bin = nullptr, *SKU = nullptr, *Qty = nullptr, *Code = nullptr, *LineSide = nullptr;
+};
+
+// Fills the edits from the card text as far as it reaches; a quantity that is no number
+// clears bin, SKU and quantity and says so in an error dialog.
+void ApplyCardText(const TCardEdits &edits);
+// After Enter has added an entry: the SKU goes; a scanned card also takes the card, bin and
+// quantity with it and the focus returns to the card edit, else to the SKU edit.
+void ReadyForNextEntry(const TCardEdits &edits);

@@ -191,39 +191,13 @@ void TfrmCreateReplenishment::ShowRPLs()
 
 void TfrmCreateReplenishment::KanbanChange()
 {
-    const QString text = FKanban->text();
-    if (text.trimmed().isEmpty())
-        return;
-    const TRPLCard card = TCOnceOffRPL::ParseCard(text);
-    if (text.size() >= 6)
-        FBinNo->setText(card.BinNo);
-    if (text.size() >= 19)
-        FSKUNo->setText(card.SKU);
-    if (text.size() >= 24) {
-        FDemandQty->setText(card.Qty);
-        if (card.BadQty) {
-            FBinNo->clear();
-            FSKUNo->clear();
-            FDemandQty->clear();
-            ShowError(TCOnceOffRPL::BadQtyMessage);
-        }
-    }
-    if (text.size() >= 28)
-        FCardCode->setText(card.CardCode);
+    ApplyCardText({FKanban, FBinNo, FSKUNo, FDemandQty, FCardCode, nullptr});
 }
 
 void TfrmCreateReplenishment::EditEnter()
 {
     btnAddClick();
-    FSKUNo->clear();
-    if (!FKanban->text().isEmpty()) {
-        FKanban->clear();
-        FBinNo->clear();
-        FDemandQty->clear();
-        FKanban->setFocus();
-    } else {
-        FSKUNo->setFocus();
-    }
+    ReadyForNextEntry({FKanban, FBinNo, FSKUNo, FDemandQty, FCardCode, nullptr});
 }
 
 void TfrmCreateReplenishment::btnAddClick()
