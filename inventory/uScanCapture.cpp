@@ -1,6 +1,11 @@
 #include "inventory/uScanCapture.h"
 
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/dialogs/uPrompts.h"
+#include "core/util/uStrings.h"
+#include "core/widgets/uJHComboBox.h"
 #include "inventory/uOnceOffRPL.h"
 
 #include <QApplication>
@@ -108,5 +113,59 @@ void ReadyForNextEntry(const TCardEdits &e)
         e.Card->setFocus();
     } else {
         e.SKU->setFocus();
+    }
+}
+
+void FillCaptureClients(TJHComboBox *clients, TJHComboBox *customers)
+{
+    gCore->FillUserClients(clients, false);
+    if (clients->count() > 0)
+        clients->setCurrentIndex(0);
+    FillCaptureCustomers(clients, customers);
+}
+
+void FillCaptureCustomers(TJHComboBox *clients, TJHComboBox *customers)
+{
+    customers->Clear();
+    if (clients->currentIndex() >= 0)
+        gCore->FillCustomersOfClient(customers, clients->currentText(), false);
+    if (customers->count() > 0)
+        customers->setCurrentIndex(0);
+}
+
+bool CaptureFilled(TJHComboBox *clients, TJHComboBox *customers, const TCardEdits &e)
+{
+    return clients->currentIndex() >= 0 && customers->currentIndex() >= 0 && !customers->Actual().isEmpty()
+           && !e.Bin->text().trimmed().isEmpty() && !e.SKU->text().trimmed().isEmpty()
+           && !e.Qty->text().trimmed().isEmpty();
+}
+
+bool AskNewQuantity(const QString &caption, const QString &prompt, const QString &current, int &qty)
+{
+    QString entered = current;
+    if (InputQuery(entered, caption, prompt, current) != mrOk)
+        return false;
+    entered = entered.trimmed();
+    // A negative quantity is no quantity to bring.
+    if (!IsInteger(entered) || entered.toLongLong() < 0 || entered.toLongLong() > 2147483647) {
+        ShowInformation(QStringLiteral("Please enter a valid integer value as a quantity."));
+        return false;
+    }
+    qty = entered.toInt();
+    return qty != current.toInt();
+}
+
+void RunPanelStep(TMessagePanel *panel, TPgQuery &query, const std::function<void()> &work,
+                  const std::function<void()> &reload, const QString &done)
+{
+    panel->ShowPanelMessage(QString());
+    try {
+        TQueryTransaction transaction = StartQueryTransaction(query, false);
+        work();
+        transaction.Commit();
+        reload();
+        panel->ShowPanelMessage(done);
+    } catch (const std::exception &e) {
+        panel->ShowPanelMessage(QStringLiteral("*") + QString::fromUtf8(e.what()));
     }
 }

@@ -6,6 +6,8 @@
 
 class QCheckBox;
 class QLineEdit;
+class TJHComboBox;
+class TPgQuery;
 class QSpinBox;
 class QTimer;
 class QWidget;
@@ -70,3 +72,21 @@ void ApplyCardText(const TCardEdits &edits);
 // After Enter has added an entry: the SKU goes; a scanned card also takes the card, bin and
 // quantity with it and the focus returns to the card edit, else to the SKU edit.
 void ReadyForNextEntry(const TCardEdits &edits);
+
+// The capture group's combos: the user's clients with the first chosen, and the customers
+// of the chosen client with the first chosen (neither with "[all]").
+void FillCaptureClients(TJHComboBox *clients, TJHComboBox *customers);
+void FillCaptureCustomers(TJHComboBox *clients, TJHComboBox *customers);
+// Client, customer and the trimmed bin, SKU and quantity all given.
+bool CaptureFilled(TJHComboBox *clients, TJHComboBox *customers, const TCardEdits &edits);
+
+// Asks for a list row's new quantity, prefilled with the current one. False on Cancel, on
+// an entry that is no whole number of 0 or more (said in an information dialog) and on
+// no change.
+bool AskNewQuantity(const QString &caption, const QString &prompt, const QString &current, int &qty);
+
+// One writing step of a capture screen: the panel cleared, the work in a transaction of
+// its own on the query, then the list reloaded and done shown; a failure rolls back and
+// shows in red.
+void RunPanelStep(TMessagePanel *panel, TPgQuery &query, const std::function<void()> &work,
+                  const std::function<void()> &reload, const QString &done);

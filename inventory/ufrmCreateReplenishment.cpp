@@ -140,7 +140,7 @@ TfrmCreateReplenishment::TfrmCreateReplenishment(QWidget *owner) : TfrmBase(owne
     layout->addWidget(details);
     layout->addWidget(waiting, 1);
 
-    connect(FClients, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { ClientChange(); }); });
+    connect(FClients, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { FillCaptureCustomers(FClients, FCustomers); }); });
     connect(FKanban, &QLineEdit::textChanged, this, [this] { KanbanChange(); });
     for (QLineEdit *e : {FSKUNo, FDemandQty, FKanban, FCardCode})
         connect(e, &QLineEdit::returnPressed, this, [this] { EditEnter(); });
@@ -156,20 +156,8 @@ void TfrmCreateReplenishment::FormShow()
     ShowErrorsOf([this] {
         ShowRPLs();
         ShowPanelMessage(QString());
-        gCore->FillUserClients(FClients, false);
-        if (FClients->count() > 0)
-            FClients->setCurrentIndex(0);
-        ClientChange();
+        FillCaptureClients(FClients, FCustomers);
     });
-}
-
-void TfrmCreateReplenishment::ClientChange()
-{
-    FCustomers->Clear();
-    if (FClients->currentIndex() >= 0)
-        gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), false);
-    if (FCustomers->count() > 0)
-        FCustomers->setCurrentIndex(0);
 }
 
 void TfrmCreateReplenishment::ShowPanelMessage(const QString &text)
@@ -202,39 +190,33 @@ void TfrmCreateReplenishment::EditEnter()
 
 void TfrmCreateReplenishment::btnAddClick()
 {
-    const QString bin = FBinNo->text().trimmed(), sku = FSKUNo->text().trimmed(), qty = FDemandQty->text().trimmed();
-    if (FClients->currentIndex() < 0 || FCustomers->currentIndex() < 0 || FCustomers->Actual().isEmpty() || bin.isEmpty()
-        || sku.isEmpty() || qty.isEmpty()) {
+    if (!CaptureFilled(FClients, FCustomers, {FKanban, FBinNo, FSKUNo, FDemandQty, FCardCode, nullptr})) {
         ShowError(QStringLiteral("Please supply all values."));
         return;
     }
-    ShowPanelMessage(QString());
-    try {
-        bool ok = false;
-        const int demand = qty.toInt(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("Please enter a valid integer value as a quantity."));
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        TCOnceOffRPL rpl(*gCore, *FWork);
-        const TRPLTarget target = rpl.Resolve(bin, sku, FCustomers->ActualInt());
-        int supervisor = 0;
-        if (rpl.LimitReached(target)) {
-            if (MessageDlg(QStringLiteral("The limit for RPL routes against this SKU has already been reached.\r\n"
-                                          "Create a RPL route anyway?"),
-                           TMsgDlgType::mtInformation, TMsgDlgButtons::mbYesNo)
-                != mrYes)
-                throw Exception(TCOnceOffRPL::LimitMessage);
-            supervisor = OnSupervisorOverride(this);
-            if (supervisor <= 0)
-                throw Exception(TCOnceOffRPL::LimitMessage);
-        }
-        rpl.Insert(target, demand, FCardCode->text().trimmed(), supervisor);
-        transaction.Commit();
-        ShowPanelMessage(QStringLiteral("RPL item created"));
-        ShowRPLs();
-    } catch (const std::exception &e) {
-        ShowPanelMessage(QStringLiteral("*") + QString::fromUtf8(e.what()));
-    }
+    RunPanelStep(
+        FMessage, *FWork,
+        [this] {
+            bool ok = false;
+            const int demand = FDemandQty->text().trimmed().toInt(&ok);
+            if (!ok)
+                throw Exception(QStringLiteral("Please enter a valid integer value as a quantity."));
+            TCOnceOffRPL rpl(*gCore, *FWork);
+            const TRPLTarget target = rpl.Resolve(FBinNo->text(), FSKUNo->text(), FCustomers->ActualInt());
+            int supervisor = 0;
+            if (rpl.LimitReached(target)) {
+                if (MessageDlg(QStringLiteral("The limit for RPL routes against this SKU has already been reached.\r\n"
+                                              "Create a RPL route anyway?"),
+                               TMsgDlgType::mtInformation, TMsgDlgButtons::mbYesNo)
+                    != mrYes)
+                    throw Exception(TCOnceOffRPL::LimitMessage);
+                supervisor = OnSupervisorOverride(this);
+                if (supervisor <= 0)
+                    throw Exception(TCOnceOffRPL::LimitMessage);
+            }
+            rpl.Insert(target, demand, FCardCode->text().trimmed(), supervisor);
+        },
+        [this] { ShowRPLs(); }, QStringLiteral("RPL item created"));
 }
 
 int TfrmCreateReplenishment::CurrentRPL() const
@@ -252,31 +234,14 @@ void TfrmCreateReplenishment::UpdatePopup()
 void TfrmCreateReplenishment::mnuUpdateQtyClick()
 {
     const int id = CurrentRPL();
-    if (id <= 0)
+    int qty = 0;
+    if (id <= 0
+        || !AskNewQuantity(QStringLiteral("Edit order qty"), QStringLiteral("Please enter the new RPL quantity for the selected item"),
+                           FList->FieldByName("DEMANDQTY").AsString(), qty))
         return;
-    const QString current = FList->FieldByName("DEMANDQTY").AsString();
-    QString entered = current;
-    if (InputQuery(entered, QStringLiteral("Edit order qty"),
-                   QStringLiteral("Please enter the new RPL quantity for the selected item"), current)
-        != mrOk)
-        return;
-    entered = entered.trimmed();
-    // A negative quantity is no quantity to bring.
-    if (!IsInteger(entered) || entered.toInt() < 0) {
-        ShowInformation(QStringLiteral("Please enter a valid integer value as a quantity."));
-        return;
-    }
-    if (entered.toInt() == current.toInt())
-        return;
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        TCOnceOffRPL(*gCore, *FWork).UpdateQty(id, entered.toInt());
-        transaction.Commit();
-        ShowRPLs();
-        ShowPanelMessage(QStringLiteral("RPL item updated"));
-    } catch (const std::exception &e) {
-        ShowPanelMessage(QStringLiteral("*") + QString::fromUtf8(e.what()));
-    }
+    RunPanelStep(
+        FMessage, *FWork, [&] { TCOnceOffRPL(*gCore, *FWork).UpdateQty(id, qty); }, [this] { ShowRPLs(); },
+        QStringLiteral("RPL item updated"));
 }
 
 void TfrmCreateReplenishment::mnuDeleteClick()
@@ -284,13 +249,7 @@ void TfrmCreateReplenishment::mnuDeleteClick()
     const int id = CurrentRPL();
     if (id <= 0 || !Confirm(QStringLiteral("Are you sure you want to delete this RPL item?")))
         return;
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        TCOnceOffRPL(*gCore, *FWork).Delete(id);
-        transaction.Commit();
-        ShowRPLs();
-        ShowPanelMessage(QStringLiteral("RPL item deleted"));
-    } catch (const std::exception &e) {
-        ShowPanelMessage(QStringLiteral("*") + QString::fromUtf8(e.what()));
-    }
+    RunPanelStep(
+        FMessage, *FWork, [&] { TCOnceOffRPL(*gCore, *FWork).Delete(id); }, [this] { ShowRPLs(); },
+        QStringLiteral("RPL item deleted"));
 }

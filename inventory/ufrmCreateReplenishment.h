@@ -61,7 +61,6 @@ protected:
     void FormShow() override;
 
 private:
-    void ClientChange();
     void UpdatePopup();
     int CurrentRPL() const;
 

@@ -225,7 +225,7 @@ TfrmProcessKanban::TfrmProcessKanban(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(details);
     layout->addWidget(scanned, 1);
 
-    connect(FClients, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { ClientChange(); }); });
+    connect(FClients, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { FillCaptureCustomers(FClients, FCustomers); }); });
     connect(FKanban, &QLineEdit::textChanged, this, [this] { KanbanChange(); });
     for (QLineEdit *e : {FSKUNo, FDemandQty, FKanban, FCardCode, FLineSide})
         connect(e, &QLineEdit::returnPressed, this, [this] { EditEnter(); });
@@ -258,10 +258,7 @@ void TfrmProcessKanban::FormShow()
     ShowErrorsOf([this] {
         RefreshCards();
         ShowPanelMessage(QString());
-        gCore->FillUserClients(FClients, false);
-        if (FClients->count() > 0)
-            FClients->setCurrentIndex(0);
-        ClientChange();
+        FillCaptureClients(FClients, FCustomers);
         gCore->FillAllCustomers(FCustomerFilter, true);
         FCustomerFilter->setCurrentIndex(0);
         ShowProcessID(GetSequenceLastValue(*FWork, TCKanbanCards::ProcessSequence), true);
@@ -269,15 +266,6 @@ void TfrmProcessKanban::FormShow()
         FPrintNew->setEnabled(gCore->HasAction(QStringLiteral("KanbanPrintNewCards")));
         SourceAreaControls();
     });
-}
-
-void TfrmProcessKanban::ClientChange()
-{
-    FCustomers->Clear();
-    if (FClients->currentIndex() >= 0)
-        gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), false);
-    if (FCustomers->count() > 0)
-        FCustomers->setCurrentIndex(0);
 }
 
 void TfrmProcessKanban::ShowProcessID(int id, bool existing)
@@ -373,33 +361,27 @@ void TfrmProcessKanban::btnAddClick()
         ShowException(e);
         return;
     }
-    const QString bin = FBinNo->text().trimmed(), sku = FSKUNo->text().trimmed(), qty = FDemandQty->text().trimmed();
-    if (FClients->currentIndex() < 0 || FCustomers->currentIndex() < 0 || FCustomers->Actual().isEmpty() || bin.isEmpty()
-        || sku.isEmpty() || qty.isEmpty()) {
+    if (!CaptureFilled(FClients, FCustomers, {FKanban, FBinNo, FSKUNo, FDemandQty, FCardCode, FLineSide})) {
         ShowError(QStringLiteral("Please supply the client, customer, bin and sku numbers, together with a quantity."));
         return;
     }
-    ShowPanelMessage(QString());
-    try {
-        TKanbanNewCard card;
-        card.ProcessID = FProcessID->text().toInt();
-        card.BinNo = bin;
-        card.SKU = sku;
-        card.CustomerID = FCustomers->ActualInt();
-        bool ok = false;
-        card.Qty = qty.toInt(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("Please enter a valid integer value as a quantity."));
-        card.CardCode = FCardCode->text().trimmed();
-        card.LineSide = FLineSide->text().trimmed();
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        TCKanbanCards(*gCore, *FWork).Add(card);
-        transaction.Commit();
-        RefreshCards();
-        ShowPanelMessage(QStringLiteral("Card added successfully"));
-    } catch (const std::exception &e) {
-        ShowPanelMessage(QStringLiteral("*") + QString::fromUtf8(e.what()));
-    }
+    RunPanelStep(
+        FMessage, *FWork,
+        [this] {
+            TKanbanNewCard card;
+            card.ProcessID = FProcessID->text().toInt();
+            card.BinNo = FBinNo->text().trimmed();
+            card.SKU = FSKUNo->text().trimmed();
+            card.CustomerID = FCustomers->ActualInt();
+            bool ok = false;
+            card.Qty = FDemandQty->text().trimmed().toInt(&ok);
+            if (!ok)
+                throw Exception(QStringLiteral("Please enter a valid integer value as a quantity."));
+            card.CardCode = FCardCode->text().trimmed();
+            card.LineSide = FLineSide->text().trimmed();
+            TCKanbanCards(*gCore, *FWork).Add(card);
+        },
+        [this] { RefreshCards(); }, QStringLiteral("Card added successfully"));
 }
 
 void TfrmProcessKanban::btnPrintNewClick()
@@ -493,28 +475,14 @@ void TfrmProcessKanban::mnuReprintClick()
 void TfrmProcessKanban::mnuUpdateQtyClick()
 {
     const int card = CurrentCard();
-    if (card <= 0)
+    int qty = 0;
+    if (card <= 0
+        || !AskNewQuantity(QStringLiteral("Edit qty"), QStringLiteral("Please enter the new card quantity"),
+                           FList->FieldByName("QTY").AsString(), qty))
         return;
-    const QString current = FList->FieldByName("QTY").AsString();
-    QString entered = current;
-    if (InputQuery(entered, QStringLiteral("Edit qty"), QStringLiteral("Please enter the new card quantity"), current) != mrOk)
-        return;
-    entered = entered.trimmed();
-    if (!IsInteger(entered) || entered.toInt() < 0) {
-        ShowInformation(QStringLiteral("Please enter a valid integer value as a quantity."));
-        return;
-    }
-    if (entered.toInt() == current.toInt())
-        return;
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        TCKanbanCards(*gCore, *FWork).UpdateQty(card, entered.toInt());
-        transaction.Commit();
-        RefreshCards();
-        ShowPanelMessage(QStringLiteral("Card quantity updated"));
-    } catch (const std::exception &e) {
-        ShowPanelMessage(QStringLiteral("*") + QString::fromUtf8(e.what()));
-    }
+    RunPanelStep(
+        FMessage, *FWork, [&] { TCKanbanCards(*gCore, *FWork).UpdateQty(card, qty); }, [this] { RefreshCards(); },
+        QStringLiteral("Card quantity updated"));
 }
 
 void TfrmProcessKanban::mnuDeleteCardClick()
@@ -522,13 +490,7 @@ void TfrmProcessKanban::mnuDeleteCardClick()
     const int card = CurrentCard();
     if (card <= 0 || !Confirm(QStringLiteral("Are you sure you want to delete this kanban card?")))
         return;
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        TCKanbanCards(*gCore, *FWork).Delete(card);
-        transaction.Commit();
-        RefreshCards();
-        ShowPanelMessage(QStringLiteral("Card deleted"));
-    } catch (const std::exception &e) {
-        ShowPanelMessage(QStringLiteral("*") + QString::fromUtf8(e.what()));
-    }
+    RunPanelStep(
+        FMessage, *FWork, [&] { TCKanbanCards(*gCore, *FWork).Delete(card); }, [this] { RefreshCards(); },
+        QStringLiteral("Card deleted"));
 }

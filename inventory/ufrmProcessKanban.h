@@ -80,7 +80,6 @@ protected:
     void FormShow() override;
 
 private:
-    void ClientChange();
     void SourceAreaControls();
     void UpdatePopup();
     void ShowProcessID(int id, bool existing);

@@ -255,6 +255,38 @@ TEST_F(ProcessKanban, PrintedCardsCannotBeChangedAndTwoStationsNeverShareACard)
     EXPECT_EQ(std::stoi(testdb::scalar("select count(distinct printid) from kanbancards where itemid = 96762")), 1);
 }
 
+TEST_F(ProcessKanban, CompletingAndRePrintingFollowTheSelectedCard)
+{
+    auto form = Open();
+    std::vector<std::pair<int, bool>> printed;
+    form->OnPrint = [&](int printID, bool preview) { printed.emplace_back(printID, preview); };
+    Cards(2, 96762);
+    testdb::exec("update kanbancards set statusid = 1, printid = 96795, processid = 96795 where itemid = 96762;"
+                 "update kanbancards set statusid = 0, printid = null where cardid = (select max(cardid) from kanbancards "
+                 "where itemid = 96762)");
+    Cards(1, 96761);
+    testdb::exec("update kanbancards set processid = 96795 where itemid = 96761");
+    form->rbtnPrinted()->setChecked(true);
+    form->RefreshCards();
+    ASSERT_EQ(CountRecords(*form->qryCards()), 1);
+    messages->answer(mrNo);
+    form->mnuReprintClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Re-print Print ID 96795?"));
+    EXPECT_TRUE(printed.empty());
+    form->mnuReprintClick();
+    EXPECT_EQ(printed, (std::vector<std::pair<int, bool>>{{96795, true}}));
+    form->mnuCompleteCardClick();
+    EXPECT_EQ(Count("statusid = 2 and completeuid = 96701 and completedate is not null"), 1);
+
+    // By process id, whatever the state.
+    form->rbtnPrintID()->setChecked(true);
+    form->edtPrintID()->setValue(96795);
+    form->RefreshCards();
+    form->mnuCompleteProcessClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Complete all cards for Process ID 96795?"));
+    EXPECT_EQ(Count("statusid = 2"), 3);
+}
+
 TEST_F(ProcessKanban, TheSourceAreaControlsAndTheRights)
 {
     auto form = Open({"KanbanAutoRefresh"});

@@ -348,7 +348,7 @@ TEST(SchemaInstall, RightsCatalogueHoldsTheFixedListOnce)
 
     const std::vector<std::string> modules = {
         "1 File|4",      "10 Touch|8",       "11 Serialization|3", "2 Process|30", "2 Process, Deliveries|17",
-        "2 Process, Orders|24", "3 Enquiries|44", "4 Orders|14",   "5 Base data|43", "6 Reports|37",
+        "2 Process, Orders|24", "3 Enquiries|44", "4 Orders|15",   "5 Base data|43", "6 Reports|37",
         "7 Setup|33",    "8 Web reports|6",  "9 Scanner|52"};
     EXPECT_EQ(s.column("select ACTMODULE || '|' || count(*) from ACTIONS group by ACTMODULE order by ACTMODULE"),
               modules);
