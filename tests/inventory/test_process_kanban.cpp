@@ -287,6 +287,27 @@ TEST_F(ProcessKanban, CompletingAndRePrintingFollowTheSelectedCard)
     EXPECT_EQ(Count("statusid = 2"), 3);
 }
 
+TEST_F(ProcessKanban, AutoPrintPrintsTheNewCardsAtTheEndOfTheCountdown)
+{
+    auto form = Open();
+    std::vector<int> printed;
+    form->OnPrint = [&](int printID, bool) { printed.push_back(printID); };
+    Cards(1, 96762, "A1");
+    Cards(1, 96762, "B2");
+    form->edtSourceArea()->setText(QStringLiteral("A1"));
+    form->chkAutoPrint()->setChecked(true);
+    form->chkAutoRefresh()->setChecked(true);
+    for (int tick = 0; tick < 3; ++tick)
+        form->Countdown()->Tick();
+    EXPECT_TRUE(printed.empty());
+    form->Countdown()->Tick();
+    ASSERT_EQ(printed.size(), 1u);
+    EXPECT_EQ(Count("statusid = 1 and sourceareas = 'A1'"), 1);
+    EXPECT_EQ(Count("statusid = 0 and sourceareas = 'B2'"), 1);
+    EXPECT_EQ(form->chkAutoRefresh()->text(), QStringLiteral("Updating in 30 second(s)"));
+    form->chkAutoRefresh()->setChecked(false);
+}
+
 TEST_F(ProcessKanban, TheSourceAreaControlsAndTheRights)
 {
     auto form = Open({"KanbanAutoRefresh"});
