@@ -754,3 +754,5 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir orders_enquiry.sql
 \ir edit_order.sql
 \ir sales_orders.sql
+\ir replenishment_requests.sql
+\ir kanban_cards.sql
