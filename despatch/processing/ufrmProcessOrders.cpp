@@ -178,7 +178,9 @@ TfrmProcessOrders::TfrmProcessOrders(QWidget *owner) : TfrmBase(owner)
     const std::pair<const char *, const char *> rights[] = {
         {"btnAllocate", "AllocateOrder"},       {"btnCreatePicking", "CreatePicking"},
         {"btnCreatePacking", "CreatePacking"},  {"btnRollbackOrder", "RollbackAllocation"},
-        {"btnDespatchOrder", "DespatchOrder"},  {"btnReleaseOrder", "ReleaseOrder"}};
+        {"btnDespatchOrder", "DespatchOrder"},  {"btnReleaseOrder", "ReleaseOrder"},
+        // Wave orders reserve the same lines as "Allocate".
+        {"btnCreateWaveOrder", "AllocateOrder"}};
     for (const auto &[button, action] : rights)
         findChild<QPushButton *>(QLatin1String(button))->setEnabled(gCore->HasAction(QLatin1String(action)));
     ShowErrorsOf([this] {
@@ -363,6 +365,11 @@ void TfrmProcessOrders::BuildOrdersTab(QWidget *page)
     connect(findChild<QPushButton *>(QStringLiteral("btnCreatePacking")), &QPushButton::clicked, this,
             [this] { ShowErrorsOf([this] { CreatePacking(true); }); });
     connect(FOrderNo, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { ShowNewOrders(); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnAllocate")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { AllocateSelectedOrders(); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnCreateWaveOrder")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { btnCreateWaveOrderClick(); }); });
+    BuildAllocatePopup();
 }
 
 void TfrmProcessOrders::BuildConfirmTab(QWidget *page)

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/widgets/ufrmBase.h"
 #include "despatch/processing/uOpenOrders.h"
+#include "despatch/processing/uReserveOrders.h"
 
 #include <array>
 #include <functional>
@@ -58,6 +59,23 @@ public:
     // Builds the list's statement (tests put one here that the database refuses).
     static std::function<TOpenOrderStatement(const TOpenOrderFilter &, const TOrderDrills &, const QString &)>
         BuildStatement;
+    // "Allocate": checks the selection, asks for the allocation type, reserves the lines,
+    // writes the task row and opens the allocation; the list is shown again after it.
+    void AllocateSelectedOrders();
+    // Reserves the free lines of the selected rows under a new task and commits: the
+    // task id, or -1 when it failed (rolled back, the message shown).
+    int ReserveOrderLines();
+    void btnCreateWaveOrderClick();
+    void mnuManualAllocateClick();
+    // The selected rows as reservations, in selection order.
+    QList<TReserveRow> SelectedReserveRows() const;
+    // The allocation dialogs (modal; tests put their own here): the type choice (true
+    // for OK), the allocation run of a task, the manual allocation of one order.
+    static std::function<bool(QWidget *owner)> SelectAllocateType;
+    static std::function<void(QWidget *owner, int taskID)> RunAllocation;
+    static std::function<void(QWidget *owner, const QString &orderNo)> OpenManualAllocation;
+    // Enables the orders pop-up's items for the current row.
+    void UpdateAllocatePopup();
     // Fills the target-bin combo of the "DU Confirm" tab.
     void pctrlMainChange();
     // The detail lines of the DU (its HU id) the "DU Confirm" tab's list stands on.
@@ -71,6 +89,7 @@ private:
     void BuildConfirmTab(QWidget *page);
     void DrawAllocateCell(TPgQuery &dataSet, struct TGridDrawCell &cell);
     void ShowDrillColumns(const TOrderDrills &drills);
+    void BuildAllocatePopup();
 
     QTabWidget *FPages = nullptr;
     TPgQuery *FRead = nullptr, *FQry1 = nullptr, *FQry2 = nullptr, *FQry3 = nullptr;
