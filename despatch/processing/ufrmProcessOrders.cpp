@@ -372,39 +372,6 @@ void TfrmProcessOrders::BuildOrdersTab(QWidget *page)
     BuildAllocatePopup();
 }
 
-void TfrmProcessOrders::BuildConfirmTab(QWidget *page)
-{
-    FConfirmAreas = new TJHComboBox(page);
-    FConfirmAreas->setObjectName(QStringLiteral("cmbConfirmAreas"));
-    FTargetBin = new TJHComboBox(page);
-    FTargetBin->setObjectName(QStringLiteral("cmbTargetBin"));
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("Area"), page));
-    bar->addWidget(FConfirmAreas);
-    bar->addWidget(new QLabel(QStringLiteral("Target bin"), page));
-    bar->addWidget(FTargetBin);
-    bar->addWidget(MakeButton(page, "btnDUIdentify", QStringLiteral("Identify")));
-    bar->addWidget(MakeButton(page, "btnDUConfirmUnConfirmed", QStringLiteral("Unconfirmed")));
-    bar->addStretch(1);
-    const TDataGrid lines = MakeDataGrid(page, &dmMain->dbMain(), "qryDULines", "grdDULines",
-                                         {{"departmentdesc", "Dep"},
-                                          {"styleno", "Style"},
-                                          {"styledesc", "Style description"},
-                                          {"colourcode", "Colour"},
-                                          {"colourdesc", "Colour description"},
-                                          {"sizedesc", "Size"},
-                                          {"skuno", "SKU"},
-                                          {"unitqty", "Unit Qty"},
-                                          {"statusdesc", "Status"}});
-    FDULines = lines.Query;
-    FDULinesSource = lines.Source;
-    FDULinesGrid = lines.Grid;
-    connect(FDULinesGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowDULines(FDULinesHU); }); });
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(bar);
-    layout->addWidget(FDULinesGrid, 1);
-}
-
 void TfrmProcessOrders::FormShow()
 {
     TfrmBase::FormShow();

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/dialogs/uMessageDlg.h"
 #include "core/widgets/ufrmBase.h"
 #include "despatch/processing/uOpenOrders.h"
 #include "despatch/processing/uReserveOrders.h"
@@ -15,6 +16,8 @@ class TDataSource;
 class TDBGrid;
 class TJHComboBox;
 class TPgQuery;
+class QLabel;
+class TfrmDUConfirm;
 
 // The despatch office's working screen for orders not yet closed: five tabs, of which
 // this frame fills the open-order list and the lists the "DU Confirm" tab shares.
@@ -76,6 +79,22 @@ public:
     static std::function<void(QWidget *owner, const QString &orderNo)> OpenManualAllocation;
     // Enables the orders pop-up's items for the current row.
     void UpdateAllocatePopup();
+    // The "DU Confirm" tab: identify and confirm the scanned DU, then its prints.
+    void IdentifyDU();
+    // "Show": the DUs of the typed DU or order number (or all), in the chosen area.
+    void btnDUConfirmLookupClick();
+    // "Show un-confirmed": units with packed, checked or sealed lines.
+    void btnDUConfirmUnConfirmedClick();
+    void grdDUConfirmTitleClick();
+    void mnuPrintConfirmationNoteClick();
+    void UpdateDUConfirmPopup();
+    int LookupMode() const { return FLookupMode; }
+    TPgQuery *dtDUConfirm() const { return FDUConfirm; }
+    TDBGrid *grdDUConfirm() const { return FDUConfirmGrid; }
+    // Shows the confirmation dialog (modal; tests put their own here).
+    static std::function<TModalResult(TfrmDUConfirm &dialog)> ShowDUConfirmDialog;
+    // Opens the confirmation note for a DU (modal; tests put their own here).
+    static std::function<void(QWidget *owner, const QString &duNo)> ShowDUConfirmNote;
     // Fills the target-bin combo of the "DU Confirm" tab.
     void pctrlMainChange();
     // The detail lines of the DU (its HU id) the "DU Confirm" tab's list stands on.
@@ -90,6 +109,8 @@ private:
     void DrawAllocateCell(TPgQuery &dataSet, struct TGridDrawCell &cell);
     void ShowDrillColumns(const TOrderDrills &drills);
     void BuildAllocatePopup();
+    void RunDUConfirmList(const QString &sql, const TSqlParams &params);
+    void AfterDUConfirmed(TfrmDUConfirm &dialog);
 
     QTabWidget *FPages = nullptr;
     TPgQuery *FRead = nullptr, *FQry1 = nullptr, *FQry2 = nullptr, *FQry3 = nullptr;
@@ -108,6 +129,11 @@ private:
     TDataSource *FDULinesSource = nullptr;
     TDBGrid *FDULinesGrid = nullptr;
     int FDULinesHU = 0;
+    QLineEdit *FDUCDUNo = nullptr, *FLookupDUNo = nullptr, *FLookupOrderNo = nullptr;
+    QLabel *FDUCMessage = nullptr, *FSendToShipment = nullptr;
+    TPgQuery *FDUConfirm = nullptr;
+    TDBGrid *FDUConfirmGrid = nullptr;
+    int FLookupMode = 0;
     qint64 FAllNew = 0;
     bool FSettingPreset = false;
 };
