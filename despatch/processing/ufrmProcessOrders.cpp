@@ -156,9 +156,8 @@ TfrmProcessOrders::TfrmProcessOrders(QWidget *owner) : TfrmBase(owner)
     }
     BuildOrdersTab(Tab(QStringLiteral("tsOrders")));
     BuildConfirmTab(Tab(QStringLiteral("tsDUConfirm")));
-    auto *despatchDU = MakeButton(Tab(QStringLiteral("tsDUDespatch")), "btnDespatchDU", QStringLiteral("Despatch"));
-    (new QVBoxLayout(Tab(QStringLiteral("tsDUDespatch"))))->addWidget(despatchDU, 0, Qt::AlignTop | Qt::AlignLeft);
-    new QVBoxLayout(Tab(QStringLiteral("tsPalletDespatch")));
+    BuildLabelOptions(Tab(QStringLiteral("tsDUConfirm")));
+    BuildDespatchTabs(Tab(QStringLiteral("tsDUDespatch")), Tab(QStringLiteral("tsPalletDespatch")));
     QWidget *shipment = Tab(QStringLiteral("tsShipment"));
     auto *shipmentButtons = new QHBoxLayout;
     for (const auto &[name, caption] :
@@ -180,7 +179,9 @@ TfrmProcessOrders::TfrmProcessOrders(QWidget *owner) : TfrmBase(owner)
         {"btnCreatePacking", "CreatePacking"},  {"btnRollbackOrder", "RollbackAllocation"},
         {"btnDespatchOrder", "DespatchOrder"},  {"btnReleaseOrder", "ReleaseOrder"},
         // Wave orders reserve the same lines as "Allocate".
-        {"btnCreateWaveOrder", "AllocateOrder"}};
+        {"btnCreateWaveOrder", "AllocateOrder"},
+        // Despatching a DU or a pallet despatches order stock like "Despatch order".
+        {"btnDespatchDU", "DespatchOrder"}, {"btnPalletDespatch", "DespatchOrder"}};
     for (const auto &[button, action] : rights)
         findChild<QPushButton *>(QLatin1String(button))->setEnabled(gCore->HasAction(QLatin1String(action)));
     ShowErrorsOf([this] {
@@ -365,6 +366,10 @@ void TfrmProcessOrders::BuildOrdersTab(QWidget *page)
     connect(findChild<QPushButton *>(QStringLiteral("btnCreatePacking")), &QPushButton::clicked, this,
             [this] { ShowErrorsOf([this] { CreatePacking(true); }); });
     connect(FOrderNo, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { ShowNewOrders(); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnDespatchOrder")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { DespatchOrderClick(false); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnDespatchPart")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { DespatchOrderClick(true); }); });
     connect(findChild<QPushButton *>(QStringLiteral("btnAllocate")), &QPushButton::clicked, this,
             [this] { ShowErrorsOf([this] { AllocateSelectedOrders(); }); });
     connect(findChild<QPushButton *>(QStringLiteral("btnCreateWaveOrder")), &QPushButton::clicked, this,

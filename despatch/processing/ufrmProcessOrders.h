@@ -2,6 +2,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/widgets/ufrmBase.h"
 #include "despatch/processing/uOpenOrders.h"
+#include "despatch/despatching/uOrders.h"
 #include "despatch/processing/uReserveOrders.h"
 
 #include <array>
@@ -95,6 +96,38 @@ public:
     static std::function<TModalResult(TfrmDUConfirm &dialog)> ShowDUConfirmDialog;
     // Opens the confirmation note for a DU (modal; tests put their own here).
     static std::function<void(QWidget *owner, const QString &duNo)> ShowDUConfirmNote;
+    // Closes one order through the despatch service in a transaction of its own, answering
+    // a security override or the multi-area question with a new attempt. False with an
+    // empty resultText: the user declined.
+    bool CloseOrderInteractive(int orderID, QString &resultText, TCloseOrderOptions options);
+    // "Despatch order" / "Despatch Part" on the current order row.
+    void DespatchOrderClick(bool part);
+    // The security override (true when granted; tests put their own here).
+    static std::function<bool(QWidget *owner, const QString &caption, const QString &message)> AskSecurityOverride;
+    // The "DU Despatch" tab.
+    void btnDespatchDUClick();
+    void btnDUDespatchLookupClick();
+    void btnShowPackedClick();
+    // The "Pallet Despatch" tab.
+    void btnPalletDespatchClick();
+    void btnPalletDespatchSearchClick();
+    void btnPalletDespatchShowPackedClick();
+    void mnuRePrintPalletDespatchLabelsClick();
+    void btnPrintPalletLabelsClick();
+    void btnPrintPalletLabelsSelectionClick();
+    void btnPrintLastPalletLabelClick();
+    // Despatch-label reprints of the DU lists and the "DU Confirm" tab.
+    void mnuReprintDespatchLabelsClick();
+    void btnReprintLastDULabelsClick();
+    void btnPrintDULabelsClick();
+    void btnPrintOrderLabelsClick();
+    void btnPrintDULabelsForSelectionClick();
+    // Enables the lists' reprint items by their list and the right.
+    void UpdateDespatchPopups();
+    TPgQuery *dtDUDespatch() const { return FDUDespatch; }
+    TDBGrid *grdDUDespatch() const { return FDUDespatchGrid; }
+    TPgQuery *dtPalletDespatch() const { return FPalletDespatch; }
+    TDBGrid *grdPalletDespatch() const { return FPalletDespatchGrid; }
     // Fills the target-bin combo of the "DU Confirm" tab.
     void pctrlMainChange();
     // The detail lines of the DU (its HU id) the "DU Confirm" tab's list stands on.
@@ -111,6 +144,11 @@ private:
     void BuildAllocatePopup();
     void RunDUConfirmList(const QString &sql, const TSqlParams &params);
     void AfterDUConfirmed(TfrmDUConfirm &dialog);
+    void BuildDespatchTabs(QWidget *duPage, QWidget *palletPage);
+    void BuildLabelOptions(QWidget *confirmPage);
+    void PrintDespatchNoteFor(const QString &orderNo);
+    // Shows the result of one label routine: its "printed" or "none" text, or its failure.
+    void ShowLabelResult(const std::function<bool()> &print, const QString &none);
 
     QTabWidget *FPages = nullptr;
     TPgQuery *FRead = nullptr, *FQry1 = nullptr, *FQry2 = nullptr, *FQry3 = nullptr;
@@ -134,6 +172,8 @@ private:
     TPgQuery *FDUConfirm = nullptr;
     TDBGrid *FDUConfirmGrid = nullptr;
     int FLookupMode = 0;
+    TPgQuery *FDUDespatch = nullptr, *FPalletDespatch = nullptr;
+    TDBGrid *FDUDespatchGrid = nullptr, *FPalletDespatchGrid = nullptr;
     qint64 FAllNew = 0;
     bool FSettingPreset = false;
 };

@@ -11,6 +11,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "despatch/despatching/ufrmDUConfirm.h"
 #include "despatch/despatching/ufrmRepDUConfirmNote.h"
+#include "despatch/processing/uTabParts.h"
 #include "labels/forms/ufrmDocumentDialog.h"
 #include "labels/forms/ufrmRepConsignmentNote.h"
 #include "labels/forms/ufrmRepDespatchNote.h"
@@ -24,7 +25,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -54,44 +54,6 @@ QString ConfirmTabThree(int value)
     return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
 }
 
-QLabel *ConfirmTabLabel(QWidget *owner, const char *name, const QString &text = QStringLiteral("..."))
-{
-    auto *label = new QLabel(text, owner);
-    label->setObjectName(QLatin1String(name));
-    return label;
-}
-
-QLineEdit *ConfirmTabEdit(QWidget *owner, const char *name)
-{
-    auto *edit = new QLineEdit(owner);
-    edit->setObjectName(QLatin1String(name));
-    MakeUpperCaseEdit(edit);
-    return edit;
-}
-
-// Enter in the DU field identifies the DU.
-class TDUEnterFilter : public QObject
-{
-public:
-    TDUEnterFilter(QObject *parent, std::function<void()> onEnter) : QObject(parent), FOnEnter(std::move(onEnter)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                FOnEnter();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> FOnEnter;
-};
-
 } // namespace
 
 std::function<TModalResult(TfrmDUConfirm &)> TfrmProcessOrders::ShowDUConfirmDialog = [](TfrmDUConfirm &dialog) {
@@ -110,15 +72,15 @@ void TfrmProcessOrders::BuildConfirmTab(QWidget *page)
 {
     auto *identify = new QWidget(page);
     auto *idLayout = new QGridLayout(identify);
-    FDUCDUNo = ConfirmTabEdit(identify, "edtDUCDUNo");
-    FDUCDUNo->installEventFilter(new TDUEnterFilter(FDUCDUNo, [this] { ShowErrorsOf([this] { IdentifyDU(); }); }));
+    FDUCDUNo = TabUpperEdit(identify, "edtDUCDUNo");
+    OnEnterKey(FDUCDUNo, [this] { ShowErrorsOf([this] { IdentifyDU(); }); });
     auto *identifyButton = new QPushButton(QStringLiteral("Indentify DU"), identify);
     identifyButton->setObjectName(QStringLiteral("btnDUIdentify"));
     FTargetBin = new TJHComboBox(identify);
     FTargetBin->setObjectName(QStringLiteral("cmbTargetBin"));
     auto *messagePanel = new QWidget(identify);
     messagePanel->setObjectName(QStringLiteral("pnlDUCMessage"));
-    FDUCMessage = ConfirmTabLabel(messagePanel, "lblDUCMessage", QString());
+    FDUCMessage = TabValueLabel(messagePanel, "lblDUCMessage", QString());
     FDUCMessage->setAlignment(Qt::AlignCenter);
     FDUCMessage->setWordWrap(true);
     (new QVBoxLayout(messagePanel))->addWidget(FDUCMessage);
@@ -138,17 +100,17 @@ void TfrmProcessOrders::BuildConfirmTab(QWidget *page)
     int row = 0;
     for (const auto &[name, caption] : summary) {
         lastLayout->addWidget(new QLabel(QLatin1String(caption), last), row, 0);
-        lastLayout->addWidget(ConfirmTabLabel(last, name), row++, 1);
+        lastLayout->addWidget(TabValueLabel(last, name), row++, 1);
     }
-    FSendToShipment = ConfirmTabLabel(last, "lblSendToShipmentMessage", QString());
+    FSendToShipment = TabValueLabel(last, "lblSendToShipmentMessage", QString());
     FSendToShipment->setAlignment(Qt::AlignCenter);
     lastLayout->addWidget(FSendToShipment, row, 0, 1, 2);
 
     auto *lookup = new QWidget(page);
     auto *lookupLayout = new QVBoxLayout(lookup);
     auto *bar = new QHBoxLayout;
-    FLookupDUNo = ConfirmTabEdit(lookup, "edtDUConfirmDUNo");
-    FLookupOrderNo = ConfirmTabEdit(lookup, "edtDUConfirmOrderNo");
+    FLookupDUNo = TabUpperEdit(lookup, "edtDUConfirmDUNo");
+    FLookupOrderNo = TabUpperEdit(lookup, "edtDUConfirmOrderNo");
     FConfirmAreas = new TJHComboBox(lookup);
     FConfirmAreas->setObjectName(QStringLiteral("cmbConfirmAreas"));
     auto *show = new QPushButton(QStringLiteral("Show"), lookup);
