@@ -756,3 +756,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir sales_orders.sql
 \ir replenishment_requests.sql
 \ir kanban_cards.sql
+\ir du_confirm_note.sql

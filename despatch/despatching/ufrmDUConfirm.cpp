@@ -1,6 +1,7 @@
 #include "despatch/despatching/ufrmDUConfirm.h"
 
 #include "core/business/uCore.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/db/uDatabasePG.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
@@ -40,7 +41,7 @@ bool ParseWeight(const QString &text, double &weight)
     return ok && !t.isEmpty();
 }
 
-QString Three(int value)
+QString DUConfirmThree(int value)
 {
     return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
 }
@@ -366,8 +367,8 @@ void TfrmDUConfirm::FillOrderData(int orderID)
             ++DUsRemaining;
     }
     FRead2->Close();
-    SetLabel("lblSequence", Three(DUPosition) + QStringLiteral(" of ") + Three(DUCount));
-    SetLabel("lblRemaining", Three(DUsRemaining));
+    SetLabel("lblSequence", DUConfirmThree(DUPosition) + QStringLiteral(" of ") + DUConfirmThree(DUCount));
+    SetLabel("lblRemaining", DUConfirmThree(DUsRemaining));
 }
 
 void TfrmDUConfirm::FillMultiOrderData()

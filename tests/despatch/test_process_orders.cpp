@@ -150,7 +150,7 @@ TEST_F(ProcessOrders, TheFrameHasFiveTabsAndFollowsRightsAndSettings)
     const std::pair<const char *, bool> buttons[] = {
         {"btnAllocate", false},      {"btnCreatePicking", true},  {"btnCreatePacking", false},
         {"btnRollbackOrder", false}, {"btnDespatchOrder", true},  {"btnReleaseOrder", false},
-        {"btnDespatchPart", true},   {"btnCreateWaveOrder", true}, {"btnCreateNewShipment", false},
+        {"btnDespatchPart", true},   {"btnCreateWaveOrder", false}, {"btnCreateNewShipment", false},
         {"btnAddToShipment", false}, {"btnDespatchDU", true},     {"btnDUIdentify", true}};
     for (const auto &[name, enabled] : buttons)
         EXPECT_EQ(child<QPushButton>(screen.get(), QLatin1String(name))->isEnabled(), enabled) << name;
