@@ -1,5 +1,6 @@
 #include "imports/engine/uImportFormats.h"
 
+#include "imports/formats/uImportDataCapture.h"
 #include "imports/formats/uImportOlvana.h"
 #include "imports/formats/uImportPelliborn.h"
 #include "imports/formats/uImportSTD.h"
@@ -29,5 +30,9 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessLinePellibornCustomers"), {TImportKind::Line, ProcessLinePellibornCustomers, {}}});
     methods.append({QStringLiteral("ProcessFilePellibornOrder"), {TImportKind::File, {}, ProcessFilePellibornOrder}});
     methods.append({QStringLiteral("ProcessLineHUCreate"), {TImportKind::Line, ProcessLineHUCreate, {}}});
+    methods.append({QStringLiteral("ProcessFileDataCapturePO"), {TImportKind::File, {}, ProcessFileDataCapturePO}});
+    methods.append({QStringLiteral("ProcessFileDataCaptureSO"), {TImportKind::File, {}, ProcessFileDataCaptureSO}});
+    methods.append({QStringLiteral("ProcessLineSOH"), {TImportKind::Line, ProcessLineSOH, {}}});
+    methods.append({QStringLiteral("ProcessLineSOHDruvo"), {TImportKind::Line, ProcessLineSOHDruvo, {}}});
     return methods;
 }

@@ -5,6 +5,7 @@
 #include "core/util/uStrings.h"
 #include "imports/engine/uImport.h"
 #include "imports/engine/uImportError.h"
+#include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
 #include "platform/db/pgquery.h"
 
@@ -190,5 +191,169 @@ bool ProcessLineHUCreate(TImport &import, int logFileID, const QString &inputLin
                 {QStringLiteral("HUNO"), hu},
                 {QStringLiteral("HUID"), huID},
                 {QStringLiteral("LINE"), lineID}});
+    });
+}
+
+namespace stocklines {
+
+// Where a stock-on-hand line puts its quantity.
+struct TSohTarget
+{
+    int ProductID = 0;
+    int CustomerID = 0;
+    QString Att1, Att2;
+    QString BinNo;
+    QString HUNo;
+    QString HostBin;  // Druvo: the host bin the unit must carry
+    bool Druvo = false;
+    int DimensionID = 0;
+    int Qty = 0;
+};
+
+void AddStockOnHand(TImport &import, const TSohTarget &t)
+{
+    TCore &core = import.Core();
+    TPgQuery &q = import.WriteQuery();
+    const int itemID = core.FindOrCreateItem(q, t.ProductID, t.CustomerID, t.Att1, t.Att2, QString(), QString(), QString(),
+                                             QString(), QString(), QString());
+    const QString binSQL = QStringLiteral("select b.BINID, b.AREAID, a.BUILDINGID from BINS b join AREAS a on a.AREAID = "
+                                          "b.AREAID where ");
+    RunSQL(q, binSQL + QStringLiteral("b.BINNO = :NO order by b.BINID limit 1"), {{QStringLiteral("NO"), t.BinNo}});
+    if (q.Eof())
+        throw EImportError(QStringLiteral("Bin does not exist|BIN=") + t.BinNo);
+    int binID = q.Fields(0).AsInteger(), areaID = q.Fields(1).AsInteger(), buildingID = q.Fields(2).AsInteger();
+    q.Close();
+    RunSQL(q, QStringLiteral("select HUID, BINID, coalesce(NOTE1, '') from HUHEADER where HUNO = :NO order by HUID limit 1 "
+                             "for update"),
+           {{QStringLiteral("NO"), t.HUNo}});
+    int huID = 0;
+    if (q.Eof()) {
+        q.Close();
+        huID = GetNextSequenceValue(q, QStringLiteral("GEN_HUID"));
+        RunSQL(q,
+               QStringLiteral("insert into HUHEADER (HUID, HUNO, HUTYPEID, BINID, CREATEUID, CREATEDATE, STATUSID, "
+                              "DIMENSIONID, NOTE1) values (:ID, :NO, 1, :BINID, 0, now(), 1053, :DIM, :NOTE)"),
+               {{QStringLiteral("ID"), huID},
+                {QStringLiteral("NO"), t.HUNo},
+                {QStringLiteral("BINID"), binID},
+                {QStringLiteral("DIM"), t.Druvo ? QVariant() : QVariant(t.DimensionID)},
+                {QStringLiteral("NOTE"), t.Druvo ? QVariant(t.HostBin) : QVariant()}});
+    } else {
+        huID = q.Fields(0).AsInteger();
+        const int huBin = q.Fields(1).AsInteger();
+        const QString note = q.Fields(2).AsString();
+        q.Close();
+        if (t.Druvo && note != t.HostBin)
+            throw EImportError(QStringLiteral("HU already exist with different Tolven bin|BINNO=") + t.BinNo);
+        // The unit stays where it is; the adjustment records its own bin.
+        RunSQL(q, binSQL + QStringLiteral("b.BINID = :ID"), {{QStringLiteral("ID"), huBin}});
+        if (!q.Eof()) {
+            binID = q.Fields(0).AsInteger();
+            areaID = q.Fields(1).AsInteger();
+            buildingID = q.Fields(2).AsInteger();
+        }
+        q.Close();
+    }
+    if (SelectInt(q, QStringLiteral("select count(*) from HULINE where HUID = :HUID and ITEMID = :ITEMID and STATUSID = 1070"),
+                  {{QStringLiteral("HUID"), huID}, {QStringLiteral("ITEMID"), itemID}})
+        > 0)
+        return;
+    const int lineID = GetNextSequenceValue(q, QStringLiteral("GEN_HULINEID"));
+    RunSQL(q,
+           QStringLiteral("insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, CREATEDATE, CREATEUID, STATUSID) values (:ID, "
+                          ":HUID, :ITEMID, :QTY, now(), 0, 1070)"),
+           {{QStringLiteral("ID"), lineID}, {QStringLiteral("HUID"), huID}, {QStringLiteral("ITEMID"), itemID},
+            {QStringLiteral("QTY"), t.Qty}});
+    RunSQL(q,
+           QStringLiteral("insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID, HUNO, "
+                          "HUID, HULINEID) values (0, 100, :ITEMID, :QTY, :BUILDING, :AREA, :BIN, :HUNO, :HUID, :LINE)"),
+           {{QStringLiteral("ITEMID"), itemID},
+            {QStringLiteral("QTY"), t.Qty},
+            {QStringLiteral("BUILDING"), buildingID},
+            {QStringLiteral("AREA"), areaID},
+            {QStringLiteral("BIN"), binID},
+            {QStringLiteral("HUNO"), t.HUNo},
+            {QStringLiteral("HUID"), huID},
+            {QStringLiteral("LINE"), lineID}});
+}
+
+// Below one is no stock to load.
+int QuantityOrRaise(const QString &text)
+{
+    int qty = 0;
+    if (!ReadInt(text, qty) || qty < 1)
+        throw EImportError(QStringLiteral("Invalid quantity|QTY=") + text);
+    return qty;
+}
+
+int ProductBySKU(TPgQuery &q, const QString &sku)
+{
+    const int id = SelectInt(q, QStringLiteral("select min(PRODUCTID) from PRODUCTMASTER where SKUNO = :SKU"),
+                             {{QStringLiteral("SKU"), sku}}, -1);
+    if (id < 0)
+        throw EImportError(QStringLiteral("SKU does not exist|SKU=") + sku);
+    return id;
+}
+
+} // namespace stocklines
+
+bool ProcessLineSOH(TImport &import, int, const QString &inputLine)
+{
+    using namespace stocklines;
+    return import.RunLineMethod([&] {
+        const QString area = Field(inputLine, 1), bin = Field(inputLine, 2), hu = Field(inputLine, 3);
+        const QString sku = Field(inputLine, 4), qtyText = Field(inputLine, 5);
+        if (area.isEmpty())
+            throw EImportError(QStringLiteral("Area number cannot be blank."));
+        if (bin.isEmpty())
+            throw EImportError(QStringLiteral("Bin number cannot be blank|AREANO=") + area);
+        if (hu.isEmpty())
+            throw EImportError(QStringLiteral("HU number cannot be blank|AREANO=") + area + QStringLiteral(" BINNO=") + bin);
+        if (sku.isEmpty())
+            throw EImportError(QStringLiteral("SKU number cannot be blank|AREANO=") + area + QStringLiteral(" BINNO=") + bin
+                               + QStringLiteral(" HUNO=") + hu);
+        if (qtyText.isEmpty())
+            throw EImportError(QStringLiteral("Quantity cannot be blank|SKU=") + sku + QStringLiteral(" AREANO=") + area
+                               + QStringLiteral(" BINNO=") + bin + QStringLiteral(" HUNO=") + hu);
+        TSohTarget t;
+        t.Qty = QuantityOrRaise(qtyText);
+        t.ProductID = ProductBySKU(import.WriteQuery(), PadLeftZeros(sku, 13));
+        t.CustomerID = formatsettings::Integer(import, QStringLiteral("SOH_CUSTOMERID"), 1);
+        t.DimensionID = formatsettings::Integer(import, QStringLiteral("SOH_DIMENSIONID"), 8143);
+        t.BinNo = bin;
+        t.HUNo = hu;
+        AddStockOnHand(import, t);
+    });
+}
+
+bool ProcessLineSOHDruvo(TImport &import, int, const QString &inputLine)
+{
+    using namespace stocklines;
+    return import.RunLineMethod([&] {
+        const QString host = Field(inputLine, 1), bin = Field(inputLine, 2), att1 = Field(inputLine, 4);
+        const QString expiry = Field(inputLine, 5), qtyText = Field(inputLine, 6);
+        QString sku = Field(inputLine, 3);
+        if (host.isEmpty())
+            throw EImportError(QStringLiteral("Tolven bin number cannot be blank."));
+        if (bin.isEmpty())
+            throw EImportError(QStringLiteral("Bin number cannot be blank|TOLVENBIN=") + host);
+        QDate date;
+        if (!expiry.isEmpty() && !TryParseYMDDate(expiry, date))
+            throw EImportError(QStringLiteral("Invalid expiry date|BINNO=") + bin);
+        if (sku.isEmpty())
+            throw EImportError(QStringLiteral("SKU number cannot be blank|BINNO=") + bin);
+        if (qtyText.isEmpty())
+            throw EImportError(QStringLiteral("Quantity cannot be blank|BINNO=") + bin + QStringLiteral(" SKU=") + sku);
+        TSohTarget t;
+        t.Qty = QuantityOrRaise(qtyText);
+        t.ProductID = ProductBySKU(import.WriteQuery(), sku.remove(u'.'));
+        t.CustomerID = formatsettings::Integer(import, QStringLiteral("SOH_DRUVO_CUSTOMERID"), 23);
+        t.Att1 = att1;
+        t.Att2 = expiry;
+        t.BinNo = bin;
+        t.HUNo = bin;
+        t.HostBin = host;
+        t.Druvo = true;
+        AddStockOnHand(import, t);
     });
 }
