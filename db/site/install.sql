@@ -24,3 +24,4 @@
 \ir onceoffrpl.sql
 \ir outsideresults.sql
 \ir kanbancards.sql
+\ir hucounts.sql

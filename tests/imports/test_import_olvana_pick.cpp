@@ -99,6 +99,7 @@ protected:
             "delete from orderline where orderid in (select orderid from orderheader where clientid = 7561);"
             "delete from ordertemplates where orderid in (select orderid from orderheader where clientid = 7561);"
             "delete from orderheader where clientid = 7561;"
+            "delete from locationtemplates where locationid in (select locationid from locations where locationno like 'OST%');"
             "delete from locationtemplates where templateid = 97561;"
             "delete from locations where locationid in (97561, 97562) or locationno like 'OST%';"
             "delete from labeltemplates where templateid = 97561;"

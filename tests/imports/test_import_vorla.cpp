@@ -118,6 +118,7 @@ protected:
             "delete from productmaster where skuno like 'VS%';"
             "delete from producttypes where typeno like 'VT%';"
             "delete from departments where departmentno like 'VD%';"
+            "delete from locationtemplates where locationid in (select locationid from locations where locationno in ('VSUP1', 'VDST2'));"
             "delete from locationtemplates where templateid = 97581;"
             "delete from locations where locationid = 97581 or locationno in ('VSUP1', 'VDST2');"
             "delete from labeltemplates where templateid = 97581;"
