@@ -23,3 +23,4 @@
 \ir transfers.sql
 \ir onceoffrpl.sql
 \ir outsideresults.sql
+\ir integration.sql
