@@ -3,6 +3,7 @@
 #include "dbadmin/upgrade/uUpgradeStep1.h"
 #include "dbadmin/upgrade/uUpgradeStep2.h"
 #include "dbadmin/upgrade/uUpgradeStep3.h"
+#include "dbadmin/upgrade/uUpgradeStep4.h"
 
 TUpgradeStep UpgradeStepRows(int step)
 {
@@ -13,5 +14,7 @@ TUpgradeStep UpgradeStepRows(int step)
         s.Rows = UpgradeStep2FirstHalf() + UpgradeStep2SecondHalf();
     else if (step == 3)
         s.Rows = UpgradeStep3FirstHalf() + UpgradeStep3SecondHalf();
+    else if (step == 4)
+        s.Rows = UpgradeStep4();
     return s;
 }
