@@ -25,3 +25,4 @@
 \ir outsideresults.sql
 \ir kanbancards.sql
 \ir hucounts.sql
+\ir integration.sql

@@ -2,6 +2,8 @@
 
 #include "dbadmin/upgrade/uUpgradeStep1.h"
 #include "dbadmin/upgrade/uUpgradeStep2.h"
+#include "dbadmin/upgrade/uUpgradeStep3.h"
+#include "dbadmin/upgrade/uUpgradeStep4.h"
 
 TUpgradeStep UpgradeStepRows(int step)
 {
@@ -10,5 +12,9 @@ TUpgradeStep UpgradeStepRows(int step)
         s.Rows = UpgradeStep1FirstHalf() + UpgradeStep1SecondHalf();
     else if (step == 2)
         s.Rows = UpgradeStep2FirstHalf() + UpgradeStep2SecondHalf();
+    else if (step == 3)
+        s.Rows = UpgradeStep3FirstHalf() + UpgradeStep3SecondHalf();
+    else if (step == 4)
+        s.Rows = UpgradeStep4();
     return s;
 }
