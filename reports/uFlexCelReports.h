@@ -56,14 +56,15 @@ public:
     void WriteTotalsRow(int row, int firstDataRow);
     void WriteTotalsRowFrom(int row, int firstDataRow, int firstTotalColumn);
 
-    qint64 DespatchedUnitsOnDay(const QDate &day, const TReportFilter &filter = {});
-    qint64 OrderedUnitsOnDay(const QDate &day, const TReportFilter &filter = {});
+    // On a query of its own over Connection, or on query when one is given (another site's).
+    qint64 DespatchedUnitsOnDay(const QDate &day, const TReportFilter &filter = {}, TPgQuery *query = nullptr);
+    qint64 OrderedUnitsOnDay(const QDate &day, const TReportFilter &filter = {}, TPgQuery *query = nullptr);
 
 private:
     QString buildingDescription(int id);
     QString areaDescription(int id);
     void totals(int row, int firstDataRow, int labelColumn, int firstTotalColumn, int shadeFrom);
-    qint64 dailySum(const QString &sql, const QDate &day, const TReportFilter &filter);
+    qint64 dailySum(const QString &sql, const QDate &day, const TReportFilter &filter, TPgQuery *query);
 };
 
 // One method per report; each returns true when the workbook was produced and opened,
