@@ -77,6 +77,16 @@ public:
     // Every product with each of its barcodes, over sheets "PM-A", "PM-B", ...
     bool ReportProductMasterExtract(TPgQuery &query);
 
+    // Per user who recorded receiving lines or movements from start to end (both
+    // included), units and units touched per kind of work; userID empty for all users.
+    // Receiving lines and the user list read on query1, movements on query2.
+    bool ReportUserPerformance(TPgQuery &query1, TPgQuery &query2, const QString &userID, const QDateTime &start,
+                               const QDateTime &end);
+    // The units of the building and area (0 for all) that no movement of the ticked
+    // types (types: five ids, 0 where unticked) came from during the days.
+    bool ReportHUsNotProcessed(TPgQuery &query, int buildingID, const QDate &fromDate, const QDate &toDate, int areaID,
+                               const QList<int> &types);
+
     // One row per day from fromDate to toDate: the order side's units, the receiving and
     // movement work, and the day's throughput. typeList holds product type codes (empty
     // for all); building and area ids of 0 restrict nothing.

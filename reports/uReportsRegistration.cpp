@@ -10,6 +10,7 @@
 #include "reports/ufrmRepDailyPerformance.h"
 #include "reports/ufrmRepInventory.h"
 #include "reports/ufrmSites.h"
+#include "reports/ufrmRepUserPerformance.h"
 #include "reports/ufrmRepSitePerformance.h"
 #include "reports/uSites.h"
 #include "core/shell/ufrmMDIMain.h"
@@ -22,6 +23,8 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepDailyThroughput>(QStringLiteral("TfrmRepDailyThroughput"));
     registry.registerScreen<TfrmRepInventoryRecon>(QStringLiteral("TfrmRepInventoryRecon"));
     registry.registerScreen<TfrmRepStockAge>(QStringLiteral("TfrmRepStockAge"));
+    registry.registerScreen<TfrmRepUserPerformance>(QStringLiteral("TfrmRepUserPerformance"));
+    registry.registerScreen<TfrmRepHUsNotProcessed>(QStringLiteral("TfrmRepHUsNotProcessed"));
     // The site management screen is on the base form: it runs its own modal loop here and
     // leaves the main window nothing to show.
     registry.registerScreen(QStringLiteral("TfrmSiteManagement"), [](QWidget *owner) -> QWidget * {
