@@ -87,6 +87,22 @@ public:
     bool ReportHUsNotProcessed(TPgQuery &query, int buildingID, const QDate &fromDate, const QDate &toDate, int areaID,
                                const QList<int> &types);
 
+    // Deliveries (or, by PO number, a PO's deliveries) with their milestones, or with
+    // details one block per delivery beside its products. customTables are the tables the
+    // custom criteria need (joined from a fixed list); condition holds the bound PO and
+    // delivery and the criteria builder's condition text.
+    bool ReportReceiving(TPgQuery &query1, TPgQuery &query2, bool details, const QStringList &customTables,
+                         const TReportFilter &condition, bool fromPurchaseOrders);
+    bool ReportReceivingDetail(TPgQuery &query1, TPgQuery &query2, const QStringList &customTables,
+                               const TReportFilter &condition, bool fromPurchaseOrders);
+    void WriteDeliveryBlock(int row, TPgQuery &delivery);
+    // Offloads recorded in the days, of one delivery when deliveryID is not empty.
+    bool ReportDeliveryOffloads(TPgQuery &query, const QString &deliveryID, const QDate &fromDate, const QDate &toDate);
+    // Cases and lines ordered against received per supplier (or per PO and SKU) for the
+    // POs with a delivery accepted in the days; supplier and client numbers empty for all.
+    bool ReportSupplierPerformance(TPgQuery &query, const QString &supplierNo, bool detail, const QString &clientNo,
+                                   const QDate &fromDate, const QDate &toDate);
+
     // One row per day from fromDate to toDate: the order side's units, the receiving and
     // movement work, and the day's throughput. typeList holds product type codes (empty
     // for all); building and area ids of 0 restrict nothing.

@@ -10,6 +10,7 @@
 #include "reports/ufrmRepDailyPerformance.h"
 #include "reports/ufrmRepInventory.h"
 #include "reports/ufrmSites.h"
+#include "reports/ufrmRepReceiving.h"
 #include "reports/ufrmRepUserPerformance.h"
 #include "reports/ufrmRepSitePerformance.h"
 #include "reports/uSites.h"
@@ -25,6 +26,9 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepStockAge>(QStringLiteral("TfrmRepStockAge"));
     registry.registerScreen<TfrmRepUserPerformance>(QStringLiteral("TfrmRepUserPerformance"));
     registry.registerScreen<TfrmRepHUsNotProcessed>(QStringLiteral("TfrmRepHUsNotProcessed"));
+    registry.registerScreen<TfrmRepReceiving>(QStringLiteral("TfrmRepReceiving"));
+    registry.registerScreen<TfrmRepDeliveryOffloads>(QStringLiteral("TfrmRepDeliveryOffloads"));
+    registry.registerScreen<TfrmSupplierPerf>(QStringLiteral("TfrmSupplierPerf"));
     // The site management screen is on the base form: it runs its own modal loop here and
     // leaves the main window nothing to show.
     registry.registerScreen(QStringLiteral("TfrmSiteManagement"), [](QWidget *owner) -> QWidget * {

@@ -750,3 +750,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir transfer_instructions.sql
 \ir sites.sql
 \ir user_performance.sql
+\ir receiving_reports.sql
