@@ -226,6 +226,12 @@ QList<TMenuItemDef> buildItems()
         Modal("mnuZarnSovrelSnapshot", "mnuReports", "Zarn Sovrel Snapshot", "", "TfrmSovrelSnapshot", Hidden),
         Modal("mnuDUCountErrorReport", "mnuReports", "DU Count Error Report", "", "TfrmRepDUCountError"),
         Modal("mnuTimingReport", "mnuReports", "Order and PO Timing Report", "", "TfrmRepTiming"),
+        Sub("mnuMultiSiteReports", "mnuReports", "Multi Site Reports", 0),
+        Modal("mnuMultiMovementPerformance", "mnuMultiSiteReports", "Movement Performance", "",
+              "TfrmRepSiteMovePerformance"),
+        Modal("mnuMultiUserPerformance", "mnuMultiSiteReports", "User Performance", "", "TfrmRepSiteUserPerformance"),
+        Modal("mnuMultiOrderPerformance", "mnuMultiSiteReports", "Order Performance", "",
+              "TfrmRepSiteOrderPerformance"),
 
         // Setup
         Sub("mnuSetup", "", "&Setup", 1),

@@ -19,7 +19,7 @@
 using sitefixture::ExecOnSite;
 using sitefixture::SiteDatabase;
 
-namespace {
+namespace site_list_tests {
 
 // SITES starts empty in every test and is emptied afterwards.
 class Sites : public ::testing::Test
@@ -382,4 +382,4 @@ TEST_F(SiteScreen, TestConnectionsMarksEachRow)
     EXPECT_EQ(screen->lstSites()->toolTip(), Row(1)->text(TfrmSiteManagement::ResultColumn));
 }
 
-} // namespace
+} // namespace site_list_tests
