@@ -131,8 +131,9 @@ TEST_F(EditOrders, ShipFromDateAsksAboutTheRestAndNoChangesNothing)
         EXPECT_EQ(messages->last(), QStringLiteral("2 of 5 orders could not be updated - orders are closed.\r\n"
                                                    "Commit rest of results?"));
         screen.close();
-        if (answer == mrNo)
+        if (answer == mrNo) {
             EXPECT_EQ(cols(orders, "shipfromdate"), "<null>,<null>,<null>,<null>,<null>");
+        }
     }
     EXPECT_EQ(cols(orders, "shipfromdate::date"), "2026-05-04,<null>,2026-05-04,<null>,2026-05-04");
     EXPECT_EQ(cols(orders, "exporttrigger"), "SHIPMENT,DESPATCH,SHIPMENT,DESPATCH,SHIPMENT");
