@@ -193,11 +193,11 @@ int main(int argc, char **argv)
     const double r1 = rate(reporter, "BM_OrderFile/1000");
     const double r2 = rate(reporter, "BM_OrderFile/10000");
     const double r3 = rate(reporter, "BM_OrderFile/100000");
+    // A rate that fell short of the smaller file's by a factor is a cost per line that grows.
     if (r1 > 0 && r2 > 0 && r3 > 0) {
-        std::printf("Order file lines/s: 1,000 %.0f; 10,000 %.0f; 100,000 %.0f\n", r1, r2, r3);
-        std::printf("Rate 1,000 / 10,000: %.3fx; 10,000 / 100,000: %.3fx (goal below 1.5x): %s\n", r1 / r2, r2 / r3,
-                    r1 / r2 < 1.5 && r2 / r3 < 1.5 ? "met" : "NOT met");
-        std::printf("100,000 lines at %.0f lines/s (goal at least 20,000): %s\n", r3, r3 >= 20000 ? "met" : "NOT met");
+        reporter.Figure("order file rate, 1,000 / 10,000 lines", r1 / r2);
+        reporter.Figure("order file rate, 10,000 / 100,000 lines", r2 / r3);
+        reporter.Figure("order file lines per second at 100,000", r3);
     }
     for (const char *n : {"1000", "10000", "100000"}) {
         const std::string key = std::string("BM_DataCapturePO/") + n;
@@ -210,7 +210,11 @@ int main(int argc, char **argv)
                     rate(reporter, "BM_DataCapturePO/100000"),
                     rate(reporter, "BM_DataCapturePO/100000") >= 20000 ? "met" : "NOT met");
     if (reporter.Has("BM_ProductLines/1000"))
-        std::printf("Product lines/s: %.0f\n", rate(reporter, "BM_ProductLines/1000"));
+        reporter.Figure("product lines per second at 1,000", rate(reporter, "BM_ProductLines/1000"));
+    const int status = reporter.Finish("bench_imports",
+                                       {{"order file rate, 1,000 / 10,000 lines", TGoalCompare::AtMost, 1.5},
+                                        {"order file rate, 10,000 / 100,000 lines", TGoalCompare::AtMost, 1.5},
+                                        {"order file lines per second at 100,000", TGoalCompare::AtLeast, 20000}});
     benchmark::Shutdown();
-    return 0;
+    return status;
 }
