@@ -336,14 +336,15 @@ BEGIN
         END IF;
 
         basesql := 'select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID, hh.HUTYPEID, '
-            || 'hh.ROUTEID, bn.AREAID, hr.ROUTETYPEID, hr.AREAID as ROUTEAREAID, '
+            || 'hh.ROUTEID, bn.AREAID, (select r.ROUTETYPEID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTETYPEID, '
+            || '(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTEAREAID, '
             || '(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT, '
             || CASE WHEN expirycol IS NULL THEN 'null::text' ELSE 'trim(it.' || expirycol || ')' END || ' as EXPIRYVALUE, '
             || CASE WHEN f_usevalue THEN 'coalesce(it.' || valuecol || ', 0)::numeric' ELSE '0::numeric' END
             || ' as ITEMATTVALUE '
             || 'from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID '
             || 'left join HUHEADER hh on hh.HUID = hl.HUID left join BINS bn on bn.BINID = hh.BINID '
-            || 'left join AREAS ar on ar.AREAID = bn.AREAID left join HUROUTE hr on hr.ROUTEID = hh.ROUTEID '
+            || 'left join AREAS ar on ar.AREAID = bn.AREAID '
             || 'where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = $1 and bn.AREAID = any($2) '
             || 'and ($3 is null or it.ITEMATT1 is not distinct from $4) '
             || 'and ($5 is null or it.ITEMATT2 is not distinct from $6) '

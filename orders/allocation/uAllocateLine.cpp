@@ -47,7 +47,9 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
     params.clear();
     QString columns = QStringLiteral(
         "select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID, hh.HUTYPEID, hh.ROUTEID, "
-        "bn.AREAID, hr.ROUTETYPEID, hr.AREAID as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, it.ITEMATT3, "
+        "bn.AREAID, (select r.ROUTETYPEID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTETYPEID, "
+        "(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, "
+        "it.ITEMATT3, "
         "(select count(*) from HULINE x where x.HUID = hl.HUID) as HULINECOUNT, "
         "(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT");
     if (!FType.ExpiryField.isEmpty())
@@ -67,8 +69,9 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
                                    "left join HUHEADER hh on hh.HUID = hl.HUID "
                                    "left join BINS bn on bn.BINID = hh.BINID ")
                   + (withArea ? QStringLiteral("left join AREAS ar on ar.AREAID = bn.AREAID ") : QString())
-                  + QStringLiteral("left join HUROUTE hr on hr.ROUTEID = hh.ROUTEID "
-                                   "where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = :PRODUCTID "
+                  // The open route is looked up per candidate by its key: a kept plan joined
+                  // to the whole route table would scan every route the run adds.
+                  + QStringLiteral("where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = :PRODUCTID "
                                    "and bn.AREAID = any(:AREAS::int[])");
     params.append({QStringLiteral("PRODUCTID"), line.ProductID});
     params.append({QStringLiteral("AREAS"), IdArrayText(areaIDs)});
