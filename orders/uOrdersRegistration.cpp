@@ -2,6 +2,7 @@
 
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/ufrmBase.h"
+#include "orders/allocation/uPtlSteps.h"
 #include "orders/allocation/ufrmAllocationTypes.h"
 #include "orders/capture/ufrmCreateAllocatedOrders.h"
 #include "orders/capture/ufrmCreateOrders.h"
@@ -19,6 +20,7 @@ void RegisterOrdersScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmCreateOrders"), &TfrmBase::CreateScreen<TfrmCreateOrders>);
     registry.registerScreen(QStringLiteral("TfrmCreateAllocatedOrders"),
                             &TfrmBase::CreateScreen<TfrmCreateAllocatedOrders>);
+    InstallPtlSteps();
     registry.registerScreen(QStringLiteral("TfrmOrders"), &TfrmBase::CreateScreen<TfrmOrders>);
     registry.registerScreen(QStringLiteral("TfrmEditOrders"), &TfrmBase::CreateScreen<TfrmEditOrders>);
     registry.registerScreen(QStringLiteral("TfrmEditOrder"), &TfrmBase::CreateScreen<TfrmEditOrder>);
