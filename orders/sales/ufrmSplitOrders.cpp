@@ -25,9 +25,27 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace splitordersscreen_detail {
 
 const QColor kMoveColour(219, 255, 219);
+
+// The existing-order list is read again each time it drops down.
+class TRefilledCombo : public TJHComboBox
+{
+public:
+    using TJHComboBox::TJHComboBox;
+    std::function<void()> BeforePopup;
+
+protected:
+    void showPopup() override
+    {
+        if (BeforePopup)
+            ShowErrorsOf(BeforePopup);
+        TJHComboBox::showPopup();
+    }
+};
 
 const char *const kFields[] = {"edtLocationNo", "edtLocationName", "edtAddress1", "edtAddress2",
                                "edtCity",       "edtPostalCode",   "edtContact",  "edtTelephone"};
@@ -96,7 +114,9 @@ TfrmSplitOrders::TfrmSplitOrders(QWidget *owner) : TfrmBase(owner)
     FSelectLocation->setObjectName(QStringLiteral("btnSelectLocation"));
     FExisting = new QRadioButton(QStringLiteral("Existing order/destination"), FOrders);
     FExisting->setObjectName(QStringLiteral("rbExistingOrder"));
-    FExistingOrders = new TJHComboBox(FOrders);
+    auto *existing = new ssd::TRefilledCombo(FOrders);
+    existing->BeforePopup = [this] { FillExistingOrders(); };
+    FExistingOrders = existing;
     FExistingOrders->setObjectName(QStringLiteral("cmbExistingOrders"));
     FExistingOrders->setEnabled(false);
     targets->addWidget(FNewOrder, 0, 0);
@@ -260,6 +280,8 @@ void TfrmSplitOrders::MoveChanged()
 
 void TfrmSplitOrders::FillExistingOrders()
 {
+    const QString chosen =
+        FExistingOrders->currentIndex() < 0 ? QString() : FExistingOrders->ValueList().value(FExistingOrders->currentIndex());
     FExistingOrders->Clear();
     RunSQL(*FRead,
            QStringLiteral("select ORDERID, ORDERNO, DESTNAME1 from ORDERHEADER where SALESORDERID = :SO order by ORDERNO"),
@@ -269,7 +291,7 @@ void TfrmSplitOrders::FillExistingOrders()
                                      + FRead->FieldByName("DESTNAME1").AsString().trimmed(),
                                  FRead->FieldByName("ORDERID").AsString());
     FRead->Close();
-    FExistingOrders->setCurrentIndex(-1);
+    FExistingOrders->setCurrentIndex(chosen.isEmpty() ? -1 : int(FExistingOrders->ValueList().indexOf(chosen)));
 }
 
 void TfrmSplitOrders::btnSelectLocationClick()
