@@ -212,38 +212,47 @@ void TFlexCelReportBase::totals(int row, int firstDataRow, int labelColumn, int 
         ShadeRange(8, 0x000000, 2, row, row, shadeFrom, ColumnCount, platform::HAlignCentre, true);
 }
 
-qint64 TFlexCelReportBase::dailySum(const QString &sql, const QDate &day, const TReportFilter &filter)
+qint64 TFlexCelReportBase::dailySum(const QString &sql, const QDate &day, const TReportFilter &filter,
+                                    TPgQuery *query)
 {
     QString text = sql;
     for (const QString &c : filter.conditions)
         text += QStringLiteral(" and (") + c + u')';
-    auto q = SetupQuery();
+    std::unique_ptr<TPgQuery> own;
+    TPgQuery *q = query;
+    if (!q) {
+        own = SetupQuery();
+        q = own.get();
+    }
+    q->Close();
     q->SetSQL(text);
     q->ParamByName("DAYSTART").SetAsDateTime(QDateTime(day, QTime(0, 0)));
     q->ParamByName("DAYEND").SetAsDateTime(QDateTime(day.addDays(1), QTime(0, 0)));
     for (const auto &[name, value] : filter.values)
         q->ParamByName(name).SetValue(value);
     q->Open();
-    return q->Fields(0).AsLargeInt();
+    const qint64 sum = q->Fields(0).AsLargeInt();
+    q->Close();
+    return sum;
 }
 
-qint64 TFlexCelReportBase::DespatchedUnitsOnDay(const QDate &day, const TReportFilter &filter)
+qint64 TFlexCelReportBase::DespatchedUnitsOnDay(const QDate &day, const TReportFilter &filter, TPgQuery *query)
 {
     return dailySum(QStringLiteral("select coalesce(sum(SD.UNITQTY), 0)::bigint from STOCKDESPATCHED SD "
                                    "left join ITEMS I on I.ITEMID = SD.ITEMID "
                                    "left join PRODUCTMASTER P on P.PRODUCTID = I.PRODUCTID "
                                    "left join ORDERHEADER O on O.ORDERID = SD.ORDERID "
                                    "where SD.TRANDATE >= :DAYSTART and SD.TRANDATE < :DAYEND"),
-                    day, filter);
+                    day, filter, query);
 }
 
-qint64 TFlexCelReportBase::OrderedUnitsOnDay(const QDate &day, const TReportFilter &filter)
+qint64 TFlexCelReportBase::OrderedUnitsOnDay(const QDate &day, const TReportFilter &filter, TPgQuery *query)
 {
     return dailySum(QStringLiteral("select coalesce(sum(L.QTYORDERED), 0)::bigint from ORDERHEADER O "
                                    "join ORDERLINE L on L.ORDERID = O.ORDERID "
                                    "left join PRODUCTMASTER P on P.PRODUCTID = L.PRODUCTID "
                                    "where O.CREATEDATE >= :DAYSTART and O.CREATEDATE < :DAYEND"),
-                    day, filter);
+                    day, filter, query);
 }
 
 // --- product master extract -----------------------------------------------------------------

@@ -56,14 +56,15 @@ public:
     void WriteTotalsRow(int row, int firstDataRow);
     void WriteTotalsRowFrom(int row, int firstDataRow, int firstTotalColumn);
 
-    qint64 DespatchedUnitsOnDay(const QDate &day, const TReportFilter &filter = {});
-    qint64 OrderedUnitsOnDay(const QDate &day, const TReportFilter &filter = {});
+    // On a query of its own over Connection, or on query when one is given (another site's).
+    qint64 DespatchedUnitsOnDay(const QDate &day, const TReportFilter &filter = {}, TPgQuery *query = nullptr);
+    qint64 OrderedUnitsOnDay(const QDate &day, const TReportFilter &filter = {}, TPgQuery *query = nullptr);
 
 private:
     QString buildingDescription(int id);
     QString areaDescription(int id);
     void totals(int row, int firstDataRow, int labelColumn, int firstTotalColumn, int shadeFrom);
-    qint64 dailySum(const QString &sql, const QDate &day, const TReportFilter &filter);
+    qint64 dailySum(const QString &sql, const QDate &day, const TReportFilter &filter, TPgQuery *query);
 };
 
 // One method per report; each returns true when the workbook was produced and opened,
@@ -75,6 +76,32 @@ public:
 
     // Every product with each of its barcodes, over sheets "PM-A", "PM-B", ...
     bool ReportProductMasterExtract(TPgQuery &query);
+
+    // Per user who recorded receiving lines or movements from start to end (both
+    // included), units and units touched per kind of work; userID empty for all users.
+    // Receiving lines and the user list read on query1, movements on query2.
+    bool ReportUserPerformance(TPgQuery &query1, TPgQuery &query2, const QString &userID, const QDateTime &start,
+                               const QDateTime &end);
+    // The units of the building and area (0 for all) that no movement of the ticked
+    // types (types: five ids, 0 where unticked) came from during the days.
+    bool ReportHUsNotProcessed(TPgQuery &query, int buildingID, const QDate &fromDate, const QDate &toDate, int areaID,
+                               const QList<int> &types);
+
+    // Deliveries (or, by PO number, a PO's deliveries) with their milestones, or with
+    // details one block per delivery beside its products. customTables are the tables the
+    // custom criteria need (joined from a fixed list); condition holds the bound PO and
+    // delivery and the criteria builder's condition text.
+    bool ReportReceiving(TPgQuery &query1, TPgQuery &query2, bool details, const QStringList &customTables,
+                         const TReportFilter &condition, bool fromPurchaseOrders);
+    bool ReportReceivingDetail(TPgQuery &query1, TPgQuery &query2, const QStringList &customTables,
+                               const TReportFilter &condition, bool fromPurchaseOrders);
+    void WriteDeliveryBlock(int row, TPgQuery &delivery);
+    // Offloads recorded in the days, of one delivery when deliveryID is not empty.
+    bool ReportDeliveryOffloads(TPgQuery &query, const QString &deliveryID, const QDate &fromDate, const QDate &toDate);
+    // Cases and lines ordered against received per supplier (or per PO and SKU) for the
+    // POs with a delivery accepted in the days; supplier and client numbers empty for all.
+    bool ReportSupplierPerformance(TPgQuery &query, const QString &supplierNo, bool detail, const QString &clientNo,
+                                   const QDate &fromDate, const QDate &toDate);
 
     // One row per day from fromDate to toDate: the order side's units, the receiving and
     // movement work, and the day's throughput. typeList holds product type codes (empty
@@ -98,6 +125,17 @@ public:
     // time (invalid: the current time).
     bool ReportStockAge(TPgQuery &query, const TReportFilter &conditions, const QString &clientText,
                         const QString &customerText, int r1, int r2, int r3, int r4, const QDateTime &now = {});
+
+    // Everything done with one order: its heading and stage sums, movements (sortIndex 0-3
+    // gives the row order), adjustments, stock on hand, cancelled and despatched stock and
+    // the shipments in shipment groups.
+    bool ReportOrderTrace(TPgQuery &query1, TPgQuery &query2, const QString &orderNo, bool excludeHUMove,
+                          bool showTracking, int sortIndex);
+    // The heading block of one shipment group at row; gives row + 6.
+    int WriteShipmentGroupHeading(int row, const QString &shipment, const QString &user, const QString &courier,
+                                  const QDateTime &created, const QDateTime &shipped);
+    // One order's value-added-service text under a short order heading.
+    bool ReportValueAddedServices(TPgQuery &query, const QString &orderNo);
 
 private:
     struct TDailyReport;

@@ -1,12 +1,21 @@
 #include "reports/uReportsRegistration.h"
 
 #include "core/grid/uGridTools.h"
+
+#include <QPointer>
 #include "core/shell/uScreenRegistry.h"
 #include "platform/db/pgquery.h"
 #include "reports/uFlexCel.h"
 #include "reports/uFlexCelReports.h"
 #include "reports/ufrmRepDailyPerformance.h"
 #include "reports/ufrmRepInventory.h"
+#include "reports/ufrmRepOrderTrace.h"
+#include "reports/ufrmSites.h"
+#include "reports/ufrmRepReceiving.h"
+#include "reports/ufrmRepUserPerformance.h"
+#include "reports/ufrmRepSitePerformance.h"
+#include "reports/uSites.h"
+#include "core/shell/ufrmMDIMain.h"
 #include "setup/uProductMasterExtract.h"
 
 void RegisterReportsScreens(TScreenRegistry &registry)
@@ -16,6 +25,31 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepDailyThroughput>(QStringLiteral("TfrmRepDailyThroughput"));
     registry.registerScreen<TfrmRepInventoryRecon>(QStringLiteral("TfrmRepInventoryRecon"));
     registry.registerScreen<TfrmRepStockAge>(QStringLiteral("TfrmRepStockAge"));
+    registry.registerScreen<TfrmRepOrderTrace>(QStringLiteral("TfrmRepOrderTrace"));
+    registry.registerScreen<TfrmRepOrderVAS>(QStringLiteral("TfrmRepOrderVAS"));
+    registry.registerScreen<TfrmRepUserPerformance>(QStringLiteral("TfrmRepUserPerformance"));
+    registry.registerScreen<TfrmRepHUsNotProcessed>(QStringLiteral("TfrmRepHUsNotProcessed"));
+    registry.registerScreen<TfrmRepReceiving>(QStringLiteral("TfrmRepReceiving"));
+    registry.registerScreen<TfrmRepDeliveryOffloads>(QStringLiteral("TfrmRepDeliveryOffloads"));
+    registry.registerScreen<TfrmSupplierPerf>(QStringLiteral("TfrmSupplierPerf"));
+    // The site management screen is on the base form: it runs its own modal loop here and
+    // leaves the main window nothing to show.
+    registry.registerScreen(QStringLiteral("TfrmSiteManagement"), [](QWidget *owner) -> QWidget * {
+        QPointer<QWidget> screen = TfrmBase::CreateScreen<TfrmSiteManagement>(owner);
+        if (auto *form = qobject_cast<TfrmSiteManagement *>(screen.data()))
+            form->ShowModal();
+        delete screen.data();
+        return nullptr;
+    });
+    // The multi-site forms are opened without an owner.
+    registry.registerScreen(QStringLiteral("TfrmRepSiteMovePerformance"),
+                            [](QWidget *) -> QWidget * { return new TfrmRepSiteMovePerformance; });
+    registry.registerScreen(QStringLiteral("TfrmRepSiteUserPerformance"),
+                            [](QWidget *) -> QWidget * { return new TfrmRepSiteUserPerformance; });
+    registry.registerScreen(QStringLiteral("TfrmRepSiteOrderPerformance"),
+                            [](QWidget *) -> QWidget * { return new TfrmRepSiteOrderPerformance; });
+    // The site list and its connection live until the main window goes.
+    AddMainWindowReleaseHook(&ReleaseSites);
     // The main window's Edit > Export writes through this library's workbook writer.
     SetGridExporter(&ExportGridThroughDisplay);
     // The product master screen of the setup library writes its extract through here.

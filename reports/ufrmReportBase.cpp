@@ -182,7 +182,7 @@ void TfrmReportBase::btnGenerateClick()
     bool ok = false;
     QString error;
     try {
-        if (dmMain)
+        if (dmMain && !ActivityText().isEmpty())
             dmMain->UpdateActivity(ActivityText());
         ok = RunReport(report);
         error = report.LastError;
@@ -196,6 +196,7 @@ void TfrmReportBase::btnGenerateClick()
     FGenerate->setEnabled(true);
     FCancel->setEnabled(true);
     FStop->setVisible(false);
+    AfterRun(ok, ok ? QString() : error);
 }
 
 QString TfrmReportBase::ReversedRangeText() const

@@ -65,11 +65,14 @@ protected:
     virtual QString ReversedRangeText() const;
     // Extra checks after the date range's; false ends the click (the check showed why).
     virtual bool ValidateSelection() { return true; }
+    // Empty writes no activity text.
     virtual QString ActivityText() const = 0;
     // Runs the screen's report method on the report object; false leaves LastError set.
     virtual bool RunReport(TFlexCelReports &report) = 0;
     // Fills the look-ups; the base chooses "Last 7 days".
     virtual void FormShow();
+    // After a run and its error box: ok and the report's error (empty on success).
+    virtual void AfterRun(bool ok, const QString &error) {}
 
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;

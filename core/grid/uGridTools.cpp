@@ -302,7 +302,7 @@ void AutoSpaceColumns(TDBGrid *grid, const TToolStatus &status)
                 widths[column] = std::max(widths[column], metrics.horizontalAdvance(TDBGrid::DisplayText(*field)) + 6);
     }
     for (int i : VisibleColumns(*grid))
-        grid->Columns(i).SetWidth(widths[i]);
+        grid->Columns(i).SetUserWidth(widths[i]);
     walk.ReturnToRecord();
 }
 

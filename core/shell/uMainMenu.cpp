@@ -226,6 +226,12 @@ QList<TMenuItemDef> buildItems()
         Modal("mnuZarnSovrelSnapshot", "mnuReports", "Zarn Sovrel Snapshot", "", "TfrmSovrelSnapshot", Hidden),
         Modal("mnuDUCountErrorReport", "mnuReports", "DU Count Error Report", "", "TfrmRepDUCountError"),
         Modal("mnuTimingReport", "mnuReports", "Order and PO Timing Report", "", "TfrmRepTiming"),
+        Sub("mnuMultiSiteReports", "mnuReports", "Multi Site Reports", 0),
+        Modal("mnuMultiMovementPerformance", "mnuMultiSiteReports", "Movement Performance", "",
+              "TfrmRepSiteMovePerformance"),
+        Modal("mnuMultiUserPerformance", "mnuMultiSiteReports", "User Performance", "", "TfrmRepSiteUserPerformance"),
+        Modal("mnuMultiOrderPerformance", "mnuMultiSiteReports", "Order Performance", "",
+              "TfrmRepSiteOrderPerformance"),
 
         // Setup
         Sub("mnuSetup", "", "&Setup", 1),
@@ -249,6 +255,7 @@ QList<TMenuItemDef> buildItems()
         Child("mnuLabelTemplates", "mnuSetup", "Label Templates", "", "TfrmLabelTemplates"),
         Child("mnuLabelPrinters", "mnuSetup", "Label Printers", "", "TfrmLabelPrinters"),
         Child("mnuReportPrinters", "mnuSetup", "Reports and Report Printers", "", "TfrmReportPrinters"),
+        Modal("mnuSiteManagement", "mnuSetup", "Site Management", "", "TfrmSiteManagement"),
         Sep("N7", "mnuSetup"),
         // Shown and enabled only for a level that holds its right (the rights pass does both).
         Sub("mnuMaintenance", "mnuSetup", "Database &Maintenance", 0, Hidden, false),

@@ -36,11 +36,16 @@ public:
     explicit TStatusPanel(QWidget *parent = nullptr);
     int panelWidth() const { return m_width; }
     void setPanelWidth(int width);
+    // A panel that keeps its width is never squeezed below its text; the others give way.
+    void setKeepsWidth(bool keeps);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 private:
+    int shownWidth() const;
+
     int m_width = 0;
+    bool m_keeps = false;
 };
 
 // The status bar staMain with its panels 0 to 5.
@@ -98,6 +103,10 @@ struct TMainWindowHooks
     std::function<void(TDBGrid *grid)> showFilter;     // Edit > Filter: the filter dialog over the active grid
     std::function<void(const QString &printer)> printDespatchNotes; // the despatch-note run
 };
+
+// Work run when the main window is destroyed, in the order added: the libraries above
+// core release there what they hold for the whole session.
+void AddMainWindowReleaseHook(std::function<void()> hook);
 
 // The main window frmMDIMain: menu bar built from the menu table, child
 // windows in an MDI area, the status bar, and the logged-in and logged-off states.

@@ -749,5 +749,13 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir integration.sql
 \ir transfer_instructions.sql
 \ir movements.sql
+\ir order_trace.sql
+\ir sites.sql
+\ir orders_enquiry.sql
+\ir edit_order.sql
+\ir sales_orders.sql
 \ir replenishment_requests.sql
 \ir kanban_cards.sql
+\ir du_confirm_note.sql
+\ir user_performance.sql
+\ir receiving_reports.sql

@@ -9,17 +9,17 @@ INSERT INTO AREATYPES (AREATYPEID, AREATYPEDESC) VALUES (20, 'Very narrow aisle'
 INSERT INTO AREAS (AREAID, AREANO, AREADESC, BUILDINGID, AREATYPEID, PUTAWAYAREA, COMBINEAREA, CONFIRMAREA, AUTOSHIPAREA,
                    ALLOWADHOCMOVEMENTS, OPENBINHUCOUNT, TRANUID)
 SELECT nextval('gen_areaid'), a.no, a.descr, 1, a.type, 0, 0, 0, 0, 1, 1, 0
-  FROM (VALUES ('1610', 'Northgate VNA P&D', 1), ('1600', 'Northgate VNA aisle', 20)) AS a (no, descr, type)
+  FROM (VALUES ('1810', 'Northgate VNA P&D', 1), ('1800', 'Northgate VNA aisle', 20)) AS a (no, descr, type)
  WHERE NOT EXISTS (SELECT 1 FROM AREAS x WHERE x.AREANO = a.no AND x.BUILDINGID = 1);
 UPDATE AREAS v SET SOURCEAREAID = p.AREAID
   FROM AREAS p
- WHERE v.AREANO = '1600' AND v.BUILDINGID = 1 AND p.AREANO = '1610' AND p.BUILDINGID = 1 AND v.SOURCEAREAID IS NULL;
+ WHERE v.AREANO = '1800' AND v.BUILDINGID = 1 AND p.AREANO = '1810' AND p.BUILDINGID = 1 AND v.SOURCEAREAID IS NULL;
 
 INSERT INTO BINS (BINID, BINNO, AREAID, BINDIMID, BINROW, BINCOLUMN, BINHEIGHT, BINPRIORITY, STATUSID, CREATEUID)
 SELECT nextval('gen_binid'), b.no, a.AREAID, 6, b.row, b.col, b.height, b.priority, 1700, 0
-  FROM (VALUES ('1610', 'NPD0100', '01', '00', 'A', 1), ('1610', 'NPD0200', '02', '00', 'A', 2),
-               ('1600', 'NVNA0101', '01', '01', 'A', 1), ('1600', 'NVNA0102', '01', '02', 'A', 2),
-               ('1600', 'NVNA0201', '02', '01', 'A', 3), ('1600', 'NVNA0202', '02', '02', 'A', 4))
+  FROM (VALUES ('1810', 'NPD0100', '01', '00', 'A', 1), ('1810', 'NPD0200', '02', '00', 'A', 2),
+               ('1800', 'NVNA0101', '01', '01', 'A', 1), ('1800', 'NVNA0102', '01', '02', 'A', 2),
+               ('1800', 'NVNA0201', '02', '01', 'A', 3), ('1800', 'NVNA0202', '02', '02', 'A', 4))
        AS b (area, no, row, col, height, priority)
   JOIN AREAS a ON a.AREANO = b.area AND a.BUILDINGID = 1
  WHERE NOT EXISTS (SELECT 1 FROM BINS x WHERE x.BINNO = b.no);

@@ -3,6 +3,8 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/db/uSchemaProbes.h"
+#include "dbadmin/upgrade/uRightsCatalogue.h"
+#include "dbadmin/upgrade/uStoredFunctions.h"
 #include "dbadmin/upgrade/uUpgradeSteps.h"
 #include "platform/exception.h"
 
@@ -95,6 +97,8 @@ TCSchemaUpgrade::TCSchemaUpgrade(TCore &core, TPgQuery &query, const TSchemaCata
     : FCore(core), FQuery(query), FCatalogue(catalogue)
 {
     StepRows = &UpgradeStepRows;
+    UpdateStoredProcedures = &::UpdateStoredProcedures;
+    UpdateSecurityFunctions = &::UpdateSecurityFunctions;
 }
 
 void TCSchemaUpgrade::LogLine(const QString &text)

@@ -105,7 +105,8 @@ public:
     // A failure rolls back what was not committed and is raised.
     void Run();
 
-    // The parts of the run; later steps fill them. Each may be replaced (tests).
+    // The parts of the run (the steps, the stored-function check and the rights
+    // synchronisation by default). Each may be replaced (tests).
     std::function<TUpgradeStep(int step)> StepRows;
     std::function<void(TCSchemaUpgrade &)> UpdateStoredProcedures;
     std::function<void(TCSchemaUpgrade &)> UpdateSecurityFunctions;

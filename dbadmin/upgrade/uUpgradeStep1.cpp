@@ -19,12 +19,6 @@ TUpgradeRow DropTableRow(const QString &table, const QString &memo)
     return Row({}, TablePresent(table), {SqlChange(QStringLiteral("DROP TABLE %1").arg(table), memo)});
 }
 
-TUpgradeRow DropColumnRow(const QString &table, const QString &column, const QString &memo)
-{
-    return Row(table, ColumnPresent(table, column),
-               {SqlChange(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column), memo)});
-}
-
 // The column added NOT NULL and filled for the rows there are.
 QList<TUpgradeChange> AddFilled(const QString &table, const QString &column, const QString &type,
                                 const QString &suffix, const QString &value, const QString &fillMemo)

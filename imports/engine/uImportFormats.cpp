@@ -1,7 +1,11 @@
 #include "imports/engine/uImportFormats.h"
 
+#include "imports/formats/uImportDataCapture.h"
 #include "imports/formats/uImportOlvana.h"
+#include "imports/formats/uImportPelliborn.h"
 #include "imports/formats/uImportSTD.h"
+#include "imports/formats/uImportStock.h"
+#include "imports/formats/uImportVorla.h"
 
 QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
 {
@@ -14,5 +18,21 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessLineOlvanaCUST"), {TImportKind::Line, ProcessLineOlvanaCUST, {}}});
     methods.append({QStringLiteral("ProcessFileOlvanaPO"), {TImportKind::File, {}, ProcessFileOlvanaPO}});
     methods.append({QStringLiteral("ProcessFileOlvanaZRQT"), {TImportKind::File, {}, ProcessFileOlvanaZRQT}});
+    methods.append({QStringLiteral("ProcessFileOlvanaASN"), {TImportKind::File, {}, ProcessFileOlvanaASN}});
+    methods.append({QStringLiteral("ProcessFileOlvanaXFER"), {TImportKind::File, {}, ProcessFileOlvanaXFER}});
+    methods.append({QStringLiteral("ProcessFileOlvanaPickNote"), {TImportKind::File, {}, ProcessFileOlvanaPickNote}});
+    methods.append({QStringLiteral("ProcessFileOlvanaSubPack"), {TImportKind::File, {}, ProcessFileOlvanaSubPack}});
+    methods.append({QStringLiteral("ProcessLineVorlaBaseData"), {TImportKind::Line, ProcessLineVorlaBaseData, {}}});
+    methods.append({QStringLiteral("ProcessLineVorlaInvoice"), {TImportKind::Line, ProcessLineVorlaInvoice, {}}});
+    methods.append({QStringLiteral("ProcessFileVorlaPO"), {TImportKind::File, {}, ProcessFileVorlaPO}});
+    methods.append({QStringLiteral("ProcessFileVorlaOrder"), {TImportKind::File, {}, ProcessFileVorlaOrder}});
+    methods.append({QStringLiteral("ProcessLinePellibornBaseData"), {TImportKind::Line, ProcessLinePellibornBaseData, {}}});
+    methods.append({QStringLiteral("ProcessLinePellibornCustomers"), {TImportKind::Line, ProcessLinePellibornCustomers, {}}});
+    methods.append({QStringLiteral("ProcessFilePellibornOrder"), {TImportKind::File, {}, ProcessFilePellibornOrder}});
+    methods.append({QStringLiteral("ProcessLineHUCreate"), {TImportKind::Line, ProcessLineHUCreate, {}}});
+    methods.append({QStringLiteral("ProcessFileDataCapturePO"), {TImportKind::File, {}, ProcessFileDataCapturePO}});
+    methods.append({QStringLiteral("ProcessFileDataCaptureSO"), {TImportKind::File, {}, ProcessFileDataCaptureSO}});
+    methods.append({QStringLiteral("ProcessLineSOH"), {TImportKind::Line, ProcessLineSOH, {}}});
+    methods.append({QStringLiteral("ProcessLineSOHDruvo"), {TImportKind::Line, ProcessLineSOHDruvo, {}}});
     return methods;
 }

@@ -858,7 +858,9 @@ void TPgQuery::Execute()
     std::vector<int> lengths;
     BuildStatement(values, lengths);
     Prepare();
-    TakeResult(m_connection->Exec(m_statement, int(values.size()), values.data(), lengths.data()));
+    TakeResult(m_serverPrepared
+                   ? m_connection->ExecPrepared(m_statement, int(values.size()), values.data(), lengths.data())
+                   : m_connection->Exec(m_statement, int(values.size()), values.data(), lengths.data()));
 }
 
 void TPgQuery::Open()

@@ -203,6 +203,11 @@ PGresult *run(const std::string &sql)
 
 } // namespace
 
+void execIn(const std::string &dbname, const std::string &sql)
+{
+    execOn(conninfoFor(dbname), sql);
+}
+
 void exec(const std::string &sql)
 {
     PGresult *r = run(sql);

@@ -27,6 +27,9 @@ std::string conninfoFor(const std::string &dbname);
 // Runs SQL on this binary's database through bare libpq; throws on failure.
 void exec(const std::string &sql);
 
+// Runs SQL on another database of the test server (one made by the calls above).
+void execIn(const std::string &dbname, const std::string &sql);
+
 // Runs a query and returns the first column of the first row ("" when none or NULL).
 std::string scalar(const std::string &sql);
 
