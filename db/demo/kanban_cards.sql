@@ -22,7 +22,7 @@ SELECT ids.process, b.BINID, i.ITEMID, k.qty, k.code, k.line, k.bins, k.areas, 1
         ('0003', 4, 'NPCK0102', 10, '90002', 'L003', 'NBLK0102', '1200', 0),
         ('0003', 1, 'NPCK0101', 15, '90003', 'L003', 'NBLK0101', '1200', 1),
         ('0003', 4, 'NPCK0102', 5, '90004', 'L003', 'NBLK0102', '1200', 1),
-        ('0004', 1, 'NPCK0103', 12, '90005', 'L004', 'NBLK0201,NPD0100', '1200,1610', 0))
+        ('0004', 1, 'NPCK0103', 12, '90005', 'L004', 'NBLK0201,NPD0100', '1200,1810', 0))
        AS k (customer, product, bin, qty, code, line, bins, areas, status)
   JOIN CUSTOMERS c ON c.CLIENTID = 1 AND c.CUSTOMERNO = k.customer
   JOIN ITEMS i ON i.CUSTOMERID = c.CUSTOMERID AND i.PRODUCTID = k.product

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/stock/uStockStatuses.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -36,6 +37,14 @@ TCDeliveryTransfer::TCDeliveryTransfer(TCore &core, TPgQuery &query) : FCore(cor
 int TCDeliveryTransfer::Transfer(int deliveryID, const QString &targetPONo)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    const int made = TransferJoined(deliveryID, targetPONo);
+    transaction.Commit();
+    return made;
+}
+
+int TCDeliveryTransfer::TransferJoined(int deliveryID, const QString &targetPONo)
+{
+    RequireTransaction(FQuery, QStringLiteral("Transferring a delivery"));
     const QString poNo = targetPONo.trimmed();
     if (poNo.isEmpty())
         throw Exception(QStringLiteral("Target PO cannot be blank"));
@@ -184,7 +193,6 @@ int TCDeliveryTransfer::Transfer(int deliveryID, const QString &targetPONo)
         RunSQL(FQuery, QStringLiteral("update HUHEADER set DELIVERYID = :NEWDELIVERY::int where HUID = :HUID::int"),
                {{QStringLiteral("NEWDELIVERY"), newDelivery}, {QStringLiteral("HUID"), hu.HUID}});
     }
-    transaction.Commit();
     return newDelivery;
 }
 

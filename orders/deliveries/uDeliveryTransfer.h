@@ -15,6 +15,8 @@ public:
     // Runs in a transaction of its own (the caller holds none); any refusal rolls the
     // whole transfer back and is raised with its text. Gives the new delivery's id.
     int Transfer(int deliveryID, const QString &targetPONo);
+    // The same inside the caller's transaction, which commits or rolls back.
+    int TransferJoined(int deliveryID, const QString &targetPONo);
 
 private:
     TCore &FCore;

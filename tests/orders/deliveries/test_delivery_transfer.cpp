@@ -2,6 +2,7 @@
 
 #include "orders/deliveries/uDeliveryTransfer.h"
 #include "testhelpers.h"
+#include "workstations.h"
 
 namespace delivery_transfer_test {
 
@@ -167,6 +168,26 @@ TEST_F(DeliveryTransfer, ACallerTransactionIsRefused)
     EXPECT_FALSE(failureOf([&] { transfer(QString::fromStdString(targetNo)); }).isEmpty());
     outer.Rollback();
     EXPECT_EQ(written(), 0);
+}
+
+// Two stations move one delivery at once: the order's lock makes the second wait, and it
+// then finds the units gone to the first one's delivery.
+TEST_F(DeliveryTransfer, TwoStationsAtOnceMoveTheStockOnce)
+{
+    line(unit(), itemA, 4);
+    const QString target = QString::fromStdString(targetNo);
+    const std::vector<QString> outcomes =
+        workstations::RunAtOnce(*query2, 2, kUser, [&](int, TCore &station, TPgQuery &q) {
+            TCDeliveryTransfer(station, q).TransferJoined(source, target);
+        });
+    EXPECT_EQ(workstations::Commits(outcomes), 1);
+    for (const QString &o : outcomes)
+        if (!o.isEmpty())
+            EXPECT_EQ(o, QStringLiteral("No stock found linked to delivery ") + QString::number(source));
+    EXPECT_EQ(scalarInt("select count(*) from deliveryheader where poid = " + num(targetPO)), 1);
+    EXPECT_EQ(testdb::scalar("select receivedqty from intakeline where poid = " + num(targetPO)), "4");
+    EXPECT_EQ(scalarInt("select count(*) from stockadjustments where deliveryid = " + num(source)), 1);
+    m_deliveries.push_back(scalarInt("select deliveryid from deliveryheader where poid = " + num(targetPO)));
 }
 
 } // namespace delivery_transfer_test
