@@ -24,3 +24,4 @@
 \ir onceoffrpl.sql
 \ir outsideresults.sql
 \ir integration.sql
+\ir stockprint.sql
