@@ -26,3 +26,4 @@
 \ir kanbancards.sql
 \ir hucounts.sql
 \ir integration.sql
+\ir stockprint.sql

@@ -52,7 +52,6 @@ CREATE TABLE IF NOT EXISTS HUHEADER (
     VASDATE          timestamp,
     DESTLOCATIONID   integer,
     STATUSID         integer,
-    EXPORTID_PP      integer DEFAULT 0 NOT NULL,
     SERVICELEVELID   integer,
     SEALED           smallint DEFAULT 0,
     SEALEDDATE       timestamp,
@@ -62,6 +61,7 @@ CREATE TABLE IF NOT EXISTS HUHEADER (
     UNPACK           smallint DEFAULT 0,
     LASTMOVEDATE     timestamp,
     STOCKPRINT       bigint,
+    EXPORTID_PP      integer DEFAULT 0 NOT NULL,
     CONSTRAINT PK_HUHEADER PRIMARY KEY (HUID)
 );
 CREATE INDEX IF NOT EXISTS IX_HUHEADER_1 ON HUHEADER (HUNO);

@@ -105,6 +105,8 @@ void ConvertCourierNames(TCSchemaUpgrade &u, const QString &table, const QString
 
 void SeedCouriers(TCSchemaUpgrade &u)
 {
+    if (!TableExists(u.Query(), QStringLiteral("BINS")))
+        return;
     // The seeds name their bins; a site without those bins gets no seeded couriers.
     const QString sql = QStringLiteral(
         "INSERT INTO COURIERS (COURIERID, COURIERNAME, COURIERDESC, BINID, REQUIREDWEIGHT, REQUIREDDIM, REQUIREDHUB, "
@@ -200,6 +202,8 @@ void FillHUTrackingNumbers(TCSchemaUpgrade &u)
 // it stays at its start.
 void SyncClientSequence(TCSchemaUpgrade &u)
 {
+    if (!TableExists(u.Query(), QStringLiteral("CLIENTS")))
+        return;
     RunSQL(u.Query(), QStringLiteral("SELECT setval('gen_clientid', m) FROM (SELECT max(CLIENTID) AS m FROM CLIENTS) t "
                                      "WHERE m IS NOT NULL"));
     u.Query().Close();

@@ -4,6 +4,7 @@
 #include "dbadmin/upgrade/uUpgradeStep2.h"
 #include "dbadmin/upgrade/uUpgradeStep3.h"
 #include "dbadmin/upgrade/uUpgradeStep4.h"
+#include "dbadmin/upgrade/uUpgradeStep5.h"
 
 TUpgradeStep UpgradeStepRows(int step)
 {
@@ -16,5 +17,7 @@ TUpgradeStep UpgradeStepRows(int step)
         s.Rows = UpgradeStep3FirstHalf() + UpgradeStep3SecondHalf();
     else if (step == 4)
         s.Rows = UpgradeStep4();
+    else if (step == 5)
+        s.Rows = UpgradeStep5();
     return s;
 }

@@ -41,7 +41,9 @@ TEST_F(UpgradeStep2Test, TheLegacyFixtureIsConvertedAndASecondRunWritesNothing)
     makeLegacy();
     db->Exec("insert into POHEADER (POID, PONO, REF3) values (1, 'PO1', 17);"
              "insert into CLIENTS (CLIENTID, CLIENTNO, CLIENTNAME, CLIENTDESC) values (51, 'C51', 'Olvana', 'x'), "
-             "(52, 'C52', 'HLVD', 'x'), (53, 'C53', 'Other', 'x')");
+             "(52, 'C52', 'HLVD', 'x'), (53, 'C53', 'Other', 'x');"
+             "delete from SYSTEMKEYS where KEY_NAME = 'ALLOW_ADDITIONAL_ITEMS';"
+             "insert into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) values ('ALLOW_ADDITIONAL_ITEMS', 'General', 'False')");
     runSteps();
     const QString memo = db->Memo.join('\n');
     // The notification trigger comes with the table and goes again.
