@@ -375,6 +375,7 @@ void TfrmProcessOrders::BuildOrdersTab(QWidget *page)
     connect(findChild<QPushButton *>(QStringLiteral("btnCreateWaveOrder")), &QPushButton::clicked, this,
             [this] { ShowErrorsOf([this] { btnCreateWaveOrderClick(); }); });
     BuildAllocatePopup();
+    BuildOrderActions();
 }
 
 void TfrmProcessOrders::FormShow()
