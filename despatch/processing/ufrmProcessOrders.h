@@ -21,6 +21,7 @@ class TJHComboBox;
 class TPgQuery;
 class QLabel;
 class TfrmDUConfirm;
+class TfrmEditShipment;
 class TModalForm;
 class QDialog;
 class QPlainTextEdit;
@@ -148,6 +149,24 @@ public:
     static std::function<bool(QWidget *owner, int &sequenceNo)> AskSequenceNo;
     static std::function<TModalResult(TModalForm &form)> ShowOrderForm;
     static std::function<TModalResult(QWidget *owner, QDialog &dialog)> ShowOrderDialog;
+    // The "Shipment" tab: open shipments, their DUs, and the unshipped DUs.
+    void ShowShipments();
+    void ShowShipmentDUHeaders();
+    // fromButton: asks the long-search question first.
+    void ShowUnassignedShipDUs(bool fromButton = false);
+    // empty: "Create Shipment" (never passes DUs); else "Create" with the selected DUs.
+    void btnCreateNewShipmentClick(bool empty);
+    void btnAddToShipmentClick();
+    void mnuRemoveDUFromShipmentClick();
+    void mnuEditShipmentClick();
+    void mnuDeleteShipmentClick();
+    void UpdateShipmentPopups();
+    TPgQuery *dtShipments() const { return FShipments; }
+    TPgQuery *dtShipmentDUHeaders() const { return FShipmentDUs; }
+    TPgQuery *dtUnassignedShipDUHeaders() const { return FUnshipped; }
+    TDBGrid *grdUnassignedShipDUHeaders() const { return FUnshippedGrid; }
+    // The shipment editor (modal; tests put their own here).
+    static std::function<TModalResult(TfrmEditShipment &editor)> ShowShipmentEditor;
     // Fills the target-bin combo of the "DU Confirm" tab.
     void pctrlMainChange();
     // The detail lines of the DU (its HU id) the "DU Confirm" tab's list stands on.
@@ -163,6 +182,7 @@ private:
     void ShowDrillColumns(const TOrderDrills &drills);
     void BuildAllocatePopup();
     void BuildOrderActions();
+    void BuildShipmentTab(QWidget *page);
     void RunDUConfirmList(const QString &sql, const TSqlParams &params);
     void AfterDUConfirmed(TfrmDUConfirm &dialog);
     void BuildDespatchTabs(QWidget *duPage, QWidget *palletPage);
@@ -195,6 +215,8 @@ private:
     int FLookupMode = 0;
     TPgQuery *FDUDespatch = nullptr, *FPalletDespatch = nullptr;
     TDBGrid *FDUDespatchGrid = nullptr, *FPalletDespatchGrid = nullptr;
+    TPgQuery *FShipments = nullptr, *FShipmentDUs = nullptr, *FUnshipped = nullptr;
+    TDBGrid *FShipmentsGrid = nullptr, *FShipmentDUsGrid = nullptr, *FUnshippedGrid = nullptr;
     qint64 FAllNew = 0;
     bool FSettingPreset = false;
 };
