@@ -749,3 +749,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir integration.sql
 \ir transfer_instructions.sql
 \ir du_confirm_note.sql
+\ir shipment_building.sql
