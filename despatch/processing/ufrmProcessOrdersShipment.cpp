@@ -10,6 +10,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "despatch/processing/uTabParts.h"
 #include "despatch/shipments/ufrmEditShipment.h"
+#include "despatch/shipments/ufrmShipmentDestinations.h"
 #include "despatch/uRefusal.h"
 #include "orders/shipments/uShipments.h"
 #include "platform/db/pgquery.h"
@@ -89,6 +90,15 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
     connect(shipmentPopup, &QMenu::aboutToShow, this, [this] { UpdateShipmentPopups(); });
     connect(findChild<QAction *>(QStringLiteral("mnuEditShipment")), &QAction::triggered, this,
             [this] { ShowErrorsOf([this] { mnuEditShipmentClick(); }); });
+    connect(findChild<QAction *>(QStringLiteral("mnuViewDestinations")), &QAction::triggered, this, [this] {
+        ShowErrorsOf([this] {
+            if (!FShipments->Active() || FShipments->IsEmpty())
+                return;
+            TfrmShipmentDestinations form(this);
+            form.ShipmentID = FShipments->FieldByName("shipmentid").AsInteger();
+            form.ShowModal();
+        });
+    });
     connect(findChild<QAction *>(QStringLiteral("mnuDeleteShipment")), &QAction::triggered, this,
             [this] { ShowErrorsOf([this] { mnuDeleteShipmentClick(); }); });
 
@@ -414,8 +424,8 @@ void TfrmProcessOrders::UpdateShipmentPopups()
     auto set = [&](const char *name, bool enabled) { findChild<QAction *>(QLatin1String(name))->setEnabled(enabled); };
     set("mnuEditShipment", rows && gCore->HasAction(QStringLiteral("EditShipment")));
     set("mnuDeleteShipment", rows && gCore->HasAction(QStringLiteral("DeleteShipment")));
-    // Destinations and completion come with their own work.
-    set("mnuViewDestinations", false);
+    // Completion comes with its own work.
+    set("mnuViewDestinations", rows);
     set("mnuCompleteShipment", false);
     set("mnuRemoveDUFromShipment", FShipmentDUs->Active() && !FShipmentDUs->IsEmpty()
                                        && gCore->HasAction(QStringLiteral("RemoveDUFromShipment")));

@@ -3,6 +3,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/processing/ufrmProcessOrders.h"
 #include "despatch/shipments/ufrmEditShipment.h"
+#include "despatch/shipments/ufrmShipmentDestinations.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
 #include "stockfixture.h"
@@ -211,6 +212,26 @@ TEST_F(ShipmentTab, TheFirstRefusedLinkUndoesTheWholeClick)
     screen->btnAddToShipmentClick();
     EXPECT_TRUE(messages->last().contains(QLatin1String("not in CONFIRMED status"))) << messages->last().toStdString();
     EXPECT_EQ(Linked(made[0]), "1");
+}
+
+TEST_F(ShipmentTab, TheDestinationsOfTheShipmentsDUsAreListedOnce)
+{
+    const int a = DU(), b = DU();
+    testdb::exec("update orderheader set destno = 'STD1', destname1 = 'ST shop', desthub = 'H1' where orderid in (" +
+                 join(myOrders) + ")");
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    Select(*screen, {a, b});
+    screen->btnCreateNewShipmentClick(false);
+    ASSERT_EQ(made.size(), 1u);
+    TfrmShipmentDestinations form;
+    form.ShipmentID = made[0];
+    form.show();
+    ASSERT_EQ(form.dtDestinations()->RecordCount(), 1);
+    EXPECT_EQ(form.dtDestinations()->FieldByName("destno").AsString() + u'|' +
+                  form.dtDestinations()->FieldByName("desthub").AsString(),
+              QStringLiteral("STD1|H1"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Shipment Destinations"));
 }
 
 } // namespace
