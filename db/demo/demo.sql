@@ -759,3 +759,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir du_confirm_note.sql
 \ir user_performance.sql
 \ir receiving_reports.sql
+\ir shipment_building.sql

@@ -27,3 +27,4 @@
 \ir hucounts.sql
 \ir integration.sql
 \ir stockprint.sql
+\ir despatch_rights.sql

@@ -158,15 +158,7 @@ TfrmProcessOrders::TfrmProcessOrders(QWidget *owner) : TfrmBase(owner)
     BuildConfirmTab(Tab(QStringLiteral("tsDUConfirm")));
     BuildLabelOptions(Tab(QStringLiteral("tsDUConfirm")));
     BuildDespatchTabs(Tab(QStringLiteral("tsDUDespatch")), Tab(QStringLiteral("tsPalletDespatch")));
-    QWidget *shipment = Tab(QStringLiteral("tsShipment"));
-    auto *shipmentButtons = new QHBoxLayout;
-    for (const auto &[name, caption] :
-         {std::pair{"btnCreateNewShipment", "Create new shipment"}, std::pair{"btnCreateEmptyShipment", "Create empty shipment"},
-          std::pair{"btnAddToShipment", "Add to shipment"}})
-        shipmentButtons->addWidget(MakeButton(shipment, name, QLatin1String(caption)));
-    shipmentButtons->addStretch(1);
-    (new QVBoxLayout(shipment))->addLayout(shipmentButtons);
-    static_cast<QVBoxLayout *>(shipment->layout())->addStretch(1);
+    BuildShipmentTab(Tab(QStringLiteral("tsShipment")));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FPages);
@@ -375,6 +367,7 @@ void TfrmProcessOrders::BuildOrdersTab(QWidget *page)
     connect(findChild<QPushButton *>(QStringLiteral("btnCreateWaveOrder")), &QPushButton::clicked, this,
             [this] { ShowErrorsOf([this] { btnCreateWaveOrderClick(); }); });
     BuildAllocatePopup();
+    BuildOrderActions();
 }
 
 void TfrmProcessOrders::FormShow()

@@ -5,6 +5,8 @@
 #include "despatch/despatching/uOrders.h"
 #include "despatch/processing/uReserveOrders.h"
 
+#include <QDialog>
+
 #include <array>
 #include <functional>
 
@@ -19,6 +21,10 @@ class TJHComboBox;
 class TPgQuery;
 class QLabel;
 class TfrmDUConfirm;
+class TfrmEditShipment;
+class TModalForm;
+class QDialog;
+class QPlainTextEdit;
 
 // The despatch office's working screen for orders not yet closed: five tabs, of which
 // this frame fills the open-order list and the lists the "DU Confirm" tab shares.
@@ -128,6 +134,39 @@ public:
     TDBGrid *grdDUDespatch() const { return FDUDespatchGrid; }
     TPgQuery *dtPalletDespatch() const { return FPalletDespatch; }
     TDBGrid *grdPalletDespatch() const { return FPalletDespatchGrid; }
+    // The order actions of the list's pop-up and buttons.
+    void btnRollbackOrderClick();
+    void btnReleaseOrderClick();
+    void mnuEditVASClick();
+    void mnuPrintVASClick();
+    void mnuActivateSubPackClick();
+    void mnuVolumeConsolidationClick();
+    void mnuSetSequenceNoClick();
+    void mnuViewSequenceNumbersClick();
+    void UpdateOrderActions();
+    // The order dialogs (modal; tests put their own here): the sequence number to set
+    // (false for Cancel), the forms of the orders subsystem, the sequence lookup.
+    static std::function<bool(QWidget *owner, int &sequenceNo)> AskSequenceNo;
+    static std::function<TModalResult(TModalForm &form)> ShowOrderForm;
+    static std::function<TModalResult(QWidget *owner, QDialog &dialog)> ShowOrderDialog;
+    // The "Shipment" tab: open shipments, their DUs, and the unshipped DUs.
+    void ShowShipments();
+    void ShowShipmentDUHeaders();
+    // fromButton: asks the long-search question first.
+    void ShowUnassignedShipDUs(bool fromButton = false);
+    // empty: "Create Shipment" (never passes DUs); else "Create" with the selected DUs.
+    void btnCreateNewShipmentClick(bool empty);
+    void btnAddToShipmentClick();
+    void mnuRemoveDUFromShipmentClick();
+    void mnuEditShipmentClick();
+    void mnuDeleteShipmentClick();
+    void UpdateShipmentPopups();
+    TPgQuery *dtShipments() const { return FShipments; }
+    TPgQuery *dtShipmentDUHeaders() const { return FShipmentDUs; }
+    TPgQuery *dtUnassignedShipDUHeaders() const { return FUnshipped; }
+    TDBGrid *grdUnassignedShipDUHeaders() const { return FUnshippedGrid; }
+    // The shipment editor (modal; tests put their own here).
+    static std::function<TModalResult(TfrmEditShipment &editor)> ShowShipmentEditor;
     // Fills the target-bin combo of the "DU Confirm" tab.
     void pctrlMainChange();
     // The detail lines of the DU (its HU id) the "DU Confirm" tab's list stands on.
@@ -142,6 +181,8 @@ private:
     void DrawAllocateCell(TPgQuery &dataSet, struct TGridDrawCell &cell);
     void ShowDrillColumns(const TOrderDrills &drills);
     void BuildAllocatePopup();
+    void BuildOrderActions();
+    void BuildShipmentTab(QWidget *page);
     void RunDUConfirmList(const QString &sql, const TSqlParams &params);
     void AfterDUConfirmed(TfrmDUConfirm &dialog);
     void BuildDespatchTabs(QWidget *duPage, QWidget *palletPage);
@@ -174,6 +215,29 @@ private:
     int FLookupMode = 0;
     TPgQuery *FDUDespatch = nullptr, *FPalletDespatch = nullptr;
     TDBGrid *FDUDespatchGrid = nullptr, *FPalletDespatchGrid = nullptr;
+    TPgQuery *FShipments = nullptr, *FShipmentDUs = nullptr, *FUnshipped = nullptr;
+    TDBGrid *FShipmentsGrid = nullptr, *FShipmentDUsGrid = nullptr, *FUnshippedGrid = nullptr;
     qint64 FAllNew = 0;
     bool FSettingPreset = false;
+};
+
+// "PTL Sequence numbers": an order's sequence number and the put-to-light sequence
+// numbers assigned to its lines.
+class TfrmPTLSequenceLookup : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmPTLSequenceLookup(QWidget *owner = nullptr);
+    int OrderID = 0;
+    void FormShow();
+    QLineEdit *edtOrderNo() const { return FOrderNo; }
+    QLineEdit *edtOrderSequence() const { return FSequence; }
+    QPlainTextEdit *mmbSequenceNumbers() const { return FNumbers; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QLineEdit *FOrderNo = nullptr, *FSequence = nullptr;
+    QPlainTextEdit *FNumbers = nullptr;
 };

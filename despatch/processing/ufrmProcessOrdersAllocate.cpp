@@ -203,7 +203,10 @@ void TfrmProcessOrders::BuildAllocatePopup()
     QAction *manual = popup->addAction(QStringLiteral("Manual allocate"));
     manual->setObjectName(QStringLiteral("mnuManualAllocate"));
     connect(manual, &QAction::triggered, this, [this] { ShowErrorsOf([this] { mnuManualAllocateClick(); }); });
-    connect(popup, &QMenu::aboutToShow, this, [this] { UpdateAllocatePopup(); });
+    connect(popup, &QMenu::aboutToShow, this, [this] {
+        UpdateAllocatePopup();
+        UpdateOrderActions();
+    });
 }
 
 void TfrmProcessOrders::UpdateAllocatePopup()
