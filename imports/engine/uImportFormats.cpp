@@ -1,6 +1,7 @@
 #include "imports/engine/uImportFormats.h"
 
 #include "imports/formats/uImportDataCapture.h"
+#include "imports/formats/uImportKT.h"
 #include "imports/formats/uImportOlvana.h"
 #include "imports/formats/uImportPelliborn.h"
 #include "imports/formats/uImportSTD.h"
@@ -34,5 +35,8 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessFileDataCaptureSO"), {TImportKind::File, {}, ProcessFileDataCaptureSO}});
     methods.append({QStringLiteral("ProcessLineSOH"), {TImportKind::Line, ProcessLineSOH, {}}});
     methods.append({QStringLiteral("ProcessLineSOHDruvo"), {TImportKind::Line, ProcessLineSOHDruvo, {}}});
+    methods.append({QStringLiteral("ProcessLineKTIntake_LDL"), {TImportKind::Line, ProcessLineKTIntake_LDL, {}}});
+    methods.append({QStringLiteral("ProcessFileKTOrder_REQ"), {TImportKind::File, {}, ProcessFileKTOrder_REQ}});
+    methods.append({QStringLiteral("ProcessFileKT_SHIP"), {TImportKind::File, {}, ProcessFileKT_SHIP}});
     return methods;
 }
