@@ -1,6 +1,7 @@
 #include "imports/engine/uImportFormats.h"
 
 #include "imports/formats/uImportDataCapture.h"
+#include "imports/formats/uImportHLVD.h"
 #include "imports/formats/uImportKT.h"
 #include "imports/formats/uImportOlvana.h"
 #include "imports/formats/uImportPelliborn.h"
@@ -38,5 +39,8 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessLineKTIntake_LDL"), {TImportKind::Line, ProcessLineKTIntake_LDL, {}}});
     methods.append({QStringLiteral("ProcessFileKTOrder_REQ"), {TImportKind::File, {}, ProcessFileKTOrder_REQ}});
     methods.append({QStringLiteral("ProcessFileKT_SHIP"), {TImportKind::File, {}, ProcessFileKT_SHIP}});
+    methods.append({QStringLiteral("ProcessLineHLVDBaseData"), {TImportKind::Line, ProcessLineHLVDBaseData, {}}});
+    methods.append({QStringLiteral("ProcessLineHLVD_PO"), {TImportKind::Line, ProcessLineHLVD_PO, {}}});
+    methods.append({QStringLiteral("ProcessFileHLVD_ASN"), {TImportKind::File, {}, ProcessFileHLVD_ASN}});
     return methods;
 }
