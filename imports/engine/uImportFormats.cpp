@@ -1,6 +1,7 @@
 #include "imports/engine/uImportFormats.h"
 
 #include "imports/formats/uImportDataCapture.h"
+#include "imports/formats/uImportDruvo.h"
 #include "imports/formats/uImportHLVD.h"
 #include "imports/formats/uImportKT.h"
 #include "imports/formats/uImportOlvana.h"
@@ -42,5 +43,8 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessLineHLVDBaseData"), {TImportKind::Line, ProcessLineHLVDBaseData, {}}});
     methods.append({QStringLiteral("ProcessLineHLVD_PO"), {TImportKind::Line, ProcessLineHLVD_PO, {}}});
     methods.append({QStringLiteral("ProcessFileHLVD_ASN"), {TImportKind::File, {}, ProcessFileHLVD_ASN}});
+    methods.append({QStringLiteral("ProcessLineDruvoBaseData"), {TImportKind::Line, ProcessLineDruvoBaseData, {}}});
+    methods.append({QStringLiteral("ProcessLineDruvoCustomers"), {TImportKind::Line, ProcessLineDruvoCustomers, {}}});
+    methods.append({QStringLiteral("ProcessFileDruvoPick"), {TImportKind::File, {}, ProcessFileDruvoPick}});
     return methods;
 }
