@@ -46,5 +46,9 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessLineDruvoBaseData"), {TImportKind::Line, ProcessLineDruvoBaseData, {}}});
     methods.append({QStringLiteral("ProcessLineDruvoCustomers"), {TImportKind::Line, ProcessLineDruvoCustomers, {}}});
     methods.append({QStringLiteral("ProcessFileDruvoPick"), {TImportKind::File, {}, ProcessFileDruvoPick}});
+    methods.append({QStringLiteral("ProcessFileDruvoPOShipment"), {TImportKind::File, {}, ProcessFileDruvoPOShipment}});
+    methods.append(
+        {QStringLiteral("ProcessFileDruvoPOCollectionNote"), {TImportKind::File, {}, ProcessFileDruvoPOCollectionNote}});
+    methods.append({QStringLiteral("ProcessFileDruvoPOStockTransfer"), {TImportKind::File, {}, ProcessFileDruvoPOStockTransfer}});
     return methods;
 }
