@@ -1,6 +1,9 @@
 #include "imports/engine/uImportFormats.h"
 
 #include "imports/formats/uImportDataCapture.h"
+#include "imports/formats/uImportDruvo.h"
+#include "imports/formats/uImportHLVD.h"
+#include "imports/formats/uImportKT.h"
 #include "imports/formats/uImportOlvana.h"
 #include "imports/formats/uImportPelliborn.h"
 #include "imports/formats/uImportSTD.h"
@@ -34,5 +37,18 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessFileDataCaptureSO"), {TImportKind::File, {}, ProcessFileDataCaptureSO}});
     methods.append({QStringLiteral("ProcessLineSOH"), {TImportKind::Line, ProcessLineSOH, {}}});
     methods.append({QStringLiteral("ProcessLineSOHDruvo"), {TImportKind::Line, ProcessLineSOHDruvo, {}}});
+    methods.append({QStringLiteral("ProcessLineKTIntake_LDL"), {TImportKind::Line, ProcessLineKTIntake_LDL, {}}});
+    methods.append({QStringLiteral("ProcessFileKTOrder_REQ"), {TImportKind::File, {}, ProcessFileKTOrder_REQ}});
+    methods.append({QStringLiteral("ProcessFileKT_SHIP"), {TImportKind::File, {}, ProcessFileKT_SHIP}});
+    methods.append({QStringLiteral("ProcessLineHLVDBaseData"), {TImportKind::Line, ProcessLineHLVDBaseData, {}}});
+    methods.append({QStringLiteral("ProcessLineHLVD_PO"), {TImportKind::Line, ProcessLineHLVD_PO, {}}});
+    methods.append({QStringLiteral("ProcessFileHLVD_ASN"), {TImportKind::File, {}, ProcessFileHLVD_ASN}});
+    methods.append({QStringLiteral("ProcessLineDruvoBaseData"), {TImportKind::Line, ProcessLineDruvoBaseData, {}}});
+    methods.append({QStringLiteral("ProcessLineDruvoCustomers"), {TImportKind::Line, ProcessLineDruvoCustomers, {}}});
+    methods.append({QStringLiteral("ProcessFileDruvoPick"), {TImportKind::File, {}, ProcessFileDruvoPick}});
+    methods.append({QStringLiteral("ProcessFileDruvoPOShipment"), {TImportKind::File, {}, ProcessFileDruvoPOShipment}});
+    methods.append(
+        {QStringLiteral("ProcessFileDruvoPOCollectionNote"), {TImportKind::File, {}, ProcessFileDruvoPOCollectionNote}});
+    methods.append({QStringLiteral("ProcessFileDruvoPOStockTransfer"), {TImportKind::File, {}, ProcessFileDruvoPOStockTransfer}});
     return methods;
 }

@@ -22,4 +22,24 @@ int Integer(TImport &import, const QString &keyName, int fallback)
     return out;
 }
 
+int RequiredInteger(TImport &import, const QString &keyName)
+{
+    const QString value = Text(import, keyName, QString());
+    int out = 0;
+    if (!formatvalues::ReadInt(value, out))
+        throw EImportError(QStringLiteral("'") + value + QStringLiteral("' is not a valid integer value"));
+    return out;
+}
+
+int DefaultServiceLevel(TImport &import)
+{
+    const QString value = Text(import, QStringLiteral("DEFAULT_SERVICELEVEL"), QString());
+    if (value.isEmpty())
+        throw EImportError(QStringLiteral("System Key 'DEFAULT_SERVICELEVEL' is empty"));
+    int out = 0;
+    if (!formatvalues::ReadInt(value, out))
+        throw EImportError(QStringLiteral("System Key 'DEFAULT_SERVICELEVEL' is not a valid Service Level ID"));
+    return out;
+}
+
 } // namespace formatsettings

@@ -11,4 +11,11 @@ QString Text(TImport &import, const QString &keyName, const QString &fallback);
 // As Text, read as an integer; a value that is not one raises the conversion's message.
 int Integer(TImport &import, const QString &keyName, int fallback);
 
+// A setting that must hold an integer, without a value of the format's own: empty or not a
+// number raises the conversion's message.
+int RequiredInteger(TImport &import, const QString &keyName);
+// DEFAULT_SERVICELEVEL: "System Key 'DEFAULT_SERVICELEVEL' is empty" or "... is not a
+// valid Service Level ID" when it is no integer.
+int DefaultServiceLevel(TImport &import);
+
 } // namespace formatsettings

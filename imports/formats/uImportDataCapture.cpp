@@ -5,6 +5,7 @@
 #include "core/util/uStrings.h"
 #include "imports/engine/uImport.h"
 #include "imports/engine/uImportError.h"
+#include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
 #include "imports/formats/uReimportGuard.h"
 #include "imports/processors/uIP_Location.h"
@@ -548,10 +549,7 @@ bool ProcessFileDataCaptureSO(TImport &import, int logFileID, bool &)
                     throw EImportError(QStringLiteral("Multiple header lines in file.|SO=") + no);
                 haveHeader = true;
                 orderNo = no;
-                const QString checkText = core.GetSystemKey(import.ThirdQuery(), QStringLiteral("CHECKMETHODID")).trimmed();
-                int checkMethod = 0;
-                if (!ReadInt(checkText, checkMethod))
-                    throw EImportError(QStringLiteral("'") + checkText + QStringLiteral("' is not a valid integer value"));
+                int checkMethod = formatsettings::RequiredInteger(import, QStringLiteral("CHECKMETHODID"));
                 int vas = 0, subPack = 0;
                 QString vasText = t("[vastext]");
                 RunSQL(q,

@@ -6,6 +6,7 @@
 #include "core/util/uStrings.h"
 #include "imports/engine/uImport.h"
 #include "imports/engine/uImportError.h"
+#include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
 #include "platform/db/pgquery.h"
 
@@ -22,15 +23,6 @@ const QDate ZeroDate(1899, 12, 30);
 QString NoApostrophes(QString text)
 {
     return text.replace(u'\'', u' ');
-}
-
-int IntegerKeyOrRaise(TImport &import, const QString &keyName)
-{
-    const QString value = import.Core().GetSystemKey(import.ThirdQuery(), keyName).trimmed();
-    int out = 0;
-    if (!ReadInt(value, out))
-        throw EImportError(QStringLiteral("'") + value + QStringLiteral("' is not a valid integer value"));
-    return out;
 }
 
 // The order the pick note is filling.
@@ -102,7 +94,7 @@ void PickOrder(TImport &import, TPickRun &run, const QString &line, bool &accept
     if (!ReadInt(priorityText, priority))
         throw EImportError(QStringLiteral("'") + priorityText + QStringLiteral("' is not a valid integer value"));
 
-    int checkMethod = IntegerKeyOrRaise(import, QStringLiteral("CHECKMETHODID"));
+    int checkMethod = formatsettings::RequiredInteger(import, QStringLiteral("CHECKMETHODID"));
     int vas = 0, subPack = 0, weightAndDims = 1;
     QString vasText;
     RunSQL(q,
@@ -121,12 +113,7 @@ void PickOrder(TImport &import, TPickRun &run, const QString &line, bool &accept
     const QString sunPrefix = core.GetSystemKey(import.ThirdQuery(), QStringLiteral("SUN_PREFIX"));
     if (sunPrefix.trimmed().isEmpty())
         throw EImportError(QStringLiteral("System Key 'SUN_PREFIX' is empty"));
-    const QString levelText = core.GetSystemKey(import.ThirdQuery(), QStringLiteral("DEFAULT_SERVICELEVEL")).trimmed();
-    if (levelText.isEmpty())
-        throw EImportError(QStringLiteral("System Key 'DEFAULT_SERVICELEVEL' is empty"));
-    int serviceLevel = 0;
-    if (!ReadInt(levelText, serviceLevel))
-        throw EImportError(QStringLiteral("System Key 'DEFAULT_SERVICELEVEL' is not a valid Service Level ID"));
+    const int serviceLevel = formatsettings::DefaultServiceLevel(import);
 
     const int orderID = GetNextSequenceValue(q, QStringLiteral("GEN_ORDERID"));
     QString courierRef;

@@ -5,6 +5,7 @@
 #include "core/util/uStrings.h"
 #include "imports/engine/uImport.h"
 #include "imports/engine/uImportError.h"
+#include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
 #include "imports/processors/uImportValues.h"
 #include "platform/db/pgquery.h"
@@ -16,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+using formatvalues::FixedField;
 using formatvalues::ReadInt;
 using formatvalues::ReadNumber;
 using formatvalues::TextOrNullValue;
@@ -23,11 +25,6 @@ using importvalues::TColumnChanges;
 
 // Helpers under a name of their own: the library compiles its sources in batches.
 namespace pelliborn {
-
-QString Cut(const QString &line, int start, int width)
-{
-    return line.mid(start - 1, width).trimmed();
-}
 
 QString BlanksForApostrophes(QString text)
 {
@@ -126,7 +123,7 @@ bool ProcessLinePellibornBaseData(TImport &import, int, const QString &inputLine
     using namespace pelliborn;
     return import.RunLineMethod([&] {
         TPgQuery &q = import.WriteQuery();
-        const auto F = [&](int start, int width) { return Cut(inputLine, start, width); };
+        const auto F = [&](int start, int width) { return FixedField(inputLine, start, width); };
         const QString code = F(1, 10), desc = F(11, 45), bottleSize = F(56, 2), weight = F(58, 7), volume = F(65, 7);
         const QString caseSize = F(72, 2), perCaseText = F(74, 5), perPalletText = F(79, 5), depNo = F(126, 2);
         const QString depDesc = F(128, 15);
@@ -184,7 +181,7 @@ bool ProcessLinePellibornCustomers(TImport &import, int, const QString &inputLin
     return import.RunLineMethod([&] {
         TCore &core = import.Core();
         TPgQuery &q = import.WriteQuery();
-        const auto F = [&](int start, int width) { return Cut(inputLine, start, width); };
+        const auto F = [&](int start, int width) { return FixedField(inputLine, start, width); };
         const QString code = F(1, 10);
         const QString name1 = BlanksForApostrophes(inputLine.mid(10, 35)).trimmed();
         const QString name2 = BlanksForApostrophes(inputLine.mid(45, 35)).trimmed();
@@ -256,7 +253,7 @@ void OrderHeader(TImport &import, QHash<QString, THeaderOrder> &headers, const Q
 {
     TCore &core = import.Core();
     TPgQuery &q = import.WriteQuery();
-    const auto F = [&](int start, int width) { return Cut(line, start, width); };
+    const auto F = [&](int start, int width) { return FixedField(line, start, width); };
     const QString type1 = F(3, 4), delivery = F(17, 10), plant = F(27, 4), storage = F(31, 4), customerNo = F(35, 10);
     const QString orderDate = F(45, 8), dateText = F(53, 8), ref = F(61, 25), type2 = F(86, 5), note = F(142, 50);
     const QString keys = QStringLiteral("|ORDER=") + delivery;
@@ -310,8 +307,7 @@ void OrderHeader(TImport &import, QHash<QString, THeaderOrder> &headers, const Q
         values.append({QLatin1String(column), TextOrNullValue(q.FieldByName(from).AsString().trimmed().left(width))});
     }
     q.Close();
-    const int serviceLevel = RequiredIntegerKey(import, QStringLiteral("DEFAULT_SERVICELEVEL"),
-                                                QStringLiteral("System Key 'DEFAULT_SERVICELEVEL' is not a valid Service Level ID"));
+    const int serviceLevel = formatsettings::DefaultServiceLevel(import);
     const int checkMethod =
         RequiredIntegerKey(import, QStringLiteral("CHECKMETHODID"), QStringLiteral("System Key 'CHECKMETHODID' is invalid"));
     const int courierID = SelectInt(q, QStringLiteral("select min(COURIERID) from COURIERS"), {}, -1);
@@ -352,7 +348,7 @@ void OrderHeader(TImport &import, QHash<QString, THeaderOrder> &headers, const Q
 void OrderPosition(TImport &import, const QHash<QString, THeaderOrder> &headers, const QString &line)
 {
     TPgQuery &q = import.WriteQuery();
-    const auto F = [&](int start, int width) { return Cut(line, start, width); };
+    const auto F = [&](int start, int width) { return FixedField(line, start, width); };
     const QString delivery = F(3, 10), positionText = F(13, 10), materialText = F(23, 10), uom = F(50, 2);
     QString qtyText = F(33, 17);
     const QString keys = QStringLiteral("|ORDER=") + delivery;

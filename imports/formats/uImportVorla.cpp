@@ -5,6 +5,7 @@
 #include "core/util/uStrings.h"
 #include "imports/engine/uImport.h"
 #include "imports/engine/uImportError.h"
+#include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
 #include "imports/processors/uImportValues.h"
 #include "platform/db/pgquery.h"
@@ -14,18 +15,13 @@
 #include <QDateTime>
 #include <QSet>
 
+using formatvalues::FixedField;
 using formatvalues::ReadInt;
 using formatvalues::TextOrNullValue;
 using importvalues::TColumnChanges;
 
 // File-local helpers under a name of their own: the library compiles its sources in batches.
 namespace vorla {
-
-// A field of a fixed-width record: 1-based position and width, trimmed.
-QString Cut(const QString &line, int start, int width)
-{
-    return line.mid(start - 1, width).trimmed();
-}
 
 QString NoApostrophes(QString text)
 {
@@ -84,7 +80,7 @@ public:
     // The footer's checks in their order; key is "PO=" or "ORDER=" with the number.
     void CheckFooter(const QString &line, const QString &key, const QString &noDetails)
     {
-        const QString countText = Cut(line, 2, 4), totalText = Cut(line, 6, 10);
+        const QString countText = FixedField(line, 2, 4), totalText = FixedField(line, 6, 10);
         int count = 0, total = 0;
         if (countText.isEmpty())
             throw EImportError(QStringLiteral("Line count on footer is blank|") + key);
@@ -159,15 +155,6 @@ int InsertLocation(TImport &import, const TSqlParams &values)
     return id;
 }
 
-int IntegerSettingOrRaise(TImport &import, const QString &keyName)
-{
-    const QString value = import.Core().GetSystemKey(import.ThirdQuery(), keyName).trimmed();
-    int out = 0;
-    if (!ReadInt(value, out))
-        throw EImportError(QStringLiteral("'") + value + QStringLiteral("' is not a valid integer value"));
-    return out;
-}
-
 } // namespace vorla
 
 bool ProcessLineVorlaBaseData(TImport &import, int, const QString &inputLine)
@@ -175,7 +162,7 @@ bool ProcessLineVorlaBaseData(TImport &import, int, const QString &inputLine)
     using namespace vorla;
     return import.RunLineMethod([&] {
         TPgQuery &q = import.WriteQuery();
-        const auto F = [&](int start, int width) { return Cut(inputLine, start, width); };
+        const auto F = [&](int start, int width) { return FixedField(inputLine, start, width); };
         const QString depNo = F(1, 10), depDesc = F(11, 30), typeNo = F(41, 10);
         QString typeDesc = F(51, 30), style = F(81, 25), styleDesc = F(106, 60);
         const QString colour = F(166, 10), colourDesc = F(176, 30), size = F(206, 10), sizeDesc = F(216, 30);
@@ -254,8 +241,8 @@ bool ProcessLineVorlaInvoice(TImport &import, int, const QString &inputLine)
     using namespace vorla;
     return import.RunLineMethod([&] {
         TPgQuery &q = import.WriteQuery();
-        const QString order = Cut(inputLine, 1, 13), invoice = Cut(inputLine, 14, 13), dateText = Cut(inputLine, 27, 8);
-        const QString ref2 = Cut(inputLine, 35, 20);
+        const QString order = FixedField(inputLine, 1, 13), invoice = FixedField(inputLine, 14, 13), dateText = FixedField(inputLine, 27, 8);
+        const QString ref2 = FixedField(inputLine, 35, 20);
         if (order.isEmpty())
             throw EImportError(QStringLiteral("Document/Order number cannot be blank"));
         if (invoice.isEmpty())
@@ -305,7 +292,7 @@ struct TVorlaPORun
 void VorlaPOHeader(TImport &import, TVorlaPORun &run, const QString &line)
 {
     TPgQuery &q = import.WriteQuery();
-    const auto F = [&](int start, int width) { return Cut(line, start, width); };
+    const auto F = [&](int start, int width) { return FixedField(line, start, width); };
     // A purchase order left without its footer would escape the footer's checks.
     if (run.Doc.Started() && !run.Doc.HasFooter())
         throw EImportError(QStringLiteral("Footer record not found"));
@@ -397,7 +384,7 @@ void VorlaPODetail(TImport &import, TVorlaPORun &run, const QString &line)
 {
     TCore &core = import.Core();
     TPgQuery &q = import.WriteQuery();
-    const auto F = [&](int start, int width) { return Cut(line, start, width); };
+    const auto F = [&](int start, int width) { return FixedField(line, start, width); };
     const QString clientNo = F(2, 10), customerNo = F(12, 10), po = F(22, 13), lineNo = F(35, 4), sku = F(39, 25);
     const QString qtyText = F(64, 8);
     const QString keys = QStringLiteral("|PO=") + po;
@@ -556,7 +543,7 @@ void VorlaOrderHeader(TImport &import, TVorlaOrderRun &run, const QString &line)
 {
     TCore &core = import.Core();
     TPgQuery &q = import.WriteQuery();
-    const auto F = [&](int start, int width) { return Cut(line, start, width); };
+    const auto F = [&](int start, int width) { return FixedField(line, start, width); };
     run.Doc.Start();
     run.Lines.clear();
     const QString clientNo = F(2, 10), customerNo = F(12, 10), order = F(22, 13), priorityText = F(36, 4);
@@ -596,13 +583,9 @@ void VorlaOrderHeader(TImport &import, TVorlaOrderRun &run, const QString &line)
     if (SelectInt(q, QStringLiteral("select count(*) from CUSTOMERS where CUSTOMERNO = :NO"), {{QStringLiteral("NO"), customerNo}})
         == 0)
         throw EImportError(QStringLiteral("Invalid customer|CUSTOMERNO=") + customerNo);
-    const QString levelText = core.GetSystemKey(import.ThirdQuery(), QStringLiteral("DEFAULT_SERVICELEVEL")).trimmed();
-    if (levelText.isEmpty())
-        throw EImportError(QStringLiteral("System Key 'DEFAULT_SERVICELEVEL' is empty"));
-    if (!ReadInt(levelText, run.ServiceLevel))
-        throw EImportError(QStringLiteral("System Key 'DEFAULT_SERVICELEVEL' is not a valid Service Level ID"));
+    run.ServiceLevel = formatsettings::DefaultServiceLevel(import);
     QString serviceText;
-    int checkMethod = IntegerSettingOrRaise(import, QStringLiteral("CHECKMETHODID"));
+    int checkMethod = formatsettings::RequiredInteger(import, QStringLiteral("CHECKMETHODID"));
     RunSQL(q,
            QStringLiteral("select VAS, VASTEXT, SUBPACK, CHECKMETHODID from LOCATIONS where LOCATIONNO = :NO order by "
                           "LOCATIONID limit 1"),
@@ -707,7 +690,7 @@ void VorlaOrderHeader(TImport &import, TVorlaOrderRun &run, const QString &line)
 void VorlaOrderDetail(TImport &import, TVorlaOrderRun &run, const QString &line)
 {
     TPgQuery &q = import.WriteQuery();
-    const auto F = [&](int start, int width) { return Cut(line, start, width); };
+    const auto F = [&](int start, int width) { return FixedField(line, start, width); };
     const QString clientNo = F(2, 10), customerNo = F(12, 10), order = F(22, 13), lineText = F(35, 4), sku = F(39, 25);
     const QString qtyText = F(64, 8);
     const QString keys = QStringLiteral("|ORDER=") + order;

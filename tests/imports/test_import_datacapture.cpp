@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "formatfixture.h"
 
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
@@ -43,15 +43,13 @@ QString SoHeader(const QString &order, const QString &shipTo)
 // Client 7621 "DCC" with customer "DCK"; department DC1; product DCSKU1 (stored style
 // "OLD"); order type "DCT"; ship-to DCSHIP1 with its own service text; bins DB1 and DB2;
 // file types 9621 to 9624.
-class DataCaptureTest : public ::testing::Test
+class DataCaptureTest : public FormatFileTest
 {
 protected:
     void SetUp() override
     {
-        for (const char *key : {"CHECKMETHODID", "DEFAULT_SERVICELEVEL", "DEFAULT_LOCATIONTYPEID", "ALLOWMULTI_ITEMS_PER_SKU",
-                                "SOH_CUSTOMERID", "SOH_DRUVO_CUSTOMERID", "ALLOW_ADDITIONAL_ITEMS"})
-            m_keys[key] = testdb::scalar(std::string("select coalesce(max(key_value), '<none>') from systemkeys where "
-                                                     "key_name = '") + key + "'");
+        saveKeys({"CHECKMETHODID", "DEFAULT_SERVICELEVEL", "DEFAULT_LOCATIONTYPEID", "ALLOWMULTI_ITEMS_PER_SKU",
+                                "SOH_CUSTOMERID", "SOH_DRUVO_CUSTOMERID", "ALLOW_ADDITIONAL_ITEMS"});
         TearDown();
         testdb::exec(
             "insert into clients (clientid, clientno, clientname, clientdesc) values (7621, 'DCC', 'D', 'D');"
@@ -79,15 +77,11 @@ protected:
             "insert into filetypeheader (filetypeid, filetypedesc, processtype, methodname) values "
             "(9621, 'DC PO', 'File', 'ProcessFileDataCapturePO'), (9622, 'DC SO', 'File', 'ProcessFileDataCaptureSO'), "
             "(9623, 'SOH', 'Line', 'ProcessLineSOH'), (9624, 'SOH D', 'Line', 'ProcessLineSOHDruvo')");
-        dm = std::make_unique<TdmMain>();
-        ConfigureTestConnection(dm->dbMain());
-        dm->dbMain().Open();
-        import = std::make_unique<TImport>(*gCore, dm->dbMain());
+        openImport();
     }
     void TearDown() override
     {
-        import.reset();
-        dm.reset();
+        closeImport();
         testdb::exec(
             "delete from orderlinedetail where orderlineid in (select orderlineid from orderline where orderid in (select "
             "orderid from orderheader where clientid = 7621));"
@@ -118,32 +112,7 @@ protected:
             "delete from logdetail where logfileid between 9621 and 9659;"
             "delete from logfiles where logfileid between 9621 and 9659;"
             "delete from filetypeheader where filetypeid between 9621 and 9624");
-        for (const auto &[key, value] : m_keys) {
-            testdb::exec("delete from systemkeys where key_name = '" + key + "'");
-            if (value != "<none>")
-                testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('" + key + "', 'General', '"
-                             + value + "')");
-        }
-    }
-    void logFile(int id, const QStringList &lines, int type, const std::string &name = "capture.txt")
-    {
-        testdb::exec("insert into logfiles (logfileid, filetypeid, filename, linecount) values (" + num(id) + ", "
-                     + num(type) + ", '" + name + "', " + num(lines.size()) + ")");
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            testdb::exec("insert into logdetail (logfileid, lineno, inputline) values (" + num(id) + ", " + num(i + 1)
-                         + ", '" + lines[i].toStdString() + "')");
-    }
-    void run(int id) { ASSERT_TRUE(import->ProcessFile(id, true)) << import->ErrorMessage().toStdString(); }
-    std::string file(int id)
-    {
-        return testdb::scalar("select f.statusid || ' ' || coalesce(f.lasterror, '-') || ' ' || coalesce(f.lasterrordata, "
-                              "'-') || coalesce(' @' || (select min(lineno) from logdetail d where d.logfileid = "
-                              "f.logfileid and d.statusid = 1012), '') from logfiles f where f.logfileid = " + num(id));
-    }
-    std::string line(int id, int no)
-    {
-        return testdb::scalar("select statusid || ' ' || coalesce(resultmessage, '-') || ' ' || coalesce(resultdata, '-') "
-                              "from logdetail where logfileid = " + num(id) + " and lineno = " + num(no));
+        restoreKeys();
     }
     std::string intake()
     {
@@ -152,9 +121,6 @@ protected:
                               "l join items i on i.itemid = l.itemid join productmaster p on p.productid = i.productid "
                               "join poheader h on h.poid = l.poid where h.clientid = 7621");
     }
-    std::map<std::string, std::string> m_keys;
-    std::unique_ptr<TdmMain> dm;
-    std::unique_ptr<TImport> import;
 };
 
 TEST_F(DataCaptureTest, PurchaseOrderFileAddsUpItsDetailsAndIsBookedOnce)
@@ -163,7 +129,7 @@ TEST_F(DataCaptureTest, PurchaseOrderFileAddsUpItsDetailsAndIsBookedOnce)
                                DcDetail(QStringLiteral("DCNEW"), QStringLiteral("2"), QStringLiteral("A"),
                                         QStringLiteral("DCTY")),
                                DcDetail(QStringLiteral("DCSKU1"), QStringLiteral("4")), QStringLiteral("X|note")};
-    logFile(9621, lines, 9621);
+    logFile(9621, lines, 9621, "capture.txt");
     run(9621);
     EXPECT_EQ(file(9621), "1011 - -");
     EXPECT_EQ(intake(), "DCSKU1:-:7:3,DCNEW:A:2:2");
@@ -177,7 +143,7 @@ TEST_F(DataCaptureTest, PurchaseOrderFileAddsUpItsDetailsAndIsBookedOnce)
               "DCNEW:DCS:New desc:DCTY,DCSKU1:OLD:Old desc:-");
 
     // The same file logged again under its name adds nothing.
-    logFile(9622, lines, 9621);
+    logFile(9622, lines, 9621, "capture.txt");
     run(9622);
     EXPECT_EQ(file(9622), "1011 - -");
     EXPECT_EQ(intake(), "DCSKU1:-:7:3,DCNEW:A:2:2");

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "formatfixture.h"
 
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
@@ -48,7 +48,7 @@ QString Dtl(const QString &qty, const QString &sku)
 // Client 7521 (CLIENTID_OLVANA) with customers 7521 "OAK1" and 7522 "OAK2"; products
 // 987521 (S1, OA1/42), 987522 (S2, OA1/43), 987523 (S3, OB2/42); PO 0001234567 with
 // S1 x 5 and S2 x 10 for customer 7521; file types 9521 (notice) and 9522 (transfer).
-class OlvanaASNTest : public ::testing::Test
+class OlvanaASNTest : public FormatFileTest
 {
 protected:
     void SetUp() override
@@ -70,10 +70,7 @@ protected:
             "insert into bins (binid, binno, areaid) values (97521, 'OXDEL', 97521), (97522, 'OXHU', 97521);"
             "insert into systemkeys (key_name, key_type, key_value) values ('OLVANA_XFER_CLIENTID', 'General', '7521'), "
             "('OLVANA_XFER_DELIVERY_BINID', 'General', '97521'), ('OLVANA_XFER_HU_BINID', 'General', '97522')");
-        dm = std::make_unique<TdmMain>();
-        ConfigureTestConnection(dm->dbMain());
-        dm->dbMain().Open();
-        import = std::make_unique<TImport>(*gCore, dm->dbMain());
+        openImport();
         testdb::exec("insert into poheader (poid, clientid, pono, statusid) values (nextval('gen_poid'), 7521, "
                      "'0001234567', 1020)");
         poLine("0001234567", 987521, 7521, 5);
@@ -81,8 +78,7 @@ protected:
     }
     void TearDown() override
     {
-        import.reset();
-        dm.reset();
+        closeImport();
         testdb::exec(
             "delete from deliveryline where deliveryid in (select deliveryid from deliveryheader where poid in (select "
             "poid from poheader where clientid = 7521));"
@@ -117,22 +113,7 @@ protected:
                      "statusid, inputline) select poid, " + num(item) + ", " + num(qty) + ", 0, 0, 0, 0, 1030, 'IN' from "
                      "poheader where pono = '" + po + "' and clientid = 7521");
     }
-    void logFile(int id, const QStringList &lines, int type = 9521)
-    {
-        testdb::exec("insert into logfiles (logfileid, filetypeid, filename, linecount) values (" + num(id) + ", "
-                     + num(type) + ", 'asn.txt', " + num(lines.size()) + ")");
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            testdb::exec("insert into logdetail (logfileid, lineno, inputline) values (" + num(id) + ", " + num(i + 1)
-                         + ", '" + lines[i].toStdString() + "')");
-    }
-    void run(int id) { ASSERT_TRUE(import->ProcessFile(id, true)) << import->ErrorMessage().toStdString(); }
     // Status, message and data of the file and the number of its failing line.
-    std::string file(int id)
-    {
-        return testdb::scalar("select f.statusid || ' ' || coalesce(f.lasterror, '-') || ' ' || coalesce(f.lasterrordata, "
-                              "'-') || coalesce(' @' || (select min(lineno) from logdetail d where d.logfileid = "
-                              "f.logfileid and d.statusid = 1012), '') from logfiles f where f.logfileid = " + num(id));
-    }
     // The PO's lines as SKU:ordered:carton:status, in line order.
     std::string poLines(const std::string &po = "0001234567")
     {
@@ -141,8 +122,6 @@ protected:
                               "l.itemid join productmaster p on p.productid = i.productid join poheader h on h.poid = "
                               "l.poid left join asnhuheader u on u.asnhuid = l.asnhuid where h.pono = '" + po + "'");
     }
-    std::unique_ptr<TdmMain> dm;
-    std::unique_ptr<TImport> import;
 };
 
 TEST_F(OlvanaASNTest, NoticeLinksAndSplitsPOLinesIntoCartons)
@@ -154,7 +133,7 @@ TEST_F(OlvanaASNTest, NoticeLinksAndSplitsPOLinesIntoCartons)
                    Ctn(QStringLiteral("OACT2"), QStringLiteral("12.3"), QStringLiteral("45.6"), QStringLiteral("78.9")),
                    Dtl(QStringLiteral("4"), QStringLiteral("S2")), Dtl(QStringLiteral("0"), QStringLiteral("S2")),
                    Ctn(QStringLiteral("OACT3"), QStringLiteral("12.3"), QStringLiteral("0"), QStringLiteral("78.9")),
-                   Dtl(QStringLiteral("1"), QStringLiteral("S2"))});
+                   Dtl(QStringLiteral("1"), QStringLiteral("S2"))}, 9521);
     run(9521);
     EXPECT_EQ(file(9521), "1011 - -");
     EXPECT_EQ(poLines(), "S1:5:OACT1:1030,S2:5:-:1030,S2:4:OACT2:1020,S2:1:OACT3:1020");
@@ -178,7 +157,7 @@ TEST_F(OlvanaASNTest, NoticeLinksAndSplitsPOLinesIntoCartons)
     // A near size reuses the type within the tolerance; the notice carries on on its ASN.
     logFile(9522, {Hdr(QStringLiteral("OASN1")), Ppl(QStringLiteral("1234567")), Itm(QStringLiteral("OA1")),
                    Ctn(QStringLiteral("OACT4"), QStringLiteral("12.35"), QStringLiteral("45.7"), QStringLiteral("78.9")),
-                   Dtl(QStringLiteral("5"), QStringLiteral("S2"))});
+                   Dtl(QStringLiteral("5"), QStringLiteral("S2"))}, 9521);
     run(9522);
     EXPECT_EQ(file(9522), "1011 - -");
     EXPECT_EQ(Int("select count(*) from asnheader where clientid = 7521"), 1);
@@ -236,7 +215,7 @@ TEST_F(OlvanaASNTest, RefusedNoticesLeaveNothing)
     for (const Case &c : cases) {
         if (!c.prep.empty())
             testdb::exec(c.prep);
-        logFile(id, c.file);
+        logFile(id, c.file, 9521);
         run(id);
         EXPECT_EQ(file(id), c.outcome) << c.outcome;
         EXPECT_EQ(Int("select count(*) from asnheader where asnno = 'OASN2'"), 0) << c.outcome;

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "formatfixture.h"
 
 #include "core/business/uCore.h"
 #include "core/business/uTrackingNumbers.h"
@@ -21,28 +21,21 @@ namespace {
 using testvalues::Int;
 using testvalues::num;
 
-QString PickRec(const char *tag, const std::vector<std::pair<int, QString>> &fields)
-{
-    QString line = QLatin1String(tag);
-    for (const auto &[start, text] : fields)
-        line = line.leftJustified(start - 1, u' ').left(start - 1) + text;
-    return line;
-}
 QString P11(const QString &order, const QString &dest, const QString &shipFrom = QString())
 {
-    return PickRec("P11", {{5, dest}, {15, order}, {25, QStringLiteral("20250310")}, {33, QStringLiteral("OPK")},
+    return FixedRecord("P11", {{5, dest}, {15, order}, {25, QStringLiteral("20250310")}, {33, QStringLiteral("OPK")},
                            {43, QStringLiteral("ZOL")}, {47, QStringLiteral("3")}, {164, QStringLiteral("DR1")},
                            {308, QStringLiteral("SO01")}, {318, shipFrom}, {332, QStringLiteral("R1")}});
 }
 QString P12()
 {
-    return PickRec("P12", {{15, QStringLiteral("Shop")}, {75, QStringLiteral("1 Main Rd")}, {186, QStringLiteral("Town")},
+    return FixedRecord("P12", {{15, QStringLiteral("Shop")}, {75, QStringLiteral("1 Main Rd")}, {186, QStringLiteral("Town")},
                            {216, QStringLiteral("8001")}, {246, QStringLiteral("ZA")}});
 }
 QString P14(const QString &lineNo, const QString &qty, const QString &size, const QString &grade,
             const QString &indicator = QString(), const QString &so = QString())
 {
-    return PickRec("P14", {{15, lineNo}, {93, qty}, {129, size}, {166, so.isEmpty() ? QString() : QStringLiteral("10")},
+    return FixedRecord("P14", {{15, lineNo}, {93, qty}, {129, size}, {166, so.isEmpty() ? QString() : QStringLiteral("10")},
                            {173, so}, {183, QStringLiteral("OPA")}, {291, indicator.isEmpty() ? QStringLiteral(" ") : indicator},
                            {292, grade}});
 }
@@ -51,14 +44,12 @@ QString P14(const QString &lineNo, const QString &qty, const QString &size, cons
 // 987562 (OPA/43, size L, blocked), 987563 (OPA/44, size M); order type "ZOL";
 // destinations OLD1 (VAS 1, check method 2) and OLD2 with a template each; file types
 // 9561 (pick note) and 9562 (sub-pack).
-class OlvanaPickTest : public ::testing::Test
+class OlvanaPickTest : public FormatFileTest
 {
 protected:
     void SetUp() override
     {
-        for (const char *key : {"CLIENTID_OLVANA", "CHECKMETHODID", "SUN_PREFIX", "DEFAULT_SERVICELEVEL"})
-            m_keys[key] = testdb::scalar(std::string("select coalesce(max(key_value), '<none>') from systemkeys where "
-                                                     "key_name = '") + key + "'");
+        saveKeys({"CLIENTID_OLVANA", "CHECKMETHODID", "SUN_PREFIX", "DEFAULT_SERVICELEVEL"});
         TearDown();
         testdb::exec(
             "insert into clients (clientid, clientno, clientname, clientdesc) values (7561, 'OPC', 'O', 'O');"
@@ -81,15 +72,11 @@ protected:
             "insert into filetypeheader (filetypeid, filetypedesc, processtype, methodname) values "
             "(9561, 'OLV PICK', 'File', 'ProcessFileOlvanaPickNote'), (9562, 'OLV SUB', 'File', "
             "'ProcessFileOlvanaSubPack')");
-        dm = std::make_unique<TdmMain>();
-        ConfigureTestConnection(dm->dbMain());
-        dm->dbMain().Open();
-        import = std::make_unique<TImport>(*gCore, dm->dbMain());
+        openImport();
     }
     void TearDown() override
     {
-        import.reset();
-        dm.reset();
+        closeImport();
         testdb::exec(
             "delete from orderlinesub where orderlineid in (select orderlineid from orderline where orderid in (select "
             "orderid from orderheader where clientid = 7561));"
@@ -111,27 +98,7 @@ protected:
             "delete from logdetail where logfileid between 9561 and 9599;"
             "delete from logfiles where logfileid between 9561 and 9599;"
             "delete from filetypeheader where filetypeid in (9561, 9562)");
-        for (const auto &[key, value] : m_keys) {
-            testdb::exec("delete from systemkeys where key_name = '" + key + "'");
-            if (value != "<none>")
-                testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('" + key + "', 'General', '"
-                             + value + "')");
-        }
-    }
-    void logFile(int id, const QStringList &lines, int type = 9561)
-    {
-        testdb::exec("insert into logfiles (logfileid, filetypeid, filename, linecount) values (" + num(id) + ", "
-                     + num(type) + ", 'sub" + num(id) + ".csv', " + num(lines.size()) + ")");
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            testdb::exec("insert into logdetail (logfileid, lineno, inputline) values (" + num(id) + ", " + num(i + 1)
-                         + ", '" + lines[i].toStdString() + "')");
-    }
-    void run(int id) { ASSERT_TRUE(import->ProcessFile(id, true)) << import->ErrorMessage().toStdString(); }
-    std::string file(int id)
-    {
-        return testdb::scalar("select f.statusid || ' ' || coalesce(f.lasterror, '-') || ' ' || coalesce(f.lasterrordata, "
-                              "'-') || coalesce(' @' || (select min(lineno) from logdetail d where d.logfileid = "
-                              "f.logfileid and d.statusid = 1012), '') from logfiles f where f.logfileid = " + num(id));
+        restoreKeys();
     }
     std::string orderValue(const std::string &order, const std::string &expression)
     {
@@ -146,15 +113,12 @@ protected:
                               "orderline l join orderheader h on h.orderid = l.orderid where h.clientid = 7561 and "
                               "h.orderno = '" + order + "'");
     }
-    std::map<std::string, std::string> m_keys;
-    std::unique_ptr<TdmMain> dm;
-    std::unique_ptr<TImport> import;
 };
 
 TEST_F(OlvanaPickTest, PickNoteMakesOrdersWithTheirDefaultsAndMergedLines)
 {
     logFile(9561, {P11(QStringLiteral("OPN1"), QStringLiteral("OLD1")), P12(),
-                   PickRec("P13", {{15, QStringLiteral("Ring first")}}),
+                   FixedRecord("P13", {{15, QStringLiteral("Ring first")}}),
                    P14(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("42"), QStringLiteral("A")),
                    P14(QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("42"), QStringLiteral("A")),
                    P14(QStringLiteral("3"), QStringLiteral("4"), QStringLiteral("42"), QStringLiteral("A")),
@@ -163,7 +127,7 @@ TEST_F(OlvanaPickTest, PickNoteMakesOrdersWithTheirDefaultsAndMergedLines)
                        QStringLiteral("E"), QStringLiteral("S77")),
                    QStringLiteral("P99"),
                    P11(QStringLiteral("OPN2"), QStringLiteral("OLD2"), QStringLiteral("20250308120000")),
-                   P14(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("44"), QStringLiteral("A"))});
+                   P14(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("44"), QStringLiteral("A"))}, 9561);
     run(9561);
     EXPECT_EQ(file(9561), "1011 - -");
     EXPECT_EQ(orderValue("OPN1", "exporttrigger || '/' || vas || '/' || vastext || '/' || checkmethodid || '/' || "
@@ -193,7 +157,7 @@ TEST_F(OlvanaPickTest, BlockedProductsPutEachOrderInMode1480)
                    P14(QStringLiteral("2"), QStringLiteral("1"), QStringLiteral("43"), QStringLiteral("A")),
                    P14(QStringLiteral("3"), QStringLiteral("1"), QStringLiteral("43"), QStringLiteral("B")),
                    P11(QStringLiteral("OPB2"), QStringLiteral("OLD2")),
-                   P14(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("43"), QStringLiteral("A"))});
+                   P14(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("43"), QStringLiteral("A"))}, 9561);
     run(9562);
     EXPECT_EQ(file(9562), "1011 - -");
     EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7561 and modeid = 1480"), 2);
@@ -220,7 +184,7 @@ TEST_F(OlvanaPickTest, RefusedPickNotesLeaveNothing)
     };
     int id = 9570;
     for (const Case &c : cases) {
-        logFile(id, c.file);
+        logFile(id, c.file, 9561);
         run(id);
         EXPECT_EQ(file(id), c.outcome) << c.outcome;
         EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7561"), 0) << c.outcome;
@@ -231,14 +195,14 @@ TEST_F(OlvanaPickTest, RefusedPickNotesLeaveNothing)
 TEST_F(OlvanaPickTest, AnImportedPickNoteIsAcceptedOnlyWhenAllItsOrdersExist)
 {
     logFile(9563, {P11(QStringLiteral("OPE1"), QStringLiteral("OLD2")),
-                   P14(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("42"), QStringLiteral("A"))});
+                   P14(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("42"), QStringLiteral("A"))}, 9561);
     run(9563);
     ASSERT_EQ(file(9563), "1011 - -");
     logFile(9564, {P11(QStringLiteral("OPE1"), QStringLiteral("OLD2")),
-                   P14(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("42"), QStringLiteral("A"))});
+                   P14(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("42"), QStringLiteral("A"))}, 9561);
     run(9564);
     EXPECT_EQ(file(9564), "1013 Order already exists ORDER=OPE1 @1");
-    logFile(9565, {P11(QStringLiteral("OPE2"), QStringLiteral("OLD2")), P11(QStringLiteral("OPE1"), QStringLiteral("OLD2"))});
+    logFile(9565, {P11(QStringLiteral("OPE2"), QStringLiteral("OLD2")), P11(QStringLiteral("OPE1"), QStringLiteral("OLD2"))}, 9561);
     run(9565);
     EXPECT_EQ(file(9565), "1012 Order already exists ORDER=OPE1 @2");
     EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7561"), 1);
@@ -276,7 +240,7 @@ TEST_F(OlvanaPickTest, SubPackVersionsSplitOrderLinesPerStore)
                   "l.locationno in ('OST1', 'OST2') and l.locationtypeid = 1"), 2);
     EXPECT_EQ(testdb::scalar("select string_agg(subpackversion || ':' || filename, ',') from orderheadersub where orderid in "
                              "(select orderid from orderheader where clientid = 7561)"),
-              "9:sub9580.csv");
+              "9:file9580.txt");
 
     struct Case
     {

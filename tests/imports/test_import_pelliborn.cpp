@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "formatfixture.h"
 
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
@@ -20,17 +20,10 @@ namespace {
 using testvalues::Int;
 using testvalues::num;
 
-QString PRec(const char *tag, const std::vector<std::pair<int, QString>> &fields)
-{
-    QString line = QLatin1String(tag);
-    for (const auto &[start, text] : fields)
-        line = line.leftJustified(start - 1, u' ').left(start - 1) + text;
-    return line;
-}
 QString PBase(const QString &code, const QString &perCase, const QString &perPallet, const QString &palletSKU,
               const QString &weight = QStringLiteral("1.2"))
 {
-    return PRec("", {{1, code}, {11, QStringLiteral("Red wine")}, {56, QStringLiteral("BO")}, {58, weight},
+    return FixedRecord("", {{1, code}, {11, QStringLiteral("Red wine")}, {56, QStringLiteral("BO")}, {58, weight},
                      {65, QStringLiteral("0.75")}, {72, QStringLiteral("CS")}, {74, perCase}, {79, perPallet},
                      {84, QStringLiteral("6") + code.right(7) + QStringLiteral("00001")},
                      {104, QStringLiteral("6") + code.right(7) + QStringLiteral("00002")}, {126, QStringLiteral("PW")},
@@ -38,26 +31,24 @@ QString PBase(const QString &code, const QString &perCase, const QString &perPal
 }
 QString TH(const QString &delivery, const QString &plant)
 {
-    return PRec("TH", {{3, QStringLiteral("PZ01")}, {17, delivery}, {27, plant}, {31, QStringLiteral("S1")},
+    return FixedRecord("TH", {{3, QStringLiteral("PZ01")}, {17, delivery}, {27, plant}, {31, QStringLiteral("S1")},
                        {35, QStringLiteral("PSHIP1")}, {45, QStringLiteral("20250301")}, {53, QStringLiteral("20250310")},
                        {61, QStringLiteral("REF9")}, {86, QStringLiteral("CUST")}, {142, QStringLiteral("Back door")}});
 }
 QString TD(const QString &delivery, const QString &position, const QString &material, const QString &qty,
            const QString &uom)
 {
-    return PRec("TD", {{3, delivery}, {13, position}, {23, material}, {33, qty}, {50, uom}});
+    return FixedRecord("TD", {{3, delivery}, {13, position}, {23, material}, {33, qty}, {50, uom}});
 }
 
 // Clients 7601 and 7602 with plants P1 and P2; ship-to PSHIP1 with a template; order
 // type "PZ01"; bins PBIN1 (in stocktake) and PBIN2; file types 9601 to 9604.
-class PellibornTest : public ::testing::Test
+class PellibornTest : public FormatFileTest
 {
 protected:
     void SetUp() override
     {
-        for (const char *key : {"CHECKMETHODID", "DEFAULT_SERVICELEVEL", "DEFAULT_LOCATIONTYPEID"})
-            m_keys[key] = testdb::scalar(std::string("select coalesce(max(key_value), '<none>') from systemkeys where "
-                                                     "key_name = '") + key + "'");
+        saveKeys({"CHECKMETHODID", "DEFAULT_SERVICELEVEL", "DEFAULT_LOCATIONTYPEID"});
         TearDown();
         m_ownCustomer1 = Int("select count(*) from customers where customerid = 1") == 0;
         if (m_ownCustomer1)
@@ -91,15 +82,11 @@ protected:
             "(9601, 'P BASE', 'Line', 'ProcessLinePellibornBaseData'), (9602, 'P CUST', 'Line', "
             "'ProcessLinePellibornCustomers'), (9603, 'P ORD', 'File', 'ProcessFilePellibornOrder'), (9604, 'HU', 'Line', "
             "'ProcessLineHUCreate')");
-        dm = std::make_unique<TdmMain>();
-        ConfigureTestConnection(dm->dbMain());
-        dm->dbMain().Open();
-        import = std::make_unique<TImport>(*gCore, dm->dbMain());
+        openImport();
     }
     void TearDown() override
     {
-        import.reset();
-        dm.reset();
+        closeImport();
         testdb::exec(
             "delete from orderlinedetail where orderlineid in (select orderlineid from orderline where orderid in (select "
             "orderid from orderheader where clientid in (7601, 7602)));"
@@ -135,32 +122,7 @@ protected:
             testdb::exec("delete from customers where customerid = 1; delete from clients where clientid = 7609");
             m_ownCustomer1 = false;
         }
-        for (const auto &[key, value] : m_keys) {
-            testdb::exec("delete from systemkeys where key_name = '" + key + "'");
-            if (value != "<none>")
-                testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('" + key + "', 'General', '"
-                             + value + "')");
-        }
-    }
-    void logFile(int id, const QStringList &lines, int type)
-    {
-        testdb::exec("insert into logfiles (logfileid, filetypeid, filename, linecount) values (" + num(id) + ", "
-                     + num(type) + ", 'p.txt', " + num(lines.size()) + ")");
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            testdb::exec("insert into logdetail (logfileid, lineno, inputline) values (" + num(id) + ", " + num(i + 1)
-                         + ", '" + QString(lines[i]).replace(u'\'', QStringLiteral("''")).toStdString() + "')");
-    }
-    void run(int id) { ASSERT_TRUE(import->ProcessFile(id, true)) << import->ErrorMessage().toStdString(); }
-    std::string file(int id)
-    {
-        return testdb::scalar("select f.statusid || ' ' || coalesce(f.lasterror, '-') || ' ' || coalesce(f.lasterrordata, "
-                              "'-') || coalesce(' @' || (select min(lineno) from logdetail d where d.logfileid = "
-                              "f.logfileid and d.statusid = 1012), '') from logfiles f where f.logfileid = " + num(id));
-    }
-    std::string line(int id, int no)
-    {
-        return testdb::scalar("select statusid || ' ' || coalesce(resultmessage, '-') || ' ' || coalesce(resultdata, '-') "
-                              "from logdetail where logfileid = " + num(id) + " and lineno = " + num(no));
+        restoreKeys();
     }
     void baseData()
     {
@@ -172,10 +134,7 @@ protected:
                 9601);
         run(9601);
     }
-    std::map<std::string, std::string> m_keys;
     bool m_ownCustomer1 = false;
-    std::unique_ptr<TdmMain> dm;
-    std::unique_ptr<TImport> import;
 };
 
 TEST_F(PellibornTest, BaseDataWritesBottleCaseAndPalletRows)
@@ -197,11 +156,11 @@ TEST_F(PellibornTest, BaseDataWritesBottleCaseAndPalletRows)
 
 TEST_F(PellibornTest, CustomersBecomeLocationsOfTheDefaultType)
 {
-    const QString customer = PRec("", {{1, QStringLiteral("PCUS1")}, {11, QStringLiteral("O'Neil")},
+    const QString customer = FixedRecord("", {{1, QStringLiteral("PCUS1")}, {11, QStringLiteral("O'Neil")},
                                        {81, QString(55, u'a')}, {381, QStringLiteral("8001")}, {394, QStringLiteral("021")}});
     testdb::exec("insert into locations (locationid, locationtypeid, locationno, locationname1) values "
                  "(nextval('gen_locationid'), 1, 'PCUS2', 'Other')");
-    logFile(9605, {customer, PRec("", {{1, QStringLiteral("PCUS2")}, {11, QStringLiteral("Two")}})}, 9602);
+    logFile(9605, {customer, FixedRecord("", {{1, QStringLiteral("PCUS2")}, {11, QStringLiteral("Two")}})}, 9602);
     run(9605);
     EXPECT_EQ(line(9605, 1), "1011 - -");
     EXPECT_EQ(line(9605, 2), "1012 Location already exists, but with a different location type LOCATIONNO=PCUS2 "

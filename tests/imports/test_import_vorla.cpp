@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "formatfixture.h"
 
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
@@ -20,42 +20,35 @@ namespace {
 using testvalues::Int;
 using testvalues::num;
 
-QString VRec(const char *tag, const std::vector<std::pair<int, QString>> &fields)
-{
-    QString line = QLatin1String(tag);
-    for (const auto &[start, text] : fields)
-        line = line.leftJustified(start - 1, u' ').left(start - 1) + text;
-    return line;
-}
 QString Base(const QString &style, const QString &sku, const QString &typeNo = QStringLiteral("VT1"),
              const QString &colourDesc = QStringLiteral("Blue"), const QString &depDesc = QStringLiteral("Vorla shoes"))
 {
-    return VRec("", {{1, QStringLiteral("VD1")}, {11, depDesc}, {41, typeNo}, {81, style}, {106, QStringLiteral("Shoe")},
+    return FixedRecord("", {{1, QStringLiteral("VD1")}, {11, depDesc}, {41, typeNo}, {81, style}, {106, QStringLiteral("Shoe")},
                      {166, QStringLiteral("BL")}, {176, colourDesc}, {206, QStringLiteral("42")}, {216, QStringLiteral("Size 42")},
                      {246, sku}});
 }
 QString Invoice(const QString &order, const QString &date)
 {
-    return VRec("", {{1, order}, {14, QStringLiteral("INV1")}, {27, date}, {35, QStringLiteral("R2")}});
+    return FixedRecord("", {{1, order}, {14, QStringLiteral("INV1")}, {27, date}, {35, QStringLiteral("R2")}});
 }
 QString PoH(const QString &po, const QString &supplier = QStringLiteral("VSUP1"))
 {
-    return VRec("H", {{2, QStringLiteral("VOC")}, {12, QStringLiteral("VCU1")}, {22, po}, {35, QStringLiteral("N")},
+    return FixedRecord("H", {{2, QStringLiteral("VOC")}, {12, QStringLiteral("VCU1")}, {22, po}, {35, QStringLiteral("N")},
                       {36, QStringLiteral("20250401")}, {44, QStringLiteral("Spring")}, {244, supplier},
                       {254, QStringLiteral("Supplier one")}});
 }
 QString PoD(const QString &po, const QString &sku, const QString &qty)
 {
-    return VRec("D", {{2, QStringLiteral("VOC")}, {12, QStringLiteral("VCU1")}, {22, po}, {35, QStringLiteral("1")},
+    return FixedRecord("D", {{2, QStringLiteral("VOC")}, {12, QStringLiteral("VCU1")}, {22, po}, {35, QStringLiteral("1")},
                       {39, sku}, {64, qty}});
 }
 QString Foot(const QString &count, const QString &total)
 {
-    return VRec("F", {{2, count}, {6, total}});
+    return FixedRecord("F", {{2, count}, {6, total}});
 }
 QString OrdH(const QString &order, const QString &dest, const QString &priority = QStringLiteral("5"))
 {
-    return VRec("H", {{2, QStringLiteral("VOC")}, {12, QStringLiteral("VCU1")}, {22, order}, {36, priority},
+    return FixedRecord("H", {{2, QStringLiteral("VOC")}, {12, QStringLiteral("VCU1")}, {22, order}, {36, priority},
                       {48, QStringLiteral("20250405")}, {56, dest}, {66, QStringLiteral("O'Brien shop")},
                       {186, QStringLiteral("1 Main")}, {391, QStringLiteral("0")}, {392, QStringLiteral("0")},
                       {393, QStringLiteral("Note")}});
@@ -63,20 +56,18 @@ QString OrdH(const QString &order, const QString &dest, const QString &priority 
 QString OrdD(const QString &order, const QString &lineNo, const QString &sku, const QString &qty,
              const QString &customer = QStringLiteral("VCU1"))
 {
-    return VRec("D", {{2, QStringLiteral("VOC")}, {12, customer}, {22, order}, {35, lineNo}, {39, sku}, {64, qty}});
+    return FixedRecord("D", {{2, QStringLiteral("VOC")}, {12, customer}, {22, order}, {35, lineNo}, {39, sku}, {64, qty}});
 }
 
 // Client 7581 "VOC" with customers VCU1 and VCU2; products VS1, VS2, VS3; a default
 // despatch template; destination VDST1 (VAS 1, sub-pack 1, "Gift") with it; file types
 // 9581 (base data), 9582 (invoices), 9583 (purchase orders), 9584 (orders).
-class VorlaTest : public ::testing::Test
+class VorlaTest : public FormatFileTest
 {
 protected:
     void SetUp() override
     {
-        for (const char *key : {"CHECKMETHODID", "DEFAULT_SERVICELEVEL", "VORLA_CLIENTIDS"})
-            m_keys[key] = testdb::scalar(std::string("select coalesce(max(key_value), '<none>') from systemkeys where "
-                                                     "key_name = '") + key + "'");
+        saveKeys({"CHECKMETHODID", "DEFAULT_SERVICELEVEL", "VORLA_CLIENTIDS"});
         TearDown();
         testdb::exec(
             "insert into clients (clientid, clientno, clientname, clientdesc) values (7581, 'VOC', 'V', 'V'), (7582, 'VOD', "
@@ -97,15 +88,11 @@ protected:
             "insert into filetypeheader (filetypeid, filetypedesc, processtype, methodname) values "
             "(9581, 'V BASE', 'Line', 'ProcessLineVorlaBaseData'), (9582, 'V INV', 'Line', 'ProcessLineVorlaInvoice'), "
             "(9583, 'V PO', 'File', 'ProcessFileVorlaPO'), (9584, 'V ORD', 'File', 'ProcessFileVorlaOrder')");
-        dm = std::make_unique<TdmMain>();
-        ConfigureTestConnection(dm->dbMain());
-        dm->dbMain().Open();
-        import = std::make_unique<TImport>(*gCore, dm->dbMain());
+        openImport();
     }
     void TearDown() override
     {
-        import.reset();
-        dm.reset();
+        closeImport();
         testdb::exec(
             "delete from orderlinedetail where orderlineid in (select orderlineid from orderline where orderid in (select "
             "orderid from orderheader where clientid in (7581, 7582)));"
@@ -128,32 +115,7 @@ protected:
             "delete from logdetail where logfileid between 9581 and 9619;"
             "delete from logfiles where logfileid between 9581 and 9619;"
             "delete from filetypeheader where filetypeid between 9581 and 9584");
-        for (const auto &[key, value] : m_keys) {
-            testdb::exec("delete from systemkeys where key_name = '" + key + "'");
-            if (value != "<none>")
-                testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('" + key + "', 'General', '"
-                             + value + "')");
-        }
-    }
-    void logFile(int id, const QStringList &lines, int type)
-    {
-        testdb::exec("insert into logfiles (logfileid, filetypeid, filename, linecount) values (" + num(id) + ", "
-                     + num(type) + ", 'v.txt', " + num(lines.size()) + ")");
-        for (qsizetype i = 0; i < lines.size(); ++i)
-            testdb::exec("insert into logdetail (logfileid, lineno, inputline) values (" + num(id) + ", " + num(i + 1)
-                         + ", '" + QString(lines[i]).replace(u'\'', QStringLiteral("''")).toStdString() + "')");
-    }
-    void run(int id) { ASSERT_TRUE(import->ProcessFile(id, true)) << import->ErrorMessage().toStdString(); }
-    std::string file(int id)
-    {
-        return testdb::scalar("select f.statusid || ' ' || coalesce(f.lasterror, '-') || ' ' || coalesce(f.lasterrordata, "
-                              "'-') || coalesce(' @' || (select min(lineno) from logdetail d where d.logfileid = "
-                              "f.logfileid and d.statusid = 1012), '') from logfiles f where f.logfileid = " + num(id));
-    }
-    std::string line(int id, int no)
-    {
-        return testdb::scalar("select statusid || ' ' || coalesce(resultmessage, '-') || ' ' || coalesce(resultdata, '-') "
-                              "from logdetail where logfileid = " + num(id) + " and lineno = " + num(no));
+        restoreKeys();
     }
     std::string poLines(const std::string &po)
     {
@@ -169,9 +131,6 @@ protected:
                               "p.productid = l.productid join orderheader h on h.orderid = l.orderid where h.clientid = "
                               "7581 and h.orderno = '" + order + "'");
     }
-    std::map<std::string, std::string> m_keys;
-    std::unique_ptr<TdmMain> dm;
-    std::unique_ptr<TImport> import;
 };
 
 TEST_F(VorlaTest, BaseDataAndInvoiceLines)
@@ -181,7 +140,7 @@ TEST_F(VorlaTest, BaseDataAndInvoiceLines)
                    Base(QStringLiteral("VSTYLE-ABCDEFGHXYZ"), QStringLiteral("VS10"), QStringLiteral("VT1"), QString()),
                    Base(QStringLiteral("VOTHER"), QStringLiteral("VS10")),
                    Base(QStringLiteral("VSTYLE-X"), QStringLiteral("VS11"), QString()),
-                   VRec("", {{1, QStringLiteral("VD1")}, {11, QStringLiteral("D")}, {41, QStringLiteral("VT2")},
+                   FixedRecord("", {{1, QStringLiteral("VD1")}, {11, QStringLiteral("D")}, {41, QStringLiteral("VT2")},
                              {81, QStringLiteral("VS")}, {106, QStringLiteral("S")}})},
             9581);
     run(9581);
