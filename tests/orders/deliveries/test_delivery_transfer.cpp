@@ -182,8 +182,9 @@ TEST_F(DeliveryTransfer, TwoStationsAtOnceMoveTheStockOnce)
         });
     EXPECT_EQ(workstations::Commits(outcomes), 1);
     for (const QString &o : outcomes)
-        if (!o.isEmpty())
+        if (!o.isEmpty()) {
             EXPECT_EQ(o, QStringLiteral("No stock found linked to delivery ") + QString::number(source));
+        }
     EXPECT_EQ(scalarInt("select count(*) from deliveryheader where poid = " + num(targetPO)), 1);
     EXPECT_EQ(testdb::scalar("select receivedqty from intakeline where poid = " + num(targetPO)), "4");
     EXPECT_EQ(scalarInt("select count(*) from stockadjustments where deliveryid = " + num(source)), 1);
