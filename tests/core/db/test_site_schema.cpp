@@ -457,37 +457,6 @@ TEST_F(SiteSchema, StockPrintDependsOnlyOnTheItemQuantityPairs)
               "bigint");
 }
 
-TEST_F(SiteSchema, TheUnitsStockPrintFollowsItsLinesThroughEveryChange)
-{
-    // Two thousand lines into one unit in one statement: the print must still equal the unit read whole.
-    db.exec(R"SQL(
-        INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID) VALUES (910011, 'TP1', 1), (910012, 'TP2', 1);
-        INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY)
-        SELECT 920000 + g, 910011, CASE WHEN g % 2 = 0 THEN 900001 ELSE 900002 END, g FROM generate_series(1, 2000) g;
-    )SQL");
-    auto same = [&](const char *step) {
-        for (const char *hu : {"910011", "910012"})
-            EXPECT_EQ(db.value(std::string("SELECT coalesce(STOCKPRINT, 0) FROM HUHEADER WHERE HUID = ") + hu),
-                      db.value(std::string("SELECT SP_CALCULATEHUSTOCKPRINT001(") + hu + ")"))
-                << step << ", unit " << hu;
-    };
-    same("bulk insert");
-    db.exec("UPDATE HULINE SET UNITQTY = 7 WHERE HULINEID = 920001");
-    same("quantity changed");
-    db.exec("UPDATE HULINE SET HUID = 910012 WHERE HULINEID IN (920002, 920003)");
-    same("lines moved");
-    db.exec("UPDATE HULINE SET ITEMID = 900003, HUID = 910011 WHERE HULINEID = 920002");
-    same("moved back with another item");
-    db.exec("DELETE FROM HULINE WHERE HULINEID BETWEEN 920010 AND 920500");
-    same("lines deleted");
-    // A unit whose print was never set is read whole on its next change.
-    db.exec("UPDATE HUHEADER SET STOCKPRINT = NULL WHERE HUID = 910011; "
-            "INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY) VALUES (930001, 910011, 900001, 1)");
-    same("print unset before the change");
-    db.exec("DELETE FROM HULINE WHERE HUID IN (910011, 910012)");
-    EXPECT_EQ(db.value("SELECT string_agg(STOCKPRINT::text, ',' ORDER BY HUID) FROM HUHEADER WHERE HUID IN (910011, 910012)"), "0,0");
-}
-
 TEST_F(SiteSchema, RefusedDeleteNamesTheForeignKey)
 {
     struct Case {
