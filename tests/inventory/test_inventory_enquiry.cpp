@@ -156,7 +156,7 @@ TEST_F(InventoryEnquiry, ANonNumericAttributeValueIsRefused)
 TEST_F(InventoryEnquiry, OpeningQueryReachesLinesThroughTheClientAndItemIndexes)
 {
     // A site where the user's clients hold a small share: another client with 400
-    // customers, 4,000 items and 40,000 lines.
+    // customers, 4,000 items and 40,000 lines on 400 units.
     testdb::exec(
         "insert into clients (clientid, clientno, clientname, clientdesc) values (96709, 'IVC9', 'IV Nine', 'IV big') "
         "on conflict do nothing;"
@@ -164,9 +164,9 @@ TEST_F(InventoryEnquiry, OpeningQueryReachesLinesThroughTheClientAndItemIndexes)
         "select 9670000 + g, 96709, 'IVB' || g, 'IV bulk' from generate_series(1, 4000) g;"
         "insert into items (itemid, productid, customerid, itematt1) "
         "select 9670000 + g, 96701, 9670000 + g, 'B' || g from generate_series(1, 4000) g;"
-        "insert into huheader (huid, huno, hutypeid) values (96709, 'IVHU9', 1);"
+        "insert into huheader (huid, huno, hutypeid) select 9670000 + u, 'IVHU9-' || u, 1 from generate_series(1, 400) u;"
         "insert into huline (hulineid, huid, itemid, unitqty, statusid) "
-        "select 9670000 + g, 96709, 9670000 + (g % 4000) + 1, 1, 96001 from generate_series(1, 40000) g;"
+        "select 9670000 + g, 9670000 + (g % 400) + 1, 9670000 + (g % 4000) + 1, 1, 96001 from generate_series(1, 40000) g;"
         "analyze huline; analyze items; analyze customers");
     const TInventoryStatement s = TCInventoryEnquiry::Build(UserClients(), Only({igStatus}));
     TPgQuery query(&dm->dbMain(), nullptr);
@@ -175,7 +175,7 @@ TEST_F(InventoryEnquiry, OpeningQueryReachesLinesThroughTheClientAndItemIndexes)
     for (; !query.Eof(); query.Next())
         plan += query.Fields(0).AsString() + u'\n';
     query.Close();
-    testdb::exec("delete from huline where huid = 96709; delete from huheader where huid = 96709;"
+    testdb::exec("delete from huline where huid > 9670000; delete from huheader where huid > 9670000;"
                  "delete from items where itemid > 9670000; delete from customers where customerid > 9670000;"
                  "delete from clients where clientid = 96709");
     EXPECT_TRUE(plan.contains(QLatin1String("ix_customers_2"), Qt::CaseInsensitive)) << plan.toStdString();
