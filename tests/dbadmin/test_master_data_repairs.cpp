@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "core/db/uSchemaProbes.h"
+#include "core/shell/udmMain.h"
+#include "dbadmin/repairs/uMasterDataRepairs.h"
+#include "dbadmin/ufrmDatabaseMaintenance.h"
+#include "platform/db/pgquery.h"
+#include "scriptedmessages.h"
+#include "testdb.h"
+#include "testhelpers.h"
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+
+const QString ResetValue = QStringLiteral("Reset@2026a");
+
+// The repairs on a database of their own, made from the template.
+class MasterDataRepairsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        name = testdb::createTemplateDatabase("mdrep");
+        dm = std::make_unique<TdmMain>();
+        ConfigureTestConnection(dm->dbMain());
+        dm->dbMain().SetDatabase(QString::fromStdString(name));
+        dm->dbMain().Open();
+        query = std::make_unique<TPgQuery>(&dm->dbMain(), nullptr);
+        repairs = std::make_unique<TCMasterDataRepairs>(*gCore, *query);
+        repairs->OnLogLine = [this](const QString &text) { log << text; };
+    }
+    void TearDown() override
+    {
+        repairs.reset();
+        query.reset();
+        dm.reset();
+    }
+
+    void sql(const QString &text, const TSqlParams &params = {}) { RunSQL(*query, text, params); }
+    int count(const QString &text, const TSqlParams &params = {}) { return SelectInt(*query, text, params); }
+    void setResetPassword(const QString &value)
+    {
+        sql("Delete From SYSTEMKEYS Where KEY_NAME = 'OPERATOR_RESET_PASSWORD'");
+        sql("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) Values ('OPERATOR_RESET_PASSWORD', 'General', :V)",
+            {{"V", value}});
+    }
+    // Two operators and one user of another level, no other operator.
+    void makeUsers()
+    {
+        for (int level : {10, 20})
+            sql("Insert Into ACCESSLEVELS (ACCESSLEVELID, ACCESSLEVELNAME, ACCESSLEVELRANK, CREATEUID) "
+                "Select :ID, :NAME, 5, 0 Where Not Exists (Select 1 From ACCESSLEVELS Where ACCESSLEVELID = :ID)",
+                {{"ID", level}, {"NAME", QStringLiteral("Level %1").arg(level)}});
+        sql("Update SYSUSERS Set ACCESSLEVELID = 10 Where ACCESSLEVELID = 20");
+        for (int uid : {9101, 9102, 9103})
+            sql("Insert Into SYSUSERS (UID, USERNO, USERNAME, USERSURNAME, ACCESSLEVELID, USERPASSWORD) "
+                "Values (:UID, :NO, 'Test', 'User', :LEVEL, crypt('Old#pass1', gen_salt('bf')))",
+                {{"UID", uid}, {"NO", QString::number(uid)}, {"LEVEL", uid == 9103 ? 10 : 20}});
+    }
+    // The check the login and the password change make.
+    bool verifies(int uid, const QString &password)
+    {
+        return count("Select count(*) From SYSUSERS Where UID = :UID And crypt(:P, USERPASSWORD) = USERPASSWORD",
+                     {{"UID", uid}, {"P", password}}) == 1;
+    }
+    QString passwordOf(int uid)
+    {
+        query->Close();
+        query->SetSQL("Select USERPASSWORD From SYSUSERS Where UID = :UID");
+        query->ParamByName("UID").SetAsInteger(uid);
+        query->Open();
+        const QString value = query->Fields(0).AsString();
+        query->Close();
+        return value;
+    }
+    void addOrder(int id, const QString &destNo, const QString &name2 = QString())
+    {
+        sql("Insert Into ORDERHEADER (ORDERID, ORDERNO, DESTNO, DESTNAME1, DESTNAME2, DESTADDRESS1, DESTCITY) "
+            "Values (:ID, :NO, :DEST, 'Name one', :NAME2, 'Street 1', '')",
+            {{"ID", id}, {"NO", QStringLiteral("MDR%1").arg(id)}, {"DEST", destNo}, {"NAME2", name2}});
+    }
+
+    std::string name;
+    std::unique_ptr<TdmMain> dm;
+    std::unique_ptr<TPgQuery> query;
+    std::unique_ptr<TCMasterDataRepairs> repairs;
+    QStringList log;
+};
+
+TEST_F(MasterDataRepairsTest, ResetPasswordsChangesOperatorsOnceAndTheResetValueLogsIn)
+{
+    TestSession session(0, {"Users_ResetPassword"});
+    makeUsers();
+    setResetPassword(ResetValue);
+    ScopedScriptedMessages messages;
+    EXPECT_EQ(repairs->ResetPasswords(), 2);
+    EXPECT_EQ(log, (QStringList{"2 user(s) updated", "DONE"}));
+    EXPECT_TRUE(verifies(9101, ResetValue));
+    EXPECT_TRUE(verifies(9102, ResetValue));
+    EXPECT_TRUE(verifies(9103, "Old#pass1"));
+    EXPECT_EQ(messages->shown().size(), 2); // the question and "Commit transaction?"
+    for (const auto &m : messages->shown())
+        EXPECT_FALSE(m.text.contains(ResetValue));
+    for (const QString &line : log)
+        EXPECT_FALSE(line.contains(ResetValue));
+
+    log.clear();
+    const QString before = passwordOf(9101);
+    EXPECT_EQ(repairs->ResetPasswords(), 0);
+    EXPECT_EQ(log, (QStringList{"0 user(s) updated", "DONE"}));
+    EXPECT_EQ(passwordOf(9101), before);
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+}
+
+TEST_F(MasterDataRepairsTest, NoToCommitLeavesEveryPassword)
+{
+    TestSession session(0, {"Users_ResetPassword"});
+    makeUsers();
+    setResetPassword(ResetValue);
+    const QString before = passwordOf(9101);
+    ScopedScriptedMessages messages;
+    messages->answer(mrYes);
+    messages->answer(mrNo);
+    EXPECT_EQ(repairs->ResetPasswords(), 2);
+    EXPECT_EQ(messages->last(), "Commit transaction?");
+    EXPECT_EQ(passwordOf(9101), before);
+    EXPECT_TRUE(verifies(9102, "Old#pass1"));
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+}
+
+TEST_F(MasterDataRepairsTest, ResetPasswordsRefusesWithoutAUsableValueOrTheRight)
+{
+    makeUsers();
+    const struct {
+        QString value;
+        QStringList rights;
+    } cases[] = {{QString(), {"Users_ResetPassword"}},
+                 {"Ab1!", {"Users_ResetPassword"}},
+                 {ResetValue, {}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        TestSession session(1, c.rights);
+        setResetPassword(c.value);
+        ScopedScriptedMessages messages;
+        EXPECT_EQ(repairs->ResetPasswords(), -1);
+        ASSERT_EQ(messages->count(), 1);
+        EXPECT_EQ(messages->shown()[0].type, TMsgDlgType::mtError);
+        EXPECT_TRUE(verifies(9101, "Old#pass1"));
+    }
+}
+
+TEST_F(MasterDataRepairsTest, TheDictionaryIsRewrittenOnceAndAFailedInsertKeepsTheOldRows)
+{
+    sql("Delete From SYSTEMKEYS Where KEY_TYPE = 'Dictionary'");
+    sql("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) Values ('OLDNAME', 'Dictionary', 'Old')");
+    // A constraint that the fifth new row breaks.
+    sql("Alter Table SYSTEMKEYS Add Constraint CK_MDR Check (KEY_NAME <> 'STYLEDESC')");
+    repairs->InsertDictionaryItems();
+    ASSERT_EQ(log.size(), 1);
+    EXPECT_TRUE(log[0].contains("CK_MDR", Qt::CaseInsensitive)) << log[0].toStdString();
+    EXPECT_EQ(count("Select count(*) From SYSTEMKEYS Where KEY_TYPE = 'Dictionary'"), 1);
+    EXPECT_EQ(count("Select count(*) From SYSTEMKEYS Where KEY_NAME = 'OLDNAME'"), 1);
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+
+    sql("Alter Table SYSTEMKEYS Drop Constraint CK_MDR");
+    log.clear();
+    repairs->InsertDictionaryItems();
+    EXPECT_EQ(log, QStringList{"Dictionary items inserted"});
+    EXPECT_EQ(count("Select count(*) From SYSTEMKEYS Where KEY_TYPE = 'Dictionary'"), 15);
+    EXPECT_EQ(count("Select count(*) From SYSTEMKEYS Where KEY_TYPE = 'Dictionary' And KEY_NAME = 'ITEMATT1' "
+                    "And KEY_VALUE = 'Grade' And KEY_DESC = 'Product grade(A, B or C)'"),
+              1);
+    EXPECT_EQ(count("Select count(*) From SYSTEMKEYS Where KEY_TYPE = 'Dictionary' And KEY_NAME = 'ITEMATT5' "
+                    "And KEY_VALUE = '[none]' And KEY_DESC Is Null"),
+              1);
+
+    sql("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) Values ('EXTRA', 'Dictionary', 'Kept')");
+    log.clear();
+    repairs->InsertDictionaryItems();
+    EXPECT_EQ(log, QStringList{"Dictionary update already applied"});
+    EXPECT_EQ(count("Select count(*) From SYSTEMKEYS Where KEY_TYPE = 'Dictionary'"), 16);
+}
+
+TEST_F(MasterDataRepairsTest, OrdersWithOneNewDestinationMakeOneLocation)
+{
+    TestSession session(0, {}, {}, 7);
+    sql("Delete From LOCATIONS Where LOCATIONNO In ('MDR-NEW', 'MDR-OLD')");
+    sql("Insert Into LOCATIONS (LOCATIONID, LOCATIONNO) Values (nextval('gen_locationid'), 'MDR-OLD')");
+    const int before = count("Select count(*) From LOCATIONS");
+    addOrder(990001, "MDR-NEW");
+    addOrder(990002, "MDR-NEW", "second");
+    addOrder(990003, "MDR-OLD");
+    const int made = repairs->InsertLocationsFromOrders();
+    EXPECT_EQ(log.first(), "Inserting locations from orders...");
+    EXPECT_EQ(log.last(), "DONE");
+    // The demo's own orders may add theirs; ours add exactly one.
+    EXPECT_EQ(count("Select count(*) From LOCATIONS Where LOCATIONNO = 'MDR-NEW'"), 1);
+    EXPECT_EQ(count("Select count(*) From LOCATIONS Where LOCATIONNO = 'MDR-OLD'"), 1);
+    EXPECT_EQ(count("Select count(*) From LOCATIONS"), before + made);
+    EXPECT_EQ(count("Select count(*) From LOCATIONS Where LOCATIONNO = 'MDR-NEW' And LOCATIONTYPEID = 2 "
+                    "And LOCATIONNAME1 = 'Name one' And LOCATIONNAME2 Is Null And ADDRESS1 = 'Street 1' "
+                    "And ADDRESS3 Is Null And CREATEUID = 7"),
+              1);
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+
+    log.clear();
+    EXPECT_EQ(repairs->InsertLocationsFromOrders(), 0);
+}
+
+TEST_F(MasterDataRepairsTest, NoOrdersSaysSo)
+{
+    sql("Delete From ORDERHEADER");
+    EXPECT_EQ(repairs->InsertLocationsFromOrders(), 0);
+    EXPECT_EQ(log, (QStringList{"Inserting locations from orders...", "No orders found?!"}));
+}
+
+TEST_F(MasterDataRepairsTest, PrintOptionsBecomeTheTwoFlagsAndTheColumnMayBeDropped)
+{
+    sql("Alter Table ORDERHEADER Add Column PRINTOPTIONS varchar(10)");
+    const struct {
+        int id;
+        QString options;
+        int despatch, consignment;
+    } cases[] = {{990011, "00011", 1, 1}, {990012, "0001", 1, 0}, {990013, "00001", 0, 1}, {990014, "1", 0, 0}};
+    for (const auto &c : cases) {
+        addOrder(c.id, "MDR-P");
+        sql("Update ORDERHEADER Set PRINTOPTIONS = :P, PRINTDESPATCHNOTE = 9, PRINTCONSIGNMENTNOTE = 9 "
+            "Where ORDERID = :ID",
+            {{"P", c.options}, {"ID", c.id}});
+    }
+    ScopedScriptedMessages messages;
+    EXPECT_EQ(repairs->SetDespatchReportOptions(false), 4);
+    EXPECT_EQ(messages->count(), 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.options.toStdString());
+        EXPECT_EQ(count("Select PRINTDESPATCHNOTE From ORDERHEADER Where ORDERID = :ID", {{"ID", c.id}}),
+                  c.despatch);
+        EXPECT_EQ(count("Select PRINTCONSIGNMENTNOTE From ORDERHEADER Where ORDERID = :ID", {{"ID", c.id}}),
+                  c.consignment);
+    }
+    EXPECT_TRUE(ColumnExists(*query, "ORDERHEADER", "PRINTOPTIONS"));
+
+    messages->answer(mrNo);
+    repairs->SetDespatchReportOptions(true);
+    EXPECT_EQ(messages->last(), "Drop the PrintOptions field on ORDERHEADER?");
+    EXPECT_TRUE(ColumnExists(*query, "ORDERHEADER", "PRINTOPTIONS"));
+
+    messages->answer(mrYes);
+    log.clear();
+    repairs->SetDespatchReportOptions(true);
+    EXPECT_EQ(log.last(), "DONE");
+    EXPECT_TRUE(log.contains("ORDERHEADER.PRINTOPTIONS field deleted"));
+    EXPECT_FALSE(ColumnExists(*query, "ORDERHEADER", "PRINTOPTIONS"));
+
+    log.clear();
+    EXPECT_EQ(repairs->SetDespatchReportOptions(true), 0);
+    EXPECT_EQ(log, QStringList{"ORDERHEADER.PRINTOPTIONS field already removed"});
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+}
+
+TEST_F(MasterDataRepairsTest, TheStyleListStoresNothing)
+{
+    sql("Delete From PRODUCTMASTER Where SKUNO = '000123'");
+    const int products = count("Select count(*) From PRODUCTMASTER");
+    repairs->ListConcatenatedStyles();
+    EXPECT_EQ(log.size(), products + 2);
+    EXPECT_EQ(log.first(), "Checking for concatenated styles...");
+    EXPECT_EQ(log.last(), "DONE");
+}
+
+TEST_F(MasterDataRepairsTest, TheScreenShowsTheButtonsAndRunsThem)
+{
+    TfrmDatabaseMaintenance form;
+    const struct {
+        const char *tab, *button, *caption;
+    } rows[] = {{"tsFunctions", "btnResetPasswords", "Reset passwords"},
+                {"tsOnceOffUpdates2", "btnDictionary", "Insert new dictionary items"},
+                {"tsOnceOffUpdates3", "btnInsertLocations", "Insert locations from orders"},
+                {"tsOnceOffUpdates3", "btnStyleDecompile", "Split style into style,colour,size"},
+                {"tsOnceOffUpdates3", "btnSetDespatchReportFields", "Set despatch report options"}};
+    for (const auto &r : rows) {
+        QWidget *tab = child<QWidget>(&form, r.tab);
+        ASSERT_TRUE(tab);
+        auto *button = child<QPushButton>(tab, r.button);
+        ASSERT_TRUE(button) << r.button;
+        EXPECT_EQ(button->text(), r.caption);
+    }
+    auto *drop = child<QCheckBox>(&form, "chkDropPrintOptions");
+    ASSERT_TRUE(drop);
+    EXPECT_EQ(drop->text(), "Drop PrintOptions field");
+    EXPECT_FALSE(drop->isChecked());
+
+    sql("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) Select 'GROUPNO', 'Dictionary', 'Group' "
+        "Where Not Exists (Select 1 From SYSTEMKEYS Where KEY_TYPE = 'Dictionary' And KEY_NAME = 'GROUPNO')");
+    child<QPushButton>(&form, "btnDictionary")->click();
+    EXPECT_EQ(form.mmMain()->toPlainText().trimmed(), "Dictionary update already applied");
+}
+
+} // namespace
