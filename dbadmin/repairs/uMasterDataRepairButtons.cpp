@@ -1,10 +1,13 @@
 #include "dbadmin/repairs/uMasterDataRepairButtons.h"
 
 #include "core/business/uCore.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "dbadmin/repairs/uMasterDataRepairs.h"
+#include "dbadmin/repairs/uSlottingRulesImport.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -48,7 +51,41 @@ void Wire(TfrmDatabaseMaintenance &form, QPushButton *button, Action action)
     });
 }
 
+QString ChooseWithOpenDialog(TfrmDatabaseMaintenance &form)
+{
+    QFileDialog *dialog = form.dlgOpen();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return QString();
+    return dialog->selectedFiles().first();
+}
+
+void ImportSlottingRules(TfrmDatabaseMaintenance &form)
+{
+    if (!gCore || form.Running())
+        return;
+    const QString fileName = gChooseSlottingRulesFile(form);
+    if (fileName.isEmpty())
+        return;
+    TCSlottingRulesImport import(*gCore, *form.qry1());
+    import.OnProgress = [&form](int position, int maximum) {
+        form.pgbMain()->setMaximum(maximum);
+        form.pgbMain()->setValue(position);
+    };
+    try {
+        const TSlottingRulesCounts counts = import.Import(fileName);
+        form.LogLine(QStringLiteral("DONE"));
+        ShowInformation(QStringLiteral("Bin errors: %1\nRules inserted: %2\nRules updated: %3")
+                            .arg(counts.BinErrors)
+                            .arg(counts.Inserted)
+                            .arg(counts.Updated));
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+}
+
 } // namespace
+
+std::function<QString(TfrmDatabaseMaintenance &)> gChooseSlottingRulesFile = ChooseWithOpenDialog;
 
 void AddMasterDataRepairButtons(TfrmDatabaseMaintenance &form)
 {
@@ -80,4 +117,8 @@ void AddMasterDataRepairButtons(TfrmDatabaseMaintenance &form)
     drop->setChecked(false);
     static_cast<QHBoxLayout *>(row->layout())->insertWidget(1, drop);
     Wire(form, button, [drop](TCMasterDataRepairs &r) { r.SetDespatchReportOptions(drop->isChecked()); });
+
+    AddRow(form, "tsOnceOffUpdates3", "btnImportSlottingRules", QStringLiteral("Import slotting rules"),
+           QStringLiteral("Once-off import of bin slotting rules."), &button);
+    QObject::connect(button, &QPushButton::clicked, &form, [&form] { ImportSlottingRules(form); });
 }

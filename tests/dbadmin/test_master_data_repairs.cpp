@@ -4,7 +4,9 @@
 #include "core/db/uDatabasePG.h"
 #include "core/db/uSchemaProbes.h"
 #include "core/shell/udmMain.h"
+#include "dbadmin/repairs/uMasterDataRepairButtons.h"
 #include "dbadmin/repairs/uMasterDataRepairs.h"
+#include "dbadmin/repairs/uSlottingRulesImport.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 #include "platform/db/pgquery.h"
 #include "scriptedmessages.h"
@@ -12,6 +14,8 @@
 #include "testhelpers.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -299,6 +303,140 @@ TEST_F(MasterDataRepairsTest, TheScreenShowsTheButtonsAndRunsThem)
         "Where Not Exists (Select 1 From SYSTEMKEYS Where KEY_TYPE = 'Dictionary' And KEY_NAME = 'GROUPNO')");
     child<QPushButton>(&form, "btnDictionary")->click();
     EXPECT_EQ(form.mmMain()->toPlainText().trimmed(), "Dictionary update already applied");
+}
+
+// A building MDRB with bins MDRB0001 .. MDRB0045 on the test's own database.
+class SlottingRulesImportTest : public MasterDataRepairsTest
+{
+protected:
+    void SetUp() override
+    {
+        MasterDataRepairsTest::SetUp();
+        sql("Insert Into BUILDINGS (BUILDINGID, BUILDINGNO) Values (nextval('gen_buildingid'), 'MDRB')");
+        sql("Insert Into AREAS (AREAID, AREANO, BUILDINGID) Values (nextval('gen_areaid'), 'MDRA', "
+            "currval('gen_buildingid'))");
+        sql("Insert Into BINS (BINID, BINNO, AREAID) Select nextval('gen_binid'), 'MDRB' || lpad(n::text, 4, '0'), "
+            "currval('gen_areaid') From generate_series(1, 45) n");
+        ASSERT_TRUE(dir.isValid());
+    }
+    int binID(int n)
+    {
+        return count("Select BINID From BINS Where BINNO = :NO", {{"NO", QStringLiteral("MDRB%1").arg(n, 4, 10, QChar('0'))}});
+    }
+    void addRule(int n, const QString &formula)
+    {
+        sql("Insert Into ITEMRULES (RULEID, TARGETTYPE, TARGETID, RULEENABLED, RULEFORMULA) "
+            "Values (nextval('gen_ruleid'), 3, :BIN, 1, :F)",
+            {{"BIN", binID(n)}, {"F", formula}});
+    }
+    int rules(int n) { return count("Select count(*) From ITEMRULES Where TARGETTYPE = 3 And TARGETID = :BIN", {{"BIN", binID(n)}}); }
+    // A line of 24 fields.
+    static QString line(const QString &building, const QString &bin, const QString &enabled, const QString &formula)
+    {
+        QStringList fields(24);
+        fields[0] = building;
+        fields[1] = bin;
+        fields[2] = enabled;
+        fields[23] = formula;
+        return fields.join(',');
+    }
+    QString file(const QStringList &lines)
+    {
+        const QString path = dir.filePath(QStringLiteral("rules%1.csv").arg(++files));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write((lines.join("\r\n") + "\r\n").toUtf8());
+        return path;
+    }
+    QString failureOf(const QString &path)
+    {
+        TCSlottingRulesImport import(*gCore, *query);
+        try {
+            import.Import(path);
+        } catch (const std::exception &e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    }
+
+    QTemporaryDir dir;
+    int files = 0;
+};
+
+TEST_F(SlottingRulesImportTest, AnEmptyFormulaDisablesAnExistingRuleAndAddsNoNewOne)
+{
+    addRule(1, "(pr.styleno = 'A')");
+    const QString path = file({"Building no,Bin no,Enabled", line("MDRB", "MDRB0001", "Y", ""),
+                               line("MDRB", "MDRB0002", "Y", ""), line("MDRB", "MDRB0003", "y", "pr.styleno in ('B'|'C')) tail"),
+                               line("MDRB", "NOBIN001", "Y", "(pr.styleno = 'A')")});
+    TCSlottingRulesImport import(*gCore, *query);
+    const TSlottingRulesCounts counts = import.Import(path);
+    EXPECT_EQ(counts.BinErrors, 1);
+    EXPECT_EQ(counts.Inserted, 1);
+    EXPECT_EQ(counts.Updated, 1);
+    EXPECT_EQ(count("Select count(*) From ITEMRULES Where TARGETID = :BIN And RULEENABLED = 0 And RULEFORMULA = ''",
+                    {{"BIN", binID(1)}}),
+              1);
+    EXPECT_EQ(rules(2), 0);
+    EXPECT_EQ(count("Select count(*) From ITEMRULES Where TARGETID = :BIN And RULEENABLED = 1 "
+                    "And RULEFORMULA = 'pr.styleno in (''B'',''C'')'",
+                    {{"BIN", binID(3)}}),
+              1);
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+}
+
+TEST_F(SlottingRulesImportTest, AnInvalidFormulaOnLine40ImportsNothingAndNamesItsBin)
+{
+    QStringList lines;
+    for (int n = 1; n <= 45; ++n)
+        lines << line("MDRB", QStringLiteral("MDRB%1").arg(n, 4, 10, QChar('0')), "Y",
+                      n == 40 ? "(nosuchcolumn = 1)" : "(pr.styleno = 'A')");
+    EXPECT_EQ(failureOf(file(lines)), "Error with Bin no MDRB0040\n\nThe rule formula is invalid");
+    EXPECT_EQ(count("Select count(*) From ITEMRULES Where TARGETTYPE = 3"), 0);
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+}
+
+TEST_F(SlottingRulesImportTest, BadLinesEndTheImportWithTheirReason)
+{
+    const struct {
+        QString line, failure;
+    } cases[] = {
+        {line("", "MDRB0001", "Y", ""), "Error with Bin no MDRB0001\n\nBuilding number cannot be blank"},
+        {line("MDRB", "", "Y", ""), "Error with Bin no \n\nBin number cannot be blank"},
+        {line("MDRB", "MDRB001", "Y", ""), "Error with Bin no MDRB001\n\nInvalid bin number - not 8 characters long"},
+        {line("NOPE", "MDRB0001", "Y", ""), "Error with Bin no MDRB0001\n\nBuilding does not exist"},
+        {line("MDRB", "MDRB0001", "Y", "(pr.styleno = 'A;')"),
+         "Error with Bin no MDRB0001\n\nThe rule formula is invalid"},
+        {line("MDRB", "MDRB0001", "Y", "(pr.styleno = 'A' -- x)"),
+         "Error with Bin no MDRB0001\n\nThe rule formula is invalid"},
+        {line("MDRB", "MDRB0001", "Y", "(pr.styleno = 'A' /* x */)"),
+         "Error with Bin no MDRB0001\n\nThe rule formula is invalid"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        EXPECT_EQ(failureOf(file({line("MDRB", "MDRB0002", "Y", "(pr.styleno = 'A')"), c.line})), c.failure);
+        EXPECT_EQ(rules(2), 0);
+    }
+    EXPECT_EQ(count("Select count(*) From BINS Where BINNO Like 'MDRB%'"), 45);
+}
+
+TEST_F(SlottingRulesImportTest, TheButtonImportsTheChosenFileAndReportsTheCounts)
+{
+    TfrmDatabaseMaintenance form;
+    const QString path = file({line("MDRB", "MDRB0005", "Y", "(pr.styleno = 'A')")});
+    const auto saved = gChooseSlottingRulesFile;
+    QString chosen = path;
+    gChooseSlottingRulesFile = [&chosen](TfrmDatabaseMaintenance &) { return chosen; };
+    ScopedScriptedMessages messages;
+    child<QPushButton>(&form, "btnImportSlottingRules")->click();
+    EXPECT_EQ(messages->last(), "Bin errors: 0\nRules inserted: 1\nRules updated: 0");
+    EXPECT_EQ(form.mmMain()->toPlainText().trimmed(), "DONE");
+    chosen.clear();
+    messages->clear();
+    child<QPushButton>(&form, "btnImportSlottingRules")->click();
+    EXPECT_EQ(messages->count(), 0);
+    gChooseSlottingRulesFile = saved;
+    EXPECT_EQ(rules(5), 1);
 }
 
 } // namespace
