@@ -121,4 +121,8 @@ void AddMasterDataRepairButtons(TfrmDatabaseMaintenance &form)
     AddRow(form, "tsOnceOffUpdates3", "btnImportSlottingRules", QStringLiteral("Import slotting rules"),
            QStringLiteral("Once-off import of bin slotting rules."), &button);
     QObject::connect(button, &QPushButton::clicked, &form, [&form] { ImportSlottingRules(form); });
+
+    AddRow(form, "TabSheet1", "btnExternalBlobsIntFiles", QStringLiteral("Externalize Blobs for IntFiles"), QString(),
+           &button);
+    Wire(form, button, [](TCMasterDataRepairs &r) { r.ExternalizeIntFileBlobs(); });
 }

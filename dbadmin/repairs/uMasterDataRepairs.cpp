@@ -246,3 +246,44 @@ int TCMasterDataRepairs::SetDespatchReportOptions(bool dropPrintOptions)
         return -1;
     }
 }
+
+int TCMasterDataRepairs::ExternalizeIntFileBlobs()
+{
+    QList<TCore::TIntFileSave> written;
+    try {
+        TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+        Log(QStringLiteral("Selecting from intfiles..."));
+        // Rows that already refer to a file are left alone: their names are never followed here.
+        const QList<int> ids = SelectIntList(
+            FQuery, QStringLiteral("Select INTFILEID From INTFILES Where coalesce(FILEDATA, '') Not Like '@%' "
+                                   "Order By INTFILEID"));
+        Log(QStringLiteral("Processing records..."));
+        int position = 0;
+        for (int id : ids) {
+            Progress(++position, int(ids.size()));
+            FQuery.Close();
+            FQuery.SetSQL(QStringLiteral("Select FILEDATA, STATUSID From INTFILES Where INTFILEID = :ID"));
+            FQuery.ParamByName("ID").SetAsInteger(id);
+            FQuery.Open();
+            const QString contents = FQuery.Fields(0).AsString();
+            const int statusID = FQuery.Fields(1).AsInteger();
+            FQuery.Close();
+            QString fileName;
+            TCore::TIntFileSave save;
+            FCore.UpdateIntFileData(FQuery, id, fileName, statusID, contents, &save);
+            written.append(save);
+        }
+        transaction.Commit();
+        for (TCore::TIntFileSave &save : written)
+            save.Committed();
+        Log(QStringLiteral("DONE. Exported ") + QString::number(ids.size()) + QStringLiteral(" integration docs."));
+        return int(ids.size());
+    } catch (const std::exception &e) {
+        RollbackQuietly(FQuery);
+        // Nothing refers to the files of a rolled-back run any more.
+        for (TCore::TIntFileSave &save : written)
+            save.RolledBack();
+        Log(QString::fromUtf8(e.what()));
+        return -1;
+    }
+}

@@ -27,6 +27,10 @@ public:
     // Returns the number of orders converted, -1 on failure.
     int SetDespatchReportOptions(bool dropPrintOptions);
 
+    // Stores every interface file still held in the database again, so that with external
+    // storage on its text moves to a file. Returns the number stored, -1 on failure.
+    int ExternalizeIntFileBlobs();
+
     static const QString ResetPasswordKey;
 
 private:

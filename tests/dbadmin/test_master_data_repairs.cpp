@@ -14,6 +14,8 @@
 #include "testhelpers.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
@@ -286,7 +288,9 @@ TEST_F(MasterDataRepairsTest, TheScreenShowsTheButtonsAndRunsThem)
                 {"tsOnceOffUpdates2", "btnDictionary", "Insert new dictionary items"},
                 {"tsOnceOffUpdates3", "btnInsertLocations", "Insert locations from orders"},
                 {"tsOnceOffUpdates3", "btnStyleDecompile", "Split style into style,colour,size"},
-                {"tsOnceOffUpdates3", "btnSetDespatchReportFields", "Set despatch report options"}};
+                {"tsOnceOffUpdates3", "btnSetDespatchReportFields", "Set despatch report options"},
+                {"tsOnceOffUpdates3", "btnImportSlottingRules", "Import slotting rules"},
+                {"TabSheet1", "btnExternalBlobsIntFiles", "Externalize Blobs for IntFiles"}};
     for (const auto &r : rows) {
         QWidget *tab = child<QWidget>(&form, r.tab);
         ASSERT_TRUE(tab);
@@ -437,6 +441,59 @@ TEST_F(SlottingRulesImportTest, TheButtonImportsTheChosenFileAndReportsTheCounts
     EXPECT_EQ(messages->count(), 0);
     gChooseSlottingRulesFile = saved;
     EXPECT_EQ(rules(5), 1);
+}
+
+TEST_F(MasterDataRepairsTest, InterfaceFilesMoveOutOfTheDatabaseAndReferencesAreLeftAlone)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const QString base = root.filePath("blobs");
+    ASSERT_TRUE(QDir().mkpath(base));
+    sql("Delete From INTFILEHISTORY");
+    sql("Delete From INTFILES");
+    sql("Delete From SYSTEMKEYS Where KEY_NAME In ('EXTERNAL_INTFILES_BLOB_STORAGE', 'EXTERNAL_INTFILES_BLOB_PATH')");
+    sql("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) Values ('EXTERNAL_INTFILES_BLOB_STORAGE', 'General', "
+        "'True')");
+    const struct {
+        int id;
+        QVariant data;
+    } rows[] = {{991, "hello"}, {992, ""}, {993, "@../x"}, {994, "@2026\\01_JAN\\KEPT.TXT"}};
+    for (const auto &r : rows)
+        sql("Insert Into INTFILES (INTFILEID, FILEDATA, STATUSID) Values (:ID, :DATA, 1800)",
+            {{"ID", r.id}, {"DATA", r.data}});
+
+    // Without the folder setting nothing is stored.
+    EXPECT_EQ(repairs->ExternalizeIntFileBlobs(), -1);
+    EXPECT_EQ(count("Select count(*) From INTFILES Where FILEDATA = 'hello'"), 1);
+    EXPECT_EQ(count("Select count(*) From INTFILEHISTORY"), 0);
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+
+    sql("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) Values ('EXTERNAL_INTFILES_BLOB_PATH', 'General', :P)",
+        {{"P", base}});
+    log.clear();
+    EXPECT_EQ(repairs->ExternalizeIntFileBlobs(), 2);
+    EXPECT_EQ(log, (QStringList{"Selecting from intfiles...", "Processing records...",
+                                "DONE. Exported 2 integration docs."}));
+    EXPECT_EQ(count("Select count(*) From INTFILES Where FILEDATA Like '@%' And INTFILEID In (991, 992)"), 2);
+    EXPECT_EQ(count("Select count(*) From INTFILES Where INTFILEID = 993 And FILEDATA = '@../x'"), 1);
+    EXPECT_EQ(count("Select count(*) From INTFILES Where INTFILEID = 994 And FILEDATA = '@2026\\01_JAN\\KEPT.TXT'"), 1);
+    EXPECT_EQ(count("Select count(*) From INTFILEHISTORY Where TRANDESC = 'Contents Updated'"), 2);
+
+    QStringList written;
+    QDirIterator it(root.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        written << it.next();
+    ASSERT_EQ(written.size(), 2);
+    for (const QString &path : written)
+        EXPECT_TRUE(path.startsWith(base + "/")) << path.toStdString();
+    QString contents;
+    QString full;
+    gCore->ReadIntFileData(*query, 991, contents, full);
+    EXPECT_EQ(contents, "hello");
+
+    log.clear();
+    EXPECT_EQ(repairs->ExternalizeIntFileBlobs(), 0);
+    EXPECT_EQ(log.last(), "DONE. Exported 0 integration docs.");
 }
 
 } // namespace
