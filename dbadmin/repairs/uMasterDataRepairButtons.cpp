@@ -35,6 +35,14 @@ QWidget *AddRow(TfrmDatabaseMaintenance &form, const char *tab, const char *name
     return row;
 }
 
+std::function<void(int, int)> ProgressOf(TfrmDatabaseMaintenance &form)
+{
+    return [&form](int position, int maximum) {
+        form.pgbMain()->setMaximum(maximum);
+        form.pgbMain()->setValue(position);
+    };
+}
+
 template <class Action>
 void Wire(TfrmDatabaseMaintenance &form, QPushButton *button, Action action)
 {
@@ -43,10 +51,7 @@ void Wire(TfrmDatabaseMaintenance &form, QPushButton *button, Action action)
             return;
         TCMasterDataRepairs repairs(*gCore, *form.qry1());
         repairs.OnLogLine = [&form](const QString &text) { form.LogLine(text); };
-        repairs.OnProgress = [&form](int position, int maximum) {
-            form.pgbMain()->setMaximum(maximum);
-            form.pgbMain()->setValue(position);
-        };
+        repairs.OnProgress = ProgressOf(form);
         action(repairs);
     });
 }
@@ -67,10 +72,7 @@ void ImportSlottingRules(TfrmDatabaseMaintenance &form)
     if (fileName.isEmpty())
         return;
     TCSlottingRulesImport import(*gCore, *form.qry1());
-    import.OnProgress = [&form](int position, int maximum) {
-        form.pgbMain()->setMaximum(maximum);
-        form.pgbMain()->setValue(position);
-    };
+    import.OnProgress = ProgressOf(form);
     try {
         const TSlottingRulesCounts counts = import.Import(fileName);
         form.LogLine(QStringLiteral("DONE"));
