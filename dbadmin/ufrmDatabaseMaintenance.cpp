@@ -5,6 +5,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uScreenParts.h"
 #include "dbadmin/upgrade/uSchemaUpgrade.h"
+#include "dbadmin/repairs/uMasterDataRepairButtons.h"
 #include "platform/db/pgquery.h"
 
 #include <QApplication>
@@ -147,6 +148,7 @@ TfrmDatabaseMaintenance::TfrmDatabaseMaintenance(QWidget *owner) : TModalForm(ow
     FTimer->start();
 
     connect(FUpdate, &QPushButton::clicked, this, &TfrmDatabaseMaintenance::UpdateDatabase);
+    AddMasterDataRepairButtons(*this);
 }
 
 TfrmDatabaseMaintenance::~TfrmDatabaseMaintenance() = default;
