@@ -4,6 +4,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/uScreenRegistry.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
+#include "dbadmin/ufrmDatabaseQueries.h"
 #include "dbadmin/ufrmDatabaseSizeAnalysis.h"
 
 namespace {
@@ -41,4 +42,6 @@ void RegisterDbAdminScreens(TScreenRegistry &registry)
                             Guarded<TfrmDatabaseMaintenance>("mnuDatabaseMaintenance"));
     registry.registerScreen(QStringLiteral("TfrmDatabaseSizeAnalysis"),
                             GuardedDialog<TfrmDatabaseSizeAnalysis>("mnuDatabaseSizeAnalysis"));
+    registry.registerScreen(QStringLiteral("TfrmDatabaseQueries"),
+                            GuardedDialog<TfrmDatabaseQueries>("mnuDatabaseQueries"));
 }

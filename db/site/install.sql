@@ -25,3 +25,4 @@
 \ir outsideresults.sql
 \ir integration.sql
 \ir stockprint.sql
+\ir scansession.sql
