@@ -748,3 +748,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir import_log.sql
 \ir integration.sql
 \ir transfer_instructions.sql
+\ir diagnostic_queries.sql
