@@ -28,3 +28,4 @@
 \ir integration.sql
 \ir stockprint.sql
 \ir despatch_rights.sql
+\ir scansession.sql
