@@ -103,6 +103,17 @@ public:
     bool ReportSupplierPerformance(TPgQuery &query, const QString &supplierNo, bool detail, const QString &clientNo,
                                    const QDate &fromDate, const QDate &toDate);
 
+    // What left on shipments (stock adjustments of reason 300) in the days: per order, or
+    // per despatch unit with weight, dimensions and volume.
+    bool ReportShipmentsByOrder(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
+    bool ReportShipmentsByDU(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
+    // The time between two milestones (column names of the fixed choice lists) of every
+    // completed PO or order, by whole days from fromDate to toDate or by one record number.
+    bool ReportPOTiming(TPgQuery &query, const QString &startColumn, const QString &endColumn, const QDate &fromDate,
+                        const QDate &toDate, const QString &record, bool byDateRange);
+    bool ReportOrderTiming(TPgQuery &query, const QString &startColumn, const QString &endColumn,
+                           const QDate &fromDate, const QDate &toDate, const QString &record, bool byDateRange);
+
     // One row per day from fromDate to toDate: the order side's units, the receiving and
     // movement work, and the day's throughput. typeList holds product type codes (empty
     // for all); building and area ids of 0 restrict nothing.
@@ -127,6 +138,8 @@ public:
                         const QString &customerText, int r1, int r2, int r3, int r4, const QDateTime &now = {});
 
 private:
+    bool RunTimingReport(TPgQuery &query, bool purchaseOrders, const QString &startColumn, const QString &endColumn,
+                         const QDate &fromDate, const QDate &toDate, const QString &record, bool byDateRange);
     struct TDailyReport;
     // The day loop the three daily reports share.
     void RunDailyReport(const TDailyReport &report);

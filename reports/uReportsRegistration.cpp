@@ -10,6 +10,7 @@
 #include "reports/ufrmRepDailyPerformance.h"
 #include "reports/ufrmRepInventory.h"
 #include "reports/ufrmSites.h"
+#include "reports/ufrmRepShipments.h"
 #include "reports/ufrmRepReceiving.h"
 #include "reports/ufrmRepUserPerformance.h"
 #include "reports/ufrmRepSitePerformance.h"
@@ -29,6 +30,8 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepReceiving>(QStringLiteral("TfrmRepReceiving"));
     registry.registerScreen<TfrmRepDeliveryOffloads>(QStringLiteral("TfrmRepDeliveryOffloads"));
     registry.registerScreen<TfrmSupplierPerf>(QStringLiteral("TfrmSupplierPerf"));
+    registry.registerScreen<TfrmRepShipments>(QStringLiteral("TfrmRepShipments"));
+    registry.registerScreen<TfrmRepTiming>(QStringLiteral("TfrmRepTiming"));
     // The site management screen is on the base form: it runs its own modal loop here and
     // leaves the main window nothing to show.
     registry.registerScreen(QStringLiteral("TfrmSiteManagement"), [](QWidget *owner) -> QWidget * {

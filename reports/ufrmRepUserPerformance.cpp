@@ -1,6 +1,7 @@
 #include "reports/ufrmRepUserPerformance.h"
 
 #include "core/business/uCore.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
 #include "core/widgets/uJHComboBox.h"
 #include "platform/db/pgquery.h"

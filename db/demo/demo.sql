@@ -751,3 +751,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir sites.sql
 \ir user_performance.sql
 \ir receiving_reports.sql
+\ir shipment_reports.sql
