@@ -105,6 +105,12 @@ public:
 
     // What left on shipments (stock adjustments of reason 300) in the days: per order, or
     // per despatch unit with weight, dimensions and volume.
+    // Per bin of the building and area (0 for all) the last movement in and out, or with
+    // huCountOnly the last counts; now is the run's time (invalid: the current time).
+    bool ReportBinAge(TPgQuery &query, int buildingID, int areaID, bool huCountOnly, const QDateTime &now = {});
+    // The bins grouped by area with dimension, stock, HU count and open routes; the filters
+    // keep only empty bins, and of those only unreserved ones.
+    bool ReportBinStatus(TPgQuery &query, int buildingID, int areaID, bool emptyOnly, bool excludeReserved);
     bool ReportShipmentsByOrder(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
     bool ReportShipmentsByDU(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
     // The time between two milestones (column names of the fixed choice lists) of every

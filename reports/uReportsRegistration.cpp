@@ -10,6 +10,7 @@
 #include "reports/ufrmRepDailyPerformance.h"
 #include "reports/ufrmRepInventory.h"
 #include "reports/ufrmSites.h"
+#include "reports/ufrmRepBins.h"
 #include "reports/ufrmRepShipments.h"
 #include "reports/ufrmRepReceiving.h"
 #include "reports/ufrmRepUserPerformance.h"
@@ -32,6 +33,8 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmSupplierPerf>(QStringLiteral("TfrmSupplierPerf"));
     registry.registerScreen<TfrmRepShipments>(QStringLiteral("TfrmRepShipments"));
     registry.registerScreen<TfrmRepTiming>(QStringLiteral("TfrmRepTiming"));
+    registry.registerScreen<TfrmRepBinAge>(QStringLiteral("TfrmRepBinAge"));
+    registry.registerScreen<TfrmRepBinStatus>(QStringLiteral("TfrmRepBinStatus"));
     // The site management screen is on the base form: it runs its own modal loop here and
     // leaves the main window nothing to show.
     registry.registerScreen(QStringLiteral("TfrmSiteManagement"), [](QWidget *owner) -> QWidget * {
