@@ -752,3 +752,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir user_performance.sql
 \ir receiving_reports.sql
 \ir shipment_reports.sql
+\ir bin_reports.sql
