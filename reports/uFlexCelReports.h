@@ -111,6 +111,12 @@ public:
     // The bins grouped by area with dimension, stock, HU count and open routes; the filters
     // keep only empty bins, and of those only unreserved ones.
     bool ReportBinStatus(TPgQuery &query, int buildingID, int areaID, bool emptyOnly, bool excludeReserved);
+    // Per bin the closed snapshots of the period: first and last count and their difference.
+    bool ReportStockTakeHistory(TPgQuery &query, int buildingID, int areaID, const QDateTime &start,
+                                const QDateTime &end);
+    // Counted bins, counts and empty counts per calendar month of the days and for all of them.
+    bool ReportStocktakeActivity(TPgQuery &query, int buildingID, const QDate &fromDate, const QDate &toDate,
+                                 int areaID);
     bool ReportShipmentsByOrder(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
     bool ReportShipmentsByDU(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
     // The time between two milestones (column names of the fixed choice lists) of every

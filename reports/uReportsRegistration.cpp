@@ -10,6 +10,7 @@
 #include "reports/ufrmRepDailyPerformance.h"
 #include "reports/ufrmRepInventory.h"
 #include "reports/ufrmSites.h"
+#include "reports/ufrmRepStocktake.h"
 #include "reports/ufrmRepBins.h"
 #include "reports/ufrmRepShipments.h"
 #include "reports/ufrmRepReceiving.h"
@@ -35,6 +36,8 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepTiming>(QStringLiteral("TfrmRepTiming"));
     registry.registerScreen<TfrmRepBinAge>(QStringLiteral("TfrmRepBinAge"));
     registry.registerScreen<TfrmRepBinStatus>(QStringLiteral("TfrmRepBinStatus"));
+    registry.registerScreen<TfrmRepStocktakeHistory>(QStringLiteral("TfrmRepStocktakeHistory"));
+    registry.registerScreen<TfrmRepStocktakeActivity>(QStringLiteral("TfrmRepStocktakeActivity"));
     // The site management screen is on the base form: it runs its own modal loop here and
     // leaves the main window nothing to show.
     registry.registerScreen(QStringLiteral("TfrmSiteManagement"), [](QWidget *owner) -> QWidget * {
