@@ -117,6 +117,11 @@ public:
     // Counted bins, counts and empty counts per calendar month of the days and for all of them.
     bool ReportStocktakeActivity(TPgQuery &query, int buildingID, const QDate &fromDate, const QDate &toDate,
                                  int areaID);
+    // The live held units of every closed bin under stocktake beside its closing snapshot,
+    // per unit and item, with the drift; grouped per bin on request.
+    bool ReportStockTakeComparison(TPgQuery &binQuery, TPgQuery &lineQuery, const QDate &fromDate, const QDate &toDate,
+                                   int buildingID, int areaID, const QString &binNo, bool differencesOnly,
+                                   bool groupByBin);
     bool ReportShipmentsByOrder(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
     bool ReportShipmentsByDU(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
     // The time between two milestones (column names of the fixed choice lists) of every

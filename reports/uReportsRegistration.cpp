@@ -38,6 +38,7 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepBinStatus>(QStringLiteral("TfrmRepBinStatus"));
     registry.registerScreen<TfrmRepStocktakeHistory>(QStringLiteral("TfrmRepStocktakeHistory"));
     registry.registerScreen<TfrmRepStocktakeActivity>(QStringLiteral("TfrmRepStocktakeActivity"));
+    registry.registerScreen<TfrmRepStocktakeComparison>(QStringLiteral("TfrmRepStocktakeComparison"));
     // The site management screen is on the base form: it runs its own modal loop here and
     // leaves the main window nothing to show.
     registry.registerScreen(QStringLiteral("TfrmSiteManagement"), [](QWidget *owner) -> QWidget * {

@@ -263,3 +263,166 @@ bool TFlexCelReports::ReportStocktakeActivity(TPgQuery &query, int buildingID, c
         return false;
     }
 }
+
+bool TFlexCelReports::ReportStockTakeComparison(TPgQuery &binQuery, TPgQuery &lineQuery, const QDate &fromDate,
+                                                const QDate &toDate, int buildingID, int areaID, const QString &binNo,
+                                                bool differencesOnly, bool groupByBin)
+{
+    try {
+        CurrentRow = 1;
+        ColumnCount = 15;
+        TotalRows = 0;
+        BeginReport(QStringLiteral("Stock Take Comparison"));
+        Xls().SetCellText(1, 1, QStringLiteral("Stock Take Comparison - ")
+                                    + QLocale::c().toString(QDateTime::currentDateTime(),
+                                                            QStringLiteral("dddd, d MMMM yyyy hh:mm:ss")));
+        const QString bin = binNo.trimmed();
+        WriteCriteriaBlock({QStringLiteral("Date range: ") + fromDate.toString(QStringLiteral("dd/MM/yyyy"))
+                                + QStringLiteral(" to ") + toDate.toString(QStringLiteral("dd/MM/yyyy")),
+                            LocationCriteria(buildingID, areaID),
+                            QStringLiteral("Bin: ") + (bin.isEmpty() ? QStringLiteral("[none]") : bin),
+                            QStringLiteral("Differences only: ") + (differencesOnly ? QStringLiteral("yes") : QStringLiteral("no"))},
+                           1);
+        StartTime = QDateTime::currentDateTime();
+        Status(QStringLiteral("Getting record count..."));
+        binQuery.Close();
+        binQuery.SetSQL(QStringLiteral("select B.BINID, B.BINNO, A.AREANO, A.AREADESC, K.CLOSESSID from BINS B "
+                                       "join AREAS A on A.AREAID = B.AREAID join BINSTKSESSION K on K.STKID = B.STKID "
+                                       "join BINS_SS S on S.SSID = K.CLOSESSID "
+                                       "where (:BUILDINGID::integer = 0 or A.BUILDINGID = :BUILDINGID::integer) "
+                                       "and (:AREAID::integer = 0 or B.AREAID = :AREAID::integer) "
+                                       "and (B.STATUSID = 1710 or B.STKISPARTIAL = 1) "
+                                       "and K.CREATEDATE >= :PSTART and K.CREATEDATE < :PEND "
+                                       "and (:BINNO::varchar = '' or B.BINNO = :BINNO::varchar) "
+                                       "order by S.BINID, S.CREATEDATE"));
+        skd::Bind(binQuery, buildingID, areaID);
+        binQuery.ParamByName("PSTART").SetAsDateTime(QDateTime(fromDate, QTime(0, 0)));
+        binQuery.ParamByName("PEND").SetAsDateTime(QDateTime(toDate.addDays(1), QTime(0, 0)));
+        binQuery.ParamByName("BINNO").SetAsString(bin);
+        binQuery.Open();
+        const int count = binQuery.RecordCount();
+        InitProgress(count, 0, 0, 1, true);
+        Status(QStringLiteral("Getting data..."));
+        if (count == 0)
+            throw Exception(QStringLiteral("No data found for selection!"));
+
+        int groupFirst = 0;
+        qint64 liveSum = 0, countedSum = 0, driftSum = 0;
+        auto headings = [&] {
+            WriteMergedCell(CurrentRow, 1, CurrentRow, 7, true, QStringLiteral("Live"), platform::VAlignCentre, 36,
+                            FmtBoldText, false);
+            WriteMergedCell(CurrentRow, 9, CurrentRow, 15, true, QStringLiteral("Snapshot"), platform::VAlignCentre, 36,
+                            FmtBoldText, false);
+            ++CurrentRow;
+            static const QStringList captions{"HU", "Bin", "Area", "Style", "Style Description", "SKU", "Qty", "Drift",
+                                              "Qty", "HU", "Bin", "Area", "Style", "Style Description", "SKU"};
+            for (int c = 0; c < captions.size(); ++c)
+                WriteText(CurrentRow, c + 1, captions.at(c));
+            FormatHeaderCells(1, CurrentRow - 1, 15, CurrentRow, 36, true, 8, true, true, true);
+            ++CurrentRow;
+            groupFirst = CurrentRow;
+        };
+        auto red = [this](int row, int col) {
+            platform::CellFormat f = Xls().Format(Xls().EffectiveFormatHandle(row, col));
+            f.fontColour = 3;
+            Xls().SetCellFormatHandle(row, col, Xls().AddFormat(f));
+        };
+        auto closeGroup = [&] {
+            if (CurrentRow > groupFirst)
+                DrawBox(1, groupFirst, 15, CurrentRow - 1, false);
+            WriteText(CurrentRow, 6, QStringLiteral("Total:"));
+            WriteInteger(CurrentRow, 7, liveSum);
+            WriteInteger(CurrentRow, 8, driftSum);
+            WriteInteger(CurrentRow, 9, countedSum);
+            BorderFlags = 15;
+            ShadeRange(8, 0x000000, 2, CurrentRow, CurrentRow, 6, 9, platform::HAlignCentre, true);
+            BorderFlags = 0;
+            if (driftSum == 0)
+                red(CurrentRow, 8);
+            ++CurrentRow;
+            liveSum = countedSum = driftSum = 0;
+        };
+        headings();
+        // Per unit and item on both sides, so two lines of one item cannot multiply the other side.
+        const QString lines = QStringLiteral(
+            "with L as (select H.HUID, H.HUNO, L.ITEMID, sum(L.UNITQTY)::bigint as QTY from HUHEADER H "
+            "join HULINE L on L.HUID = H.HUID where H.BINID = :BINID and H.STATUSID = 1054 group by H.HUID, H.HUNO, L.ITEMID), "
+            "S as (select H.HUID, H.HUNO, L.ITEMID, sum(L.UNITQTY)::bigint as QTY from HUHEADER_SS H "
+            "join HULINE_SS L on L.SSID = H.SSID and L.HUID = H.HUID where H.SSID = :SSID group by H.HUID, H.HUNO, L.ITEMID) "
+            "select L.HUNO as LHUNO, L.QTY as LQTY, PL.STYLENO as LSTYLE, PL.STYLEDESC as LSTYLEDESC, PL.SKUNO as LSKU, "
+            "S.HUNO as SHUNO, S.QTY as SQTY, PS.STYLENO as SSTYLE, PS.STYLEDESC as SSTYLEDESC, PS.SKUNO as SSKU "
+            "from L full outer join S on S.HUID = L.HUID and S.ITEMID is not distinct from L.ITEMID "
+            "left join ITEMS IL on IL.ITEMID = L.ITEMID left join PRODUCTMASTER PL on PL.PRODUCTID = IL.PRODUCTID "
+            "left join ITEMS ISS on ISS.ITEMID = S.ITEMID left join PRODUCTMASTER PS on PS.PRODUCTID = ISS.PRODUCTID "
+            "where (:DIFFONLY::integer = 0 or L.QTY is distinct from S.QTY) order by coalesce(L.HUNO, S.HUNO)");
+        int previousBin = 0;
+        bool first = true;
+        for (; !binQuery.Eof() && !Cancelled; binQuery.Next()) {
+            Status(QStringLiteral("Getting ") + FormatThousands(qint64(TotalRows)) + QStringLiteral(" of ")
+                   + FormatThousands(qint64(count)) + QStringLiteral(" record(s)..."));
+            const int binID = binQuery.FieldByName("BINID").AsInteger();
+            if (groupByBin && !first && binID != previousBin) {
+                closeGroup();
+                ++CurrentRow;
+                headings();
+            }
+            first = false;
+            previousBin = binID;
+            const QString binText = binQuery.FieldByName("BINNO").AsString().trimmed();
+            const QString areaText = binQuery.FieldByName("AREANO").AsString().trimmed() + QStringLiteral(" - ")
+                + binQuery.FieldByName("AREADESC").AsString().trimmed();
+            lineQuery.Close();
+            lineQuery.SetSQL(lines);
+            lineQuery.ParamByName("BINID").SetAsInteger(binID);
+            lineQuery.ParamByName("SSID").SetAsInteger(binQuery.FieldByName("CLOSESSID").AsInteger());
+            lineQuery.ParamByName("DIFFONLY").SetAsInteger(differencesOnly ? 1 : 0);
+            lineQuery.Open();
+            for (; !lineQuery.Eof() && !Cancelled; lineQuery.Next()) {
+                const bool live = !lineQuery.FieldByName("LHUNO").IsNull();
+                const bool counted = !lineQuery.FieldByName("SHUNO").IsNull();
+                const qint64 liveQty = lineQuery.FieldByName("LQTY").AsLargeInt();
+                const qint64 countedQty = lineQuery.FieldByName("SQTY").AsLargeInt();
+                const qint64 drift = std::abs(liveQty - countedQty);
+                if (live) {
+                    const QStringList texts{lineQuery.FieldByName("LHUNO").AsString(), binText, areaText,
+                                            lineQuery.FieldByName("LSTYLE").AsString(),
+                                            lineQuery.FieldByName("LSTYLEDESC").AsString(),
+                                            lineQuery.FieldByName("LSKU").AsString()};
+                    for (int c = 0; c < texts.size(); ++c)
+                        WriteText(CurrentRow, c + 1, texts.at(c).trimmed());
+                }
+                WriteInteger(CurrentRow, 7, liveQty);
+                WriteInteger(CurrentRow, 8, drift);
+                if (drift == 0)
+                    red(CurrentRow, 8);
+                WriteInteger(CurrentRow, 9, countedQty);
+                if (counted) {
+                    const QStringList texts{lineQuery.FieldByName("SHUNO").AsString(), binText, areaText,
+                                            lineQuery.FieldByName("SSTYLE").AsString(),
+                                            lineQuery.FieldByName("SSTYLEDESC").AsString(),
+                                            lineQuery.FieldByName("SSKU").AsString()};
+                    for (int c = 0; c < texts.size(); ++c)
+                        WriteText(CurrentRow, c + 10, texts.at(c).trimmed());
+                }
+                liveSum += liveQty;
+                countedSum += countedQty;
+                driftSum += drift;
+                ++TotalRows;
+                ++CurrentRow;
+            }
+            lineQuery.Close();
+            StepProgress();
+            QCoreApplication::processEvents();
+        }
+        binQuery.Close();
+        closeGroup();
+        --CurrentRow;
+        EndReport(false, true);
+        return true;
+    } catch (const std::exception &e) {
+        binQuery.Close();
+        lineQuery.Close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}

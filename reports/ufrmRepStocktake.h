@@ -49,3 +49,31 @@ protected:
 private:
     TBuildingAreaCombos FLocation;
 };
+
+class QCheckBox;
+class QLineEdit;
+
+// "Report ->Stocktake Comparison": live held units beside the closing count.
+class TfrmRepStocktakeComparison : public TfrmReportBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmRepStocktakeComparison(QWidget *owner = nullptr, TPgConnection *connection = nullptr);
+    TJHComboBox *cmbBuildings() const { return FLocation.Buildings; }
+    TJHComboBox *cmbAreas() const { return FLocation.Areas; }
+    QLineEdit *edtBinNo() const { return FBinNo; }
+    QCheckBox *chkDifferencesOnly() const { return FDifferences; }
+    QCheckBox *chkGroupByBin() const { return FGroup; }
+
+protected:
+    void FormShow() override;
+    QString ReversedRangeText() const override;
+    QString ActivityText() const override;
+    bool RunReport(TFlexCelReports &report) override;
+
+private:
+    TBuildingAreaCombos FLocation;
+    QLineEdit *FBinNo = nullptr;
+    QCheckBox *FDifferences = nullptr;
+    QCheckBox *FGroup = nullptr;
+};

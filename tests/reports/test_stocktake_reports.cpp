@@ -13,6 +13,7 @@
 #include "testdb.h"
 
 #include <QDateEdit>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTimeEdit>
 
@@ -169,6 +170,123 @@ TEST_F(StocktakeReports, ScreensRun)
     activity.dtpTo()->setDate(QDate(2026, 2, 10));
     activity.btnGenerate()->click();
     EXPECT_EQ(files.opened.size(), 2) << messages->last().toStdString();
+}
+
+} // namespace stocktake_report_tests
+
+namespace stocktake_report_tests {
+
+// BS1 under stocktake with its closing snapshot: HU SH1 counted 5 and now 5, SH2 counted
+// 4 and gone, SH3 in the bin but not counted. BS2 under stocktake without lines. BS3 was
+// released from stocktake.
+class StocktakeComparison : public StocktakeReports
+{
+protected:
+    void SetUp() override
+    {
+        StocktakeReports::SetUp();
+        testdb::exec(
+            "insert into clients (clientid, clientno, clientname, clientdesc) values (9971, 'SCL', 'St', 'St');"
+            "insert into customers (customerid, clientid, customerno, customerdesc) values (9971, 9971, 'SCU', 'St');"
+            "insert into productmaster (productid, styleno, styledesc, skuno) values (9971, 'SST', 'St style', 'SSKU');"
+            "insert into items (itemid, productid, customerid) values (9971, 9971, 9971);"
+            "update binstksession set closessid = 9975, createdate = current_date where stkid = 9971;"
+            "insert into binstksession (stkid, binid, createdate, closessid) values (9973, 9972, current_date, 9976), "
+            "(9974, 9973, current_date, 9976);"
+            "update bins set statusid = 1710, stkid = 9971 where binid = 9971;"
+            "update bins set statusid = 1710, stkid = 9973 where binid = 9972;"
+            "update bins set statusid = 1700, stkid = 9974 where binid = 9973;"
+            "insert into huheader_ss (ssid, huid, huno, binid) values (9975, 9971, 'SH1', 9971), (9975, 9972, 'SH2', 9971);"
+            "insert into huline_ss (ssid, hulineid, huid, itemid, unitqty) values (9975, 9971, 9971, 9971, 5), "
+            "(9975, 9972, 9972, 9971, 4);"
+            "insert into huheader (huid, huno, hutypeid, binid, statusid) values (9971, 'SH1', 1, 9971, 1054), "
+            "(9973, 'SH3', 1, 9971, 1054);"
+            "insert into huline (hulineid, huid, itemid, unitqty, statusid) values (9971, 9971, 9971, 5, 1070), "
+            "(9973, 9973, 9971, 2, 1070);");
+    }
+    void TearDown() override
+    {
+        testdb::exec("delete from huline where hulineid between 9970 and 9979;"
+                     "delete from huheader where huid between 9970 and 9979;"
+                     "delete from huline_ss where ssid = 9975; delete from huheader_ss where ssid = 9975;"
+                     "delete from items where itemid = 9971; delete from productmaster where productid = 9971;"
+                     "delete from customers where customerid = 9971; delete from clients where clientid = 9971;");
+        StocktakeReports::TearDown();
+    }
+
+    PyxlSheet Compare(bool differencesOnly, bool groupByBin, QString *error = nullptr)
+    {
+        TFlexCelReports report(dm->dbMain());
+        auto bins = report.SetupQuery();
+        auto lines = report.SetupQuery();
+        const QDate today = QDate::currentDate();
+        const bool ok = report.ReportStockTakeComparison(*bins, *lines, today, today, 9971, 0, QString(),
+                                                         differencesOnly, groupByBin);
+        if (error)
+            *error = report.LastError;
+        return ok ? PyxlBook(files.lastPath()).sheet(1) : PyxlSheet{};
+    }
+};
+
+TEST_F(StocktakeComparison, LiveBesideTheCount)
+{
+    PyxlSheet s = Compare(false, false);
+    const int gone = FindRow(s, 10, QStringLiteral("SH2"));
+    ASSERT_GT(gone, 0);
+    EXPECT_TRUE(s.value(gone, 1).toString().isEmpty());
+    EXPECT_EQ(s.value(gone, 7).toLongLong(), 0);
+    EXPECT_EQ(s.value(gone, 8).toLongLong(), 4);
+    const int missed = FindRow(s, 1, QStringLiteral("SH3"));
+    ASSERT_GT(missed, 0);
+    EXPECT_TRUE(s.value(missed, 10).toString().isEmpty());
+    EXPECT_EQ(s.value(missed, 8).toLongLong(), 2);
+    const int same = FindRow(s, 1, QStringLiteral("SH1"));
+    ASSERT_GT(same, 0);
+    EXPECT_EQ(s.value(same, 8).toLongLong(), 0);
+    EXPECT_EQ(s.cell(same, 8).fontColour, Hex(3));
+    EXPECT_EQ(s.value(same, 4).toString(), QStringLiteral("SST"));
+    const int total = FindRow(s, 6, QStringLiteral("Total:"));
+    EXPECT_EQ(s.value(total, 7).toLongLong(), 7);
+    EXPECT_EQ(s.value(total, 8).toLongLong(), 6);
+    EXPECT_EQ(s.value(total, 9).toLongLong(), 9);
+
+    files.opened.clear();
+    s = Compare(true, true);
+    EXPECT_EQ(FindRow(s, 1, QStringLiteral("SH1")), 0);
+    EXPECT_GT(FindRow(s, 10, QStringLiteral("SH2")), 0);
+    EXPECT_GT(FindRow(s, 1, QStringLiteral("SH3")), 0);
+    // BS2 has its own headings and a totals row of zeros; BS3 (released) is not compared.
+    int totals = 0;
+    for (int r = 1; r <= s.maxRow; ++r)
+        totals += s.value(r, 6).toString() == QLatin1String("Total:") ? 1 : 0;
+    EXPECT_EQ(totals, 2);
+    int lastTotal = 0;
+    for (int r = 1; r <= s.maxRow; ++r)
+        if (s.value(r, 6).toString() == QLatin1String("Total:"))
+            lastTotal = r;
+    EXPECT_EQ(s.value(lastTotal, 7).toLongLong(), 0);
+    EXPECT_EQ(s.value(lastTotal - 1, 1).toString(), QStringLiteral("HU"));
+}
+
+TEST_F(StocktakeComparison, ScreenDefaultsToTheLastYear)
+{
+    ScopedScriptedMessages messages;
+    TfrmRepStocktakeComparison screen;
+    screen.show();
+    EXPECT_EQ(screen.cmbDateSelection()->currentText(), QStringLiteral("[all]"));
+    EXPECT_EQ(screen.dtpFrom()->date(), QDate::currentDate().addDays(-365));
+    screen.cmbDateSelection()->setCurrentText(QStringLiteral("Last 3 days"));
+    EXPECT_EQ(screen.dtpFrom()->date(), QDate::currentDate().addDays(-2));
+    screen.cmbBuildings()->setCurrentIndex(screen.cmbBuildings()->findText(QStringLiteral("SBD - Count building")));
+    screen.btnGenerate()->click();
+    EXPECT_EQ(files.opened.size(), 1) << messages->last().toStdString();
+    QString error;
+    TFlexCelReports report(dm->dbMain());
+    auto b = report.SetupQuery();
+    auto l = report.SetupQuery();
+    EXPECT_FALSE(report.ReportStockTakeComparison(*b, *l, QDate(2001, 1, 1), QDate(2001, 1, 1), 0, 0, QString(), false,
+                                                  false));
+    EXPECT_EQ(report.LastError, QStringLiteral("No data found for selection!"));
 }
 
 } // namespace stocktake_report_tests
