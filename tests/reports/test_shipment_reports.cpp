@@ -5,6 +5,7 @@
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "reportfiles.h"
+#include "reportrun.h"
 #include "reports/uFlexCelReports.h"
 #include "reports/ufrmRepShipments.h"
 #include "scriptedmessages.h"
@@ -89,14 +90,7 @@ protected:
     PyxlSheet Run(const std::function<bool(TFlexCelReports &, TPgQuery &)> &run, QString *error = nullptr,
                   const std::function<void(TFlexCelReports &)> &prepare = {})
     {
-        TFlexCelReports report(dm->dbMain());
-        if (prepare)
-            prepare(report);
-        auto q = report.SetupQuery();
-        const bool ok = run(report, *q);
-        if (error)
-            *error = report.LastError;
-        return ok ? PyxlBook(files.lastPath()).sheet(1) : PyxlSheet{};
+        return RunReportSheet(dm->dbMain(), files, run, error, prepare);
     }
 
     std::unique_ptr<TdmMain> dm;
