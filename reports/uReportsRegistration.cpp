@@ -19,6 +19,7 @@
 #include "reports/uSites.h"
 #include "core/shell/ufrmMDIMain.h"
 #include "setup/uProductMasterExtract.h"
+#include "reports/ufrmExportedFiles.h"
 
 void RegisterReportsScreens(TScreenRegistry &registry)
 {
@@ -67,4 +68,6 @@ void RegisterReportsScreens(TScreenRegistry &registry)
         error = report.LastError;
         return ok;
     });
+    // The enquiry screens are working screens on the base form.
+    registry.registerScreen(QStringLiteral("TfrmExportedFiles"), &TfrmBase::CreateScreen<TfrmExportedFiles>);
 }

@@ -753,3 +753,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir receiving_reports.sql
 \ir shipment_reports.sql
 \ir bin_reports.sql
+\ir exported_files.sql

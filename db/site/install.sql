@@ -22,3 +22,4 @@
 \ir despatch_enquiries.sql
 \ir transfers.sql
 \ir onceoffrpl.sql
+\ir export_enquiries.sql
