@@ -20,6 +20,7 @@
 #include "core/shell/ufrmMDIMain.h"
 #include "setup/uProductMasterExtract.h"
 #include "reports/ufrmExportedFiles.h"
+#include "reports/ufrmOrderAllocationHistory.h"
 
 void RegisterReportsScreens(TScreenRegistry &registry)
 {
@@ -70,4 +71,6 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     });
     // The enquiry screens are working screens on the base form.
     registry.registerScreen(QStringLiteral("TfrmExportedFiles"), &TfrmBase::CreateScreen<TfrmExportedFiles>);
+    registry.registerScreen(QStringLiteral("TfrmOrderAllocationHistory"),
+                            &TfrmBase::CreateScreen<TfrmOrderAllocationHistory>);
 }

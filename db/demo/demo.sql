@@ -754,3 +754,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir shipment_reports.sql
 \ir bin_reports.sql
 \ir exported_files.sql
+\ir allocation_history.sql
