@@ -6,6 +6,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
+#include "reports/uEnquiryParts.h"
 
 #include <QDateEdit>
 #include <QGridLayout>
@@ -15,19 +16,6 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QVBoxLayout>
-
-namespace {
-
-QDateEdit *MakeDatePicker(QWidget *owner, const char *name)
-{
-    auto *picker = new QDateEdit(owner);
-    picker->setObjectName(QLatin1String(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return picker;
-}
-
-} // namespace
 
 TfrmExportedFiles::TfrmExportedFiles(QWidget *owner) : TfrmBase(owner)
 {
@@ -41,10 +29,9 @@ TfrmExportedFiles::TfrmExportedFiles(QWidget *owner) : TfrmBase(owner)
     auto *grid = new QGridLayout(search);
     FDateRange = new TJHComboBox(search);
     FDateRange->setObjectName(QStringLiteral("cmbDateRange"));
-    for (const TEnquiryDateRange &range : EnquiryDateRanges())
-        FDateRange->AddItem(range.Text, QString::number(range.DaysBack));
-    FStart = MakeDatePicker(search, "dtpStartDate");
-    FEnd = MakeDatePicker(search, "dtpEndDate");
+    FillEnquiryDateRanges(FDateRange);
+    FStart = MakeEnquiryDatePicker(search, "dtpStartDate");
+    FEnd = MakeEnquiryDatePicker(search, "dtpEndDate");
     grid->addWidget(new QLabel(QStringLiteral("Date range"), search), 0, 0);
     grid->addWidget(FDateRange, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Start date"), search), 1, 0);
@@ -96,11 +83,7 @@ void TfrmExportedFiles::FormShow()
 
 void TfrmExportedFiles::cmbDateRangeChange()
 {
-    const QDate today = QDate::currentDate();
-    bool ok = false;
-    const int daysBack = FDateRange->Actual().toInt(&ok);
-    FStart->setDate(EnquiryRangeStart(ok ? daysBack : 0, today));
-    FEnd->setDate(today);
+    ApplyEnquiryDateRange(FDateRange, FStart, FEnd);
 }
 
 TExportKind TfrmExportedFiles::Kind() const

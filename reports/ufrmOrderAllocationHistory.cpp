@@ -7,6 +7,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
+#include "reports/uEnquiryParts.h"
 #include "reports/uOrderAllocationHistory.h"
 
 #include <QCheckBox>
@@ -19,19 +20,6 @@
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QVBoxLayout>
-
-namespace {
-
-QDateEdit *MakeHistoryDatePicker(QWidget *owner, const char *name)
-{
-    auto *picker = new QDateEdit(owner);
-    picker->setObjectName(QLatin1String(name));
-    picker->setCalendarPopup(true);
-    picker->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    return picker;
-}
-
-} // namespace
 
 TfrmOrderAllocationHistory::TfrmOrderAllocationHistory(QWidget *owner) : TfrmBase(owner)
 {
@@ -50,10 +38,9 @@ TfrmOrderAllocationHistory::TfrmOrderAllocationHistory(QWidget *owner) : TfrmBas
         FDateType->AddItem(type.Text, type.Column);
     FDateRange = new TJHComboBox(search);
     FDateRange->setObjectName(QStringLiteral("cmbDateRange"));
-    for (const TEnquiryDateRange &range : EnquiryDateRanges())
-        FDateRange->AddItem(range.Text, QString::number(range.DaysBack));
-    FStart = MakeHistoryDatePicker(search, "dtpStartDate");
-    FEnd = MakeHistoryDatePicker(search, "dtpEndDate");
+    FillEnquiryDateRanges(FDateRange);
+    FStart = MakeEnquiryDatePicker(search, "dtpStartDate");
+    FEnd = MakeEnquiryDatePicker(search, "dtpEndDate");
     FOrderNo = new QLineEdit(search);
     FOrderNo->setObjectName(QStringLiteral("edtOrderNo"));
     FSearch = new QPushButton(QStringLiteral("Search"), search);
@@ -167,11 +154,7 @@ void TfrmOrderAllocationHistory::FormShow()
 
 void TfrmOrderAllocationHistory::cmbDateRangeChange()
 {
-    const QDate today = QDate::currentDate();
-    bool ok = false;
-    const int daysBack = FDateRange->Actual().toInt(&ok);
-    FStart->setDate(EnquiryRangeStart(ok ? daysBack : 0, today));
-    FEnd->setDate(today);
+    ApplyEnquiryDateRange(FDateRange, FStart, FEnd);
 }
 
 void TfrmOrderAllocationHistory::btnSearchClick()
