@@ -14,6 +14,7 @@
 #include "core/shell/uStartup.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/ufrmMDIMain.h"
+#include "core/widgets/uWindowFit.h"
 #include "platform/os/processlimits.h"
 #include "platform/os/programinfo.h"
 #include "platform/os/singleinstance.h"
@@ -33,6 +34,7 @@ int main(int argc, char *argv[])
 
     QApplication::setApplicationName(QStringLiteral("Zarn5"));
     QApplication::setApplicationDisplayName(QStringLiteral("Zarn5"));
+    FitWindowsToTheirTitles(app);
 
     // Creation order: the data module (process-wide objects), the main window,
     // then the item-serial dialog, kept hidden for the life of the process.

@@ -180,19 +180,20 @@ int main(int argc, char **argv)
     makeDUs();
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // Figures without goals of their own: shown in the table beside the others.
     if (reporter.Has("BM_CreatePicking/")) {
         const TBenchMedian &m = reporter["BM_CreatePicking/"];
         const auto trips = m.Counters.find("trips_per_order");
-        std::printf("%zu orders: %.0f orders per second, %.2f round trips per order\n", gOrders.size(),
-                    double(gOrders.size()) / m.Seconds, trips == m.Counters.end() ? 0.0 : trips->second);
+        reporter.Figure("picking, orders per second", double(gOrders.size()) / m.Seconds);
+        reporter.Figure("picking, round trips per order", trips == m.Counters.end() ? 0.0 : trips->second);
     }
     if (reporter.Has("BM_ConfirmDUs/")) {
         const TBenchMedian &m = reporter["BM_ConfirmDUs/"];
         const auto trips = m.Counters.find("trips_per_du");
-        std::printf("%zu DUs of 200 orders: %.0f DUs per second, %.0f orders per second, %.2f round trips per DU\n",
-                    gDUs.size(), double(gDUs.size()) / m.Seconds, 200.0 / m.Seconds,
-                    trips == m.Counters.end() ? 0.0 : trips->second);
+        reporter.Figure("DU confirm (200 orders a DU), DUs per second", double(gDUs.size()) / m.Seconds);
+        reporter.Figure("DU confirm, round trips per DU", trips == m.Counters.end() ? 0.0 : trips->second);
     }
+    const int status = reporter.Finish("bench_despatch", {});
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -10,6 +10,10 @@
 // falling by less than 1.5x per tenfold size (1,000 -> 10,000 -> 100,000). Prints the rates,
 // the ratios and whether each goal was met.
 //
+// BM_DataCapturePO/N logs a capture-form purchase-order file of one header and N - 1
+// details of distinct products and runs it the same way; the goal for 100,000 lines is at
+// least 20,000 lines a second.
+//
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_imports
 #include "benchdb.h"
 #include "benchmedians.h"
@@ -32,6 +36,7 @@ namespace {
 
 constexpr int kOrderType = 96951;
 constexpr int kProductType = 96952;
+constexpr int kCapturePOType = 96953;
 
 void createSite()
 {
@@ -56,6 +61,16 @@ void createSite()
         "insert into orderline (orderlineid, orderid, lineno, productid, customerid, qtyordered, createdate) "
         "select 96900000 + g, 96900000 + (g - 1) / 10 + 1, g, 9695000 + g % 1000 + 1, 96950, 1, now() "
         "from generate_series(1, 200000) g;"
+        // The capture form's purchase orders: a supplier, a department and 100,000 products.
+        "insert into departments (departmentno, departmentdesc) values ('BIDEP', 'Bench');"
+        "insert into locations (locationid, locationtypeid, locationno, locationname1) values (96950, 1, 'BISUP', 'S');"
+        "insert into productmaster (productid, skuno, styleno, departmentno) select 9800000 + g, 'BIDC' || g, 'BIS', "
+        "'BIDEP' from generate_series(1, 100000) g;"
+        "insert into systemkeys (key_name, key_type, key_value) select k, 'General', v from (values "
+        "('DEFAULT_LOCATIONTYPEID', '1'), ('ALLOW_ADDITIONAL_ITEMS', '0')) as s (k, v) where not exists (select 1 from "
+        "systemkeys where key_name = s.k);"
+        "insert into filetypeheader (filetypeid, filetypedesc, processtype, methodname) values "
+        "(96953, 'Bench capture POs', 'File', 'ProcessFileDataCapturePO');"
         "analyze");
     done = true;
 }
@@ -85,10 +100,13 @@ void clearRuns()
                  "delete from orderline where orderid in (select orderid from orderheader where clientid = 96950);"
                  "delete from orderheader where clientid = 96950;"
                  "delete from productmaster where skuno like 'BIPM%';"
+                 "delete from intakeline where poid in (select poid from poheader where clientid = 96950);"
+                 "delete from poheader where clientid = 96950;"
+                 "delete from items where customerid = 96950;"
                  "delete from logdetail where logfileid > 96950000 and logfileid < 97000000;"
                  "delete from logfiles where logfileid > 96950000 and logfileid < 97000000");
     // Each run starts on tables without the dead rows of the one before.
-    for (const char *table : {"orderline", "orderlinedetail", "logdetail"})
+    for (const char *table : {"orderline", "orderlinedetail", "logdetail", "intakeline", "items"})
         testdb::exec(std::string("vacuum analyze ") + table);
 }
 
@@ -139,7 +157,20 @@ void BM_ProductLines(benchmark::State &state)
              "|| ',1,12.50,25.00,0.2,0.001,,,ZA,,W24,,,,,,,,N'");
 }
 
+// One header, then details of distinct products: each detail makes an item and an intake line.
+void BM_DataCapturePO(benchmark::State &state)
+{
+    runFiles(state, kCapturePOType,
+             "case when g = 1 then 'H|[fileversion]=2.0.1|[pono]=BPO' || r.run || '|[suppliercode]=BISUP|"
+             "[suppliername]=S|[address1]=A|[clientcode]=BIC|[customercode]=BIK' "
+             "else 'D|[depno]=BIDEP|[styleno]=BIS|[styledesc]=Bench|[sku]=BIDC' || (g - 1) || '|[qty]=' || (g % 9 + 1) "
+             "end");
+}
+
 BENCHMARK(BM_OrderFile)
+    ->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_DataCapturePO)
     ->Arg(1000)->Arg(10000)->Arg(100000)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductLines)
@@ -162,14 +193,28 @@ int main(int argc, char **argv)
     const double r1 = rate(reporter, "BM_OrderFile/1000");
     const double r2 = rate(reporter, "BM_OrderFile/10000");
     const double r3 = rate(reporter, "BM_OrderFile/100000");
+    // A rate that fell short of the smaller file's by a factor is a cost per line that grows.
     if (r1 > 0 && r2 > 0 && r3 > 0) {
-        std::printf("Order file lines/s: 1,000 %.0f; 10,000 %.0f; 100,000 %.0f\n", r1, r2, r3);
-        std::printf("Rate 1,000 / 10,000: %.3fx; 10,000 / 100,000: %.3fx (goal below 1.5x): %s\n", r1 / r2, r2 / r3,
-                    r1 / r2 < 1.5 && r2 / r3 < 1.5 ? "met" : "NOT met");
-        std::printf("100,000 lines at %.0f lines/s (goal at least 20,000): %s\n", r3, r3 >= 20000 ? "met" : "NOT met");
+        reporter.Figure("order file rate, 1,000 / 10,000 lines", r1 / r2);
+        reporter.Figure("order file rate, 10,000 / 100,000 lines", r2 / r3);
+        reporter.Figure("order file lines per second at 100,000", r3);
     }
+    for (const char *n : {"1000", "10000", "100000"}) {
+        const std::string key = std::string("BM_DataCapturePO/") + n;
+        if (reporter.Has(key))
+            std::printf("Capture PO file of %s lines: %.0f lines/s, %.4f round trips/line\n", n, rate(reporter, key),
+                        reporter[key].Counters.at("trips/line"));
+    }
+    if (reporter.Has("BM_DataCapturePO/100000"))
+        std::printf("Capture PO file of 100,000 lines at %.0f lines/s (goal at least 20,000): %s\n",
+                    rate(reporter, "BM_DataCapturePO/100000"),
+                    rate(reporter, "BM_DataCapturePO/100000") >= 20000 ? "met" : "NOT met");
     if (reporter.Has("BM_ProductLines/1000"))
-        std::printf("Product lines/s: %.0f\n", rate(reporter, "BM_ProductLines/1000"));
+        reporter.Figure("product lines per second at 1,000", rate(reporter, "BM_ProductLines/1000"));
+    const int status = reporter.Finish("bench_imports",
+                                       {{"order file rate, 1,000 / 10,000 lines", TGoalCompare::AtMost, 1.5},
+                                        {"order file rate, 10,000 / 100,000 lines", TGoalCompare::AtMost, 1.5},
+                                        {"order file lines per second at 100,000", TGoalCompare::AtLeast, 20000}});
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -2,8 +2,8 @@
 // four lines) over 50,000 HU lines of 500 products, half of the stock in the target
 // area and half in a source area (taken stock there is routed): order lines allocated
 // per second and server round trips per allocated line, without and with the rollback
-// of short orders. Then the scaled share-out of 20,000 units over 2,000 lines, the
-// production ordering against the literal rule.
+// of short orders, and the server routine on the same rules. Then the scaled share-out
+// of 20,000 units over 2,000 lines, the production ordering against the literal rule.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_orders
 #include "benchdb.h"
@@ -58,6 +58,11 @@ void createSite()
         "970001 + (g - 1) / 4, 97001, 970001 + g % 500, 5, 5 from generate_series(1, 10000) g;"
         "insert into systemkeys (key_name, key_type, key_value) values ('PREVENT_ALLOC_MODE', 'General', '1480') "
         "on conflict do nothing;"
+        // The same rules as a stored type, for the server routine.
+        "insert into allocatetypes (allocatetypeid, allocatetypedesc, sourceareaidlist, sourcehutypeidlist, "
+        "targetareaidlist, targetareaonly) values (97001, 'Bench', '97001,97002', '1', '97002', 1);"
+        "insert into allocatetypes_invorder (allocatetypeid, parametername, parametervalue, sortindex, activeind) "
+        "values (97001, 'Partial HU', 'Enabled', 1, 1), (97001, 'Bin number', 'Sorted ascending', 2, 1);"
         "analyze");
     done = true;
 }
@@ -78,6 +83,16 @@ TAllocateType BenchType(bool rollbackShort)
     return t;
 }
 
+void UseServerPath(TPgQuery &q, bool on)
+{
+    RunSQL(q, QStringLiteral("delete from systemkeys where key_name = 'USE_SERVER_ALLOCATION'"));
+    RunSQL(q, QStringLiteral("insert into systemkeys (key_name, key_type, key_value) values "
+                             "('USE_SERVER_ALLOCATION', 'General', :V)"),
+           {{QStringLiteral("V"), on ? QStringLiteral("1") : QStringLiteral("0")}});
+}
+
+// Arg 0: the client unit path; 1: the same with short orders rolled back; 2: the server
+// routine on the client's rules (stored as type 97001).
 void BM_UnitPath(benchmark::State &state)
 {
     createSite();
@@ -87,7 +102,7 @@ void BM_UnitPath(benchmark::State &state)
     TCore core(&db);
     core.User().FUID = 7;
     TPgQuery q(&db, nullptr);
-    const TAllocateType type = BenchType(state.range(0) != 0);
+    const TAllocateType type = BenchType(state.range(0) == 1);
     QList<int> orders;
     for (int i = 1; i <= kOrders; ++i)
         orders << 970000 + i;
@@ -97,6 +112,10 @@ void BM_UnitPath(benchmark::State &state)
         TCOrderStock reservation(core, q);
         const int task = reservation.NewTaskID();
         reservation.ReserveOrderLines(task, orders);
+        UseServerPath(q, state.range(0) == 2);
+        RunSQL(q, QStringLiteral("insert into tasks (taskid, tasktypeid, allocatetypeid, createuid) values "
+                                 "(:T, 1, 97001, 7)"),
+               {{QStringLiteral("T"), task}});
         TCAllocationRun run(core, q, type, task);
         run.StartupRefusal();
         const qint64 before = db.RoundTrips();
@@ -144,7 +163,7 @@ void BM_ShareOutReference(benchmark::State &state)
         benchmark::DoNotOptimize(ShareOutReference(lines, available));
 }
 
-BENCHMARK(BM_UnitPath)->Arg(0)->Arg(1)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnitPath)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShareOut)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShareOutReference)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
@@ -156,6 +175,36 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::vector<TBenchGoal> goals;
+    for (const auto &[arg, label] : {std::pair<const char *, std::string>{"0", "unit path"},
+                                     std::pair<const char *, std::string>{"1", "unit path, short orders rolled back"},
+                                     std::pair<const char *, std::string>{"2", "server path"}}) {
+        const std::string key = std::string("BM_UnitPath/") + arg;
+        if (arg == std::string("0"))
+            goals.push_back({"unit path, order lines per second", TGoalCompare::AtLeast, 2000});
+        if (!reporter.Has(key))
+            continue;
+        const TBenchMedian &m = reporter[key];
+        for (const auto &[counter, figure] : {std::pair<std::string, std::string>{"lines_per_s", "order lines per second"},
+                                              std::pair<std::string, std::string>{"trips_per_line",
+                                                                                  "round trips per allocated line"}}) {
+            const auto found = m.Counters.find(counter);
+            if (found != m.Counters.end())
+                reporter.Figure(label + ", " + figure, found->second);
+        }
+    }
+    goals.push_back({"server path / unit path, order lines per second", TGoalCompare::AtLeast, 5});
+    if (reporter.Has("BM_UnitPath/0", "BM_UnitPath/2")) {
+        const auto &client = reporter["BM_UnitPath/0"].Counters, &server = reporter["BM_UnitPath/2"].Counters;
+        if (client.count("lines_per_s") && server.count("lines_per_s") && client.at("lines_per_s") > 0)
+            reporter.Figure("server path / unit path, order lines per second",
+                            server.at("lines_per_s") / client.at("lines_per_s"));
+    }
+    if (reporter.Has("BM_ShareOut/"))
+        reporter.Figure("share-out of 20,000 units over 2,000 lines, ms", reporter["BM_ShareOut/"].Seconds * 1000);
+    if (reporter.Has("BM_ShareOutReference/"))
+        reporter.Figure("the same by the literal rule, ms", reporter["BM_ShareOutReference/"].Seconds * 1000);
+    const int status = reporter.Finish("bench_orders", goals);
     benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -1,6 +1,7 @@
 #include "despatch/uDespatchRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "despatch/despatching/ufrmRepDUConfirmNote.h"
 #include "despatch/processing/ufrmProcessOrders.h"
 #include "despatch/ufrmDespatchedStock.h"
 #include "despatch/ufrmOrderAssignment.h"
@@ -18,4 +19,10 @@ void RegisterDespatchScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmOrderAssignment"), &TfrmBase::CreateScreen<TfrmOrderAssignment>);
     // Kit-order processing (mnuProcessKitOrders).
     registry.registerScreen(QStringLiteral("TfrmProcessKitOrders"), &TfrmBase::CreateScreen<TfrmProcessKitOrders>);
+    // The DU confirmation note (mnuRepDUConfirmNote).
+    registry.registerScreen(QStringLiteral("TfrmRepDUConfirmNote"), [](QWidget *owner) -> QWidget * {
+        auto *form = new TfrmRepDUConfirmNote(owner);
+        form->SetShowErrors(true);
+        return form;
+    });
 }

@@ -1,6 +1,7 @@
 #include "despatch/ufrmSubstitutions.h"
 
 #include "core/business/uCore.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uEnquiryFilters.h"

@@ -7,6 +7,8 @@
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
+#include <QHash>
+
 using namespace importvalues;
 
 TIP_PO::TIP_PO(TCore &core, TPgQuery &query) : TIP_Base(core, query) {}
@@ -236,6 +238,132 @@ void TIP_PO::WriteIntakeLine(int mode, bool allowZero, bool withDetail)
         UpdateIntakeLineWithDetail();
     else
         UpdateIntakeLine();
+}
+
+void TIP_PO::WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine> &lines, int &failed)
+{
+    failed = -1;
+    if (lines.isEmpty())
+        return;
+    // The line of each purchase order and item as the records leave it.
+    struct TState
+    {
+        int IntakeLineID = 0; // 0: inserted by this batch
+        int Ordered = 0;
+        int Received = 0;
+        bool Changed = false;
+        QString InputLine;
+        QString IntakeLineNo;
+    };
+    const auto key = [](int poID, int itemID) { return (qint64(poID) << 32) | quint32(itemID); };
+    QList<int> poIDs, itemIDs;
+    for (const TCIntakeLine &l : lines) {
+        poIDs << l.POID;
+        itemIDs << l.ItemID;
+    }
+    RunSQL(Query(),
+           QStringLiteral("select distinct on (l.POID, l.ITEMID) l.POID, l.ITEMID, l.INTAKELINEID, l.ORDEREDQTY, "
+                          "l.RECEIVEDQTY from INTAKELINE l join (select distinct * from unnest(:POS::int[], :ITEMS::int[])) "
+                          "as u(po, item) on l.POID = u.po and l.ITEMID = u.item order by l.POID, l.ITEMID, "
+                          "l.INTAKELINEID"),
+           {{QStringLiteral("POS"), IdArrayText(poIDs)}, {QStringLiteral("ITEMS"), IdArrayText(itemIDs)}});
+    QHash<qint64, TState> states;
+    for (; !Query().Eof(); Query().Next()) {
+        TState s;
+        s.IntakeLineID = Query().Fields(2).AsInteger();
+        s.Ordered = Query().Fields(3).AsInteger();
+        s.Received = Query().Fields(4).AsInteger();
+        states.insert(key(Query().Fields(0).AsInteger(), Query().Fields(1).AsInteger()), s);
+    }
+    Query().Close();
+
+    QList<qint64> inserted; // in the order of their first record
+    QString refusal;
+    for (int i = 0; i < lines.size() && refusal.isEmpty(); ++i) {
+        const TCIntakeLine &line = lines[i];
+        const qint64 k = key(line.POID, line.ItemID);
+        auto it = states.find(k);
+        if (it == states.end()) {
+            if (mode == 4) {
+                failed = i;
+                refusal = QStringLiteral("Cannot subtract from an intake line that does not exist|POID=")
+                          + QString::number(line.POID);
+                break;
+            }
+            TState s;
+            s.Ordered = line.Quantity;
+            s.InputLine = line.InputLine;
+            s.IntakeLineNo = line.IntakeLineNo;
+            states.insert(k, s);
+            inserted << k;
+            continue;
+        }
+        TState &s = it.value();
+        int next = 0;
+        switch (mode) {
+        case 0: refusal = QStringLiteral("Intakeline already exists|PO=") + QString::number(line.POID); break;
+        case 1: continue;
+        case 2: next = line.Quantity; break;
+        case 3: next = s.Ordered + line.Quantity; break;
+        case 4: next = s.Ordered - line.Quantity; break;
+        default: refusal = QStringLiteral("Invalid intake line write mode|MODE=") + QString::number(mode); break;
+        }
+        if (refusal.isEmpty() && next < s.Received)
+            refusal = QStringLiteral("Cannot decrease ordered qty, already received more|POID=") + QString::number(line.POID)
+                      + QStringLiteral(" NEWORD=") + QString::number(next);
+        if (refusal.isEmpty() && next == 0 && !allowZero)
+            refusal = QStringLiteral("New order quantity cannot be zero|POID=") + QString::number(line.POID);
+        if (!refusal.isEmpty()) {
+            failed = i;
+            break;
+        }
+        s.Ordered = next;
+        s.InputLine = line.InputLine;
+        s.IntakeLineNo = line.IntakeLineNo;
+        s.Changed = true;
+    }
+
+    QList<int> insertPOs, insertItems, insertQtys, updateIDs, updateQtys;
+    QStringList insertInputs, insertNos, updateInputs, updateNos;
+    for (qint64 k : inserted) {
+        const TState &s = states[k];
+        insertPOs << int(k >> 32);
+        insertItems << int(quint32(k));
+        insertQtys << s.Ordered;
+        insertInputs << s.InputLine;
+        insertNos << s.IntakeLineNo.trimmed();
+    }
+    for (auto it = states.constBegin(); it != states.constEnd(); ++it)
+        if (it->IntakeLineID != 0 && it->Changed) {
+            updateIDs << it->IntakeLineID;
+            updateQtys << it->Ordered;
+            updateInputs << it->InputLine;
+            updateNos << it->IntakeLineNo.trimmed();
+        }
+    if (!insertPOs.isEmpty())
+        RunSQL(Query(),
+               QStringLiteral("insert into INTAKELINE (INTAKELINEID, POID, ITEMID, ORDEREDQTY, RECEIVEDQTY, STACKEDQTY, "
+                              "STAGEDQTY, REJECTEDQTY, CREATEUID, INPUTLINE, STATUSID, INTAKELINENO) select "
+                              "nextval('gen_intakelineid'), u.po, u.item, u.qty, 0, 0, "
+                              "0, 0, 0, nullif(u.input, ''), 1030, nullif(u.no, '') from unnest(:POS::int[], :ITEMS::int[], "
+                              ":QTYS::int[], :INPUTS::text[], :NOS::text[]) with ordinality as u(po, item, qty, input, no, n) "
+                              "order by u.n"),
+               {{QStringLiteral("POS"), IdArrayText(insertPOs)},
+                {QStringLiteral("ITEMS"), IdArrayText(insertItems)},
+                {QStringLiteral("QTYS"), IdArrayText(insertQtys)},
+                {QStringLiteral("INPUTS"), TextArrayText(insertInputs)},
+                {QStringLiteral("NOS"), TextArrayText(insertNos)}});
+    if (!updateIDs.isEmpty())
+        RunSQL(Query(),
+               QStringLiteral("update INTAKELINE l set ORDEREDQTY = u.qty, INPUTLINE = nullif(u.input, ''), INTAKELINENO = "
+                              "nullif(u.no, '') from unnest(:IDS::int[], :QTYS::int[], :INPUTS::text[], :NOS::text[]) as "
+                              "u(id, qty, input, no) where l.INTAKELINEID = u.id"),
+               {{QStringLiteral("IDS"), IdArrayText(updateIDs)},
+                {QStringLiteral("QTYS"), IdArrayText(updateQtys)},
+                {QStringLiteral("INPUTS"), TextArrayText(updateInputs)},
+                {QStringLiteral("NOS"), TextArrayText(updateNos)}});
+    if (!refusal.isEmpty())
+        throw EImportError(refusal);
 }
 
 void TIP_PO::InsertIntakeLine()

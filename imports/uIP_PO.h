@@ -2,6 +2,7 @@
 #include "imports/processors/uImportClasses.h"
 #include "imports/processors/uImportProcess.h"
 
+#include <QList>
 #include <QString>
 
 class TCore;
@@ -35,6 +36,11 @@ public:
     // subtracts the quantity. allowZero lets an update reach 0; withDetail keeps the
     // earlier input and the new one as INTAKELINEDETAIL rows.
     void WriteIntakeLine(int mode, bool allowZero, bool withDetail);
+    // WriteIntakeLine without detail rows for each line in turn, with the same outcome and
+    // messages, as a few statements for the whole list. The first line that fails raises
+    // its message, with its position in failed (-1 when none failed); the lines before it
+    // are written.
+    void WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine> &lines, int &failed);
     void InsertIntakeLine();
     void UpdateIntakeLine();
     void UpdateIntakeLineWithDetail();

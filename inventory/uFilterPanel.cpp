@@ -1,6 +1,6 @@
 #include "inventory/uFilterPanel.h"
 
-#include "core/business/uDictionary.h"
+#include "core/grid/uFormSettings.h"
 #include "core/widgets/uJHComboBox.h"
 
 #include <QDateEdit>
@@ -16,14 +16,11 @@ TFilterPanelLayout::TFilterPanelLayout(QWidget *panel, int pairsPerRow)
 void TFilterPanelLayout::Place(const QString &caption, QWidget *control)
 {
     const int row = FCell / FPairsPerRow, column = FCell % FPairsPerRow * 2;
-    // The site's words for its fields ("ItemAtt1" is the site's "Grade"); an attribute
-    // the site does not use ("[none]") stays, switched off.
-    const QString term = gDictionary && !caption.isEmpty() ? gDictionary->Translate(caption) : caption;
-    auto *label = new QLabel(term, FPanel);
-    if (term == QLatin1String("[none]")) {
-        label->setEnabled(false);
-        control->setEnabled(false);
-    }
+    // The site's words for its fields ("ItemAtt1" is the site's "Grade"); a field the
+    // site does not use ("[none]") offers no control.
+    auto *label = new QLabel(caption, FPanel);
+    label->setBuddy(control);
+    MarkDictionaryWord(label);
     FGrid->addWidget(label, row, column);
     FGrid->addWidget(control, row, column + 1);
     ++FCell;

@@ -1,11 +1,13 @@
 #include "inventory/uInventoryRegistration.h"
 
 #include "core/shell/uScreenRegistry.h"
+#include "inventory/ufrmCreateReplenishment.h"
 #include "inventory/ufrmDashboards.h"
 #include "inventory/ufrmHUEnquiries.h"
 #include "inventory/ufrmInventoryEnquiries.h"
 #include "inventory/ufrmMovements.h"
 #include "inventory/ufrmPUMaintenance.h"
+#include "inventory/ufrmProcessKanban.h"
 #include "inventory/ufrmProcessMovements.h"
 #include "inventory/ufrmStockAdjustments.h"
 #include "inventory/ufrmStockTransfer.h"
@@ -36,4 +38,8 @@ void RegisterInventoryScreens(TScreenRegistry &registry)
     // Carrying them out (mnuProcessStockTransferInstructions).
     registry.registerScreen(QStringLiteral("TfrmProcessStockTransferInstructions"),
                             &TfrmBase::CreateScreen<TfrmProcessStockTransferInstructions>);
+    // Once-off replenishment requests (mnuCreateReplenishment).
+    registry.registerScreen(QStringLiteral("TfrmCreateReplenishment"), &TfrmBase::CreateScreen<TfrmCreateReplenishment>);
+    // Kanban cards (mnuProcessKanban).
+    registry.registerScreen(QStringLiteral("TfrmProcessKanban"), &TfrmBase::CreateScreen<TfrmProcessKanban>);
 }

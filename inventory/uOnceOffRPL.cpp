@@ -8,7 +8,7 @@
 
 TCOnceOffRPL::TCOnceOffRPL(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
-TRPLCard TCOnceOffRPL::ParseCard(const QString &text)
+TRPLCard TCOnceOffRPL::ParseCard(const QString &text, bool kanban)
 {
     TRPLCard c;
     if (text.trimmed().isEmpty())
@@ -26,8 +26,11 @@ TRPLCard TCOnceOffRPL::ParseCard(const QString &text)
             c.Qty.clear();
         }
     }
-    if (text.size() >= 28)
-        c.CardCode = text.mid(24, 4);
+    const int codeLength = kanban ? 5 : 4;
+    if (text.size() >= 24 + codeLength)
+        c.CardCode = text.mid(24, codeLength);
+    if (kanban && text.size() >= 33)
+        c.LineSide = text.mid(29, 4);
     return c;
 }
 
@@ -41,6 +44,39 @@ QString TCOnceOffRPL::NormalisedSKU(const QString &sku)
     return s.mid(n);
 }
 
+QString TCOnceOffRPL::WaitingSQL()
+{
+    return QStringLiteral(
+        "select r.RPLID, bl.BUILDINGNO || ' - ' || coalesce(bl.BUILDINGDESC, '') as BUILDING,"
+        " ar.AREANO || ' - ' || coalesce(ar.AREADESC, '') as AREA, bn.BINNO, cl.CLIENTDESC, cs.CUSTOMERDESC,"
+        " it.ITEMATT1, it.ITEMATT2, dp.DEPARTMENTDESC, pr.STYLENO, pr.STYLEDESC, pr.COLOURDESC, pr.SIZEDESC, pr.SKUNO,"
+        " r.DEMANDQTY, r.CARDCODE, r.CREATEDATE,"
+        " nullif(trim(coalesce(cu.USERNAME, '') || ' ' || coalesce(cu.USERSURNAME, '')), '') as CREATEDBY,"
+        " r.PROCESSEDDATE, r.ITEMAVAILQTY, r.ITEMAVAILALLQTY, r.PROCESSRESULT,"
+        " nullif(trim(coalesce(su.USERNAME, '') || ' ' || coalesce(su.USERSURNAME, '')), '') as SUPERVISOR"
+        " from ONCEOFFRPL r left join BINS bn on bn.BINID = r.BINID left join AREAS ar on ar.AREAID = bn.AREAID"
+        " left join BUILDINGS bl on bl.BUILDINGID = ar.BUILDINGID left join ITEMS it on it.ITEMID = r.ITEMID"
+        " left join PRODUCTMASTER pr on pr.PRODUCTID = it.PRODUCTID"
+        " left join DEPARTMENTS dp on dp.DEPARTMENTNO = pr.DEPARTMENTNO"
+        " left join CUSTOMERS cs on cs.CUSTOMERID = it.CUSTOMERID left join CLIENTS cl on cl.CLIENTID = cs.CLIENTID"
+        " left join SYSUSERS cu on cu.UID = r.CREATEUID left join SYSUSERS su on su.UID = r.SUPERVISORUID"
+        " where r.PROCESSED = 0 order by r.RPLID");
+}
+
+int TCOnceOffRPL::FindProduct(const QString &skuNo, int &rplLimit)
+{
+    RunSQL(FQuery,
+           QStringLiteral("select PRODUCTID, RPLLIMIT from (select PRODUCTID, RPLLIMIT, 0 as PASS from PRODUCTMASTER"
+                          " where SKUNO = :SKU union all select p.PRODUCTID, p.RPLLIMIT, 1 from PRODUCTBARCODES b"
+                          " join PRODUCTMASTER p on p.PRODUCTID = b.PRODUCTID where b.BARCODEVALUE = :SKU) x"
+                          " order by PASS, PRODUCTID limit 1"),
+           {{QStringLiteral("SKU"), skuNo}});
+    const int productID = FQuery.Eof() ? 0 : FQuery.FieldByName("PRODUCTID").AsInteger();
+    rplLimit = FQuery.Eof() ? 0 : FQuery.FieldByName("RPLLIMIT").AsInteger();
+    FQuery.Close();
+    return productID;
+}
+
 TRPLTarget TCOnceOffRPL::Resolve(const QString &binNo, const QString &sku, int customerID)
 {
     TRPLTarget t;
@@ -49,17 +85,9 @@ TRPLTarget TCOnceOffRPL::Resolve(const QString &binNo, const QString &sku, int c
     if (t.BinID == 0)
         throw Exception(QStringLiteral("Bin number '") + binNo.trimmed() + QStringLiteral("' does not exist"));
     const QString skuNo = NormalisedSKU(sku);
-    RunSQL(FQuery,
-           QStringLiteral("select PRODUCTID, RPLLIMIT from (select PRODUCTID, RPLLIMIT, 0 as PASS from PRODUCTMASTER"
-                          " where SKUNO = :SKU union all select p.PRODUCTID, p.RPLLIMIT, 1 from PRODUCTBARCODES b"
-                          " join PRODUCTMASTER p on p.PRODUCTID = b.PRODUCTID where b.BARCODEVALUE = :SKU) x"
-                          " order by PASS, PRODUCTID limit 1"),
-           {{QStringLiteral("SKU"), skuNo}});
-    if (FQuery.Eof())
+    const int productID = FindProduct(skuNo, t.RPLLimit);
+    if (productID == 0)
         throw Exception(QStringLiteral("A product with SKU number '") + skuNo + QStringLiteral("' does not exist"));
-    const int productID = FQuery.FieldByName("PRODUCTID").AsInteger();
-    t.RPLLimit = FQuery.FieldByName("RPLLIMIT").AsInteger();
-    FQuery.Close();
     t.ItemID = SelectInt(FQuery,
                          QStringLiteral("select ITEMID from ITEMS where PRODUCTID = :P::int and CUSTOMERID = :C::int"
                                         " order by ITEMATT1 nulls first, ITEMID limit 1"),

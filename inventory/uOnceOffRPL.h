@@ -7,7 +7,7 @@ class TPgQuery;
 // The fields a kanban card's barcode fills, as far as the text reaches.
 struct TRPLCard
 {
-    QString BinNo, SKU, Qty, CardCode;
+    QString BinNo, SKU, Qty, CardCode, LineSide;
     bool BadQty = false; // positions 20-24 are no integer: bin, SKU and quantity stay blank
 };
 
@@ -26,10 +26,17 @@ public:
 
     TCOnceOffRPL(TCore &core, TPgQuery &query);
 
-    static TRPLCard ParseCard(const QString &text);
+    // The waiting requests with their place, item and users, by RPLID.
+    static QString WaitingSQL();
+
+    // The 28-character card of a request; the kanban screen's card of 33 characters has a
+    // 5-character code and then the line-side code.
+    static TRPLCard ParseCard(const QString &text, bool kanban = false);
     // Without "-" and leading zeros.
     static QString NormalisedSKU(const QString &sku);
 
+    // The product of a normalised SKU number, else of that barcode; 0 when none.
+    int FindProduct(const QString &skuNo, int &rplLimit);
     // The bin, product and the customer's item; raises the screen's refusals.
     TRPLTarget Resolve(const QString &binNo, const QString &sku, int customerID);
     // Waiting requests plus replenishment routes into the bin, once per line of the item.

@@ -1,4 +1,5 @@
 #include "inventory/ufrmHUEnquiries.h"
+#include "inventory/uBusyCursor.h"
 #include "inventory/uEnquiryFilters.h"
 #include "inventory/uFilterPanel.h"
 
@@ -39,16 +40,6 @@
 namespace huenquiries_detail {
 
 const QColor LocationColour(230, 255, 230);
-
-// Shows the hourglass for the life of the object.
-class TBusyCursor
-{
-public:
-    TBusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~TBusyCursor() { QApplication::restoreOverrideCursor(); }
-    TBusyCursor(const TBusyCursor &) = delete;
-    TBusyCursor &operator=(const TBusyCursor &) = delete;
-};
 
 void TintColumns(TDBGrid *grid, std::initializer_list<const char *> fields)
 {
@@ -664,7 +655,7 @@ void TfrmHUEnquiries::RefreshUnitPanels()
 template <class Work> void TfrmHUEnquiries::WriteRoute(Work &&work)
 {
     const int routeID = FRoutes->FieldByName("ROUTEID").AsInteger();
-    hqd::TBusyCursor busy;
+    TBusyCursor busy;
     try {
         TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
         work(TCHUEnquiry(*gCore, *FWork), routeID);

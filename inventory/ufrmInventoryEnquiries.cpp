@@ -5,6 +5,7 @@
 #include "core/business/uCore.h"
 #include "core/business/uDictionary.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uFormSettings.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
@@ -87,7 +88,8 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
         auto *button = new QToolButton(groupBox);
         button->setObjectName(QStringLiteral("btnGroup") + QLatin1String(GroupCaptions[g]));
         const QString caption = QLatin1String(GroupCaptions[g]);
-        button->setText(gDictionary ? gDictionary->Translate(caption) : caption);
+        button->setText(caption);
+        MarkDictionaryWord(button);
         button->setCheckable(true);
         toggles->addWidget(button, g / 13, g % 13);
         FGroupButtons[size_t(g)] = button;

@@ -303,10 +303,11 @@ TfrmProcessMovements::TfrmProcessMovements(QWidget *owner) : TfrmBase(owner)
     buttons->addWidget(FShow);
     buttons->addWidget(FPalletMove);
     buttons->addWidget(FHUMove);
-    buttons->addStretch(1);
 
     FQuery = new TPgQuery(&dmMain->dbMain(), this);
     FQuery->setObjectName(QStringLiteral("dtStock"));
+    FWork = new TPgQuery(&dmMain->dbMain(), this);
+    FWork->setObjectName(QStringLiteral("qry1"));
     FSource = new TDataSource(this);
     FSource->SetDataSet(FQuery);
     FGrid = new TDBGrid(this);
@@ -323,6 +324,7 @@ TfrmProcessMovements::TfrmProcessMovements(QWidget *owner) : TfrmBase(owner)
         column.SetVisible(c.shownBy == kAlways);
     }
     FGrid->SetDataSource(FSource);
+    BuildActions(buttons);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(filters);
@@ -366,6 +368,7 @@ TfrmProcessMovements::~TfrmProcessMovements() = default;
 void TfrmProcessMovements::FormShow()
 {
     TfrmBase::FormShow();
+    EnableByRights();
     SetFormLoading(false);
     SetDataChanged(false);
 }
@@ -450,9 +453,12 @@ void TfrmProcessMovements::ShowStock()
     };
     try {
         dmMain->UpdateActivity(QStringLiteral("ProcessMovement lookup"));
-        FLastView = TCProcessMovementsView(*gCore, *FQuery).Run(filter, groups, built.Sort);
+        FLastScope.View = TCProcessMovementsView(*gCore, *FQuery).Run(filter, groups, built.Sort);
+        FLastScope.CustomerID = filter.CustomerID;
+        FLastScope.ClientID = filter.CustomerID.isEmpty() ? filter.ClientID : QString();
+        FLastScope.UserClientIDs = filter.UserClientIDs;
         FHasView = true;
-        dmMain->LogFunctionDuration(QStringLiteral("ProcessMovements"), FLastView.SQL);
+        dmMain->LogFunctionDuration(QStringLiteral("ProcessMovements"), FLastScope.View.SQL);
     } catch (...) {
         done();
         throw;

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/widgets/ufrmBase.h"
 #include "core/widgets/uScreenParts.h"
-#include "inventory/uCreatedRange.h"
+#include "core/dialogs/uCreatedRange.h"
 #include "inventory/uTransferInstructions.h"
 #include "platform/db/pgquery.h"
 

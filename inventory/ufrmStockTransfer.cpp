@@ -6,6 +6,7 @@
 #include "core/business/uDictionary.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uFormSettings.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
@@ -54,11 +55,6 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
     QGridLayout *grid = filterLayout.Grid();
     auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
     auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
-    // The site's word for an attribute, or the field's own name.
-    auto word = [](const QString &key) {
-        const QString value = gDictionary ? gDictionary->GetValue(key.toUpper()) : QString();
-        return value.isEmpty() ? key : value;
-    };
     FBuildings = combo("cmbBuildings", QStringLiteral("Building"));
     FAreas = combo("cmbAreas", QStringLiteral("Area"));
     FBin = edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
@@ -79,10 +75,10 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
     FCustomers = combo("cmbCustomers", QStringLiteral("Customer"));
     for (int n = 0; n < 3; ++n)
         FItemAtt[size_t(n)] =
-            edit(QStringLiteral("edtItemAtt%1").arg(n + 1), word(QStringLiteral("ItemAtt%1").arg(n + 1)));
+            edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
     for (int n = 0; n < 3; ++n)
         FItemAttValue[size_t(n)] =
-            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), word(QStringLiteral("ItemAttValue%1").arg(n + 1)));
+            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
     FByLocation = new QRadioButton(QStringLiteral("Order by location"), panel);
     FByLocation->setObjectName(QStringLiteral("rbOrderByLocation"));
     FByLocation->setChecked(true);
@@ -179,22 +175,24 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
     form->addWidget(FProduct, row, 1);
     form->addWidget(FSelectProduct, row++, 2);
     for (int n = 0; n < 5; ++n) {
-        auto *box = new QCheckBox(word(QStringLiteral("ItemAtt%1").arg(n + 1)), target);
+        auto *box = new QCheckBox(QStringLiteral("ItemAtt%1").arg(n + 1), target);
         box->setObjectName(QStringLiteral("chkItemAtt%1").arg(n + 1));
         auto *text = new QLineEdit(target);
         text->setObjectName(QStringLiteral("edtNewItemAtt%1").arg(n + 1));
         form->addWidget(box, row, 0);
         form->addWidget(text, row++, 1, 1, 2);
+        MarkDictionaryWord(box, text);
         FChkAtt[size_t(n)] = box;
         FNewAtt[size_t(n)] = text;
     }
     for (int n = 0; n < 3; ++n) {
-        auto *box = new QCheckBox(word(QStringLiteral("ItemAttValue%1").arg(n + 1)), target);
+        auto *box = new QCheckBox(QStringLiteral("ItemAttValue%1").arg(n + 1), target);
         box->setObjectName(QStringLiteral("chkItemAttValue%1").arg(n + 1));
         auto *text = new QLineEdit(target);
         text->setObjectName(QStringLiteral("edtNewItemAttValue%1").arg(n + 1));
         form->addWidget(box, row, 0);
         form->addWidget(text, row++, 1, 1, 2);
+        MarkDictionaryWord(box, text);
         FChkAttValue[size_t(n)] = box;
         FNewAttValue[size_t(n)] = text;
     }

@@ -362,6 +362,8 @@ TfrmIntake::TfrmIntake(QWidget *owner) : TfrmBase(owner)
 
     connect(showPO, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowPOHeadersClick(); }); });
     connect(showASN, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowASNHeadersClick(); }); });
+    ClickOnEnter(FPOFilters, showPO);
+    ClickOnEnter(FASNFilters, showASN);
     connect(FASNClient, &QComboBox::currentIndexChanged, this, [this] {
         ShowErrorsOf([this] {
             if (FASNClient->currentIndex() >= 0)

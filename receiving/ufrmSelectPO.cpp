@@ -42,6 +42,7 @@ TfrmSelectPO::TfrmSelectPO(QWidget *owner) : TModalForm(owner)
     FGrid->SetDataSource(FSource);
     auto *select = new QPushButton(QStringLiteral("Select"), this);
     select->setObjectName(QStringLiteral("btnSelect"));
+    select->setDefault(true);
     auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
     cancel->setObjectName(QStringLiteral("btnCancel"));
 

@@ -154,6 +154,17 @@ public:
     bool ReportStockAge(TPgQuery &query, const TReportFilter &conditions, const QString &clientText,
                         const QString &customerText, int r1, int r2, int r3, int r4, const QDateTime &now = {});
 
+    // Everything done with one order: its heading and stage sums, movements (sortIndex 0-3
+    // gives the row order), adjustments, stock on hand, cancelled and despatched stock and
+    // the shipments in shipment groups.
+    bool ReportOrderTrace(TPgQuery &query1, TPgQuery &query2, const QString &orderNo, bool excludeHUMove,
+                          bool showTracking, int sortIndex);
+    // The heading block of one shipment group at row; gives row + 6.
+    int WriteShipmentGroupHeading(int row, const QString &shipment, const QString &user, const QString &courier,
+                                  const QDateTime &created, const QDateTime &shipped);
+    // One order's value-added-service text under a short order heading.
+    bool ReportValueAddedServices(TPgQuery &query, const QString &orderNo);
+
 private:
     bool RunTimingReport(TPgQuery &query, bool purchaseOrders, const QString &startColumn, const QString &endColumn,
                          const QDate &fromDate, const QDate &toDate, const QString &record, bool byDateRange);

@@ -9,6 +9,7 @@
 #include "reports/uFlexCelReports.h"
 #include "reports/ufrmRepDailyPerformance.h"
 #include "reports/ufrmRepInventory.h"
+#include "reports/ufrmRepOrderTrace.h"
 #include "reports/ufrmSites.h"
 #include "reports/ufrmRepStocktake.h"
 #include "reports/ufrmRepBins.h"
@@ -29,6 +30,8 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepDailyThroughput>(QStringLiteral("TfrmRepDailyThroughput"));
     registry.registerScreen<TfrmRepInventoryRecon>(QStringLiteral("TfrmRepInventoryRecon"));
     registry.registerScreen<TfrmRepStockAge>(QStringLiteral("TfrmRepStockAge"));
+    registry.registerScreen<TfrmRepOrderTrace>(QStringLiteral("TfrmRepOrderTrace"));
+    registry.registerScreen<TfrmRepOrderVAS>(QStringLiteral("TfrmRepOrderVAS"));
     registry.registerScreen<TfrmRepUserPerformance>(QStringLiteral("TfrmRepUserPerformance"));
     registry.registerScreen<TfrmRepHUsNotProcessed>(QStringLiteral("TfrmRepHUsNotProcessed"));
     registry.registerScreen<TfrmRepReceiving>(QStringLiteral("TfrmRepReceiving"));

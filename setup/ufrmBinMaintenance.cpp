@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
+#include "core/grid/uFormSettings.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/uMainMenu.h"
 #include "core/widgets/uJHComboBox.h"
@@ -172,8 +173,12 @@ void TfrmBinMaintenance::BuildFilterPanel()
     grid->setContentsMargins(0, 0, 0, 0);
     int at = 0;
     auto place = [&](const QString &caption, QWidget *control) {
-        if (!caption.isEmpty())
-            grid->addWidget(new QLabel(caption, FPanel), at / 6, (at % 6) * 2);
+        if (!caption.isEmpty()) {
+            auto *label = new QLabel(caption, FPanel);
+            label->setBuddy(control);
+            MarkDictionaryWord(label); // "ItemAtt1" in the site's word
+            grid->addWidget(label, at / 6, (at % 6) * 2);
+        }
         grid->addWidget(control, at / 6, (at % 6) * 2 + 1);
         ++at;
     };

@@ -107,7 +107,7 @@ TfrmCouriers::TfrmCouriers(QWidget *owner) : TfrmBase(owner)
     FRegionsGrid->SetMultiSelect(true);
     FRegionsGrid->OnDrawColumnCell = [](TDBGrid &grid, TPgQuery &dataSet, TGridDrawCell &cell) {
         if (cell.Selected) {
-            cell.Background = QColor(185, 209, 234);
+            cell.Background = TDBGrid::SelectionColor();
             cell.Foreground = Qt::white;
         } else if (dataSet.FieldByName("DESTINATIONS").AsInteger() > 0) {
             cell.Background = QColor(230, 255, 230);

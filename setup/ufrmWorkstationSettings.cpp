@@ -83,6 +83,8 @@ TfrmWorkstationSettings::TfrmWorkstationSettings(QWidget *owner) : QDialog(owner
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(MakeGroupBox(this, "grpWorkstations", QStringLiteral(" Workstations "), FGrid), 1);
     layout->addWidget(FPanel);
+    const QList<QPushButton *> closeRow = AddButtonRow(layout, this, {{"btnClose", QStringLiteral("Close")}});
+    connect(closeRow[0], &QPushButton::clicked, this, [this] { close(); });
 
     FPopup = MakeGridPopup(FGrid, "ppWorkstations", this);
     connect(AddMenuItem(FPopup, "miAdd", QStringLiteral("Add")), &QAction::triggered, this, [this] { AddClick(); });

@@ -76,6 +76,9 @@ TModalResult TQtMessageDialogs::show(const QString &text, TMsgDlgType type, TMsg
     case TMsgDlgButtons::mbNoIgnore:
         box.setStandardButtons(QMessageBox::No | QMessageBox::Ignore);
         break;
+    case TMsgDlgButtons::mbYesCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
+        break;
     }
     box.exec();
     if (yesToAll && box.clickedButton() == yesToAll)

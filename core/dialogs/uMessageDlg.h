@@ -11,7 +11,7 @@
 enum class TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation, mtCustom };
 
 // Button sets of the dialogs in use.
-enum class TMsgDlgButtons { mbOK, mbYesNo, mbYesNoCancel, mbYesNoYesToAll, mbOKCancel, mbYesNoIgnore, mbNoIgnore };
+enum class TMsgDlgButtons { mbOK, mbYesNo, mbYesNoCancel, mbYesNoYesToAll, mbOKCancel, mbYesNoIgnore, mbNoIgnore, mbYesCancel };
 
 enum TModalResult { mrNone = 0, mrOk = 1, mrCancel = 2, mrIgnore = 5, mrYes = 6, mrNo = 7, mrYesToAll = 10 };
 

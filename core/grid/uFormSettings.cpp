@@ -263,7 +263,7 @@ void LoadGridLayout(TDBGrid &grid, const TIniFile &ini, const QString &section)
         bool ok = false;
         const int width = parts[1].trimmed().toInt(&ok);
         if (ok && width > 0)
-            column.SetWidth(width);
+            column.SetUserWidth(width);
         column.SetVisible(parts[2].trimmed() != QLatin1String("0"));
         column.SetExpanded(parts[3].trimmed() == QLatin1String("1"));
         ++placed;
@@ -327,16 +327,69 @@ void applyGrid(QWidget *form, TDBGrid &grid, const TIniFile *ini)
     }
 }
 
-template <class TWidget>
-void applyCaptionOrDisable(TWidget *widget, const QString &value)
+// A field the site does not use offers no control at all: switched off and out of sight.
+void retire(QWidget *widget)
 {
-    if (value == NoneValue)
-        widget->setEnabled(false);
-    else if (!value.isEmpty())
+    if (!widget)
+        return;
+    widget->setEnabled(false);
+    widget->hide();
+}
+
+// True when the control was retired.
+template <class TWidget>
+bool applyCaptionOrDisable(TWidget *widget, const QString &value)
+{
+    if (value == NoneValue) {
+        retire(widget);
+        return true;
+    }
+    if (!value.isEmpty())
         widget->setText(value);
+    return false;
 }
 
 } // namespace
+
+bool ApplyDictionaryWord(QObject *object)
+{
+    if (!object || !hasDictionary() || HelpContextOf(object) != 1)
+        return false;
+    if (auto *label = qobject_cast<QLabel *>(object)) {
+        QString value = lookUp(label->text());
+        if (value == label->text())
+            value = translateText(label->text());
+        if (!applyCaptionOrDisable(label, value))
+            return false;
+        retire(label->buddy());
+        return true;
+    }
+    if (auto *check = qobject_cast<QCheckBox *>(object))
+        return applyCaptionOrDisable(check, lookUp(check->text()));
+    if (auto *button = qobject_cast<QToolButton *>(object))
+        return applyCaptionOrDisable(button, lookUp(button->text()));
+    if (auto *group = qobject_cast<QGroupBox *>(object)) {
+        const QString value = translateText(group->title());
+        if (!value.isEmpty() && value != NoneValue)
+            group->setTitle(value);
+    } else if (auto *combo = qobject_cast<TJHComboBox *>(object)) {
+        for (int i = 0; i < combo->count(); ++i) {
+            const QString value = lookUp(combo->itemText(i));
+            if (!value.isEmpty() && value != NoneValue)
+                combo->setItemText(i, value);
+        }
+    }
+    return false;
+}
+
+void MarkDictionaryWord(QObject *object, QWidget *partner)
+{
+    if (!object)
+        return;
+    object->setProperty("HelpContext", 1);
+    if (ApplyDictionaryWord(object))
+        retire(partner);
+}
 
 void ApplyFormSettings(QWidget *form)
 {
@@ -349,34 +402,11 @@ void ApplyFormSettings(QWidget *form)
     if (!loadFile.isEmpty())
         ini = std::make_unique<TIniFile>(loadFile);
 
-    const bool dictionary = hasDictionary();
     for (QObject *object : form->findChildren<QObject *>()) {
-        if (auto *grid = qobject_cast<TDBGrid *>(object)) {
+        if (auto *grid = qobject_cast<TDBGrid *>(object))
             applyGrid(form, *grid, ini.get());
-            continue;
-        }
-        if (!dictionary || HelpContextOf(object) != 1)
-            continue;
-        if (auto *label = qobject_cast<QLabel *>(object)) {
-            QString value = lookUp(label->text());
-            if (value == label->text())
-                value = translateText(label->text());
-            applyCaptionOrDisable(label, value);
-        } else if (auto *check = qobject_cast<QCheckBox *>(object)) {
-            applyCaptionOrDisable(check, lookUp(check->text()));
-        } else if (auto *button = qobject_cast<QToolButton *>(object)) {
-            applyCaptionOrDisable(button, lookUp(button->text()));
-        } else if (auto *group = qobject_cast<QGroupBox *>(object)) {
-            const QString value = translateText(group->title());
-            if (!value.isEmpty() && value != NoneValue)
-                group->setTitle(value);
-        } else if (auto *combo = qobject_cast<TJHComboBox *>(object)) {
-            for (int i = 0; i < combo->count(); ++i) {
-                const QString value = lookUp(combo->itemText(i));
-                if (!value.isEmpty() && value != NoneValue)
-                    combo->setItemText(i, value);
-            }
-        }
+        else
+            ApplyDictionaryWord(object);
     }
 }
 

@@ -79,6 +79,16 @@ int HelpContextOf(const QObject *object);
 // none, the one beside the program when it exists; empty otherwise.
 QString LayoutLoadFile();
 
+// The dictionary's word for one control with help context 1 (label, check box, tool
+// button, group box, look-up box), as the form settings apply it: "[none]" switches the
+// control off and hides it, and for a label also the control it is the buddy of (true
+// when it did).
+bool ApplyDictionaryWord(QObject *object);
+// Gives the control help context 1 and its word at once, for controls a screen names
+// after a data field ("ItemAtt1") and may make after it was shown. A partner (the edit
+// beside a check box) is switched off and hidden with it.
+void MarkDictionaryWord(QObject *object, QWidget *partner = nullptr);
+
 void ApplyFormSettings(QWidget *form);
 void SaveFormSettings(QWidget *form);
 // Every first-level item of the form's menus, and the second-level items with help

@@ -8,6 +8,7 @@
 
 #include <QClipboard>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPointer>
@@ -165,8 +166,14 @@ void TGridWalk::ReturnToRecord()
 
 void TGridWalk::ProcessEvents()
 {
+    // A few dozen times a second keeps the window painted; once a record, the event
+    // loop's polling would cost more than the records themselves.
+    static QElapsedTimer sinceLast;
+    if (sinceLast.isValid() && sinceLast.elapsed() < 30)
+        return; // no event ran, so the dataset is still there
     // Input waits until the walk is over: a click must not close the screen under it.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    sinceLast.start();
     if (!m_ds)
         throw EAbort();
 }
@@ -302,7 +309,7 @@ void AutoSpaceColumns(TDBGrid *grid, const TToolStatus &status)
                 widths[column] = std::max(widths[column], metrics.horizontalAdvance(TDBGrid::DisplayText(*field)) + 6);
     }
     for (int i : VisibleColumns(*grid))
-        grid->Columns(i).SetWidth(widths[i]);
+        grid->Columns(i).SetUserWidth(widths[i]);
     walk.ReturnToRecord();
 }
 

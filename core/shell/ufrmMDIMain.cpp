@@ -115,14 +115,28 @@ void TStatusPanel::setPanelWidth(int width)
     updateGeometry();
 }
 
+void TStatusPanel::setKeepsWidth(bool keeps)
+{
+    m_keeps = keeps;
+    setSizePolicy(keeps ? QSizePolicy::Fixed : QSizePolicy::Preferred, QSizePolicy::Preferred);
+    updateGeometry();
+}
+
+// The text's width plus the label's own margins and a pixel either side for rounding.
+int TStatusPanel::shownWidth() const
+{
+    const QMargins m = contentsMargins();
+    return m_width + m.left() + m.right() + 2 * std::max(margin(), 0) + 2;
+}
+
 QSize TStatusPanel::sizeHint() const
 {
-    return {m_width, QLabel::sizeHint().height()};
+    return {m_keeps ? shownWidth() : m_width, QLabel::sizeHint().height()};
 }
 
 QSize TStatusPanel::minimumSizeHint() const
 {
-    return {0, QLabel::minimumSizeHint().height()};
+    return {m_keeps ? shownWidth() : 0, QLabel::minimumSizeHint().height()};
 }
 
 TMainStatusBar::TMainStatusBar(QWidget *parent) : QStatusBar(parent)
@@ -134,6 +148,7 @@ TMainStatusBar::TMainStatusBar(QWidget *parent) : QStatusBar(parent)
         auto *panel = new TStatusPanel(this);
         panel->setObjectName(QStringLiteral("staMainPanel%1").arg(i));
         panel->setAlignment(alignments[i] | Qt::AlignVCenter);
+        panel->setKeepsWidth(i > 0); // panel 0 (the hints) takes what is left
         addWidget(panel);
         m_panels.append(panel);
     }

@@ -36,11 +36,16 @@ public:
     explicit TStatusPanel(QWidget *parent = nullptr);
     int panelWidth() const { return m_width; }
     void setPanelWidth(int width);
+    // A panel that keeps its width is never squeezed below its text; the others give way.
+    void setKeepsWidth(bool keeps);
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 private:
+    int shownWidth() const;
+
     int m_width = 0;
+    bool m_keeps = false;
 };
 
 // The status bar staMain with its panels 0 to 5.

@@ -1,7 +1,51 @@
 #include "core/widgets/uModalForm.h"
 
+#include <QAbstractItemView>
 #include <QCloseEvent>
 #include <QEventLoop>
+#include <QKeyEvent>
+#include <QPushButton>
+
+#include <functional>
+
+namespace {
+
+QPushButton *usableButton(QWidget *form, const std::function<bool(QPushButton *)> &match)
+{
+    for (QPushButton *button : form->findChildren<QPushButton *>())
+        if (match(button) && button->isEnabled() && button->isVisibleTo(form))
+            return button;
+    return nullptr;
+}
+
+} // namespace
+
+void TModalForm::keyPressEvent(QKeyEvent *event)
+{
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && event->key() == Qt::Key_Escape) {
+        event->accept();
+        auto named = [](const char *name) {
+            return [name](QPushButton *b) { return b->objectName() == QLatin1String(name); };
+        };
+        if (QPushButton *cancel = usableButton(this, named("btnCancel")))
+            cancel->click();
+        else if (QPushButton *closing = usableButton(this, named("btnClose")))
+            closing->click();
+        else
+            close();
+        return;
+    }
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && qobject_cast<QAbstractItemView *>(focusWidget())) {
+        if (QPushButton *chosen = usableButton(this, [](QPushButton *b) { return b->isDefault(); })) {
+            event->accept();
+            chosen->click();
+            return;
+        }
+    }
+    TfrmBase::keyPressEvent(event);
+}
 
 void TModalForm::CloseWith(TModalResult result)
 {

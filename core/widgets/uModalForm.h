@@ -18,6 +18,9 @@ protected:
     void CloseWith(TModalResult result);
     void SetModalResult(TModalResult result) { FModalResult = result; }
     void closeEvent(QCloseEvent *event) override;
+    // Esc clicks Cancel (or Close, or closes the form); Enter in a list clicks the
+    // default button, so a picker takes its current row.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TModalResult FModalResult = mrCancel;

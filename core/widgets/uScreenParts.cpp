@@ -12,6 +12,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QVBoxLayout>
 #include <QPushButton>
@@ -87,6 +88,12 @@ QList<QPushButton *> AddButtonRow(QBoxLayout *layout, QWidget *owner, std::initi
     }
     layout->addLayout(row);
     return made;
+}
+
+void ClickOnEnter(QWidget *panel, QPushButton *button)
+{
+    for (QLineEdit *field : panel->findChildren<QLineEdit *>())
+        QObject::connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
 }
 
 void LayOutEditPanel(QWidget *panel, QLayout *fields, QObject *context, const std::function<void()> &save,

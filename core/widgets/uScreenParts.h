@@ -60,6 +60,9 @@ struct TButtonSpec {
 // A right-aligned row of push buttons added to layout; gives the buttons in the order asked.
 QList<QPushButton *> AddButtonRow(QBoxLayout *layout, QWidget *owner, std::initializer_list<TButtonSpec> buttons);
 
+// Enter in any text field of the filter panel clicks its Show button.
+void ClickOnEnter(QWidget *panel, QPushButton *button);
+
 // Lays out the edit panel under a list: the fields over Save (btnSave, the default) and
 // Cancel (btnCancel, also Esc), each calling its handler in context. The panel starts hidden.
 void LayOutEditPanel(QWidget *panel, QLayout *fields, QObject *context, const std::function<void()> &save,

@@ -31,3 +31,22 @@ BEGIN
     END IF;
     RETURN NEW;
 END $$;
+
+-- A key left out comes from the sequence; a key given is kept, and the sequence draws
+-- one value and is moved on to the key when it stands below it, so later drawn keys
+-- never meet it (an explicit key uses up one value). Arguments: the key column and the
+-- sequence.
+CREATE OR REPLACE FUNCTION draw_then_pass_key() RETURNS trigger
+LANGUAGE plpgsql AS $$
+DECLARE
+    col text := lower(TG_ARGV[0]);
+    seq text := lower(TG_ARGV[1]);
+    given bigint := (to_jsonb(NEW) ->> col)::bigint;
+BEGIN
+    IF given IS NULL THEN
+        NEW := jsonb_populate_record(NEW, jsonb_build_object(col, nextval(seq)));
+    ELSIF nextval(seq) < given THEN
+        PERFORM setval(seq, given);
+    END IF;
+    RETURN NEW;
+END $$;

@@ -16,3 +16,6 @@
 \ir ../functions/sp_AssignPriorityToOrder100.sql
 \ir ../functions/sp_getordercost_001.sql
 \ir ../functions/SP_KITORDERVIEW004.sql
+\ir ../functions/alloc_task.sql
+\ir ../functions/alloc_reservelines.sql
+\ir ../functions/SP_CREATEWAVEORDER.sql

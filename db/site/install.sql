@@ -23,3 +23,9 @@
 \ir transfers.sql
 \ir onceoffrpl.sql
 \ir export_enquiries.sql
+\ir outsideresults.sql
+\ir kanbancards.sql
+\ir hucounts.sql
+\ir integration.sql
+\ir stockprint.sql
+\ir despatch_rights.sql

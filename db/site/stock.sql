@@ -61,6 +61,7 @@ CREATE TABLE IF NOT EXISTS HUHEADER (
     UNPACK           smallint DEFAULT 0,
     LASTMOVEDATE     timestamp,
     STOCKPRINT       bigint,
+    EXPORTID_PP      integer DEFAULT 0 NOT NULL,
     CONSTRAINT PK_HUHEADER PRIMARY KEY (HUID)
 );
 CREATE INDEX IF NOT EXISTS IX_HUHEADER_1 ON HUHEADER (HUNO);
@@ -236,7 +237,8 @@ CREATE OR REPLACE TRIGGER HUHEADER_BU BEFORE UPDATE ON HUHEADER FOR EACH ROW
 
 -- A DU that gets a new weight runs the service-level function named by the
 -- setting SERVICELEVEL_PROCEDURE. Only a plain name of an existing function
--- of one integer is run, with the HU id bound; any other value does nothing.
+-- of one integer of the service-level family is run, with the HU id bound;
+-- any other value does nothing.
 -- The function's own update of the HU leaves the weight alone, so it does
 -- not come back here.
 CREATE OR REPLACE FUNCTION HUHEADER_SERVICELEVEL() RETURNS trigger
@@ -251,7 +253,8 @@ BEGIN
         RETURN NULL;
     END IF;
     SELECT trim(k.KEY_VALUE) INTO procname FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'SERVICELEVEL_PROCEDURE' LIMIT 1;
-    IF procname IS NULL OR procname !~ '^[A-Za-z_][A-Za-z0-9_]{0,62}$' THEN
+    IF procname IS NULL OR procname !~ '^[A-Za-z_][A-Za-z0-9_]{0,62}$'
+       OR upper(procname) NOT LIKE 'SP\_SETDUSERVICELEVEL%' THEN
         RETURN NULL;
     END IF;
     fn := to_regprocedure(procname || '(integer)');

@@ -9,3 +9,7 @@ struct TEmbeddedFile {
 
 // The schema files that install.sql runs (and the rest of that folder but the demo data).
 const QList<TEmbeddedFile> &EmbeddedSchemaFiles();
+
+class QString;
+// The text of one file by its path ("core/actions.txt"); empty when there is none.
+QString EmbeddedSchemaText(const QString &path);

@@ -305,6 +305,12 @@ void TSchemaCatalogue::AddStatement(const QString &file, const QString &text)
             }
             Add(k);
         }
+        static const QRegularExpression writesRows = Re(R"(^(INSERT\s|WITH\s.*\bINSERT\s|DO\s.*\bINSERT\s))");
+        static const QRegularExpression makesObjects = Re(R"(\b(CREATE|ALTER|DROP)\s)");
+        // Seed rows; the rights catalogue is written by its own synchronisation.
+        if (!opaque && writesRows.match(text).hasMatch() && !makesObjects.match(text).hasMatch()
+            && !text.contains(QLatin1String("ACTIONS_CATALOGUE"), Qt::CaseInsensitive))
+            FSeeds << text;
         if (opaque && text.startsWith(QLatin1String("DO"), Qt::CaseInsensitive)) {
             TSchemaObject b = object(Kind::Block, QStringLiteral("BLOCK %1").arg(FObjects.size()));
             Add(b);

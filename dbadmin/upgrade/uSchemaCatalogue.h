@@ -45,6 +45,9 @@ public:
     const TSchemaObject *Find(TSchemaObjectKind kind, const QString &name) const;
     // The indexes, triggers and constraints written for a table, in install order.
     QList<const TSchemaObject *> ObjectsOfTable(const QString &table) const;
+    // The installer's statements that write seed rows, in install order; each writes only
+    // what is missing, so they can run again.
+    const QStringList &Seeds() const { return FSeeds; }
     // Statements the installer's own session needs first (its pg_temp helpers).
     const QStringList &SessionHelpers() const { return FHelpers; }
     // The files read, in the order install.sql runs them.
@@ -58,6 +61,7 @@ private:
     QList<TSchemaObject> FObjects;
     QHash<QString, int> FIndex; // kind and name to position
     QStringList FHelpers;
+    QStringList FSeeds;
     QStringList FFiles;
 };
 

@@ -3,10 +3,13 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/db/uSchemaProbes.h"
+#include "dbadmin/upgrade/uRightsCatalogue.h"
+#include "dbadmin/upgrade/uStoredFunctions.h"
 #include "dbadmin/upgrade/uUpgradeSteps.h"
 #include "platform/exception.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -95,6 +98,8 @@ TCSchemaUpgrade::TCSchemaUpgrade(TCore &core, TPgQuery &query, const TSchemaCata
     : FCore(core), FQuery(query), FCatalogue(catalogue)
 {
     StepRows = &UpgradeStepRows;
+    UpdateStoredProcedures = &::UpdateStoredProcedures;
+    UpdateSecurityFunctions = &::UpdateSecurityFunctions;
 }
 
 void TCSchemaUpgrade::LogLine(const QString &text)
@@ -235,6 +240,12 @@ bool TCSchemaUpgrade::CreateObject(const TSchemaObject &o, const QString &memo, 
         tables.prepend(o.Table);
     tables.removeAll(o.Name);
     need(Kind::Table, tables);
+    // Made with what it needed (a column with its new table).
+    if (o.WithTable && Exists(o)) {
+        if (!memo.isEmpty())
+            LogLine(memo);
+        return true;
+    }
 
     QString text = o.Text;
     if (o.Kind == Kind::Column) {
@@ -271,6 +282,9 @@ void TCSchemaUpgrade::ReplaceFromCatalogue(TSchemaObjectKind kind, const QString
     const TSchemaObject *o = FCatalogue.Find(kind, name);
     if (!o)
         throw Exception(QStringLiteral("The schema files create no %1").arg(name));
+    // A trigger or key of a table that is not there yet comes with its table.
+    if (!o->Table.isEmpty() && o->Kind != Kind::Table && !TableExists(FQuery, o->Table))
+        return;
     for (const QString &f : o->Functions)
         if (const TSchemaObject *fn = FCatalogue.Find(Kind::Function, f))
             RunCatalogueText(fn->Text);
@@ -361,7 +375,14 @@ void TCSchemaUpgrade::RunTargetPass()
     CommitAndRestart(true);
     const QSet<QString> existing = ExistingObjects();
     QSet<QString> created; // tables made here, whose own columns and keys came with them
+    // Foreign keys come after the seed rows, as in the installer: the seeds refer to each
+    // other (the system user's status, the statuses' creating user).
+    QList<const TSchemaObject *> foreignKeys;
     for (const TSchemaObject &o : FCatalogue.Objects()) {
+        if (o.Kind == Kind::Constraint && o.ForeignKey && !o.WithTable) {
+            foreignKeys << &o;
+            continue;
+        }
         if (o.Kind == Kind::Block) {
             // What it makes has no name to probe; it runs again, changing only what is missing.
             RunCatalogueText(o.Text);
@@ -378,6 +399,81 @@ void TCSchemaUpgrade::RunTargetPass()
         QSet<QString> busy;
         if (CreateObject(o, TargetMemo(o), busy) && o.Kind == Kind::Table)
             created.insert(o.Name);
+    }
+    RunSeedPass(false);
+    for (const TSchemaObject *o : foreignKeys) {
+        if (existing.contains(SchemaObjectKey(*o)) || Exists(*o) || !TableExists(FQuery, o->Table))
+            continue;
+        QSet<QString> busy;
+        CreateObject(*o, TargetMemo(*o), busy);
+    }
+    AlignColumns();
+    CommitAndRestart(false);
+}
+
+void TCSchemaUpgrade::AlignColumns()
+{
+    static const QRegularExpression notNull(QStringLiteral("\\bNOT\\s+NULL\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression defaultValue(
+        QStringLiteral("\\bDEFAULT\\s+(.*?)(?=\\s+(?:NOT\\s+NULL|NULL|CONSTRAINT|REFERENCES|CHECK|PRIMARY|UNIQUE)\\b|\\s*$)"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression addColumn(QStringLiteral("^ALTER TABLE \\S+ ADD COLUMN (?:IF NOT EXISTS )?\\S+ (.*)$"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    QHash<QString, std::pair<bool, bool>> server; // TABLE.COLUMN: nullable, has a default
+    RunSQL(FQuery, QStringLiteral("SELECT upper(table_name || '.' || column_name), is_nullable = 'YES', "
+                                  "column_default IS NOT NULL FROM information_schema.columns c WHERE table_schema = "
+                                  "current_schema() AND EXISTS (SELECT 1 FROM information_schema.tables t WHERE "
+                                  "t.table_schema = c.table_schema AND t.table_name = c.table_name AND t.table_type = 'BASE TABLE')"));
+    for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
+        server.insert(FQuery.Fields(0).AsString(), {FQuery.Fields(1).AsBoolean(), FQuery.Fields(2).AsBoolean()});
+    FQuery.Close();
+    // A key's columns are NOT NULL by the key, whatever their own text says.
+    QSet<QString> keyed;
+    RunSQL(FQuery, QStringLiteral("SELECT upper(k.table_name || '.' || k.column_name) FROM information_schema.key_column_usage k "
+                                  "JOIN information_schema.table_constraints c ON c.constraint_name = k.constraint_name AND "
+                                  "c.table_schema = k.table_schema AND c.table_name = k.table_name WHERE c.constraint_type = "
+                                  "'PRIMARY KEY' AND k.table_schema = current_schema()"));
+    for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
+        keyed.insert(FQuery.Fields(0).AsString());
+    FQuery.Close();
+    const auto alter = [this](const TSchemaObject &o, const QString &change, const QString &memo) {
+        RunSQL(FQuery, QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 %3").arg(o.Table, o.Name, change));
+        FQuery.Close();
+        CommitAndRestart(true);
+        LogLine(QStringLiteral("%1.%2 %3").arg(o.Table, o.Name, memo));
+    };
+    for (const TSchemaObject &o : FCatalogue.Objects()) {
+        if (o.Kind != Kind::Column)
+            continue;
+        const QString key = o.Table + QLatin1Char('.') + o.Name;
+        const auto it = server.constFind(key);
+        const auto m = addColumn.match(o.Text);
+        if (it == server.constEnd() || !m.hasMatch())
+            continue;
+        const QString definition = m.captured(1);
+        const auto d = defaultValue.match(definition);
+        if (d.hasMatch() && !it->second)
+            alter(o, QStringLiteral("SET DEFAULT ") + d.captured(1), QStringLiteral("default value set"));
+        else if (!d.hasMatch() && it->second)
+            alter(o, QStringLiteral("DROP DEFAULT"), QStringLiteral("default value dropped"));
+        const bool wantNotNull = notNull.match(definition).hasMatch();
+        if (wantNotNull && it->first
+            && !StatementHasRows(FQuery, QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NULL LIMIT 1").arg(o.Table, o.Name)))
+            alter(o, QStringLiteral("SET NOT NULL"), QStringLiteral("not null set"));
+        else if (!wantNotNull && !it->first && !keyed.contains(key))
+            alter(o, QStringLiteral("DROP NOT NULL"), QStringLiteral("null values allowed"));
+    }
+}
+
+void TCSchemaUpgrade::RunSeedPass(bool grants)
+{
+    CommitAndRestart(true);
+    for (const QString &text : FCatalogue.Seeds()) {
+        // The first access level takes every right, so it waits for the rights catalogue.
+        if (text.contains(QLatin1String("ACCESSLEVELS_ACTIONS"), Qt::CaseInsensitive) != grants)
+            continue;
+        RunCatalogueText(text);
+        CommitAndRestart(true);
     }
     CommitAndRestart(false);
 }
@@ -467,8 +563,13 @@ void TCSchemaUpgrade::Run()
     try {
         CheckMayChangeSchema();
         LoadSessionHelpers();
+        // A database without any table has nothing older to convert: the target pass
+        // builds it whole, as the installer would.
+        const bool empty = RunTarget && !StatementHasRows(FQuery, QStringLiteral(
+                                                            "SELECT 1 FROM information_schema.tables WHERE table_schema "
+                                                            "= current_schema() LIMIT 1"));
         for (int step = 1; step <= 5; ++step) {
-            RunStep(StepRows ? StepRows(step) : TUpgradeStep());
+            RunStep(StepRows && !empty ? StepRows(step) : TUpgradeStep());
             if (step == 5 && RunTarget)
                 RunTargetPass();
         }
@@ -478,6 +579,10 @@ void TCSchemaUpgrade::Run()
         if (UpdateSecurityFunctions)
             UpdateSecurityFunctions(*this);
         CommitAndRestart(false);
+        // A database that lacked whole tables gets the seed rows the installer writes
+        // (after the rights, so a new site's first access level holds them all).
+        if (RunTarget)
+            RunSeedPass(true);
     } catch (...) {
         RollbackQuietly(FQuery);
         throw;

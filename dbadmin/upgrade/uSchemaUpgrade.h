@@ -87,6 +87,13 @@ public:
     // Every object of the catalogue that the probes find missing, in install order, each
     // committed and logged; columns of existing tables too.
     void RunTargetPass();
+    // Columns the files declare NOT NULL or with a default that an older database holds
+    // without: the default set, NOT NULL set where no row holds NULL.
+    void AlignColumns();
+    // The installer's seed statements, each writing only the rows that are missing, each
+    // committed; writes no memo line. With grants, only those that give an access level
+    // its rights (they wait for the rights catalogue); without, all others.
+    void RunSeedPass(bool grants);
     // The catalogue object, after what it needs that is missing; memo as given. False
     // when it exists already.
     bool CreateFromCatalogue(TSchemaObjectKind kind, const QString &name, const QString &memo);
@@ -105,7 +112,8 @@ public:
     // A failure rolls back what was not committed and is raised.
     void Run();
 
-    // The parts of the run; later steps fill them. Each may be replaced (tests).
+    // The parts of the run (the steps, the stored-function check and the rights
+    // synchronisation by default). Each may be replaced (tests).
     std::function<TUpgradeStep(int step)> StepRows;
     std::function<void(TCSchemaUpgrade &)> UpdateStoredProcedures;
     std::function<void(TCSchemaUpgrade &)> UpdateSecurityFunctions;

@@ -209,3 +209,9 @@ TUpgradeRow ReasonRow(int id, const QString &desc, int visible, bool forUser, co
                    },
                    memo)});
 }
+
+TUpgradeRow DropColumnRow(const QString &table, const QString &column, const QString &memo)
+{
+    return Row(table, ColumnPresent(table, column),
+               {SqlChange(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column), memo)});
+}

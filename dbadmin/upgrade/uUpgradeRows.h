@@ -63,3 +63,5 @@ QString TransactionTypeInsert(int id, const QString &desc);
 TUpgradeRow TransactionTypeRow(int id, const QString &desc, const QString &memo);
 // A REASONS seed row for the run's user, its values bound.
 TUpgradeRow ReasonRow(int id, const QString &desc, int visible, bool forUser, const QString &memo);
+// The column dropped while it is there.
+TUpgradeRow DropColumnRow(const QString &table, const QString &column, const QString &memo);

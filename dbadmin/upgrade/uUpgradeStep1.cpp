@@ -19,12 +19,6 @@ TUpgradeRow DropTableRow(const QString &table, const QString &memo)
     return Row({}, TablePresent(table), {SqlChange(QStringLiteral("DROP TABLE %1").arg(table), memo)});
 }
 
-TUpgradeRow DropColumnRow(const QString &table, const QString &column, const QString &memo)
-{
-    return Row(table, ColumnPresent(table, column),
-               {SqlChange(QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(table, column), memo)});
-}
-
 // The column added NOT NULL and filled for the rows there are.
 QList<TUpgradeChange> AddFilled(const QString &table, const QString &column, const QString &type,
                                 const QString &suffix, const QString &value, const QString &fillMemo)
@@ -111,6 +105,8 @@ void ConvertCourierNames(TCSchemaUpgrade &u, const QString &table, const QString
 
 void SeedCouriers(TCSchemaUpgrade &u)
 {
+    if (!TableExists(u.Query(), QStringLiteral("BINS")))
+        return;
     // The seeds name their bins; a site without those bins gets no seeded couriers.
     const QString sql = QStringLiteral(
         "INSERT INTO COURIERS (COURIERID, COURIERNAME, COURIERDESC, BINID, REQUIREDWEIGHT, REQUIREDDIM, REQUIREDHUB, "
@@ -206,6 +202,8 @@ void FillHUTrackingNumbers(TCSchemaUpgrade &u)
 // it stays at its start.
 void SyncClientSequence(TCSchemaUpgrade &u)
 {
+    if (!TableExists(u.Query(), QStringLiteral("CLIENTS")))
+        return;
     RunSQL(u.Query(), QStringLiteral("SELECT setval('gen_clientid', m) FROM (SELECT max(CLIENTID) AS m FROM CLIENTS) t "
                                      "WHERE m IS NOT NULL"));
     u.Query().Close();

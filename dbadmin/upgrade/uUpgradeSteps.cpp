@@ -1,11 +1,23 @@
 #include "dbadmin/upgrade/uUpgradeSteps.h"
 
 #include "dbadmin/upgrade/uUpgradeStep1.h"
+#include "dbadmin/upgrade/uUpgradeStep2.h"
+#include "dbadmin/upgrade/uUpgradeStep3.h"
+#include "dbadmin/upgrade/uUpgradeStep4.h"
+#include "dbadmin/upgrade/uUpgradeStep5.h"
 
 TUpgradeStep UpgradeStepRows(int step)
 {
     TUpgradeStep s;
     if (step == 1)
         s.Rows = UpgradeStep1FirstHalf() + UpgradeStep1SecondHalf();
+    else if (step == 2)
+        s.Rows = UpgradeStep2FirstHalf() + UpgradeStep2SecondHalf();
+    else if (step == 3)
+        s.Rows = UpgradeStep3FirstHalf() + UpgradeStep3SecondHalf();
+    else if (step == 4)
+        s.Rows = UpgradeStep4();
+    else if (step == 5)
+        s.Rows = UpgradeStep5();
     return s;
 }

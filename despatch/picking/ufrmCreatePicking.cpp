@@ -1,6 +1,7 @@
 #include "despatch/picking/ufrmCreatePicking.h"
 
 #include "core/business/uCore.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/db/uDatabasePG.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"

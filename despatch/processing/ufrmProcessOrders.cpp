@@ -156,18 +156,9 @@ TfrmProcessOrders::TfrmProcessOrders(QWidget *owner) : TfrmBase(owner)
     }
     BuildOrdersTab(Tab(QStringLiteral("tsOrders")));
     BuildConfirmTab(Tab(QStringLiteral("tsDUConfirm")));
-    auto *despatchDU = MakeButton(Tab(QStringLiteral("tsDUDespatch")), "btnDespatchDU", QStringLiteral("Despatch"));
-    (new QVBoxLayout(Tab(QStringLiteral("tsDUDespatch"))))->addWidget(despatchDU, 0, Qt::AlignTop | Qt::AlignLeft);
-    new QVBoxLayout(Tab(QStringLiteral("tsPalletDespatch")));
-    QWidget *shipment = Tab(QStringLiteral("tsShipment"));
-    auto *shipmentButtons = new QHBoxLayout;
-    for (const auto &[name, caption] :
-         {std::pair{"btnCreateNewShipment", "Create new shipment"}, std::pair{"btnCreateEmptyShipment", "Create empty shipment"},
-          std::pair{"btnAddToShipment", "Add to shipment"}})
-        shipmentButtons->addWidget(MakeButton(shipment, name, QLatin1String(caption)));
-    shipmentButtons->addStretch(1);
-    (new QVBoxLayout(shipment))->addLayout(shipmentButtons);
-    static_cast<QVBoxLayout *>(shipment->layout())->addStretch(1);
+    BuildLabelOptions(Tab(QStringLiteral("tsDUConfirm")));
+    BuildDespatchTabs(Tab(QStringLiteral("tsDUDespatch")), Tab(QStringLiteral("tsPalletDespatch")));
+    BuildShipmentTab(Tab(QStringLiteral("tsShipment")));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FPages);
@@ -178,7 +169,11 @@ TfrmProcessOrders::TfrmProcessOrders(QWidget *owner) : TfrmBase(owner)
     const std::pair<const char *, const char *> rights[] = {
         {"btnAllocate", "AllocateOrder"},       {"btnCreatePicking", "CreatePicking"},
         {"btnCreatePacking", "CreatePacking"},  {"btnRollbackOrder", "RollbackAllocation"},
-        {"btnDespatchOrder", "DespatchOrder"},  {"btnReleaseOrder", "ReleaseOrder"}};
+        {"btnDespatchOrder", "DespatchOrder"},  {"btnReleaseOrder", "ReleaseOrder"},
+        // Wave orders reserve the same lines as "Allocate".
+        {"btnCreateWaveOrder", "AllocateOrder"},
+        // Despatching a DU or a pallet despatches order stock like "Despatch order".
+        {"btnDespatchDU", "DespatchOrder"}, {"btnPalletDespatch", "DespatchOrder"}};
     for (const auto &[button, action] : rights)
         findChild<QPushButton *>(QLatin1String(button))->setEnabled(gCore->HasAction(QLatin1String(action)));
     ShowErrorsOf([this] {
@@ -202,6 +197,9 @@ std::function<void(QWidget *, const QList<int> &, const QString &)> TfrmProcessO
         form->ShowModal();
         delete form;
     };
+
+std::function<TOpenOrderStatement(const TOpenOrderFilter &, const TOrderDrills &, const QString &)>
+    TfrmProcessOrders::BuildStatement = &TCOpenOrders::Build;
 
 void TfrmProcessOrders::CreatePacking(bool packing)
 {
@@ -360,39 +358,16 @@ void TfrmProcessOrders::BuildOrdersTab(QWidget *page)
     connect(findChild<QPushButton *>(QStringLiteral("btnCreatePacking")), &QPushButton::clicked, this,
             [this] { ShowErrorsOf([this] { CreatePacking(true); }); });
     connect(FOrderNo, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { ShowNewOrders(); }); });
-}
-
-void TfrmProcessOrders::BuildConfirmTab(QWidget *page)
-{
-    FConfirmAreas = new TJHComboBox(page);
-    FConfirmAreas->setObjectName(QStringLiteral("cmbConfirmAreas"));
-    FTargetBin = new TJHComboBox(page);
-    FTargetBin->setObjectName(QStringLiteral("cmbTargetBin"));
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("Area"), page));
-    bar->addWidget(FConfirmAreas);
-    bar->addWidget(new QLabel(QStringLiteral("Target bin"), page));
-    bar->addWidget(FTargetBin);
-    bar->addWidget(MakeButton(page, "btnDUIdentify", QStringLiteral("Identify")));
-    bar->addWidget(MakeButton(page, "btnDUConfirmUnConfirmed", QStringLiteral("Unconfirmed")));
-    bar->addStretch(1);
-    const TDataGrid lines = MakeDataGrid(page, &dmMain->dbMain(), "qryDULines", "grdDULines",
-                                         {{"departmentdesc", "Dep"},
-                                          {"styleno", "Style"},
-                                          {"styledesc", "Style description"},
-                                          {"colourcode", "Colour"},
-                                          {"colourdesc", "Colour description"},
-                                          {"sizedesc", "Size"},
-                                          {"skuno", "SKU"},
-                                          {"unitqty", "Unit Qty"},
-                                          {"statusdesc", "Status"}});
-    FDULines = lines.Query;
-    FDULinesSource = lines.Source;
-    FDULinesGrid = lines.Grid;
-    connect(FDULinesGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowDULines(FDULinesHU); }); });
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(bar);
-    layout->addWidget(FDULinesGrid, 1);
+    connect(findChild<QPushButton *>(QStringLiteral("btnDespatchOrder")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { DespatchOrderClick(false); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnDespatchPart")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { DespatchOrderClick(true); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnAllocate")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { AllocateSelectedOrders(); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnCreateWaveOrder")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { btnCreateWaveOrderClick(); }); });
+    BuildAllocatePopup();
+    BuildOrderActions();
 }
 
 void TfrmProcessOrders::FormShow()
@@ -492,7 +467,7 @@ void TfrmProcessOrders::ShowNewOrders()
     for (int d = 0; d < odCount; ++d)
         FDrillBoxes[size_t(d)]->setChecked(drills[size_t(d)]);
     ShowDrillColumns(drills);
-    const TOpenOrderStatement statement = TCOpenOrders::Build(filter, drills, FGrid->SortFields());
+    const TOpenOrderStatement statement = BuildStatement(filter, drills, FGrid->SortFields());
     FGrid->SetSortFields(statement.OrderBy);
 
     dmMain->UpdateActivity(QStringLiteral("Show new orders"));

@@ -29,6 +29,13 @@ inline bool ReadNumber(const QString &value, double &out)
     return true;
 }
 
+// A field of a fixed-column record: 1-based start and width, trimmed; a short line gives
+// an empty field.
+inline QString FixedField(const QString &line, int start, int width)
+{
+    return line.mid(start - 1, width).trimmed();
+}
+
 // An empty text as NULL.
 inline QVariant TextOrNullValue(const QString &text)
 {

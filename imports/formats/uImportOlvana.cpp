@@ -18,7 +18,7 @@ using importvalues::TColumnChanges;
 
 QString OlvanaField(const QString &line, int start, int width)
 {
-    return line.mid(start - 1, width).trimmed();
+    return formatvalues::FixedField(line, start, width);
 }
 
 namespace {

@@ -21,3 +21,21 @@ bool ProcessFileOlvanaPO(TImport &import, int logFileID, bool &acceptOnError);
 bool ProcessFileOlvanaZRQT(TImport &import, int logFileID, bool &acceptOnError);
 // Grade of a ZRQT stock category code.
 QString OlvanaStockGrade(const QString &categoryCode);
+
+// Olvana advance shipping notice of "^" records (HDR, PPL, ITM, CON, CTN, DTL): the ASN,
+// its cartons and their dimension types, and the PO lines linked or split to them.
+bool ProcessFileOlvanaASN(TImport &import, int logFileID, bool &acceptOnError);
+
+// Olvana transfer file: per transfer number a PO, an ASN and a started delivery; per line
+// a carton, a received intake line and a staged handling unit.
+bool ProcessFileOlvanaXFER(TImport &import, int logFileID, bool &acceptOnError);
+
+// The setting CLIENTID_OLVANA as an integer; raises when it is not one.
+int OlvanaClientID(TImport &import);
+
+// Olvana pick note: "P11" orders with their "P12" address, "P13" note and "P14" lines, new
+// orders of CLIENTID_OLVANA in status 1400.
+bool ProcessFileOlvanaPickNote(TImport &import, int logFileID, bool &acceptOnError);
+
+// Olvana sub-pack file: one version of the per-store split of one existing order.
+bool ProcessFileOlvanaSubPack(TImport &import, int logFileID, bool &acceptOnError);

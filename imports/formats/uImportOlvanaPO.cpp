@@ -14,8 +14,6 @@ using formatvalues::ReadInt;
 using formatvalues::TextOrNullValue;
 using importvalues::TColumnChanges;
 
-namespace {
-
 int OlvanaClientID(TImport &import)
 {
     TPgQuery &q = import.ThirdQuery();
@@ -27,6 +25,8 @@ int OlvanaClientID(TImport &import)
         throw EImportError(QStringLiteral("'") + value + QStringLiteral("' is not a valid integer value"));
     return id;
 }
+
+namespace {
 
 // A PO holds one item per product: true when another item of the product has a line.
 bool OtherItemOfProduct(TPgQuery &q, int poID, int productID, int itemID)
@@ -102,7 +102,7 @@ void ImportP24(TImport &import, int clientID, const QString &line, QString &curr
         throw EImportError(QStringLiteral("Invalid customer|CUSTOMERNO=") + plant);
     QString foundSKU;
     const int productID = core.FindProductBySKUOrStyleSize(sku, article, size, foundSKU);
-    if (productID == 0)
+    if (productID <= 0)
         throw EImportError(QStringLiteral("Style/Size does not exist in the product master") + keys);
     const QString padded = sku.isEmpty() ? QString() : sku.rightJustified(13, QLatin1Char('0'));
     if (!sku.isEmpty() && foundSKU != padded)
@@ -314,7 +314,7 @@ bool ProcessFileOlvanaZRQT(TImport &import, int logFileID, bool &)
                 entry.Category = category;
                 QString found;
                 entry.ProductID = core.FindProductBySKUOrStyleSize(QString(), entry.Article, size, found);
-                if (entry.ProductID == 0)
+                if (entry.ProductID <= 0)
                     throw EImportError(QStringLiteral("Style/Size does not exist in the product master|PO=") + po
                                        + QStringLiteral(" ARTICLE=") + entry.Article + QStringLiteral(" SIZE=") + size);
                 entry.ItemID = core.FindOrCreateItem(q, entry.ProductID, customerID, OlvanaStockGrade(category), QString(),

@@ -1,4 +1,5 @@
 #include "imports/formats/uImportSTD.h"
+#include "imports/formats/uReimportGuard.h"
 
 #include "imports/formats/uFormatValues.h"
 
@@ -199,31 +200,7 @@ public:
     }
 
 private:
-    void ReadFileIdentity()
-    {
-        RunSQL(FQuery, QStringLiteral("select FILETYPEID, coalesce(FILENAME, '') from LOGFILES where LOGFILEID = :ID"),
-               {{QStringLiteral("ID"), FLogFileID}});
-        FFileTypeID = FQuery.Fields(0).AsInteger();
-        FFileName = FQuery.Fields(1).AsString();
-        FQuery.Close();
-        if (FFileName.isEmpty()) {
-            // A file without a name has no identity to be recognised by.
-            FBookedBefore = false;
-            return;
-        }
-        // Files of one identity are imported one at a time, so that two workstations
-        // cannot both book the same lines.
-        RunSQL(FQuery, QStringLiteral("select pg_advisory_xact_lock(hashtext('STD_ORDER'), hashtext(:FT || '/' || :FN))"),
-               {{QStringLiteral("FT"), QString::number(FFileTypeID)}, {QStringLiteral("FN"), FFileName}});
-        FQuery.Close();
-        // Without any booked line of that identity no batch needs a look-up.
-        FBookedBefore = SelectInt(FQuery,
-                                  QStringLiteral("select count(*) from (select 1 from LOGFILES f join LOGDETAIL d on "
-                                                 "d.LOGFILEID = f.LOGFILEID where f.FILETYPEID = :FT and f.FILENAME = "
-                                                 ":FN and d.STATUSID = 1011 and d.RESULTMESSAGE is null limit 1) b"),
-                                  {{QStringLiteral("FT"), FFileTypeID}, {QStringLiteral("FN"), FFileName}})
-                        > 0;
-    }
+    void ReadFileIdentity() { FGuard.Open(FQuery, FLogFileID, QStringLiteral("STD_ORDER")); }
 
     // Look-ups are the same all through the file's transaction, so each is asked once.
     int Cached(QHash<QString, int> &cache, const QString &key, const std::function<int()> &lookUp)
@@ -367,34 +344,17 @@ private:
             Flush();
     }
 
-    // The pending details that an import of this file already booked: a line of a log
-    // file of the same type and name, at the same number with the same text, that was
-    // imported (1011 without a result message). Their position in pending and the first
-    // log file that booked them.
+    // The pending details that an import of this file already booked, by their position
+    // in pending, with the first log file that booked them.
     QHash<int, int> AlreadyBooked(const QList<TPendingDetail> &pending)
     {
-        if (!FBookedBefore)
-            return {};
         QList<int> lineNos;
         QStringList inputs;
         for (const TPendingDetail &d : pending) {
             lineNos << FRun->Lines().at(d.Index).LineNo;
             inputs << d.Record.Line.InputLine;
         }
-        RunSQL(FQuery,
-               QStringLiteral("select u.n, min(f.LOGFILEID) from unnest(:NOS::int[], :LINES::text[]) with "
-                              "ordinality as u(no, line, n) join LOGFILES f on f.FILETYPEID = :FT and f.FILENAME = :FN "
-                              "join LOGDETAIL d on d.LOGFILEID = f.LOGFILEID and d.LINENO = u.no and d.INPUTLINE = "
-                              "u.line and d.STATUSID = 1011 and d.RESULTMESSAGE is null group by u.n"),
-               {{QStringLiteral("NOS"), IdArrayText(lineNos)},
-                {QStringLiteral("LINES"), TextArrayText(inputs)},
-                {QStringLiteral("FT"), FFileTypeID},
-                {QStringLiteral("FN"), FFileName}});
-        QHash<int, int> booked;
-        for (; !FQuery.Eof(); FQuery.Next())
-            booked.insert(FQuery.Fields(0).AsInteger() - 1, FQuery.Fields(1).AsInteger());
-        FQuery.Close();
-        return booked;
+        return FGuard.Booked(FQuery, lineNos, inputs);
     }
 
     int ProductOf(const QString &sku)
@@ -565,29 +525,12 @@ private:
         const QList<TLogLine> &lines = FRun->Lines();
         for (int i : recordIndex)
             FCorrect << lines.at(pending[i].Index).LogDetailID;
-        QList<int> ids;
-        QList<int> correct;
-        QStringList data;
-        for (auto it = booked.constBegin(); it != booked.constEnd(); ++it) {
-            const TLogLine &line = lines.at(pending[it.key()].Index);
-            // A rerun of the file that booked the line: the line stays its booking.
-            if (it.value() == FLogFileID) {
-                correct << line.LogDetailID;
-                continue;
-            }
-            ids << line.LogDetailID;
-            data << QStringLiteral("LOGFILEID=%1 LINENO=%2").arg(it.value()).arg(line.LineNo);
-        }
-        FCorrect << correct;
+        QList<std::pair<int, int>> bookings;
+        for (auto it = booked.constBegin(); it != booked.constEnd(); ++it)
+            bookings.append({pending[it.key()].Index, it.value()});
+        FGuard.MarkBooked(FQuery, lines, bookings, FCorrect);
         FRun->LinesCorrect(FCorrect);
         FCorrect.clear();
-        if (ids.isEmpty())
-            return;
-        RunSQL(FQuery,
-               QStringLiteral("update LOGDETAIL d set STATUSID = 1011, RESULTMESSAGE = 'Already imported', "
-                              "RESULTDATA = u.data from unnest(:IDS::int[], :DATA::text[]) as u(id, data) "
-                              "where d.LOGDETAILID = u.id"),
-               {{QStringLiteral("IDS"), IdArrayText(ids)}, {QStringLiteral("DATA"), TextArrayText(data)}});
     }
 
     int FLogFileID;
@@ -595,9 +538,7 @@ private:
     TIP_Order FOrder;
     TPgQuery &FQuery;
     TImportFileRun *FRun = nullptr;
-    int FFileTypeID = 0;
-    QString FFileName;
-    bool FBookedBefore = true;
+    TReimportGuard FGuard;
     int FDefaultCheckMethod = 0;
     int FDefaultServiceLevel = 0;
     bool FHaveOrder = false;

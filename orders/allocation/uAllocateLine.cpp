@@ -27,8 +27,11 @@ QString CheckedColumn(const QString &column, const char *pattern)
 
 TCAllocateLine::TCAllocateLine(TCore &core, TPgQuery &query, const TAllocateType &type, int taskID)
     : FCore(core), FQuery(query), FType(type), FTaskID(taskID),
+      FStock(std::make_unique<TPgQuery>(query.Connection(), nullptr)),
       FSlotting(std::make_unique<TPgQuery>(query.Connection(), nullptr))
 {
+    FStock->SetServerPrepared(true);
+    FSlotting->SetServerPrepared(true);
 }
 
 TCAllocateLine::~TCAllocateLine() = default;
@@ -44,7 +47,9 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
     params.clear();
     QString columns = QStringLiteral(
         "select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID, hh.HUTYPEID, hh.ROUTEID, "
-        "bn.AREAID, hr.ROUTETYPEID, hr.AREAID as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, it.ITEMATT3, "
+        "bn.AREAID, (select r.ROUTETYPEID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTETYPEID, "
+        "(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, "
+        "it.ITEMATT3, "
         "(select count(*) from HULINE x where x.HUID = hl.HUID) as HULINECOUNT, "
         "(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT");
     if (!FType.ExpiryField.isEmpty())
@@ -64,8 +69,9 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
                                    "left join HUHEADER hh on hh.HUID = hl.HUID "
                                    "left join BINS bn on bn.BINID = hh.BINID ")
                   + (withArea ? QStringLiteral("left join AREAS ar on ar.AREAID = bn.AREAID ") : QString())
-                  + QStringLiteral("left join HUROUTE hr on hr.ROUTEID = hh.ROUTEID "
-                                   "where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = :PRODUCTID "
+                  // The open route is looked up per candidate by its key: a kept plan joined
+                  // to the whole route table would scan every route the run adds.
+                  + QStringLiteral("where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = :PRODUCTID "
                                    "and bn.AREAID = any(:AREAS::int[])");
     params.append({QStringLiteral("PRODUCTID"), line.ProductID});
     params.append({QStringLiteral("AREAS"), IdArrayText(areaIDs)});
@@ -87,8 +93,10 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
         sql += QStringLiteral(" and it.CUSTOMERID = :CUSTOMERID");
         params.append({QStringLiteral("CUSTOMERID"), line.CustomerID});
     }
-    if (!FType.StockOrderBy.isEmpty())
-        sql += QStringLiteral(" Order by ") + FType.StockOrderBy;
+    // HULINEID last: equal keys come in one order, here and in the server routine alike.
+    sql += QStringLiteral(" Order by ")
+           + (FType.StockOrderBy.isEmpty() ? QString() : FType.StockOrderBy + QStringLiteral(", "))
+           + QStringLiteral("hl.HULINEID");
     return sql;
 }
 
@@ -101,27 +109,27 @@ std::vector<TStockCandidate> TCAllocateLine::ReadCandidates(const TOrderLineToAl
         return candidates;
     TSqlParams params;
     const QString sql = BuildStockQuery(line, areas, filterHUTypes, params);
-    RunSQL(FQuery, limit > 0 ? sql + QStringLiteral(" limit %1").arg(limit) : sql, params);
+    RunSQL(*FStock, limit > 0 ? sql + QStringLiteral(" limit %1").arg(limit) : sql, params);
     const bool withExpiry = !FType.ExpiryField.isEmpty();
-    for (; !FQuery.Eof(); FQuery.Next()) {
+    for (; !FStock->Eof(); FStock->Next()) {
         TStockCandidate c;
-        c.HULineID = FQuery.FieldByName("HULINEID").AsInteger();
-        c.HUID = FQuery.FieldByName("HUID").AsInteger();
-        c.ItemID = FQuery.FieldByName("ITEMID").AsInteger();
-        c.UnitQty = FQuery.FieldByName("UNITQTY").AsInteger();
-        c.HUTypeID = FQuery.FieldByName("HUTYPEID").AsInteger();
-        c.RouteID = FQuery.FieldByName("ROUTEID").AsInteger();
-        c.RouteTypeID = FQuery.FieldByName("ROUTETYPEID").AsInteger();
-        c.RouteAreaID = FQuery.FieldByName("ROUTEAREAID").AsInteger();
-        c.AreaID = FQuery.FieldByName("AREAID").AsInteger();
+        c.HULineID = FStock->FieldByName("HULINEID").AsInteger();
+        c.HUID = FStock->FieldByName("HUID").AsInteger();
+        c.ItemID = FStock->FieldByName("ITEMID").AsInteger();
+        c.UnitQty = FStock->FieldByName("UNITQTY").AsInteger();
+        c.HUTypeID = FStock->FieldByName("HUTYPEID").AsInteger();
+        c.RouteID = FStock->FieldByName("ROUTEID").AsInteger();
+        c.RouteTypeID = FStock->FieldByName("ROUTETYPEID").AsInteger();
+        c.RouteAreaID = FStock->FieldByName("ROUTEAREAID").AsInteger();
+        c.AreaID = FStock->FieldByName("AREAID").AsInteger();
         if (withExpiry)
-            c.Expiry = FQuery.FieldByName("EXPIRYVALUE").AsString().trimmed();
-        c.UnitValue = FQuery.FieldByName("ITEMATTVALUE").AsFloat();
-        c.HULineCount = FQuery.FieldByName("HULINECOUNT").AsInteger();
-        c.HUItemCount = FQuery.FieldByName("HUITEMCOUNT").AsInteger();
+            c.Expiry = FStock->FieldByName("EXPIRYVALUE").AsString().trimmed();
+        c.UnitValue = FStock->FieldByName("ITEMATTVALUE").AsFloat();
+        c.HULineCount = FStock->FieldByName("HULINECOUNT").AsInteger();
+        c.HUItemCount = FStock->FieldByName("HUITEMCOUNT").AsInteger();
         candidates.push_back(c);
     }
-    FQuery.Close();
+    FStock->Close();
     return candidates;
 }
 
@@ -245,9 +253,9 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
     const QString sql =
         QStringLiteral(
             "with c as (select HULINEID from HULINE where HULINEID = :ID and STATUSID = 1070 and UNITQTY = :QTY "
-            "for update skip locked), "
+            "for update skip locked), %3"
             "m as (update HULINE h set UNITQTY = h.UNITQTY + :QTY, PTLINTALLOC = :PTL from c "
-            "where h.HULINEID = (select x.HULINEID from HULINE x where x.HUID = :HUID and x.ITEMID = :ITEMID "
+            "where h.HULINEID = (select x.HULINEID from hul x where x.ITEMID = :ITEMID "
             "and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS and x.HULINEID <> :ID "
             "order by x.HULINEID limit 1) returning h.HULINEID), "
             "d as (delete from HULINE h using c where h.HULINEID = c.HULINEID and exists (select 1 from m) "
@@ -258,12 +266,12 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
             .arg(makeDespatchUnit ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
                                                    "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
                                   : QString(),
-                 OpenedHUMarks());
-    RunSQL(FQuery, sql, TakeParams(c, line, status));
-    const bool taken = FQuery.Fields(0).AsInteger() > 0;
-    if (FQuery.Fields(1).AsInteger() > 0)
+                 OpenedHUMarks(), HULinesOfHU());
+    RunSQL(*FStock, sql, TakeParams(c, line, status));
+    const bool taken = FStock->Fields(0).AsInteger() > 0;
+    if (FStock->Fields(1).AsInteger() > 0)
         FLineCountChange[c.HUID] -= 1;
-    FQuery.Close();
+    FStock->Close();
     return taken;
 }
 
@@ -274,23 +282,23 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
         "and STATUSID = 1070 and UNITQTY = :QTY for update skip locked), "
         "r as (update HULINE h set UNITQTY = h.UNITQTY - :TAKE%1 from c "
         "where h.HULINEID = c.HULINEID returning h.HULINEID)%2, "
-        "m as (update HULINE h set UNITQTY = h.UNITQTY + :TAKE, PTLINTALLOC = :PTL "
-        "where exists (select 1 from c) and h.HULINEID = (select x.HULINEID from HULINE x where x.HUID = :HUID "
-        "and x.ITEMID = :ITEMID and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS "
+        "%3m as (update HULINE h set UNITQTY = h.UNITQTY + :TAKE, PTLINTALLOC = :PTL "
+        "where exists (select 1 from c) and h.HULINEID = (select x.HULINEID from hul x where "
+        "x.ITEMID = :ITEMID and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS "
         "order by x.HULINEID limit 1) returning h.HULINEID), "
         "i as (insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE, CREATEUID, "
         "STATUSID, PTLINTALLOC) select nextval('gen_hulineid'), :HUID::int, :ITEMID::int, :TAKE::int, :OL::int, "
         ":TASKID::int, c.CREATEDATE, c.CREATEUID, :STATUS::int, :PTL::smallint from c where not exists (select 1 from "
         "m) returning HULINEID) "
         "select (select count(*) from c), (select count(*) from i)")
-        .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks());
+        .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks(), HULinesOfHU());
     TSqlParams params = TakeParams(c, line, status);
     params.append({QStringLiteral("TAKE"), units});
-    RunSQL(FQuery, sql, params);
-    const bool taken = FQuery.Fields(0).AsInteger() > 0;
+    RunSQL(*FStock, sql, params);
+    const bool taken = FStock->Fields(0).AsInteger() > 0;
     if (taken)
-        FLineCountChange[c.HUID] += FQuery.Fields(1).AsInteger();
-    FQuery.Close();
+        FLineCountChange[c.HUID] += FStock->Fields(1).AsInteger();
+    FStock->Close();
     return taken;
 }
 
@@ -299,7 +307,7 @@ void TCAllocateLine::RouteAllocated(int huID, bool always)
     if ((!always && FType.NoTargetRoute) || FRouted.count(huID))
         return;
     FRouted.insert(huID);
-    TCHURouting routing(FCore, FQuery);
+    TCHURouting routing(FCore, *FStock);
     if (FType.StageBeforePacking)
         routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false, FType.StagingAreaID,
                                  false, QString(), false);
@@ -313,9 +321,17 @@ void TCAllocateLine::RouteExpedite(int huID)
     if (FRouted.count(huID))
         return;
     FRouted.insert(huID);
-    TCHURouting(FCore, FQuery)
+    TCHURouting(FCore, *FStock)
         .CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false, FType.ExpediteAreaID,
                           false, QString(), false);
+}
+
+QString TCAllocateLine::HULinesOfHU()
+{
+    // The lines of the candidate's HU, found by the HU alone: a plan kept for the run must
+    // not walk the task's lines, which grow with every take.
+    return QStringLiteral("hul as materialized (select HULINEID, ITEMID, ORDERLINEID, TASKID, STATUSID from HULINE "
+                          "where HUID = :HUID), ");
 }
 
 QString TCAllocateLine::OpenedHUMarks() const

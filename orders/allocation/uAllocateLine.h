@@ -76,12 +76,16 @@ private:
     void RouteExpedite(int huID);
     // The statement part that marks the rest of an opened HU's available stock.
     QString OpenedHUMarks() const;
+    static QString HULinesOfHU();
     QDateTime Now() const;
 
     TCore &FCore;
     TPgQuery &FQuery;
     const TAllocateType &FType;
     int FTaskID;
+    // The search, the takes and the routing run thousands of times a run with other
+    // values: they go through queries whose plans the server keeps.
+    std::unique_ptr<TPgQuery> FStock;
     std::unique_ptr<TPgQuery> FSlotting;
     QDateTime FNow;
     // Per line: lines added to (or removed from) each HU since its candidates were read,

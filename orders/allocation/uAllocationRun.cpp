@@ -40,8 +40,10 @@ double Fill(int given, int ordered)
 } // namespace
 
 TCAllocationRun::TCAllocationRun(TCore &core, TPgQuery &query, const TAllocateType &type, int taskID)
-    : FCore(core), FQuery(query), FType(type), FTaskID(taskID), FLine(core, query, type, taskID)
+    : FCore(core), FQuery(query), FType(type), FTaskID(taskID),
+      FOrderQuery(std::make_unique<TPgQuery>(query.Connection(), nullptr)), FLine(core, query, type, taskID)
 {
+    FOrderQuery->SetServerPrepared(true);
 }
 
 TCAllocationRun::~TCAllocationRun() = default;
@@ -112,29 +114,32 @@ QList<TOrderLineToAllocate> TCAllocationRun::ReadLines(int orderID)
         const QString column = OrderLineValueColumn(FType);
         value = QStringLiteral("coalesce(%1, 0) as ITEMATTVALUE, %1ENABLED as ITEMATTVALUEENABLED").arg(column);
     }
-    RunSQL(FQuery,
-           QStringLiteral("select ORDERLINEID, CUSTOMERID, PRODUCTID, ITEMATT1, ITEMATT2, ITEMATT3, ITEMATT1ENABLED, "
-                          "ITEMATT2ENABLED, ITEMATT3ENABLED, QTYNW, %1 from ORDERLINE "
-                          "where ORDERID = :ORDERID and QTYNW > 0 and TASKID = :TASKID order by ORDERLINEID")
+    RunSQL(*FOrderQuery,
+           // The order's lines found by the order alone: a kept plan must not walk the
+           // task's lines instead.
+           QStringLiteral("with l as materialized (select * from ORDERLINE where ORDERID = :ORDERID) "
+                          "select ORDERLINEID, CUSTOMERID, PRODUCTID, ITEMATT1, ITEMATT2, ITEMATT3, ITEMATT1ENABLED, "
+                          "ITEMATT2ENABLED, ITEMATT3ENABLED, QTYNW, %1 from l "
+                          "where QTYNW > 0 and TASKID = :TASKID order by ORDERLINEID")
                .arg(value),
            {{QStringLiteral("ORDERID"), orderID}, {QStringLiteral("TASKID"), FTaskID}});
     QList<TOrderLineToAllocate> lines;
-    for (; !FQuery.Eof(); FQuery.Next()) {
+    for (; !FOrderQuery->Eof(); FOrderQuery->Next()) {
         TOrderLineToAllocate l;
-        l.OrderLineID = FQuery.FieldByName("ORDERLINEID").AsInteger();
-        l.CustomerID = FQuery.FieldByName("CUSTOMERID").AsInteger();
-        l.ProductID = FQuery.FieldByName("PRODUCTID").AsInteger();
+        l.OrderLineID = FOrderQuery->FieldByName("ORDERLINEID").AsInteger();
+        l.CustomerID = FOrderQuery->FieldByName("CUSTOMERID").AsInteger();
+        l.ProductID = FOrderQuery->FieldByName("PRODUCTID").AsInteger();
         for (int i = 0; i < 3; ++i) {
-            TField &att = FQuery.FieldByName(QStringLiteral("ITEMATT%1").arg(i + 1));
+            TField &att = FOrderQuery->FieldByName(QStringLiteral("ITEMATT%1").arg(i + 1));
             l.ItemAtt[i] = att.IsNull() ? QVariant() : QVariant(att.AsString());
-            l.ItemAttEnabled[i] = FQuery.FieldByName(QStringLiteral("ITEMATT%1ENABLED").arg(i + 1)).AsInteger() == 1;
+            l.ItemAttEnabled[i] = FOrderQuery->FieldByName(QStringLiteral("ITEMATT%1ENABLED").arg(i + 1)).AsInteger() == 1;
         }
-        l.QtyNW = FQuery.FieldByName("QTYNW").AsInteger();
-        l.ItemAttValue = FQuery.FieldByName("ITEMATTVALUE").AsFloat();
-        l.ItemAttValueEnabled = FQuery.FieldByName("ITEMATTVALUEENABLED").AsInteger() == 1;
+        l.QtyNW = FOrderQuery->FieldByName("QTYNW").AsInteger();
+        l.ItemAttValue = FOrderQuery->FieldByName("ITEMATTVALUE").AsFloat();
+        l.ItemAttValueEnabled = FOrderQuery->FieldByName("ITEMATTVALUEENABLED").AsInteger() == 1;
         lines.append(l);
     }
-    FQuery.Close();
+    FOrderQuery->Close();
     return lines;
 }
 
@@ -153,7 +158,7 @@ void TCAllocationRun::Run(const TAllocationRunEvents &events)
     case TAllocationPath::Enhanced:
         if (!AllocationSteps().EnhancedAllocation)
             throw Exception(QStringLiteral("Enhanced allocation is not available."));
-        AllocationSteps().EnhancedAllocation(FCore, FQuery, FTaskID, FType);
+        AllocationSteps().EnhancedAllocation(FCore, FQuery, FTaskID, FType, events);
         return;
     case TAllocationPath::Scaling:
         ScalingPath(events);
@@ -167,9 +172,9 @@ void TCAllocationRun::Run(const TAllocationRunEvents &events)
     }
     if (FTotals.Allocated + FTotals.PickReady > 0) {
         if (FType.PTLAutoSequence && AllocationSteps().AssignPTLSequences)
-            AllocationSteps().AssignPTLSequences(FCore, FQuery, FTaskID, FType);
+            AllocationSteps().AssignPTLSequences(FCore, FQuery, FTaskID, FType, events);
         if (FType.PTLPostRoute && AllocationSteps().ApplyDepartmentRules)
-            AllocationSteps().ApplyDepartmentRules(FCore, FQuery, FTaskID, FType);
+            AllocationSteps().ApplyDepartmentRules(FCore, FQuery, FTaskID, FType, events);
         ClearOpenMarks();
     }
 }
@@ -234,7 +239,7 @@ void TCAllocationRun::FinishOrder(int orderID)
         fq << r.FullHUQty;
         values << QString::number(r.AllocatedValue, 'g', 17);
     }
-    RunSQL(FQuery,
+    RunSQL(*FOrderQuery,
            QStringLiteral(
                "with v as (select * from unnest(:IDS::int[], :AL::int[], :PR::int[], :PD::int[], :FH::int[], "
                ":FQ::int[], :AV::numeric[]) as v (id, al, pr, pd, fh, fq, av)), "

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <utility>
 #include <optional>
 
@@ -46,13 +47,17 @@ struct TAllocationRunEvents
     std::function<bool()> Stopped; // asked after each order
     std::function<void()> OrderDone;
     std::function<void()> Pump; // lets the window repaint
+    // The steps after the run: what they are doing, and how far they are.
+    std::function<void(const QString &text)> Step;
+    std::function<void(int done, int total)> Progress;
 };
 
 enum class TAllocationPath { Unit, Scaling, Server, Enhanced };
 
 // The steps after a run that put-to-light sequencing and the department rules fill in;
 // the enhanced run is installed the same way. Empty ones do nothing.
-using TAllocationStep = std::function<void(TCore &core, TPgQuery &query, int taskID, const TAllocateType &type)>;
+using TAllocationStep = std::function<void(TCore &core, TPgQuery &query, int taskID, const TAllocateType &type,
+                                           const TAllocationRunEvents &events)>;
 struct TAllocationSteps
 {
     TAllocationStep AssignPTLSequences;
@@ -113,6 +118,8 @@ private:
     QString FPreventMode;
     QList<TAllocationOrderRow> FRows;
     TAllocationTotals FTotals;
+    // Per order: its lines and its figures, from plans the server keeps.
+    std::unique_ptr<TPgQuery> FOrderQuery;
     TCAllocateLine FLine;
     bool FServerRan = false;
     QList<std::pair<int, TLineAllocation>> FPending;

@@ -368,6 +368,11 @@ void TfrmAllocateOrders::timStartupTimer()
             FProgress->setValue(FProgress->value() + 1);
         };
         events.Pump = [] { QApplication::processEvents(); };
+        events.Step = [this](const QString &text) { FStep->setText(text); };
+        events.Progress = [this](int done, int total) {
+            FProgress->setRange(0, total);
+            FProgress->setValue(done);
+        };
         FRunning = true;
         const auto running = qScopeGuard([this] { FRunning = false; });
         FRun->Run(events);

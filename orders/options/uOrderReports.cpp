@@ -3,7 +3,9 @@
 #include "core/shell/uScreenRegistry.h"
 #include "core/widgets/uModalForm.h"
 
+#include <QDialog>
 #include <QLineEdit>
+#include <QPointer>
 
 bool OrderReportAvailable(const QString &className)
 {
@@ -20,6 +22,13 @@ void OpenOrderReport(const QString &className, QWidget *owner, const QString &or
     if (auto *modal = qobject_cast<TModalForm *>(report)) {
         modal->ShowModal();
         delete modal;
+        return;
+    }
+    // The report screens are dialogs: modal, freed when they close.
+    if (auto *dialog = qobject_cast<QDialog *>(report)) {
+        QPointer<QDialog> guard(dialog);
+        dialog->exec();
+        delete guard.data();
         return;
     }
     report->setAttribute(Qt::WA_DeleteOnClose);

@@ -10,6 +10,7 @@
 #include "platform/grid/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
+#include <QGroupBox>
 #include <QAction>
 #include <QMenu>
 #include <QPushButton>

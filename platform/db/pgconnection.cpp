@@ -139,6 +139,7 @@ void TPgConnection::Close()
 
 void TPgConnection::DropConnection()
 {
+    ForgetPrepared();
     m_notifier.reset();
     if (m_conn) {
         PQfinish(m_conn);
@@ -173,6 +174,40 @@ PgResultPtr TPgConnection::Exec(const QByteArray &sql, int nParams, const char *
     BeforeSend(sql);
     ++m_roundTrips;
     return CheckResult(PQexecParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0));
+}
+
+PgResultPtr TPgConnection::ExecPrepared(const QByteArray &sql, int nParams, const char *const *values,
+                                        const int *lengths)
+{
+    // Bounded, so texts that carry their values cannot grow the session without end.
+    constexpr int kMaxPrepared = 500;
+    constexpr int kMaxSeen = 2000;
+    auto found = m_preparedNames.constFind(sql);
+    if (found == m_preparedNames.cend()) {
+        if (m_preparedNames.size() >= kMaxPrepared || !m_seenOnce.contains(sql)) {
+            if (m_seenOnce.size() >= kMaxSeen)
+                m_seenOnce.clear();
+            m_seenOnce.insert(sql);
+            return Exec(sql, nParams, values, lengths);
+        }
+        BeforeSend(sql);
+        const QByteArray name = QByteArrayLiteral("zarn5_") + QByteArray::number(++m_preparedCount);
+        ++m_roundTrips;
+        // A plan made inside a transaction outlives its rollback: the session keeps it.
+        CheckResult(PQprepare(m_conn, name.constData(), sql.constData(), nParams, nullptr));
+        m_seenOnce.remove(sql);
+        found = m_preparedNames.insert(sql, name);
+    }
+    const QByteArray name = *found;
+    BeforeSend(sql);
+    ++m_roundTrips;
+    return CheckResult(PQexecPrepared(m_conn, name.constData(), nParams, values, lengths, nullptr, 0));
+}
+
+void TPgConnection::ForgetPrepared()
+{
+    m_preparedNames.clear();
+    m_seenOnce.clear();
 }
 
 void TPgConnection::ExecSQL(const QString &sql)
@@ -252,6 +287,7 @@ std::exception_ptr TPgConnection::Report(EPgError error)
             OnConnectionLost(mode);
         bool back = false;
         if (mode == rmReconnect && m_conn) {
+            ForgetPrepared();
             PQreset(m_conn);
             back = PQstatus(m_conn) == CONNECTION_OK && ApplySessionSettings();
         }

@@ -2,6 +2,8 @@
 #include "platform/db/pgerror.h"
 
 #include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -92,6 +94,11 @@ public:
     // Runs one statement that takes no parameters and returns nothing of interest.
     void ExecSQL(const QString &sql);
 
+    // Statements the server keeps parsed and planned for this session (see
+    // TPgQuery::SetServerPrepared), and how many were made since the connection was made.
+    int PreparedStatements() const { return int(m_preparedNames.size()); }
+    qint64 PreparedCount() const { return m_preparedCount; }
+
     // 'text' with embedded quotes doubled (the session keeps standard_conforming_strings
     // on, so backslashes are plain characters). A value holding a NUL character is
     // refused: the server cannot store it and the client library would cut it there.
@@ -112,6 +119,10 @@ private:
     // text can never carry a second, stacked statement.
     PgResultPtr Exec(const QByteArray &sql, int nParams = 0, const char *const *values = nullptr,
                      const int *lengths = nullptr);
+    // The same from the session's plan of the text: a text is prepared the second time it
+    // is sent (one-off texts never cost a second round trip) and run from its plan after.
+    PgResultPtr ExecPrepared(const QByteArray &sql, int nParams, const char *const *values, const int *lengths);
+    void ForgetPrepared();
     void SendAsync(TPgQuery *query, const QByteArray &sql, int nParams, const char *const *values,
                    const int *lengths);
     void FinishPending();
@@ -138,6 +149,11 @@ private:
     int m_port = 5432;
     int m_timeout = 15;
     qint64 m_roundTrips = 0;
+
+    // Server-side statement names by text, for this session only; texts seen once.
+    QHash<QByteArray, QByteArray> m_preparedNames;
+    QSet<QByteArray> m_seenOnce;
+    qint64 m_preparedCount = 0;
 
     bool m_transactionLost = false;
     bool m_sentInTransaction = false; // the statement in flight was sent inside a transaction

@@ -858,7 +858,9 @@ void TPgQuery::Execute()
     std::vector<int> lengths;
     BuildStatement(values, lengths);
     Prepare();
-    TakeResult(m_connection->Exec(m_statement, int(values.size()), values.data(), lengths.data()));
+    TakeResult(m_serverPrepared
+                   ? m_connection->ExecPrepared(m_statement, int(values.size()), values.data(), lengths.data())
+                   : m_connection->Exec(m_statement, int(values.size()), values.data(), lengths.data()));
 }
 
 void TPgQuery::Open()
@@ -1013,6 +1015,48 @@ bool sameBytes(const char *a, const void *b, qsizetype n)
     return true;
 }
 
+// Screens read the same fields in the same order on every record: the names one query
+// was last asked for, in the order asked, so the next name is usually the one predicted.
+struct TNameSequence
+{
+    static constexpr int Capacity = 24;
+    const void *query = nullptr;
+    quint64 result = 0;
+    int count = 0;
+    int next = 0;
+    TNameHit hits[Capacity];
+};
+thread_local TNameSequence t_sequence;
+
+inline bool sameName(const TNameHit &hit, const void *data, qsizetype bytes, int encoding)
+{
+    return hit.data == data && hit.bytes == bytes && hit.encoding == encoding && sameBytes(hit.raw, data, bytes);
+}
+
+// Remembers where the name was found, so the name after it is predicted next.
+void learnName(TNameSequence &seq, const void *data, qsizetype bytes, int encoding, int col)
+{
+    for (int i = 0; i < seq.count; ++i)
+        if (sameName(seq.hits[i], data, bytes, encoding)) {
+            seq.next = i + 1 == seq.count ? 0 : i + 1;
+            return;
+        }
+    if (seq.count == TNameSequence::Capacity) {
+        seq.count = 0; // a pattern of more names than it holds: start again
+        seq.next = 0;
+        return;
+    }
+    TNameHit &hit = seq.hits[seq.count++];
+    hit.query = seq.query;
+    hit.result = seq.result;
+    hit.data = data;
+    hit.bytes = bytes;
+    hit.encoding = encoding;
+    hit.col = col;
+    std::memcpy(hit.raw, data, size_t(bytes));
+    seq.next = 0;
+}
+
 } // namespace
 
 int TPgQuery::FieldIndex(QAnyStringView name) const
@@ -1041,18 +1085,31 @@ int TPgQuery::FieldIndex(QAnyStringView name) const
     };
     if (!data || bytes > qsizetype(sizeof TNameHit::raw))
         return lookUp(name);
-    const int set = nameSet(data, bytes);
     const int encoding = encodingOf(name);
+    TNameSequence &seq = t_sequence;
+    if (seq.query != this || seq.result != m_generation) {
+        seq.query = this;
+        seq.result = m_generation;
+        seq.count = 0;
+        seq.next = 0;
+    } else if (seq.count > 0 && sameName(seq.hits[seq.next], data, bytes, encoding)) {
+        const int col = seq.hits[seq.next].col;
+        seq.next = seq.next + 1 == seq.count ? 0 : seq.next + 1;
+        return col;
+    }
+    const int set = nameSet(data, bytes);
     for (int way = 0; way < 2; ++way) {
         const TNameHit &hit = t_nameHits[set][way];
         if (hit.data == data && hit.bytes == bytes && hit.query == this && hit.result == m_generation &&
             hit.encoding == encoding && sameBytes(hit.raw, data, bytes)) {
             t_nameOlder[set] = quint8(1 - way);
+            learnName(seq, data, bytes, encoding, hit.col);
             return hit.col;
         }
     }
     const int col = lookUp(name);
     if (col >= 0) {
+        learnName(seq, data, bytes, encoding, col);
         const int way = t_nameOlder[set];
         t_nameOlder[set] = quint8(1 - way);
         TNameHit &hit = t_nameHits[set][way];

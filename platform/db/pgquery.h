@@ -149,6 +149,13 @@ public:
     void UnPrepare();
     bool Prepared() const { return m_prepared; }
 
+    // While on, Execute runs a text it has sent before from the plan the server keeps for
+    // it on this session, instead of parsing and planning it again: for statements run
+    // many times with other values. A changed table re-plans by itself; only a statement
+    // whose result columns come from "*" fails after its table gained or lost columns.
+    bool ServerPrepared() const { return m_serverPrepared; }
+    void SetServerPrepared(bool on) { m_serverPrepared = on; }
+
     // Runs the statement. One that returns rows leaves the query open on its first
     // record (after-open and after-scroll fire); any other leaves it closed with
     // RowsAffected set. A failure leaves it closed.
@@ -247,6 +254,7 @@ private:
     QByteArray m_statement; // UTF-8 text with $n in place of the names
     std::vector<TPgParam> m_params;
     bool m_prepared = false;
+    bool m_serverPrepared = false;
 
     PgResultPtr m_res;
     std::vector<TField> m_fields;

@@ -1,6 +1,7 @@
 #include "platform/grid/dbgrid.h"
 #include "platform/grid/dbdatasource.h"
 #include "platform/grid/dbgridmodel.h"
+#include "platform/grid/displayformat.h"
 #include "platform/exception.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QRegularExpression>
+#include <QStyleOptionHeader>
 
 #include <algorithm>
 
@@ -95,6 +97,12 @@ void TDBGridColumn::SetWidth(int width)
         return;
     m_width = width;
     m_grid->ColumnChanged(*this);
+}
+
+void TDBGridColumn::SetUserWidth(int width)
+{
+    m_widthSettled = true;
+    SetWidth(width);
 }
 
 void TDBGridColumn::SetVisible(bool visible)
@@ -262,6 +270,8 @@ void TDBGrid::Rebuild()
     m_selected.assign(size_t(m_model->rowCount()), 0);
     m_model->EndReset();
     m_applying = false;
+    if (isVisible())
+        AutoSizeColumns();
     ApplyHeader();
     if (column >= 0 && column < ColumnCount()) {
         // The view lost its current cell with the reset; keep the column.
@@ -659,6 +669,48 @@ void TDBGrid::HeaderResized(int logical, int, int newSize)
     if (m_applying || newSize <= 0 || logical < 0 || logical >= ColumnCount())
         return;
     m_columns[size_t(logical)]->m_width = newSize;
+    m_columns[size_t(logical)]->m_widthSettled = true;
+}
+
+void TDBGrid::AutoSizeColumns()
+{
+    std::vector<int> columns;
+    for (int i = 0; i < ColumnCount(); ++i)
+        if (Columns(i).m_visible && !Columns(i).m_widthSettled)
+            columns.push_back(i);
+    if (columns.empty())
+        return;
+    QHeaderView *titles = horizontalHeader();
+    const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
+    const int pageRows = std::max(20, viewport()->height() / rowHeight + 1);
+    const int rows = m_model->ShowsCurrentResult() ? std::min(m_model->rowCount(), pageRows) : 0;
+    const QFontMetrics values = fontMetrics();
+    QStyleOptionHeader header;
+    header.initFrom(titles);
+    header.fontMetrics = titles->fontMetrics();
+    header.sortIndicator = QStyleOptionHeader::SortDown; // room for it when the user sorts
+    m_model->BeginPaint(); // each row is read once for all its columns
+    for (int i : columns) {
+        TDBGridColumn &c = Columns(i);
+        header.text = c.Title();
+        int width = style()->sizeFromContents(QStyle::CT_HeaderSection, &header, QSize(), titles).width();
+        if (c.m_checkBox)
+            width = std::max(width, 24);
+        else
+            for (int r = 0; r < rows; ++r)
+                width = std::max(width, values.horizontalAdvance(m_model->Cell(r, i).Text) + 12);
+        // Without rows the screen's own width stands unless the title needs more.
+        c.m_width = std::min(rows > 0 ? width : std::max(width, c.m_width), MaxAutoWidth);
+        c.m_widthSettled = rows > 0;
+    }
+    m_model->EndPaint();
+    ApplyHeader();
+}
+
+void TDBGrid::showEvent(QShowEvent *event)
+{
+    QTableView::showEvent(event);
+    AutoSizeColumns();
 }
 
 void TDBGrid::SetAlternateRows(bool alternate)
@@ -667,10 +719,15 @@ void TDBGrid::SetAlternateRows(bool alternate)
     Invalidate();
 }
 
+QColor TDBGrid::SelectionColor()
+{
+    return QColor(0, 90, 170);
+}
+
 void TDBGrid::ApplyAlternateRowColours(TGridDrawCell &cell)
 {
     if (cell.Selected) {
-        cell.Background = QColor(185, 209, 234);
+        cell.Background = SelectionColor();
         cell.Foreground = Qt::white;
     } else {
         cell.Background = cell.RecNo % 2 ? QColor(Qt::white) : QColor(239, 239, 239);
@@ -708,6 +765,19 @@ void TDBGrid::ApplyFilterIndicator()
 
 QString TDBGrid::DisplayText(const TField &field)
 {
+    switch (field.DataType()) {
+    case ftDate:
+        return DisplayDate(field.AsString());
+    case ftDateTime:
+        return DisplayDateTime(field.AsString());
+    case ftBCD:
+    case ftFloat:
+        if (!field.IsNull() && IsMoneyFieldName(field.FieldName()))
+            return DisplayMoney(field.AsString());
+        break;
+    default:
+        break;
+    }
     return field.AsString();
 }
 

@@ -34,6 +34,11 @@ public:
     // Pixels; kept while the column is hidden.
     int Width() const { return m_width; }
     void SetWidth(int width);
+    // A width the user chose (dragged, auto-spaced or kept in the saved layout): the
+    // grid's sizing on first show leaves it alone.
+    void SetUserWidth(int width);
+    // False until the column was sized to its values once, or the user set its width.
+    bool WidthSettled() const { return m_widthSettled; }
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
     // Kept with the layout; flat result sets have nothing to expand.
@@ -61,6 +66,7 @@ private:
     bool m_visible = true;
     bool m_expanded = false;
     bool m_checkBox = false;
+    bool m_widthSettled = false;
     QColor m_color;
     int m_field = -1; // bound field of the shown result
 };
@@ -162,10 +168,18 @@ public:
     // are left out, so the text is safe to append to an ORDER BY.
     void SetSortFields(const QString &fields);
 
-    // Painting: alternate white and light grey rows, blue-grey selection with white text.
+    // Painting: alternate white and light grey rows; every grid's selection is one blue,
+    // dark enough for its white text.
     bool AlternateRows() const { return m_alternateRows; }
     void SetAlternateRows(bool alternate);
     static void ApplyAlternateRowColours(TGridDrawCell &cell);
+    static QColor SelectionColor();
+
+    // Sizes each visible column whose width is not settled to its title and the widest
+    // value of the first page of rows, up to MaxAutoWidth. Done by the grid itself when
+    // it is first shown with rows; a column sized with rows keeps its width afterwards.
+    void AutoSizeColumns();
+    static constexpr int MaxAutoWidth = 320;
     TDrawColumnCellEvent OnDrawColumnCell;
     // Paints the visible cells again, e.g. after what the painter hook reads has changed.
     void Invalidate();
@@ -176,7 +190,8 @@ public:
     void SetFilterColor(const QColor &color);
     bool FilterIndicatorShown() const { return m_filterShown.isValid(); }
 
-    // The text a field shows in the grid.
+    // The text a field shows in the grid: dates as "dd/mm/yyyy", date-times as
+    // "dd/mm/yyyy hh:nn", money as "#,##0.00", the rest as the server gives it.
     static QString DisplayText(const TField &field);
     // Where failures of the screen's handlers that a click or key started are shown
     // (the default is an error message box; the application may route it to its own).
@@ -188,6 +203,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;

@@ -214,9 +214,8 @@ void TDBGridModel::ReadRow(int row, std::vector<TGridDrawCell> &cells) const
         if (m_grid->AlternateRows()) {
             TDBGrid::ApplyAlternateRowColours(cell);
         } else {
-            cell.Background = cell.Selected ? palette.highlight() : palette.base();
-            cell.Foreground = cell.Selected ? palette.color(QPalette::HighlightedText)
-                                            : palette.color(QPalette::Text);
+            cell.Background = cell.Selected ? QBrush(TDBGrid::SelectionColor()) : palette.base();
+            cell.Foreground = cell.Selected ? QColor(Qt::white) : palette.color(QPalette::Text);
         }
         if (!cell.Selected && column.Color().isValid())
             cell.Background = column.Color();

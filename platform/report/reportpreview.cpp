@@ -11,6 +11,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -31,6 +32,8 @@ QPageLayout layoutOf(const TRenderedPage &page)
                        page.landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF(0, 0, 0, 0));
 }
 
+// The layout is set before the painter begins: a printer that is painting takes a new
+// one only when it writes PDF, so later pages change it only where they differ and can.
 void paintOn(QPrinter *printer, const TRenderedReport &report)
 {
     printer->setFullPage(true);
@@ -39,11 +42,23 @@ void paintOn(QPrinter *printer, const TRenderedReport &report)
     const double k = printer->resolution() / 25.4;
     for (size_t i = 0; i < report.pages.size(); ++i) {
         if (i > 0) {
-            printer->setPageLayout(layoutOf(report.pages[i]));
+            const QPageLayout next = layoutOf(report.pages[i]);
+            if (printer->outputFormat() == QPrinter::PdfFormat && !next.isEquivalentTo(printer->pageLayout()))
+                printer->setPageLayout(next);
             printer->newPage();
         }
         PaintReportPage(painter, report.pages[i], k);
     }
+}
+
+// Opens filling the screen with the page as wide as the window, where a report is read.
+void openAtPageWidth(QPrintPreviewDialog &dialog)
+{
+    dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    if (auto *fitWidth = dialog.findChild<QAction *>(QStringLiteral("fitWidthAction")))
+        fitWidth->trigger();
+    else if (auto *preview = dialog.findChild<QPrintPreviewWidget *>())
+        preview->fitToWidth();
 }
 
 QString proposedPath(const QString &fileName)
@@ -74,6 +89,8 @@ void ShowReportPreview(const TRenderedReport &report, const TReportPreviewOption
         throw Exception(QStringLiteral("The report has no pages to show"));
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(options.caption);
+    printer.setFullPage(true);
+    printer.setPageLayout(layoutOf(report.pages.front()));
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setWindowTitle(options.caption);
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
@@ -136,5 +153,6 @@ void ShowReportPreview(const TRenderedReport &report, const TReportPreviewOption
             });
         }
     }
+    openAtPageWidth(dialog);
     dialog.exec();
 }

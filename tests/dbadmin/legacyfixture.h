@@ -16,6 +16,20 @@ inline QString LegacyScript(const char *name)
     return QString::fromUtf8(f.readAll());
 }
 
+// The oldest database the steps know: installed, then taken back step by step, the later
+// steps' scripts first, with a building, an area and the two bins the seeded couriers name.
+inline void MakeLegacyDatabase(TUpgradeDb &db)
+{
+    for (int step = 5; step >= 1; --step) {
+        const QString path = QStringLiteral("step%1.sql").arg(step);
+        if (QFile::exists(qEnvironmentVariable("ZARN5_SOURCE_DIR") + QStringLiteral("/tests/dbadmin/legacy/") + path))
+            db.Exec(LegacyScript(path.toLatin1().constData()));
+    }
+    db.Exec("insert into BUILDINGS (BUILDINGID, BUILDINGNO) values (1, 'B1');"
+            "insert into AREAS (AREAID, AREANO, BUILDINGID) values (1, 'A1', 1);"
+            "insert into BINS (BINID, BINNO, AREAID) values (17623, 'SUNBIN', 1), (17624, 'OTHERBIN', 1)");
+}
+
 class UpgradeStep1Test : public ::testing::Test
 {
 protected:
@@ -24,10 +38,7 @@ protected:
     void makeLegacy()
     {
         db = std::make_unique<TUpgradeDb>(TUpgradeDb::FromInstall, "step1");
-        db->Exec(LegacyScript("step1.sql"));
-        db->Exec("insert into BUILDINGS (BUILDINGID, BUILDINGNO) values (1, 'B1');"
-                 "insert into AREAS (AREAID, AREANO, BUILDINGID) values (1, 'A1', 1);"
-                 "insert into BINS (BINID, BINNO, AREAID) values (17623, 'SUNBIN', 1), (17624, 'OTHERBIN', 1)");
+        MakeLegacyDatabase(*db);
     }
 
     void runStep()

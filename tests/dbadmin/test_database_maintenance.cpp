@@ -5,6 +5,7 @@
 #include "core/shell/udmMain.h"
 #include "dbadmin/uDbAdminRegistration.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
+#include "dbadmin/upgrade/uRightsCatalogue.h"
 #include "scriptedmessages.h"
 #include "testhelpers.h"
 #include "upgradedb.h"
@@ -131,7 +132,9 @@ TEST_F(DatabaseMaintenanceTest, TheTimerShowsTheElapsedTimeTheCountAndTheStateme
     form->btnUpdateDatabase()->click();
     EXPECT_EQ(duringDuration, "00:00:00");
     form->timMainTimer();
-    EXPECT_EQ(form->lblCounter()->text(), "");
+    // The rights synchronisation counted its rows last.
+    const int rights = int(RightsCatalogueRows().size());
+    EXPECT_EQ(form->lblCounter()->text(), QStringLiteral("%1 of %1").arg(rights));
     EXPECT_EQ(form->mmSQLText()->toPlainText(), form->qry1()->SQL());
     const struct {
         int value, maximum;

@@ -211,9 +211,11 @@ TEST_F(TargetCatalogueTest, TheTargetPassPutsBackWhatAnOlderDatabaseLacks)
     EXPECT_EQ(db.Memo, (QStringList{"SYSUSERS.USERSURNAME field added", "STATUS.ISVISIBLE field added",
                                     "CONNECTIONS table created", "CONNECTIONS.IX_CONNECTIONS_1 index created",
                                     "CONNECTIONS.IX_CONNECTIONS_2 index created", "CONNECTIONS_BI trigger created",
-                                    "CONNECTIONS_BU trigger created", "CONNECTIONS.FK_CONNECTIONS_1 foreign key created",
+                                    "CONNECTIONS_BU trigger created",
                                     "GEN_TASKID sequence created", "HUHEADER.IX_HUHEADER_1 index created",
-                                    "HUROUTE.ROUTENO field added", "HUROUTE_BI trigger created"}));
+                                    "HUROUTE.ROUTENO field added", "HUROUTE_BI trigger created",
+                                    // foreign keys after the seed rows, as the installer orders them
+                                    "CONNECTIONS.FK_CONNECTIONS_1 foreign key created"}));
     // A filled table takes a new NOT NULL column with a default as it is, one without
     // a default accepting NULL for its rows.
     EXPECT_EQ(db.Scalar("select count(*) from STATUS where ISVISIBLE = 1"), db.Scalar("select count(*) from STATUS"));

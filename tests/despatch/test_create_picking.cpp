@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/util/uComputerName.h"
+#include "core/util/uStrings.h"
 #include "despatch/picking/uCartonise.h"
 #include "despatch/picking/uCreatePicking.h"
 #include "despatch/picking/ufrmCreatePicking.h"
@@ -190,6 +192,44 @@ TEST_F(CreatePicking, RefusalsLeaveNoDUAndValidationKeepsItsPrecedence)
     EXPECT_EQ(Failure([&](TCCreatePicking &s) { s.Validate(transit); }), QStringLiteral("Stock contains routes: 5 unit(s)"));
     EXPECT_EQ(Failure([&](TCCreatePicking &s) { s.Validate(allocated); }), QStringLiteral("Stock not in target: 3 unit(s)"));
     testdb::exec("update huheader set routeid = null where huid in (" + join(m_hus) + ")");
+}
+
+TEST_F(CreatePicking, TheLabelsReachTheSpoolOfTheRoutedPrinter)
+{
+    SetLocalComputerNameOverride(QStringLiteral("CP-STATION"));
+    testdb::exec("insert into labelprinters (printercode, printername, hostname, printport) values "
+                 "('CP_P1', 'CP printer', 'cp-host', '9501');"
+                 "insert into labeltemplates (templatedesc, templatetype, isdefault, enabled, data) values "
+                 "('CP du', 'DU', 1, 1, '" + StrToHex(QStringLiteral("[duno]|[dimcode]|[orderno]")).toStdString() + "'),"
+                 "('CP summary', 'DU SUMMARY', 1, 1, '"
+                 + StrToHex(QStringLiteral("[orderno]|[dimcode_1]:[dimqty_1]|[dimcode_2]")).toStdString() + "');"
+                 "insert into labelroutes (printedfrom, templateid, printercode) select 'CP-STATION', templateid, "
+                 "'CP_P1' from labeltemplates where templatedesc like 'CP %'");
+    Boxes({0.25, 0.5});
+    const int o = Order({{Item("0.125"), 8}});
+    EXPECT_EQ(Failure([&](TCCreatePicking &s) {
+                  s.CreatePickingForOrder(o);
+                  s.PrintDUSummaryLabels(o);
+              }),
+              QString());
+    const std::string orderNo = Of("select trim(orderno) from orderheader where orderid = " + num(o));
+    const std::string dus = Of("select string_agg(distinct du.duno, ',' order by du.duno) from huline hl join duheader du "
+                               "on du.duid = hl.duid join orderline ol on ol.orderlineid = hl.orderlineid "
+                               "where ol.orderid = " + num(o));
+    const std::string first = dus.substr(0, dus.find(',')), second = dus.substr(dus.find(',') + 1);
+    auto spooled = [&](const char *desc) {
+        return Of("select coalesce(string_agg(s.printercode || '>' || convert_from(decode(s.data, 'hex'), 'WIN1252'), "
+                  "',' order by s.spoolid), '') from labelspool s join labeltemplates t on t.templateid = s.templateid "
+                  "where t.templatedesc = '" + std::string(desc) + "'");
+    };
+    EXPECT_EQ(spooled("CP du"), "CP_P1>" + first + "|CP97302|" + orderNo + ",CP_P1>" + second + "|CP97302|" + orderNo);
+    // One code on the summary: the second code's field merges as a blank.
+    EXPECT_EQ(spooled("CP summary"), "CP_P1>" + orderNo + "|CP97302:2| ");
+    testdb::exec("delete from labelspool where templateid in (select templateid from labeltemplates where templatedesc "
+                 "like 'CP %'); delete from labelroutes where printercode = 'CP_P1';"
+                 "delete from labeltemplates where templatedesc like 'CP %'; delete from labelprinters where printercode = "
+                 "'CP_P1'");
+    SetLocalComputerNameOverride(QString());
 }
 
 TEST_F(CreatePicking, PackingMovesPickReadyToPackingWithoutDUs)

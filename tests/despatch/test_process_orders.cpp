@@ -150,7 +150,7 @@ TEST_F(ProcessOrders, TheFrameHasFiveTabsAndFollowsRightsAndSettings)
     const std::pair<const char *, bool> buttons[] = {
         {"btnAllocate", false},      {"btnCreatePicking", true},  {"btnCreatePacking", false},
         {"btnRollbackOrder", false}, {"btnDespatchOrder", true},  {"btnReleaseOrder", false},
-        {"btnDespatchPart", true},   {"btnCreateWaveOrder", true}, {"btnCreateNewShipment", false},
+        {"btnDespatchPart", true},   {"btnCreateWaveOrder", false}, {"btnCreateNewShipment", false},
         {"btnAddToShipment", false}, {"btnDespatchDU", true},     {"btnDUIdentify", true}};
     for (const auto &[name, enabled] : buttons)
         EXPECT_EQ(child<QPushButton>(screen.get(), QLatin1String(name))->isEnabled(), enabled) << name;
@@ -309,6 +309,39 @@ TEST_F(ProcessOrders, SortColumnsOfUntickedFieldsAndForeignTextNeverReachTheStat
     EXPECT_EQ(screen->grdAllocate()->SortFields(), QStringLiteral("orderno"));
     EXPECT_EQ(Rows(*screen, "none"), (QStringList{"PO1|-|13|2", "PO2|-|4|0", "PO7|-|8|0"}));
     EXPECT_EQ(messages->count(), 0);
+}
+
+TEST_F(ProcessOrders, AGroupingTheDatabaseRefusesShowsTheMessageAndListsUnsorted)
+{
+    // Stands in for a sort the database will not group: any sorted run orders by a line column.
+    struct Restore {
+        decltype(TfrmProcessOrders::BuildStatement) saved = TfrmProcessOrders::BuildStatement;
+        ~Restore() { TfrmProcessOrders::BuildStatement = saved; }
+    } restore;
+    int built = 0;
+    TfrmProcessOrders::BuildStatement = [&](const TOpenOrderFilter &f, const TOrderDrills &d, const QString &sort) {
+        ++built;
+        TOpenOrderStatement s = TCOpenOrders::Build(f, d, sort);
+        if (!s.OrderBy.isEmpty())
+            s.SQL.replace(QStringLiteral(" order by ") + s.OrderBy, QStringLiteral(" order by OL.QTYNW"));
+        return s;
+    };
+    ScopedScriptedMessages messages;
+    {
+        auto screen = Open();
+        screen->grdAllocate()->SetSortFields(QStringLiteral("customerdesc DESC,orderno"));
+        Box(*screen, "chkNewCustomer")->setChecked(false);
+        screen->ShowNewOrders();
+        ASSERT_EQ(messages->count(), 1);
+        EXPECT_EQ(messages->last(), QStringLiteral("You cannot remove a drilldown field and then try to sort by that "
+                                                   "column again. Refresh your selection and then sort by a column."));
+        EXPECT_EQ(built, 2);
+        EXPECT_EQ(screen->grdAllocate()->SortFields(), QString());
+        EXPECT_EQ(Sorted(Rows(*screen, "none")), (QStringList{"PO1|-|13|2", "PO2|-|4|0", "PO7|-|8|0"}));
+        EXPECT_TRUE(child<QPushButton>(screen.get(), QStringLiteral("btnShowNewOrders"))->isEnabled());
+        // Only the run that came through is logged.
+        EXPECT_EQ(testdb::scalar("select count(*) from function_durations where functiondesc = 'ShowNewOrders'"), "1");
+    }
 }
 
 TEST_F(ProcessOrders, CellColoursFollowStatusAndQuantities)

@@ -237,8 +237,9 @@ TEST_F(ImportServerScreen, PopupFollowsTheStatusAndTheRights)
     screen->ShowFileHeaders();
     screen->ppLogFilesPopup();
     for (QAction *action : screen->findChildren<QAction *>())
-        if (action->objectName().startsWith(QLatin1String("mnu")))
+        if (action->objectName().startsWith(QLatin1String("mnu"))) {
             EXPECT_FALSE(action->isEnabled()) << action->objectName().toStdString();
+        }
 }
 
 TEST_F(ImportServerScreen, RerunQueuesServerSideTypesAndShowsABrokenOffRun)

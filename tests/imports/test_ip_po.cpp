@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
 #include "core/shell/udmMain.h"
 #include "imports/uIP_PO.h"
 #include "pgtest.h"
@@ -12,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,6 +157,90 @@ TEST_F(IPPOTest, AnotherItemOfTheProductCountsOnlyWhenTheSettingForbidsIt)
     testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('ALLOWMULTI_ITEMS_PER_SKU', "
                  "'General', 'True')");
     EXPECT_FALSE(processor.ProductHasOtherItemOnPO(7101, 7103, 7101));
+}
+
+} // namespace
+
+namespace {
+
+// The batch write leaves the lines as the single writes do, and fails at the same record
+// with the same message.
+TEST_F(IPPOTest, BatchWriteMatchesSingleWrites)
+{
+    struct Record
+    {
+        int item, quantity;
+    };
+    struct Case
+    {
+        int mode;
+        bool allowZero;
+        std::vector<Record> records;
+    };
+    const std::vector<Case> cases = {
+        {3, false, {{7101, 2}, {7103, 5}, {7103, 1}, {7102, 4}}},
+        {2, false, {{7103, 5}, {7103, 2}, {7101, 6}}},
+        {4, false, {{7102, 1}, {7102, 2}, {7101, 1}}},
+        {4, true, {{7102, 3}, {7101, 7}}},
+        {4, false, {{7103, 1}}},
+        {0, false, {{7103, 1}, {7103, 1}}},
+    };
+    const std::string state = "select string_agg(itemid || ':' || orderedqty || ':' || coalesce(inputline, '-') || ':' || "
+                              "coalesce(intakelineno, '-'), ',' order by itemid, intakelineid) from intakeline where poid "
+                              "= 7101";
+    for (const Case &c : cases) {
+        QList<TCIntakeLine> lines;
+        for (size_t i = 0; i < c.records.size(); ++i) {
+            TCIntakeLine l;
+            l.POID = 7101;
+            l.ItemID = c.records[i].item;
+            l.Quantity = c.records[i].quantity;
+            l.InputLine = QStringLiteral("in%1").arg(i);
+            l.IntakeLineNo = QString::number(i + 20);
+            lines << l;
+        }
+        // One at a time, as a caller without the batch form writes them.
+        dm->dbMain().StartTransaction();
+        QString singleRefusal;
+        int singleFailed = -1;
+        {
+            TIP_PO processor(*gCore, *query);
+            for (int i = 0; i < lines.size() && singleFailed < 0; ++i) {
+                processor.IntakeLine() = lines[i];
+                try {
+                    processor.WriteIntakeLine(c.mode, c.allowZero, false);
+                } catch (const Exception &e) {
+                    singleRefusal = e.message();
+                    singleFailed = i;
+                }
+            }
+        }
+        TPgQuery reader(&dm->dbMain(), nullptr);
+        RunSQL(reader, QString::fromStdString(state));
+        const QString singleState = reader.Fields(0).AsString();
+        reader.Close();
+        dm->dbMain().Rollback();
+
+        dm->dbMain().StartTransaction();
+        QString batchRefusal;
+        int batchFailed = -1;
+        {
+            TIP_PO processor(*gCore, *query);
+            try {
+                processor.WriteIntakeLines(c.mode, c.allowZero, lines, batchFailed);
+            } catch (const Exception &e) {
+                batchRefusal = e.message();
+            }
+        }
+        RunSQL(reader, QString::fromStdString(state));
+        const QString batchState = reader.Fields(0).AsString();
+        reader.Close();
+        dm->dbMain().Rollback();
+
+        EXPECT_EQ(batchRefusal, singleRefusal) << c.mode;
+        EXPECT_EQ(batchFailed, singleFailed) << c.mode;
+        EXPECT_EQ(batchState, singleState) << c.mode;
+    }
 }
 
 } // namespace

@@ -53,9 +53,10 @@ void MvExpectJoined(const TMovementView &view, const std::string &what)
                                             << view.SQL.toStdString();
     }
     for (int t = 0; t < mtCount; ++t)
-        if (view.Tables[size_t(t)])
+        if (view.Tables[size_t(t)]) {
             EXPECT_TRUE(view.SQL.contains(u' ' + TCProcessMovementsView::TableAlias(TMovementTable(t)) + u' '))
                 << what << ": table " << t << " marked but not joined";
+        }
 }
 
 class ProcessMovementsView : public EnquiryFixture

@@ -7,9 +7,13 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
+#include "workstations.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
+
+#include <array>
+#include <atomic>
 
 namespace {
 
@@ -127,6 +131,22 @@ TEST_F(ReleaseStock, ASecondStationAfterTheFirstFindsNothingLeft)
     EXPECT_EQ(TCReleaseStock(*gCore, second).Release({QStringLiteral("96821")}), 0);
     late.Commit();
     EXPECT_EQ(testdb::scalar("select count(*) from stockadjustments where hulineid = 96821"), "1");
+}
+
+// Both stations hold their transactions open until both have judged: the HU locks make the
+// second wait and then find nothing held, so the line is released and adjusted once.
+TEST_F(ReleaseStock, TwoStationsAtOnceReleaseALineOnce)
+{
+    TPgQuery gate(&dm->dbMain(), nullptr);
+    std::array<std::atomic<int>, 2> released{};
+    const std::vector<QString> outcomes =
+        workstations::RunAtOnce(gate, 2, 96701, [&](int station, TCore &core, TPgQuery &q) {
+            released[size_t(station)] = TCReleaseStock(core, q).Release({QStringLiteral("96821")});
+        });
+    EXPECT_EQ(workstations::Commits(outcomes), 2);
+    EXPECT_EQ(released[0] + released[1], 1);
+    EXPECT_EQ(testdb::scalar("select count(*) from stockadjustments where hulineid = 96821"), "1");
+    EXPECT_EQ(testdb::scalar("select statusid from huline where hulineid = 96821"), "1070");
 }
 
 } // namespace

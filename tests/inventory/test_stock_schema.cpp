@@ -110,7 +110,7 @@ TEST_F(StockSchema, FreshInstallKeepsTheColumnOrderOfTheStockTables)
               "stackdate,despatchuid,despatchdate,confirmuid,confirmdate,shipmentid,shipmentlinkuid,shipmentlinkdate,"
               "routeid,wipstart,wipuid,lastcountuid,lastcountdate,reportind,trackingno,createuid,createdate,hucountid,"
               "checkretrycount,vascompleted,vasuid,vasdate,destlocationid,statusid,servicelevelid,sealed,sealeddate,"
-              "consolidated,consolidatedate,huexpirydate,unpack,lastmovedate,stockprint");
+              "consolidated,consolidatedate,huexpirydate,unpack,lastmovedate,stockprint,exportid_pp");
     EXPECT_EQ(columns("huarchive"), columns("huheader") + ",archivedate,archivereasonid");
     EXPECT_EQ(columns("huroutearchive"), columns("huroute") + ",completedate,deleteuid");
     EXPECT_EQ(columns("movements"),
@@ -207,8 +207,10 @@ TEST_F(StockSchema, ClearingTheWeightClearsTheServiceLevel)
 TEST_F(StockSchema, NewDUWeightRunsOnlyAPlainExistingServiceLevelFunction)
 {
     exec("CREATE TEMP TABLE zz_sl_calls (huid integer)");
-    exec("CREATE FUNCTION zz_sl_probe(ihuid integer) RETURNS void LANGUAGE sql AS "
+    exec("CREATE FUNCTION sp_setduservicelevel_zzprobe(ihuid integer) RETURNS void LANGUAGE sql AS "
          "$$ INSERT INTO zz_sl_calls VALUES (ihuid); UPDATE HUHEADER SET SERVICELEVELID = 3 WHERE HUID = ihuid $$");
+    exec("CREATE FUNCTION zz_sl_other(ihuid integer) RETURNS void LANGUAGE sql AS "
+         "$$ INSERT INTO zz_sl_calls VALUES (-ihuid) $$");
     exec("INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID, BINID, STATUSID) VALUES (930010, 'SDU10', 4, 930001, 1053)");
 
     struct Case {
@@ -217,11 +219,13 @@ TEST_F(StockSchema, NewDUWeightRunsOnlyAPlainExistingServiceLevelFunction)
         const char *calls;
     };
     const Case cases[] = {
-        {"zz_sl_probe(1); DELETE FROM ITEMS; --", 1, ""},
-        {"zz_sl_probe;", 2, ""},
-        {"ZZ_NO_SUCH_FUNCTION", 3, ""},
+        {"sp_setduservicelevel_zzprobe(1); DELETE FROM ITEMS; --", 1, ""},
+        {"sp_setduservicelevel_zzprobe;", 2, ""},
+        {"SP_SETDUSERVICELEVEL_NO_SUCH_FUNCTION", 3, ""},
         {"", 4, ""},
-        {"ZZ_SL_Probe", 5, "930010"},
+        // Only the service-level family is run.
+        {"zz_sl_other", 6, ""},
+        {"SP_SETDUSERVICELEVEL_ZZProbe", 5, "930010"},
     };
     for (const auto &c : cases) {
         exec("DELETE FROM zz_sl_calls");

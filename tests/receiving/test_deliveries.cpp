@@ -7,6 +7,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
+#include "gridfit.h"
 #include "receiving/uDeliveries.h"
 #include "receiving/ufrmDeliveries.h"
 #include "receiving/ufrmIntakeProductMeasures.h"
@@ -337,6 +338,28 @@ TEST_F(DeliveriesTest, MenuFollowsStatusRightsAndHooks)
     screen->MenuItem("miProcessByPallet")->trigger();
     EXPECT_EQ(called, 956003);
     DeliveryActionHooks().remove(QStringLiteral("ProcessDeliveryByPallet"));
+}
+
+TEST_F(DeliveriesTest, SupplierAndPOColumnsShowTheirWholeValues)
+{
+    testdb::exec("insert into locations (locationid, locationno, locationname1) values "
+                 "(956001, 'DLVLOC', 'Loomcraft Textiles (Pty) Ltd');"
+                 "update poheader set pono = 'ACM-PO-100100', locationid = 956001 where poid = 956001");
+    struct TDropLocation {
+        ~TDropLocation()
+        {
+            testdb::exec("update poheader set locationid = null where poid = 956001;"
+                         "delete from locations where locationid = 956001");
+        }
+    } drop;
+    open();
+    pick(956001);
+    TDBGrid *grid = screen->grdDeliveries();
+    EXPECT_EQ(screen->qryDeliveries()->FieldByName("SUPPLIER").AsString(), "Loomcraft Textiles (Pty) Ltd");
+    EXPECT_EQ(screen->qryDeliveries()->FieldByName("PONO").AsString(), "ACM-PO-100100");
+    for (const char *field : {"PONO", "SUPPLIER"})
+        EXPECT_TRUE(ShowsWhole(*grid, QLatin1String(field))) << field;
+    EXPECT_EQ(CutGridTitles(screen.get()), QStringList());
 }
 
 } // namespace

@@ -380,6 +380,29 @@ TEST_F(EditPOTest, PickerListsTheUsersHandMadePOs)
     EXPECT_EQ(picker.SelectedPOID, Int("select poid from poheader where pono = 'GENEPO2'"));
 }
 
+TEST_F(EditPOTest, EnterInThePickersListTakesTheCurrentRow)
+{
+    makePO("GENEPO1", kClient, 1);
+    makePO("GENEPO2", kClient, 1);
+    TfrmSelectPO picker;
+    picker.setAttribute(Qt::WA_DeleteOnClose, false);
+    picker.show();
+    EXPECT_TRUE(child<QPushButton>(&picker, "btnSelect")->isDefault());
+    // Enter in the PO field shows the list again and picks nothing.
+    picker.edtPO()->setText(QStringLiteral("GEN*"));
+    picker.edtPO()->setFocus();
+    PressKey(picker.edtPO(), Qt::Key_Return);
+    EXPECT_EQ(picker.SelectedPOID, 0);
+    EXPECT_TRUE(picker.isVisible());
+    ASSERT_TRUE(picker.qryPOs()->Locate(QStringLiteral("PONO"), QStringLiteral("GENEPO2")));
+    QWidget *grid = child<QWidget>(&picker, "grdPOs");
+    grid->setFocus();
+    PressKey(grid, Qt::Key_Return);
+    EXPECT_EQ(picker.SelectedPOID, Int("select poid from poheader where pono = 'GENEPO2'"));
+    EXPECT_EQ(picker.ModalResult(), mrOk);
+    EXPECT_FALSE(picker.isVisible());
+}
+
 TEST_F(EditPOTest, CapturesTwoItemsThroughTheAddItemsDialog)
 {
     TScreenRegistry registry;

@@ -213,6 +213,23 @@ TEST_F(IntakeTest, ShowWithoutClientsFails)
     EXPECT_EQ(messages->last(), QStringLiteral("Could not find any clients"));
 }
 
+TEST_F(IntakeTest, EnterInAFilterFieldRunsShow)
+{
+    open();
+    child<TJHComboBox>(screen.get(), QStringLiteral("cmbPOStatus"))->setCurrentIndex(0);
+    child<TJHComboBox>(screen.get(), QStringLiteral("cmbPOCreated"))->setCurrentIndex(0);
+    for (const char *name : {"edtPONo", "edtPORef1", "edtPOASN"}) {
+        SCOPED_TRACE(name);
+        screen->qryPOHeaders()->Close();
+        auto *field = child<QLineEdit>(screen.get(), QLatin1String(name));
+        PressKey(field, Qt::Key_Return);
+        EXPECT_TRUE(screen->qryPOHeaders()->Active());
+    }
+    child<QLineEdit>(screen.get(), QStringLiteral("edtPONo"))->setText(QStringLiteral("INTPO2"));
+    PressKey(child<QLineEdit>(screen.get(), QStringLiteral("edtPORef2")), Qt::Key_Enter);
+    EXPECT_EQ(listed(screen->qryPOHeaders(), "POID"), (QList<int>{958002}));
+}
+
 TEST_F(IntakeTest, SourcesRefillTrimmedAndSorted)
 {
     open();

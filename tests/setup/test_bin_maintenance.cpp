@@ -2,6 +2,7 @@
 
 #include "answermodal.h"
 #include "core/business/uCore.h"
+#include "core/business/uDictionary.h"
 #include "core/dialogs/ufrmInputForm.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/ufrmMDIMain.h"
@@ -21,6 +22,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -183,6 +185,36 @@ protected:
 const QString kLongSearch = QStringLiteral("Your current search selection may cause long load times.\r\n"
                                            "It is recomended that you refine your search parameters.\r\n"
                                            "Would you like to continue?");
+
+TEST_F(BinMaintenanceTest, TheAttributeFiltersShowTheSitesWords)
+{
+    testdb::exec("drop table if exists bm_saved_words;"
+                 "create table bm_saved_words as select * from systemkeys where key_name in ('ITEMATT1', 'ITEMATT2');"
+                 "delete from systemkeys where key_name in ('ITEMATT1', 'ITEMATT2');"
+                 "insert into systemkeys (key_name, key_type, key_value) values "
+                 "('ITEMATT1', 'Dictionary', 'Grade'), ('ITEMATT2', 'Dictionary', '[none]')");
+    gDictionary->LoadDictionaryList();
+    struct TRestore {
+        ~TRestore()
+        {
+            testdb::exec("delete from systemkeys where key_name in ('ITEMATT1', 'ITEMATT2');"
+                         "insert into systemkeys select * from bm_saved_words; drop table bm_saved_words");
+            gDictionary->LoadDictionaryList();
+        }
+    } restore;
+    open();
+    QStringList shown;
+    for (const QLabel *label : screen->findChildren<QLabel *>())
+        if (label->isVisibleTo(screen.get()))
+            shown << label->text();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Grade"))) << shown.join(u'|').toStdString();
+    for (const char *gone : {"ItemAtt1", "ItemAtt2", "[none]"})
+        EXPECT_FALSE(shown.contains(QLatin1String(gone))) << gone;
+    auto *unused = child<QLineEdit>(screen.get(), "edtItemAtt2");
+    EXPECT_FALSE(unused->isVisibleTo(screen.get()));
+    EXPECT_FALSE(unused->isEnabled());
+    EXPECT_TRUE(child<QLineEdit>(screen.get(), "edtItemAtt1")->isEnabled());
+}
 
 } // namespace
 

@@ -402,7 +402,7 @@ TEST_F(CourierRegionsTest, TheRegionsGridCountsPaintsAndSearches)
     EXPECT_EQ(cell.Background.color(), QColor(230, 255, 230));
     cell.Selected = true;
     screen->grdRegions()->OnDrawColumnCell(*screen->grdRegions(), *regions, cell);
-    EXPECT_EQ(cell.Background.color(), QColor(185, 209, 234));
+    EXPECT_EQ(cell.Background.color(), TDBGrid::SelectionColor());
     EXPECT_EQ(cell.Foreground, QColor(Qt::white));
 
     EXPECT_EQ(screen->edtSearchRegion()->placeholderText(), QStringLiteral("Search region by name or description"));

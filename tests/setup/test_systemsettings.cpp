@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "gridfit.h"
 #include "answermodal.h"
 #include "core/business/uCore.h"
 #include "core/business/uDictionary.h"
@@ -588,6 +589,12 @@ TEST_F(SystemSettingsWriterTest, ManyRowsGoInSeveralStatementsOfOneTransaction)
     }
     EXPECT_FALSE(dm->dbMain().InTransaction());
     EXPECT_EQ(testvalues::Int("select count(*) from systemkeys where key_name like 'SSBATCH%'"), 0);
+}
+
+TEST_F(SystemSettingsTest, EveryGridTitleShowsWhole)
+{
+    open()->show();
+    EXPECT_EQ(CutGridTitles(screen.get()), QStringList());
 }
 
 } // namespace

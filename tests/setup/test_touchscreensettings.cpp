@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "gridfit.h"
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
@@ -99,6 +100,13 @@ protected:
     std::unique_ptr<TdmMain> dm;
     std::unique_ptr<TfrmTouchScreenSettings> screen;
 };
+
+TEST_F(TouchScreenSettingsTest, EveryGridTitleShowsWhole)
+{
+    screen = std::make_unique<TfrmTouchScreenSettings>();
+    screen->show();
+    EXPECT_EQ(CutGridTitles(screen.get()), QStringList());
+}
 
 } // namespace
 

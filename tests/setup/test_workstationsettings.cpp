@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "gridfit.h"
 #include "core/business/uCore.h"
 #include "core/business/uMasterData.h"
 #include "core/shell/udmMain.h"
@@ -429,6 +430,16 @@ TEST_F(AddRuleDialogsTest, ADatabaseRefusalIsToldAsInformationAndTheDialogStaysO
     EXPECT_NE(dlg.result(), QDialog::Accepted);
     EXPECT_FALSE(dm->dbMain().InTransaction());
     EXPECT_EQ(rules("palletrules"), "");
+}
+
+TEST_F(WorkstationSettingsScreenTest, TheScreenClosesWithItsButtonAndShowsItsTitlesWhole)
+{
+    open();
+    EXPECT_EQ(CutGridTitles(screen.get()), QStringList());
+    auto *closing = child<QPushButton>(screen.get(), "btnClose");
+    EXPECT_TRUE(closing->isVisibleTo(screen.get()));
+    closing->click();
+    EXPECT_FALSE(screen->isVisible());
 }
 
 } // namespace

@@ -64,3 +64,17 @@ public:
 private:
     TUser m_saved;
 };
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+// A key pressed and released on the widget, as the keyboard sends it: what the widget
+// leaves goes on to its parents.
+inline void PressKey(QWidget *widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(widget, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QApplication::sendEvent(widget, &release);
+}

@@ -547,7 +547,7 @@ TEST_F(SiteSchema, ArchiveHasEveryColumnOfTheHandlingUnit)
 TEST_F(SiteSchema, EveryFunctionFileCreatesItsFunction)
 {
     const QStringList files = QDir(sourceDir() + QStringLiteral("/db/functions")).entryList({QStringLiteral("*.sql")}, QDir::Files);
-    ASSERT_EQ(files.size(), 16);
+    ASSERT_EQ(files.size(), 19);
     for (const QString &f : files) {
         EXPECT_EQ(db.failure(readSourceFile(QStringLiteral("db/functions/") + f)), "") << f.toStdString();
         const std::string name = lower(QFileInfo(f).completeBaseName().toStdString());

@@ -22,6 +22,9 @@
 #include <QSpinBox>
 #include <QTimer>
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -183,9 +186,10 @@ TEST_F(AccessLevelsTest, NewThenCancelOrCloseLeavesNothingBehind)
         const char *what;
         int ticks;
         bool closeWindow;
+        bool escape = false;
     };
     for (const Case &c : {Case{"cancel", 0, false}, Case{"three ticks, cancel", 3, false},
-                          Case{"three ticks, window closed", 3, true}}) {
+                          Case{"three ticks, window closed", 3, true}, Case{"three ticks, Esc", 3, false, true}}) {
         SCOPED_TRACE(c.what);
         OpenScreen();
         const int levels = Levels();
@@ -204,8 +208,14 @@ TEST_F(AccessLevelsTest, NewThenCancelOrCloseLeavesNothingBehind)
             rightsWhileOpen = Rights(newID);
             if (c.closeWindow)
                 editor->close();
+            else if (c.escape)
+            {
+                QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(editor->edtAccessLevelName(), &esc);
+            }
             else
                 editor->findChild<QPushButton *>("btnCancel")->click();
+            EXPECT_FALSE(editor->isVisible());
         });
         screen->NewClick();
         EXPECT_GT(newID, 0);

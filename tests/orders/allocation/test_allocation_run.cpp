@@ -10,6 +10,7 @@
 #include "orders/records/uOrderStock.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -53,7 +54,11 @@ protected:
         screen.reset();
         RollbackQuietly(*query);
         testdb::exec("delete from tasks where taskid = " + num(task) + "; delete from tasks_summary where taskid = "
-                     + num(task) + "; drop procedure if exists alloc_task(int, boolean, int)");
+                     + num(task));
+        // The stand-ins of the server tests give way to the installed routine again.
+        QFile routine(sourceDir() + QStringLiteral("/db/functions/alloc_task.sql"));
+        ASSERT_TRUE(routine.open(QIODevice::ReadOnly));
+        testdb::exec(routine.readAll().toStdString());
         AllocateType = TAllocateType{};
         StockFixture::TearDown();
     }
@@ -231,13 +236,13 @@ TEST_F(AllocationRun, TheServerPathShowsTheServersSummary)
     const int o = order({5});
     reserve({o});
     testdb::exec("insert into tasks (taskid, tasktypeid, allocatetypeid) values (" + num(task) + ", 1, 0)");
-    testdb::exec("create or replace procedure alloc_task(p_task int, p_rollback boolean, p_threshold int) "
+    testdb::exec("create or replace procedure alloc_task(p_taskid int, p_rollbackshort boolean, p_rollbackthreashold int) "
                  "language plpgsql as $$ begin "
                  "insert into tasks_summary (taskid, orderid, orderallocated, orderpickready, orderpacked, orderfullhu, "
-                 "orderfullqty, orderallocatedvalue) select p_task, ol.orderid, 3, 1, 0, 0, 0, 2.6 from orderline ol "
-                 "where ol.taskid = p_task; "
+                 "orderfullqty, orderallocatedvalue) select p_taskid, ol.orderid, 3, 1, 0, 0, 0, 2.6 from orderline ol "
+                 "where ol.taskid = p_taskid; "
                  "update tasks set totalordered = 5, totalallocated = 3, totalpickready = 1, totalpacked = 0, "
-                 "fullorders = 0, shortorders = 1 where taskid = p_task; end $$");
+                 "fullorders = 0, shortorders = 1 where taskid = p_taskid; end $$");
     openScreen();
     ASSERT_TRUE(screen->RunSucceeded());
     const TAllocationOrderRow &row = screen->Run()->Rows()[0];
@@ -255,9 +260,9 @@ TEST_F(AllocationRun, TheServerPathReportsTheServersError)
     setKey("USE_SERVER_ALLOCATION", "1");
     const int o = order({5});
     reserve({o});
-    testdb::exec("create or replace procedure alloc_task(p_task int, p_rollback boolean, p_threshold int) "
+    testdb::exec("create or replace procedure alloc_task(p_taskid int, p_rollbackshort boolean, p_rollbackthreashold int) "
                  "language plpgsql as $$ begin "
-                 "update tasks set lasterror = 'No stock rules for this client' where taskid = p_task; end $$");
+                 "update tasks set lasterror = 'No stock rules for this client' where taskid = p_taskid; end $$");
     openScreen();
     EXPECT_EQ(messages->last(), QStringLiteral("SYSERR: 2844: No task record!"));
     EXPECT_FALSE(screen->btnCommit()->isEnabled());

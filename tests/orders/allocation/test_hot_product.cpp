@@ -49,9 +49,28 @@ protected:
 
     void TearDown() override
     {
-        testdb::exec("delete from tasks where taskid in (" + join(tasks) + ")");
+        testdb::exec("delete from tasks_summaryline where taskid in (" + join(tasks) + ");"
+                     "delete from tasks_summary where taskid in (" + join(tasks) + ");"
+                     "delete from tasks where taskid in (" + join(tasks) + ")");
+        if (typeId)
+            testdb::exec("delete from allocatetypes_invorder where allocatetypeid = " + num(typeId)
+                         + "; delete from allocatetypes where allocatetypeid = " + num(typeId));
         StockFixture::TearDown();
     }
+
+    // The same rules stored, for the server routine, which reads them from the task.
+    void overTheServer()
+    {
+        setKey("USE_SERVER_ALLOCATION", "1");
+        typeId = scalarInt("insert into allocatetypes (allocatetypedesc, sourceareaidlist, sourcehutypeidlist, "
+                           "targetareaidlist, notargetroute) values ('Hot', '" + num(source) + "," + num(target)
+                           + "', '1', '" + num(target) + "', 1) returning allocatetypeid");
+        testdb::exec("insert into allocatetypes_invorder (allocatetypeid, parametername, parametervalue, sortindex, "
+                     "activeind) values (" + num(typeId) + ", 'Partial HU', 'Enabled', 1, 1), (" + num(typeId)
+                     + ", 'Stock quantity', 'Smallest first', 2, 1)");
+    }
+
+    void rounds();
 
     // Units of the product in HUs of the given sizes, half of the HUs in the target area.
     void stockUp()
@@ -73,11 +92,12 @@ protected:
     }
 
     TAllocateType type;
+    int typeId = 0;
     int b = 0, source = 0, target = 0, targetBin = 0, itemA = 0, customer = 0, product = 0;
     std::vector<int> sourceBins, tasks;
 };
 
-TEST_F(HotProduct, StockIsNeverGivenTwiceAndUnitsAreKept)
+void HotProduct::rounds()
 {
     stockUp();
     const std::string units = "select coalesce(sum(unitqty), 0) from huline where huid in (" + join(m_hus) + ")";
@@ -107,6 +127,11 @@ TEST_F(HotProduct, StockIsNeverGivenTwiceAndUnitsAreKept)
                     const int task = reservation.NewTaskID();
                     taskOf[s] = task;
                     reservation.ReserveOrderLines(task, orders[s]);
+                    if (typeId)
+                        RunSQL(q, QStringLiteral("insert into tasks (taskid, tasktypeid, allocatetypeid, createuid) "
+                                                 "values (:T, 1, :TYPE, :UID)"),
+                               {{QStringLiteral("T"), task}, {QStringLiteral("TYPE"), typeId},
+                                {QStringLiteral("UID"), kUser + 1 + s}});
                     TCAllocationRun run(station, q, type, task);
                     try {
                         run.StartupRefusal();
@@ -163,6 +188,17 @@ TEST_F(HotProduct, StockIsNeverGivenTwiceAndUnitsAreKept)
     }
     std::cout << "[ hot product ] runs ended by a database error (counted as rolled back): " << failedRuns
               << " of " << 20 * kStations << std::endl;
+}
+
+TEST_F(HotProduct, StockIsNeverGivenTwiceAndUnitsAreKept)
+{
+    rounds();
+}
+
+TEST_F(HotProduct, OverTheServerRoutineToo)
+{
+    overTheServer();
+    rounds();
 }
 
 } // namespace hot_product_test

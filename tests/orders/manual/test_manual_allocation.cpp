@@ -14,6 +14,7 @@
 #include <QLineEdit>
 
 #include <QLocale>
+#include <QPushButton>
 
 namespace manual_allocation_test {
 

@@ -279,8 +279,9 @@ TEST_F(OrderOptions, SavingWritesTheTemplatesOfEveryOrderAndTheOptions)
     TCheckListBox *list = dialog.lstTemplates();
     for (int i = 0; i < list->Count(); ++i) {
         const int id = list->Object(i).toInt();
-        if (id >= 8101 && id <= 8103)
+        if (id >= 8101 && id <= 8103) {
             EXPECT_EQ(list->Checked(i), id == 8103) << id;
+        }
         list->SetChecked(i, id == 8101 || id == 8102);
     }
     dialog.cmbServiceLevel()->setCurrentIndex(int(dialog.cmbServiceLevel()->ValueList().indexOf(QStringLiteral("8102"))));

@@ -122,7 +122,7 @@ TEST_F(DBGridTest, ShowsTheResultThroughItsColumnsAndFollowsTheCursorBothWays)
     EXPECT_EQ(grid->model()->headerData(1, Qt::Horizontal).toString(), "Name");
     EXPECT_EQ(text(499, 1), "N500");
     EXPECT_EQ(text(499, 2), ""); // a column without its field stays blank
-    EXPECT_EQ(grid->horizontalHeader()->sectionSize(0), 50);
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(0), grid->Columns(0).Width()); // sized to "Id" and "1000"
     EXPECT_EQ(grid->currentIndex().row(), 0);
 
     // Dataset to grid: the row becomes current and is scrolled into view.
@@ -338,10 +338,10 @@ TEST_F(DBGridTest, CellsArePaintedInRowColumnAndCellColours)
     grid->SetAlternateRows(true);
     EXPECT_EQ(background(0, 0), QColor(Qt::white));
     EXPECT_EQ(background(1, 0), QColor(239, 239, 239));
-    EXPECT_EQ(background(2, 0), QColor(185, 209, 234)); // selected
+    EXPECT_EQ(background(2, 0), TDBGrid::SelectionColor()); // selected
     EXPECT_EQ(grid->model()->index(2, 0).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
     EXPECT_EQ(background(0, 1), QColor(0x12, 0x34, 0x56));
-    EXPECT_EQ(background(2, 1), QColor(185, 209, 234));
+    EXPECT_EQ(background(2, 1), TDBGrid::SelectionColor());
     EXPECT_EQ(background(6, 3), QColor(255, 127, 127)); // QTY 0 on record 7
     EXPECT_EQ(text(6, 3), "");
     EXPECT_EQ(text(5, 3), "6");
@@ -359,7 +359,7 @@ TEST_F(DBGridTest, CellsArePaintedInRowColumnAndCellColours)
     EXPECT_EQ(pixel(0, 1), QColor(0x12, 0x34, 0x56));
     EXPECT_EQ(pixel(6, 3), QColor(255, 127, 127));
     EXPECT_EQ(pixel(1, 0), QColor(239, 239, 239));
-    EXPECT_EQ(pixel(2, 1), QColor(185, 209, 234));
+    EXPECT_EQ(pixel(2, 1), TDBGrid::SelectionColor());
 }
 
 TEST_F(DBGridTest, FreezesWhileTheDatasetIsWalkedWithItsControlsDisabled)

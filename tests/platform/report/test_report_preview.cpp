@@ -9,7 +9,10 @@
 #include <QPrintPreviewWidget>
 #include <QToolBar>
 
-TEST(ReportPreview, TheWindowShowsThePagesWithThePdfExportAndReturnsWhenClosed)
+namespace {
+
+// Two A4 pages: a band of 100 mm for each of three rows.
+TRenderedReport previewTwoPages()
 {
     TReportLayout layout;
     auto p = AddA4Page(layout);
@@ -19,7 +22,14 @@ TEST(ReportPreview, TheWindowShowsThePagesWithThePdfExportAndReturnsWhenClosed)
     rows.Fill({QStringLiteral("ID")}, {{1}, {2}, {3}});
     TReportEngine engine(layout);
     engine.AddDataSet(&rows);
-    const TRenderedReport report = engine.Prepare();
+    return engine.Prepare();
+}
+
+} // namespace
+
+TEST(ReportPreview, TheWindowShowsThePagesWithThePdfExportAndReturnsWhenClosed)
+{
+    const TRenderedReport report = previewTwoPages();
     ASSERT_EQ(report.PageCount(), 2);
 
     for (bool withSheet : {false, true}) {
@@ -51,4 +61,49 @@ TEST(ReportPreview, TheWindowShowsThePagesWithThePdfExportAndReturnsWhenClosed)
         EXPECT_TRUE(pdfVisible);
         EXPECT_EQ(sheetVisible, withSheet);
     }
+}
+
+namespace {
+
+QStringList &previewLoggedMessages()
+{
+    static QStringList messages;
+    return messages;
+}
+
+} // namespace
+
+TEST(ReportPreview, OpensMaximisedAtPageWidthAndPaintsWithoutChangingAnActivePrinter)
+{
+    const TRenderedReport report = previewTwoPages();
+    ASSERT_EQ(report.PageCount(), 2);
+
+    previewLoggedMessages().clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &text) {
+            previewLoggedMessages() << text;
+        });
+    bool maximised = false;
+    QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
+    int pages = -1;
+    auto done = answerModalIf([](QWidget *w) { return qobject_cast<QPrintPreviewDialog *>(w) != nullptr; },
+                              [&](QWidget *w) {
+                                  maximised = w->windowState() & Qt::WindowMaximized;
+                                  if (auto *preview = w->findChild<QPrintPreviewWidget *>()) {
+                                      preview->updatePreview(); // paints every page again
+                                      zoom = preview->zoomMode();
+                                      pages = preview->pageCount();
+                                  }
+                                  w->close();
+                              });
+    TReportPreviewOptions o;
+    o.caption = QStringLiteral("Despatch Note");
+    ShowReportPreview(report, o);
+    waitForAnswer(done);
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(maximised);
+    EXPECT_EQ(zoom, QPrintPreviewWidget::FitToWidth);
+    EXPECT_EQ(pages, 2);
+    for (const QString &text : previewLoggedMessages())
+        EXPECT_FALSE(text.contains(QLatin1String("Cannot be changed while printer is active"))) << text.toStdString();
 }

@@ -1,15 +1,15 @@
-#include "inventory/uCreatedRange.h"
+#include "core/dialogs/uCreatedRange.h"
 
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/ufrmSelectDateRange.h"
 #include "core/widgets/uJHComboBox.h"
 
-namespace {
+namespace createdrange_detail {
 
-const QDate FirstDay(2008, 6, 1);
+const QDate kFirstDay(2008, 6, 1);
 
-} // namespace
+} // namespace createdrange_detail
 
 void TCreatedRange::Fill(TJHComboBox *box)
 {
@@ -20,7 +20,7 @@ void TCreatedRange::Fill(TJHComboBox *box)
 QDate TCreatedRange::QuickStart(const QString &choice, const QDate &today)
 {
     if (choice == QLatin1String("[all]"))
-        return FirstDay;
+        return createdrange_detail::kFirstDay;
     if (choice == QLatin1String("Today only"))
         return today;
     if (choice == QLatin1String("Last 2 days"))

@@ -4,7 +4,7 @@
 
 class TJHComboBox;
 
-// The "Created" choice of the instruction screens: quick ranges, "Custom" through the
+// The "Created" choice of the order and instruction screens: quick ranges, "Custom" through the
 // date-range picker, then the recent custom ranges.
 class TCreatedRange
 {

@@ -1,0 +1,593 @@
+-- Server-side allocation of one task's reserved order lines, in the caller's
+-- transaction and never committing: the same passes, takes, statuses, marks and
+-- type-200 routes as the client's unit path, order by order, with the order's
+-- work undone when it falls below the threshold. Writes one TASKS_SUMMARY row per
+-- order, one TASKS_SUMMARYLINE row per line and the TASKS totals. A failure leaves
+-- its text in TASKS.LASTERROR with its own work undone and returns normally, so
+-- the caller's transaction stays usable and the screen can read the text.
+-- No stored text becomes SQL except slotting formulas, which the rules editor
+-- validated; they run with the items bound and a formula that fails refuses.
+
+-- Whether an expiry attribute (eight digits, year month day) lets stock be taken at
+-- p_now: within expiry up to the start of that day, expired after it.
+CREATE OR REPLACE FUNCTION alloc_expiry_allows(p_expiry text, p_within boolean, p_now timestamp)
+RETURNS boolean LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+    y integer;
+    m integer;
+    d integer;
+    startofday timestamp;
+BEGIN
+    IF p_expiry IS NULL OR p_expiry = '' THEN
+        RETURN true;
+    END IF;
+    IF p_expiry !~ '^[0-9]{8}$' THEN
+        RETURN false;
+    END IF;
+    y := substr(p_expiry, 1, 4)::integer;
+    m := substr(p_expiry, 5, 2)::integer;
+    d := substr(p_expiry, 7, 2)::integer;
+    IF y < 1 OR m < 1 OR m > 12 OR d < 1
+       OR d > extract(day FROM make_date(y, m, 1) + interval '1 month' - interval '1 day') THEN
+        RETURN false;
+    END IF;
+    startofday := make_date(y, m, d)::timestamp;
+    RETURN CASE WHEN p_within THEN p_now <= startofday ELSE p_now > startofday END;
+END $$;
+
+-- The slotting check of a unit at a building, area and bin (0: not checked).
+CREATE OR REPLACE FUNCTION alloc_hu_allowed(p_huid integer, p_buildingid integer, p_areaid integer,
+                                            p_binid integer)
+RETURNS boolean LANGUAGE plpgsql AS $$
+DECLARE
+    enabled text;
+    items integer[];
+    formula text;
+    matched boolean;
+    lvl record;
+BEGIN
+    SELECT k.KEY_VALUE INTO enabled FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'SLOTTING_ENABLED';
+    IF enabled IS NULL OR NOT (enabled = '1' OR upper(enabled) = 'TRUE') THEN
+        RETURN true;
+    END IF;
+    IF coalesce(p_buildingid, 0) = 0 THEN
+        RAISE EXCEPTION 'HUAllowed:  BuildingID cannot be zero';
+    END IF;
+    FOR lvl IN SELECT * FROM (VALUES (1, p_buildingid), (2, coalesce(p_areaid, 0)), (3, coalesce(p_binid, 0)))
+                                  AS v (targettype, targetid) WHERE v.targetid <> 0 LOOP
+        SELECT r.RULEFORMULA INTO formula FROM ITEMRULES r
+         WHERE r.TARGETTYPE = lvl.targettype AND r.TARGETID = lvl.targetid AND r.RULEENABLED = 1 LIMIT 1;
+        IF NOT FOUND THEN
+            CONTINUE;
+        END IF;
+        SELECT array_agg(DISTINCT l.ITEMID) INTO items FROM HULINE l WHERE l.HUID = p_huid;
+        IF items IS NULL THEN
+            CONTINUE;
+        END IF;
+        BEGIN
+            EXECUTE 'Select exists (Select it.itemid From Items it '
+                    'left join ProductMaster pr on it.productid = pr.productid '
+                    'left join Customers cs on it.customerid = cs.customerid '
+                    'left join Clients cl on cs.clientid = cl.clientid '
+                    'left join StorageTypes st on st.storagetypeid = pr.storagetypeid '
+                    'Where it.ItemID = any($1) and (' || formula || ') Limit 1)'
+               INTO matched USING items;
+        EXCEPTION WHEN OTHERS THEN
+            matched := false;
+        END;
+        IF NOT matched THEN
+            RETURN false;
+        END IF;
+    END LOOP;
+    RETURN true;
+END $$;
+
+-- The route of a unit (as the client's routing service calculates it): the first
+-- target the requested strategies find among the areas, in the order target area,
+-- dedicated pick unit, dedicated bin, open bin, that the slotting rules allow.
+CREATE OR REPLACE FUNCTION alloc_route_hu(p_huid integer, p_routetypeid integer, p_usetargetareas boolean,
+                                          p_usepickunit boolean, p_usededicatedbin boolean, p_useopenbin boolean,
+                                          p_areas integer[], p_expedite boolean, p_expediteareaid integer,
+                                          p_recalculate boolean, p_uid integer)
+RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+    hu record;
+    v_itemid integer := 0;
+    nitems integer;
+    c record;
+    found_target boolean := false;
+    t_building integer;
+    t_area integer;
+    t_bin integer;
+    t_targethu integer;
+    t_desc text;
+    v_routeid integer;
+    v_routeno integer;
+    anyarea boolean := coalesce(cardinality(p_areas), 0) > 0;
+BEGIN
+    SELECT h.HUNO, h.ROUTEID, h.HUTYPEID INTO hu FROM HUHEADER h WHERE h.HUID = p_huid;
+    IF NOT FOUND OR (hu.ROUTEID IS NOT NULL AND NOT p_recalculate) OR hu.HUTYPEID = 2 THEN
+        RETURN;
+    END IF;
+    IF p_usepickunit OR p_usededicatedbin THEN
+        SELECT count(DISTINCT l.ITEMID), min(l.ITEMID) INTO nitems, v_itemid FROM HULINE l WHERE l.HUID = p_huid;
+        IF nitems >= 2 THEN
+            p_usepickunit := false;
+            p_usededicatedbin := false;
+            v_itemid := 0;
+        ELSIF nitems = 0 THEN
+            v_itemid := 0;
+        END IF;
+    END IF;
+    IF p_usetargetareas AND anyarea THEN
+        FOR c IN SELECT a.BUILDINGID, a.AREAID, trim(a.AREANO) AS DESCRIPTION FROM AREAS a
+                  WHERE a.AREAID = any(p_areas) LOOP
+            IF alloc_hu_allowed(p_huid, c.BUILDINGID, c.AREAID, 0) THEN
+                found_target := true;
+                t_building := c.BUILDINGID; t_area := c.AREAID; t_bin := 0; t_targethu := 0;
+                t_desc := c.DESCRIPTION;
+                EXIT;
+            END IF;
+        END LOOP;
+    END IF;
+    IF NOT found_target AND p_usepickunit AND anyarea AND v_itemid <> 0 THEN
+        FOR c IN SELECT ar.BUILDINGID, ar.AREAID, a.BINID, a.HUID AS TARGETHUID, trim(a.HUNO) AS DESCRIPTION
+                   FROM HUHEADER a JOIN BINS bn ON a.BINID = bn.BINID JOIN AREAS ar ON bn.AREAID = ar.AREAID
+                  WHERE a.HUTYPEID = 2 AND a.ITEMID = v_itemid AND bn.AREAID = any(p_areas) ORDER BY a.huno LOOP
+            IF alloc_hu_allowed(p_huid, c.BUILDINGID, c.AREAID, c.BINID) THEN
+                found_target := true;
+                t_building := c.BUILDINGID; t_area := c.AREAID; t_bin := c.BINID; t_targethu := c.TARGETHUID;
+                t_desc := c.DESCRIPTION;
+                EXIT;
+            END IF;
+        END LOOP;
+    END IF;
+    IF NOT found_target AND p_usededicatedbin AND anyarea AND v_itemid <> 0 THEN
+        FOR c IN SELECT ar.BUILDINGID, ar.AREAID, a.BINID, trim(a.BINNO) AS DESCRIPTION
+                   FROM BINS a JOIN AREAS ar ON a.AREAID = ar.AREAID
+                  WHERE a.RPLITEMID = v_itemid AND a.AREAID = any(p_areas) ORDER BY a.binpriority, a.binno LIMIT 1 LOOP
+            IF alloc_hu_allowed(p_huid, c.BUILDINGID, c.AREAID, c.BINID) THEN
+                found_target := true;
+                t_building := c.BUILDINGID; t_area := c.AREAID; t_bin := c.BINID; t_targethu := 0;
+                t_desc := c.DESCRIPTION;
+                EXIT;
+            END IF;
+        END LOOP;
+    END IF;
+    IF NOT found_target AND p_useopenbin AND anyarea THEN
+        -- Only the first free bin not yet targeted by a route is tried.
+        SELECT ar.BUILDINGID, ar.AREAID, bn.BINID, trim(bn.BINNO) AS DESCRIPTION INTO c
+          FROM BINS bn JOIN AREAS ar ON bn.AREAID = ar.AREAID
+          LEFT JOIN HUHEADER h ON h.BINID = bn.BINID
+          LEFT JOIN HUTYPES ht ON ht.HUTYPEID = h.HUTYPEID
+          LEFT JOIN HULINE hl ON hl.HUID = h.HUID
+         WHERE bn.AREAID = any(p_areas) AND hl.HULINEID IS NULL
+           AND NOT (coalesce(ht.HUTYPENO, '') = 'PU' AND h.ITEMID IS NOT NULL)
+           AND bn.BINID NOT IN (SELECT r.BINID FROM HUROUTE r WHERE r.AREAID = any(p_areas) AND r.BINID IS NOT NULL)
+         ORDER BY ar.DepartmentNo NULLS LAST, bn.binpriority, bn.binno LIMIT 1;
+        IF FOUND AND alloc_hu_allowed(p_huid, c.BUILDINGID, c.AREAID, c.BINID) THEN
+            found_target := true;
+            t_building := c.BUILDINGID; t_area := c.AREAID; t_bin := c.BINID; t_targethu := 0;
+            t_desc := c.DESCRIPTION;
+        END IF;
+    END IF;
+    IF NOT found_target THEN
+        RAISE EXCEPTION '%', 'A route could not be calculated to a target area, bin or pick unit for HU ' || hu.HUNO
+            || '.' || E'\r\n\r\n' || 'Reasons might include: ' || E'\r\n\r\n'
+            || ' - Slotting rules denies this product in the target areas.' || E'\r\n'
+            || ' - There are no dedicated pick units set up to receive this product in the target areas.' || E'\r\n'
+            || ' - There are no dedicated bins set up to receive this product in the target areas.' || E'\r\n'
+            || ' - There are no more open bins available in the target areas.';
+    END IF;
+    v_routeid := nextval('GEN_ROUTEID');
+    v_routeno := nextval('GEN_ROUTENO');
+    -- A recalculated route stands beside the current one, which stays linked.
+    IF hu.ROUTEID IS NULL THEN
+        UPDATE HUHEADER SET ROUTEID = v_routeid WHERE HUID = p_huid AND ROUTEID IS NULL;
+        IF NOT FOUND THEN
+            RAISE EXCEPTION '%', 'HU ' || trim(hu.HUNO) || ' already has a route';
+        END IF;
+    END IF;
+    INSERT INTO HUROUTE (ROUTEID, ROUTENO, ROUTETYPEID, HUID, BUILDINGID, AREAID, ROUTEDESC, EXPHU, CREATEUID, BINID,
+                         TARGETHUID, EXPAREAID)
+    VALUES (v_routeid, v_routeno, p_routetypeid, p_huid, nullif(t_building, 0), nullif(t_area, 0), t_desc,
+            CASE WHEN p_expedite THEN 1 ELSE 0 END, p_uid, nullif(t_bin, 0), nullif(t_targethu, 0),
+            nullif(p_expediteareaid, 0));
+END $$;
+
+CREATE OR REPLACE PROCEDURE alloc_task(p_taskid integer, p_rollbackshort boolean, p_rollbackthreashold integer)
+LANGUAGE plpgsql AS $$
+DECLARE
+    tk record;
+    ty record;
+    prm record;
+    o record;
+    l record;
+    c record;
+    invalid constant text :=
+        'Invalid parameter set up in the allocation type.  Please contact your systems administrator.';
+    frag text;
+    orderby text := '';
+    partialfirst boolean := false;
+    expirycol text;
+    valuecol text;
+    preventmode text;
+    v_uid integer;
+    targets text[];
+    targetids integer[];
+    stagingarea integer;
+    expeditearea integer;
+    f_fullhufirst boolean; f_packfull boolean; f_mixed boolean; f_within boolean; f_ptl boolean;
+    f_stage boolean; f_notarget boolean; f_expfull boolean; f_areaonly boolean; f_pu boolean; f_bin boolean;
+    f_open boolean; f_ignorecust boolean; f_usevalue boolean; f_overvalue boolean; f_acp integer;
+    basesql text;
+    v_sql text;
+    v_plan text;
+    cands jsonb;
+    seen integer[];
+    ncands integer;
+    i integer;
+    passareas integer[];
+    filtertypes boolean;
+    hutypes integer[];
+    need integer; needvalue numeric; byvalue boolean;
+    l_al integer; l_pr integer; l_pd integer; l_fh integer; l_fq integer; l_av numeric;
+    o_al integer; o_pr integer; o_pd integer; o_fh integer; o_fq integer; o_av numeric;
+    t_ordered integer := 0; t_al integer := 0; t_pr integer := 0; t_pd integer := 0; t_full integer := 0;
+    t_short integer := 0;
+    routed integer[];
+    v_status integer;
+    v_units integer;
+    taken boolean;
+    v_mergeid integer;
+    cand_id integer; cand_hu integer; cand_item integer; cand_qty integer; cand_type integer; cand_route integer;
+    cand_rtype integer; cand_rarea integer; cand_area integer; cand_exp text; cand_value numeric;
+    cand_lines integer; cand_items integer; cand_created timestamp; cand_creator integer;
+    intarget boolean;
+    despatchunit boolean;
+    cval numeric;
+    now_ts timestamp := localtimestamp;
+BEGIN
+    SELECT * INTO tk FROM TASKS WHERE TASKID = p_taskid;
+    IF NOT FOUND THEN
+        RETURN; -- the caller reports the missing task
+    END IF;
+    DELETE FROM TASKS_SUMMARYLINE WHERE TASKID = p_taskid;
+    DELETE FROM TASKS_SUMMARY WHERE TASKID = p_taskid;
+    UPDATE TASKS SET LASTERROR = NULL WHERE TASKID = p_taskid;
+    v_uid := tk.CREATEUID;
+    BEGIN
+        SELECT * INTO ty FROM ALLOCATETYPES WHERE ALLOCATETYPEID = tk.ALLOCATETYPEID;
+        IF NOT FOUND THEN
+            RAISE EXCEPTION 'The allocation type % of task % does not exist.', tk.ALLOCATETYPEID, p_taskid;
+        END IF;
+        f_fullhufirst := ty.FULLHUFIRST = 1;
+        f_packfull := ty.PACKFULLHUS = 1;
+        f_mixed := ty.USEMIXEDHUS = 1;
+        f_within := coalesce(ty.WITHINEXPIRY, 0) = 1;
+        f_ptl := coalesce(ty.PTLINTEGRATION, 0) = 1;
+        f_stage := coalesce(ty.STAGEBEFOREPACKING, 0) = 1;
+        f_notarget := ty.NOTARGETROUTE = 1;
+        f_expfull := ty.EXPEDITEFULLHUS = 1;
+        f_areaonly := coalesce(ty.TARGETAREAONLY, 0) = 1;
+        f_pu := coalesce(ty.TARGETDEDICATEDPU, 0) = 1;
+        f_bin := coalesce(ty.TARGETDEDICATEDBIN, 0) = 1;
+        f_open := coalesce(ty.TARGETOPENBIN, 0) = 1;
+        f_ignorecust := coalesce(ty.IGNORECUSTOMER, 0) = 1;
+        f_usevalue := coalesce(ty.USEITEMATTVALUE, 0) = 1;
+        f_overvalue := coalesce(ty.ITEMATTVALUEOVERALLOCATE, 0) = 1;
+        f_acp := CASE WHEN coalesce(ty.USEAUTOCREATEPACKING, 0) = 1 THEN 1 ELSE 0 END;
+        stagingarea := ty.STAGINGAREAID;
+        expeditearea := ty.EXPEDITEAREAID;
+        targets := ARRAY(SELECT trim(x) FROM unnest(string_to_array(coalesce(ty.TARGETAREAIDLIST, ''), ',')) x
+                          WHERE trim(x) <> '');
+        targetids := ARRAY(SELECT x::integer FROM unnest(targets) x);
+        hutypes := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.SOURCEHUTYPEIDLIST, ''), ',')) x
+                          WHERE trim(x) <> '');
+
+        -- The stock order from the fixed fragments of the type's active parameters.
+        FOR prm IN SELECT p.PARAMETERNAME, p.PARAMETERVALUE FROM ALLOCATETYPES_INVORDER p
+                    WHERE p.ALLOCATETYPEID = ty.ALLOCATETYPEID AND p.ACTIVEIND = 1 ORDER BY p.SORTINDEX LOOP
+            IF orderby = '' AND ty.ISUNPACK = 1 THEN
+                orderby := ', ar.flowthrougharea DESC';
+            END IF;
+            frag := CASE prm.PARAMETERNAME
+                WHEN 'Partial HU' THEN CASE WHEN prm.PARAMETERVALUE = 'Enabled' THEN ', hl.TaskID NULLS last' ELSE '' END
+                WHEN 'HU types' THEN CASE WHEN prm.PARAMETERVALUE = 'Storage -> Pick' THEN ', hh.HUTypeID' ELSE ', hh.HUTypeID DESC' END
+                WHEN 'Areas' THEN CASE WHEN prm.PARAMETERVALUE = 'Sorted ascending' THEN ', ar.AreaNo' ELSE ', ar.AreaNo DESC' END
+                WHEN 'HU Expiry' THEN CASE WHEN prm.PARAMETERVALUE = 'Sorted ascending' THEN ', hh.HUEXPIRYDATE NULLS LAST' ELSE ', hh.HUEXPIRYDATE DESC NULLS FIRST' END
+                WHEN 'Bin number' THEN CASE WHEN prm.PARAMETERVALUE = 'Sorted ascending' THEN ', bn.BinNo' ELSE ', bn.BinNo DESC' END
+                WHEN 'HU Stack date' THEN CASE WHEN prm.PARAMETERVALUE = 'FIFO' THEN ', hh.StackDate NULLS LAST' ELSE ', hh.StackDate DESC' END
+                WHEN 'HU Create date' THEN CASE WHEN prm.PARAMETERVALUE = 'FIFO' THEN ', hh.CreateDate' ELSE ', hh.CreateDate DESC' END
+                WHEN 'HU number' THEN CASE WHEN prm.PARAMETERVALUE = 'Sorted ascending' THEN ', hh.HUNO' ELSE ', hh.HUNO DESC' END
+                WHEN 'Stock age' THEN CASE WHEN prm.PARAMETERVALUE = 'FIFO' THEN ', hl.CreateDate' ELSE ', hl.CreateDate DESC' END
+                WHEN 'Stock quantity' THEN CASE WHEN prm.PARAMETERVALUE = 'Smallest first' THEN ', hl.UnitQty' ELSE ', hl.UnitQty DESC' END
+                WHEN 'Item Att 1' THEN CASE WHEN prm.PARAMETERVALUE = 'Sorted ascending' THEN ', it.ItemAtt1' ELSE ', it.ItemAtt1 DESC' END
+                WHEN 'Item Att 2' THEN CASE WHEN prm.PARAMETERVALUE = 'Sorted ascending' THEN ', it.ItemAtt2' ELSE ', it.ItemAtt2 DESC' END
+                WHEN 'Item Att Value 1' THEN CASE WHEN prm.PARAMETERVALUE = 'Sorted ascending' THEN ', it.ItemAttValue1 NULLS LAST' ELSE ', it.ItemAttValue1 DESC' END
+                WHEN 'Item Att Value 2' THEN CASE WHEN prm.PARAMETERVALUE = 'Sorted ascending' THEN ', it.ItemAttValue2 NULLS LAST' ELSE ', it.ItemAttValue2 DESC' END
+                WHEN 'Item Att Value 3' THEN CASE WHEN prm.PARAMETERVALUE = 'Sorted ascending' THEN ', it.ItemAttValue3 NULLS LAST' ELSE ', it.ItemAttValue3 DESC' END
+            END;
+            IF frag IS NULL THEN
+                RAISE EXCEPTION '%', invalid;
+            END IF;
+            IF prm.PARAMETERNAME = 'Partial HU' AND prm.PARAMETERVALUE = 'Enabled' THEN
+                partialfirst := true;
+            END IF;
+            orderby := orderby || frag;
+        END LOOP;
+        -- HULINEID last, so equal keys come in one order on every path.
+        orderby := ' order by ' || CASE WHEN orderby = '' THEN '' ELSE substr(orderby, 3) || ', ' END || 'hl.HULINEID';
+
+        expirycol := lower(trim(both '''' from trim(coalesce(ty.EXPIRYFIELD, ''))));
+        IF expirycol = '' THEN
+            expirycol := NULL;
+        ELSIF expirycol NOT IN ('itematt1', 'itematt2', 'itematt3', 'itematt4', 'itematt5') THEN
+            RAISE EXCEPTION '%', invalid;
+        END IF;
+        valuecol := lower(trim(both '''' from trim(coalesce(ty.USEITEMATTVALUEX, ''))));
+        IF valuecol = '' THEN
+            valuecol := NULL;
+        ELSIF valuecol NOT IN ('itemattvalue1', 'itemattvalue2', 'itemattvalue3') THEN
+            RAISE EXCEPTION '%', invalid;
+        END IF;
+        IF f_usevalue AND valuecol IS NULL THEN
+            RAISE EXCEPTION '%', invalid;
+        END IF;
+
+        basesql := 'select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID, hh.HUTYPEID, '
+            || 'hh.ROUTEID, bn.AREAID, (select r.ROUTETYPEID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTETYPEID, '
+            || '(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTEAREAID, '
+            || '(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT, '
+            || CASE WHEN expirycol IS NULL THEN 'null::text' ELSE 'trim(it.' || expirycol || ')' END || ' as EXPIRYVALUE, '
+            || CASE WHEN f_usevalue THEN 'coalesce(it.' || valuecol || ', 0)::numeric' ELSE '0::numeric' END
+            || ' as ITEMATTVALUE '
+            || 'from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID '
+            || 'left join HUHEADER hh on hh.HUID = hl.HUID left join BINS bn on bn.BINID = hh.BINID '
+            || 'left join AREAS ar on ar.AREAID = bn.AREAID '
+            || 'where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = $1 and bn.AREAID = any($2) '
+            || 'and ($3 is null or it.ITEMATT1 is not distinct from $4) '
+            || 'and ($5 is null or it.ITEMATT2 is not distinct from $6) '
+            || 'and ($7 is null or it.ITEMATT3 is not distinct from $8) '
+            || 'and (not $9 or hh.HUTYPEID = any($10)) '
+            || 'and ($11 or it.CUSTOMERID = $12)';
+
+        SELECT trim(k.KEY_VALUE) INTO preventmode FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'PREVENT_ALLOC_MODE';
+        PERFORM 1 FROM ORDERLINE WHERE TASKID = p_taskid ORDER BY ORDERLINEID FOR UPDATE;
+
+        FOR o IN SELECT oh.ORDERID, sum(ol.QTYNW)::integer AS ORDERED FROM ORDERHEADER oh
+                   JOIN ORDERLINE ol ON ol.ORDERID = oh.ORDERID
+                  WHERE ol.TASKID = p_taskid AND (oh.MODEID IS NULL OR oh.MODEID::text <> coalesce(preventmode, ''))
+                  GROUP BY oh.ORDERID ORDER BY oh.ORDERID LOOP
+            t_ordered := t_ordered + o.ORDERED;
+            o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
+            BEGIN
+                FOR l IN SELECT ol.ORDERLINEID, ol.CUSTOMERID, ol.PRODUCTID, ol.QTYNW,
+                                CASE WHEN ol.ITEMATT1ENABLED = 1 THEN ol.ITEMATT1 END AS ATT1, ol.ITEMATT1ENABLED = 1 AS ON1,
+                                CASE WHEN ol.ITEMATT2ENABLED = 1 THEN ol.ITEMATT2 END AS ATT2, ol.ITEMATT2ENABLED = 1 AS ON2,
+                                CASE WHEN ol.ITEMATT3ENABLED = 1 THEN ol.ITEMATT3 END AS ATT3, ol.ITEMATT3ENABLED = 1 AS ON3,
+                                CASE valuecol WHEN 'itemattvalue1' THEN coalesce(ol.ITEMATTVALUE1, 0)
+                                              WHEN 'itemattvalue2' THEN coalesce(ol.ITEMATTVALUE2, 0)
+                                              WHEN 'itemattvalue3' THEN coalesce(ol.ITEMATTVALUE3, 0) ELSE 0 END::numeric AS LVALUE,
+                                CASE valuecol WHEN 'itemattvalue1' THEN ol.ITEMATTVALUE1ENABLED
+                                              WHEN 'itemattvalue2' THEN ol.ITEMATTVALUE2ENABLED
+                                              WHEN 'itemattvalue3' THEN ol.ITEMATTVALUE3ENABLED END AS LVALUEON
+                           FROM ORDERLINE ol
+                          WHERE ol.ORDERID = o.ORDERID AND ol.QTYNW > 0 AND ol.TASKID = p_taskid
+                          ORDER BY ol.ORDERLINEID LOOP
+                    need := l.QTYNW;
+                    IF need < 1 THEN
+                        RAISE EXCEPTION 'SYSERR774: Cannot allocate a zero (or less) ordered quantity';
+                    END IF;
+                    byvalue := f_usevalue AND l.LVALUEON = 1;
+                    needvalue := l.LVALUE;
+                    l_al := 0; l_pr := 0; l_pd := 0; l_fh := 0; l_fq := 0; l_av := 0;
+                    routed := '{}';
+                    -- Pass 1 whole units, pass 2 units; each reads its first 16 candidates, then
+                    -- the rest when those did not do.
+                    FOR v_pass IN 1..2 LOOP
+                        EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
+                        CONTINUE WHEN v_pass = 1 AND NOT f_fullhufirst;
+                        IF v_pass = 1 THEN
+                            passareas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.FULLHUSOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
+                            filtertypes := false;
+                        ELSE
+                            passareas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.SOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
+                            filtertypes := true;
+                            CONTINUE WHEN cardinality(hutypes) = 0;
+                        END IF;
+                        CONTINUE WHEN coalesce(cardinality(passareas), 0) = 0;
+                        seen := '{}';
+                        FOR v_phase IN 1..2 LOOP
+                            -- The search is planned once per session and text (a dynamic
+                            -- statement would be planned again for every line).
+                            v_sql := basesql || orderby || CASE WHEN v_phase = 1 THEN ' limit 16' ELSE '' END;
+                            v_plan := 'alloc_search_' || md5(v_sql);
+                            IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = v_plan) THEN
+                                EXECUTE format('PREPARE %I (integer, integer[], integer, text, integer, text, integer, '
+                                               'text, boolean, integer[], boolean, integer) AS %s', v_plan, v_sql);
+                            END IF;
+                            ncands := 0;
+                            FOR c IN EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_plan,
+                                     l.PRODUCTID, passareas, CASE WHEN l.ON1 THEN 1 END, l.ATT1,
+                                     CASE WHEN l.ON2 THEN 1 END, l.ATT2, CASE WHEN l.ON3 THEN 1 END, l.ATT3,
+                                     filtertypes, hutypes, f_ignorecust, l.CUSTOMERID) LOOP
+                                ncands := ncands + 1;
+                                EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
+                                CONTINUE WHEN c.HULINEID = any(seen);
+                                seen := seen || c.HULINEID;
+                                cand_id := c.HULINEID; cand_hu := c.HUID; cand_item := c.ITEMID; cand_qty := c.UNITQTY;
+                                cand_type := c.HUTYPEID; cand_route := coalesce(c.ROUTEID, 0);
+                                cand_rtype := coalesce(c.ROUTETYPEID, 0); cand_rarea := coalesce(c.ROUTEAREAID, 0);
+                                cand_area := coalesce(c.AREAID, 0); cand_exp := coalesce(c.EXPIRYVALUE, '');
+                                cand_value := c.ITEMATTVALUE; cand_items := c.HUITEMCOUNT;
+                                cand_created := c.CREATEDATE; cand_creator := c.CREATEUID;
+                                intarget := cand_area <> 0 AND cand_area::text = any(targets);
+                                SELECT count(*) INTO cand_lines FROM HULINE x WHERE x.HUID = cand_hu;
+                                taken := false;
+                                IF v_pass = 1 THEN
+                                    -- An unrouted single-line HU that is no pick unit, not more than needed, not expired.
+                                    CONTINUE WHEN cand_route <> 0 OR cand_type = 2 OR cand_lines <> 1;
+                                    IF byvalue THEN
+                                        CONTINUE WHEN cand_value * cand_qty > needvalue AND NOT f_overvalue;
+                                    ELSE
+                                        CONTINUE WHEN cand_qty > need;
+                                    END IF;
+                                    CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
+                                    v_status := CASE WHEN f_packfull THEN 1300 WHEN intarget THEN 1105 ELSE 1100 END;
+                                    v_units := cand_qty;
+                                    despatchunit := v_status = 1300;
+                                ELSE
+                                    IF cand_route <> 0 THEN
+                                        CONTINUE WHEN NOT ((cand_rtype = 200 AND cand_rarea <> 0 AND cand_rarea::text = any(targets))
+                                            OR (f_stage AND cand_rtype = 200 AND cand_rarea <> 0 AND cand_rarea = stagingarea));
+                                    END IF;
+                                    IF NOT intarget THEN
+                                        CONTINUE WHEN cand_type = 2 AND NOT f_ptl;
+                                        CONTINUE WHEN NOT f_mixed AND cand_items > 1;
+                                    END IF;
+                                    CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
+                                    CONTINUE WHEN byvalue AND NOT cand_value * cand_qty > 0;
+                                    IF NOT byvalue THEN
+                                        v_units := least(need, cand_qty);
+                                    ELSE
+                                        cval := cand_value * cand_qty;
+                                        CONTINUE WHEN cval > needvalue AND NOT f_overvalue;
+                                        IF cval > needvalue AND cand_qty >= 2 THEN
+                                            v_units := least(cand_qty, ceil(needvalue / cand_value - 1e-9)::integer);
+                                        ELSE
+                                            v_units := cand_qty;
+                                        END IF;
+                                    END IF;
+                                    CONTINUE WHEN v_units < 1;
+                                    v_status := CASE WHEN intarget THEN 1105 ELSE 1100 END;
+                                    despatchunit := false;
+                                    IF v_units >= cand_qty AND f_packfull AND cand_lines = 1 THEN
+                                        v_status := 1300;
+                                        despatchunit := true;
+                                    END IF;
+                                END IF;
+
+                                -- Taken only while still the available stock the search saw and nobody holds it.
+                                PERFORM 1 FROM HULINE WHERE HULINEID = cand_id AND STATUSID = 1070 AND UNITQTY = cand_qty
+                                    FOR UPDATE SKIP LOCKED;
+                                CONTINUE WHEN NOT FOUND;
+                                IF v_units < cand_qty THEN
+                                    UPDATE HULINE SET UNITQTY = UNITQTY - v_units,
+                                                      TASKID = CASE WHEN partialfirst THEN p_taskid ELSE TASKID END
+                                     WHERE HULINEID = cand_id;
+                                    -- Found by the HU alone: a kept plan must not walk the task's lines.
+                                    WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
+                                    SELECT x.HULINEID INTO v_mergeid FROM hul x
+                                     WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                       AND x.TASKID = p_taskid AND x.STATUSID = v_status ORDER BY x.HULINEID LIMIT 1;
+                                    IF FOUND THEN
+                                        UPDATE HULINE SET UNITQTY = UNITQTY + v_units, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                         WHERE HULINEID = v_mergeid;
+                                    ELSE
+                                        INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
+                                                            CREATEUID, STATUSID, PTLINTALLOC)
+                                        VALUES (nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID, p_taskid,
+                                                cand_created, cand_creator, v_status, CASE WHEN f_ptl THEN 1 ELSE 0 END);
+                                    END IF;
+                                ELSE
+                                    WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
+                                    SELECT x.HULINEID INTO v_mergeid FROM hul x
+                                     WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                       AND x.TASKID = p_taskid AND x.STATUSID = v_status AND x.HULINEID <> cand_id
+                                     ORDER BY x.HULINEID LIMIT 1;
+                                    IF FOUND THEN
+                                        UPDATE HULINE SET UNITQTY = UNITQTY + cand_qty, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                         WHERE HULINEID = v_mergeid;
+                                        DELETE FROM HULINE WHERE HULINEID = cand_id;
+                                    ELSE
+                                        UPDATE HULINE SET STATUSID = v_status, TASKID = p_taskid, ORDERLINEID = l.ORDERLINEID,
+                                                          PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                         WHERE HULINEID = cand_id;
+                                    END IF;
+                                    IF despatchunit THEN
+                                        UPDATE HUHEADER SET HUTYPEID = 4 WHERE HUID = cand_hu AND HUTYPEID <> 4;
+                                    END IF;
+                                END IF;
+                                IF partialfirst THEN
+                                    UPDATE HULINE h SET TASKID = p_taskid
+                                     WHERE h.HULINEID IN (SELECT x.HULINEID FROM HULINE x WHERE x.HUID = cand_hu
+                                                            AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
+                                                          ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED);
+                                END IF;
+
+                                -- Counted, and sent where it has to go.
+                                IF v_pass = 1 THEN
+                                    l_fq := l_fq + v_units;
+                                    l_fh := l_fh + 1;
+                                END IF;
+                                IF v_status = 1300 THEN
+                                    l_pd := l_pd + v_units;
+                                    IF expeditearea IS NOT NULL AND NOT cand_hu = any(routed) THEN
+                                        routed := routed || cand_hu;
+                                        PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false, ARRAY[expeditearea],
+                                                               false, NULL, false, v_uid);
+                                    END IF;
+                                ELSIF v_status = 1105 THEN
+                                    l_pr := l_pr + v_units;
+                                ELSE
+                                    l_al := l_al + v_units;
+                                    IF NOT f_notarget AND NOT cand_hu = any(routed) THEN
+                                        routed := routed || cand_hu;
+                                        IF f_stage THEN
+                                            PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false,
+                                                                   ARRAY[stagingarea]::integer[], false, NULL, false, v_uid);
+                                        END IF;
+                                        PERFORM alloc_route_hu(cand_hu, 200, f_areaonly, f_pu, f_bin, f_open, targetids,
+                                                               f_expfull, expeditearea, f_stage, v_uid);
+                                    END IF;
+                                END IF;
+                                l_av := l_av + cand_value * v_units;
+                                needvalue := needvalue - cand_value * v_units;
+                                need := need - v_units;
+                            END LOOP;
+                            EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
+                            EXIT WHEN v_phase = 1 AND ncands < 16;
+                        END LOOP;
+                    END LOOP;
+
+                    IF p_rollbackshort AND p_rollbackthreashold > (l_al + l_pr + l_pd)::float8 / l.QTYNW * 100 THEN
+                        RAISE EXCEPTION USING ERRCODE = 'ZA100', MESSAGE = 'ROLLBACKORDER';
+                    END IF;
+                    UPDATE ORDERLINE SET TASKQTYAL = l_al, TASKQTYPR = l_pr, TASKQTYPD = l_pd, TASKFULLHU = l_fh,
+                                         TASKFULLQTY = l_fq, TASKALLOCVALUE = l_av
+                     WHERE ORDERLINEID = l.ORDERLINEID;
+                    INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
+                                                   ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY,
+                                                   ORDERLINEALLOCATEDVALUE)
+                    VALUES (p_taskid, l.ORDERLINEID, l_al, l_pr, l_pd, l_fh, l_fq, l_av);
+                    o_al := o_al + l_al; o_pr := o_pr + l_pr; o_pd := o_pd + l_pd;
+                    o_fh := o_fh + l_fh; o_fq := o_fq + l_fq; o_av := o_av + l_av;
+                END LOOP;
+                UPDATE ORDERHEADER SET STATUSID = 1410, AUTOCREATEPACKING = f_acp
+                 WHERE ORDERID = o.ORDERID AND STATUSID = 1400;
+            EXCEPTION WHEN SQLSTATE 'ZA100' THEN
+                -- The order's work is undone; it keeps its lines, with nothing given.
+                o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
+                INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
+                                               ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY, ORDERLINEALLOCATEDVALUE)
+                SELECT p_taskid, ol.ORDERLINEID, 0, 0, 0, 0, 0, 0 FROM ORDERLINE ol
+                 WHERE ol.ORDERID = o.ORDERID AND ol.QTYNW > 0 AND ol.TASKID = p_taskid;
+            END;
+            INSERT INTO TASKS_SUMMARY (TASKID, ORDERID, ORDERALLOCATED, ORDERPICKREADY, ORDERPACKED, ORDERFULLHU,
+                                       ORDERFULLQTY, ORDERALLOCATEDVALUE)
+            VALUES (p_taskid, o.ORDERID, o_al, o_pr, o_pd, o_fh, o_fq, o_av);
+            t_al := t_al + o_al; t_pr := t_pr + o_pr; t_pd := t_pd + o_pd;
+            IF o.ORDERED > 0 AND o_al + o_pr + o_pd = o.ORDERED THEN
+                t_full := t_full + 1;
+            ELSE
+                t_short := t_short + 1;
+            END IF;
+        END LOOP;
+        UPDATE TASKS SET TOTALORDERED = t_ordered, TOTALALLOCATED = t_al, TOTALPICKREADY = t_pr, TOTALPACKED = t_pd,
+                         FULLORDERS = t_full, SHORTORDERS = t_short
+         WHERE TASKID = p_taskid;
+    EXCEPTION WHEN OTHERS THEN
+        UPDATE TASKS SET LASTERROR = SQLERRM WHERE TASKID = p_taskid;
+    END;
+END $$;

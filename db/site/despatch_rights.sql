@@ -1,0 +1,8 @@
+-- The order sequence number has a right of its own: the levels that may switch
+-- volume consolidation get it.
+INSERT INTO ACCESSLEVELS_ACTIONS (ACCESSLEVELID, ACTID)
+SELECT g.ACCESSLEVELID, n.ACTID
+  FROM ACCESSLEVELS_ACTIONS g
+  JOIN ACTIONS v ON v.ACTID = g.ACTID AND v.ACTNAME = 'SetVolumeConsolidation'
+  JOIN ACTIONS n ON n.ACTNAME = 'SetOrderSequenceNo'
+ WHERE NOT EXISTS (SELECT 1 FROM ACCESSLEVELS_ACTIONS x WHERE x.ACCESSLEVELID = g.ACCESSLEVELID AND x.ACTID = n.ACTID);

@@ -1,0 +1,67 @@
+-- Records that scanners and outside services write and the client only reads or
+-- lists: despatch-unit confirmations, replenishment check results, decanting rules
+-- and the decanting results' key, index and fill.
+
+CREATE SEQUENCE IF NOT EXISTS GEN_DUCONFIRMID;
+CREATE TABLE IF NOT EXISTS DUCONFIRM (
+    DUCONFIRMID    integer NOT NULL,
+    DUNO           varchar(30) NOT NULL,
+    ORDERNO        varchar(30),
+    DIMENSIONID    integer NOT NULL,
+    DIMENSIONCODE  varchar(10),
+    DIMLENGTH      double precision,
+    DIMWIDTH       double precision,
+    DIMHEIGHT      double precision,
+    DIMWEIGHT      double precision,
+    QUANTITY       integer,
+    COURIERNAME    varchar(10),
+    LABELSPRINTED  smallint,
+    REPORTSPRINTED smallint,
+    STATUSID       integer NOT NULL,
+    ERRORMESSAGE   varchar(1000),
+    TRANUID        integer NOT NULL,
+    TRANDATE       timestamp NOT NULL,
+    ACCEPTDATE     timestamp,
+    RERUNDATE      timestamp,
+    CONSTRAINT PK_DUCONFIRM PRIMARY KEY (DUCONFIRMID)
+);
+CREATE OR REPLACE TRIGGER DUCONFIRM_BI BEFORE INSERT ON DUCONFIRM FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('DUCONFIRMID', 'GEN_DUCONFIRMID', 'TRANDATE', 'now');
+
+CREATE SEQUENCE IF NOT EXISTS GEN_RPLRESULTS_ID;
+CREATE TABLE IF NOT EXISTS RPLRESULTS (
+    ID          integer NOT NULL,
+    BINID       integer NOT NULL,
+    SOHQTY      integer,
+    WIPQTY      integer,
+    ROUTEDQTY   integer,
+    LASTROUTENO integer,
+    SHORTQTY    integer,
+    AVAILQTY    integer,
+    AVAILALLQTY integer,
+    RESULT      varchar(255),
+    RPLTYPE     varchar(15) NOT NULL,
+    LASTCHECK   timestamp,
+    CONSTRAINT PK_RPLRESULTS PRIMARY KEY (ID)
+);
+SELECT pg_temp.add_fk('rplresults', 'FK_RPLRESULTS_1', 'BINID', 'bins', 'BINID');
+CREATE OR REPLACE TRIGGER RPLRESULTS_BI BEFORE INSERT ON RPLRESULTS FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('ID', 'GEN_RPLRESULTS_ID');
+
+CREATE SEQUENCE IF NOT EXISTS GEN_DECANTINGRULES_ID;
+CREATE TABLE IF NOT EXISTS DECANTINGRULES (
+    ID               integer NOT NULL,
+    DESCRIPTION      varchar(100) NOT NULL,
+    BUILDINGID       integer NOT NULL,
+    SOURCEAREANOLIST varchar(100) NOT NULL,
+    TARGETAREANO     varchar(30) NOT NULL,
+    CONSTRAINT PK_DECANTINGRULES PRIMARY KEY (ID)
+);
+CREATE OR REPLACE TRIGGER DECANTINGRULES_BI BEFORE INSERT ON DECANTINGRULES FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('ID', 'GEN_DECANTINGRULES_ID');
+
+CREATE SEQUENCE IF NOT EXISTS GEN_DECANTINGRESULTSID;
+SELECT pg_temp.add_fk('decantingresults', 'FK_DECANTINGRESULTS_1', 'ITEMID', 'items', 'ITEMID');
+CREATE INDEX IF NOT EXISTS IX_DECANTINGRESULTS_2 ON DECANTINGRESULTS (DECANTCHECK);
+CREATE OR REPLACE TRIGGER DECANTINGRESULTS_BI BEFORE INSERT ON DECANTINGRESULTS FOR EACH ROW
+    EXECUTE FUNCTION fill_row_defaults('DECANTINGID', 'GEN_DECANTINGRESULTSID');

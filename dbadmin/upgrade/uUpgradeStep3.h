@@ -1,0 +1,9 @@
+#pragma once
+#include "dbadmin/upgrade/uSchemaUpgrade.h"
+
+#include <QList>
+
+// Structure step 3: zones, hubs, courier regions, export markers and the unit triggers
+// first; look-up indexes, key retrofits, wider columns and the DU count tables after.
+QList<TUpgradeRow> UpgradeStep3FirstHalf();
+QList<TUpgradeRow> UpgradeStep3SecondHalf();

@@ -1,0 +1,16 @@
+#pragma once
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QString;
+class QWidget;
+
+// The small parts of the order-processing screen's tabs.
+// Runs action when Enter or Return is pressed in the widget (the key goes no further).
+void OnEnterKey(QWidget *widget, std::function<void()> action);
+// An edit that upper-cases what is typed, by object name.
+QLineEdit *TabUpperEdit(QWidget *owner, const char *name);
+// A value label by object name, "..." until something is shown.
+QLabel *TabValueLabel(QWidget *owner, const char *name, const QString &text);
+QLabel *TabValueLabel(QWidget *owner, const char *name);

@@ -1,0 +1,388 @@
+// The order-processing screen's "DU Confirm" tab: identifying and confirming a DU, the
+// prints after a confirmation, and the DU lookup.
+#include "despatch/processing/ufrmProcessOrders.h"
+
+#include "core/business/uCore.h"
+#include "core/dialogs/uMessageDlg.h"
+#include "core/db/uDatabasePG.h"
+#include "core/grid/uGridTools.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
+#include "despatch/despatching/ufrmDUConfirm.h"
+#include "despatch/despatching/ufrmRepDUConfirmNote.h"
+#include "despatch/processing/uTabParts.h"
+#include "labels/forms/ufrmDocumentDialog.h"
+#include "labels/forms/ufrmRepConsignmentNote.h"
+#include "labels/forms/ufrmRepDespatchNote.h"
+#include "labels/uOrderLabels.h"
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// One row per DU and order of its lines; the conditions come bound.
+const QString kDUConfirmListSelect = QStringLiteral(
+    "select h.HUID as huid, h.HUNO as huno, b.BINNO as binno, h.HUWEIGHT as huweight, h.CREATEDATE as createdate,"
+    " oh.XDP as xdp, oh.DESTREF as destref, oh.ORDERNO as orderno, oh.DUEDATE as duedate, oh.DESTHUB as desthub,"
+    " sum(hl.UNITQTY) as unitqty, %1 as oldhu,"
+    " trim(coalesce(u.USERNAME, '') || ' ' || coalesce(u.USERSURNAME, '')) as createuser"
+    " from HUHEADER h join HULINE hl on hl.HUID = h.HUID"
+    " join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
+    " left join BINS b on b.BINID = h.BINID left join SYSUSERS u on u.UID = h.CREATEUID"
+    " where (cast(:AREAID as integer) is null or b.AREAID = :AREAID) and %2"
+    " group by h.HUID, h.HUNO, b.BINNO, h.HUWEIGHT, h.CREATEDATE, oh.ORDERID, oh.XDP, oh.DESTREF, oh.ORDERNO,"
+    " oh.DUEDATE, oh.DESTHUB, u.USERNAME, u.USERSURNAME");
+
+const QStringList kDUConfirmListFields{"huno",    "binno",   "huweight", "createuser", "createdate", "orderno",
+                                "duedate", "desthub", "unitqty",  "oldhu",      "xdp",        "destref"};
+
+QString ConfirmTabThree(int value)
+{
+    return QStringLiteral("%1").arg(value, 3, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+std::function<TModalResult(TfrmDUConfirm &)> TfrmProcessOrders::ShowDUConfirmDialog = [](TfrmDUConfirm &dialog) {
+    return dialog.ShowModal();
+};
+
+std::function<void(QWidget *, const QString &)> TfrmProcessOrders::ShowDUConfirmNote = [](QWidget *owner,
+                                                                                          const QString &duNo) {
+    TfrmRepDUConfirmNote form(owner, &dmMain->dbMain());
+    form.SetShowErrors(true);
+    form.SetPresetDUNo(duNo);
+    form.exec();
+};
+
+void TfrmProcessOrders::BuildConfirmTab(QWidget *page)
+{
+    auto *identify = new QWidget(page);
+    auto *idLayout = new QGridLayout(identify);
+    FDUCDUNo = TabUpperEdit(identify, "edtDUCDUNo");
+    OnEnterKey(FDUCDUNo, [this] { ShowErrorsOf([this] { IdentifyDU(); }); });
+    auto *identifyButton = new QPushButton(QStringLiteral("Indentify DU"), identify);
+    identifyButton->setObjectName(QStringLiteral("btnDUIdentify"));
+    FTargetBin = new TJHComboBox(identify);
+    FTargetBin->setObjectName(QStringLiteral("cmbTargetBin"));
+    auto *messagePanel = new QWidget(identify);
+    messagePanel->setObjectName(QStringLiteral("pnlDUCMessage"));
+    FDUCMessage = TabValueLabel(messagePanel, "lblDUCMessage", QString());
+    FDUCMessage->setAlignment(Qt::AlignCenter);
+    FDUCMessage->setWordWrap(true);
+    (new QVBoxLayout(messagePanel))->addWidget(FDUCMessage);
+    idLayout->addWidget(new QLabel(QStringLiteral("DU"), identify), 0, 0);
+    idLayout->addWidget(FDUCDUNo, 0, 1);
+    idLayout->addWidget(identifyButton, 0, 2);
+    idLayout->addWidget(new QLabel(QStringLiteral("Target bin"), identify), 1, 0);
+    idLayout->addWidget(FTargetBin, 1, 1, 1, 2);
+    idLayout->addWidget(messagePanel, 2, 0, 1, 3);
+
+    auto *last = new QWidget(page);
+    auto *lastLayout = new QGridLayout(last);
+    const std::pair<const char *, const char *> summary[] = {
+        {"lblDUCLastDUNo", "DU"},         {"lblDUCLastOrder", "Order"},     {"lblDUCLastSequence", "DU"},
+        {"lblDUCLastRemaining", "Remaining"}, {"lblDUCLastWeight", "Weight"}, {"lblDUCLastCourier", "Courier"},
+        {"lblDUCLastQty", "Qty"}};
+    int row = 0;
+    for (const auto &[name, caption] : summary) {
+        lastLayout->addWidget(new QLabel(QLatin1String(caption), last), row, 0);
+        lastLayout->addWidget(TabValueLabel(last, name), row++, 1);
+    }
+    FSendToShipment = TabValueLabel(last, "lblSendToShipmentMessage", QString());
+    FSendToShipment->setAlignment(Qt::AlignCenter);
+    lastLayout->addWidget(FSendToShipment, row, 0, 1, 2);
+
+    auto *lookup = new QWidget(page);
+    auto *lookupLayout = new QVBoxLayout(lookup);
+    auto *bar = new QHBoxLayout;
+    FLookupDUNo = TabUpperEdit(lookup, "edtDUConfirmDUNo");
+    FLookupOrderNo = TabUpperEdit(lookup, "edtDUConfirmOrderNo");
+    FConfirmAreas = new TJHComboBox(lookup);
+    FConfirmAreas->setObjectName(QStringLiteral("cmbConfirmAreas"));
+    auto *show = new QPushButton(QStringLiteral("Show"), lookup);
+    show->setObjectName(QStringLiteral("btnDUConfirmLookup"));
+    auto *unconfirmed = new QPushButton(QStringLiteral("Show un-confirmed"), lookup);
+    unconfirmed->setObjectName(QStringLiteral("btnDUConfirmUnConfirmed"));
+    bar->addWidget(new QLabel(QStringLiteral("DU"), lookup));
+    bar->addWidget(FLookupDUNo);
+    bar->addWidget(new QLabel(QStringLiteral("Order"), lookup));
+    bar->addWidget(FLookupOrderNo);
+    bar->addWidget(new QLabel(QStringLiteral("Area"), lookup));
+    bar->addWidget(FConfirmAreas);
+    bar->addWidget(show);
+    bar->addWidget(unconfirmed);
+    bar->addStretch(1);
+    const TDataGrid list = MakeDataGrid(lookup, &dmMain->dbMain(), "dtDUConfirm", "grdDUConfirm",
+                                        {{"huno", "DU"},
+                                         {"binno", "Bin"},
+                                         {"huweight", "Weight"},
+                                         {"createuser", "Created by"},
+                                         {"createdate", "Created"},
+                                         {"orderno", "Order"},
+                                         {"duedate", "Due date"},
+                                         {"desthub", "HUB"},
+                                         {"unitqty", "Qty"},
+                                         {"oldhu", ">24h", 40, true},
+                                         {"xdp", "WHShip. No."},
+                                         {"destref", "Invoice Nr."}});
+    FDUConfirm = list.Query;
+    FDUConfirmGrid = list.Grid;
+    FDUConfirmGrid->SetMultiSelect(true);
+    FDUConfirmGrid->OnDrawColumnCell = [](TDBGrid &, TPgQuery &dataSet, TGridDrawCell &cell) {
+        if (cell.Column && cell.Column->FieldName() == QLatin1String("huno")
+            && dataSet.FieldByName("oldhu").AsInteger() == 1)
+            cell.Foreground = Qt::red;
+    };
+    FDUConfirm->AfterScroll = [this](TPgQuery &q) {
+        if (!q.IsEmpty())
+            ShowErrorsOf([this, &q] { ShowDULines(q.FieldByName("huid").AsInteger()); });
+    };
+    QMenu *popup = MakeGridPopup(FDUConfirmGrid, "ppDUConfirm", this);
+    QAction *labels = popup->addAction(QStringLiteral("Print despatch labels"));
+    labels->setObjectName(QStringLiteral("mnuReprintDespatchLabels"));
+    QAction *note = popup->addAction(QStringLiteral("Print confirmation note"));
+    note->setObjectName(QStringLiteral("mnuPrintConfirmationNote"));
+    connect(note, &QAction::triggered, this, [this] { ShowErrorsOf([this] { mnuPrintConfirmationNoteClick(); }); });
+    connect(popup, &QMenu::aboutToShow, this, [this] { UpdateDUConfirmPopup(); });
+    lookupLayout->addLayout(bar);
+    lookupLayout->addWidget(FDUConfirmGrid, 1);
+
+    const TDataGrid lines = MakeDataGrid(page, &dmMain->dbMain(), "qryDULines", "grdDULines",
+                                         {{"departmentdesc", "Dep"},
+                                          {"styleno", "Style"},
+                                          {"styledesc", "Style description"},
+                                          {"colourcode", "Colour"},
+                                          {"colourdesc", "Colour description"},
+                                          {"sizedesc", "Size"},
+                                          {"skuno", "SKU"},
+                                          {"unitqty", "Unit Qty"},
+                                          {"statusdesc", "Status"}});
+    FDULines = lines.Query;
+    FDULinesSource = lines.Source;
+    FDULinesGrid = lines.Grid;
+    connect(FDULinesGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowDULines(FDULinesHU); }); });
+
+    auto *top = new QHBoxLayout;
+    top->addWidget(MakeGroupBox(page, "gbIdentifyDU", QStringLiteral(" Identify DU "), identify), 1);
+    top->addWidget(MakeGroupBox(page, "gbLastDU", QStringLiteral("Last successfully confirmed DU"), last), 1);
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(top);
+    layout->addWidget(MakeGroupBox(page, "gbDULookup", QStringLiteral(" DU Lookup "), lookup), 2);
+    layout->addWidget(MakeGroupBox(page, "gbDUDetail", QStringLiteral(" DU detail "), FDULinesGrid), 1);
+
+    connect(identifyButton, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { IdentifyDU(); }); });
+    connect(show, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnDUConfirmLookupClick(); }); });
+    connect(unconfirmed, &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { btnDUConfirmUnConfirmedClick(); }); });
+    connect(FDUConfirmGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { grdDUConfirmTitleClick(); }); });
+}
+
+void TfrmProcessOrders::IdentifyDU()
+{
+    const QString duNo = FDUCDUNo->text().trimmed();
+    if (duNo.isEmpty()) {
+        ShowInformation(QStringLiteral("Please enter a DU number first."));
+        return;
+    }
+    FDUCMessage->clear();
+    const bool courierBin = gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_USE_COURIER_BIN"));
+    int targetBin = -1;
+    if (!courierBin) {
+        if (FTargetBin->count() == 0 || FTargetBin->currentIndex() < 0) {
+            ShowInformation(QStringLiteral("Please select a target bin from the list."));
+            return;
+        }
+        targetBin = FTargetBin->ActualInt();
+    }
+    auto restart = [this] {
+        FDUCDUNo->clear();
+        FDUCDUNo->setFocus();
+    };
+    TfrmDUConfirm dialog(this);
+    dialog.DUNo = duNo;
+    dialog.UseCourierBin = courierBin;
+    if (!courierBin)
+        dialog.TargetBinID = targetBin;
+    if (!FDUConfirm->Active()) {
+        FLookupDUNo->setText(duNo);
+        btnDUConfirmLookupClick();
+    }
+    if (!dialog.LoadDU()) {
+        FDUCMessage->setText(dialog.LoadError);
+        restart();
+        return;
+    }
+    if (ShowDUConfirmDialog(dialog) != mrOk) {
+        restart();
+        return;
+    }
+    AfterDUConfirmed(dialog);
+    restart();
+}
+
+void TfrmProcessOrders::AfterDUConfirmed(TfrmDUConfirm &dialog)
+{
+    auto label = [this](const char *name, const QString &text) {
+        findChild<QLabel *>(QLatin1String(name))->setText(text);
+    };
+    label("lblDUCLastDUNo", dialog.DUNo.trimmed());
+    label("lblDUCLastCourier", dialog.CourierName);
+    label("lblDUCLastWeight", QString::number(dialog.Weight, 'f', 2) + QStringLiteral(" kg"));
+    label("lblDUCLastQty", FormatThousands(dialog.UnitQty));
+    label("lblDUCLastOrder", dialog.OrderNo);
+    label("lblDUCLastSequence", ConfirmTabThree(dialog.DUPosition) + QStringLiteral(" of ") + ConfirmTabThree(dialog.DUCount));
+    label("lblDUCLastRemaining", ConfirmTabThree(dialog.DUsRemaining));
+    const QString printer = gCore->GetSystemKey(*FRead, QStringLiteral("DUCONF_DUMANIFESTPRINTERCODE"));
+
+    // Each spool row in a short transaction of its own: the confirmation is already committed.
+    if (dialog.PrintInvoice) {
+        RunSQL(*FQry2, QStringLiteral("select ATTACHMENTID from ORDERATTACHMENTS where ORDERID = :ORDERID"
+                                      " order by CREATEDATE desc, ATTACHMENTID desc limit 1"),
+               {{QStringLiteral("ORDERID"), dialog.OrderID}});
+        const QVariant attachment = FQry2->Eof() ? QVariant() : FQry2->FieldByName("ATTACHMENTID").AsVariant();
+        FQry2->Close();
+        if (attachment.isValid() && !attachment.isNull()) {
+            TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
+            RunSQL(*FQry2, QStringLiteral("insert into REPORTSPOOL (REPORTCODE, PARAMETERS, PRINTERCODE)"
+                                          " values ('PrintPDF', :P, :PRINTER)"),
+                   {{QStringLiteral("P"), QStringLiteral("attachmentid=") + attachment.toString()},
+                    {QStringLiteral("PRINTER"), printer}});
+            RunSQL(*FQry2, QStringLiteral("update ORDERHEADER set INVOICEPRINTED = 1 where ORDERID = :ORDERID"),
+                   {{QStringLiteral("ORDERID"), dialog.OrderID}});
+            transaction.Commit();
+        }
+    }
+    if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_PRINTDUMANIFEST"))) {
+        TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
+        RunSQL(*FQry2, QStringLiteral("insert into REPORTSPOOL (REPORTCODE, PARAMETERS, PRINTERCODE)"
+                                      " values ('DUManifest', :P, :PRINTER)"),
+               {{QStringLiteral("P"), QStringLiteral("huid=") + QString::number(dialog.HUID)},
+                {QStringLiteral("PRINTER"), printer}});
+        transaction.Commit();
+    }
+    try {
+        TCOrderLabels(*gCore, *FQry2).PrintDULabels(dialog.DUNo, false, false);
+    } catch (const std::exception &e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    if (dialog.PrintDespatchNote && dialog.DUCount == dialog.DUsRemaining + 1
+        && !gCore->GetSystemKeyBool(*FRead, QStringLiteral("DONT_PRINT_DESP_NOTE"))) {
+        TfrmRepDespatchNote note(this, &dmMain->dbMain());
+        note.SetShowErrors(true);
+        note.PrintDespatchNote(dialog.OrderNo, false, QStringLiteral("Default"));
+    }
+    if (dialog.PrintConsignmentNote && dialog.DUsRemaining == 0) {
+        TfrmRepConsignmentNote note(this, &dmMain->dbMain());
+        note.SetShowErrors(true);
+        note.PrintConsignmentNote(dialog.OrderNo, false);
+    }
+    if (dialog.PrintDUConfirmNote) {
+        TfrmRepDUConfirmNote note(this, &dmMain->dbMain());
+        note.SetShowErrors(true);
+        note.PrintDUConfirmNote(dialog.DUNo, false, QStringLiteral("Default"));
+    }
+    if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_DISPLAY_SENDTOSHIPMENT"))) {
+        const int nonePacked = SelectInt(*FRead,
+                                         QStringLiteral("select count(*) from HULINE hl join ORDERLINE ol on"
+                                                        " ol.ORDERLINEID = hl.ORDERLINEID where ol.ORDERID = :ORDERID"
+                                                        " and hl.STATUSID < 1300"),
+                                         {{QStringLiteral("ORDERID"), dialog.OrderID}});
+        if (nonePacked > 0) {
+            FSendToShipment->setText(QStringLiteral("Send to consolidation"));
+        } else {
+            RunSQL(*FRead, QStringLiteral("select oh.SHIPFROMDATE, (select count(distinct hl.HUID) from HULINE hl"
+                                          " join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID where ol.ORDERID ="
+                                          " oh.ORDERID) as HUS, localtimestamp < oh.SHIPFROMDATE as FUTURE"
+                                          " from ORDERHEADER oh where oh.ORDERID = :ORDERID"),
+                   {{QStringLiteral("ORDERID"), dialog.OrderID}});
+            const bool future = !FRead->Eof() && FRead->FieldByName("FUTURE").AsBoolean()
+                                && FRead->FieldByName("HUS").AsInteger() > 1;
+            FRead->Close();
+            FSendToShipment->setText(future ? QStringLiteral("Send to future shipment")
+                                            : QStringLiteral("Send to shipment"));
+        }
+    }
+}
+
+void TfrmProcessOrders::RunDUConfirmList(const QString &sql, const TSqlParams &params)
+{
+    QStringList sort;
+    for (const QString &entry : FDUConfirmGrid->SortColumns())
+        if (kDUConfirmListFields.contains(entry.section(u' ', 0, 0).toLower()))
+            sort.append(entry.section(u' ', 0, 0).toLower()
+                        + (entry.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) ? QStringLiteral(" DESC")
+                                                                                       : QString()));
+    FDUConfirmGrid->SetSortFields(sort.join(u','));
+    QString statement = sql;
+    statement += sort.isEmpty() ? QStringLiteral(" order by huno, orderno") : QStringLiteral(" order by ") + sort.join(u',');
+    TSqlParams all = params;
+    const QString area = FConfirmAreas->currentIndex() < 0 || FConfirmAreas->currentText() == QLatin1String("[all]")
+                             ? QString()
+                             : FConfirmAreas->Actual();
+    all.append({QStringLiteral("AREAID"), area.isEmpty() ? QVariant() : QVariant(area.toInt())});
+    RefreshQuery(*FDUConfirm, statement, all, 1);
+}
+
+void TfrmProcessOrders::btnDUConfirmLookupClick()
+{
+    const QString duNo = FLookupDUNo->text().trimmed(), orderNo = FLookupOrderNo->text().trimmed();
+    if (!duNo.isEmpty() && !orderNo.isEmpty()) {
+        ShowInformation(QStringLiteral("Enter only a DU or an order number for the lookup - not both."));
+        return;
+    }
+    FLookupMode = 1;
+    const QString sql =
+        kDUConfirmListSelect.arg(QStringLiteral("case when current_date - h.CREATEDATE::date > 1 then 1 else 0 end"),
+                          QStringLiteral("h.HUTYPEID = 4 and (cast(:HUNO as varchar) is null or h.HUNO = :HUNO)"
+                                         " and (cast(:ORDERNO as varchar) is null or oh.ORDERNO = :ORDERNO)"));
+    RunDUConfirmList(sql, {{QStringLiteral("HUNO"), duNo.isEmpty() ? QVariant() : QVariant(duNo)},
+                           {QStringLiteral("ORDERNO"), orderNo.isEmpty() ? QVariant() : QVariant(orderNo)}});
+}
+
+void TfrmProcessOrders::btnDUConfirmUnConfirmedClick()
+{
+    FLookupMode = 2;
+    QList<int> statuses{1300, 1305, 1315};
+    if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("CONFIRM_DESPATCHED_DUS")))
+        statuses.append(1310);
+    const QString sql = kDUConfirmListSelect.arg(
+        QStringLiteral("case when extract(day from localtimestamp - h.CREATEDATE) > 1 then 1 else 0 end"),
+        QStringLiteral("hl.STATUSID = any(cast(:STATUSES as int[]))"));
+    RunDUConfirmList(sql, {{QStringLiteral("STATUSES"), IdArrayText(statuses)}});
+}
+
+void TfrmProcessOrders::grdDUConfirmTitleClick()
+{
+    if (FLookupMode == 1)
+        btnDUConfirmLookupClick();
+    else
+        btnDUConfirmUnConfirmedClick();
+}
+
+void TfrmProcessOrders::UpdateDUConfirmPopup()
+{
+    findChild<QAction *>(QStringLiteral("mnuReprintDespatchLabels"))
+        ->setEnabled(FDUConfirm->Active() && !FDUConfirm->IsEmpty()
+                     && gCore->HasAction(QStringLiteral("ReprintDespatchLabel")));
+}
+
+void TfrmProcessOrders::mnuPrintConfirmationNoteClick()
+{
+    if (!FDUConfirm->Active() || FDUConfirm->IsEmpty())
+        return;
+    ShowDUConfirmNote(this, FDUConfirm->FieldByName("huno").AsString().trimmed());
+}

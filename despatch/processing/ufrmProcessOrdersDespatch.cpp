@@ -1,0 +1,619 @@
+// The order-processing screen's despatch actions: closing an order interactively, the
+// "DU Despatch" and "Pallet Despatch" tabs, and the despatch-label reprints.
+#include "despatch/processing/ufrmProcessOrders.h"
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "core/dialogs/uPrompts.h"
+#include "core/dialogs/ufrmSecurityOverride.h"
+#include "core/grid/uGridTools.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uScreenParts.h"
+#include "despatch/processing/uTabParts.h"
+#include "labels/forms/ufrmRepDespatchNote.h"
+#include "labels/uOrderLabels.h"
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbgrid.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kPrinted = QStringLiteral("Labels printed successfully!");
+const QString kNoneForOrder =
+    QStringLiteral("No labels were printed. Make sure that there are despatch labels for this order.");
+
+// The DU lookup's rows: a DU's lines by bin, weight, date, order and status.
+const QString kDUDespatchSelect = QStringLiteral(
+    "select h.HUNO as huno, b.BINNO as binno, h.HUWEIGHT as huweight, h.CREATEDATE as createdate,"
+    " trim(coalesce(u.USERNAME, '') || ' ' || coalesce(u.USERSURNAME, '')) as createuser, oh.ORDERNO as orderno,"
+    " sum(hl.UNITQTY) as unitqty, st.STATUSDESC as statusdesc, oh.DESTREF as destref, oh.XDP as xdp"
+    " from HUHEADER h join HULINE hl on hl.HUID = h.HUID"
+    " left join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID left join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
+    " left join BINS b on b.BINID = h.BINID left join SYSUSERS u on u.UID = h.CREATEUID"
+    " left join STATUS st on st.STATUSID = hl.STATUSID where %1"
+    " group by h.HUID, h.HUNO, b.BINNO, h.HUWEIGHT, h.CREATEDATE, oh.DESTREF, oh.XDP, u.USERNAME, u.USERSURNAME,"
+    " st.STATUSDESC, oh.ORDERNO order by %2");
+
+// The pallet lookup's rows: pallet, bin and order with the units and the pallet's HUs.
+const QString kPalletDespatchSelect = QStringLiteral(
+    "select h.PALLETNO as palletno, b.BINNO as binno, oh.ORDERNO as orderno, sum(hl.UNITQTY) as unitqty,"
+    " (select count(*) from HUHEADER p where p.PALLETNO = h.PALLETNO) as ducount"
+    " from HUHEADER h join HULINE hl on hl.HUID = h.HUID"
+    " left join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID left join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
+    " left join BINS b on b.BINID = h.BINID where %1"
+    " group by h.PALLETNO, b.BINNO, oh.ORDERNO order by %2");
+
+QPushButton *DespatchButton(QWidget *owner, const char *name, const char *caption)
+{
+    auto *button = new QPushButton(QLatin1String(caption), owner);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+QLabel *Label(const QWidget *screen, const char *name)
+{
+    return screen->findChild<QLabel *>(QLatin1String(name));
+}
+
+// A group of captioned value labels.
+QWidget *ValueGroup(QWidget *owner, std::initializer_list<std::pair<const char *, const char *>> labels)
+{
+    auto *group = new QWidget(owner);
+    auto *grid = new QGridLayout(group);
+    int row = 0;
+    for (const auto &[name, caption] : labels) {
+        grid->addWidget(new QLabel(QLatin1String(caption), group), row, 0);
+        grid->addWidget(TabValueLabel(group, name), row++, 1);
+    }
+    return group;
+}
+
+// The despatch field with its button and the sunken message panel.
+QWidget *DespatchGroup(QWidget *owner, const char *caption, QLineEdit *edit, QPushButton *button, QLabel *message)
+{
+    auto *group = new QWidget(owner);
+    auto *grid = new QGridLayout(group);
+    grid->addWidget(new QLabel(QLatin1String(caption), group), 0, 0);
+    grid->addWidget(edit, 0, 1);
+    grid->addWidget(button, 0, 2);
+    message->setFrameShape(QFrame::Panel);
+    message->setFrameShadow(QFrame::Sunken);
+    message->setAlignment(Qt::AlignCenter);
+    message->setWordWrap(true);
+    grid->addWidget(message, 1, 0, 1, 3);
+    return group;
+}
+
+// Reprints the labels of every selected row of the list, waiting a little between them,
+// the button off meanwhile; shows how many printed nothing. A raised failure ends the run.
+void PrintSelected(TPgQuery &query, TDBGrid *grid, const char *field, QPushButton *button,
+                   const std::function<bool(TCOrderLabels &, const QString &)> &print)
+{
+    dmMain->UpdateActivity(QStringLiteral("Reprinting despatch labels"));
+    button->setEnabled(false);
+    const auto enable = qScopeGuard([button] { button->setEnabled(true); });
+    const QList<int> rows = grid->SelectedRecNos();
+    int failed = 0;
+    TCOrderLabels labels(*gCore, query);
+    for (int recNo : rows) {
+        QString no;
+        grid->VisitRecord(recNo, [&](TPgQuery &q) { no = q.FieldByName(field).AsString().trimmed(); });
+        if (!print(labels, no))
+            ++failed;
+        QApplication::processEvents();
+        QThread::msleep(100);
+    }
+    if (failed > 0)
+        ShowInformation(QStringLiteral("%1 of %2 DU labels could not be printed. Make sure that there are despatch "
+                                       "labels selected for these orders.")
+                            .arg(failed)
+                            .arg(rows.size()));
+    else
+        ShowInformation(kPrinted);
+}
+
+} // namespace
+
+std::function<bool(QWidget *, const QString &, const QString &)> TfrmProcessOrders::AskSecurityOverride =
+    [](QWidget *owner, const QString &caption, const QString &message) {
+        TfrmSecurityOverride dialog(owner);
+        dialog.setWindowTitle(caption);
+        dialog.SetMessage(message);
+        return dialog.exec() == QDialog::Accepted;
+    };
+
+bool TfrmProcessOrders::CloseOrderInteractive(int orderID, QString &resultText, TCloseOrderOptions options)
+{
+    resultText.clear();
+    TCOrders orders(*gCore, *FRead, *FQry1, *FQry2);
+    bool closed = false;
+    {
+        TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
+        closed = orders.CloseOrder(orderID, gCore->User().FUID, options);
+        if (closed)
+            transaction.Commit();
+        else
+            transaction.Rollback();
+    }
+    if (closed)
+        return true;
+    // Each answer is a new attempt in a new transaction: the refused one left nothing.
+    if (orders.ErrorText == QLatin1String("SecurityOverride")) {
+        if (!AskSecurityOverride(this, QStringLiteral("Despatch order"),
+                                 QStringLiteral("Order ") + orders.OrderNo + QStringLiteral(" is not fully checked - ")
+                                     + FormatThousands(qint64(orders.ErrorCount))
+                                     + QStringLiteral(" unit(s) outstanding.  Please finish the QC process before you "
+                                                      "continue.")))
+            return false;
+        options.SecurityOverridden = true;
+        return CloseOrderInteractive(orderID, resultText, options);
+    }
+    if (orders.ErrorText == QLatin1String("MultiAreaStock")) {
+        if (MessageDlg(QStringLiteral("This order contains stock spread across ") + QString::number(orders.ErrorCount)
+                           + QStringLiteral(" areas\n\n") + orders.AreaList
+                           + QStringLiteral("\nAre you sure you want to continue?"),
+                       TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo)
+            != mrYes)
+            return false;
+        options.MultiAreaAccepted = true;
+        return CloseOrderInteractive(orderID, resultText, options);
+    }
+    resultText = orders.ErrorText;
+    return false;
+}
+
+void TfrmProcessOrders::DespatchOrderClick(bool part)
+{
+    if (part && !gCore->HasAction(QStringLiteral("DespatchPartialOrder"))) {
+        ShowInformation(QStringLiteral("You do not have the required permission to use this function."));
+        return;
+    }
+    if (!FAllocate->Active() || FAllocate->IsEmpty())
+        return;
+    auto *button = findChild<QPushButton *>(part ? QStringLiteral("btnDespatchPart") : QStringLiteral("btnDespatchOrder"));
+    button->setEnabled(false);
+    try {
+        dmMain->UpdateActivity(QStringLiteral("Despatching an order"));
+        TCloseOrderOptions options;
+        options.PartDespatch = part;
+        QString text;
+        if (CloseOrderInteractive(FAllocate->FieldByName("orderid").AsInteger(), text, options))
+            ShowNewOrders();
+        else if (!text.isEmpty())
+            ShowError(text);
+    } catch (...) {
+        button->setEnabled(true);
+        throw;
+    }
+    button->setEnabled(true);
+}
+
+void TfrmProcessOrders::BuildDespatchTabs(QWidget *duPage, QWidget *palletPage)
+{
+    // "DU Despatch".
+    auto *duEdit = TabUpperEdit(duPage, "edtDUToDespatch");
+    auto *duButton = DespatchButton(duPage, "btnDespatchDU", "Despatch DU");
+    auto *duMessage = TabValueLabel(duPage, "lblDUToDespatchMessage", QString());
+    OnEnterKey(duEdit, [this] { ShowErrorsOf([this] { btnDespatchDUClick(); }); });
+    connect(duButton, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnDespatchDUClick(); }); });
+    QWidget *duLast = ValueGroup(duPage, {{"lblDUDespDUNo", "DU"},
+                                          {"lblDUDespOrderNo", "Order"},
+                                          {"lblDUDespRemainingQty", "Remaining"},
+                                          {"lblDUDespCourier", "Courier"},
+                                          {"lblDUDespQty", "Qty"}});
+    auto *duLookup = new QWidget(duPage);
+    auto *duLookupLayout = new QVBoxLayout(duLookup);
+    auto *duBar = new QHBoxLayout;
+    duBar->addWidget(new QLabel(QStringLiteral("DU"), duLookup));
+    duBar->addWidget(TabUpperEdit(duLookup, "edtDUDespatchDUNo"));
+    duBar->addWidget(new QLabel(QStringLiteral("Order"), duLookup));
+    duBar->addWidget(TabUpperEdit(duLookup, "edtDUDespatchOrderNo"));
+    auto *duShow = DespatchButton(duLookup, "btnDUDespatchLookup", "Show");
+    auto *duPacked = DespatchButton(duLookup, "btnShowPacked", "Show packed");
+    duBar->addWidget(duShow);
+    duBar->addWidget(duPacked);
+    duBar->addStretch(1);
+    const TDataGrid duList = MakeDataGrid(duLookup, &dmMain->dbMain(), "dtDUDespatch", "grdDUDespatch",
+                                          {{"huno", "DU"},
+                                           {"binno", "Bin"},
+                                           {"huweight", "Weight"},
+                                           {"createuser", "Created by"},
+                                           {"createdate", "Created"},
+                                           {"orderno", "Order"},
+                                           {"unitqty", "Qty"},
+                                           {"statusdesc", "Status"},
+                                           {"destref", "Invoice Nr."},
+                                           {"xdp", "WHShip. Nr."}});
+    FDUDespatch = duList.Query;
+    FDUDespatchGrid = duList.Grid;
+    FDUDespatchGrid->SetMultiSelect(true);
+    duLookupLayout->addLayout(duBar);
+    duLookupLayout->addWidget(FDUDespatchGrid, 1);
+    QMenu *duPopup = MakeGridPopup(FDUDespatchGrid, "ppDUDespatch", this);
+    QAction *duReprint = duPopup->addAction(QStringLiteral("Reprint despatch labels"));
+    duReprint->setObjectName(QStringLiteral("mnuReprintDUDespatchLabels"));
+    connect(duReprint, &QAction::triggered, this, [this] { ShowErrorsOf([this] { mnuReprintDespatchLabelsClick(); }); });
+    connect(duPopup, &QMenu::aboutToShow, this, [this] { UpdateDespatchPopups(); });
+    connect(duShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnDUDespatchLookupClick(); }); });
+    connect(duPacked, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnShowPackedClick(); }); });
+    auto *duTop = new QHBoxLayout;
+    duTop->addWidget(MakeGroupBox(duPage, "gbDUDespatch", QStringLiteral(" DU Despatch "),
+                                  DespatchGroup(duPage, "DU", duEdit, duButton, duMessage)),
+                     1);
+    duTop->addWidget(MakeGroupBox(duPage, "gbDUDespLast", QStringLiteral("Last successfully despatched DU"), duLast), 1);
+    auto *duLayout = new QVBoxLayout(duPage);
+    duLayout->addLayout(duTop);
+    duLayout->addWidget(MakeGroupBox(duPage, "gbDUDespatchLookup", QStringLiteral(" DU Lookup "), duLookup), 1);
+
+    // "Pallet Despatch".
+    auto *palletEdit = TabUpperEdit(palletPage, "edtPalletToDespatch");
+    auto *palletButton = DespatchButton(palletPage, "btnPalletDespatch", "Despatch Pallet");
+    auto *palletMessage = TabValueLabel(palletPage, "lblPalletToDespatchMessage", QString());
+    OnEnterKey(palletEdit, [this] { ShowErrorsOf([this] { btnPalletDespatchClick(); }); });
+    connect(palletButton, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnPalletDespatchClick(); }); });
+    QWidget *palletLast = ValueGroup(palletPage, {{"lblPalletDespLastPallet", "Pallet"},
+                                                  {"lblPalletDespOrderNo", "Order"},
+                                                  {"lblPalletDespCourier", "Courier"},
+                                                  {"lblPalletDespQty", "Qty"},
+                                                  {"lblPalletDespDUCount", "DUs"}});
+    auto *options = new QWidget(palletPage);
+    auto *optionsLayout = new QVBoxLayout(options);
+    const std::pair<const char *, const char *> optionButtons[] = {
+        {"btnPrintPalletLabels", "Print label(s) for specific Pallet"},
+        {"btnPrintLabelsForOrderPallet", "Print label(s) for specific Order"},
+        {"btnPrintPalletLabelsSelection", "Print labels for selected Pallets(s)"},
+        {"btnPrintLastPalletLabel", "Print last Pallet label(s)"}};
+    for (const auto &[name, caption] : optionButtons)
+        optionsLayout->addWidget(DespatchButton(options, name, caption));
+    auto connectButton = [this](const char *name, void (TfrmProcessOrders::*handler)()) {
+        connect(findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this,
+                [this, handler] { ShowErrorsOf([this, handler] { (this->*handler)(); }); });
+    };
+    auto *palletLookup = new QWidget(palletPage);
+    auto *palletLookupLayout = new QVBoxLayout(palletLookup);
+    auto *palletBar = new QHBoxLayout;
+    palletBar->addWidget(new QLabel(QStringLiteral("Pallet"), palletLookup));
+    palletBar->addWidget(TabUpperEdit(palletLookup, "edtPalletDespatchPalletNo"));
+    palletBar->addWidget(new QLabel(QStringLiteral("Order"), palletLookup));
+    palletBar->addWidget(TabUpperEdit(palletLookup, "edtPalletDespatchOrderNo"));
+    palletBar->addWidget(DespatchButton(palletLookup, "btnPalletDespatchSearch", "Show"));
+    palletBar->addWidget(DespatchButton(palletLookup, "btnPalletDespatchShowPacked", "Show packed"));
+    palletBar->addStretch(1);
+    const TDataGrid palletList = MakeDataGrid(palletLookup, &dmMain->dbMain(), "dtPalletDespatch", "grdPalletDespatch",
+                                              {{"palletno", "Pallet"},
+                                               {"binno", "Bin"},
+                                               {"ducount", "DU Count"},
+                                               {"orderno", "Order"},
+                                               {"unitqty", "Qty"}});
+    FPalletDespatch = palletList.Query;
+    FPalletDespatchGrid = palletList.Grid;
+    FPalletDespatchGrid->SetMultiSelect(true);
+    palletLookupLayout->addLayout(palletBar);
+    palletLookupLayout->addWidget(FPalletDespatchGrid, 1);
+    QMenu *palletPopup = MakeGridPopup(FPalletDespatchGrid, "ppPalletDespatch", this);
+    QAction *palletReprint = palletPopup->addAction(QStringLiteral("Reprint despatch labels"));
+    palletReprint->setObjectName(QStringLiteral("mnuRePrintPalletDespatchLabels"));
+    connect(palletReprint, &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { mnuRePrintPalletDespatchLabelsClick(); }); });
+    connect(palletPopup, &QMenu::aboutToShow, this, [this] { UpdateDespatchPopups(); });
+    auto *palletTop = new QHBoxLayout;
+    palletTop->addWidget(MakeGroupBox(palletPage, "gbPalletDespatch", QStringLiteral(" Pallet Despatch "),
+                                      DespatchGroup(palletPage, "Pallet", palletEdit, palletButton, palletMessage)),
+                         1);
+    palletTop->addWidget(
+        MakeGroupBox(palletPage, "gbPalletDespLast", QStringLiteral("Last successfully despatched Pallet"), palletLast), 1);
+    palletTop->addWidget(MakeGroupBox(palletPage, "gbPalletLabelOptions", QStringLiteral("Label print options"), options));
+    auto *palletLayout = new QVBoxLayout(palletPage);
+    palletLayout->addLayout(palletTop);
+    palletLayout->addWidget(MakeGroupBox(palletPage, "gbPalletLookup", QStringLiteral(" Pallet Lookup "), palletLookup), 1);
+    connectButton("btnPrintPalletLabels", &TfrmProcessOrders::btnPrintPalletLabelsClick);
+    connectButton("btnPrintLabelsForOrderPallet", &TfrmProcessOrders::btnPrintOrderLabelsClick);
+    connectButton("btnPrintPalletLabelsSelection", &TfrmProcessOrders::btnPrintPalletLabelsSelectionClick);
+    connectButton("btnPrintLastPalletLabel", &TfrmProcessOrders::btnPrintLastPalletLabelClick);
+    connectButton("btnPalletDespatchSearch", &TfrmProcessOrders::btnPalletDespatchSearchClick);
+    connectButton("btnPalletDespatchShowPacked", &TfrmProcessOrders::btnPalletDespatchShowPackedClick);
+}
+
+void TfrmProcessOrders::BuildLabelOptions(QWidget *confirmPage)
+{
+    auto *options = new QWidget(confirmPage);
+    auto *layout = new QHBoxLayout(options);
+    const std::pair<const char *, const char *> buttons[] = {
+        {"btnReprintLastDULabels", "Print last DU label(s)"},
+        {"btnPrintDULabels", "Print label(s) for specific DU"},
+        {"btnPrintOrderLabels", "Print label(s) for specific Order"},
+        {"btnPrintDULabelsForSelection", "Print labels for selected DU(s)"}};
+    for (const auto &[name, caption] : buttons)
+        layout->addWidget(DespatchButton(options, name, caption));
+    layout->addStretch(1);
+    static_cast<QVBoxLayout *>(confirmPage->layout())
+        ->addWidget(MakeGroupBox(confirmPage, "gbDULabelOptions", QStringLiteral("Label print options"), options));
+    const std::pair<const char *, void (TfrmProcessOrders::*)()> handlers[] = {
+        {"btnReprintLastDULabels", &TfrmProcessOrders::btnReprintLastDULabelsClick},
+        {"btnPrintDULabels", &TfrmProcessOrders::btnPrintDULabelsClick},
+        {"btnPrintOrderLabels", &TfrmProcessOrders::btnPrintOrderLabelsClick},
+        {"btnPrintDULabelsForSelection", &TfrmProcessOrders::btnPrintDULabelsForSelectionClick}};
+    for (const auto &[name, handler] : handlers)
+        connect(findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this,
+                [this, handler = handler] { ShowErrorsOf([this, handler] { (this->*handler)(); }); });
+    connect(findChild<QAction *>(QStringLiteral("mnuReprintDespatchLabels")), &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { mnuReprintDespatchLabelsClick(); }); });
+}
+
+void TfrmProcessOrders::PrintDespatchNoteFor(const QString &orderNo)
+{
+    TfrmRepDespatchNote note(this, &dmMain->dbMain());
+    note.SetShowErrors(true);
+    if (note.PrintDespatchNote(orderNo, false, QStringLiteral("Default")))
+        ShowInformation(QStringLiteral("Despatch note printed."));
+}
+
+void TfrmProcessOrders::btnDespatchDUClick()
+{
+    auto *edit = findChild<QLineEdit *>(QStringLiteral("edtDUToDespatch"));
+    auto *message = Label(this, "lblDUToDespatchMessage");
+    const QString duNo = edit->text().trimmed();
+    if (duNo.isEmpty()) {
+        ShowInformation(QStringLiteral("Please enter a DU number first"));
+        return;
+    }
+    message->clear();
+    TCOrders orders(*gCore, *FRead, *FQry1, *FQry2);
+    TDUDespatchResult result;
+    bool despatched = false;
+    {
+        TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
+        despatched = orders.DespatchDU(duNo, gCore->User().FUID, result);
+        if (despatched)
+            transaction.Commit();
+        else
+            transaction.Rollback();
+    }
+    edit->clear();
+    edit->setFocus();
+    if (!despatched) {
+        message->setText(orders.ErrorText);
+        return;
+    }
+    // The despatch is committed: what follows never undoes it.
+    try {
+        TCOrderLabels(*gCore, *FQry1).PrintDULabels(duNo, false, true);
+    } catch (const std::exception &e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    Label(this, "lblDUDespDUNo")->setText(duNo);
+    Label(this, "lblDUDespCourier")->setText(result.CourierName);
+    Label(this, "lblDUDespQty")->setText(FormatThousands(qint64(result.UnitsDespatched)));
+    Label(this, "lblDUDespOrderNo")->setText(result.OrderNo);
+    Label(this, "lblDUDespRemainingQty")->setText(QStringLiteral("%1").arg(result.UnitsRemaining, 3, 10, QLatin1Char('0')));
+    if (result.DespatchNoteDue)
+        PrintDespatchNoteFor(result.OrderNo);
+}
+
+void TfrmProcessOrders::btnDUDespatchLookupClick()
+{
+    const QString duNo = findChild<QLineEdit *>(QStringLiteral("edtDUDespatchDUNo"))->text().trimmed();
+    const QString orderNo = findChild<QLineEdit *>(QStringLiteral("edtDUDespatchOrderNo"))->text().trimmed();
+    if (duNo.isEmpty() && orderNo.isEmpty()) {
+        ShowInformation(QStringLiteral("Enter a DU or Order number for the lookup first"));
+        return;
+    }
+    if (!duNo.isEmpty() && !orderNo.isEmpty()) {
+        ShowInformation(QStringLiteral("Please enter only a DU or an order number for the lookup - not both"));
+        return;
+    }
+    if (!duNo.isEmpty())
+        RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("h.HUTYPEID = 4 and h.HUNO = :NO"),
+                                                         QStringLiteral("huno")),
+                     {{QStringLiteral("NO"), duNo}}, 1);
+    else
+        RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("h.HUTYPEID = 4 and oh.ORDERNO = :NO"),
+                                                         QStringLiteral("huno")),
+                     {{QStringLiteral("NO"), orderNo}}, 1);
+}
+
+void TfrmProcessOrders::btnShowPackedClick()
+{
+    RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("hl.STATUSID in (1300, 1305)"),
+                                                     QStringLiteral("binno, huno, orderno")),
+                 1);
+}
+
+void TfrmProcessOrders::btnPalletDespatchClick()
+{
+    auto *edit = findChild<QLineEdit *>(QStringLiteral("edtPalletToDespatch"));
+    auto *message = Label(this, "lblPalletToDespatchMessage");
+    const QString palletNo = edit->text().trimmed();
+    if (palletNo.isEmpty()) {
+        ShowInformation(QStringLiteral("Please enter a Pallet number first"));
+        return;
+    }
+    message->clear();
+    TCOrders orders(*gCore, *FRead, *FQry1, *FQry2);
+    TDUDespatchResult result;
+    bool despatched = false;
+    {
+        TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
+        despatched = orders.DespatchPallet(palletNo, gCore->User().FUID, result);
+        if (despatched)
+            transaction.Commit();
+        else
+            transaction.Rollback();
+    }
+    edit->clear();
+    edit->setFocus();
+    if (!despatched) {
+        message->setText(orders.ErrorText);
+        return;
+    }
+    try {
+        TCOrderLabels(*gCore, *FQry1).PrintPalletLabels(palletNo);
+    } catch (const std::exception &e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    Label(this, "lblPalletDespLastPallet")->setText(palletNo);
+    Label(this, "lblPalletDespCourier")->setText(result.CourierName);
+    Label(this, "lblPalletDespQty")->setText(FormatThousands(qint64(result.UnitsDespatched)));
+    Label(this, "lblPalletDespOrderNo")->setText(result.OrderNo);
+    Label(this, "lblPalletDespDUCount")->setText(QString::number(result.DUCount));
+    if (!result.DespatchNoteDue)
+        return;
+    if (result.OrderNo != QLatin1String("[multiple]")) {
+        PrintDespatchNoteFor(result.OrderNo);
+        return;
+    }
+    // A pallet of several orders: the note of each of its orders that is fully despatched and due.
+    RunSQL(*FRead, QStringLiteral("select distinct oh.ORDERNO from STOCKDESPATCHED sd join ORDERHEADER oh on"
+                                  " oh.ORDERID = sd.ORDERID where sd.HUID in (select HUID from HUHEADER where PALLETNO"
+                                  " = :P union select HUID from HUARCHIVE where PALLETNO = :P) and oh.STATUSID = 1450"
+                                  " and oh.PRINTDESPATCHNOTE = 1 order by oh.ORDERNO"),
+           {{QStringLiteral("P"), palletNo}});
+    QStringList due;
+    for (; !FRead->Eof(); FRead->Next())
+        due.append(FRead->FieldByName("ORDERNO").AsString().trimmed());
+    FRead->Close();
+    for (const QString &orderNo : due)
+        PrintDespatchNoteFor(orderNo);
+}
+
+void TfrmProcessOrders::btnPalletDespatchSearchClick()
+{
+    const QString palletNo = findChild<QLineEdit *>(QStringLiteral("edtPalletDespatchPalletNo"))->text().trimmed();
+    const QString orderNo = findChild<QLineEdit *>(QStringLiteral("edtPalletDespatchOrderNo"))->text().trimmed();
+    if (palletNo.isEmpty() && orderNo.isEmpty()) {
+        ShowInformation(QStringLiteral("Enter a Pallet No or Order number for the lookup first"));
+        return;
+    }
+    if (!palletNo.isEmpty() && !orderNo.isEmpty()) {
+        ShowInformation(QStringLiteral("Please enter only a Pallet or an order number for the lookup - not both"));
+        return;
+    }
+    const bool byPallet = !palletNo.isEmpty();
+    RefreshQuery(*FPalletDespatch,
+                 kPalletDespatchSelect.arg(byPallet ? QStringLiteral("h.HUTYPEID = 4 and h.PALLETNO = :NO")
+                                                    : QStringLiteral("h.HUTYPEID = 4 and oh.ORDERNO = :NO"),
+                                           QStringLiteral("palletno, binno, orderno")),
+                 {{QStringLiteral("NO"), byPallet ? palletNo : orderNo}}, 1);
+}
+
+void TfrmProcessOrders::btnPalletDespatchShowPackedClick()
+{
+    RefreshQuery(*FPalletDespatch,
+                 kPalletDespatchSelect.arg(QStringLiteral("hl.STATUSID in (1300, 1305) and coalesce(h.PALLETNO, '') <> ''"),
+                                           QStringLiteral("palletno, binno, orderno")),
+                 1);
+}
+
+void TfrmProcessOrders::UpdateDespatchPopups()
+{
+    const bool may = gCore->HasAction(QStringLiteral("ReprintDespatchLabel"));
+    findChild<QAction *>(QStringLiteral("mnuReprintDUDespatchLabels"))
+        ->setEnabled(may && FDUDespatch->Active() && !FDUDespatch->IsEmpty());
+    findChild<QAction *>(QStringLiteral("mnuRePrintPalletDespatchLabels"))
+        ->setEnabled(may && FPalletDespatch->Active() && !FPalletDespatch->IsEmpty());
+    UpdateDUConfirmPopup();
+}
+
+void TfrmProcessOrders::ShowLabelResult(const std::function<bool()> &print, const QString &none)
+{
+    ShowInformation(print() ? kPrinted : none);
+}
+
+void TfrmProcessOrders::mnuRePrintPalletDespatchLabelsClick()
+{
+    if (!FPalletDespatch->Active() || FPalletDespatch->IsEmpty())
+        return;
+    const QString palletNo = FPalletDespatch->FieldByName("palletno").AsString().trimmed();
+    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintPalletLabels(palletNo); },
+                    QStringLiteral("No labels were printed. Make sure that there are despatch labels for this "
+                                   "pallet/order(s)."));
+}
+
+void TfrmProcessOrders::btnPrintPalletLabelsClick()
+{
+    QString palletNo;
+    if (InputText(palletNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the Pallet No to print"),
+                  QString())
+        != mrOk)
+        return;
+    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintPalletLabels(palletNo.trimmed()); },
+                    kNoneForOrder);
+}
+
+void TfrmProcessOrders::btnPrintLastPalletLabelClick()
+{
+    const QString palletNo = Label(this, "lblPalletDespLastPallet")->text();
+    if (palletNo.isEmpty())
+        return;
+    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintPalletLabels(palletNo); }, kNoneForOrder);
+}
+
+void TfrmProcessOrders::btnPrintPalletLabelsSelectionClick()
+{
+    if (FPalletDespatchGrid->SelectedCount() == 0) {
+        ShowInformation(QStringLiteral("Please select one of more Pallet(s) in the grid on the right first"));
+        return;
+    }
+    PrintSelected(*FQry1, FPalletDespatchGrid, "palletno",
+                  findChild<QPushButton *>(QStringLiteral("btnPrintPalletLabelsSelection")),
+                  [](TCOrderLabels &labels, const QString &no) { return labels.PrintPalletLabels(no); });
+}
+
+void TfrmProcessOrders::mnuReprintDespatchLabelsClick()
+{
+    // The list of the tab in front: "DU Despatch" or "DU Confirm".
+    const bool despatchTab = FPages->currentWidget() == Tab(QStringLiteral("tsDUDespatch"));
+    TPgQuery *list = despatchTab ? FDUDespatch : FDUConfirm;
+    if (!list->Active() || list->IsEmpty())
+        return;
+    const QString duNo = list->FieldByName("huno").AsString().trimmed();
+    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintDULabels(duNo, false, true); }, kNoneForOrder);
+}
+
+void TfrmProcessOrders::btnReprintLastDULabelsClick()
+{
+    const QString duNo = Label(this, "lblDUCLastDUNo")->text();
+    if (duNo.isEmpty())
+        return;
+    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintDULabels(duNo, false, false); }, kNoneForOrder);
+}
+
+void TfrmProcessOrders::btnPrintDULabelsClick()
+{
+    QString duNo;
+    if (InputText(duNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the DUNo to print"), QString()) != mrOk)
+        return;
+    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintDULabels(duNo.trimmed(), true, false); },
+                    kNoneForOrder);
+}
+
+void TfrmProcessOrders::btnPrintOrderLabelsClick()
+{
+    QString orderNo;
+    if (InputText(orderNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the order to print"), QString())
+        != mrOk)
+        return;
+    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintOrderLabels(orderNo.trimmed()); }, kNoneForOrder);
+}
+
+void TfrmProcessOrders::btnPrintDULabelsForSelectionClick()
+{
+    if (FDUConfirmGrid->SelectedCount() == 0) {
+        ShowInformation(QStringLiteral("Please select one of more DU(s) in the grid on the right first"));
+        return;
+    }
+    // An unconfirmed DU raises and ends the run; one without templates is counted.
+    PrintSelected(*FQry1, FDUConfirmGrid, "huno", findChild<QPushButton *>(QStringLiteral("btnPrintDULabelsForSelection")),
+                  [](TCOrderLabels &labels, const QString &no) { return labels.PrintDULabels(no, false, false); });
+}

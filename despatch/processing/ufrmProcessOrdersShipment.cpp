@@ -1,0 +1,432 @@
+// The order-processing screen's "Shipment" tab: the open shipments, the DUs on the
+// current one, and the unshipped DUs that can be linked to it.
+#include "despatch/processing/ufrmProcessOrders.h"
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "core/grid/uGridTools.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
+#include "despatch/processing/uTabParts.h"
+#include "despatch/shipments/ufrmEditShipment.h"
+#include "despatch/shipments/ufrmShipmentDestinations.h"
+#include "despatch/uRefusal.h"
+#include "orders/shipments/uShipments.h"
+#include "platform/db/pgquery.h"
+#include "platform/grid/dbgrid.h"
+
+#include <QAction>
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QString ClientIDs()
+{
+    QList<int> ids;
+    for (const QString &id : gCore->User().FClientIDs.split(u',', Qt::SkipEmptyParts))
+        ids.append(id.trimmed().toInt());
+    return IdArrayText(ids);
+}
+
+} // namespace
+
+std::function<TModalResult(TfrmEditShipment &)> TfrmProcessOrders::ShowShipmentEditor = [](TfrmEditShipment &editor) {
+    return editor.ShowModal();
+};
+
+void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
+{
+    auto button = [](QWidget *owner, const char *name, const char *caption) {
+        auto *b = new QPushButton(QLatin1String(caption), owner);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    // Open shipments.
+    auto *open = new QWidget(page);
+    auto *openLayout = new QVBoxLayout(open);
+    auto *openBar = new QHBoxLayout;
+    openBar->addWidget(new QLabel(QStringLiteral("Shipment"), open));
+    openBar->addWidget(TabUpperEdit(open, "edtFilterShipmentDesc"));
+    auto *created = new TJHComboBox(open);
+    created->setObjectName(QStringLiteral("cmbFilterShipmentCreated"));
+    for (const char *item : {"[all]", "Today", "Last 2 days", "Last 7 days", "Last 30 days"})
+        created->AddItem(QLatin1String(item), QString::number(created->Count()));
+    created->setCurrentIndex(0);
+    openBar->addWidget(created);
+    openBar->addWidget(button(open, "btnShowShipments", "Show"));
+    openBar->addWidget(button(open, "btnCreateEmptyShipment", "Create Shipment"));
+    openBar->addStretch(1);
+    const TDataGrid shipments = MakeDataGrid(open, &dmMain->dbMain(), "dtShipments", "grdShipments",
+                                             {{"shipmentdesc", "Shipment"},
+                                              {"binno", "Bin"},
+                                              {"shipmentref", "Reference 1"},
+                                              {"shipmentref2", "Reference 2"},
+                                              {"shipmentref3", "Reference 3"},
+                                              {"couriername", "Courier"},
+                                              {"createdate", "Created"},
+                                              {"isxdock", "Cross Dock", 64, true},
+                                              {"xdocklocationname", "Cross Dock Location"},
+                                              {"createuser", "Created by"},
+                                              {"shipbydest", "Ship By Dest", 64, true},
+                                              {"clientname", "Client"}});
+    FShipments = shipments.Query;
+    FShipmentsGrid = shipments.Grid;
+    openLayout->addLayout(openBar);
+    openLayout->addWidget(FShipmentsGrid, 1);
+    QMenu *shipmentPopup = MakeGridPopup(FShipmentsGrid, "ppShipments", this);
+    const std::pair<const char *, const char *> shipmentItems[] = {{"mnuEditShipment", "Edit shipment"},
+                                                                   {"mnuDeleteShipment", "Delete shipment"},
+                                                                   {"mnuViewDestinations", "View destinations"},
+                                                                   {"mnuCompleteShipment", "Complete shipment"}};
+    for (const auto &[name, caption] : shipmentItems)
+        shipmentPopup->addAction(QLatin1String(caption))->setObjectName(QLatin1String(name));
+    connect(shipmentPopup, &QMenu::aboutToShow, this, [this] { UpdateShipmentPopups(); });
+    connect(findChild<QAction *>(QStringLiteral("mnuEditShipment")), &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { mnuEditShipmentClick(); }); });
+    connect(findChild<QAction *>(QStringLiteral("mnuViewDestinations")), &QAction::triggered, this, [this] {
+        ShowErrorsOf([this] {
+            if (!FShipments->Active() || FShipments->IsEmpty())
+                return;
+            TfrmShipmentDestinations form(this);
+            form.ShipmentID = FShipments->FieldByName("shipmentid").AsInteger();
+            form.ShowModal();
+        });
+    });
+    connect(findChild<QAction *>(QStringLiteral("mnuDeleteShipment")), &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { mnuDeleteShipmentClick(); }); });
+
+    // DUs of the current shipment.
+    const TDataGrid dus = MakeDataGrid(page, &dmMain->dbMain(), "dtShipmentDUHeaders", "grdShipmentDUHeaders",
+                                       {{"huno", "DU"},
+                                        {"binno", "Bin"},
+                                        {"huweight", "Weight"},
+                                        {"confirmdate", "Confirmed"},
+                                        {"unitqty", "Quantity"}});
+    FShipmentDUs = dus.Query;
+    FShipmentDUsGrid = dus.Grid;
+    QMenu *duPopup = MakeGridPopup(FShipmentDUsGrid, "ppShipmentDUHeaders", this);
+    duPopup->addAction(QStringLiteral("Remove DU from shipment"))->setObjectName(QStringLiteral("mnuRemoveDUFromShipment"));
+    connect(duPopup, &QMenu::aboutToShow, this, [this] { UpdateShipmentPopups(); });
+    connect(findChild<QAction *>(QStringLiteral("mnuRemoveDUFromShipment")), &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { mnuRemoveDUFromShipmentClick(); }); });
+    FShipments->AfterScroll = [this](TPgQuery &) { ShowErrorsOf([this] { ShowShipmentDUHeaders(); }); };
+
+    // Unshipped DUs.
+    auto *unshipped = new QWidget(page);
+    auto *unshippedLayout = new QVBoxLayout(unshipped);
+    auto *search = new QWidget(unshipped);
+    search->setObjectName(QStringLiteral("pnlUnshippedSearch"));
+    auto *searchBar = new QHBoxLayout(search);
+    const std::pair<const char *, const char *> boxes[] = {{"edtUnassignedShipBinSearch", "Bin"},
+                                                           {"edtPalletSearch", "Pallet"},
+                                                           {"edtUnassignedShipOrderSearch", "Order"},
+                                                           {"edtUnassignedShipOrderDestSearch", "Order Destination"}};
+    for (const auto &[name, caption] : boxes) {
+        searchBar->addWidget(new QLabel(QLatin1String(caption), search));
+        QLineEdit *edit = QLatin1String(name) == QLatin1String("edtUnassignedShipOrderDestSearch")
+                              ? new QLineEdit(search)
+                              : TabUpperEdit(search, name);
+        edit->setObjectName(QLatin1String(name));
+        searchBar->addWidget(edit);
+    }
+    findChild<QLineEdit *>(QStringLiteral("edtUnassignedShipBinSearch"))->setMaxLength(7);
+    searchBar->addWidget(button(search, "btnShowUnassignedShipDUs", "Show"));
+    auto *actions = new QHBoxLayout;
+    actions->addWidget(button(unshipped, "btnCreateNewShipment", "Create"));
+    actions->addWidget(button(unshipped, "btnAddToShipment", "Add"));
+    actions->addStretch(1);
+    const TDataGrid list = MakeDataGrid(unshipped, &dmMain->dbMain(), "dtUnassignedShipDUHeaders",
+                                        "grdUnassignedShipDUHeaders",
+                                        {{"huno", "DU"},
+                                         {"binno", "Bin"},
+                                         {"createdate", "Created"},
+                                         {"confirmdate", "Confirmed"},
+                                         {"huweight", "Weight"},
+                                         {"areadesc", "Area"},
+                                         {"unitqty", "Quantity"},
+                                         {"clientname", "Client"},
+                                         {"desthub", "HUB"}});
+    FUnshipped = list.Query;
+    FUnshippedGrid = list.Grid;
+    FUnshippedGrid->SetMultiSelect(true);
+    unshippedLayout->addWidget(search);
+    unshippedLayout->addWidget(FUnshippedGrid, 1);
+    unshippedLayout->addLayout(actions);
+
+    auto *layout = new QVBoxLayout(page);
+    auto *top = new QHBoxLayout;
+    top->addWidget(MakeGroupBox(page, "gbOpenShipments", QStringLiteral(" Open shipments "), open), 3);
+    top->addWidget(MakeGroupBox(page, "gbShipmentDUs", QStringLiteral(" DU(s) on this shipment "), FShipmentDUsGrid), 2);
+    layout->addLayout(top, 1);
+    layout->addWidget(MakeGroupBox(page, "gbUnshippedDUs", QStringLiteral(" Unshipped DUs "), unshipped), 1);
+
+    connect(findChild<QPushButton *>(QStringLiteral("btnShowShipments")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { ShowShipments(); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnShowUnassignedShipDUs")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { ShowUnassignedShipDUs(true); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnCreateEmptyShipment")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { btnCreateNewShipmentClick(true); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnCreateNewShipment")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { btnCreateNewShipmentClick(false); }); });
+    connect(findChild<QPushButton *>(QStringLiteral("btnAddToShipment")), &QPushButton::clicked, this,
+            [this] { ShowErrorsOf([this] { btnAddToShipmentClick(); }); });
+    connect(FShipmentsGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowShipments(); }); });
+}
+
+void TfrmProcessOrders::ShowShipments()
+{
+    const QString desc = findChild<QLineEdit *>(QStringLiteral("edtFilterShipmentDesc"))->text().trimmed();
+    const int preset = findChild<TJHComboBox *>(QStringLiteral("cmbFilterShipmentCreated"))->currentIndex();
+    static const int back[] = {0, 0, 1, 7, 30};
+    const QVariant from = preset <= 0 ? QVariant() : QVariant(QDate::currentDate().addDays(-back[preset]));
+    RefreshQuery(*FShipments,
+                 QStringLiteral(
+                     "select s.SHIPMENTID as shipmentid, s.SHIPMENTDESC as shipmentdesc, b.BINNO as binno, s.BINID as binid,"
+                     " s.SHIPMENTREF as shipmentref, s.SHIPMENTREF2 as shipmentref2, s.SHIPMENTREF3 as shipmentref3,"
+                     " s.COURIERID as courierid, c.COURIERNAME as couriername, s.CREATEDATE as createdate,"
+                     " s.ISXDOCK as isxdock, s.XDOCKLOCATIONID as xdocklocationid, l.LOCATIONNAME1 as xdocklocationname,"
+                     " l.LOCATIONNO as xdocklocationno,"
+                     " trim(coalesce(u.USERNAME, '') || ' ' || coalesce(u.USERSURNAME, '')) as createuser,"
+                     " s.SHIPBYDEST as shipbydest, s.TMPCLIENTID as tmpclientid,"
+                     " case when s.TMPCLIENTID = -1 then '(Multiple Clients)' else cl.CLIENTNAME end as clientname"
+                     " from SHIPMENTS s left join BINS b on b.BINID = s.BINID left join COURIERS c on c.COURIERID ="
+                     " s.COURIERID left join LOCATIONS l on l.LOCATIONID = s.XDOCKLOCATIONID left join SYSUSERS u on"
+                     " u.UID = s.CREATEUID left join CLIENTS cl on cl.CLIENTID = s.TMPCLIENTID"
+                     " where s.STATUSID = 1500 and (cast(:DESC as varchar) is null or s.SHIPMENTDESC = :DESC)"
+                     " and (cast(:FROM as date) is null or s.CREATEDATE >= :FROM)"
+                     " and (s.TMPCLIENTID is null or s.TMPCLIENTID = -1 or s.TMPCLIENTID = any(cast(:CLIENTS as int[])))"
+                     " order by s.CREATEDATE, s.SHIPMENTID"),
+                 {{QStringLiteral("DESC"), desc.isEmpty() ? QVariant() : QVariant(desc)},
+                  {QStringLiteral("FROM"), from},
+                  {QStringLiteral("CLIENTS"), ClientIDs()}},
+                 1);
+    ShowShipmentDUHeaders();
+}
+
+void TfrmProcessOrders::ShowShipmentDUHeaders()
+{
+    const int shipment = FShipments->Active() && !FShipments->IsEmpty() ? FShipments->FieldByName("shipmentid").AsInteger() : 0;
+    RefreshQuery(*FShipmentDUs,
+                 QStringLiteral("select h.HUID as huid, h.HUNO as huno, b.BINNO as binno, h.HUWEIGHT as huweight,"
+                                " h.CONFIRMDATE as confirmdate, coalesce(sum(hl.UNITQTY), 0) as unitqty from HUHEADER h"
+                                " left join BINS b on b.BINID = h.BINID left join HULINE hl on hl.HUID = h.HUID"
+                                " where h.SHIPMENTID = :SHIPMENTID group by h.HUID, h.HUNO, b.BINNO, h.HUWEIGHT,"
+                                " h.CONFIRMDATE order by h.HUNO"),
+                 {{QStringLiteral("SHIPMENTID"), shipment}}, 1);
+}
+
+void TfrmProcessOrders::ShowUnassignedShipDUs(bool fromButton)
+{
+    QWidget *search = findChild<QWidget *>(QStringLiteral("pnlUnshippedSearch"));
+    if (fromButton && !gCore->ConfirmLongSearch(search, 1))
+        return;
+    auto text = [this](const char *name) {
+        const QString t = findChild<QLineEdit *>(QLatin1String(name))->text().trimmed();
+        return t.isEmpty() ? QVariant() : QVariant(t);
+    };
+    const bool confirmedOnly = gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUSHIP_DUCONFIRMED"));
+    RefreshQuery(*FUnshipped,
+                 QStringLiteral(
+                     "select h.HUID as huid, h.HUNO as huno, b.BINNO as binno, h.CREATEDATE as createdate,"
+                     " h.CONFIRMDATE as confirmdate, h.HUWEIGHT as huweight, a.AREADESC as areadesc,"
+                     " sum(hl.UNITQTY) as unitqty, dl.LOCATIONID as locationid, dl.PARENTLOCATIONID as parentlocationid,"
+                     " pl.ISXDOCK as parentisxdock, pl.LOCATIONNO as parentlocationno, oh.CLIENTID as clientid,"
+                     " cl.CLIENTNAME as clientname, oh.DESTHUB as desthub"
+                     " from HUHEADER h join HULINE hl on hl.HUID = h.HUID"
+                     " join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
+                     " left join BINS b on b.BINID = h.BINID left join AREAS a on a.AREAID = b.AREAID"
+                     " left join CLIENTS cl on cl.CLIENTID = oh.CLIENTID"
+                     " left join LOCATIONS dl on dl.LOCATIONTYPEID = 2 and dl.LOCATIONNO = oh.DESTNO"
+                     " left join LOCATIONS pl on pl.LOCATIONID = dl.PARENTLOCATIONID"
+                     " where h.HUTYPEID = 4 and h.SHIPMENTID is null and oh.CLIENTID = any(cast(:CLIENTS as int[]))"
+                     " and (cast(:BIN as varchar) is null or b.BINNO = :BIN)"
+                     " and (cast(:ORDERNO as varchar) is null or oh.ORDERNO = :ORDERNO)"
+                     " and (cast(:PALLET as varchar) is null or h.PALLETNO = :PALLET)"
+                     " and (cast(:DEST as varchar) is null or oh.DESTNO = :DEST)"
+                     " and (not cast(:CONFIRMED as boolean) or hl.STATUSID = 1320)"
+                     " group by h.HUID, h.HUNO, b.BINNO, h.CREATEDATE, h.CONFIRMDATE, h.HUWEIGHT, a.AREADESC,"
+                     " dl.LOCATIONID, dl.PARENTLOCATIONID, pl.ISXDOCK, pl.LOCATIONNO, oh.CLIENTID, cl.CLIENTNAME,"
+                     " oh.DESTHUB order by h.CONFIRMDATE desc nulls last, h.HUNO"),
+                 {{QStringLiteral("CLIENTS"), ClientIDs()},
+                  {QStringLiteral("BIN"), text("edtUnassignedShipBinSearch")},
+                  {QStringLiteral("ORDERNO"), text("edtUnassignedShipOrderSearch")},
+                  {QStringLiteral("PALLET"), text("edtPalletSearch")},
+                  {QStringLiteral("DEST"), text("edtUnassignedShipOrderDestSearch")},
+                  {QStringLiteral("CONFIRMED"), confirmedOnly}},
+                 1);
+}
+
+void TfrmProcessOrders::btnCreateNewShipmentClick(bool empty)
+{
+    const bool allowEmpty = gCore->GetSystemKeyBool(*FRead, QStringLiteral("CREATE_EMPTY_SHIPMENTS"));
+    if (empty && !allowEmpty) {
+        ShowInformation(QStringLiteral("Empty shipments not allowed. Please review your system settings."));
+        return;
+    }
+    const bool withDUs = !empty && FUnshippedGrid->SelectedCount() > 0;
+    if (!empty && !withDUs && !allowEmpty) {
+        ShowInformation(QStringLiteral("Please select at least one DU first"));
+        return;
+    }
+    TfrmEditShipment editor(this);
+    if (!editor.Opened())
+        return;
+    editor.Mode = QStringLiteral("CREATE");
+    if (withDUs) {
+        const QString site = gCore->GetSystemKey(*FRead, QStringLiteral("SHIPMENT_XDOCKSITECODE")).trimmed();
+        editor.ClientID = FUnshipped->FieldByName("clientid").AsInteger();
+        editor.HasClient = true;
+        editor.IsXDock = FUnshipped->FieldByName("parentisxdock").AsInteger() == 1
+                         && FUnshipped->FieldByName("parentlocationno").AsString().trimmed() != site;
+        editor.XDockLocationID = editor.IsXDock ? FUnshipped->FieldByName("parentlocationid").AsInteger() : -1;
+        for (int recNo : FUnshippedGrid->SelectedRecNos())
+            FUnshippedGrid->VisitRecord(recNo, [&](TPgQuery &q) { editor.DUList.append(q.FieldByName("huid").AsString()); });
+    }
+    if (ShowShipmentEditor(editor) != mrOk)
+        return;
+    const int created = editor.ShipmentID;
+    ShowShipments();
+    for (FShipments->First(); !FShipments->Eof(); FShipments->Next())
+        if (FShipments->FieldByName("shipmentid").AsInteger() == created)
+            break;
+    ShowShipmentDUHeaders();
+    ShowUnassignedShipDUs();
+}
+
+void TfrmProcessOrders::btnAddToShipmentClick()
+{
+    if (FUnshippedGrid->SelectedCount() == 0) {
+        ShowInformation(QStringLiteral("Please select at least one DU first"));
+        return;
+    }
+    if (!FShipments->Active() || FShipments->IsEmpty()) {
+        ShowInformation(QStringLiteral("Please select a shipment first"));
+        return;
+    }
+    const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
+    if (!Confirm(QStringLiteral("Are you sure you want to add %1 DU(s) to shipment %2?")
+                     .arg(FormatThousands(qint64(FUnshippedGrid->SelectedCount())),
+                          FShipments->FieldByName("shipmentdesc").AsString().trimmed())))
+        return;
+    QList<int> dus;
+    for (int recNo : FUnshippedGrid->SelectedRecNos())
+        FUnshippedGrid->VisitRecord(recNo, [&](TPgQuery &q) { dus.append(q.FieldByName("huid").AsInteger()); });
+    TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
+    try {
+        TCShipments links(*gCore, *FQry1);
+        for (int huID : dus)
+            links.AddDUToShipment(huID, shipment);
+        transaction.Commit();
+    } catch (const std::exception &e) {
+        // The first refusal undoes every link of this click.
+        transaction.Rollback();
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    ShowShipmentDUHeaders();
+    ShowUnassignedShipDUs();
+}
+
+void TfrmProcessOrders::mnuRemoveDUFromShipmentClick()
+{
+    if (!FShipmentDUs->Active() || FShipmentDUs->IsEmpty())
+        return;
+    const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
+    const int huID = FShipmentDUs->FieldByName("huid").AsInteger();
+    if (!Confirm(QStringLiteral("Are you sure you want to remove DU %1 from shipment %2?")
+                     .arg(FShipmentDUs->FieldByName("huno").AsString().trimmed(),
+                          FShipments->FieldByName("shipmentdesc").AsString().trimmed())))
+        return;
+    TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
+    try {
+        // Only while the shipment is still open: a completion in hand keeps its DUs.
+        RunSQL(*FQry1, QStringLiteral("update HUHEADER h set SHIPMENTID = null, SHIPMENTLINKUID = null,"
+                                      " SHIPMENTLINKDATE = null where h.HUID = :HUID and h.SHIPMENTID = :SHIPMENTID"
+                                      " and exists (select 1 from SHIPMENTS s where s.SHIPMENTID = h.SHIPMENTID"
+                                      " and s.STATUSID = 1500)"),
+               {{QStringLiteral("HUID"), huID}, {QStringLiteral("SHIPMENTID"), shipment}});
+        if (FQry1->RowsAffected() == 0)
+            Refuse(QStringLiteral("Shipment not open. Cannot remove."));
+        if (!gCore->GetSystemKeyBool(*FQry1, QStringLiteral("CREATE_EMPTY_SHIPMENTS")))
+            RunSQL(*FQry1, QStringLiteral("delete from SHIPMENTS s where s.SHIPMENTID = :SHIPMENTID and not exists"
+                                          " (select 1 from HUHEADER h where h.SHIPMENTID = s.SHIPMENTID) and not exists"
+                                          " (select 1 from SHIPMENT_LOCATIONS l where l.SHIPMENTID = s.SHIPMENTID)"),
+                   {{QStringLiteral("SHIPMENTID"), shipment}});
+        transaction.Commit();
+    } catch (const std::exception &e) {
+        transaction.Rollback();
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    ShowShipments();
+    ShowUnassignedShipDUs();
+}
+
+void TfrmProcessOrders::mnuEditShipmentClick()
+{
+    if (!FShipments->Active() || FShipments->IsEmpty())
+        return;
+    TfrmEditShipment editor(this);
+    if (!editor.Opened())
+        return;
+    TPgQuery &s = *FShipments;
+    editor.Mode = QStringLiteral("EDIT");
+    editor.ShipmentID = s.FieldByName("shipmentid").AsInteger();
+    editor.ShipmentDesc = s.FieldByName("shipmentdesc").AsString();
+    editor.BinID = s.FieldByName("binid").AsInteger();
+    editor.CourierID = s.FieldByName("courierid").AsInteger();
+    editor.ShipmentRef1 = s.FieldByName("shipmentref").AsString();
+    editor.ShipmentRef2 = s.FieldByName("shipmentref2").AsString();
+    editor.ShipmentRef3 = s.FieldByName("shipmentref3").AsString();
+    editor.XDockLocationID = s.FieldByName("xdocklocationid").AsInteger();
+    editor.IsXDock = s.FieldByName("isxdock").AsInteger() == 1;
+    editor.ShipByDest = s.FieldByName("shipbydest").AsInteger() == 1;
+    if (ShowShipmentEditor(editor) == mrOk)
+        ShowShipments();
+}
+
+void TfrmProcessOrders::mnuDeleteShipmentClick()
+{
+    if (!FShipments->Active() || FShipments->IsEmpty())
+        return;
+    const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
+    if (!Confirm(QStringLiteral("Are you sure you want to delete shipment ")
+                 + FShipments->FieldByName("shipmentdesc").AsString().trimmed() + u'?'))
+        return;
+    TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
+    try {
+        if (SelectInt(*FQry1, QStringLiteral("select count(*) from HUHEADER where SHIPMENTID = :SHIPMENTID"),
+                      {{QStringLiteral("SHIPMENTID"), shipment}})
+            > 0)
+            Refuse(QStringLiteral("The shipment is not empty. Please remove the DU's from this shipment first"));
+        RunSQL(*FQry1, QStringLiteral("delete from SHIPMENTS where SHIPMENTID = :SHIPMENTID"),
+               {{QStringLiteral("SHIPMENTID"), shipment}});
+        transaction.Commit();
+    } catch (const std::exception &e) {
+        transaction.Rollback();
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    ShowShipments();
+    ShowUnassignedShipDUs();
+}
+
+void TfrmProcessOrders::UpdateShipmentPopups()
+{
+    const bool rows = FShipments->Active() && !FShipments->IsEmpty();
+    auto set = [&](const char *name, bool enabled) { findChild<QAction *>(QLatin1String(name))->setEnabled(enabled); };
+    set("mnuEditShipment", rows && gCore->HasAction(QStringLiteral("EditShipment")));
+    set("mnuDeleteShipment", rows && gCore->HasAction(QStringLiteral("DeleteShipment")));
+    // Completion comes with its own work.
+    set("mnuViewDestinations", rows);
+    set("mnuCompleteShipment", false);
+    set("mnuRemoveDUFromShipment", FShipmentDUs->Active() && !FShipmentDUs->IsEmpty()
+                                       && gCore->HasAction(QStringLiteral("RemoveDUFromShipment")));
+}

@@ -1,0 +1,56 @@
+#pragma once
+#include "core/widgets/uModalForm.h"
+
+#include <QStringList>
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+class TJHComboBox;
+class TPgQuery;
+
+// Creates a shipment (with the DUs to link to it) or edits an open one.
+class TfrmEditShipment : public TModalForm
+{
+    Q_OBJECT
+public:
+    explicit TfrmEditShipment(QWidget *owner = nullptr);
+
+    QString Mode = QStringLiteral("CREATE"); // or "EDIT"
+    int ShipmentID = 0;                       // CREATE: the new key after OK
+    QString ShipmentDesc, ShipmentRef1, ShipmentRef2, ShipmentRef3;
+    int BinID = 0, CourierID = 0;
+    int XDockLocationID = -1;
+    bool IsXDock = false, ShipByDest = false;
+    int ClientID = 0;
+    bool HasClient = false;
+    QStringList DUList; // HUIDs to link on CREATE
+
+    // The show handler's work; refusals stay on the form.
+    void Prepare();
+    // Saves in one transaction and closes with OK; a refusal or failure keeps it open.
+    void btnOKClick();
+    void chkIsXDockClick();
+
+    QLineEdit *edtShipmentDesc() const { return FDesc; }
+    TJHComboBox *cmbBins() const { return FBins; }
+    TJHComboBox *cmbCouriers() const { return FCouriers; }
+    TJHComboBox *cmbXDockLocation() const { return FXDock; }
+    QCheckBox *chkIsXDock() const { return FIsXDock; }
+    QCheckBox *chkShipByDest() const { return FShipByDest; }
+    QPushButton *btnOK() const { return FOK; }
+    QLineEdit *edtShipmentRef(int n) const { return FRefs[n - 1]; }
+
+protected:
+    void FormShow() override;
+
+private:
+    void Save();
+
+    TPgQuery *FQry1 = nullptr, *FRead = nullptr;
+    QLineEdit *FDesc = nullptr;
+    QLineEdit *FRefs[3] = {};
+    TJHComboBox *FBins = nullptr, *FCouriers = nullptr, *FXDock = nullptr;
+    QCheckBox *FShipByDest = nullptr, *FIsXDock = nullptr;
+    QPushButton *FOK = nullptr, *FCancel = nullptr;
+};

@@ -1,0 +1,693 @@
+#include "imports/formats/uImportDataCapture.h"
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "core/util/uStrings.h"
+#include "imports/engine/uImport.h"
+#include "imports/engine/uImportError.h"
+#include "imports/formats/uFormatSettings.h"
+#include "imports/formats/uFormatValues.h"
+#include "imports/formats/uReimportGuard.h"
+#include "imports/processors/uIP_Location.h"
+#include "imports/processors/uIP_Order.h"
+#include "imports/processors/uIP_ProductMaster.h"
+#include "imports/uIP_PO.h"
+#include "platform/db/pgquery.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+
+#include <exception>
+#include <utility>
+
+using formatvalues::ReadInt;
+using formatvalues::ReadNumber;
+
+// Helpers under a name of their own: the library compiles its sources in batches.
+namespace datacapture {
+
+const QString FileVersion = QStringLiteral("2.0.1");
+
+// The values of one record, by tag.
+class TTags
+{
+public:
+    explicit TTags(const QString &line) : FText(line.mid(1)) {}
+    QString operator()(const char *tag) const { return LookupKeyValue(QLatin1String(tag), FText, u'|'); }
+
+private:
+    QString FText;
+};
+
+QString RecordType(const QString &line)
+{
+    return line.left(1).trimmed();
+}
+
+void CheckVersion(const TTags &t)
+{
+    if (t("[fileversion]") != FileVersion)
+        throw EImportError(QStringLiteral("File version is incorrect. Please make sure you have the latest capture form "
+                                          "(2.0.1).|FILEVERSION=")
+                           + t("[fileversion]"));
+}
+
+// A weight or cube that is given must be a number.
+bool NumberOrBlank(const QString &text)
+{
+    double value = 0;
+    return text.isEmpty() || ReadNumber(text, value);
+}
+
+// The product tags of a detail.
+struct TDetail
+{
+    int Index = 0;
+    QString DepNo, Style, StyleDesc, Colour, ColourDesc, Size, SizeDesc, SKU, Weight, Cube, Att1, Att2, Type;
+    int Qty = 0;
+    QString Input;
+    QString LineNo;
+};
+
+TDetail ReadDetail(const TTags &t)
+{
+    TDetail d;
+    d.DepNo = t("[depno]");
+    d.Style = t("[styleno]");
+    d.StyleDesc = t("[styledesc]");
+    d.Colour = t("[colourcode]");
+    d.ColourDesc = t("[colourdesc]");
+    d.Size = t("[sizecode]");
+    d.SizeDesc = t("[sizedesc]");
+    d.SKU = t("[sku]");
+    d.Weight = t("[weight]");
+    d.Cube = t("[cube]");
+    d.Att1 = t("[itematt1]").trimmed();
+    d.Att2 = t("[itematt2]").trimmed();
+    d.Type = t("[type]");
+    return d;
+}
+
+// Products of SKUs, made when new from the first detail that names them; stored ones are
+// used as they are.
+class TProducts
+{
+public:
+    TProducts(TImport &import) : FImport(import) {}
+    void Resolve(const QList<TDetail> &details)
+    {
+        QStringList missing;
+        QSet<QString> asked;
+        for (const TDetail &d : details)
+            if (!FIDs.contains(d.SKU) && !asked.contains(d.SKU)) {
+                asked.insert(d.SKU);
+                missing << d.SKU;
+            }
+        if (missing.isEmpty())
+            return;
+        TPgQuery &q = FImport.WriteQuery();
+        RunSQL(q,
+               QStringLiteral("select p.SKUNO, min(p.PRODUCTID) from PRODUCTMASTER p where p.SKUNO = any(:SKUS::text[]) "
+                              "group by p.SKUNO"),
+               {{QStringLiteral("SKUS"), TextArrayText(missing)}});
+        for (; !q.Eof(); q.Next())
+            if (!q.Fields(1).IsNull())
+                FIDs.insert(q.Fields(0).AsString(), q.Fields(1).AsInteger());
+        q.Close();
+        for (const TDetail &d : details)
+            if (!FIDs.contains(d.SKU))
+                FIDs.insert(d.SKU, FImport.Core().CreateOrUpdateProduct(q, d.SKU, d.DepNo, d.Style, d.StyleDesc,
+                                                                        d.Colour.left(10), d.ColourDesc, d.Size.left(10),
+                                                                        d.SizeDesc, d.Weight, d.Cube, false));
+    }
+    int Of(const QString &sku) const { return FIDs.value(sku, -1); }
+
+private:
+    TImport &FImport;
+    QHash<QString, int> FIDs;
+};
+
+// The items of many keys at once, made when missing. A file makes thousands of items in
+// one transaction: instead of a lock per key, the look-up of the missing ones is repeated
+// under a lock of the table, so that no other workstation creates one of them meanwhile.
+QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &products, const QList<TDetail> &details)
+{
+    TPgQuery &q = import.WriteQuery();
+    QHash<QString, int> ids;
+    QList<int> keyProducts;
+    QStringList keyAtt1, keyAtt2, keys;
+    const auto keyOf = [](int product, const QString &att1, const QString &att2) {
+        return QString::number(product) + u'\x1f' + att1 + u'\x1f' + att2;
+    };
+    for (int i = 0; i < details.size(); ++i) {
+        const QString key = keyOf(products[i], details[i].Att1, details[i].Att2);
+        keys << key;
+        if (ids.contains(key))
+            continue;
+        ids.insert(key, 0);
+        keyProducts << products[i];
+        keyAtt1 << details[i].Att1;
+        keyAtt2 << details[i].Att2;
+    }
+    const auto lookUp = [&](const QList<int> &p, const QStringList &a1, const QStringList &a2) {
+        RunSQL(q,
+               QStringLiteral("select u.p, u.a1, u.a2, min(i.ITEMID) from unnest(:PRODUCTS::int[], :A1::text[], "
+                              ":A2::text[]) as u(p, a1, a2) join ITEMS i on i.PRODUCTID = u.p and i.CUSTOMERID = :CUSTOMER "
+                              "and coalesce(i.ITEMATT1, '') = u.a1 and coalesce(i.ITEMATT2, '') = u.a2 and i.ITEMATT3 is "
+                              "null and i.ITEMATT4 is null and i.ITEMATT5 is null and i.ITEMATTVALUE1 is null and "
+                              "i.ITEMATTVALUE2 is null and i.ITEMATTVALUE3 is null group by u.p, u.a1, u.a2"),
+               {{QStringLiteral("PRODUCTS"), IdArrayText(p)},
+                {QStringLiteral("A1"), TextArrayText(a1)},
+                {QStringLiteral("A2"), TextArrayText(a2)},
+                {QStringLiteral("CUSTOMER"), customerID}});
+        for (; !q.Eof(); q.Next())
+            ids.insert(keyOf(q.Fields(0).AsInteger(), q.Fields(1).AsString(), q.Fields(2).AsString()), q.Fields(3).AsInteger());
+        q.Close();
+    };
+    const auto missing = [&](QList<int> &p, QStringList &a1, QStringList &a2) {
+        p.clear();
+        a1.clear();
+        a2.clear();
+        for (int k = 0; k < keyProducts.size(); ++k)
+            if (ids.value(keyOf(keyProducts[k], keyAtt1[k], keyAtt2[k])) == 0) {
+                p << keyProducts[k];
+                a1 << keyAtt1[k];
+                a2 << keyAtt2[k];
+            }
+        return !p.isEmpty();
+    };
+    lookUp(keyProducts, keyAtt1, keyAtt2);
+    QList<int> newProducts;
+    QStringList newAtt1, newAtt2;
+    if (missing(newProducts, newAtt1, newAtt2)) {
+        RunSQL(q, QStringLiteral("lock table ITEMS in share row exclusive mode"));
+        lookUp(newProducts, newAtt1, newAtt2);
+        if (missing(newProducts, newAtt1, newAtt2)) {
+            RunSQL(q,
+                   QStringLiteral("insert into ITEMS (ITEMID, PRODUCTID, CUSTOMERID, ITEMATT1, ITEMATT2, CREATEDATE, "
+                                  "CREATEUID, STATUSID) select nextval('gen_itemid'), u.p, :CUSTOMER, nullif(u.a1, ''), "
+                                  "nullif(u.a2, ''), now(), :UID, 1003 from unnest(:PRODUCTS::int[], :A1::text[], "
+                                  ":A2::text[]) as u(p, a1, a2) returning ITEMID, PRODUCTID, coalesce(ITEMATT1, ''), "
+                                  "coalesce(ITEMATT2, '')"),
+                   {{QStringLiteral("PRODUCTS"), IdArrayText(newProducts)},
+                    {QStringLiteral("A1"), TextArrayText(newAtt1)},
+                    {QStringLiteral("A2"), TextArrayText(newAtt2)},
+                    {QStringLiteral("CUSTOMER"), customerID},
+                    {QStringLiteral("UID"), import.Core().User().FUID}});
+            for (; !q.Eof(); q.Next())
+                ids.insert(keyOf(q.Fields(1).AsInteger(), q.Fields(2).AsString(), q.Fields(3).AsString()),
+                           q.Fields(0).AsInteger());
+            q.Close();
+        }
+    }
+    QList<int> items;
+    for (const QString &key : keys)
+        items << ids.value(key);
+    return items;
+}
+
+class TDataCapturePOFile
+{
+public:
+    TDataCapturePOFile(TImport &import, int logFileID)
+        : FImport(import), FLogFileID(logFileID), FPO(import.Core(), import.WriteQuery()),
+          FProductMaster(import.Core(), import.WriteQuery()), FLocation(import.Core(), import.WriteQuery()),
+          FProducts(import), FQuery(import.WriteQuery())
+    {
+    }
+
+    void Run(TImportFileRun &run)
+    {
+        FRun = &run;
+        if (!run.Lines().isEmpty())
+            run.SetCurrent(0);
+        FLocation.SetDefaults();
+        FGuard.Open(FQuery, FLogFileID, QStringLiteral("DATA_CAPTURE_PO"));
+        const QList<TLogLine> &lines = run.Lines();
+        for (int i = 0; i < lines.size(); ++i) {
+            run.SetCurrent(i);
+            const QString type = RecordType(lines[i].InputLine);
+            try {
+                if (type == QLatin1String("H")) {
+                    Header(lines[i].InputLine);
+                    FCorrect << lines[i].LogDetailID;
+                } else if (type == QLatin1String("D")) {
+                    Detail(i, lines[i].InputLine);
+                } else {
+                    FCorrect << lines[i].LogDetailID;
+                }
+            } catch (const EImportError &) {
+                // Waiting details come before this record in the file: theirs is the failure to report.
+                const std::exception_ptr failure = std::current_exception();
+                Flush();
+                run.SetCurrent(i);
+                std::rethrow_exception(failure);
+            }
+            if (FPending.size() >= DataCaptureBatchSize)
+                Flush();
+            if (FImport.Progress())
+                FImport.Progress()->Step();
+        }
+        Flush();
+        run.SetCurrent(-1);
+    }
+
+private:
+    void Header(const QString &line)
+    {
+        const TTags t(line);
+        CheckVersion(t);
+        const QString po = t("[pono]"), supplier = t("[suppliercode]"), dateText = t("[deliverydate]");
+        const QString keys = QStringLiteral("|PO=") + po;
+        if (supplier.isEmpty())
+            throw EImportError(QStringLiteral("Supplier code cannot be blank."));
+        if (po.isEmpty())
+            throw EImportError(QStringLiteral("Purchase order number cannot be blank."));
+        if (t("[clientcode]").isEmpty())
+            throw EImportError(QStringLiteral("Client number cannot be blank.") + keys);
+        if (t("[customercode]").isEmpty())
+            throw EImportError(QStringLiteral("Customer number cannot be blank.") + keys);
+        QDate delivery;
+        if (!dateText.isEmpty() && !TryParseYMDDate(dateText, delivery))
+            throw EImportError(QStringLiteral("Invalid delivery date.") + keys + QStringLiteral(" DELIVERYDATE=") + dateText);
+        if (t("[suppliername]").isEmpty())
+            throw EImportError(QStringLiteral("Supplier name cannot be blank.") + keys);
+        if (t("[address1]").isEmpty())
+            throw EImportError(QStringLiteral("Address 1 cannot be blank.") + keys);
+        if (FHaveHeader)
+            throw EImportError(QStringLiteral("Multiple header lines in file.") + keys);
+        FHaveHeader = true;
+        FPONo = po;
+
+        TCLocation &l = FLocation.Location();
+        l.LocationTypeID = 1;
+        l.LocationNo = supplier;
+        l.LocationName1 = t("[suppliername]");
+        l.Address1 = t("[address1]");
+        l.Address2 = t("[address2]");
+        l.PostalCode = t("[postalcode]");
+        l.CountryCode = t("[countrycode]");
+        l.Telephone = t("[telephone]");
+        l.Ref1 = t("[destref]");
+        FLocation.WriteLocation(false);
+
+        TCPOHeader &h = FPO.POHeader();
+        h = {};
+        h.PONo = po;
+        h.PODesc = t("[podesc]");
+        h.DeliveryDate = delivery.isValid() ? QDateTime(delivery, QTime(0, 0)) : QDateTime();
+        h.Ref1 = t("[poref1]");
+        h.Ref2 = t("[poref2]");
+        h.Ref3 = t("[poref3]");
+        h.LocationID = l.LocationID;
+        h.ClientID = FPO.GetClientID(t("[clientcode]"));
+        h.CustomerID = FPO.GetCustomerID(t("[customercode]"));
+        h.POSource = QStringLiteral("DATA CAPTURE");
+        h.AllowPOUpdate = 1;
+        h.AllowASNUpdate = 1;
+        h.AllowManUpdate = 1;
+        h.BlindReceive = 1;
+        h.BlanketPO = FPO.GetAllowAdditionalItems();
+        h.AllowOverReceive = FImport.Core().GetSystemKeyBool(FQuery, QStringLiteral("ALLOW_OVERRECEIVING")) ? 1 : 0;
+        h.AllowMixedItemPallet = t("[mixeditempallet]") == QLatin1String("2") ? 1 : 0;
+        h.CombinePallet = t("[combinepallet]") == QLatin1String("2") ? 1 : 0;
+        h.CreateDate = QDateTime::currentDateTime();
+        h.CreateUID = 0;
+        FPO.WritePOHeader(2);
+        FPOID = h.POID;
+        FCustomerID = h.CustomerID;
+    }
+
+    void Detail(int index, const QString &line)
+    {
+        const TTags t(line);
+        TDetail d = ReadDetail(t);
+        ++FCounter;
+        const QString keys = QStringLiteral("|PO=") + FPONo;
+        const QString qtyText = t("[qty]");
+        // Details before the header would belong to no purchase order.
+        if (!FHaveHeader)
+            throw EImportError(QStringLiteral("Detail record before header|PO="));
+        if (d.DepNo.isEmpty())
+            throw EImportError(QStringLiteral("Department number cannot be blank."));
+        if (d.Style.isEmpty())
+            throw EImportError(QStringLiteral("Style number cannot be blank.") + keys);
+        if (d.StyleDesc.isEmpty())
+            throw EImportError(QStringLiteral("Style description cannot be blank.") + keys);
+        if (d.SKU.isEmpty())
+            throw EImportError(QStringLiteral("SKU/Item number cannot be blank.") + keys);
+        const QString skuKeys = keys + QStringLiteral(" SKU=") + d.SKU;
+        if (qtyText.isEmpty())
+            throw EImportError(QStringLiteral("Ordered quantity cannot be blank.") + skuKeys);
+        // Nothing or less than nothing is no quantity to order.
+        if (!ReadInt(qtyText, d.Qty) || d.Qty < 1)
+            throw EImportError(QStringLiteral("Invalid ordered quantity.") + skuKeys + QStringLiteral(" QTY=") + qtyText);
+        if (!NumberOrBlank(d.Weight))
+            throw EImportError(QStringLiteral("Invalid weight.") + skuKeys + QStringLiteral(" WEIGHT=") + d.Weight);
+        if (!NumberOrBlank(d.Cube))
+            throw EImportError(QStringLiteral("Invalid cube.") + skuKeys + QStringLiteral(" CUBE=") + d.Cube);
+        if (!FDepartments.contains(d.DepNo)) {
+            if (!FProductMaster.DepartmentExists(d.DepNo))
+                throw EImportError(QStringLiteral("Department number does not exist.|DEPNO=") + d.DepNo);
+            FDepartments.insert(d.DepNo);
+        }
+        d.Index = index;
+        d.Input = line;
+        d.LineNo = QString::number(FCounter);
+        FPending << d;
+    }
+
+    // Writes the waiting details in file order; the first that fails is reported on its line.
+    void Flush()
+    {
+        if (FPending.isEmpty()) {
+            FRun->LinesCorrect(FCorrect);
+            FCorrect.clear();
+            return;
+        }
+        const QList<TDetail> all = std::exchange(FPending, {});
+        const QList<TLogLine> &lines = FRun->Lines();
+        QList<int> lineNos;
+        QStringList inputs;
+        for (const TDetail &d : all) {
+            lineNos << lines.at(d.Index).LineNo;
+            inputs << d.Input;
+        }
+        const QHash<int, int> booked = FGuard.Booked(FQuery, lineNos, inputs);
+        QList<TDetail> details;
+        QList<std::pair<int, int>> bookings;
+        for (int i = 0; i < all.size(); ++i) {
+            if (booked.contains(i))
+                bookings.append({all[i].Index, booked.value(i)});
+            else
+                details << all[i];
+        }
+        FProducts.Resolve(details);
+        QList<int> products;
+        for (const TDetail &d : details)
+            products << FProducts.Of(d.SKU);
+        const QList<int> items = FindOrCreateItems(FImport, FCustomerID, products, details);
+        SetTypes(details, products);
+
+        // The first detail whose product already has another item on the PO.
+        int otherItemAt = -1;
+        if (!FImport.Core().GetSystemKeyBool(FQuery, QStringLiteral("ALLOWMULTI_ITEMS_PER_SKU"))) {
+            if (!FItemsLoaded) {
+                RunSQL(FQuery,
+                       QStringLiteral("select distinct i.PRODUCTID, l.ITEMID from INTAKELINE l join ITEMS i on i.ITEMID = "
+                                      "l.ITEMID where l.POID = :POID"),
+                       {{QStringLiteral("POID"), FPOID}});
+                for (; !FQuery.Eof(); FQuery.Next())
+                    FItemsOfProduct[FQuery.Fields(0).AsInteger()].insert(FQuery.Fields(1).AsInteger());
+                FQuery.Close();
+                FItemsLoaded = true;
+            }
+            for (int i = 0; i < details.size() && otherItemAt < 0; ++i) {
+                QSet<int> &held = FItemsOfProduct[products[i]];
+                if (!held.isEmpty() && !(held.size() == 1 && held.contains(items[i])))
+                    otherItemAt = i;
+                else
+                    held.insert(items[i]);
+            }
+        }
+        QList<TCIntakeLine> intake;
+        const int writable = otherItemAt < 0 ? int(details.size()) : otherItemAt;
+        for (int i = 0; i < writable; ++i) {
+            TCIntakeLine l;
+            l.POID = FPOID;
+            l.ItemID = items[i];
+            l.Quantity = details[i].Qty;
+            l.InputLine = details[i].Input;
+            l.IntakeLineNo = details[i].LineNo;
+            intake << l;
+        }
+        int failed = -1;
+        try {
+            FPO.WriteIntakeLines(3, false, intake, failed);
+        } catch (...) {
+            if (failed >= 0)
+                FRun->SetCurrent(details[failed].Index);
+            throw;
+        }
+        if (otherItemAt >= 0) {
+            FRun->SetCurrent(details[otherItemAt].Index);
+            throw EImportError(QStringLiteral("Multiple items with the same SKU number not allowed on a single PO.|PO=")
+                               + FPONo + QStringLiteral(" SKU=") + details[otherItemAt].SKU);
+        }
+        for (const TDetail &d : details)
+            FCorrect << lines.at(d.Index).LogDetailID;
+        FGuard.MarkBooked(FQuery, lines, bookings, FCorrect);
+        FRun->LinesCorrect(FCorrect);
+        FCorrect.clear();
+    }
+
+    // A given type makes the product of that type, a stored product included.
+    void SetTypes(const QList<TDetail> &details, const QList<int> &products)
+    {
+        QHash<int, QString> types;
+        for (int i = 0; i < details.size(); ++i) {
+            const QString &type = details[i].Type;
+            if (type.isEmpty())
+                continue;
+            if (!FTypes.contains(type)) {
+                FProductMaster.EnsureProductType(type, type);
+                FTypes.insert(type);
+            }
+            types.insert(products[i], type);
+        }
+        if (types.isEmpty())
+            return;
+        QList<int> ids;
+        QStringList values;
+        for (auto it = types.constBegin(); it != types.constEnd(); ++it) {
+            ids << it.key();
+            values << it.value();
+        }
+        RunSQL(FQuery,
+               QStringLiteral("update PRODUCTMASTER p set TYPENO = u.t from unnest(:IDS::int[], :TYPES::text[]) as u(id, t) "
+                              "where p.PRODUCTID = u.id and p.TYPENO is distinct from u.t"),
+               {{QStringLiteral("IDS"), IdArrayText(ids)}, {QStringLiteral("TYPES"), TextArrayText(values)}});
+    }
+
+    TImport &FImport;
+    int FLogFileID;
+    TIP_PO FPO;
+    TIP_ProductMaster FProductMaster;
+    TIP_Location FLocation;
+    TProducts FProducts;
+    TPgQuery &FQuery;
+    TReimportGuard FGuard;
+    TImportFileRun *FRun = nullptr;
+    bool FHaveHeader = false;
+    QString FPONo;
+    int FPOID = 0;
+    int FCustomerID = 0;
+    int FCounter = 0;
+    QList<TDetail> FPending;
+    QList<int> FCorrect;
+    QSet<QString> FDepartments, FTypes;
+    bool FItemsLoaded = false;
+    QHash<int, QSet<int>> FItemsOfProduct;
+};
+
+} // namespace datacapture
+
+bool ProcessFileDataCapturePO(TImport &import, int logFileID, bool &)
+{
+    using namespace datacapture;
+    return import.RunFileMethod(logFileID,
+                                [&](TImportFileRun &run) { TDataCapturePOFile(import, logFileID).Run(run); });
+}
+
+bool ProcessFileDataCaptureSO(TImport &import, int logFileID, bool &)
+{
+    using namespace datacapture;
+    return import.RunFileMethod(logFileID, [&](TImportFileRun &run) {
+        TCore &core = import.Core();
+        TPgQuery &q = import.WriteQuery();
+        TIP_Order order(core, q);
+        TIP_SalesOrder salesOrder(core, q);
+        TIP_Location location(core, q);
+        TIP_ProductMaster productMaster(core, q);
+        bool haveHeader = false;
+        QString orderNo;
+        int counter = 0;
+        QSet<QString> departments;
+        for (int i = 0; i < run.Lines().size(); ++i) {
+            run.SetCurrent(i);
+            const QString &line = run.Lines().at(i).InputLine;
+            const QString type = RecordType(line);
+            const TTags t(line);
+            if (type == QLatin1String("H")) {
+                CheckVersion(t);
+                const QString no = t("[orderno]"), dueText = t("[duedate]"), priorityText = t("[priority]");
+                const QString keys = QStringLiteral("|ORDER=") + no;
+                QDate due;
+                int priority = 0;
+                if (no.isEmpty())
+                    throw EImportError(QStringLiteral("Order number cannot be blank."));
+                if (!dueText.isEmpty() && !TryParseYMDDate(dueText, due))
+                    throw EImportError(QStringLiteral("Invalid due date.") + keys + QStringLiteral(" DUEDATE=") + dueText);
+                if (priorityText.isEmpty())
+                    throw EImportError(QStringLiteral("Priority cannot be blank.") + keys);
+                if (!ReadInt(priorityText, priority))
+                    throw EImportError(QStringLiteral("Priority is not a valid integer.") + keys);
+                if (t("[ordertype]").isEmpty())
+                    throw EImportError(QStringLiteral("Order type cannot be blank.") + keys);
+                if (t("[custno]").isEmpty())
+                    throw EImportError(QStringLiteral("Customer number cannot be blank.") + keys);
+                if (t("[custname]").isEmpty())
+                    throw EImportError(QStringLiteral("Customer name cannot be blank.") + keys);
+                if (t("[address1]").isEmpty())
+                    throw EImportError(QStringLiteral("Address 1 cannot be blank.") + keys);
+                if (t("[clientcode]").isEmpty())
+                    throw EImportError(QStringLiteral("Zarn client number cannot be blank.") + keys);
+                if (t("[customercode]").isEmpty())
+                    throw EImportError(QStringLiteral("Zarn customer number cannot be blank.") + keys);
+                if (haveHeader)
+                    throw EImportError(QStringLiteral("Multiple header lines in file.|SO=") + no);
+                haveHeader = true;
+                orderNo = no;
+                int checkMethod = formatsettings::RequiredInteger(import, QStringLiteral("CHECKMETHODID"));
+                int vas = 0, subPack = 0;
+                QString vasText = t("[vastext]");
+                RunSQL(q,
+                       QStringLiteral("select VAS, VASTEXT, SUBPACK, CHECKMETHODID from LOCATIONS where LOCATIONNO = :NO "
+                                      "order by LOCATIONID limit 1"),
+                       {{QStringLiteral("NO"), t("[custno]")}});
+                if (!q.Eof()) {
+                    vas = q.FieldByName("VAS").AsInteger();
+                    vasText = q.FieldByName("VASTEXT").AsString();
+                    subPack = q.FieldByName("SUBPACK").AsInteger();
+                    if (!q.FieldByName("CHECKMETHODID").IsNull())
+                        checkMethod = q.FieldByName("CHECKMETHODID").AsInteger();
+                    q.Close();
+                } else {
+                    q.Close();
+                    location.SetDefaults();
+                    TCLocation &l = location.Location();
+                    l.LocationTypeID = 1;
+                    l.LocationNo = t("[custno]");
+                    l.LocationName1 = t("[custname]");
+                    l.Address1 = t("[address1]");
+                    l.Address2 = t("[address2]");
+                    l.Address3 = t("[city]");
+                    l.PostalCode = t("[postalcode]");
+                    l.CountryCode = t("[countrycode]");
+                    l.Telephone = t("[telephone]");
+                    location.WriteLocation(false);
+                    vas = vasText.trimmed().isEmpty() ? 0 : 1;
+                }
+                if (vas != 0 && vas != 1)
+                    throw EImportError(QStringLiteral("Invalid VAS indicator.") + keys + QStringLiteral(" VAS=")
+                                       + QString::number(vas));
+                if (subPack != 0 && subPack != 1)
+                    throw EImportError(QStringLiteral("Invalid sub-pack indicator.") + keys + QStringLiteral(" SUBPACK=")
+                                       + QString::number(subPack));
+                const int clientID = order.GetClientID(t("[clientcode]"));
+                TCSalesOrder &s = salesOrder.SalesOrder();
+                s = {};
+                s.SalesOrderNo = no;
+                s.ClientID = clientID;
+                s.DestNo = t("[custno]");
+                s.DestName1 = t("[custname]");
+                s.DestAddress1 = t("[address1]");
+                s.DestAddress2 = t("[address2]");
+                s.DestCity = t("[city]");
+                s.DestPostalCode = t("[postalcode]");
+                s.DestCountryCode = t("[countrycode]");
+                s.DestContact = t("[contact]");
+                s.DestTelephone = t("[telephone]");
+                salesOrder.WriteSalesOrder();
+                order.SetDefaults();
+                TCOrder &o = order.Order();
+                o.ClientID = clientID;
+                o.CustomerID = order.GetCustomerID(t("[customercode]"));
+                o.OrderNo = no;
+                o.Priority = priority;
+                o.DueDate = due.isValid() ? QDateTime(due, QTime(0, 0)) : QDateTime();
+                o.OrderTypeID = order.GetOrderTypeID(t("[ordertype]"));
+                o.OrderSource = QStringLiteral("DATA CAPTURE");
+                o.ExportTrigger = QStringLiteral("DESPATCH");
+                o.CourierID = order.GetDefaultCourierID();
+                o.ServiceLevelID = order.GetDefaultServiceLevelID();
+                o.CheckMethodID = checkMethod;
+                o.VAS = vas;
+                o.VASText = vasText;
+                o.SubPack = subPack;
+                o.SalesOrderID = s.SalesOrderID;
+                o.DestNo = t("[custno]");
+                o.DestName1 = t("[custname]");
+                o.DestAddress1 = t("[address1]");
+                o.DestAddress2 = t("[address2]");
+                o.DestCity = t("[city]");
+                o.DestPostalCode = t("[postalcode]");
+                o.DestCountryCode = t("[countrycode]");
+                o.DestTelephone = t("[telephone]");
+                o.DestContact = t("[contact]");
+                o.DestHub = t("[hub]");
+                o.DestRef = t("[destref]");
+                o.CreateUID = 0;
+                o.InputLine = line;
+                order.WriteOrderHeader(0);
+            } else if (type == QLatin1String("D")) {
+                TDetail d = ReadDetail(t);
+                ++counter;
+                const QString keys = QStringLiteral("|ORDER=") + orderNo;
+                const QString qtyText = t("[qty]");
+                int qty = 0;
+                if (!haveHeader)
+                    throw EImportError(QStringLiteral("Detail record before header|ORDER="));
+                if (d.DepNo.isEmpty())
+                    throw EImportError(QStringLiteral("Department number cannot be blank.") + keys);
+                if (d.Style.isEmpty())
+                    throw EImportError(QStringLiteral("Style number cannot be blank.") + keys);
+                if (d.StyleDesc.isEmpty())
+                    throw EImportError(QStringLiteral("Style description cannot be blank.") + keys);
+                if (d.SKU.isEmpty())
+                    throw EImportError(QStringLiteral("SKU cannot be blank.") + keys);
+                if (qtyText.isEmpty())
+                    throw EImportError(QStringLiteral("Ordered quantity cannot be blank.") + keys);
+                if (!ReadInt(qtyText, qty))
+                    throw EImportError(QStringLiteral("Invalid ordered quantity.") + keys + QStringLiteral(" QTY=") + qtyText);
+                if (qty < 1)
+                    throw EImportError(QStringLiteral("Ordered quantity cannot be zero (or less).") + keys
+                                       + QStringLiteral(" QTY=") + qtyText);
+                const QString skuKeys = keys + QStringLiteral(" SKU=") + d.SKU;
+                if (!NumberOrBlank(d.Weight))
+                    throw EImportError(QStringLiteral("Invalid weight.") + skuKeys + QStringLiteral(" WEIGHT=") + d.Weight);
+                if (!NumberOrBlank(d.Cube))
+                    throw EImportError(QStringLiteral("Invalid cube.") + skuKeys + QStringLiteral(" CUBE=") + d.Cube);
+                if (!departments.contains(d.DepNo)) {
+                    if (!productMaster.DepartmentExists(d.DepNo))
+                        throw EImportError(QStringLiteral("Department number does not exist.|DEPNO=") + d.DepNo);
+                    departments.insert(d.DepNo);
+                }
+                const int productID = core.CreateOrUpdateProduct(q, d.SKU, d.DepNo, d.Style, d.StyleDesc, d.Colour.left(10),
+                                                                 d.ColourDesc, d.Size.left(10), d.SizeDesc, d.Weight,
+                                                                 d.Cube, false);
+                core.FindOrCreateItem(q, productID, order.Order().CustomerID, d.Att1, d.Att2, QString(), QString(), QString(),
+                                      QString(), QString(), QString());
+                TCOrderLine &l = order.OrderLine();
+                l = {};
+                l.OrderID = order.Order().OrderID;
+                l.LineNo = counter;
+                l.CustomerID = order.Order().CustomerID;
+                l.ProductID = productID;
+                l.Quantity = qty;
+                l.InputLine = line;
+                l.CreateUID = 0;
+                l.ItemAtt1Enabled = d.Att1.isEmpty() ? 0 : 1;
+                l.ItemAtt1 = d.Att1;
+                l.ItemAtt2Enabled = d.Att2.isEmpty() ? 0 : 1;
+                l.ItemAtt2 = d.Att2;
+                order.WriteOrderLine(3);
+            }
+            run.LineCorrect(i);
+            if (import.Progress())
+                import.Progress()->Step();
+        }
+        run.SetCurrent(-1);
+    });
+}

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include "core/widgets/uJHComboBox.h"
+#include "despatch/processing/ufrmProcessOrders.h"
+#include "despatch/shipments/ufrmEditShipment.h"
+#include "despatch/shipments/ufrmShipmentDestinations.h"
+#include "platform/grid/dbgrid.h"
+#include "scriptedmessages.h"
+#include "stockfixture.h"
+#include "testhelpers.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace {
+
+using namespace stockfixture;
+
+// Confirmed DUs of orders of clients made per test in a shipping area; the editor is
+// answered with OK as it shows.
+class ShipmentTab : public StockFixture
+{
+protected:
+    void SetUp() override
+    {
+        StockFixture::SetUp();
+        testdb::exec("insert into areatypes (areatypeid, areatypedesc) values (97188, 'Shipping') on conflict do nothing;"
+                     "insert into couriers (courierid, couriername, courierdesc, createuid, createdate) values "
+                     "(97188, 'ST one', 'ST one', 0, now()) on conflict do nothing;"
+                     "insert into locations (locationid, locationno, locationname1, locationtypeid) values "
+                     "(97188, 'STLOC', 'ST destination', 2) on conflict do nothing");
+        shipBin = bin(area(building(), "areatypeid = 97188"));
+        for (const char *key : {"DUSHIP_SINGLEDEST", "DUSHIP_SINGLEORDER", "DUSHIP_SINGLEHUB", "CREATE_EMPTY_SHIPMENTS"})
+            setKey(key, "0");
+        setKey("DUSHIP_DUCONFIRMED", "1");
+        setKey("SHIPMENT_AREAID", "1");
+        savedEditor = TfrmProcessOrders::ShowShipmentEditor;
+        TfrmProcessOrders::ShowShipmentEditor = [this](TfrmEditShipment &editor) {
+            editor.show();
+            // An empty shipment has no order to propose its courier.
+            if (editor.cmbCouriers()->currentIndex() < 0)
+                editor.cmbCouriers()->setCurrentIndex(int(editor.cmbCouriers()->ValueList().indexOf(QStringLiteral("97188"))));
+            editor.btnOKClick();
+            made.push_back(editor.ShipmentID);
+            return editor.ModalResult();
+        };
+    }
+
+    void TearDown() override
+    {
+        TfrmProcessOrders::ShowShipmentEditor = savedEditor;
+        session.reset();
+        testdb::exec("update orderheader set clientid = null, courierid = null where orderid in (" + join(myOrders) + ");"
+                     "update huheader set shipmentid = null where huid in (" + join(m_hus) + ");"
+                     "delete from shipment_locations where shipmentid in (" + join(made) + ");"
+                     "delete from shipments where shipmentid in (" + join(made) + ")");
+        StockFixture::TearDown();
+        testdb::exec("delete from locations where locationid = 97188; delete from couriers where courierid = 97188;"
+                     "delete from areatypes where areatypeid = 97188");
+    }
+
+    int DU()
+    {
+        const int it = item();
+        const int ol = orderLine();
+        const int o = scalarInt("select orderid from orderline where orderlineid = " + num(ol));
+        myOrders.push_back(o);
+        testdb::exec("update orderheader set courierid = 97188, clientid = (select c.clientid from items i join customers c "
+                     "on c.customerid = i.customerid where i.itemid = " + num(it) + ") where orderid = " + num(o));
+        clients.append(QString::fromStdString(Of("select clientid from orderheader where orderid = " + num(o))));
+        const int du = hu(HUSpec{shipBin, 4});
+        line(du, it, 1, 1320, ol);
+        return du;
+    }
+
+    std::unique_ptr<TfrmProcessOrders> Screen()
+    {
+        session = std::make_unique<TestSession>(0, QStringList{"CreateShipment", "AddDUToShipment"}, clients.join(u','),
+                                                kUser);
+        auto screen = std::make_unique<TfrmProcessOrders>();
+        screen->show();
+        screen->ShowShipments();
+        screen->ShowUnassignedShipDUs();
+        return screen;
+    }
+
+    static void Select(TfrmProcessOrders &screen, std::initializer_list<int> dus)
+    {
+        TDBGrid *grid = screen.grdUnassignedShipDUHeaders();
+        for (int r : grid->SelectedRecNos())
+            grid->SelectRecord(r, false);
+        for (int r = 1; r <= screen.dtUnassignedShipDUHeaders()->RecordCount(); ++r)
+            grid->VisitRecord(r, [&](TPgQuery &q) {
+                if (std::find(dus.begin(), dus.end(), q.FieldByName("huid").AsInteger()) != dus.end())
+                    grid->SelectRecord(r);
+            });
+    }
+
+    std::string Of(const std::string &sql) { return testdb::scalar(sql); }
+    std::string Linked(int shipment) { return Of("select count(*) from huheader where shipmentid = " + num(shipment)); }
+
+    decltype(TfrmProcessOrders::ShowShipmentEditor) savedEditor;
+    std::unique_ptr<TestSession> session;
+    std::vector<int> made, myOrders;
+    QStringList clients;
+    int shipBin = 0;
+};
+
+TEST_F(ShipmentTab, EmptyShipmentsNeedTheirSetting)
+{
+    const int du = DU();
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    Select(*screen, {du});
+    screen->btnCreateNewShipmentClick(true);
+    EXPECT_EQ(messages->last(), QStringLiteral("Empty shipments not allowed. Please review your system settings."));
+    Select(*screen, {});
+    screen->btnCreateNewShipmentClick(false);
+    EXPECT_EQ(messages->last(), QStringLiteral("Please select at least one DU first"));
+    EXPECT_TRUE(made.empty());
+
+    setKey("CREATE_EMPTY_SHIPMENTS", "1");
+    Select(*screen, {du});
+    screen->btnCreateNewShipmentClick(true);
+    ASSERT_EQ(made.size(), 1u) << messages->last().toStdString();
+    EXPECT_EQ(Linked(made[0]), "0");
+    EXPECT_EQ(Of("select statusid from shipments where shipmentid = " + num(made[0])), "1500");
+}
+
+TEST_F(ShipmentTab, DUsOfTwoClientsMakeAMultipleClientsShipmentAndRemovingTheLastDeletesIt)
+{
+    const int a = DU(), b = DU();
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    Select(*screen, {a, b});
+    screen->btnCreateNewShipmentClick(false);
+    ASSERT_EQ(made.size(), 1u);
+    const int shipment = made[0];
+    EXPECT_EQ(Linked(shipment), "2");
+    TPgQuery *list = screen->dtShipments();
+    bool found = false;
+    for (list->First(); !list->Eof(); list->Next())
+        if (list->FieldByName("shipmentid").AsInteger() == shipment) {
+            found = true;
+            break;
+        }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(list->FieldByName("clientname").AsString(), QStringLiteral("(Multiple Clients)"));
+
+    // Deleting a shipment with DUs is refused.
+    messages->answer(mrYes);
+    screen->mnuDeleteShipmentClick();
+    EXPECT_EQ(messages->last(),
+              QStringLiteral("The shipment is not empty. Please remove the DU's from this shipment first"));
+    // Removing both DUs: the empty shipment without destinations goes with the last one.
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_GT(screen->dtShipmentDUHeaders()->RecordCount(), 0) << i;
+        messages->answer(mrYes);
+        screen->mnuRemoveDUFromShipmentClick();
+    }
+    EXPECT_EQ(Linked(shipment), "0");
+    EXPECT_EQ(Of("select count(*) from shipments where shipmentid = " + num(shipment)), "0");
+}
+
+TEST_F(ShipmentTab, AShipmentWithDestinationsOrTheSettingStaysWhenEmptied)
+{
+    const int a = DU(), b = DU();
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    for (int du : {a, b}) {
+        Select(*screen, {du});
+        screen->btnCreateNewShipmentClick(false);
+    }
+    ASSERT_EQ(made.size(), 2u);
+    testdb::exec("insert into shipment_locations (shipmentid, locationid) values (" + num(made[0]) + ", 97188)");
+    setKey("CREATE_EMPTY_SHIPMENTS", "0");
+    screen->ShowShipments();
+    TPgQuery *list = screen->dtShipments();
+    for (list->First(); !list->Eof() && list->FieldByName("shipmentid").AsInteger() != made[0]; list->Next()) {
+    }
+    screen->ShowShipmentDUHeaders();
+    messages->answer(mrYes);
+    screen->mnuRemoveDUFromShipmentClick();
+    EXPECT_EQ(Of("select count(*) from shipments where shipmentid = " + num(made[0])), "1");
+    // The database refuses to delete a shipment its destinations still name.
+    for (list->First(); !list->Eof() && list->FieldByName("shipmentid").AsInteger() != made[0]; list->Next()) {
+    }
+    messages->answer(mrYes);
+    screen->mnuDeleteShipmentClick();
+    EXPECT_EQ(Of("select count(*) from shipments where shipmentid = " + num(made[0])), "1");
+    EXPECT_NE(messages->last().indexOf(QLatin1String("shipment_locations"), 0, Qt::CaseInsensitive), -1)
+        << messages->last().toStdString();
+}
+
+TEST_F(ShipmentTab, TheFirstRefusedLinkUndoesTheWholeClick)
+{
+    const int a = DU(), b = DU(), c = DU();
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    Select(*screen, {a});
+    screen->btnCreateNewShipmentClick(false);
+    ASSERT_EQ(made.size(), 1u);
+    // c is not confirmed any more: its link is refused after b's.
+    testdb::exec("update huline set statusid = 1300 where huid = " + num(c));
+    screen->ShowUnassignedShipDUs();
+    setKey("DUSHIP_DUCONFIRMED", "0");
+    screen->ShowUnassignedShipDUs();
+    setKey("DUSHIP_DUCONFIRMED", "1");
+    Select(*screen, {b, c});
+    ASSERT_EQ(screen->grdUnassignedShipDUHeaders()->SelectedCount(), 2);
+    messages->answer(mrYes);
+    screen->btnAddToShipmentClick();
+    EXPECT_TRUE(messages->last().contains(QLatin1String("not in CONFIRMED status"))) << messages->last().toStdString();
+    EXPECT_EQ(Linked(made[0]), "1");
+}
+
+TEST_F(ShipmentTab, TheDestinationsOfTheShipmentsDUsAreListedOnce)
+{
+    const int a = DU(), b = DU();
+    testdb::exec("update orderheader set destno = 'STD1', destname1 = 'ST shop', desthub = 'H1' where orderid in (" +
+                 join(myOrders) + ")");
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    Select(*screen, {a, b});
+    screen->btnCreateNewShipmentClick(false);
+    ASSERT_EQ(made.size(), 1u);
+    TfrmShipmentDestinations form;
+    form.ShipmentID = made[0];
+    form.show();
+    ASSERT_EQ(form.dtDestinations()->RecordCount(), 1);
+    EXPECT_EQ(form.dtDestinations()->FieldByName("destno").AsString() + u'|' +
+                  form.dtDestinations()->FieldByName("desthub").AsString(),
+              QStringLiteral("STD1|H1"));
+    EXPECT_EQ(form.windowTitle(), QStringLiteral("Shipment Destinations"));
+}
+
+} // namespace

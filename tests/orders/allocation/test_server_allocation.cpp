@@ -1,0 +1,281 @@
+#include "stockfixture.h"
+
+#include "orders/allocation/uAllocateType.h"
+#include "orders/allocation/uAllocationCommit.h"
+#include "orders/allocation/uAllocationRun.h"
+#include "orders/records/uOrderStock.h"
+
+namespace server_allocation_test {
+
+using stockfixture::join;
+using stockfixture::scalarInt;
+
+// One fixture allocated by the client's unit path and by the server routine, each in a
+// transaction of its own that is rolled back, and the resulting state compared.
+class ServerAllocation : public stockfixture::StockFixture
+{
+protected:
+    void SetUp() override
+    {
+        StockFixture::SetUp();
+        setKey("PREVENT_ALLOC_MODE", "1480");
+        setKey("ALLOC_USE_ENHANCED", "0");
+        setKey("USE_SERVER_ALLOCATION", "0");
+        const int b = building();
+        source = area(b);
+        target = area(b);
+        refused = area(b);
+        expedite = area(b);
+        srcBin1 = bin(source);
+        srcBin2 = bin(source);
+        tgtBin = bin(target);
+        itemA = item("SVA");
+        customer = scalarInt("select customerid from items where itemid = " + num(itemA));
+        productA = scalarInt("select productid from items where itemid = " + num(itemA));
+        testdb::exec("update items set itematt4 = '20991231' where itemid = " + num(itemA));
+        // The same product expired, and a product measured by value.
+        itemExpired = scalarInt("insert into items (itemid, productid, customerid, itematt4) values "
+                                "(nextval('gen_itemid'), " + num(productA) + ", " + num(customer)
+                                + ", '20000101') returning itemid");
+        m_items.push_back(itemExpired);
+        itemV = item("SVV");
+        testdb::exec("update items set customerid = " + num(customer) + ", itemattvalue1 = 3 where itemid = " + num(itemV));
+        productV = scalarInt("select productid from items where itemid = " + num(itemV));
+        typeId = scalarInt(
+            "insert into allocatetypes (allocatetypedesc, fullhufirst, fullhusourceareaidlist, packfullhus, "
+            "sourceareaidlist, sourcehutypeidlist, targetareaidlist, targetareaonly, expiryfield, withinexpiry, "
+            "useitemattvalue, useitemattvaluex, itemattvalueoverallocate, expediteareaid) values ('Server parity', 1, '"
+            + num(source) + "', 1, '" + num(source) + "," + num(target) + "', '1', '" + num(refused) + ","
+            + num(target) + "', 1, 'ItemAtt4', 1, 1, 'ItemAttValue1', 1, " + num(expedite)
+            + ") returning allocatetypeid");
+        testdb::exec("insert into allocatetypes_invorder (allocatetypeid, parametername, parametervalue, sortindex, "
+                     "activeind) values (" + num(typeId) + ", 'Partial HU', 'Enabled', 1, 1), (" + num(typeId)
+                     + ", 'Bin number', 'Sorted ascending', 2, 1)");
+        // The slotting rules refuse the first target area to everything.
+        setKey("SLOTTING_ENABLED", "1");
+        rule(2, refused, "it.ItemID < 0");
+    }
+
+    void TearDown() override
+    {
+        RollbackQuietly(*query);
+        for (int t : m_tasks)
+            testdb::exec("delete from tasks_summaryline where taskid = " + num(t) + "; delete from tasks_summary "
+                         "where taskid = " + num(t) + "; delete from tasks where taskid = " + num(t));
+        testdb::exec("delete from allocatetypes_invorder where allocatetypeid = " + num(typeId)
+                     + "; delete from allocatetypes where allocatetypeid = " + num(typeId));
+        StockFixture::TearDown();
+    }
+
+    int order(std::initializer_list<std::pair<int, int>> lines, double value = 0)
+    {
+        const int o = scalarInt("insert into orderheader (orderid, orderno, statusid) values (nextval('gen_orderid'), "
+                                "'SV' || currval('gen_orderid'), 1400) returning orderid");
+        m_orders.push_back(o);
+        for (const auto &[product, qty] : lines) {
+            const bool byValue = product == productV && value > 0;
+            testdb::exec("insert into orderline (orderlineid, orderid, customerid, productid, qtyordered, qtynw, "
+                         "itemattvalue1, itemattvalue1enabled) values (nextval('gen_orderlineid'), " + num(o) + ", "
+                         + num(customer) + ", " + num(product) + ", " + num(qty) + ", " + num(qty) + ", "
+                         + (byValue ? std::to_string(value) : std::string("null")) + ", " + (byValue ? "1" : "0")
+                         + ")");
+        }
+        return o;
+    }
+
+    int reserve(const QList<int> &orders)
+    {
+        TCOrderStock stock(*core, *query);
+        const int task = stock.NewTaskID();
+        stock.ReserveOrderLines(task, orders);
+        testdb::exec("insert into tasks (taskid, tasktypeid, allocatetypeid, createuid) values (" + num(task) + ", 1, "
+                     + num(typeId) + ", " + num(kUser) + ")");
+        m_tasks.push_back(task);
+        return task;
+    }
+
+    TAllocateType readType(bool rollbackShort, int threshold)
+    {
+        RunSQL(*query2, QStringLiteral("select * from allocatetypes where allocatetypeid = %1").arg(typeId));
+        const TAllocateTypeRow row = AllocateTypeRowOf(*query2);
+        query2->Close();
+        return TCAllocateTypes(*core, *query2).Read(row, rollbackShort, threshold);
+    }
+
+    std::unique_ptr<TCAllocationRun> run(int task, bool server, bool rollbackShort = false, int threshold = 0)
+    {
+        setKey("USE_SERVER_ALLOCATION", server ? "1" : "0");
+        type = readType(rollbackShort, threshold);
+        auto r = std::make_unique<TCAllocationRun>(*core, *query, type, task);
+        EXPECT_EQ(r->StartupRefusal(), QString());
+        r->ReadOrders();
+        r->Run();
+        EXPECT_EQ(r->ServerRan(), server);
+        return r;
+    }
+
+    std::string inRun(const std::string &sql) { return SelectString(sql); }
+    std::string SelectString(const std::string &sql)
+    {
+        RunSQL(*query2, QString::fromStdString(sql));
+        const std::string v = query2->Eof() ? std::string() : query2->Fields(0).AsString().toStdString();
+        query2->Close();
+        return v;
+    }
+
+    // The stock, units, routes, task columns and orders as one text, without ids that
+    // either path draws anew.
+    std::string state()
+    {
+        const std::string hus = join(m_hus), orders = join(m_orders);
+        return inRun("select string_agg(huid || ':' || itemid || ':' || unitqty || ':' || statusid || ':' || "
+                     "coalesce(orderlineid, 0) || ':' || coalesce(taskid, 0) || ':' || coalesce(ptlintalloc, 0), ' ' "
+                     "order by huid, statusid, coalesce(orderlineid, 0), unitqty, itemid, coalesce(taskid, 0), "
+                     "coalesce(ptlintalloc, 0)) from huline where huid in (" + hus + ")")
+               + " | "
+               + inRun("select string_agg(h.huid || ':' || h.hutypeid || ':' || coalesce(r.routetypeid, 0) || ':' || "
+                       "coalesce(r.areaid, 0) || ':' || coalesce(r.binid, 0), ' ' order by h.huid) from huheader h "
+                       "left join huroute r on r.routeid = h.routeid where h.huid in (" + hus + ")")
+               + " | "
+               + inRun("select string_agg(orderlineid || ':' || coalesce(taskqtyal, 0) || ':' || coalesce(taskqtypr, 0) "
+                       "|| ':' || coalesce(taskqtypd, 0) || ':' || coalesce(taskfullhu, 0) || ':' || "
+                       "coalesce(taskfullqty, 0) || ':' || coalesce(round(taskallocvalue, 4), 0), ' ' "
+                       "order by orderlineid) from orderline where orderid in (" + orders + ")")
+               + " | "
+               + inRun("select string_agg(orderid || ':' || statusid || ':' || coalesce(autocreatepacking, 0), ' ' "
+                       "order by orderid) from orderheader where orderid in (" + orders + ")");
+    }
+
+    void stockFixture()
+    {
+        line(hu(srcBin1), itemA, 10);     // a whole single-line HU for the first pass
+        const int mixed = hu(srcBin2);    // two lines: never whole, split by the second pass
+        line(mixed, itemA, 8);
+        line(mixed, itemA, 6);
+        const int picked = hu(tgtBin);    // in the target area: pick ready
+        line(picked, itemA, 5);
+        line(picked, itemA, 1);
+        line(hu(srcBin1), itemExpired, 7); // expired: never taken
+        line(hu(srcBin2), itemV, 5);      // by value
+    }
+
+    TAllocateType type;
+    std::vector<int> m_tasks;
+    int source = 0, target = 0, refused = 0, expedite = 0, srcBin1 = 0, srcBin2 = 0, tgtBin = 0, itemA = 0, itemExpired = 0,
+        itemV = 0, customer = 0, productA = 0, productV = 0, typeId = 0;
+};
+
+TEST_F(ServerAllocation, TheRoutineLeavesWhatTheClientPathLeaves)
+{
+    stockFixture();
+    const int o1 = order({{productA, 12}});
+    const int o2 = order({{productA, 9}, {productV, 5}}, 10);
+    const int o3 = order({{productA, 30}});
+    const int task = reserve({o1, o2, o3});
+
+    const auto client = run(task, false);
+    const std::string clientState = state();
+    const TAllocationTotals clientTotals = client->Totals();
+    RollbackQuietly(*query);
+    const auto server = run(task, true);
+    const std::string serverState = state();
+    EXPECT_EQ(serverState, clientState);
+    EXPECT_EQ(server->Totals().Allocated, clientTotals.Allocated);
+    EXPECT_EQ(server->Totals().PickReady, clientTotals.PickReady);
+    EXPECT_EQ(server->Totals().Packed, clientTotals.Packed);
+    EXPECT_EQ(server->Totals().FullOrders, clientTotals.FullOrders);
+    EXPECT_EQ(server->Totals().ShortOrders, clientTotals.ShortOrders);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(server->Rows()[i].Allocated, client->Rows()[i].Allocated) << i;
+        EXPECT_EQ(server->Rows()[i].PickReady, client->Rows()[i].PickReady) << i;
+        EXPECT_EQ(server->Rows()[i].Packed, client->Rows()[i].Packed) << i;
+        EXPECT_EQ(server->Rows()[i].FullHU, client->Rows()[i].FullHU) << i;
+    }
+    // Something of each kind happened: a whole HU packed as a despatch unit and sent to
+    // the expedite area, pick-ready stock, a route to the allowed target only.
+    EXPECT_EQ(client->Rows()[0].FullHU, 1);
+    EXPECT_GT(clientTotals.Packed, 0);
+    EXPECT_NE(clientState.find(":4:200:" + num(expedite) + ":0"), std::string::npos) << clientState;
+    EXPECT_GT(clientTotals.PickReady, 0);
+    EXPECT_NE(clientState.find(":200:" + num(target) + ":"), std::string::npos) << clientState;
+    EXPECT_EQ(clientState.find(":200:" + num(refused) + ":"), std::string::npos) << clientState;
+    // By value with over-allocation the whole single-line HU of 5 (worth 15 for 10) goes
+    // in the first pass, packed.
+    EXPECT_EQ(inRun("select taskqtyal + taskqtypr + taskqtypd || ' ' || taskallocvalue from orderline where orderid = "
+                    + num(o2) + " and productid = " + num(productV)),
+              "5 15");
+    EXPECT_EQ(inRun("select count(*) from huline where itemid = " + num(itemExpired) + " and statusid = 1070"), "1");
+}
+
+TEST_F(ServerAllocation, OneSummaryRowPerOrderAndLineAndTotalsThatMatchThem)
+{
+    stockFixture();
+    const int o1 = order({{productA, 12}});
+    const int o2 = order({{productA, 9}, {productV, 5}}, 10);
+    const int task = reserve({o1, o2});
+    run(task, true);
+    const std::string t = num(task);
+    EXPECT_EQ(inRun("select count(*) from tasks_summary where taskid = " + t), "2");
+    EXPECT_EQ(inRun("select count(*) from tasks_summaryline where taskid = " + t), "3");
+    EXPECT_EQ(inRun("select ((select totalordered from tasks where taskid = " + t + ") = (select sum(qtynw) from "
+                    "orderline where taskid = " + t + "))::text"),
+              "true");
+    EXPECT_EQ(inRun("select ((select array[totalallocated, totalpickready, totalpacked] from tasks where taskid = " + t
+                    + ") = (select array[sum(taskqtyal), sum(taskqtypr), sum(taskqtypd)]::int[] from orderline "
+                      "where taskid = " + t + "))::text"),
+              "true");
+    EXPECT_EQ(inRun("select ((select array[sum(orderallocated), sum(orderpickready), sum(orderpacked)]::int[] from "
+                    "tasks_summary where taskid = " + t + ") = (select array[sum(orderlineallocated), "
+                    "sum(orderlinepickready), sum(orderlinepacked)]::int[] from tasks_summaryline where taskid = " + t
+                    + "))::text"),
+              "true");
+    EXPECT_EQ(inRun("select fullorders || ' ' || shortorders from tasks where taskid = " + t), "2 0");
+
+    ASSERT_EQ(TCAllocationCommit(*core, *query, type, task).Commit(), TCommitOutcome::Committed);
+    for (const char *table : {"tasks", "tasks_summary", "tasks_summaryline"})
+        EXPECT_EQ(testdb::scalar(std::string("select string_agg(distinct statusid::text, ',') from ") + table
+                                 + " where taskid = " + t),
+                  "8025")
+            << table;
+}
+
+TEST_F(ServerAllocation, AnOrderShortByOneUnitIsRolledBackWholeAtAHundred)
+{
+    line(hu(srcBin2), itemA, 10);
+    const int fits = order({{productA, 4}});
+    const int shortOrder = order({{productA, 3}, {productA, 4}}); // 3 fit, then 3 of 4
+    const int task = reserve({fits, shortOrder});
+    const auto r = run(task, true, true, 100);
+    EXPECT_EQ(inRun("select statusid from orderheader where orderid = " + num(shortOrder)), "1400");
+    EXPECT_EQ(inRun("select statusid from orderheader where orderid = " + num(fits)), "1410");
+    EXPECT_EQ(inRun("select coalesce(sum(unitqty), 0) from huline where orderlineid in (select orderlineid from "
+                    "orderline where orderid = " + num(shortOrder) + ")"),
+              "0");
+    EXPECT_EQ(inRun("select sum(unitqty) from huline where statusid = 1070 and itemid = " + num(itemA)), "6");
+    EXPECT_EQ(r->Totals().ShortOrders, 1);
+    EXPECT_EQ(r->Rows()[1].Allocated, 0);
+}
+
+TEST_F(ServerAllocation, AMissingTypeLeavesItsErrorAndRollbackStillEndsCleanly)
+{
+    line(hu(srcBin2), itemA, 10);
+    const int o = order({{productA, 4}});
+    const int task = reserve({o});
+    setKey("USE_SERVER_ALLOCATION", "1");
+    type = readType(false, 0);
+    testdb::exec("update tasks set allocatetypeid = -5 where taskid = " + num(task));
+    TCAllocationRun r(*core, *query, type, task);
+    r.ReadOrders();
+    try {
+        r.Run();
+        FAIL();
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("The allocation type -5 of task %1 does not exist.").arg(task));
+    }
+    EXPECT_TRUE(dm->dbMain().InTransaction());
+    RollbackQuietly(*query);
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+    EXPECT_EQ(testdb::scalar("select statusid from orderheader where orderid = " + num(o)), "1400");
+}
+
+} // namespace server_allocation_test
