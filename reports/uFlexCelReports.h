@@ -103,6 +103,34 @@ public:
     bool ReportSupplierPerformance(TPgQuery &query, const QString &supplierNo, bool detail, const QString &clientNo,
                                    const QDate &fromDate, const QDate &toDate);
 
+    // What left on shipments (stock adjustments of reason 300) in the days: per order, or
+    // per despatch unit with weight, dimensions and volume.
+    // Per bin of the building and area (0 for all) the last movement in and out, or with
+    // huCountOnly the last counts; now is the run's time (invalid: the current time).
+    bool ReportBinAge(TPgQuery &query, int buildingID, int areaID, bool huCountOnly, const QDateTime &now = {});
+    // The bins grouped by area with dimension, stock, HU count and open routes; the filters
+    // keep only empty bins, and of those only unreserved ones.
+    bool ReportBinStatus(TPgQuery &query, int buildingID, int areaID, bool emptyOnly, bool excludeReserved);
+    // Per bin the closed snapshots of the period: first and last count and their difference.
+    bool ReportStockTakeHistory(TPgQuery &query, int buildingID, int areaID, const QDateTime &start,
+                                const QDateTime &end);
+    // Counted bins, counts and empty counts per calendar month of the days and for all of them.
+    bool ReportStocktakeActivity(TPgQuery &query, int buildingID, const QDate &fromDate, const QDate &toDate,
+                                 int areaID);
+    // The live held units of every closed bin under stocktake beside its closing snapshot,
+    // per unit and item, with the drift; grouped per bin on request.
+    bool ReportStockTakeComparison(TPgQuery &binQuery, TPgQuery &lineQuery, const QDate &fromDate, const QDate &toDate,
+                                   int buildingID, int areaID, const QString &binNo, bool differencesOnly,
+                                   bool groupByBin);
+    bool ReportShipmentsByOrder(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
+    bool ReportShipmentsByDU(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
+    // The time between two milestones (column names of the fixed choice lists) of every
+    // completed PO or order, by whole days from fromDate to toDate or by one record number.
+    bool ReportPOTiming(TPgQuery &query, const QString &startColumn, const QString &endColumn, const QDate &fromDate,
+                        const QDate &toDate, const QString &record, bool byDateRange);
+    bool ReportOrderTiming(TPgQuery &query, const QString &startColumn, const QString &endColumn,
+                           const QDate &fromDate, const QDate &toDate, const QString &record, bool byDateRange);
+
     // One row per day from fromDate to toDate: the order side's units, the receiving and
     // movement work, and the day's throughput. typeList holds product type codes (empty
     // for all); building and area ids of 0 restrict nothing.
@@ -138,6 +166,8 @@ public:
     bool ReportValueAddedServices(TPgQuery &query, const QString &orderNo);
 
 private:
+    bool RunTimingReport(TPgQuery &query, bool purchaseOrders, const QString &startColumn, const QString &endColumn,
+                         const QDate &fromDate, const QDate &toDate, const QString &record, bool byDateRange);
     struct TDailyReport;
     // The day loop the three daily reports share.
     void RunDailyReport(const TDailyReport &report);

@@ -11,12 +11,17 @@
 #include "reports/ufrmRepInventory.h"
 #include "reports/ufrmRepOrderTrace.h"
 #include "reports/ufrmSites.h"
+#include "reports/ufrmRepStocktake.h"
+#include "reports/ufrmRepBins.h"
+#include "reports/ufrmRepShipments.h"
 #include "reports/ufrmRepReceiving.h"
 #include "reports/ufrmRepUserPerformance.h"
 #include "reports/ufrmRepSitePerformance.h"
 #include "reports/uSites.h"
 #include "core/shell/ufrmMDIMain.h"
 #include "setup/uProductMasterExtract.h"
+#include "reports/ufrmExportedFiles.h"
+#include "reports/ufrmOrderAllocationHistory.h"
 
 void RegisterReportsScreens(TScreenRegistry &registry)
 {
@@ -32,6 +37,13 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepReceiving>(QStringLiteral("TfrmRepReceiving"));
     registry.registerScreen<TfrmRepDeliveryOffloads>(QStringLiteral("TfrmRepDeliveryOffloads"));
     registry.registerScreen<TfrmSupplierPerf>(QStringLiteral("TfrmSupplierPerf"));
+    registry.registerScreen<TfrmRepShipments>(QStringLiteral("TfrmRepShipments"));
+    registry.registerScreen<TfrmRepTiming>(QStringLiteral("TfrmRepTiming"));
+    registry.registerScreen<TfrmRepBinAge>(QStringLiteral("TfrmRepBinAge"));
+    registry.registerScreen<TfrmRepBinStatus>(QStringLiteral("TfrmRepBinStatus"));
+    registry.registerScreen<TfrmRepStocktakeHistory>(QStringLiteral("TfrmRepStocktakeHistory"));
+    registry.registerScreen<TfrmRepStocktakeActivity>(QStringLiteral("TfrmRepStocktakeActivity"));
+    registry.registerScreen<TfrmRepStocktakeComparison>(QStringLiteral("TfrmRepStocktakeComparison"));
     // The site management screen is on the base form: it runs its own modal loop here and
     // leaves the main window nothing to show.
     registry.registerScreen(QStringLiteral("TfrmSiteManagement"), [](QWidget *owner) -> QWidget * {
@@ -60,4 +72,8 @@ void RegisterReportsScreens(TScreenRegistry &registry)
         error = report.LastError;
         return ok;
     });
+    // The enquiry screens are working screens on the base form.
+    registry.registerScreen(QStringLiteral("TfrmExportedFiles"), &TfrmBase::CreateScreen<TfrmExportedFiles>);
+    registry.registerScreen(QStringLiteral("TfrmOrderAllocationHistory"),
+                            &TfrmBase::CreateScreen<TfrmOrderAllocationHistory>);
 }

@@ -1,5 +1,6 @@
 #include "reports/uFlexCelReports.h"
 
+#include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
 #include "platform/db/pgquery.h"

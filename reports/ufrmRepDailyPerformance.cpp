@@ -1,6 +1,7 @@
 #include "reports/ufrmRepDailyPerformance.h"
 
 #include "core/business/uCore.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/widgets/uCheckListBox.h"
 #include "core/widgets/uJHComboBox.h"
 #include "platform/db/pgquery.h"

@@ -6,6 +6,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "platform/db/pgquery.h"
 #include "reports/uFlexCelReports.h"
+#include "reports/uReportScreenParts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -174,16 +175,7 @@ TfrmRepHUsNotProcessed::TfrmRepHUsNotProcessed(QWidget *owner, TPgConnection *co
     setObjectName(QStringLiteral("frmRepHUsNotProcessed"));
     setWindowTitle(QStringLiteral("Report ->HU's not processed"));
     AddDateRange();
-    auto *grid = new QGridLayout;
-    FBuildings = new TJHComboBox(this);
-    FBuildings->setObjectName(QStringLiteral("cmbBuildings"));
-    FAreas = new TJHComboBox(this);
-    FAreas->setObjectName(QStringLiteral("cmbAreas"));
-    grid->addWidget(new QLabel(QStringLiteral("Building"), this), 0, 0);
-    grid->addWidget(FBuildings, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Area"), this), 1, 0);
-    grid->addWidget(FAreas, 1, 1);
-    Selection()->addLayout(grid);
+    FLocation = AddBuildingAreaCombos(this, Selection());
     auto *types = new QGroupBox(QStringLiteral(" Transaction types "), this);
     types->setObjectName(QStringLiteral("grpTransactionTypes"));
     auto *typeLayout = new QHBoxLayout(types);
@@ -203,8 +195,6 @@ TfrmRepHUsNotProcessed::TfrmRepHUsNotProcessed(QWidget *owner, TPgConnection *co
     }
     FChecks[0]->setChecked(true);
     Selection()->addWidget(types);
-    connect(FBuildings, &QComboBox::currentIndexChanged, this,
-            [this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); });
 }
 
 QList<int> TfrmRepHUsNotProcessed::TransactionTypes() const
@@ -218,8 +208,7 @@ QList<int> TfrmRepHUsNotProcessed::TransactionTypes() const
 
 void TfrmRepHUsNotProcessed::FormShow()
 {
-    gCore->FillBuildings(FBuildings, true);
-    gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true);
+    FLocation.Fill();
     TfrmReportBase::FormShow();
 }
 
@@ -231,6 +220,6 @@ QString TfrmRepHUsNotProcessed::ActivityText() const
 bool TfrmRepHUsNotProcessed::RunReport(TFlexCelReports &report)
 {
     auto query = report.SetupQuery();
-    return report.ReportHUsNotProcessed(*query, gCore->GetSelectedBuildingID(FBuildings), DateFrom(), DateTo(),
-                                        gCore->GetSelectedAreaID(FAreas), TransactionTypes());
+    return report.ReportHUsNotProcessed(*query, FLocation.BuildingID(), DateFrom(), DateTo(), FLocation.AreaID(),
+                                        TransactionTypes());
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "reports/uReportScreenParts.h"
 #include "reports/ufrmReportBase.h"
 
 #include <QDateTime>
@@ -57,8 +58,8 @@ class TfrmRepHUsNotProcessed : public TfrmReportBase
 public:
     explicit TfrmRepHUsNotProcessed(QWidget *owner = nullptr, TPgConnection *connection = nullptr);
 
-    TJHComboBox *cmbBuildings() const { return FBuildings; }
-    TJHComboBox *cmbAreas() const { return FAreas; }
+    TJHComboBox *cmbBuildings() const { return FLocation.Buildings; }
+    TJHComboBox *cmbAreas() const { return FLocation.Areas; }
     QCheckBox *chkHUCount() const { return FChecks[0]; }
     QCheckBox *chkHUMove() const { return FChecks[1]; }
     QCheckBox *chkPicking() const { return FChecks[2]; }
@@ -73,7 +74,6 @@ protected:
     bool RunReport(TFlexCelReports &report) override;
 
 private:
-    TJHComboBox *FBuildings = nullptr;
-    TJHComboBox *FAreas = nullptr;
+    TBuildingAreaCombos FLocation;
     QCheckBox *FChecks[5] = {};
 };

@@ -22,6 +22,7 @@
 \ir despatch_enquiries.sql
 \ir transfers.sql
 \ir onceoffrpl.sql
+\ir export_enquiries.sql
 \ir outsideresults.sql
 \ir kanbancards.sql
 \ir hucounts.sql
