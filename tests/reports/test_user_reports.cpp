@@ -285,8 +285,9 @@ TEST_F(HUsNotProcessed, SheetsFollowTheLimitAndStopAndFailuresEndCleanly)
         const PyxlSheet &s = book.sheet(i);
         const int caption = FindRow(s, 1, QStringLiteral("Building"));
         ASSERT_GT(caption, 0) << i;
-        if (i > 1)
+        if (i > 1) {
             EXPECT_EQ(caption, 1) << i;
+        }
         for (int r = caption + 1; r <= s.maxRow; ++r)
             units += s.value(r, 5).toString().startsWith(QLatin1String("NPM")) ? 1 : 0;
     }

@@ -123,6 +123,9 @@ void HotProduct::rounds()
                     TCore station(&connection);
                     station.User().FUID = kUser + 1 + s;
                     TPgQuery q(&connection, nullptr);
+                    // A station whose run waits on rows another station holds while that one waits
+                    // at the barrier would wait for ever; the lock timeout ends its run as refused.
+                    RunSQL(q, QStringLiteral("set lock_timeout = '3s'"), {});
                     TCOrderStock reservation(station, q);
                     const int task = reservation.NewTaskID();
                     taskOf[s] = task;
