@@ -115,14 +115,25 @@ ANALYZE;
         gDUs.push_back(no);
 }
 
+// One workstation's session on the bench database, as each benchmark opens it.
+struct TBenchStation {
+    TPgConnection db;
+    TCore core{&db};
+    TPgQuery query{&db, nullptr};
+    TBenchStation()
+    {
+        ConfigureBenchConnection(db);
+        db.Open();
+        core.User().FUID = 0;
+    }
+};
+
 void BM_ConfirmDUs(benchmark::State &state)
 {
-    TPgConnection db;
-    ConfigureBenchConnection(db);
-    db.Open();
-    TCore core(&db);
-    core.User().FUID = 0;
-    TPgQuery query(&db, nullptr);
+    TBenchStation station;
+    TPgConnection &db = station.db;
+    TCore &core = station.core;
+    TPgQuery &query = station.query;
     qint64 trips = 0;
     for (auto _ : state) {
         const qint64 before = db.RoundTrips();
@@ -146,12 +157,10 @@ BENCHMARK(BM_ConfirmDUs)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetiti
 
 void BM_CreatePicking(benchmark::State &state)
 {
-    TPgConnection db;
-    ConfigureBenchConnection(db);
-    db.Open();
-    TCore core(&db);
-    core.User().FUID = 0;
-    TPgQuery query(&db, nullptr);
+    TBenchStation station;
+    TPgConnection &db = station.db;
+    TCore &core = station.core;
+    TPgQuery &query = station.query;
     qint64 trips = 0;
     for (auto _ : state) {
         db.StartTransaction();

@@ -189,14 +189,14 @@ void TfrmRepMultiSiteBase::FormShow()
         });
         for (int i = 0; i < FColumns.size(); ++i) {
             const int column = DateColumn + 1 + i;
-            const TColumnSpec &spec = FColumns.at(i);
-            switch (spec.Kind) {
+            const TColumnSpec &def = FColumns.at(i);
+            switch (def.Kind) {
             case TColumnKind::Choice:
             case TColumnKind::FixedChoice: {
                 FGrid->setItem(r, column, PlainCell());
                 auto *choice = new TSiteGridCombo(FGrid);
                 choice->addItem(kAllEntry, 0);
-                choice->setEnabled(spec.Kind == TColumnKind::Choice);
+                choice->setEnabled(def.Kind == TColumnKind::Choice);
                 FGrid->setCellWidget(r, column, choice);
                 connect(choice, &TSiteGridCombo::aboutToShowPopup, this, [this, r, column] {
                     FGrid->setCurrentCell(r, column);
@@ -354,8 +354,8 @@ void TfrmRepMultiSiteBase::grdReportCellClick(int row, int column)
         if (FStyleColumn >= 0)
             StyleText = CellText(row, FStyleColumn);
     }
-    const int spec = column - DateColumn - 1;
-    if (spec < 0 || spec >= FColumns.size() || FColumns.at(spec).Kind != TColumnKind::Choice)
+    const int choiceIndex = column - DateColumn - 1;
+    if (choiceIndex < 0 || choiceIndex >= FColumns.size() || FColumns.at(choiceIndex).Kind != TColumnKind::Choice)
         return;
     QComboBox *combo = ComboAt(row, column);
     if (!combo)
