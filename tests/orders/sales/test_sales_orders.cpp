@@ -50,7 +50,7 @@ protected:
     int salesOrder(const std::string &created, int status = 1460)
     {
         const int s = scalarInt("insert into salesorders (salesorderid, salesorderno, clientid, statusid, createuid, "
-                                "createdate) values (nextval('gen_salesorderid'), 'SOE' || currval('gen_salesorderid'), " +
+                                "createdate) values (nextval('gen_salesorderid'), 'SOE' || lpad(currval('gen_salesorderid')::text, 9, '0'), " +
                                 num(client) + ", " + num(status) + ", 0, " + created + ") returning salesorderid");
         m_sales.push_back(s);
         return s;
