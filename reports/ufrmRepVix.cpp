@@ -13,6 +13,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -45,6 +46,7 @@ TfrmRepVix::TfrmRepVix(QWidget *owner, TPgConnection *connection, const char *na
     btnGenerate()->setText(QStringLiteral("Generate"));
     btnCancel()->setText(QStringLiteral("Cancel"));
     btnStop()->setText(QStringLiteral("Stop"));
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
     if (!dateRange)
         return;
     AddDateRange();
