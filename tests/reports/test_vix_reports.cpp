@@ -424,6 +424,10 @@ TEST_F(VixReports, ShipmentVarianceOfAClosedOrder)
                   .maxRow,
               0);
     EXPECT_EQ(error, QStringLiteral("No data found."));
+    // The order number is a value, never SQL.
+    Run([](TFlexCelReports &r, TPgQuery &q) { return r.ReportVixShipmentVariance(q, QStringLiteral("x' or '1'='1")); },
+        &error);
+    EXPECT_EQ(error, QStringLiteral("No data found."));
     EXPECT_TRUE(files.opened.isEmpty());
 
     const PyxlSheet s =
