@@ -15,6 +15,8 @@
 #include "reports/ufrmRepBins.h"
 #include "reports/ufrmRepShipments.h"
 #include "reports/ufrmStoreOrderReports.h"
+#include "reports/ufrmRepPackAccuracy.h"
+#include "reports/ufrmRepDUCountError.h"
 #include "reports/ufrmRepReceiving.h"
 #include "reports/ufrmRepUserPerformance.h"
 #include "reports/ufrmRepSitePerformance.h"
@@ -41,6 +43,8 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepShipments>(QStringLiteral("TfrmRepShipments"));
     registry.registerScreen<TfrmStoreOrderRep>(QStringLiteral("TfrmStoreOrderRep"));
     registry.registerScreen<TfrmRepDespatchedOrderExport>(QStringLiteral("TfrmRepDespatchedOrderExport"));
+    registry.registerScreen<TfrmRepPackAccuracy>(QStringLiteral("TfrmRepPackAccuracy"));
+    registry.registerScreen<TfrmRepDUCountError>(QStringLiteral("TfrmRepDUCountError"));
     registry.registerScreen<TfrmRepTiming>(QStringLiteral("TfrmRepTiming"));
     registry.registerScreen<TfrmRepBinAge>(QStringLiteral("TfrmRepBinAge"));
     registry.registerScreen<TfrmRepBinStatus>(QStringLiteral("TfrmRepBinStatus"));

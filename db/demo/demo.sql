@@ -766,3 +766,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir shipment_building.sql
 \ir diagnostic_queries.sql
 \ir store_orders.sql
+\ir du_counts.sql
