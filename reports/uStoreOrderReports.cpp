@@ -5,6 +5,7 @@
 #include "platform/exception.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 
 #include <algorithm>
 
@@ -179,6 +180,9 @@ bool TFlexCelReports::ReportDespatchedOrderExport(TPgQuery &query, const QString
         Status(QStringLiteral("Exporting..."));
         int sheet = 1;
         CurrentRow = 2;
+        // The window repaints and Stop gets in a few dozen times a second, not per row.
+        QElapsedTimer sincePaint;
+        sincePaint.start();
         for (; !query.Eof() && !Cancelled; query.Next()) {
             if (CurrentRow == perSheet + 2) {
                 Xls().SetActiveSheet(++sheet);
@@ -190,7 +194,10 @@ bool TFlexCelReports::ReportDespatchedOrderExport(TPgQuery &query, const QString
             ++CurrentRow;
             ++TotalRows;
             StepProgress();
-            QCoreApplication::processEvents();
+            if (sincePaint.hasExpired(25)) {
+                QCoreApplication::processEvents();
+                sincePaint.restart();
+            }
         }
         query.Close();
         EndReport(true, true);
