@@ -8,6 +8,7 @@
 // the library alone.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_report_rows
+#include "benchdb.h"
 #include "benchmedians.h"
 
 #include <benchmark/benchmark.h>
@@ -76,13 +77,7 @@ void createRows()
 
 void connectBench(TPgConnection &db)
 {
-    const auto &p = testdb::params();
-    db.SetServer(QString::fromStdString(p.at("host")));
-    db.SetPort(std::stoi(p.at("port")));
-    db.SetUsername(QString::fromStdString(p.at("user")));
-    db.SetDatabase(QString::fromStdString(p.at("dbname")));
-    if (p.count("password"))
-        db.SetPassword(QString::fromStdString(p.at("password")));
+    ConfigureBenchConnection(db);
     db.Open();
     qputenv("TMPDIR", scratch().path().toUtf8());
     SetWorkbookOpener([](const QString &) {});

@@ -249,6 +249,19 @@ TEST_F(StoreOrderReports, ExportDestinationsEmptyPeriodAndStop)
     EXPECT_EQ(s.maxRow, 2);
     EXPECT_EQ(s.value(2, 1).toString(), QStringLiteral("SOO1"));
 
+    // A selection larger than a sheet goes on over further sheets, each under the name row.
+    files.opened.clear();
+    {
+        SheetLimit limit(3);
+        Export({}, kDay, kDay);
+        const PyxlBook book(files.lastPath());
+        ASSERT_EQ(book.sheetCount(), 2);
+        EXPECT_EQ(book.sheet(1).maxRow, 3);
+        EXPECT_EQ(book.sheet(2).maxRow, 3);
+        EXPECT_EQ(book.sheet(2).value(1, 1).toString(), QStringLiteral("packinglist"));
+        EXPECT_EQ(book.sheet(2).value(3, 1).toString(), QStringLiteral("SOO6"));
+    }
+
     // The next day holds SOO1's late line only.
     files.opened.clear();
     s = Export({}, kDay.addDays(1), kDay.addDays(1));
