@@ -132,6 +132,19 @@ public:
     bool ReportOrderTiming(TPgQuery &query, const QString &startColumn, const QString &endColumn,
                            const QDate &fromDate, const QDate &toDate, const QString &record, bool byDateRange);
 
+    // The lines of the closed orders created in the days (clientNo empty for all), sorted
+    // by order and line, up to a sheet's rows; a cut is named in the criteria.
+    bool ReportStoreOrder(TPgQuery &query, const QString &clientNo, const QDate &fromDate, const QDate &toDate);
+    // One row per order and product variant despatched in the days under thirteen fixed
+    // names, for another system; destinations are location numbers (empty for all).
+    bool ReportDespatchedOrderExport(TPgQuery &query, const QStringList &destinations, const QDate &fromDate,
+                                     const QDate &toDate);
+    // Its statement: the period as :PSTART and :PEND, the destinations as :DESTS (text[]).
+    static QString DespatchedOrderExportSQL();
+    // Per despatch unit corrected by a count in the days, all its corrections and the
+    // picking and packing movements into it.
+    bool ReportPackAccuracy(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
+
     // One row per day from fromDate to toDate: the order side's units, the receiving and
     // movement work, and the day's throughput. typeList holds product type codes (empty
     // for all); building and area ids of 0 restrict nothing.

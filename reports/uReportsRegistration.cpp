@@ -14,6 +14,9 @@
 #include "reports/ufrmRepStocktake.h"
 #include "reports/ufrmRepBins.h"
 #include "reports/ufrmRepShipments.h"
+#include "reports/ufrmStoreOrderReports.h"
+#include "reports/ufrmRepPackAccuracy.h"
+#include "reports/ufrmRepDUCountError.h"
 #include "reports/ufrmRepReceiving.h"
 #include "reports/ufrmRepUserPerformance.h"
 #include "reports/ufrmRepSitePerformance.h"
@@ -39,6 +42,10 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepDeliveryOffloads>(QStringLiteral("TfrmRepDeliveryOffloads"));
     registry.registerScreen<TfrmSupplierPerf>(QStringLiteral("TfrmSupplierPerf"));
     registry.registerScreen<TfrmRepShipments>(QStringLiteral("TfrmRepShipments"));
+    registry.registerScreen<TfrmStoreOrderRep>(QStringLiteral("TfrmStoreOrderRep"));
+    registry.registerScreen<TfrmRepDespatchedOrderExport>(QStringLiteral("TfrmRepDespatchedOrderExport"));
+    registry.registerScreen<TfrmRepPackAccuracy>(QStringLiteral("TfrmRepPackAccuracy"));
+    registry.registerScreen<TfrmRepDUCountError>(QStringLiteral("TfrmRepDUCountError"));
     registry.registerScreen<TfrmRepTiming>(QStringLiteral("TfrmRepTiming"));
     registry.registerScreen<TfrmRepBinAge>(QStringLiteral("TfrmRepBinAge"));
     registry.registerScreen<TfrmRepBinStatus>(QStringLiteral("TfrmRepBinStatus"));

@@ -760,6 +760,8 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir user_performance.sql
 \ir receiving_reports.sql
 \ir shipment_reports.sql
+\ir store_orders.sql
+\ir du_counts.sql
 \ir bin_reports.sql
 \ir exported_files.sql
 \ir allocation_history.sql

@@ -19,7 +19,7 @@ int NearestPaletteIndex(quint32 rgb);
 enum BorderSide { BorderLeft = 0, BorderRight = 1, BorderTop = 2, BorderBottom = 3 };
 enum BorderStyle { BorderNone = 0, BorderThin = 1 };
 enum FillPattern { FillNone = 1, FillSolid = 2 };
-enum HAlign { HAlignGeneral = 0, HAlignLeft = 1, HAlignCentre = 2, HAlignRight = 3 };
+enum HAlign { HAlignGeneral = 0, HAlignLeft = 1, HAlignCentre = 2, HAlignRight = 3, HAlignJustify = 5 };
 enum VAlign { VAlignTop = 0, VAlignCentre = 1, VAlignBottom = 2 };
 
 struct CellBorder

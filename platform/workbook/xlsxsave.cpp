@@ -83,6 +83,7 @@ private:
         case HAlignLeft: format_set_align(x, LXW_ALIGN_LEFT); break;
         case HAlignCentre: format_set_align(x, LXW_ALIGN_CENTER); break;
         case HAlignRight: format_set_align(x, LXW_ALIGN_RIGHT); break;
+        case HAlignJustify: format_set_align(x, LXW_ALIGN_JUSTIFY); break;
         default: break;
         }
         if (f.vAlign == VAlignTop)
