@@ -69,9 +69,22 @@ TfrmPOEnquiries::TfrmPOEnquiries(QWidget *owner) : TfrmBase(owner)
     filterGrid->addWidget(FDeliveryID, 1, 1);
     filterGrid->addWidget(new QLabel(QStringLiteral("Style"), filter), 2, 0);
     filterGrid->addWidget(FStyleNo, 2, 1);
+    // The custom-criteria controls are part of the form but stay out of sight: no
+    // condition of theirs reaches the query.
+    auto *customLabel = new QLabel(QStringLiteral("Custom"), filter);
+    auto *custom = POFilterEdit(filter, "edtCustom");
+    custom->setReadOnly(true);
+    auto *criteria = new QPushButton(QStringLiteral("..."), filter);
+    criteria->setObjectName(QStringLiteral("btnSelectionCriteria"));
+    for (QWidget *hidden : {static_cast<QWidget *>(customLabel), static_cast<QWidget *>(custom),
+                            static_cast<QWidget *>(criteria)})
+        hidden->setVisible(false);
+    filterGrid->addWidget(customLabel, 3, 0);
+    filterGrid->addWidget(custom, 3, 1);
+    filterGrid->addWidget(criteria, 3, 2);
     FShow = new QPushButton(QStringLiteral("Show"), filter);
     FShow->setObjectName(QStringLiteral("btnShow"));
-    filterGrid->addWidget(FShow, 3, 1);
+    filterGrid->addWidget(FShow, 4, 1);
     ClickOnEnter(filter, FShow);
 
     auto *group = new QGroupBox(QStringLiteral("Group"), this);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/business/uDictionary.h"
 #include "core/shell/udmMain.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
@@ -121,6 +122,12 @@ TEST_F(POEnquiries, NoToggleNoFilterGivesOneRowOfTotalsOverAllLines)
 {
     EXPECT_FALSE(screen->dtResults()->Active());
     EXPECT_EQ(VisibleTitles(), (QStringList{"Ordered", "Received", "Stacked", "Staged"}));
+    // The custom criteria stay out of sight.
+    for (const char *name : {"edtCustom", "btnSelectionCriteria"}) {
+        QWidget *hidden = screen->findChild<QWidget *>(QLatin1String(name));
+        ASSERT_NE(hidden, nullptr) << name;
+        EXPECT_FALSE(hidden->isVisible()) << name;
+    }
     screen->btnShow()->click();
     TPgQuery &q = *screen->dtResults();
     ASSERT_TRUE(q.Active());
@@ -258,6 +265,33 @@ TEST_F(POEnquiries, SortComesOnlyFromTheListedFieldsAndOnlyWithGrouping)
         if (rows.FieldByName("PONO").AsString().startsWith(QLatin1String("POE-")))
             ours.append(rows.FieldByName("PONO").AsString());
     EXPECT_EQ(ours, (QStringList{"POE-PO2", "POE-PO1"}));
+}
+
+TEST_F(POEnquiries, ToggleAndLabelCaptionsAreTheSitesWords)
+{
+    testdb::exec("drop table if exists poe_saved_words;"
+                 "create table poe_saved_words as select * from systemkeys where key_name in "
+                 "('CUSTOMER', 'ITEMATT1', 'ITEMATT2', 'DELIVERY');"
+                 "delete from systemkeys where key_name in ('CUSTOMER', 'ITEMATT1', 'ITEMATT2', 'DELIVERY');"
+                 "insert into systemkeys (key_name, key_type, key_value) values "
+                 "('CUSTOMER', 'Dictionary', 'Store'), ('ITEMATT1', 'Dictionary', 'Grade'), "
+                 "('ITEMATT2', 'Dictionary', '[none]'), ('DELIVERY', 'Dictionary', 'Load')");
+    gDictionary->LoadDictionaryList();
+    struct TRestore {
+        ~TRestore()
+        {
+            testdb::exec("delete from systemkeys where key_name in ('CUSTOMER', 'ITEMATT1', 'ITEMATT2', 'DELIVERY');"
+                         "insert into systemkeys select * from poe_saved_words; drop table poe_saved_words");
+            gDictionary->LoadDictionaryList();
+        }
+    } restore;
+    TfrmPOEnquiries worded;
+    worded.show();
+    EXPECT_EQ(worded.GroupButton(QStringLiteral("btnCustomerDesc"))->text(), QStringLiteral("Store"));
+    EXPECT_EQ(worded.GroupButton(QStringLiteral("btnItemAtt1"))->text(), QStringLiteral("Grade"));
+    EXPECT_FALSE(worded.GroupButton(QStringLiteral("btnItemAtt2"))->isVisible());
+    EXPECT_EQ(worded.GroupButton(QStringLiteral("btnClientDesc"))->text(), QStringLiteral("Client"));
+    EXPECT_EQ(worded.findChild<QLabel *>(QStringLiteral("lblDeliveryID"))->text(), QStringLiteral("Load"));
 }
 
 } // namespace po_enquiries_tests
