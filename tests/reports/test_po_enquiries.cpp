@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include "core/business/uDictionary.h"
+#include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/ufrmMDIMain.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 #include "reports/uPOEnquiries.h"
+#include "reports/uReportsRegistration.h"
+#include "reports/ufrmTripEnquiries.h"
 #include "reports/ufrmPOEnquiries.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
@@ -292,6 +296,30 @@ TEST_F(POEnquiries, ToggleAndLabelCaptionsAreTheSitesWords)
     EXPECT_FALSE(worded.GroupButton(QStringLiteral("btnItemAtt2"))->isVisible());
     EXPECT_EQ(worded.GroupButton(QStringLiteral("btnClientDesc"))->text(), QStringLiteral("Client"));
     EXPECT_EQ(worded.findChild<QLabel *>(QStringLiteral("lblDeliveryID"))->text(), QStringLiteral("Load"));
+}
+
+TEST_F(POEnquiries, BothEnquiriesOpenFromTheirMenuItems)
+{
+    TScreenRegistry screens;
+    RegisterReportsScreens(screens);
+    TfrmMDIMain window(screens);
+    window.setRights({[](const QString &) { return true; }, [] { return true; }});
+    window.show();
+    window.ApplyAccessRights();
+    window.clickItem(QStringLiteral("mnuPOEnquiries"));
+    window.clickItem(QStringLiteral("mnuTripEnquiries"));
+    QStringList opened;
+    for (QWidget *child : window.childScreens()) {
+        if (qobject_cast<TfrmPOEnquiries *>(child))
+            opened << QStringLiteral("PO");
+        if (qobject_cast<TfrmTripEnquiries *>(child))
+            opened << QStringLiteral("Trip");
+    }
+    opened.sort();
+    EXPECT_EQ(opened, (QStringList{"PO", "Trip"}));
+    // Each screen's own item waits until it closes.
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuPOEnquiries"))->isEnabled());
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuTripEnquiries"))->isEnabled());
 }
 
 } // namespace po_enquiries_tests
