@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -154,6 +155,21 @@ public:
     bool ReportStockAge(TPgQuery &query, const TReportFilter &conditions, const QString &clientText,
                         const QString &customerText, int r1, int r2, int r3, int r4, const QDateTime &now = {});
 
+    // The client report pack. Periods run from fromDate 00:00 to the start of the day after
+    // toDate. Report 29's condition holds the bound period, client and customer
+    // (VixReport29Condition); the texts are for the criteria block.
+    bool ReportVixReport29(TPgQuery &query, const TReportFilter &condition, const QString &clientText,
+                           const QString &customerText, const QDate &fromDate, const QDate &toDate);
+    bool ReportVixReceivingAgeing(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
+    bool ReportVixGRVVariancePO(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
+    bool ReportVixPutaway(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
+    // Held cartons per PO (ITEMATT1) and hold status; today is the ageing's day (invalid: today).
+    bool ReportVixHold(TPgQuery &query, const QDate &today = {});
+    bool ReportVixStockStatusPOSKU(TPgQuery &query);
+    bool ReportVixStockStatusPO(TPgQuery &query);
+    // Pack-slip cartons requested against cartons shipped for one closed order.
+    bool ReportVixShipmentVariance(TPgQuery &query, const QString &orderNo);
+
     // Everything done with one order: its heading and stage sums, movements (sortIndex 0-3
     // gives the row order), adjustments, stock on hand, cancelled and despatched stock and
     // the shipments in shipment groups.
@@ -166,6 +182,17 @@ public:
     bool ReportValueAddedServices(TPgQuery &query, const QString &orderNo);
 
 private:
+    // The pack's frame: title, criteria lines, headings (gives the first data row); the
+    // query opened with its status text, "No data found." when it holds no row; the row
+    // loop until Stop (write gives whether the row counts; status by default "Getting
+    // record n..."); the box over the data rows and the saved workbook; and the run
+    // that turns an exception into LastError.
+    int BeginVixReport(const QString &title, const QStringList &criteria, const QStringList &headings);
+    void OpenVixQuery(TPgQuery &query, const QString &status);
+    void VixRows(TPgQuery &query, const std::function<bool()> &write, const std::function<QString()> &status = {});
+    void EndVixReport(int firstDataRow, int lastRow);
+    bool RunVix(TPgQuery &query, const std::function<void()> &body);
+    bool VixStockStatus(TPgQuery &query, bool perSKU);
     bool RunTimingReport(TPgQuery &query, bool purchaseOrders, const QString &startColumn, const QString &endColumn,
                          const QDate &fromDate, const QDate &toDate, const QString &record, bool byDateRange);
     struct TDailyReport;

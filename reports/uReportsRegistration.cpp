@@ -24,6 +24,7 @@
 #include "reports/ufrmOrderAllocationHistory.h"
 #include "reports/ufrmPOEnquiries.h"
 #include "reports/ufrmTripEnquiries.h"
+#include "reports/ufrmRepVix.h"
 
 void RegisterReportsScreens(TScreenRegistry &registry)
 {
@@ -46,6 +47,14 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepStocktakeHistory>(QStringLiteral("TfrmRepStocktakeHistory"));
     registry.registerScreen<TfrmRepStocktakeActivity>(QStringLiteral("TfrmRepStocktakeActivity"));
     registry.registerScreen<TfrmRepStocktakeComparison>(QStringLiteral("TfrmRepStocktakeComparison"));
+    // The client report pack.
+    registry.registerScreen<TfrmRepVixReport29>(QStringLiteral("TfrmRepVixReport29"));
+    registry.registerScreen<TfrmRepVixRecevingAgeing>(QStringLiteral("TfrmRepVixRecevingAgeing"));
+    registry.registerScreen<TfrmRepVixGRVPOVariance>(QStringLiteral("TfrmRepVixGRVPOVariance"));
+    registry.registerScreen<TfrmRepVixPutawayReport>(QStringLiteral("TfrmRepVixPutawayReport"));
+    registry.registerScreen<TfrmRepVixHold>(QStringLiteral("TfrmRepVixHold"));
+    registry.registerScreen<TfrmRepVixStockStatus>(QStringLiteral("TfrmRepVixStockStatus"));
+    registry.registerScreen<TfrmRepVixShipment>(QStringLiteral("TfrmRepVixShipment"));
     // The site management screen is on the base form: it runs its own modal loop here and
     // leaves the main window nothing to show.
     registry.registerScreen(QStringLiteral("TfrmSiteManagement"), [](QWidget *owner) -> QWidget * {

@@ -38,8 +38,8 @@ public:
 
     // Presets of cmbDateSelection.
     enum TDatePreset { TodayOnly, Last3Days, Last7Days, Last14Days, Last31Days };
-    void SetDateTime();
-    void ShowDuration();
+    virtual void SetDateTime();
+    virtual void ShowDuration();
 
     void btnGenerateClick();
     void btnStopClick();

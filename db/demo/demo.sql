@@ -767,3 +767,4 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir stocktake_reports.sql
 \ir shipment_building.sql
 \ir diagnostic_queries.sql
+\ir vix_reports.sql

@@ -1,0 +1,146 @@
+-- For the client report pack (the "VIX Reports" submenu, shown by the setting below): Acme
+-- stock whose ITEMATT1 holds the client's PO number. PO VIX-PO-7001 was received
+-- yesterday against its ASN of four cartons: three cartons of two weights built on one
+-- pallet and put away, one of them in quarantine and one in loss hold; VIX-PO-7002 is
+-- in stock, all available; closed order SO-VIX-7001 asked for three cartons on its pack
+-- slips. Marked by the PO, ASN, carton and order numbers so the file loads once.
+INSERT INTO SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE, KEY_DESC)
+SELECT 'EnableVIXReports', 'General', '1', NULL
+ WHERE NOT EXISTS (SELECT 1 FROM SYSTEMKEYS WHERE KEY_NAME = 'EnableVIXReports');
+UPDATE SYSTEMKEYS SET KEY_VALUE = '1' WHERE KEY_NAME = 'EnableVIXReports' AND KEY_VALUE IS NULL;
+
+INSERT INTO ITEMS (ITEMID, PRODUCTID, CUSTOMERID, ITEMATT1, STATUSID, CREATEUID)
+SELECT nextval('gen_itemid'), i.product, i.customer, i.po, 1003, 0
+  FROM (VALUES (1, 1, 'VIX-PO-7001'), (2, 1, 'VIX-PO-7001'), (4, 2, 'VIX-PO-7002')) AS i (product, customer, po)
+ WHERE NOT EXISTS (SELECT 1 FROM ITEMS x WHERE x.PRODUCTID = i.product AND x.CUSTOMERID = i.customer
+                                          AND x.ITEMATT1 = i.po);
+
+INSERT INTO POHEADER (POID, CLIENTID, PONO, PODESC, LOCATIONID, ALLOWPOUPDATE, ALLOWASNUPDATE, ALLOWMANUPDATE,
+                      BLANKETPO, CREATEUID, STATUSID, CREATEDATE, CLOSEDATE, CLOSEUID)
+SELECT nextval('gen_poid'), 1, 'VIX-PO-7001', 'VIX pack demo', 5, 0, 0, 1, 0, 0, 1021,
+       date_trunc('day', now()) - interval '3 days', date_trunc('day', now()) - interval '1 day' + interval '12 hours', 0
+ WHERE NOT EXISTS (SELECT 1 FROM POHEADER WHERE CLIENTID = 1 AND PONO = 'VIX-PO-7001');
+
+INSERT INTO ASNHEADER (ASNID, ASNNO, CLIENTID, DESCRIPTION, CREATEUID)
+SELECT nextval('gen_asnid'), 'VIX-ASN-7001', 1, 'VIX pack demo', 0
+ WHERE NOT EXISTS (SELECT 1 FROM ASNHEADER WHERE ASNNO = 'VIX-ASN-7001');
+
+INSERT INTO DELIVERYHEADER (POID, ASNID, REF1, ARRIVALDATE, STARTDATE, ACCEPTDATE, ACCEPTUID, CREATEUID, STATUSID)
+SELECT po.POID, a.ASNID, 'VIX pack demo', date_trunc('day', now()) - interval '1 day' + interval '7 hours',
+       date_trunc('day', now()) - interval '1 day' + interval '8 hours',
+       date_trunc('day', now()) - interval '1 day' + interval '11 hours', 102, 102, 1042
+  FROM POHEADER po JOIN ASNHEADER a ON a.ASNNO = 'VIX-ASN-7001'
+ WHERE po.CLIENTID = 1 AND po.PONO = 'VIX-PO-7001'
+   AND NOT EXISTS (SELECT 1 FROM DELIVERYHEADER d WHERE d.POID = po.POID);
+
+-- The ASN's four cartons, three of them received.
+INSERT INTO INTAKELINE (POID, ASNID, ASNHUID, DELIVERYID, ITEMID, INTAKELINENO, ORDEREDQTY, RECEIVEDQTY, STACKEDQTY,
+                        CREATEUID)
+SELECT d.POID, d.ASNID, c.n, d.DELIVERYID, i.ITEMID, c.n::text, 12, CASE WHEN c.n < 4 THEN 12 ELSE 0 END,
+       CASE WHEN c.n < 4 THEN 12 ELSE 0 END, 102
+  FROM POHEADER po JOIN DELIVERYHEADER d ON d.POID = po.POID
+  JOIN ITEMS i ON i.PRODUCTID = 1 AND i.CUSTOMERID = 1 AND i.ITEMATT1 = 'VIX-PO-7001'
+  CROSS JOIN generate_series(1, 4) AS c (n)
+ WHERE po.CLIENTID = 1 AND po.PONO = 'VIX-PO-7001'
+   AND NOT EXISTS (SELECT 1 FROM INTAKELINE x WHERE x.POID = po.POID);
+
+INSERT INTO CONTAINERS (CONTAINERNO, ONSITEDATE, ATDOORDATE, COMMENT, CREATEDATE, CREATEUID, MODIFYDATE, MODIFYUID)
+SELECT 'VIXU7001001', date_trunc('day', now()) - interval '1 day' + interval '6 hours',
+       date_trunc('day', now()) - interval '1 day' + interval '7 hours', 'VIX pack demo', now(), 102, now(), 102
+ WHERE NOT EXISTS (SELECT 1 FROM CONTAINERS WHERE CONTAINERNO = 'VIXU7001001');
+
+INSERT INTO CONTAINERPO (CONTAINERID, POID, CREATEUID, ISACTIVE, MODIFYUID)
+SELECT c.CONTAINERID, po.POID, 102, 1, 102
+  FROM CONTAINERS c JOIN POHEADER po ON po.CLIENTID = 1 AND po.PONO = 'VIX-PO-7001'
+ WHERE c.CONTAINERNO = 'VIXU7001001'
+   AND NOT EXISTS (SELECT 1 FROM CONTAINERPO x WHERE x.CONTAINERID = c.CONTAINERID AND x.POID = po.POID);
+
+-- Cartons of 12.5 kg (small carton) and 8 kg (large carton) in bulk storage, and the
+-- second PO's carton.
+INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID, BINID, PALLETNO, DIMENSIONID, HUWEIGHT, DELIVERYID, CREATEUID)
+SELECT nextval('gen_huid'), h.huno, 1, h.bin, h.pallet, h.dim, h.kg,
+       CASE WHEN h.received THEN (SELECT d.DELIVERYID FROM DELIVERYHEADER d JOIN POHEADER po ON po.POID = d.POID
+                                   WHERE po.CLIENTID = 1 AND po.PONO = 'VIX-PO-7001') END, 102
+  FROM (VALUES ('VIXCTN7001', 3, 'VIXPAL7001', 2, 12.5, true), ('VIXCTN7002', 3, 'VIXPAL7001', 2, 12.5, true),
+               ('VIXCTN7003', 3, 'VIXPAL7001', 3, 8.0, true), ('VIXCTN7004', 4, NULL, 2, 6.0, false))
+       AS h (huno, bin, pallet, dim, kg, received)
+ WHERE NOT EXISTS (SELECT 1 FROM HUHEADER x WHERE x.HUNO = h.huno);
+
+INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, STATUSID, STATUSDATE, CREATEUID)
+SELECT nextval('gen_hulineid'), h.HUID, i.ITEMID, l.qty, l.status,
+       date_trunc('day', now()) - l.days * interval '1 day' + interval '11 hours', 102
+  FROM (VALUES ('VIXCTN7001', 1, 1, 'VIX-PO-7001', 12, 1070, 1), ('VIXCTN7002', 1, 1, 'VIX-PO-7001', 6, 9006, 1),
+               ('VIXCTN7002', 2, 1, 'VIX-PO-7001', 6, 9006, 1), ('VIXCTN7003', 1, 1, 'VIX-PO-7001', 12, 9005, 0),
+               ('VIXCTN7004', 4, 2, 'VIX-PO-7002', 10, 1070, 0))
+       AS l (huno, product, customer, po, qty, status, days)
+  JOIN HUHEADER h ON h.HUNO = l.huno
+  JOIN ITEMS i ON i.PRODUCTID = l.product AND i.CUSTOMERID = l.customer AND i.ITEMATT1 = l.po
+ WHERE NOT EXISTS (SELECT 1 FROM HULINE x WHERE x.HUID = h.HUID);
+
+-- Received: one journal row per carton line, and the pallet built at the receiving dock.
+INSERT INTO STOCKADJUSTMENTS (TRANDATE, TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID, PALLETNO, HUNO,
+                              HUID, HULINEID, DELIVERYID, ADJNOTE1)
+SELECT d.ACCEPTDATE - interval '1 hour', 102, 100, l.ITEMID, l.UNITQTY, 1, 1, 1, h.PALLETNO, h.HUNO, h.HUID,
+       l.HULINEID, d.DELIVERYID, 'VIX pack demo'
+  FROM HUHEADER h JOIN HULINE l ON l.HUID = h.HUID JOIN DELIVERYHEADER d ON d.DELIVERYID = h.DELIVERYID
+ WHERE h.HUNO IN ('VIXCTN7001', 'VIXCTN7002', 'VIXCTN7003')
+   AND NOT EXISTS (SELECT 1 FROM STOCKADJUSTMENTS x WHERE x.ADJNOTE1 = 'VIX pack demo');
+
+INSERT INTO DELIVERYLINE (DELIVERYID, INTAKELINEID, ITEMID, TRANTYPEID, TRANDATE, TRANUID, HUID, HUNO, BUILDINGNO,
+                          AREANO, PALLETNO, RECEIVEDQTY, STACKEDQTY)
+SELECT h.DELIVERYID, il.INTAKELINEID, il.ITEMID, 101,
+       date_trunc('day', now()) - interval '1 day' + interval '8 hours 30 minutes' + il.ASNHUID * interval '5 minutes',
+       102, h.HUID, h.HUNO, 'NGT', '1100', h.PALLETNO, 12, 12
+  FROM HUHEADER h JOIN INTAKELINE il ON il.DELIVERYID = h.DELIVERYID AND il.ASNHUID = right(h.HUNO, 1)::int
+ WHERE h.HUNO IN ('VIXCTN7001', 'VIXCTN7002', 'VIXCTN7003')
+   AND NOT EXISTS (SELECT 1 FROM DELIVERYLINE x WHERE x.HUID = h.HUID);
+
+INSERT INTO MOVEMENTS (TRANDATE, TRANUID, TRANTYPEID, TRANQTY, FROMBUILDINGID, FROMAREAID, FROMBINID, FROMPALLETNO,
+                       FROMHUID, FROMHUNO, TOBUILDINGID, TOAREAID, TOBINID, TOPALLETNO, TOHUID, TOHUNO, NOTE1)
+SELECT date_trunc('day', now()) - interval '1 day' + interval '10 hours 5 minutes', 102, 111, 0, 1, 1, 1, h.PALLETNO,
+       h.HUID, h.HUNO, 1, 2, 3, h.PALLETNO, h.HUID, h.HUNO, 'VIX pack demo'
+  FROM HUHEADER h
+ WHERE h.HUNO IN ('VIXCTN7001', 'VIXCTN7002', 'VIXCTN7003')
+   AND NOT EXISTS (SELECT 1 FROM MOVEMENTS x WHERE x.NOTE1 = 'VIX pack demo' AND x.FROMHUID = h.HUID);
+
+-- The closed order: two pack slips for the T-shirts and one for the second size; one
+-- despatch unit of each size went, two of the second.
+INSERT INTO ORDERHEADER (CLIENTID, ORDERNO, ORDERTYPEID, STATUSID, DESTNO, DESTNAME1, DESTCITY, DUEDATE, DESPATCHDATE,
+                         CLOSEDATE, CREATEUID)
+SELECT 1, 'SO-VIX-7001', 1, 1450, 'ST002', 'Acme Rosebank', 'Johannesburg', date_trunc('day', now()),
+       date_trunc('day', now()) - interval '1 day' + interval '15 hours',
+       date_trunc('day', now()) - interval '1 day' + interval '16 hours', 0
+ WHERE NOT EXISTS (SELECT 1 FROM ORDERHEADER WHERE CLIENTID = 1 AND ORDERNO = 'SO-VIX-7001');
+
+INSERT INTO ORDERLINE (ORDERID, LINENO, CUSTOMERID, PRODUCTID, ITEMATT1, ITEMATT1ENABLED, QTYORDERED, CREATEUID)
+SELECT o.ORDERID, l.n, 1, l.product, 'VIX-PO-7001', 1, l.qty, 0
+  FROM ORDERHEADER o CROSS JOIN (VALUES (1, 1, 24), (2, 2, 12)) AS l (n, product, qty)
+ WHERE o.CLIENTID = 1 AND o.ORDERNO = 'SO-VIX-7001'
+   AND NOT EXISTS (SELECT 1 FROM ORDERLINE x WHERE x.ORDERID = o.ORDERID);
+
+INSERT INTO ORDERPACKSLIP (ORDERID, PACKSLIPNO, TOBRANCHNO, CARTONQTY)
+SELECT o.ORDERID, 'VIX-PS-' || s.n, 'ST002', 1
+  FROM ORDERHEADER o CROSS JOIN generate_series(1, 3) AS s (n)
+ WHERE o.CLIENTID = 1 AND o.ORDERNO = 'SO-VIX-7001'
+   AND NOT EXISTS (SELECT 1 FROM ORDERPACKSLIP x WHERE x.ORDERID = o.ORDERID);
+
+INSERT INTO ORDERPACKSLIPLINE (PACKSLIPID, PRODUCTID, ITEMATT1, UNITQTY, CUSTOMERID, ORDERLINEID)
+SELECT p.PACKSLIPID, l.PRODUCTID, l.ITEMATT1, 12, 1, l.ORDERLINEID
+  FROM ORDERHEADER o JOIN ORDERPACKSLIP p ON p.ORDERID = o.ORDERID
+  JOIN ORDERLINE l ON l.ORDERID = o.ORDERID AND l.LINENO = CASE WHEN p.PACKSLIPNO = 'VIX-PS-3' THEN 2 ELSE 1 END
+ WHERE o.CLIENTID = 1 AND o.ORDERNO = 'SO-VIX-7001'
+   AND NOT EXISTS (SELECT 1 FROM ORDERPACKSLIPLINE x WHERE x.PACKSLIPID = p.PACKSLIPID);
+
+INSERT INTO HUARCHIVE (HUID, HUNO, HUTYPEID, HUWEIGHT, DIMENSIONID, CONFIRMDATE, CREATEUID)
+SELECT nextval('gen_huid'), u.huno, 1, 9.5, 2, date_trunc('day', now()) - interval '1 day' + interval '14 hours', 0
+  FROM (VALUES ('VIXDU7001'), ('VIXDU7002'), ('VIXDU7003')) AS u (huno)
+ WHERE NOT EXISTS (SELECT 1 FROM HUARCHIVE x WHERE x.HUNO = u.huno);
+
+INSERT INTO STOCKDESPATCHED (TRANDATE, ORDERID, ORDERLINEID, HUID, HUNO, ITEMID, UNITQTY)
+SELECT o.DESPATCHDATE, o.ORDERID, l.ORDERLINEID, h.HUID, h.HUNO, i.ITEMID, 12
+  FROM ORDERHEADER o JOIN ORDERLINE l ON l.ORDERID = o.ORDERID
+  JOIN (VALUES (1, 'VIXDU7001'), (2, 'VIXDU7002'), (2, 'VIXDU7003')) AS s (lineno, huno) ON s.lineno = l.LINENO
+  JOIN HUARCHIVE h ON h.HUNO = s.huno
+  JOIN ITEMS i ON i.PRODUCTID = l.PRODUCTID AND i.CUSTOMERID = 1 AND i.ITEMATT1 = 'VIX-PO-7001'
+ WHERE o.CLIENTID = 1 AND o.ORDERNO = 'SO-VIX-7001'
+   AND NOT EXISTS (SELECT 1 FROM STOCKDESPATCHED x WHERE x.HUID = h.HUID);
