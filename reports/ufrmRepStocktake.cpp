@@ -1,5 +1,6 @@
 #include "reports/ufrmRepStocktake.h"
 
+#include "core/widgets/uJHComboBox.h"
 #include "reports/uFlexCelReports.h"
 
 #include <QCheckBox>
