@@ -89,7 +89,15 @@ TExportStatement TCExportedFiles::BuildExportSQL(TExportKind kind, const QDate &
     }
 
     // A sort reaches the statement only as one of the listed fields' own names.
-    const QList<TColumn> listed = FixedColumns() + KindColumns(kind);
+    QStringList listed;
+    for (const TColumn &column : FixedColumns() + KindColumns(kind))
+        listed.append(column.Field);
+    s.SQL += ListedOrderBy(sortColumns, listed);
+    return s;
+}
+
+QString ListedOrderBy(const QStringList &sortColumns, const QStringList &fields)
+{
     QStringList order;
     for (const QString &entry : sortColumns) {
         QString name = entry.trimmed();
@@ -98,12 +106,11 @@ TExportStatement TCExportedFiles::BuildExportSQL(TExportKind kind, const QDate &
             descending = true;
             name = name.left(name.size() - 5).trimmed();
         }
-        for (const TColumn &column : listed)
-            if (column.Field.compare(name, Qt::CaseInsensitive) == 0) {
-                order.append(column.Field + (descending ? QStringLiteral(" DESC") : QString()));
+        for (const QString &field : fields)
+            if (field.compare(name, Qt::CaseInsensitive) == 0) {
+                order.append(field + (descending ? QStringLiteral(" DESC") : QString()));
                 break;
             }
     }
-    s.SQL += OrderByClause(order.join(u','));
-    return s;
+    return OrderByClause(order.join(u','));
 }

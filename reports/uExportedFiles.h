@@ -27,6 +27,11 @@ struct TExportStatement {
     TSqlParams Params;
 };
 
+// " Order by " and those of a grid's title sorts ("FIELD" or "FIELD DESC") whose field is
+// one of fields (ignoring case), written as listed; empty when none is. Nothing else of
+// the grid's list reaches the statement.
+QString ListedOrderBy(const QStringList &sortColumns, const QStringList &fields);
+
 // The exported-files enquiry over the export service's register; only reads.
 class TCExportedFiles
 {

@@ -25,6 +25,8 @@
 #include "setup/uProductMasterExtract.h"
 #include "reports/ufrmExportedFiles.h"
 #include "reports/ufrmOrderAllocationHistory.h"
+#include "reports/ufrmPOEnquiries.h"
+#include "reports/ufrmTripEnquiries.h"
 #include "reports/ufrmRepVix.h"
 
 void RegisterReportsScreens(TScreenRegistry &registry)
@@ -92,4 +94,6 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmExportedFiles"), &TfrmBase::CreateScreen<TfrmExportedFiles>);
     registry.registerScreen(QStringLiteral("TfrmOrderAllocationHistory"),
                             &TfrmBase::CreateScreen<TfrmOrderAllocationHistory>);
+    registry.registerScreen(QStringLiteral("TfrmPOEnquiries"), &TfrmBase::CreateScreen<TfrmPOEnquiries>);
+    registry.registerScreen(QStringLiteral("TfrmTripEnquiries"), &TfrmBase::CreateScreen<TfrmTripEnquiries>);
 }

@@ -765,6 +765,8 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir bin_reports.sql
 \ir exported_files.sql
 \ir allocation_history.sql
+\ir po_trip_enquiries.sql
+\ir stocktake_reports.sql
 \ir shipment_building.sql
 \ir diagnostic_queries.sql
 \ir vix_reports.sql
