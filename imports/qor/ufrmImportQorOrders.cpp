@@ -10,6 +10,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
+#include <QCloseEvent>
 #include <QDate>
 #include <QDateEdit>
 #include <QFile>
@@ -97,8 +98,18 @@ void TfrmImportQorOrders::btnOpenClick()
         FFilename->setText(file);
 }
 
+void TfrmImportQorOrders::closeEvent(QCloseEvent *event)
+{
+    if (FImporting) {
+        event->ignore();
+        return;
+    }
+    TModalForm::closeEvent(event);
+}
+
 void TfrmImportQorOrders::SetImporting(bool importing)
 {
+    FImporting = importing;
     for (QWidget *w : {static_cast<QWidget *>(FKits), static_cast<QWidget *>(FOpen), static_cast<QWidget *>(FDueDate),
                        static_cast<QWidget *>(FCancel), static_cast<QWidget *>(FFilename)})
         w->setEnabled(!importing);

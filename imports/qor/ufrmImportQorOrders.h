@@ -28,6 +28,10 @@ public:
     QPushButton *btnStop() const { return FStop; }
     QPushButton *btnCancel() const { return FCancel; }
 
+protected:
+    // Not while an import runs: Stop ends it.
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void SetImporting(bool importing);
 
@@ -40,4 +44,5 @@ private:
     QPushButton *FStop = nullptr;
     QPushButton *FCancel = nullptr;
     bool FStopRequested = false;
+    bool FImporting = false;
 };

@@ -337,6 +337,9 @@ TEST_F(QorImport, StopDuringTheSecondKitRollsTheFirstBackToo)
     OnProgress stop(QStringLiteral("Processing kit 2/2 - line 2/2."), [&] {
         importing = dialog.btnStop()->isVisibleTo(&dialog) && !dialog.btnCancel()->isEnabled() &&
                     !dialog.spnKits()->isEnabled();
+        // Closing the window does not end a running import.
+        dialog.close();
+        importing = importing && dialog.isVisible();
         dialog.btnStop()->click();
     });
     dialog.btnImportClick();
