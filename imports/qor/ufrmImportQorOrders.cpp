@@ -23,22 +23,22 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QStringList>
+#include <QTextStream>
 #include <QVBoxLayout>
 
 namespace {
 
-// The file's lines; a line break at the end makes no empty last line.
+// The file's lines as a text file has them (no empty line after the last line break).
 QStringList ReadKitFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         throw Exception(QStringLiteral("Cannot open file \"") + path + QStringLiteral("\". ") + file.errorString());
-    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    for (QString &line : lines)
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+    QTextStream in(&file);
+    QStringList lines;
+    QString line;
+    while (in.readLineInto(&line))
+        lines.append(line);
     return lines;
 }
 
