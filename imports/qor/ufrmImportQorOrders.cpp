@@ -125,7 +125,10 @@ void TfrmImportQorOrders::btnImportClick()
         return;
     }
     FStopRequested = false;
-    QPointer<TfrmProgressSplash> splash = new TfrmProgressSplash;
+    // Owned by the dialog, so its Stop is not shut out by the dialog's modality.
+    QPointer<TfrmProgressSplash> splash = new TfrmProgressSplash(this);
+    splash->SetStoppable(true);
+    connect(splash, &TfrmProgressSplash::stopRequested, this, [this] { btnStopClick(); });
     const auto closeSplash = [&splash] {
         if (splash)
             splash->close();
@@ -151,16 +154,15 @@ void TfrmImportQorOrders::btnImportClick()
         ProcessPendingMessages();
         const QString count = QString::number(lines.size());
         kits.BeforeLine = [&](int kit, int row) {
-            if (row > 1 && splash)
-                splash->StepIt();
             if (FStopRequested)
                 return false;
-            if (row == 1 && splash)
-                splash->pgbMain()->setValue(0);
-            if (splash)
+            if (splash) {
+                // The lines of the kit done so far.
+                splash->pgbMain()->setValue(row - 1);
                 splash->SetMessage(QStringLiteral("Processing kit ") + QString::number(kit) + u'/' +
                                    QString::number(kitCount) + QStringLiteral(" - line ") + QString::number(row) +
                                    u'/' + count + u'.');
+            }
             // Stop pressed while the message was painted counts before this line.
             return !FStopRequested;
         };
