@@ -30,3 +30,27 @@ SELECT l.LOGFILEID, d.no, d.line, 1010
         ('demo-orders.csv', 6, 'D,60010001,1')) AS d (name, no, line)
   JOIN LOGFILES l ON l.FILENAME = d.name
  WHERE NOT EXISTS (SELECT 1 FROM LOGDETAIL x WHERE x.LOGFILEID = l.LOGFILEID AND x.LINENO = d.no);
+
+-- The ZOV and WUL file types, and a WUL bill-of-materials file that states the gift set's
+-- bill (two mugs and a towel) again, new, for the import log screen to show and run.
+INSERT INTO FILETYPEHEADER (FILETYPEID, FILETYPEDESC, PROCESSTYPE, METHODNAME, DELIMITER)
+SELECT nextval('gen_filetypeid'), t.descr, t.kind, t.method, ','
+  FROM (VALUES ('ZOV products', 'Line', 'ProcessLineZOVBaseData'),
+               ('ZOV suppliers', 'Line', 'ProcessLineZOVSuppliers'),
+               ('ZOV purchase orders', 'File', 'ProcessFileZOVPO'),
+               ('WUL bills of materials', 'File', 'ProcessFileWUL_BOM')) AS t (descr, kind, method)
+ WHERE NOT EXISTS (SELECT 1 FROM FILETYPEHEADER f WHERE f.FILETYPEDESC = t.descr);
+
+INSERT INTO LOGFILES (LOGFILEID, FILETYPEID, FILENAME, FOLDER, LINECOUNT, STATUSID, INTEGRATIONTYPE)
+SELECT nextval('gen_logfileid'), f.FILETYPEID, 'demo-bom.csv', 'C:\Interface\In', 2, 1010, 'FILE'
+  FROM FILETYPEHEADER f
+ WHERE f.FILETYPEDESC = 'WUL bills of materials'
+   AND NOT EXISTS (SELECT 1 FROM LOGFILES l WHERE l.FILENAME = 'demo-bom.csv');
+
+INSERT INTO LOGDETAIL (LOGFILEID, LINENO, INPUTLINE, STATUSID)
+SELECT l.LOGFILEID, d.no, d.line, 1010
+  FROM (VALUES (1, '1000,GS700,Mug and towel gift set,EA,1,,,MG500,Stoneware mug,2,EA'),
+               (2, '1000,GS700,Mug and towel gift set,EA,2,,,TW600,Bath towel,1,EA')) AS d (no, line)
+  JOIN LOGFILES l ON l.FILENAME = 'demo-bom.csv'
+ WHERE NOT EXISTS (SELECT 1 FROM LOGDETAIL x WHERE x.LOGFILEID = l.LOGFILEID AND x.LINENO = d.no);
+

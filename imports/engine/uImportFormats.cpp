@@ -9,6 +9,8 @@
 #include "imports/formats/uImportSTD.h"
 #include "imports/formats/uImportStock.h"
 #include "imports/formats/uImportVorla.h"
+#include "imports/formats/uImportWUL.h"
+#include "imports/formats/uImportZOV.h"
 
 QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
 {
@@ -50,5 +52,9 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append(
         {QStringLiteral("ProcessFileDruvoPOCollectionNote"), {TImportKind::File, {}, ProcessFileDruvoPOCollectionNote}});
     methods.append({QStringLiteral("ProcessFileDruvoPOStockTransfer"), {TImportKind::File, {}, ProcessFileDruvoPOStockTransfer}});
+    methods.append({QStringLiteral("ProcessLineZOVBaseData"), {TImportKind::Line, ProcessLineZOVBaseData, {}}});
+    methods.append({QStringLiteral("ProcessLineZOVSuppliers"), {TImportKind::Line, ProcessLineZOVSuppliers, {}}});
+    methods.append({QStringLiteral("ProcessFileZOVPO"), {TImportKind::File, {}, ProcessFileZOVPO}});
+    methods.append({QStringLiteral("ProcessFileWUL_BOM"), {TImportKind::File, {}, ProcessFileWUL_BOM}});
     return methods;
 }

@@ -110,6 +110,7 @@ TSqlParams HeaderInsertValues(const TCOrder &o)
             {QStringLiteral("INPUTLINE"), Kept(o.InputLine, -1)},
             {QStringLiteral("SALESORDERID"), IntOrNull(o.SalesOrderID)},
             {QStringLiteral("LOGFILEID"), IntOrNull(o.LogFileID)},
+            {QStringLiteral("WORKPACKNO"), IntOrNull(o.WorkPackNo)},
             {QStringLiteral("REQUIREWEIGHTANDDIMS"), o.RequireWeightAndDims}};
 }
 

@@ -97,6 +97,7 @@ struct TCOrder
     QString InputLine;
     int SalesOrderID = 0;
     int LogFileID = 0;
+    int WorkPackNo = 0;
     int RequireWeightAndDims = 0;
 };
 
