@@ -19,7 +19,7 @@ int TfrmProcessOrders::ShipmentServerPollMs = 100;
 
 void TfrmProcessOrders::mnuCompleteShipmentClick()
 {
-    if (!FShipments->Active() || FShipments->IsEmpty())
+    if (!FShipments->Active() || FShipments->IsEmpty() || !gCore->HasAction(QStringLiteral("CompleteShipment")))
         return;
     const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
     const QString desc = FShipments->FieldByName("shipmentdesc").AsString().trimmed();

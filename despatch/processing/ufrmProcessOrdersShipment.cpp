@@ -372,8 +372,12 @@ void TfrmProcessOrders::ShowShipmentDUHeaders()
 
 void TfrmProcessOrders::ShowShipmentDestinations()
 {
-    if (!FShipments->Active() || FShipments->IsEmpty())
+    if (!FShipments->Active() || FShipments->IsEmpty()) {
+        // No rows of a shipment no longer listed stay to be removed.
+        FShipmentDestsPanel->hide();
+        FShipmentDests->Close();
         return;
+    }
     FShipmentDestsPanel->setVisible(FShipments->FieldByName("shipbydest").AsInteger() == 1);
     static const QStringList names{"locationno", "locationname1", "locationname2"};
     const QString sort = ShipmentTabSort(*FShipmentDestsGrid, names);
@@ -410,16 +414,19 @@ void TfrmProcessOrders::mnuAddShipmentDestClick()
 
 void TfrmProcessOrders::mnuRemoveShipDestClick()
 {
-    if (!FShipmentDests->Active() || FShipmentDestsGrid->SelectedCount() == 0)
+    if (!FShipments->Active() || FShipments->IsEmpty() || !FShipmentDests->Active()
+        || FShipmentDestsGrid->SelectedCount() == 0)
         return;
+    const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
     QList<int> rows;
     for (int recNo : FShipmentDestsGrid->SelectedRecNos())
         FShipmentDestsGrid->VisitRecord(recNo,
                                         [&](TPgQuery &q) { rows.append(q.FieldByName("shipmentlocationid").AsInteger()); });
     TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
     try {
-        RunSQL(*FQry1, QStringLiteral("delete from SHIPMENT_LOCATIONS where SHIPMENTLOCATIONID = any(cast(:IDS as int[]))"),
-               {{QStringLiteral("IDS"), IdArrayText(rows)}});
+        RunSQL(*FQry1, QStringLiteral("delete from SHIPMENT_LOCATIONS where SHIPMENTID = :SHIPMENTID"
+                                      " and SHIPMENTLOCATIONID = any(cast(:IDS as int[]))"),
+               {{QStringLiteral("SHIPMENTID"), shipment}, {QStringLiteral("IDS"), IdArrayText(rows)}});
         transaction.Commit();
     } catch (const std::exception &e) {
         transaction.Rollback();

@@ -108,6 +108,7 @@ protected:
     // The screen on the shipment's row, for a session with the right to complete.
     std::unique_ptr<TfrmProcessOrders> Screen()
     {
+        session.reset(); // the user as it was comes back before the new session takes it
         session = std::make_unique<TestSession>(0, QStringList{"CompleteShipment"}, clients.join(u','), kUser);
         auto screen = std::make_unique<TfrmProcessOrders>();
         screen->show();
@@ -225,6 +226,14 @@ TEST_F(CompleteShipmentTest, ABlankReferenceIsQuestionedOnlyWithItsSetting)
     EXPECT_NE(messages->last(), question);
     EXPECT_EQ(Status(), "1500");
     EXPECT_TRUE(notes.empty());
+    // Without the right the item is off and the handler asks nothing.
+    session.reset();
+    session = std::make_unique<TestSession>(0, QStringList{}, clients.join(u','), kUser);
+    screen->UpdateShipmentPopups();
+    EXPECT_FALSE(child<QAction>(screen.get(), QStringLiteral("mnuCompleteShipment"))->isEnabled());
+    messages->clear();
+    screen->mnuCompleteShipmentClick();
+    EXPECT_EQ(messages->count(), 0);
 }
 
 TEST_F(CompleteShipmentTest, NoToAnOutstandingDestinationListsItsUnshippedDUs)
