@@ -170,7 +170,10 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
             showDULines(q);
     };
     connect(FShipmentDUsGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowShipmentDUHeaders(); }); });
-    connect(FShipmentDULinesGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowShipmentDUHeaders(); }); });
+    connect(FShipmentDULinesGrid, &TDBGrid::TitleClick, this, [this, showDULines] {
+        if (FShipmentDUs->Active())
+            showDULines(*FShipmentDUs);
+    });
     auto *dusBox = new QWidget(page);
     auto *dusLayout = new QVBoxLayout(dusBox);
     dusLayout->setContentsMargins(0, 0, 0, 0);
