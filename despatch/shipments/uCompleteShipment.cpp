@@ -2,7 +2,6 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
-#include "core/grid/uGridTools.h"
 #include "despatch/uRefusal.h"
 #include "platform/db/pgquery.h"
 
