@@ -201,6 +201,8 @@ private:
     void BuildOrderActions();
     void BuildShipmentTab(QWidget *page);
     QWidget *BuildShipmentDestinations(QWidget *page);
+    // A line list under a DU list of the "Shipment" tab, following that list's current DU.
+    struct TDataGrid BuildShipDULines(QWidget *owner, TPgQuery &dus, const char *queryName, const char *gridName);
     // The line list of a DU of the "Shipment" tab (0: none).
     void ShowShipDULines(TPgQuery &lines, TDBGrid &grid, int huID);
     void PrintShipmentDespatchNotes(int shipmentID);

@@ -156,24 +156,10 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
         if (q.IsEmpty())
             ShowErrorsOf([this] { ShowShipmentDUHeaders(); });
     };
-    const TDataGrid duLines =
-        MakeDataGrid(page, &dmMain->dbMain(), "dtShipmentDUDetail", "grdShipmentDUDetail", ShipDULineColumns);
+    const TDataGrid duLines = BuildShipDULines(page, *FShipmentDUs, "dtShipmentDUDetail", "grdShipmentDUDetail");
     FShipmentDULines = duLines.Query;
     FShipmentDULinesGrid = duLines.Grid;
-    auto showDULines = [this](TPgQuery &q) {
-        const int huID = q.Active() && !q.IsEmpty() ? q.FieldByName("huid").AsInteger() : 0;
-        ShowErrorsOf([this, huID] { ShowShipDULines(*FShipmentDULines, *FShipmentDULinesGrid, huID); });
-    };
-    FShipmentDUs->AfterScroll = showDULines;
-    FShipmentDUs->AfterOpen = [showDULines](TPgQuery &q) {
-        if (q.IsEmpty())
-            showDULines(q);
-    };
     connect(FShipmentDUsGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowShipmentDUHeaders(); }); });
-    connect(FShipmentDULinesGrid, &TDBGrid::TitleClick, this, [this, showDULines] {
-        if (FShipmentDUs->Active())
-            showDULines(*FShipmentDUs);
-    });
     auto *dusBox = new QWidget(page);
     auto *dusLayout = new QVBoxLayout(dusBox);
     dusLayout->setContentsMargins(0, 0, 0, 0);
@@ -218,24 +204,11 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
     FUnshipped = list.Query;
     FUnshippedGrid = list.Grid;
     FUnshippedGrid->SetMultiSelect(true);
-    const TDataGrid unshippedLines = MakeDataGrid(unshipped, &dmMain->dbMain(), "dtUnassignedShipDUDetail",
-                                                  "grdUnassignedShipDUDetail", ShipDULineColumns);
+    const TDataGrid unshippedLines =
+        BuildShipDULines(unshipped, *FUnshipped, "dtUnassignedShipDUDetail", "grdUnassignedShipDUDetail");
     FUnshippedLines = unshippedLines.Query;
     FUnshippedLinesGrid = unshippedLines.Grid;
-    auto showUnshippedLines = [this](TPgQuery &q) {
-        const int huID = q.Active() && !q.IsEmpty() ? q.FieldByName("huid").AsInteger() : 0;
-        ShowErrorsOf([this, huID] { ShowShipDULines(*FUnshippedLines, *FUnshippedLinesGrid, huID); });
-    };
-    FUnshipped->AfterScroll = showUnshippedLines;
-    FUnshipped->AfterOpen = [showUnshippedLines](TPgQuery &q) {
-        if (q.IsEmpty())
-            showUnshippedLines(q);
-    };
     connect(FUnshippedGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowUnassignedShipDUs(); }); });
-    connect(FUnshippedLinesGrid, &TDBGrid::TitleClick, this, [this, showUnshippedLines] {
-        if (FUnshipped->Active())
-            showUnshippedLines(*FUnshipped);
-    });
     unshippedLayout->addWidget(search);
     auto *unshippedGrids = new QHBoxLayout;
     unshippedGrids->addWidget(FUnshippedGrid, 3);
@@ -298,6 +271,26 @@ QWidget *TfrmProcessOrders::BuildShipmentDestinations(QWidget *page)
                                        FShipmentDestsGrid);
     FShipmentDestsPanel->hide();
     return FShipmentDestsPanel;
+}
+
+TDataGrid TfrmProcessOrders::BuildShipDULines(QWidget *owner, TPgQuery &dus, const char *queryName,
+                                              const char *gridName)
+{
+    const TDataGrid lines = MakeDataGrid(owner, &dmMain->dbMain(), queryName, gridName, ShipDULineColumns);
+    auto show = [this, lines](TPgQuery &q) {
+        const int huID = q.Active() && !q.IsEmpty() ? q.FieldByName("huid").AsInteger() : 0;
+        ShowErrorsOf([this, lines, huID] { ShowShipDULines(*lines.Query, *lines.Grid, huID); });
+    };
+    dus.AfterScroll = show;
+    dus.AfterOpen = [show](TPgQuery &q) {
+        if (q.IsEmpty())
+            show(q);
+    };
+    connect(lines.Grid, &TDBGrid::TitleClick, this, [&dus, show] {
+        if (dus.Active())
+            show(dus);
+    });
+    return lines;
 }
 
 void TfrmProcessOrders::ShowShipDULines(TPgQuery &lines, TDBGrid &grid, int huID)

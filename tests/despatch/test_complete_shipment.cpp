@@ -117,6 +117,16 @@ protected:
         return screen;
     }
 
+    // Answers No to the click's first question and returns that question; the shipment
+    // stays open.
+    QString Declined(TfrmProcessOrders &screen, ScriptedMessages &messages)
+    {
+        messages.answer(mrNo);
+        screen.mnuCompleteShipmentClick();
+        EXPECT_EQ(Status(), "1500");
+        return messages.last();
+    }
+
     std::string Of(const std::string &sql) { return testdb::scalar(sql); }
     std::string Status() { return Of("select statusid from shipments where shipmentid = " + num(shipment)); }
     static bool Listed(TPgQuery &list, const char *field, int id)
@@ -246,12 +256,9 @@ TEST_F(CompleteShipmentTest, NoToAnOutstandingDestinationListsItsUnshippedDUs)
                  num(Location("D1")) + ")");
     ScopedScriptedMessages messages;
     auto screen = Screen();
-    messages->answer(mrNo);
-    screen->mnuCompleteShipmentClick();
-    EXPECT_EQ(messages->last(), QStringLiteral("There are orders/DU's still not linked to a shipment for the shipment's "
-                                               "linked destinations. Dest No: D1\nWould you like to still complete this "
-                                               "shipment?"));
-    EXPECT_EQ(Status(), "1500");
+    EXPECT_EQ(Declined(*screen, *messages),
+              QStringLiteral("There are orders/DU's still not linked to a shipment for the shipment's linked "
+                             "destinations. Dest No: D1\nWould you like to still complete this shipment?"));
     EXPECT_EQ(child<QLineEdit>(screen.get(), QStringLiteral("edtUnassignedShipOrderDestSearch"))->text(),
               QStringLiteral("D1"));
     TPgQuery *unshipped = screen->dtUnassignedShipDUHeaders();
@@ -270,12 +277,9 @@ TEST_F(CompleteShipmentTest, NoToAnOutstandingDUOfTheShipmentBinStopsToo)
                  clients.join(u',').toStdString() + ")");
     ScopedScriptedMessages messages;
     auto screen = Screen();
-    messages->answer(mrNo);
-    screen->mnuCompleteShipmentClick();
-    EXPECT_EQ(messages->last(), QStringLiteral("There are orders/DU's still not linked to a shipment for this "
-                                               "shipment's bin number. Dest No: SB1\nWould you like to still complete "
-                                               "this shipment?"));
-    EXPECT_EQ(Status(), "1500");
+    EXPECT_EQ(Declined(*screen, *messages),
+              QStringLiteral("There are orders/DU's still not linked to a shipment for this shipment's bin number. "
+                             "Dest No: SB1\nWould you like to still complete this shipment?"));
     EXPECT_EQ(screen->dtUnassignedShipDUHeaders()->RecordCount(), 1);
     // Yes to it goes on to the completion.
     messages->clear();
