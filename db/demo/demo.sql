@@ -768,5 +768,6 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir po_trip_enquiries.sql
 \ir stocktake_reports.sql
 \ir shipment_building.sql
+\ir shipment_destinations.sql
 \ir diagnostic_queries.sql
 \ir vix_reports.sql

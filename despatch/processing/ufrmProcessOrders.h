@@ -161,12 +161,29 @@ public:
     void mnuEditShipmentClick();
     void mnuDeleteShipmentClick();
     void UpdateShipmentPopups();
+    // The destination panel of a ship-by-destination shipment and its pop-up.
+    void ShowShipmentDestinations();
+    void mnuAddShipmentDestClick();
+    void mnuRemoveShipDestClick();
+    void FilterUnshippedDUsforthislocation1Click();
+    // "Complete shipment": the questions, the completion, then its documents.
+    void mnuCompleteShipmentClick();
     TPgQuery *dtShipments() const { return FShipments; }
+    TDBGrid *grdShipments() const { return FShipmentsGrid; }
+    TPgQuery *dtShipmentDestinations() const { return FShipmentDests; }
+    TDBGrid *grdShipmentDestinations() const { return FShipmentDestsGrid; }
+    TPgQuery *dtShipmentDUDetail() const { return FShipmentDULines; }
+    TPgQuery *dtUnassignedShipDUDetail() const { return FUnshippedLines; }
     TPgQuery *dtShipmentDUHeaders() const { return FShipmentDUs; }
     TPgQuery *dtUnassignedShipDUHeaders() const { return FUnshipped; }
     TDBGrid *grdUnassignedShipDUHeaders() const { return FUnshippedGrid; }
     // The shipment editor (modal; tests put their own here).
     static std::function<TModalResult(TfrmEditShipment &editor)> ShowShipmentEditor;
+    // The location picker for new destinations (modal; tests put their own here).
+    static std::function<bool(QWidget *owner, QList<int> &locationIDs)> SelectShipmentDestinations;
+    // The completion's wait for the server: polls and their interval (tests shorten it).
+    static int ShipmentServerPolls;
+    static int ShipmentServerPollMs;
     // Fills the target-bin combo of the "DU Confirm" tab.
     void pctrlMainChange();
     // The detail lines of the DU (its HU id) the "DU Confirm" tab's list stands on.
@@ -183,6 +200,12 @@ private:
     void BuildAllocatePopup();
     void BuildOrderActions();
     void BuildShipmentTab(QWidget *page);
+    QWidget *BuildShipmentDestinations(QWidget *page);
+    // A line list under a DU list of the "Shipment" tab, following that list's current DU.
+    struct TDataGrid BuildShipDULines(QWidget *owner, TPgQuery &dus, const char *queryName, const char *gridName);
+    // The line list of a DU of the "Shipment" tab (0: none).
+    void ShowShipDULines(TPgQuery &lines, TDBGrid &grid, int huID);
+    void PrintShipmentDespatchNotes(int shipmentID);
     void RunDUConfirmList(const QString &sql, const TSqlParams &params);
     void AfterDUConfirmed(TfrmDUConfirm &dialog);
     void BuildDespatchTabs(QWidget *duPage, QWidget *palletPage);
@@ -217,6 +240,9 @@ private:
     TDBGrid *FDUDespatchGrid = nullptr, *FPalletDespatchGrid = nullptr;
     TPgQuery *FShipments = nullptr, *FShipmentDUs = nullptr, *FUnshipped = nullptr;
     TDBGrid *FShipmentsGrid = nullptr, *FShipmentDUsGrid = nullptr, *FUnshippedGrid = nullptr;
+    TPgQuery *FShipmentDests = nullptr, *FShipmentDULines = nullptr, *FUnshippedLines = nullptr;
+    TDBGrid *FShipmentDestsGrid = nullptr, *FShipmentDULinesGrid = nullptr, *FUnshippedLinesGrid = nullptr;
+    QWidget *FShipmentDestsPanel = nullptr;
     qint64 FAllNew = 0;
     bool FSettingPreset = false;
 };

@@ -4,6 +4,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/dialogs/ufrmSelectLocation.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
@@ -18,11 +19,13 @@
 
 #include <QAction>
 #include <QDate>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace {
@@ -35,11 +38,41 @@ QString ClientIDs()
     return IdArrayText(ids);
 }
 
+// The sort entries of a grid whose names are among the list's columns, as an ORDER BY list;
+// the grid keeps only those.
+QString ShipmentTabSort(TDBGrid &grid, const QStringList &names)
+{
+    QStringList sort;
+    for (const QString &entry : grid.SortColumns())
+        if (names.contains(entry.section(u' ', 0, 0).toLower()))
+            sort.append(entry);
+    grid.SetSortFields(sort.join(u','));
+    return sort.join(u',');
+}
+
+const std::initializer_list<TGridColumnSpec> ShipDULineColumns = {
+    {"orderno", "Order"},      {"styleno", "Style"},         {"styledesc", "Style description"},
+    {"colourcode", "Colour"},  {"sizedesc", "Size"},         {"skuno", "SKU"},
+    {"itematt1", "ItemAtt1"},  {"itematt2", "ItemAtt2"},     {"itematt3", "ItemAtt3"},
+    {"itematt4", "ItemAtt4"},  {"itemattvalue1", "ItemAttValue1"}, {"itemattvalue2", "ItemAttValue2"},
+    {"itemattvalue3", "ItemAttValue3"}, {"unitqty", "Quantity"}, {"statusdesc", "Status"}};
+
 } // namespace
 
 std::function<TModalResult(TfrmEditShipment &)> TfrmProcessOrders::ShowShipmentEditor = [](TfrmEditShipment &editor) {
     return editor.ShowModal();
 };
+
+std::function<bool(QWidget *, QList<int> &)> TfrmProcessOrders::SelectShipmentDestinations =
+    [](QWidget *owner, QList<int> &locationIDs) {
+        TfrmSelectLocation picker(owner);
+        QList<std::shared_ptr<TCSelectedLocation>> chosen;
+        if (!picker.SelectLocations(chosen))
+            return false;
+        for (const auto &location : chosen)
+            locationIDs.append(location->LocationID);
+        return true;
+    };
 
 void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
 {
@@ -101,6 +134,8 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
     });
     connect(findChild<QAction *>(QStringLiteral("mnuDeleteShipment")), &QAction::triggered, this,
             [this] { ShowErrorsOf([this] { mnuDeleteShipmentClick(); }); });
+    connect(findChild<QAction *>(QStringLiteral("mnuCompleteShipment")), &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { mnuCompleteShipmentClick(); }); });
 
     // DUs of the current shipment.
     const TDataGrid dus = MakeDataGrid(page, &dmMain->dbMain(), "dtShipmentDUHeaders", "grdShipmentDUHeaders",
@@ -117,6 +152,19 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
     connect(findChild<QAction *>(QStringLiteral("mnuRemoveDUFromShipment")), &QAction::triggered, this,
             [this] { ShowErrorsOf([this] { mnuRemoveDUFromShipmentClick(); }); });
     FShipments->AfterScroll = [this](TPgQuery &) { ShowErrorsOf([this] { ShowShipmentDUHeaders(); }); };
+    FShipments->AfterOpen = [this](TPgQuery &q) {
+        if (q.IsEmpty())
+            ShowErrorsOf([this] { ShowShipmentDUHeaders(); });
+    };
+    const TDataGrid duLines = BuildShipDULines(page, *FShipmentDUs, "dtShipmentDUDetail", "grdShipmentDUDetail");
+    FShipmentDULines = duLines.Query;
+    FShipmentDULinesGrid = duLines.Grid;
+    connect(FShipmentDUsGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowShipmentDUHeaders(); }); });
+    auto *dusBox = new QWidget(page);
+    auto *dusLayout = new QVBoxLayout(dusBox);
+    dusLayout->setContentsMargins(0, 0, 0, 0);
+    dusLayout->addWidget(FShipmentDUsGrid, 1);
+    dusLayout->addWidget(FShipmentDULinesGrid, 1);
 
     // Unshipped DUs.
     auto *unshipped = new QWidget(page);
@@ -156,14 +204,29 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
     FUnshipped = list.Query;
     FUnshippedGrid = list.Grid;
     FUnshippedGrid->SetMultiSelect(true);
+    const TDataGrid unshippedLines =
+        BuildShipDULines(unshipped, *FUnshipped, "dtUnassignedShipDUDetail", "grdUnassignedShipDUDetail");
+    FUnshippedLines = unshippedLines.Query;
+    FUnshippedLinesGrid = unshippedLines.Grid;
+    connect(FUnshippedGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowUnassignedShipDUs(); }); });
     unshippedLayout->addWidget(search);
-    unshippedLayout->addWidget(FUnshippedGrid, 1);
+    auto *unshippedGrids = new QHBoxLayout;
+    unshippedGrids->addWidget(FUnshippedGrid, 3);
+    unshippedGrids->addWidget(FUnshippedLinesGrid, 2);
+    unshippedLayout->addLayout(unshippedGrids, 1);
     unshippedLayout->addLayout(actions);
 
     auto *layout = new QVBoxLayout(page);
     auto *top = new QHBoxLayout;
     top->addWidget(MakeGroupBox(page, "gbOpenShipments", QStringLiteral(" Open shipments "), open), 3);
-    top->addWidget(MakeGroupBox(page, "gbShipmentDUs", QStringLiteral(" DU(s) on this shipment "), FShipmentDUsGrid), 2);
+    // The destination panel sits beside the DUs; the splitter's handle goes with it.
+    auto *splitter = new QSplitter(Qt::Horizontal, page);
+    splitter->setObjectName(QStringLiteral("splShipmentDestinations"));
+    splitter->addWidget(MakeGroupBox(page, "gbShipmentDUs", QStringLiteral(" DU(s) on this shipment "), dusBox));
+    splitter->addWidget(BuildShipmentDestinations(page));
+    splitter->setStretchFactor(0, 2);
+    splitter->setStretchFactor(1, 1);
+    top->addWidget(splitter, 3);
     layout->addLayout(top, 1);
     layout->addWidget(MakeGroupBox(page, "gbUnshippedDUs", QStringLiteral(" Unshipped DUs "), unshipped), 1);
 
@@ -178,6 +241,79 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
     connect(findChild<QPushButton *>(QStringLiteral("btnAddToShipment")), &QPushButton::clicked, this,
             [this] { ShowErrorsOf([this] { btnAddToShipmentClick(); }); });
     connect(FShipmentsGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowShipments(); }); });
+    // The list starts sorted by "Created" as designed.
+    FShipmentsGrid->SetSortFields(QStringLiteral("createdate"));
+}
+
+QWidget *TfrmProcessOrders::BuildShipmentDestinations(QWidget *page)
+{
+    const TDataGrid dests = MakeDataGrid(page, &dmMain->dbMain(), "dtShipmentDestinations", "grdShipmentDestinations",
+                                         {{"locationno", "No"}, {"locationname1", "Name"}, {"locationname2", "Name 2"}});
+    FShipmentDests = dests.Query;
+    FShipmentDestsGrid = dests.Grid;
+    FShipmentDestsGrid->SetMultiSelect(true);
+    QMenu *popup = MakeGridPopup(FShipmentDestsGrid, "ppShipmentDestinations", this);
+    const std::pair<const char *, const char *> items[] = {
+        {"mnuAddShipmentDest", "Add"},
+        {"mnuRemoveShipDest", "Remove"},
+        {"FilterUnshippedDUsforthislocation1", "Filter Unshipped DUs for this location"}};
+    for (const auto &[name, caption] : items)
+        popup->addAction(QLatin1String(caption))->setObjectName(QLatin1String(name));
+    connect(popup, &QMenu::aboutToShow, this, [this] { UpdateShipmentPopups(); });
+    connect(findChild<QAction *>(QStringLiteral("mnuAddShipmentDest")), &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { mnuAddShipmentDestClick(); }); });
+    connect(findChild<QAction *>(QStringLiteral("mnuRemoveShipDest")), &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { mnuRemoveShipDestClick(); }); });
+    connect(findChild<QAction *>(QStringLiteral("FilterUnshippedDUsforthislocation1")), &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { FilterUnshippedDUsforthislocation1Click(); }); });
+    connect(FShipmentDestsGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowShipments(); }); });
+    FShipmentDestsPanel = MakeGroupBox(page, "grpShipmentDestinations", QStringLiteral("Shipment Destination(s)"),
+                                       FShipmentDestsGrid);
+    FShipmentDestsPanel->hide();
+    return FShipmentDestsPanel;
+}
+
+TDataGrid TfrmProcessOrders::BuildShipDULines(QWidget *owner, TPgQuery &dus, const char *queryName,
+                                              const char *gridName)
+{
+    const TDataGrid lines = MakeDataGrid(owner, &dmMain->dbMain(), queryName, gridName, ShipDULineColumns);
+    auto show = [this, lines](TPgQuery &q) {
+        const int huID = q.Active() && !q.IsEmpty() ? q.FieldByName("huid").AsInteger() : 0;
+        ShowErrorsOf([this, lines, huID] { ShowShipDULines(*lines.Query, *lines.Grid, huID); });
+    };
+    dus.AfterScroll = show;
+    dus.AfterOpen = [show](TPgQuery &q) {
+        if (q.IsEmpty())
+            show(q);
+    };
+    connect(lines.Grid, &TDBGrid::TitleClick, this, [&dus, show] {
+        if (dus.Active())
+            show(dus);
+    });
+    return lines;
+}
+
+void TfrmProcessOrders::ShowShipDULines(TPgQuery &lines, TDBGrid &grid, int huID)
+{
+    static const QStringList names{"orderno",  "styleno",  "styledesc",     "colourcode",    "sizedesc",
+                                   "skuno",    "itematt1", "itematt2",      "itematt3",      "itematt4",
+                                   "itemattvalue1", "itemattvalue2", "itemattvalue3", "unitqty", "statusdesc"};
+    const QString sort = ShipmentTabSort(grid, names);
+    RefreshQuery(lines,
+                 QStringLiteral("select trim(oh.ORDERNO) as orderno, pr.STYLENO as styleno, pr.STYLEDESC as styledesc,"
+                                " pr.COLOURCODE as colourcode, pr.SIZEDESC as sizedesc, pr.SKUNO as skuno,"
+                                " i.ITEMATT1 as itematt1, i.ITEMATT2 as itematt2, i.ITEMATT3 as itematt3,"
+                                " i.ITEMATT4 as itematt4, i.ITEMATTVALUE1 as itemattvalue1,"
+                                " i.ITEMATTVALUE2 as itemattvalue2, i.ITEMATTVALUE3 as itemattvalue3,"
+                                " hl.UNITQTY as unitqty, st.STATUSDESC as statusdesc"
+                                " from HULINE hl join ITEMS i on i.ITEMID = hl.ITEMID"
+                                " join PRODUCTMASTER pr on pr.PRODUCTID = i.PRODUCTID"
+                                " left join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
+                                " left join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
+                                " left join STATUS st on st.STATUSID = hl.STATUSID where hl.HUID = :HUID order by ")
+                     + (sort.isEmpty() ? QStringLiteral("oh.ORDERNO, pr.STYLENO, pr.COLOURDESC, pr.SIZESORT, hl.HULINEID")
+                                       : sort),
+                 {{QStringLiteral("HUID"), huID}}, 1);
 }
 
 void TfrmProcessOrders::ShowShipments()
@@ -186,6 +322,10 @@ void TfrmProcessOrders::ShowShipments()
     const int preset = findChild<TJHComboBox *>(QStringLiteral("cmbFilterShipmentCreated"))->currentIndex();
     static const int back[] = {0, 0, 1, 7, 30};
     const QVariant from = preset <= 0 ? QVariant() : QVariant(QDate::currentDate().addDays(-back[preset]));
+    static const QStringList names{"shipmentdesc", "binno",      "shipmentref", "shipmentref2", "shipmentref3",
+                                   "couriername",  "createdate", "isxdock",     "xdocklocationname", "createuser",
+                                   "shipbydest",   "clientname"};
+    const QString sort = ShipmentTabSort(*FShipmentsGrid, names);
     RefreshQuery(*FShipments,
                  QStringLiteral(
                      "select s.SHIPMENTID as shipmentid, s.SHIPMENTDESC as shipmentdesc, b.BINNO as binno, s.BINID as binid,"
@@ -202,24 +342,104 @@ void TfrmProcessOrders::ShowShipments()
                      " where s.STATUSID = 1500 and (cast(:DESC as varchar) is null or s.SHIPMENTDESC = :DESC)"
                      " and (cast(:FROM as date) is null or s.CREATEDATE >= :FROM)"
                      " and (s.TMPCLIENTID is null or s.TMPCLIENTID = -1 or s.TMPCLIENTID = any(cast(:CLIENTS as int[])))"
-                     " order by s.CREATEDATE, s.SHIPMENTID"),
+                     " order by ")
+                     + (sort.isEmpty() ? QStringLiteral("createdate desc, shipmentid") : sort),
                  {{QStringLiteral("DESC"), desc.isEmpty() ? QVariant() : QVariant(desc)},
                   {QStringLiteral("FROM"), from},
                   {QStringLiteral("CLIENTS"), ClientIDs()}},
                  1);
-    ShowShipmentDUHeaders();
 }
 
 void TfrmProcessOrders::ShowShipmentDUHeaders()
 {
     const int shipment = FShipments->Active() && !FShipments->IsEmpty() ? FShipments->FieldByName("shipmentid").AsInteger() : 0;
+    static const QStringList names{"huno", "binno", "huweight", "confirmdate", "unitqty"};
+    const QString sort = ShipmentTabSort(*FShipmentDUsGrid, names);
     RefreshQuery(*FShipmentDUs,
                  QStringLiteral("select h.HUID as huid, h.HUNO as huno, b.BINNO as binno, h.HUWEIGHT as huweight,"
                                 " h.CONFIRMDATE as confirmdate, coalesce(sum(hl.UNITQTY), 0) as unitqty from HUHEADER h"
                                 " left join BINS b on b.BINID = h.BINID left join HULINE hl on hl.HUID = h.HUID"
                                 " where h.SHIPMENTID = :SHIPMENTID group by h.HUID, h.HUNO, b.BINNO, h.HUWEIGHT,"
-                                " h.CONFIRMDATE order by h.HUNO"),
+                                " h.CONFIRMDATE order by ")
+                     + (sort.isEmpty() ? QStringLiteral("huno") : sort),
                  {{QStringLiteral("SHIPMENTID"), shipment}}, 1);
+    ShowShipmentDestinations();
+}
+
+void TfrmProcessOrders::ShowShipmentDestinations()
+{
+    if (!FShipments->Active() || FShipments->IsEmpty()) {
+        // No rows of a shipment no longer listed stay to be removed.
+        FShipmentDestsPanel->hide();
+        FShipmentDests->Close();
+        return;
+    }
+    FShipmentDestsPanel->setVisible(FShipments->FieldByName("shipbydest").AsInteger() == 1);
+    static const QStringList names{"locationno", "locationname1", "locationname2"};
+    const QString sort = ShipmentTabSort(*FShipmentDestsGrid, names);
+    RefreshQuery(*FShipmentDests,
+                 QStringLiteral("select sl.SHIPMENTLOCATIONID as shipmentlocationid, l.LOCATIONNO as locationno,"
+                                " l.LOCATIONNAME1 as locationname1, l.LOCATIONNAME2 as locationname2"
+                                " from SHIPMENT_LOCATIONS sl join LOCATIONS l on l.LOCATIONID = sl.LOCATIONID"
+                                " where sl.SHIPMENTID = :SHIPMENTID order by ")
+                     + (sort.isEmpty() ? QStringLiteral("shipmentlocationid") : sort + QStringLiteral(", shipmentlocationid")),
+                 {{QStringLiteral("SHIPMENTID"), FShipments->FieldByName("shipmentid").AsInteger()}}, 2);
+}
+
+void TfrmProcessOrders::mnuAddShipmentDestClick()
+{
+    if (!FShipments->Active() || FShipments->IsEmpty())
+        return;
+    const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
+    QList<int> locations;
+    if (SelectShipmentDestinations(this, locations) && !locations.isEmpty()) {
+        TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
+        try {
+            for (int locationID : locations)
+                RunSQL(*FQry1, QStringLiteral("insert into SHIPMENT_LOCATIONS (SHIPMENTID, LOCATIONID) values"
+                                              " (:SHIPMENTID, :LOCATIONID)"),
+                       {{QStringLiteral("SHIPMENTID"), shipment}, {QStringLiteral("LOCATIONID"), locationID}});
+            transaction.Commit();
+        } catch (const std::exception &e) {
+            transaction.Rollback();
+            ShowError(QString::fromUtf8(e.what()));
+        }
+    }
+    ShowShipmentDestinations();
+}
+
+void TfrmProcessOrders::mnuRemoveShipDestClick()
+{
+    if (!FShipments->Active() || FShipments->IsEmpty() || !FShipmentDests->Active()
+        || FShipmentDestsGrid->SelectedCount() == 0)
+        return;
+    const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
+    QList<int> rows;
+    for (int recNo : FShipmentDestsGrid->SelectedRecNos())
+        FShipmentDestsGrid->VisitRecord(recNo,
+                                        [&](TPgQuery &q) { rows.append(q.FieldByName("shipmentlocationid").AsInteger()); });
+    TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
+    try {
+        RunSQL(*FQry1, QStringLiteral("delete from SHIPMENT_LOCATIONS where SHIPMENTID = :SHIPMENTID"
+                                      " and SHIPMENTLOCATIONID = any(cast(:IDS as int[]))"),
+               {{QStringLiteral("SHIPMENTID"), shipment}, {QStringLiteral("IDS"), IdArrayText(rows)}});
+        transaction.Commit();
+    } catch (const std::exception &e) {
+        transaction.Rollback();
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    ShowShipmentDestinations();
+}
+
+void TfrmProcessOrders::FilterUnshippedDUsforthislocation1Click()
+{
+    if (!FShipmentDests->Active() || FShipmentDestsGrid->SelectedCount() != 1)
+        return;
+    QString destNo;
+    FShipmentDestsGrid->VisitRecord(FShipmentDestsGrid->SelectedRecNos().first(),
+                                    [&](TPgQuery &q) { destNo = q.FieldByName("locationno").AsString(); });
+    findChild<QLineEdit *>(QStringLiteral("edtUnassignedShipOrderDestSearch"))->setText(destNo);
+    findChild<QPushButton *>(QStringLiteral("btnShowUnassignedShipDUs"))->click();
 }
 
 void TfrmProcessOrders::ShowUnassignedShipDUs(bool fromButton)
@@ -232,6 +452,9 @@ void TfrmProcessOrders::ShowUnassignedShipDUs(bool fromButton)
         return t.isEmpty() ? QVariant() : QVariant(t);
     };
     const bool confirmedOnly = gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUSHIP_DUCONFIRMED"));
+    static const QStringList names{"huno", "binno", "createdate", "confirmdate", "huweight", "areadesc",
+                                   "unitqty", "clientname", "desthub"};
+    const QString sort = ShipmentTabSort(*FUnshippedGrid, names);
     RefreshQuery(*FUnshipped,
                  QStringLiteral(
                      "select h.HUID as huid, h.HUNO as huno, b.BINNO as binno, h.CREATEDATE as createdate,"
@@ -253,7 +476,8 @@ void TfrmProcessOrders::ShowUnassignedShipDUs(bool fromButton)
                      " and (not cast(:CONFIRMED as boolean) or hl.STATUSID = 1320)"
                      " group by h.HUID, h.HUNO, b.BINNO, h.CREATEDATE, h.CONFIRMDATE, h.HUWEIGHT, a.AREADESC,"
                      " dl.LOCATIONID, dl.PARENTLOCATIONID, pl.ISXDOCK, pl.LOCATIONNO, oh.CLIENTID, cl.CLIENTNAME,"
-                     " oh.DESTHUB order by h.CONFIRMDATE desc nulls last, h.HUNO"),
+                     " oh.DESTHUB order by ")
+                     + (sort.isEmpty() ? QStringLiteral("confirmdate desc nulls last, huno") : sort),
                  {{QStringLiteral("CLIENTS"), ClientIDs()},
                   {QStringLiteral("BIN"), text("edtUnassignedShipBinSearch")},
                   {QStringLiteral("ORDERNO"), text("edtUnassignedShipOrderSearch")},
@@ -424,9 +648,12 @@ void TfrmProcessOrders::UpdateShipmentPopups()
     auto set = [&](const char *name, bool enabled) { findChild<QAction *>(QLatin1String(name))->setEnabled(enabled); };
     set("mnuEditShipment", rows && gCore->HasAction(QStringLiteral("EditShipment")));
     set("mnuDeleteShipment", rows && gCore->HasAction(QStringLiteral("DeleteShipment")));
-    // Completion comes with its own work.
     set("mnuViewDestinations", rows);
-    set("mnuCompleteShipment", false);
+    set("mnuCompleteShipment", rows && gCore->HasAction(QStringLiteral("CompleteShipment")));
+    set("mnuAddShipmentDest", rows);
+    const int destinations = FShipmentDests->Active() ? FShipmentDestsGrid->SelectedCount() : 0;
+    set("mnuRemoveShipDest", destinations > 0);
+    set("FilterUnshippedDUsforthislocation1", destinations == 1);
     set("mnuRemoveDUFromShipment", FShipmentDUs->Active() && !FShipmentDUs->IsEmpty()
                                        && gCore->HasAction(QStringLiteral("RemoveDUFromShipment")));
 }

@@ -298,8 +298,9 @@ bool TCShipmentCompletion::CompleteShipment(int shipmentID)
         // Only an open shipment is claimed: a second workstation is refused here.
         TQueryTransaction claim = StartQueryTransaction(FQuery, false);
         RunSQL(FQuery,
-               QStringLiteral("update SHIPMENTS set STATUSID = 1525, SHIPPEDUID = :UID where SHIPMENTID = :SHIPMENTID "
-                              "and STATUSID = 1500"),
+               // SHIPPEDDATE marks when the closing began, so a closing that never came back can be told.
+               QStringLiteral("update SHIPMENTS set STATUSID = 1525, SHIPPEDUID = :UID, SHIPPEDDATE = now() where "
+                              "SHIPMENTID = :SHIPMENTID and STATUSID = 1500"),
                {{QStringLiteral("UID"), FCore.User().FUID}, {QStringLiteral("SHIPMENTID"), shipmentID}});
         if (FQuery.RowsAffected() != 1)
             throw Exception(QStringLiteral("Shipment is not open; another workstation may be completing it."));
@@ -308,8 +309,16 @@ bool TCShipmentCompletion::CompleteShipment(int shipmentID)
 
         SetProgress(QString());
         TQueryTransaction work = StartQueryTransaction(FQuery, false);
+        // Held to the commit: a reset of a stuck closing waits for this one and then finds it
+        // done. The server may already have answered; its wait reads that answer.
+        const bool onServer = FCore.GetSystemKeyBool(FQuery, QStringLiteral("COMPLETE_SHIPMENTS_SERVER"));
+        if (SelectInt(FQuery, QStringLiteral("select STATUSID from SHIPMENTS where SHIPMENTID = :SHIPMENTID for update"),
+                      shipment)
+                != 1525
+            && !onServer)
+            throw Exception(QStringLiteral("Shipment is not open; it was reset meanwhile."));
         Validate(shipmentID);
-        if (FCore.GetSystemKeyBool(FQuery, QStringLiteral("COMPLETE_SHIPMENTS_SERVER"))) {
+        if (onServer) {
             work.Commit();
             WaitForServer(shipmentID);
         } else {
@@ -324,8 +333,8 @@ bool TCShipmentCompletion::CompleteShipment(int shipmentID)
                 // Only where it is still ours: a late server answer is not overwritten.
                 TQueryTransaction reopen = StartQueryTransaction(FQuery, false);
                 RunSQL(FQuery,
-                       QStringLiteral("update SHIPMENTS set STATUSID = 1500, SHIPPEDUID = null where SHIPMENTID = "
-                                      ":SHIPMENTID and STATUSID = 1525"),
+                       QStringLiteral("update SHIPMENTS set STATUSID = 1500, SHIPPEDUID = null, SHIPPEDDATE = null "
+                                      "where SHIPMENTID = :SHIPMENTID and STATUSID = 1525"),
                        shipment);
                 reopen.Commit();
             } catch (const std::exception &) {
@@ -535,4 +544,35 @@ void TCShipmentCompletion::PrintLabel(int shipmentID)
         if (!text.contains(QLatin1String("Default template")))
             ShowInformation(QStringLiteral("Failed to print shipment label. Err: ") + text);
     }
+}
+
+TCStuckShipment::TCStuckShipment(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
+
+namespace {
+
+// Closing longer than the wait; a closing without its start time is an old one.
+const char *const StuckCondition = "STATUSID = 1525 and (SHIPPEDDATE is null or SHIPPEDDATE < now() - "
+                                   "make_interval(secs => :WAIT))";
+
+} // namespace
+
+bool TCStuckShipment::IsStuck(int shipmentID)
+{
+    return SelectInt(FQuery,
+                     QStringLiteral("select count(*) from SHIPMENTS where SHIPMENTID = :SHIPMENTID and ")
+                         + QLatin1String(StuckCondition),
+                     {{QStringLiteral("SHIPMENTID"), shipmentID}, {QStringLiteral("WAIT"), WaitSeconds}})
+           == 1;
+}
+
+bool TCStuckShipment::Reset(int shipmentID)
+{
+    if (!FCore.HasAction(QStringLiteral("CompleteShipment")))
+        throw Exception(QStringLiteral("You do not have the required permission to use this function."));
+    RunSQL(FQuery,
+           QStringLiteral("update SHIPMENTS set STATUSID = 1500, SHIPPEDUID = null, SHIPPEDDATE = null where "
+                          "SHIPMENTID = :SHIPMENTID and ")
+               + QLatin1String(StuckCondition),
+           {{QStringLiteral("SHIPMENTID"), shipmentID}, {QStringLiteral("WAIT"), WaitSeconds}});
+    return FQuery.RowsAffected() == 1;
 }

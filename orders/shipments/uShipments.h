@@ -66,16 +66,40 @@ public:
 
     // The order-line column a shipped HU line is booked from; empty for any other status.
     static QString ShippedStageColumn(int huLineStatus);
+    // Books out a shipment at 1525 and closes it (1550), in the caller's transaction: what
+    // the client does itself and the server-side completion does in its place.
+    void CompleteHere(int shipmentID);
 
 private:
     void SetProgress(const QString &text);
     void Validate(int shipmentID);
     void WaitForServer(int shipmentID);
-    void CompleteHere(int shipmentID);
     QList<TShipmentHU> ReadShipmentHUs(int shipmentID);
     void PrintLabel(int shipmentID);
 
     TCore &FCore;
     TPgQuery &FQuery;
     QString FProgress;
+};
+
+// A shipment left closing (1525) by a completion that never came back (a closed program,
+// a lost connection) goes back to open once it has been closing longer than the
+// completion waits for the server. Joins the caller's transaction.
+class TCStuckShipment
+{
+public:
+    TCStuckShipment(TCore &core, TPgQuery &query);
+
+    // The completion's wait for the server: 1200 polls of 100 ms.
+    int WaitSeconds = 120;
+
+    // Closing for longer than the wait.
+    bool IsStuck(int shipmentID);
+    // Back to 1500 with no shipped-by user, only while still stuck: false when it was
+    // completed or reopened meanwhile. Refused without the right "CompleteShipment".
+    bool Reset(int shipmentID);
+
+private:
+    TCore &FCore;
+    TPgQuery &FQuery;
 };

@@ -9,6 +9,8 @@
 #include "stockfixture.h"
 #include "testhelpers.h"
 
+#include <QAction>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -49,6 +51,7 @@ protected:
     void TearDown() override
     {
         TfrmProcessOrders::ShowShipmentEditor = savedEditor;
+        TfrmProcessOrders::SelectShipmentDestinations = savedPicker;
         session.reset();
         testdb::exec("update orderheader set clientid = null, courierid = null where orderid in (" + join(myOrders) + ");"
                      "update huheader set shipmentid = null where huid in (" + join(m_hus) + ");"
@@ -99,7 +102,24 @@ protected:
     std::string Of(const std::string &sql) { return testdb::scalar(sql); }
     std::string Linked(int shipment) { return Of("select count(*) from huheader where shipmentid = " + num(shipment)); }
 
+    // The shipment list on the shipment; false when it is not listed.
+    static bool OnShipment(TfrmProcessOrders &screen, int shipment)
+    {
+        return screen.dtShipments()->Locate(QStringLiteral("shipmentid"), shipment);
+    }
+    // The position of each shipment in the list, in the list's order.
+    static std::vector<int> Order(TfrmProcessOrders &screen, const std::vector<int> &shipments)
+    {
+        std::vector<int> order;
+        TPgQuery *list = screen.dtShipments();
+        for (list->First(); !list->Eof(); list->Next())
+            if (std::find(shipments.begin(), shipments.end(), list->FieldByName("shipmentid").AsInteger()) != shipments.end())
+                order.push_back(list->FieldByName("shipmentid").AsInteger());
+        return order;
+    }
+
     decltype(TfrmProcessOrders::ShowShipmentEditor) savedEditor;
+    decltype(TfrmProcessOrders::SelectShipmentDestinations) savedPicker = TfrmProcessOrders::SelectShipmentDestinations;
     std::unique_ptr<TestSession> session;
     std::vector<int> made, myOrders;
     QStringList clients;
@@ -232,6 +252,108 @@ TEST_F(ShipmentTab, TheDestinationsOfTheShipmentsDUsAreListedOnce)
                   form.dtDestinations()->FieldByName("desthub").AsString(),
               QStringLiteral("STD1|H1"));
     EXPECT_EQ(form.windowTitle(), QStringLiteral("Shipment Destinations"));
+}
+
+TEST_F(ShipmentTab, TheDestinationPanelKeepsAShipByDestinationShipmentsList)
+{
+    const int a = DU(), b = DU(), c = DU();
+    testdb::exec("update orderheader set destno = 'STLOC' where orderid = " + num(myOrders[1]));
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    Select(*screen, {a});
+    screen->btnCreateNewShipmentClick(false);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(screen->dtUnassignedShipDUHeaders()->Locate(QStringLiteral("huid"), c));
+    auto *panel = child<QGroupBox>(screen.get(), QStringLiteral("grpShipmentDestinations"));
+    ASSERT_TRUE(OnShipment(*screen, made[0]));
+    EXPECT_TRUE(panel->isHidden());
+    testdb::exec("update shipments set shipbydest = 1 where shipmentid = " + num(made[0]));
+    screen->ShowShipments();
+    ASSERT_TRUE(OnShipment(*screen, made[0]));
+    EXPECT_FALSE(panel->isHidden());
+    EXPECT_EQ(panel->title(), QStringLiteral("Shipment Destination(s)"));
+
+    // The same destination twice is two rows; a location the database refuses adds none.
+    QList<int> picked{97188, 97188};
+    TfrmProcessOrders::SelectShipmentDestinations = [&](QWidget *, QList<int> &ids) {
+        ids = picked;
+        return true;
+    };
+    screen->mnuAddShipmentDestClick();
+    TPgQuery *dests = screen->dtShipmentDestinations();
+    EXPECT_EQ(dests->RecordCount(), 2);
+    picked = {97188, -97188};
+    screen->mnuAddShipmentDestClick();
+    EXPECT_EQ(dests->RecordCount(), 2);
+    EXPECT_NE(messages->last().indexOf(QLatin1String("fk_shipment_locations_2"), 0, Qt::CaseInsensitive), -1)
+        << messages->last().toStdString();
+    EXPECT_EQ(Of("select count(*) from shipment_locations where shipmentid = " + num(made[0])), "2");
+
+    // The filter acts on exactly one selected destination.
+    auto *destSearch = child<QLineEdit>(screen.get(), QStringLiteral("edtUnassignedShipOrderDestSearch"));
+    TDBGrid *grid = screen->grdShipmentDestinations();
+    grid->SelectRecord(1);
+    grid->SelectRecord(2);
+    screen->UpdateShipmentPopups();
+    EXPECT_FALSE(child<QAction>(screen.get(), QStringLiteral("FilterUnshippedDUsforthislocation1"))->isEnabled());
+    EXPECT_TRUE(child<QAction>(screen.get(), QStringLiteral("mnuRemoveShipDest"))->isEnabled());
+    screen->FilterUnshippedDUsforthislocation1Click();
+    EXPECT_EQ(destSearch->text(), QString());
+    grid->SelectRecord(2, false);
+    const int count = messages->count();
+    screen->FilterUnshippedDUsforthislocation1Click();
+    EXPECT_EQ(destSearch->text(), QStringLiteral("STLOC"));
+    EXPECT_EQ(messages->count(), count);
+    ASSERT_EQ(screen->dtUnassignedShipDUHeaders()->RecordCount(), 1);
+    EXPECT_EQ(screen->dtUnassignedShipDUHeaders()->FieldByName("huid").AsInteger(), b);
+
+    screen->mnuRemoveShipDestClick();
+    EXPECT_EQ(dests->RecordCount(), 1);
+    EXPECT_EQ(Of("select count(*) from shipment_locations where shipmentid = " + num(made[0])), "1");
+}
+
+TEST_F(ShipmentTab, TheCurrentDUsLinesAreListedUnderEachDUList)
+{
+    const int a = DU(), b = DU();
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    Select(*screen, {a});
+    screen->btnCreateNewShipmentClick(false);
+    ASSERT_EQ(made.size(), 1u);
+    ASSERT_TRUE(OnShipment(*screen, made[0]));
+    TPgQuery *lines = screen->dtShipmentDUDetail();
+    ASSERT_EQ(lines->RecordCount(), 1);
+    EXPECT_EQ(lines->FieldByName("orderno").AsString().toStdString(),
+              Of("select trim(oh.orderno) from huline hl join orderline ol on ol.orderlineid = hl.orderlineid join "
+                 "orderheader oh on oh.orderid = ol.orderid where hl.huid = " + num(a)));
+    EXPECT_EQ(lines->FieldByName("unitqty").AsInteger(), 1);
+    TPgQuery *unshipped = screen->dtUnassignedShipDUHeaders();
+    ASSERT_TRUE(unshipped->Locate(QStringLiteral("huid"), b));
+    EXPECT_EQ(screen->dtUnassignedShipDUDetail()->RecordCount(), 1);
+    EXPECT_EQ(screen->dtUnassignedShipDUDetail()->FieldByName("skuno").AsString().toStdString(),
+              Of("select p.skuno from huline hl join items i on i.itemid = hl.itemid join productmaster p on "
+                 "p.productid = i.productid where hl.huid = " + num(b)));
+    // An empty shipment list leaves nothing behind.
+    child<QLineEdit>(screen.get(), QStringLiteral("edtFilterShipmentDesc"))->setText(QStringLiteral("NO SUCH SHIPMENT"));
+    screen->ShowShipments();
+    EXPECT_EQ(screen->dtShipmentDUHeaders()->RecordCount(), 0);
+    EXPECT_EQ(lines->RecordCount(), 0);
+}
+
+TEST_F(ShipmentTab, ShipmentsListByCreatedUntilTheSortIsCleared)
+{
+    setKey("CREATE_EMPTY_SHIPMENTS", "1");
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    screen->btnCreateNewShipmentClick(true);
+    screen->btnCreateNewShipmentClick(true);
+    ASSERT_EQ(made.size(), 2u);
+    testdb::exec("update shipments set createdate = now() - interval '1 day' where shipmentid = " + num(made[1]));
+    screen->ShowShipments();
+    EXPECT_EQ(Order(*screen, made), (std::vector<int>{made[1], made[0]}));
+    screen->grdShipments()->SetSortFields(QString());
+    screen->ShowShipments();
+    EXPECT_EQ(Order(*screen, made), (std::vector<int>{made[0], made[1]}));
 }
 
 } // namespace

@@ -368,3 +368,94 @@ TEST_F(ShipmentsTest, TwoWorkstationsCompletingOneShipmentOnlyOneProceeds)
 }
 
 } // namespace
+
+namespace {
+
+class StuckShipmentTest : public ShipmentsTest
+{
+protected:
+    // A shipment closing since secondsAgo.
+    int closing(int secondsAgo)
+    {
+        return shipment(m_courier, "statusid = 1525, shippeduid = 3, shippeddate = now() - make_interval(secs => " +
+                                       num(secondsAgo) + ")");
+    }
+    std::string state(int s)
+    {
+        return testdb::scalar("select statusid || '|' || coalesce(shippeduid::text, '-') from shipments where "
+                              "shipmentid = " + num(s));
+    }
+    bool reset(TCore &c, TPgQuery &q, int s)
+    {
+        TQueryTransaction t = StartQueryTransaction(q, false);
+        const bool done = TCStuckShipment(c, q).Reset(s);
+        t.Commit();
+        return done;
+    }
+};
+
+TEST_F(StuckShipmentTest, OnlyAShipmentClosingLongerThanTheWaitGoesBackToOpen)
+{
+    core->User().FActions = QStringList{QStringLiteral("COMPLETESHIPMENT")};
+    const int stuck = closing(121), recent = closing(30);
+    const int shipped = shipment(m_courier, "statusid = 1550, shippeduid = 3, shippeddate = now() - interval '1 day'");
+    TCStuckShipment check(*core, *query);
+    EXPECT_TRUE(check.IsStuck(stuck));
+    EXPECT_FALSE(check.IsStuck(recent));
+    EXPECT_FALSE(check.IsStuck(shipped));
+    EXPECT_TRUE(reset(*core, *query, stuck));
+    EXPECT_EQ(state(stuck), "1500|-");
+    EXPECT_FALSE(reset(*core, *query, recent));
+    EXPECT_FALSE(reset(*core, *query, shipped));
+    EXPECT_EQ(state(recent), "1525|3");
+    EXPECT_EQ(state(shipped), "1550|3");
+    // Without the right nothing is reset.
+    const int other = closing(500);
+    core->User().FActions.clear();
+    EXPECT_FALSE(failureOf([&] { reset(*core, *query, other); }).isEmpty());
+    EXPECT_EQ(state(other), "1525|3");
+}
+
+TEST_F(StuckShipmentTest, AResetWaitsForACompletionInHandAndThenLeavesItAlone)
+{
+    const int s = closing(300);
+    // The completion in hand holds the shipment, as its work transaction does.
+    TQueryTransaction mine = StartQueryTransaction(*query, false);
+    RunSQL(*query, QStringLiteral("select 1 from shipments where shipmentid = :ID for update"), {{QStringLiteral("ID"), s}});
+    query->Close();
+    bool resetDone = true;
+    const auto outcome = runOnSecondWorkstation(
+        [&](TCore &other, TPgQuery &q) {
+            other.User().FActions = QStringList{QStringLiteral("COMPLETESHIPMENT")};
+            resetDone = reset(other, q, s);
+        },
+        [&] {
+            RunSQL(*query, QStringLiteral("update shipments set statusid = 1550 where shipmentid = :ID"),
+                   {{QStringLiteral("ID"), s}});
+            mine.Commit();
+        });
+    EXPECT_TRUE(outcome.waited);
+    EXPECT_EQ(outcome.failure, QString());
+    EXPECT_FALSE(resetDone);
+    EXPECT_EQ(state(s), "1550|3");
+}
+
+TEST_F(StuckShipmentTest, ACompletionMarksWhenItsClosingBegan)
+{
+    setKey("COMPLETE_SHIPMENTS_SERVER", "1");
+    const int s = shipment(m_courier);
+    QTimer::singleShot(0, [s] {
+        EXPECT_EQ(testdb::scalar("select statusid || '|' || (shippeddate > now() - interval '1 minute') from shipments "
+                                 "where shipmentid = " + num(s)),
+                  "1525|true");
+    });
+    TCShipmentCompletion completion(*core, *query);
+    completion.PollCount = 3;
+    completion.PollIntervalMs = 5;
+    EXPECT_FALSE(completion.CompleteShipment(s));
+    EXPECT_EQ(testdb::scalar("select statusid || '|' || coalesce(shippeddate::text, '-') from shipments where "
+                             "shipmentid = " + num(s)),
+              "1500|-");
+}
+
+} // namespace

@@ -1,0 +1,23 @@
+-- Shipments of the "Shipment" tab beyond the first demo shipment, and what completing it prints.
+-- A ship-by-destination shipment in shipping lane 1 for the Borealis store ST003: its
+-- destination panel lists the store, and completing it warns of the Borealis DU still
+-- standing unshipped in the lanes.
+INSERT INTO SHIPMENTS (SHIPMENTDESC, BINID, COURIERID, STATUSID, SHIPBYDEST, CREATEUID)
+SELECT 'SHIP-DEMO-02', b.BINID, 1, 1500, 1, 0
+  FROM BINS b
+ WHERE b.BINNO = 'NSHP0001' AND NOT EXISTS (SELECT 1 FROM SHIPMENTS x WHERE x.SHIPMENTDESC = 'SHIP-DEMO-02');
+
+INSERT INTO SHIPMENT_LOCATIONS (SHIPMENTID, LOCATIONID)
+SELECT s.SHIPMENTID, l.LOCATIONID
+  FROM SHIPMENTS s JOIN LOCATIONS l ON l.LOCATIONNO = 'ST003'
+ WHERE s.SHIPMENTDESC = 'SHIP-DEMO-02'
+   AND NOT EXISTS (SELECT 1 FROM SHIPMENT_LOCATIONS x WHERE x.SHIPMENTID = s.SHIPMENTID);
+
+-- The demo shipment's DU was despatched with its order, so completing SHIP-DEMO-01 with
+-- SHIPMENT_PRINT_DESPATCHNOTE on prints that order's despatch note.
+INSERT INTO STOCKDESPATCHED (TRANUID, ORDERID, ORDERLINEID, BINID, HUNO, HUID, ITEMID, UNITQTY)
+SELECT 0, l.ORDERID, l.ORDERLINEID, h.BINID, h.HUNO, h.HUID, hl.ITEMID, hl.UNITQTY
+  FROM HUHEADER h
+  JOIN HULINE hl ON hl.HUID = h.HUID
+  JOIN ORDERLINE l ON l.ORDERLINEID = hl.ORDERLINEID
+ WHERE h.HUNO = 'HUSH0001' AND NOT EXISTS (SELECT 1 FROM STOCKDESPATCHED x WHERE x.HUID = h.HUID);
