@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uScreenParts.h"
 #include "dbadmin/upgrade/uSchemaUpgrade.h"
@@ -184,6 +185,17 @@ void TfrmDatabaseMaintenance::SetButtonsEnabled(bool enabled)
     for (int i = 0; i < FPages->count(); ++i)
         for (QPushButton *button : FPages->widget(i)->findChildren<QPushButton *>())
             button->setEnabled(enabled);
+}
+
+void TfrmDatabaseMaintenance::RunAction(const std::function<void()> &action)
+{
+    if (FRunning)
+        return;
+    FRunning = true;
+    SetButtonsEnabled(false);
+    ShowErrorsOf(action);
+    FRunning = false;
+    SetButtonsEnabled(true);
 }
 
 void TfrmDatabaseMaintenance::UpdateDatabase()
