@@ -7,6 +7,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "dbadmin/upgrade/uSchemaUpgrade.h"
 #include "dbadmin/repairs/uMasterDataRepairButtons.h"
+#include "dbadmin/repairs/uOnceOffRepairButtons.h"
 #include "platform/db/pgquery.h"
 
 #include <QApplication>
@@ -150,6 +151,7 @@ TfrmDatabaseMaintenance::TfrmDatabaseMaintenance(QWidget *owner) : TModalForm(ow
 
     connect(FUpdate, &QPushButton::clicked, this, &TfrmDatabaseMaintenance::UpdateDatabase);
     AddMasterDataRepairButtons(*this);
+    AddOnceOffRepairButtons(*this);
 }
 
 TfrmDatabaseMaintenance::~TfrmDatabaseMaintenance() = default;
