@@ -279,7 +279,7 @@ void TCStockRepairs::FixRouteIDNullPallet()
 
 // sourceSql lists one row per route still missing from the archive, first row of each
 // route first: ROUTEID, ROUTENO, ROUTETYPEID, ROUTEDESC, ROUTECREATEDATE, ROUTECREATEUID
-// and the unit, building and completion columns named.
+// and the building and completion columns named; huColumn is the unit's expression over s.
 void TCStockRepairs::CopyRoutesToArchive(const QString &sourceSql, const QString &huColumn,
                                          const QString &buildingColumn, const QString &dateColumn)
 {
@@ -287,7 +287,7 @@ void TCStockRepairs::CopyRoutesToArchive(const QString &sourceSql, const QString
            QStringLiteral("Insert Into HUROUTEARCHIVE (ROUTEID, ROUTENO, ROUTETYPEID, ROUTEDESC, CREATEDATE, CREATEUID, "
                           "HUID, BUILDINGID, EXPHU, COMPLETEDATE) "
                           "Select Distinct On (s.ROUTEID) s.ROUTEID, s.ROUTENO, coalesce(s.ROUTETYPEID, 0), s.ROUTEDESC, "
-                          "coalesce(s.ROUTECREATEDATE, s.%2, now()), coalesce(s.ROUTECREATEUID, 0), coalesce(s.%3, 0), "
+                          "coalesce(s.ROUTECREATEDATE, s.%2, now()), coalesce(s.ROUTECREATEUID, 0), coalesce(%3, 0), "
                           "coalesce(s.%4, 0), 0, s.%2 From (%1) s "
                           "Where Not Exists (Select 1 From HUROUTEARCHIVE a Where a.ROUTEID = s.ROUTEID) "
                           "Order By s.ROUTEID, s.TRANID")
@@ -337,7 +337,7 @@ void TCStockRepairs::HURouteArchiveBegin()
         const int moves = SelectInt(FQuery, QStringLiteral("Select count(*) From MOVEMENTS Where ROUTEID Is Not Null"));
         Progress(0, moves);
         CopyRoutesToArchive(QStringLiteral("Select * From MOVEMENTS Where ROUTEID Is Not Null"),
-                            QStringLiteral("FROMHUID"), QStringLiteral("TOBUILDINGID"), QStringLiteral("TRANDATE"));
+                            QStringLiteral("s.FROMHUID"), QStringLiteral("TOBUILDINGID"), QStringLiteral("TRANDATE"));
         Progress(moves, moves);
         Log(QStringLiteral("Removing old route fields from MOVEMENTS..."));
         DropRouteColumns(QStringLiteral("MOVEMENTS"), RouteColumns);
@@ -353,14 +353,17 @@ void TCStockRepairs::HURouteArchiveBegin()
 
         Log(QStringLiteral("Copying routes from STOCKADJUSTMENTS to HUROUTEARCHIVE table..."));
         CopyRoutesToArchive(QStringLiteral("Select * From STOCKADJUSTMENTS Where ROUTEID Is Not Null"),
-                            QStringLiteral("HUID"), QStringLiteral("BUILDINGID"), QStringLiteral("TRANDATE"));
+                            QStringLiteral("s.HUID"), QStringLiteral("BUILDINGID"), QStringLiteral("TRANDATE"));
         CommitPoint();
         Log(QStringLiteral("Removing old route fields from STOCKADJUSTMENTS"));
         DropRouteColumns(QStringLiteral("STOCKADJUSTMENTS"), RouteColumnsAsSpelt);
 
         Step(QStringLiteral("Copying routes from HUSUBST to HUROUTEARCHIVE table..."));
+        // Substitutions of some versions name no unit: their routes are archived without one.
+        const bool substHasUnit = ColumnExists(FQuery, QStringLiteral("HUSUBST"), QStringLiteral("FROMHUID"));
         CopyRoutesToArchive(QStringLiteral("Select * From HUSUBST Where ROUTEID Is Not Null"),
-                            QStringLiteral("FROMHUID"), QStringLiteral("FROMBUILDINGID"), QStringLiteral("TRANDATE"));
+                            substHasUnit ? QStringLiteral("s.FROMHUID") : QStringLiteral("Null"),
+                            QStringLiteral("FROMBUILDINGID"), QStringLiteral("TRANDATE"));
         CommitPoint();
         Log(QStringLiteral("Removing old route fields from HUSUBST"));
         DropRouteColumns(QStringLiteral("HUSUBST"), RouteColumnsAsSpelt);
