@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
+#include "dbadmin/archive/uArchiveData.h"
 #include "dbadmin/archive/ufrmArchiveData.h"
 #include "dbadmin/uDbAdminRegistration.h"
+#include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "repairdb.h"
 #include "scriptedmessages.h"
@@ -17,6 +20,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -350,6 +357,42 @@ TEST_F(ArchiveDataTest, AnOpenTransactionEndsTheRunWithItsMessage)
     EXPECT_TRUE(dm->dbMain().InTransaction());
     dm->dbMain().Rollback();
     EXPECT_EQ(count("Select count(*) From EXPORTHEADERS Where EXPORTID = 9101"), 1);
+}
+
+TEST_F(ArchiveDataTest, AnOrderArchivedMeanwhileByAnotherStationIsPassedOver)
+{
+    order(8001, 1450, ArcOld);
+    // This station holds the order as another archiving run would, and deletes it.
+    dm->dbMain().StartTransaction();
+    sql("Select ORDERID From ORDERHEADER Where ORDERID = 8001 For Update");
+    std::atomic<int> pid{0};
+    std::atomic<bool> done{false};
+    QStringList lines;
+    std::thread worker([&] {
+        TPgConnection connection;
+        ConfigureTestConnection(connection);
+        connection.SetDatabase(QString::fromStdString(name));
+        connection.Open();
+        TCore other(&connection);
+        TPgQuery q(&connection, nullptr);
+        pid = SelectInt(q, "Select pg_backend_pid()");
+        TCArchiveData archive(other, q);
+        archive.OnLogMessage = [&](const QString &text) { lines << text; };
+        archive.OnFatalError = [&](const QString &text) { lines << text; };
+        TArchiveKinds kinds;
+        kinds.Orders = true;
+        archive.Run(QDate(2025, 6, 1), kinds);
+        done = true;
+    });
+    while (!done && !(pid > 0 && count("Select cardinality(pg_blocking_pids(:P))", {{"P", int(pid)}}) > 0))
+        QThread::yieldCurrentThread();
+    const bool waited = !done;
+    sql("Delete From ORDERHEADER Where ORDERID = 8001");
+    dm->dbMain().Commit();
+    worker.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(lines, (QStringList{"Deleting Orders, please wait...", "Order ARC8001 is no longer closed",
+                                  "Orders deleted: 0"}));
 }
 
 TEST_F(ArchiveDataTest, TheMenuItemOpensItOnlyWithItsRight)
