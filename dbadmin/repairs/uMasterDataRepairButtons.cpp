@@ -3,7 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "dbadmin/repairs/uMasterDataRepairs.h"
-#include "dbadmin/repairs/uRepairParts.h"
+#include "dbadmin/repairs/uRepairTabs.h"
 #include "dbadmin/repairs/uSlottingRulesImport.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 

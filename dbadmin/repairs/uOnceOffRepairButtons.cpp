@@ -4,7 +4,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
 #include "dbadmin/repairs/uDespatchRepairs.h"
-#include "dbadmin/repairs/uRepairParts.h"
+#include "dbadmin/repairs/uRepairTabs.h"
 #include "dbadmin/repairs/uStockRepairs.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "dbadmin/repairs/uRepairParts.h"
+#include "dbadmin/repairs/uRepairService.h"
 
 #include <QList>
 #include <QString>

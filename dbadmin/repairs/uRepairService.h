@@ -4,10 +4,7 @@
 
 #include <functional>
 
-class QPushButton;
-class QWidget;
 class TQueryTransaction;
-class TfrmDatabaseMaintenance;
 
 // What every once-off repair of the maintenance screen reports through: the memo, the
 // step label, the bar and the screen's run start. A service with none set stays silent.
@@ -31,18 +28,6 @@ protected:
     // "Commit transaction?": Yes commits, No rolls back. True when committed.
     static bool CommitIfConfirmed(TQueryTransaction &transaction);
 };
-
-// Connects a repair service to the screen's memo, step label, bar and run start.
-void HookRepairService(TfrmDatabaseMaintenance &form, TCRepairService &service);
-
-// One row of a repair tab: the button, its description (none when empty), and room for
-// extra controls. Gives the row.
-QWidget *AddRepairRow(TfrmDatabaseMaintenance &form, const char *tab, const char *name, const QString &caption,
-                      const QString &description, QPushButton **button);
-
-// Runs action when the button is clicked, unless the screen has no session or a run is
-// under way.
-void WireRepairButton(TfrmDatabaseMaintenance &form, QPushButton *button, std::function<void()> action);
 
 // Thousands grouped as the repairs' counters show them: 50,000.
 QString RepairCount(qint64 n);

@@ -1,57 +1,15 @@
-#include "dbadmin/repairs/uRepairParts.h"
+#include "dbadmin/repairs/uRepairTabs.h"
 
 #include "core/business/uCore.h"
-#include "core/db/uDatabasePG.h"
-#include "core/dialogs/uMessageDlg.h"
+#include "dbadmin/repairs/uRepairService.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
-#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
-
-void TCRepairService::Log(const QString &text) const
-{
-    if (OnLogLine)
-        OnLogLine(text);
-}
-
-void TCRepairService::Step(const QString &text) const
-{
-    if (OnShowStep)
-        OnShowStep(text);
-}
-
-void TCRepairService::Progress(int position, int maximum) const
-{
-    if (OnProgress)
-        OnProgress(position, maximum);
-}
-
-void TCRepairService::RunStarts() const
-{
-    if (OnRunStart)
-        OnRunStart(QDateTime::currentDateTime());
-}
-
-void TCRepairService::RunEnds() const
-{
-    if (OnRunStart)
-        OnRunStart(QDateTime());
-}
-
-bool TCRepairService::CommitIfConfirmed(TQueryTransaction &transaction)
-{
-    if (Confirm(QStringLiteral("Commit transaction?"))) {
-        transaction.Commit();
-        return true;
-    }
-    transaction.Rollback();
-    return false;
-}
 
 void HookRepairService(TfrmDatabaseMaintenance &form, TCRepairService &service)
 {
@@ -87,9 +45,4 @@ void WireRepairButton(TfrmDatabaseMaintenance &form, QPushButton *button, std::f
         if (gCore)
             form.RunAction(action);
     });
-}
-
-QString RepairCount(qint64 n)
-{
-    return QLocale(QLocale::English).toString(n);
 }
