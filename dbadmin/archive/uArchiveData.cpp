@@ -3,22 +3,17 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "dbadmin/repairs/uRepairService.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
 #include <QElapsedTimer>
-#include <QLocale>
 #include <QTime>
 
 namespace {
 
 constexpr int LogFileInError = 1012;
 constexpr int OrderClosed = 1450;
-
-QString ArchiveCount(int n)
-{
-    return QLocale(QLocale::English).toString(n);
-}
 
 struct TArchiveOrder
 {
@@ -308,7 +303,7 @@ void TCArchiveData::DeleteUnusedHUArchive()
             FQuery, QStringLiteral("Select HUID From HUARCHIVE Where ARCHIVEDATE < :DATE Order By ARCHIVEDATE, HUID"),
             {{QStringLiteral("DATE"), FArchiveDate}});
         SetMaximum(int(ids.size()));
-        const QString selected = ArchiveCount(int(ids.size()));
+        const QString selected = RepairCount(int(ids.size()));
         int deleted = 0;
         for (int huID : ids) {
             if (IsStopped())
@@ -319,13 +314,13 @@ void TCArchiveData::DeleteUnusedHUArchive()
                 RunSQL(FQuery, QStringLiteral("Delete From HUARCHIVE Where HUID = :ID"), id);
                 ++deleted;
                 if (deleted % 100 == 0)
-                    Log(QStringLiteral("Deleted ") + ArchiveCount(deleted) + QStringLiteral(" of ") + selected +
+                    Log(QStringLiteral("Deleted ") + RepairCount(deleted) + QStringLiteral(" of ") + selected +
                         QStringLiteral(" HUs"));
             }
             Step();
         }
         transaction.Commit();
-        Log(QStringLiteral("Done - ") + ArchiveCount(deleted) + QStringLiteral(" of ") + selected +
+        Log(QStringLiteral("Done - ") + RepairCount(deleted) + QStringLiteral(" of ") + selected +
             QStringLiteral(" HUs deleted"));
     } catch (const std::exception &e) {
         transaction.Rollback();

@@ -5,6 +5,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uScreenParts.h"
 #include "dbadmin/archive/uArchiveData.h"
+#include "dbadmin/repairs/uRepairService.h"
 #include "platform/db/pgquery.h"
 
 #include <QApplication>
@@ -15,7 +16,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -30,11 +30,6 @@ QCheckBox *MakeArchiveBox(QWidget *owner, const char *name, const QString &capti
     auto *box = new QCheckBox(caption, owner);
     box->setObjectName(QLatin1String(name));
     return box;
-}
-
-QString Grouped(int n)
-{
-    return QLocale(QLocale::English).toString(n);
 }
 
 } // namespace
@@ -225,7 +220,7 @@ void TfrmArchiveData::timMainTimer()
         const qint64 ms = FRunStart.msecsTo(QDateTime::currentDateTime());
         FDuration->setText(QTime(0, 0).addMSecs(int(ms % 86400000)).toString(QStringLiteral("hh:mm:ss")));
     }
-    FRecCount->setText(Grouped(FProgress->value()) + QStringLiteral(" of ") + Grouped(FProgress->maximum()));
+    FRecCount->setText(RepairCount(FProgress->value()) + QStringLiteral(" of ") + RepairCount(FProgress->maximum()));
 }
 
 bool TfrmArchiveData::FormCloseQuery()

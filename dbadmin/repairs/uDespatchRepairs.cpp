@@ -28,13 +28,6 @@ struct TTrackedUnit
     QString huNo;
 };
 
-struct TExportTarget
-{
-    int id;
-    QString desc;
-    QDateTime date;
-};
-
 QString DayText(const QDateTime &value)
 {
     return value.toString(QStringLiteral("dd/MM/yyyy"));
@@ -256,44 +249,45 @@ void TCDespatchRepairs::UpdateStockDespatched()
     RunEnds();
 }
 
-void TCDespatchRepairs::UpdateDeliveryHeaders()
+void TCDespatchRepairs::LinkExportIDs(const TExportLink &link)
 {
     RunStarts();
     Progress(0, 0);
-    Step(QStringLiteral("Updating DeliveryHeader with ExportID from StockAdjustments table. This may take a while..."));
+    Step(link.step);
     try {
         TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
         RunSQL(FQuery,
-               QStringLiteral("Select DELIVERYID, ACCEPTDATE From DELIVERYHEADER Where STATUSID = :ACCEPTED "
-                              "And EXPORTID = 0 Order By DELIVERYID"),
-               {{QStringLiteral("ACCEPTED"), DeliveryAccepted}});
-        QList<TExportTarget> deliveries;
+               QStringLiteral("Select %1, %2, %3 From %4 Where STATUSID = :STATUS And EXPORTID = 0 Order By %1")
+                   .arg(link.keyColumn, link.descExpression, link.dateColumn, link.table),
+               {{QStringLiteral("STATUS"), link.status}});
+        QList<TExportTarget> targets;
         for (; !FQuery.Eof(); FQuery.Next())
-            deliveries.append({FQuery.Fields(0).AsInteger(), QString(), FQuery.Fields(1).AsDateTime()});
+            targets.append({FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsString(), FQuery.Fields(2).AsDateTime()});
         FQuery.Close();
         int updated = 0;
         int position = 0;
-        for (const TExportTarget &delivery : deliveries) {
+        for (const TExportTarget &target : targets) {
+            const TSqlParams id{{QStringLiteral("ID"), target.id}};
             const QList<int> exports = SelectIntList(
                 FQuery,
-                QStringLiteral("Select Distinct EXPORTID From STOCKADJUSTMENTS Where REASONID = :R And DELIVERYID = :ID "
-                               "And EXPORTID Is Not Null Order By EXPORTID"),
-                {{QStringLiteral("R"), ReceiptReason}, {QStringLiteral("ID"), delivery.id}});
-            const QString head = QStringLiteral("Delivery ID ") + QString::number(delivery.id);
-            if (exports.isEmpty())
-                Log(head + QStringLiteral(" with Accept Date ") + DayText(delivery.date) +
-                    QStringLiteral(" has no stock adjustments"));
-            else if (exports.size() > 1)
-                Log(head + QStringLiteral(" has multiple ExportID's"));
-            else {
-                RunSQL(FQuery, QStringLiteral("Update DELIVERYHEADER Set EXPORTID = :E Where DELIVERYID = :ID"),
-                       {{QStringLiteral("E"), exports.first()}, {QStringLiteral("ID"), delivery.id}});
+                QStringLiteral("Select Distinct EXPORTID From STOCKADJUSTMENTS Where REASONID = :R And %1 = :ID "
+                               "And EXPORTID Is Not Null Order By EXPORTID")
+                    .arg(link.keyColumn),
+                {{QStringLiteral("R"), link.reason}, {QStringLiteral("ID"), target.id}});
+            if (exports.isEmpty()) {
+                if (link.deleteWithout)
+                    RunSQL(FQuery, QStringLiteral("Delete From %1 Where %2 = :ID").arg(link.table, link.keyColumn), id);
+                Log(link.none(target));
+            } else if (exports.size() > 1) {
+                Log(link.multiple(target));
+            } else {
+                RunSQL(FQuery, QStringLiteral("Update %1 Set EXPORTID = :E Where %2 = :ID").arg(link.table, link.keyColumn),
+                       {{QStringLiteral("E"), exports.first()}, {QStringLiteral("ID"), target.id}});
                 ++updated;
             }
-            Progress(++position, int(deliveries.size()));
+            Progress(++position, int(targets.size()));
         }
-        Log(QString::number(updated) + QStringLiteral(" of ") + QString::number(deliveries.size()) +
-            QStringLiteral(" DeliveryHeaders updated from StockAdjustments"));
+        Log(QString::number(updated) + QStringLiteral(" of ") + QString::number(targets.size()) + link.countTail);
         Log(QStringLiteral("DONE"));
         RunEnds();
         CommitIfConfirmed(transaction);
@@ -304,55 +298,34 @@ void TCDespatchRepairs::UpdateDeliveryHeaders()
     }
 }
 
+void TCDespatchRepairs::UpdateDeliveryHeaders()
+{
+    const auto head = [](const TExportTarget &t) { return QStringLiteral("Delivery ID ") + QString::number(t.id); };
+    LinkExportIDs({QStringLiteral("DELIVERYHEADER"), QStringLiteral("DELIVERYID"), QStringLiteral("''"),
+                   QStringLiteral("ACCEPTDATE"), DeliveryAccepted, ReceiptReason,
+                   QStringLiteral("Updating DeliveryHeader with ExportID from StockAdjustments table. This may take a "
+                                  "while..."),
+                   QStringLiteral(" DeliveryHeaders updated from StockAdjustments"), false,
+                   [head](const TExportTarget &t) {
+                       return head(t) + QStringLiteral(" with Accept Date ") + DayText(t.date) +
+                              QStringLiteral(" has no stock adjustments");
+                   },
+                   [head](const TExportTarget &t) { return head(t) + QStringLiteral(" has multiple ExportID's"); }});
+}
+
 void TCDespatchRepairs::UpdateShipments()
 {
-    RunStarts();
-    Progress(0, 0);
-    Step(QStringLiteral("Updating Shipments with ExportID from StockAdjustments data. This may take a while..."));
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
-        RunSQL(FQuery,
-               QStringLiteral("Select SHIPMENTID, coalesce(SHIPMENTDESC, ''), SHIPPEDDATE From SHIPMENTS "
-                              "Where STATUSID = :SHIPPED And EXPORTID = 0 Order By SHIPMENTID"),
-               {{QStringLiteral("SHIPPED"), ShipmentShipped}});
-        QList<TExportTarget> shipments;
-        for (; !FQuery.Eof(); FQuery.Next())
-            shipments.append({FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsString(), FQuery.Fields(2).AsDateTime()});
-        FQuery.Close();
-        int updated = 0;
-        int position = 0;
-        for (const TExportTarget &shipment : shipments) {
-            const TSqlParams id{{QStringLiteral("ID"), shipment.id}};
-            const QList<int> exports = SelectIntList(
-                FQuery,
-                QStringLiteral("Select Distinct EXPORTID From STOCKADJUSTMENTS Where REASONID = :R And SHIPMENTID = :ID "
-                               "And EXPORTID Is Not Null Order By EXPORTID"),
-                {{QStringLiteral("R"), ShipmentReason}, {QStringLiteral("ID"), shipment.id}});
-            const QString head = QStringLiteral("Shipment [ID ") + QString::number(shipment.id) +
-                                 QStringLiteral("] [Desc ") + shipment.desc + QStringLiteral("] [ShippedDate ") +
-                                 DayText(shipment.date);
-            if (exports.isEmpty()) {
-                RunSQL(FQuery, QStringLiteral("Delete From SHIPMENTS Where SHIPMENTID = :ID"), id);
-                Log(head + QStringLiteral("] has no stock adjustments - deleted"));
-            } else if (exports.size() > 1) {
-                Log(head + QStringLiteral("] has multiple ExportID's"));
-            } else {
-                RunSQL(FQuery, QStringLiteral("Update SHIPMENTS Set EXPORTID = :E Where SHIPMENTID = :ID"),
-                       {{QStringLiteral("E"), exports.first()}, {QStringLiteral("ID"), shipment.id}});
-                ++updated;
-            }
-            Progress(++position, int(shipments.size()));
-        }
-        Log(QString::number(updated) + QStringLiteral(" of ") + QString::number(shipments.size()) +
-            QStringLiteral(" Shipments updated from StockAdjustments"));
-        Log(QStringLiteral("DONE"));
-        RunEnds();
-        CommitIfConfirmed(transaction);
-    } catch (const std::exception &e) {
-        RollbackQuietly(FQuery);
-        RunEnds();
-        ShowError(ExceptionText(e));
-    }
+    const auto head = [](const TExportTarget &t) {
+        return QStringLiteral("Shipment [ID ") + QString::number(t.id) + QStringLiteral("] [Desc ") + t.desc +
+               QStringLiteral("] [ShippedDate ") + DayText(t.date);
+    };
+    LinkExportIDs({QStringLiteral("SHIPMENTS"), QStringLiteral("SHIPMENTID"), QStringLiteral("coalesce(SHIPMENTDESC, '')"),
+                   QStringLiteral("SHIPPEDDATE"), ShipmentShipped, ShipmentReason,
+                   QStringLiteral("Updating Shipments with ExportID from StockAdjustments data. This may take a "
+                                  "while..."),
+                   QStringLiteral(" Shipments updated from StockAdjustments"), true,
+                   [head](const TExportTarget &t) { return head(t) + QStringLiteral("] has no stock adjustments - deleted"); },
+                   [head](const TExportTarget &t) { return head(t) + QStringLiteral("] has multiple ExportID's"); }});
 }
 
 void TCDespatchRepairs::UpdateDespatchDateOnHUHeader()

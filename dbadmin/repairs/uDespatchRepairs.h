@@ -1,6 +1,7 @@
 #pragma once
 #include "dbadmin/repairs/uRepairService.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -32,6 +33,24 @@ public:
     void UpdateDespatchDateOnHUHeader();
 
 private:
+    // A delivery or shipment still without its export, and the texts naming it.
+    struct TExportTarget
+    {
+        int id;
+        QString desc;
+        QDateTime date;
+    };
+    struct TExportLink
+    {
+        QString table, keyColumn, descExpression, dateColumn;
+        int status, reason;
+        QString step, countTail;
+        bool deleteWithout;
+        std::function<QString(const TExportTarget &)> none, multiple;
+    };
+    // Gives each target of the link the one export id of its stock adjustments; asks
+    // "Commit transaction?" at the end.
+    void LinkExportIDs(const TExportLink &link);
     // The account prefix of the SUN numbers; empty (with the message shown) when unset.
     QString SunPrefix();
     bool Ask(QString &value, const QString &caption, const QString &prompt);

@@ -68,6 +68,15 @@ protected:
             {{"T", type}, {"HU", toHU}, {"I", itemID}, {"O", orderID}, {"OL", orderLine}});
     }
 
+    static QString moveList(const QTemporaryDir &dir, const QByteArray &lines)
+    {
+        const QString path = dir.filePath("moves.csv");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(lines);
+        return path;
+    }
+
     std::unique_ptr<TCStockRepairs> repairs;
     QStringList log, steps;
 };
@@ -210,11 +219,8 @@ TEST_F(StockRepairsTest, TheMoveListMovesTheGoodUnitsAndAsksAboutTheRest)
     line(6031, 603, 1, 6);
     unit(604, 111, 4);
     QTemporaryDir dir;
-    const QString path = dir.filePath("moves.csv");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("HU601, BIN-121\nHU602,BIN-121\nHU603,BIN-121\nHU999,BIN-121\nHU603,NOBIN\nHU604,BIN-121\n");
-    file.close();
+    const QString path = moveList(dir, "HU601, BIN-121\nHU602,BIN-121\nHU603,BIN-121\nHU999,BIN-121\nHU603,NOBIN\n"
+                                       "HU604,BIN-121\n");
     ScopedScriptedMessages messages;
     messages->answer(mrYes);
     EXPECT_TRUE(repairs->MoveHUList(path));
@@ -238,11 +244,7 @@ TEST_F(StockRepairsTest, NoToTheMoveListQuestionMovesNothing)
     unit(601);
     line(6011, 601, 1, 4);
     QTemporaryDir dir;
-    const QString path = dir.filePath("moves.csv");
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("HU601,BIN-121\nHU999,BIN-121\n");
-    file.close();
+    const QString path = moveList(dir, "HU601,BIN-121\nHU999,BIN-121\n");
     ScopedScriptedMessages messages;
     messages->answer(mrNo);
     EXPECT_FALSE(repairs->MoveHUList(path));
