@@ -28,14 +28,6 @@ void Wire(TfrmDatabaseMaintenance &form, QPushButton *button, Action action)
     });
 }
 
-QString ChooseWithOpenDialog(TfrmDatabaseMaintenance &form)
-{
-    QFileDialog *dialog = form.dlgOpen();
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return QString();
-    return dialog->selectedFiles().first();
-}
-
 void ImportSlottingRules(TfrmDatabaseMaintenance &form)
 {
     const QString fileName = gChooseSlottingRulesFile(form);

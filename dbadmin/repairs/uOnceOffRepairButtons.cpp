@@ -40,14 +40,6 @@ void AddDespatch(TfrmDatabaseMaintenance &form, const TRepairButton &spec, void 
     });
 }
 
-QString ChooseMoveListWithOpenDialog(TfrmDatabaseMaintenance &form)
-{
-    QFileDialog *dialog = form.dlgOpen();
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return QString();
-    return dialog->selectedFiles().first();
-}
-
 // The operator names the deliveries to shrink; a text that is not a list of ids changes nothing.
 void FixMultiDeliveries(TCStockRepairs &repairs)
 {
@@ -75,7 +67,7 @@ std::function<bool(QString &, const QString &, const QString &)> gAskRepairValue
     [](QString &value, const QString &caption, const QString &prompt) {
         return InputText(value, caption, prompt, QString()) == mrOk;
     };
-std::function<QString(TfrmDatabaseMaintenance &)> gChooseMoveListFile = ChooseMoveListWithOpenDialog;
+std::function<QString(TfrmDatabaseMaintenance &)> gChooseMoveListFile = ChooseWithOpenDialog;
 
 void AddOnceOffRepairButtons(TfrmDatabaseMaintenance &form)
 {

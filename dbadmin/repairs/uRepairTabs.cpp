@@ -4,6 +4,7 @@
 #include "dbadmin/repairs/uRepairService.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -45,4 +46,12 @@ void WireRepairButton(TfrmDatabaseMaintenance &form, QPushButton *button, std::f
         if (gCore)
             form.RunAction(action);
     });
+}
+
+QString ChooseWithOpenDialog(TfrmDatabaseMaintenance &form)
+{
+    QFileDialog *dialog = form.dlgOpen();
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return QString();
+    return dialog->selectedFiles().first();
 }

@@ -20,3 +20,6 @@ QWidget *AddRepairRow(TfrmDatabaseMaintenance &form, const char *tab, const char
 // Runs action when the button is clicked, unless the screen has no session or a run is
 // under way.
 void WireRepairButton(TfrmDatabaseMaintenance &form, QPushButton *button, std::function<void()> action);
+
+// The file chosen in the screen's dlgOpen; empty for Cancel.
+QString ChooseWithOpenDialog(TfrmDatabaseMaintenance &form);
