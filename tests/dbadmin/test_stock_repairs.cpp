@@ -366,4 +366,25 @@ TEST_F(StockRepairsTest, TheScreenShowsTheButtonsOnTheirTabs)
     EXPECT_TRUE(child<QPushButton>(&form, "btnUpdateHUStockPrints")->isEnabled());
 }
 
+TEST_F(StockRepairsTest, TheMoveListButtonMovesTheChosenListAndCancelDoesNothing)
+{
+    unit(601);
+    line(6011, 601, 1, 4);
+    QTemporaryDir dir;
+    QString chosen = moveList(dir, "HU601,BIN-121\n");
+    const auto saved = gChooseMoveListFile;
+    gChooseMoveListFile = [&chosen](TfrmDatabaseMaintenance &) { return chosen; };
+    TfrmDatabaseMaintenance form;
+    ScopedScriptedMessages messages;
+    messages->setStrict(true);
+    child<QPushButton>(&form, "btnMoveHUList")->click();
+    EXPECT_EQ(form.mmMain()->toPlainText().trimmed(), "DONE - Commited");
+    EXPECT_EQ(count("Select BINID From HUHEADER Where HUID = 601"), 121);
+    chosen.clear();
+    child<QPushButton>(&form, "btnMoveHUList")->click();
+    gChooseMoveListFile = saved;
+    EXPECT_EQ(form.mmMain()->toPlainText().trimmed(), "DONE - Commited");
+    EXPECT_EQ(messages->count(), 0);
+}
+
 } // namespace
