@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/uScreenRegistry.h"
+#include "dbadmin/archive/ufrmArchiveData.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 #include "dbadmin/ufrmDatabaseQueries.h"
 #include "dbadmin/ufrmDatabaseSizeAnalysis.h"
@@ -44,4 +45,5 @@ void RegisterDbAdminScreens(TScreenRegistry &registry)
                             GuardedDialog<TfrmDatabaseSizeAnalysis>("mnuDatabaseSizeAnalysis"));
     registry.registerScreen(QStringLiteral("TfrmDatabaseQueries"),
                             GuardedDialog<TfrmDatabaseQueries>("mnuDatabaseQueries"));
+    registry.registerScreen(QStringLiteral("TfrmArchiveData"), GuardedDialog<TfrmArchiveData>("mnuArchiveData"));
 }

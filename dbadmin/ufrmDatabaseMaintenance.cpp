@@ -2,10 +2,12 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uScreenParts.h"
 #include "dbadmin/upgrade/uSchemaUpgrade.h"
 #include "dbadmin/repairs/uMasterDataRepairButtons.h"
+#include "dbadmin/repairs/uOnceOffRepairButtons.h"
 #include "platform/db/pgquery.h"
 
 #include <QApplication>
@@ -149,6 +151,7 @@ TfrmDatabaseMaintenance::TfrmDatabaseMaintenance(QWidget *owner) : TModalForm(ow
 
     connect(FUpdate, &QPushButton::clicked, this, &TfrmDatabaseMaintenance::UpdateDatabase);
     AddMasterDataRepairButtons(*this);
+    AddOnceOffRepairButtons(*this);
 }
 
 TfrmDatabaseMaintenance::~TfrmDatabaseMaintenance() = default;
@@ -184,6 +187,17 @@ void TfrmDatabaseMaintenance::SetButtonsEnabled(bool enabled)
     for (int i = 0; i < FPages->count(); ++i)
         for (QPushButton *button : FPages->widget(i)->findChildren<QPushButton *>())
             button->setEnabled(enabled);
+}
+
+void TfrmDatabaseMaintenance::RunAction(const std::function<void()> &action)
+{
+    if (FRunning)
+        return;
+    FRunning = true;
+    SetButtonsEnabled(false);
+    ShowErrorsOf(action);
+    FRunning = false;
+    SetButtonsEnabled(true);
 }
 
 void TfrmDatabaseMaintenance::UpdateDatabase()

@@ -42,6 +42,10 @@ public:
     // The start of the run under way; invalid when none is.
     const QDateTime &RunStart() const { return FRunStart; }
     bool Running() const { return FRunning; }
+    void SetRunStart(const QDateTime &start) { FRunStart = start; }
+    // Runs one repair action with the buttons disabled, so that a click while it lets
+    // window messages through does not start another inside it; what it raises is shown.
+    void RunAction(const std::function<void()> &action);
     // The pause after each commit of a run, in milliseconds.
     int CommitPauseMs = 100;
     // Called with each run's upgrade before it starts (tests put their own steps here).

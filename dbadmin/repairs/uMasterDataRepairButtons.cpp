@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "dbadmin/repairs/uMasterDataRepairs.h"
+#include "dbadmin/repairs/uRepairTabs.h"
 #include "dbadmin/repairs/uSlottingRulesImport.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 
@@ -17,62 +18,26 @@
 
 namespace {
 
-// One row of a repair tab: the button, its description, and room for extra controls.
-QWidget *AddRow(TfrmDatabaseMaintenance &form, const char *tab, const char *name, const QString &caption,
-                const QString &description, QPushButton **button)
-{
-    auto *page = form.pctrlMain()->findChild<QWidget *>(QLatin1String(tab));
-    auto *row = new QWidget(page);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    *button = new QPushButton(caption, row);
-    (*button)->setObjectName(QLatin1String(name));
-    layout->addWidget(*button);
-    if (!description.isEmpty())
-        layout->addWidget(new QLabel(description, row));
-    layout->addStretch();
-    page->layout()->addWidget(row);
-    return row;
-}
-
-std::function<void(int, int)> ProgressOf(TfrmDatabaseMaintenance &form)
-{
-    return [&form](int position, int maximum) {
-        form.pgbMain()->setMaximum(maximum);
-        form.pgbMain()->setValue(position);
-    };
-}
-
 template <class Action>
 void Wire(TfrmDatabaseMaintenance &form, QPushButton *button, Action action)
 {
-    QObject::connect(button, &QPushButton::clicked, &form, [&form, action] {
-        if (!gCore || form.Running())
-            return;
+    WireRepairButton(form, button, [&form, action] {
         TCMasterDataRepairs repairs(*gCore, *form.qry1());
-        repairs.OnLogLine = [&form](const QString &text) { form.LogLine(text); };
-        repairs.OnProgress = ProgressOf(form);
+        HookRepairService(form, repairs);
         action(repairs);
     });
 }
 
-QString ChooseWithOpenDialog(TfrmDatabaseMaintenance &form)
-{
-    QFileDialog *dialog = form.dlgOpen();
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return QString();
-    return dialog->selectedFiles().first();
-}
-
 void ImportSlottingRules(TfrmDatabaseMaintenance &form)
 {
-    if (!gCore || form.Running())
-        return;
     const QString fileName = gChooseSlottingRulesFile(form);
     if (fileName.isEmpty())
         return;
     TCSlottingRulesImport import(*gCore, *form.qry1());
-    import.OnProgress = ProgressOf(form);
+    import.OnProgress = [&form](int position, int maximum) {
+        form.pgbMain()->setMaximum(maximum);
+        form.pgbMain()->setValue(position);
+    };
     try {
         const TSlottingRulesCounts counts = import.Import(fileName);
         form.LogLine(QStringLiteral("DONE"));
@@ -92,24 +57,24 @@ std::function<QString(TfrmDatabaseMaintenance &)> gChooseSlottingRulesFile = Cho
 void AddMasterDataRepairButtons(TfrmDatabaseMaintenance &form)
 {
     QPushButton *button = nullptr;
-    AddRow(form, "tsFunctions", "btnResetPasswords", QStringLiteral("Reset passwords"),
+    AddRepairRow(form, "tsFunctions", "btnResetPasswords", QStringLiteral("Reset passwords"),
            QStringLiteral("Reset the passwords of all users of the \"operator\" access level to the reset password."),
            &button);
     Wire(form, button, [](TCMasterDataRepairs &r) { r.ResetPasswords(); });
 
-    AddRow(form, "tsOnceOffUpdates2", "btnDictionary", QStringLiteral("Insert new dictionary items"),
+    AddRepairRow(form, "tsOnceOffUpdates2", "btnDictionary", QStringLiteral("Insert new dictionary items"),
            QStringLiteral("Build 82: Delete existing dictionary items and re-insert with the latest."), &button);
     Wire(form, button, [](TCMasterDataRepairs &r) { r.InsertDictionaryItems(); });
 
-    AddRow(form, "tsOnceOffUpdates3", "btnInsertLocations", QStringLiteral("Insert locations from orders"),
+    AddRepairRow(form, "tsOnceOffUpdates3", "btnInsertLocations", QStringLiteral("Insert locations from orders"),
            QStringLiteral("Insert locations from the order header table."), &button);
     Wire(form, button, [](TCMasterDataRepairs &r) { r.InsertLocationsFromOrders(); });
 
-    AddRow(form, "tsOnceOffUpdates3", "btnStyleDecompile", QStringLiteral("Split style into style,colour,size"),
+    AddRepairRow(form, "tsOnceOffUpdates3", "btnStyleDecompile", QStringLiteral("Split style into style,colour,size"),
            QStringLiteral("Break up a concatenated style number into style, colour and size fields."), &button);
     Wire(form, button, [](TCMasterDataRepairs &r) { r.ListConcatenatedStyles(); });
 
-    QWidget *row = AddRow(form, "tsOnceOffUpdates3", "btnSetDespatchReportFields",
+    QWidget *row = AddRepairRow(form, "tsOnceOffUpdates3", "btnSetDespatchReportFields",
                           QStringLiteral("Set despatch report options"),
                           QStringLiteral("Set the PrintDespatchNote and PrintConsignmentNote fields on ORDERHEADER "
                                          "from the existing print options."),
@@ -120,11 +85,11 @@ void AddMasterDataRepairButtons(TfrmDatabaseMaintenance &form)
     static_cast<QHBoxLayout *>(row->layout())->insertWidget(1, drop);
     Wire(form, button, [drop](TCMasterDataRepairs &r) { r.SetDespatchReportOptions(drop->isChecked()); });
 
-    AddRow(form, "tsOnceOffUpdates3", "btnImportSlottingRules", QStringLiteral("Import slotting rules"),
+    AddRepairRow(form, "tsOnceOffUpdates3", "btnImportSlottingRules", QStringLiteral("Import slotting rules"),
            QStringLiteral("Once-off import of bin slotting rules."), &button);
-    QObject::connect(button, &QPushButton::clicked, &form, [&form] { ImportSlottingRules(form); });
+    WireRepairButton(form, button, [&form] { ImportSlottingRules(form); });
 
-    AddRow(form, "TabSheet1", "btnExternalBlobsIntFiles", QStringLiteral("Externalize Blobs for IntFiles"), QString(),
+    AddRepairRow(form, "TabSheet1", "btnExternalBlobsIntFiles", QStringLiteral("Externalize Blobs for IntFiles"), QString(),
            &button);
     Wire(form, button, [](TCMasterDataRepairs &r) { r.ExternalizeIntFileBlobs(); });
 }

@@ -45,18 +45,6 @@ const QString TCMasterDataRepairs::ResetPasswordKey = QStringLiteral("OPERATOR_R
 
 TCMasterDataRepairs::TCMasterDataRepairs(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
-void TCMasterDataRepairs::Log(const QString &text) const
-{
-    if (OnLogLine)
-        OnLogLine(text);
-}
-
-void TCMasterDataRepairs::Progress(int position, int maximum) const
-{
-    if (OnProgress)
-        OnProgress(position, maximum);
-}
-
 int TCMasterDataRepairs::ResetPasswords()
 {
     if (!FCore.HasAction(QStringLiteral("Users_ResetPassword"))) {
@@ -83,10 +71,7 @@ int TCMasterDataRepairs::ResetPasswords()
                {{QStringLiteral("PASSWORD"), password}, {QStringLiteral("LEVEL"), OperatorAccessLevel}});
         const int changed = FQuery.RowsAffected();
         Log(QString::number(changed) + QStringLiteral(" user(s) updated"));
-        if (Confirm(QStringLiteral("Commit transaction?")))
-            transaction.Commit();
-        else
-            transaction.Rollback();
+        CommitIfConfirmed(transaction);
         Log(QStringLiteral("DONE"));
         return changed;
     } catch (const std::exception &e) {

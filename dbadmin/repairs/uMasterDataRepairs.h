@@ -1,4 +1,6 @@
 #pragma once
+#include "dbadmin/repairs/uRepairService.h"
+
 #include <QString>
 
 #include <functional>
@@ -9,13 +11,10 @@ class TPgQuery;
 // Once-off repairs of users, settings and master data, run from the maintenance screen.
 // Each action reports through OnLogLine and OnProgress and ends with its own transaction
 // committed or rolled back.
-class TCMasterDataRepairs
+class TCMasterDataRepairs : public TCRepairService
 {
 public:
     TCMasterDataRepairs(TCore &core, TPgQuery &query);
-
-    std::function<void(const QString &)> OnLogLine;
-    std::function<void(int, int)> OnProgress;
 
     // Sets the operator users' passwords to OPERATOR_RESET_PASSWORD (asks first, and again
     // before committing). Returns the number of users changed, -1 when refused or failed.
@@ -34,9 +33,6 @@ public:
     static const QString ResetPasswordKey;
 
 private:
-    void Log(const QString &text) const;
-    void Progress(int position, int maximum) const;
-
     TCore &FCore;
     TPgQuery &FQuery;
 };

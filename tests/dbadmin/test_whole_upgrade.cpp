@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/db/uSchemaProbes.h"
 #include "legacyfixture.h"
 #include "schemasnapshot.h"
 #include "testhelpers.h"
