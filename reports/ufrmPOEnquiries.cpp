@@ -95,8 +95,8 @@ TfrmPOEnquiries::TfrmPOEnquiries(QWidget *owner) : TfrmBase(owner)
         auto *button = new QToolButton(group);
         button->setObjectName(buttons[n].Name);
         button->setText(buttons[n].Caption);
+        // Framed like the other enquiries' group toggles, so they read as buttons.
         button->setCheckable(true);
-        button->setAutoRaise(true);
         groupGrid->addWidget(button, n / 6, n % 6);
         FButtons.append(button);
     }

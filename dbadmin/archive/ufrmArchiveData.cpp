@@ -39,7 +39,7 @@ TfrmArchiveData::TfrmArchiveData(QWidget *owner) : QDialog(owner)
     setObjectName(QStringLiteral("frmArchiveData"));
     setWindowTitle(QStringLiteral("Archive Data"));
     setModal(true);
-    resize(640, 560);
+    resize(640, 700);
 
     TPgConnection *db = &dmMain->dbMain();
     FQry1 = new TPgQuery(db, this);
@@ -127,7 +127,8 @@ TfrmArchiveData::TfrmArchiveData(QWidget *owner) : QDialog(owner)
 
     FProgress = new QProgressBar(this);
     FProgress->setObjectName(QStringLiteral("ProgressBar"));
-    FProgress->setRange(0, 0);
+    // An empty bar while idle: a 0..0 range draws the busy animation.
+    FProgress->setRange(0, 1);
     FProgress->setValue(0);
     layout->addWidget(FProgress);
 

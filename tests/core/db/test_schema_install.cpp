@@ -174,10 +174,10 @@ TEST(SchemaInstall, RunsTwiceFromEitherFolderAndChangesNothingTheSecondTime)
 
     // Every seeded row once, whichever run put it there.
     EXPECT_EQ(session.value("select count(*) from STATUS"), "74");
-    EXPECT_EQ(session.value("select count(*) from ACTIONS"), "317");
+    EXPECT_EQ(session.value("select count(*) from ACTIONS"), "324");
     EXPECT_EQ(session.value("select count(*) from SYSUSERS"), "1");
     EXPECT_EQ(session.value("select count(*) from ACCESSLEVELS"), "1");
-    EXPECT_EQ(session.value("select count(*) from ACCESSLEVELS_ACTIONS"), "317");
+    EXPECT_EQ(session.value("select count(*) from ACCESSLEVELS_ACTIONS"), "324");
     EXPECT_EQ(session.value("select count(*) from SERVERSTATUS"), "1");
     // The status row was stamped by the install itself.
     EXPECT_EQ(session.value("select count(*) from SERVERSTATUS where LASTCHECK between '" + before
@@ -313,9 +313,9 @@ TEST(SchemaInstall, DatabaseFillsKeysAndDatesThatAnInsertLeavesOut)
 TEST(SchemaInstall, RightsCatalogueHoldsTheFixedListOnce)
 {
     Session s(testdb::conninfo());
-    EXPECT_EQ(s.value("select count(*) from ACTIONS"), "317");
-    EXPECT_EQ(s.value("select count(distinct upper(ACTNAME)) from ACTIONS"), "317");
-    EXPECT_EQ(s.value("select count(distinct ACTDESC) from ACTIONS"), "317");
+    EXPECT_EQ(s.value("select count(*) from ACTIONS"), "324");
+    EXPECT_EQ(s.value("select count(distinct upper(ACTNAME)) from ACTIONS"), "324");
+    EXPECT_EQ(s.value("select count(distinct ACTDESC) from ACTIONS"), "324");
     EXPECT_EQ(s.value("select count(*) from ACTIONS where ACTNAME || ACTDESC || ACTMODULE ~ '[''\"]'"),
               "0");
 
@@ -348,7 +348,7 @@ TEST(SchemaInstall, RightsCatalogueHoldsTheFixedListOnce)
 
     const std::vector<std::string> modules = {
         "1 File|4",      "10 Touch|8",       "11 Serialization|3", "2 Process|30", "2 Process, Deliveries|17",
-        "2 Process, Orders|25", "3 Enquiries|44", "4 Orders|15",   "5 Base data|43", "6 Reports|37",
+        "2 Process, Orders|25", "3 Enquiries|44", "4 Orders|15",   "5 Base data|43", "6 Reports|44",
         "7 Setup|33",    "8 Web reports|6",  "9 Scanner|52"};
     EXPECT_EQ(s.column("select ACTMODULE || '|' || count(*) from ACTIONS group by ACTMODULE order by ACTMODULE"),
               modules);
