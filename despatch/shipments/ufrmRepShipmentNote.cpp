@@ -56,7 +56,7 @@ QString DefaultDetail(bool vorla)
                                   QLatin1String(kShipmentCounts)),
                          QLatin1String(kDefaultJoins)
                              + QStringLiteral("GROUP BY p.SHIPMENTID, sa.HUID, ha.HUNO, sa.HUNO, %1 ORDER BY sa.PALLETNO, %2 "
-                                              "oh.ORDERNO, 1")
+                                              "oh.ORDERNO, 1, pm.SKUNO")
                                    .arg(group, vorla ? QStringLiteral("oh.DESTNO,") : QString()));
 }
 
