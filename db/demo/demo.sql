@@ -764,4 +764,5 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir exported_files.sql
 \ir allocation_history.sql
 \ir shipment_building.sql
+\ir shipment_notes.sql
 \ir diagnostic_queries.sql
