@@ -4,6 +4,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "despatch/shipments/uRepShipmentNote.h"
+#include "labels/forms/ufrmRepOrderShipmentNote.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -190,17 +191,6 @@ bool TfrmRepShipmentNote::PrintShipmentNote(const QString &shipmentDesc)
     return ShowReport(false);
 }
 
-void TfrmRepShipmentNote::Open(TPgQuery &query, TReportDataSet &dataSet, const QString &sql, const char *param,
-                               const QVariant &value)
-{
-    query.Close();
-    query.SetSQL(sql);
-    query.ParamByName(param).SetValue(value);
-    query.Open();
-    dataSet.Fill(query);
-    query.Close();
-}
-
 void TfrmRepShipmentNote::Produce(TReportLayout &layout, bool preview)
 {
     TReportEngine engine(layout);
@@ -231,14 +221,14 @@ bool TfrmRepShipmentNote::ShowShipmentNote(const QString &shipmentDesc, bool pre
             ShowShipmentNoteVorla(*layout, desc, preview);
             return;
         }
-        Open(*FdtShipmentHeader, FHeader,
+        FillDataSet(*FdtShipmentHeader, FHeader,
              QStringLiteral("SELECT s.*, b.BINNO FROM SHIPMENTS s LEFT JOIN BINS b ON b.BINID = s.BINID "
                             "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC LIMIT 1"),
              "SHIPMENTDESC", desc);
         if (FHeader.IsEmpty())
             throw Exception(QStringLiteral("Shipment does not exist."));
         const QVariant shipmentID = FHeader.Value(0, QStringLiteral("SHIPMENTID"));
-        Open(*FdtStockShipped, FShipped, DetailQuery(layout->Name()), "SHIPMENTID", shipmentID);
+        FillDataSet(*FdtStockShipped, FShipped, DetailQuery(layout->Name()), "SHIPMENTID", shipmentID);
         if (IsLayout(*layout, "frxShipmentNoteWUL"))
             FillWULSections(*layout, shipmentID);
         Produce(*layout, preview);
@@ -247,7 +237,7 @@ bool TfrmRepShipmentNote::ShowShipmentNote(const QString &shipmentDesc, bool pre
 
 void TfrmRepShipmentNote::ShowShipmentNoteVorla(TReportLayout &layout, const QString &shipmentDesc, bool preview)
 {
-    Open(*FdtShipmentHeader, FHeader,
+    FillDataSet(*FdtShipmentHeader, FHeader,
          QStringLiteral("SELECT DISTINCT s.*, b.BINNO, b.BINDESC, oh.DESTNAME1, oh.DESTADDRESS1, oh.DESTADDRESS2, "
                         "oh.DESTCITY, c.COURIERDESC, r.ROUTEDESC FROM SHIPMENTS s "
                         "JOIN STOCKADJUSTMENTS sa ON sa.SHIPMENTID = s.SHIPMENTID "
@@ -262,8 +252,8 @@ void TfrmRepShipmentNote::ShowShipmentNoteVorla(TReportLayout &layout, const QSt
         throw Exception(QStringLiteral("Shipment does not exist."));
     const QVariant shipmentID = FHeader.Value(0, QStringLiteral("SHIPMENTID"));
     const QString detail = DefaultDetail(true);
-    Open(*FdtStockShipped, FShipped, detail, "SHIPMENTID", shipmentID);
-    Open(*FdtDetailSummary, FDetailSummary,
+    FillDataSet(*FdtStockShipped, FShipped, detail, "SHIPMENTID", shipmentID);
+    FillDataSet(*FdtDetailSummary, FDetailSummary,
          QStringLiteral("SELECT v.SKUNO, sum(v.UNITQTY) AS QTY, count(*) AS TOTALPARCELS FROM (%1) v "
                         "GROUP BY v.SKUNO ORDER BY v.SKUNO")
              .arg(detail),
@@ -279,11 +269,11 @@ void TfrmRepShipmentNote::FillWULSections(TReportLayout &layout, const QVariant 
     if (ms) {
         FKitDetails.Fill({QStringLiteral("SKUNO"), QStringLiteral("STYLEDESC"), QStringLiteral("UNITQTY")},
                          {{QVariant(), QVariant(), 0}});
-        Open(*FdtKitBomDetailsWUL, FKitBomDetails, perProduct, "SHIPMENTID", shipmentID);
+        FillDataSet(*FdtKitBomDetailsWUL, FKitBomDetails, perProduct, "SHIPMENTID", shipmentID);
         layout.SetVisible(QStringLiteral("lblBOM"), true);
     } else {
-        Open(*FdtKitDetailsWUL, FKitDetails, perProduct, "SHIPMENTID", shipmentID);
-        Open(*FdtKitBomDetailsWUL, FKitBomDetails,
+        FillDataSet(*FdtKitDetailsWUL, FKitDetails, perProduct, "SHIPMENTID", shipmentID);
+        FillDataSet(*FdtKitBomDetailsWUL, FKitBomDetails,
              ShipmentStock("SELECT c.SKUNO, c.STYLEDESC, abs(sum(pb.UNITQTY * sa.UNITQTY)) AS UNITQTY",
                            "JOIN PRODUCTBOMS pb ON pb.PARENTPID = i.PRODUCTID "
                            "JOIN PRODUCTMASTER c ON c.PRODUCTID = pb.CHILDPID "
@@ -294,27 +284,7 @@ void TfrmRepShipmentNote::FillWULSections(TReportLayout &layout, const QVariant 
         layout.SetVisible(QStringLiteral("lblBOM"), !FKitBomDetails.IsEmpty());
     }
 
-    // Final shipment: one order shipped whole, and this its last shipment.
-    TPgQuery &q = qryRead();
-    q.Close();
-    q.SetSQL(QStringLiteral(
-        "WITH p AS (SELECT CAST(:SHIPMENTID AS integer) AS SHIPMENTID), "
-        "o AS (SELECT DISTINCT sa.ORDERID FROM p JOIN STOCKADJUSTMENTS sa ON sa.SHIPMENTID = p.SHIPMENTID) "
-        "SELECT (SELECT count(*) FROM o) AS ORDERS, "
-        "(SELECT sum(l.QTYORDERED) = sum(coalesce(l.QTYSD, 0)) + sum(coalesce(l.QTYCA, 0)) + sum(coalesce(l.QTYCM, 0)) "
-        "FROM ORDERLINE l WHERE l.ORDERID = (SELECT ORDERID FROM o LIMIT 1)) AS COMPLETE, "
-        "(SELECT max(sa.SHIPMENTID) FROM STOCKADJUSTMENTS sa WHERE sa.ORDERID = (SELECT ORDERID FROM o LIMIT 1)) "
-        "= (SELECT SHIPMENTID FROM p) AS LAST"));
-    q.ParamByName("SHIPMENTID").SetValue(shipmentID);
-    q.Open();
-    QString finalText;
-    if (q.FieldByName("ORDERS").AsInteger() >= 2)
-        finalText = QStringLiteral("Multiple orders");
-    else
-        finalText = q.FieldByName("COMPLETE").AsBoolean() && q.FieldByName("LAST").AsBoolean() ? QStringLiteral("Yes")
-                                                                                                : QStringLiteral("No");
-    q.Close();
-    layout.SetText(QStringLiteral("lblFinalShipment"), finalText);
+    layout.SetText(QStringLiteral("lblFinalShipment"), WULFinalShipmentText(qryRead(), shipmentID));
 }
 
 bool PrintShipmentNote(TCore &core, const QString &shipmentDesc, QString *error)

@@ -52,7 +52,6 @@ protected:
 private:
     void ShowShipmentNoteVorla(TReportLayout &layout, const QString &shipmentDesc, bool preview);
     void FillWULSections(TReportLayout &layout, const QVariant &shipmentID);
-    void Open(TPgQuery &query, TReportDataSet &dataSet, const QString &sql, const char *param, const QVariant &value);
     void Produce(TReportLayout &layout, bool preview);
 
     TPgQuery *FdtShipmentHeader, *FdtStockShipped, *FdtKitDetailsWUL, *FdtKitBomDetailsWUL, *FdtDetailSummary;

@@ -15,6 +15,11 @@ void RegisterOrderShipmentNoteLayouts(TReportLayoutRegistry &registry);
 // number or below 1 counts as 1.
 int ShipmentNoteCopies(const QString &setting);
 
+// The WUL notes' "Final shipment" text for a shipment: "Multiple orders" for stock of
+// two or more orders, else "Yes" when the order is shipped whole and this is its last
+// shipment, else "No". Runs on the query, which it leaves closed.
+QString WULFinalShipmentText(TPgQuery &query, const QVariant &shipmentId);
+
 // "Report -> Shipment Order Note": the DUs one shipment carries for one order.
 class TfrmRepOrderShipmentNote : public TfrmDocumentDialog, public TDocumentForm
 {

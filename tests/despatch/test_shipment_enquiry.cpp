@@ -20,16 +20,6 @@
 
 namespace {
 
-QStringList ShipmentColumn(TPgQuery &rows, const char *field)
-{
-    QStringList values;
-    if (!rows.Active())
-        return values;
-    for (rows.First(); !rows.Eof(); rows.Next())
-        values.append(rows.FieldByName(field).AsString());
-    return values;
-}
-
 // SE/A closed and exported with stock of two orders of the user's client (one
 // invoiced); SE/B still closing; SE/F closed with stock of a foreign client only.
 class ShipmentEnquiry : public DespatchFixture
@@ -121,7 +111,7 @@ TEST_F(ShipmentEnquiry, AllDatesAskTheLongSearchQuestionAndListOnlyTheUsersShipp
 
     messages->answer(mrYes);
     child<QPushButton>(screen.get(), QStringLiteral("btnShowShipments"))->click();
-    const QStringList listed = ShipmentColumn(*screen->dtShipments(), "shipmentdesc");
+    const QStringList listed = Column(*screen->dtShipments(), "shipmentdesc");
     EXPECT_TRUE(listed.contains(QStringLiteral("SE/A")));
     EXPECT_TRUE(listed.contains(QStringLiteral("SE/B")));
     EXPECT_FALSE(listed.contains(QStringLiteral("SE/F")));
@@ -134,15 +124,15 @@ TEST_F(ShipmentEnquiry, AllDatesAskTheLongSearchQuestionAndListOnlyTheUsersShipp
     child<QLineEdit>(screen.get(), QStringLiteral("edtShipmentRef"))->setText(QStringLiteral("RA"));
     child<QLineEdit>(screen.get(), QStringLiteral("edtOrderNo"))->setText(QStringLiteral("SE-2"));
     screen->ShowShipments();
-    EXPECT_EQ(ShipmentColumn(*screen->dtShipments(), "shipmentdesc"), QStringList{"SE/A"});
-    EXPECT_EQ(ShipmentColumn(*screen->dtShipments(), "exported"), QStringList{"1"});
-    EXPECT_EQ(ShipmentColumn(*screen->dtShipments(), "couriername"), QStringList{"SECOUR"});
-    EXPECT_EQ(ShipmentColumn(*screen->dtShipments(), "shippeduser"), QStringList{"Zed Session"});
-    EXPECT_EQ(ShipmentColumn(*screen->dtShipmentLines(), "orderno"), (QStringList{"SE-1", "SE-2"}));
-    EXPECT_EQ(ShipmentColumn(*screen->dtShipmentLines(), "huno"), (QStringList{"SEDU1", "SEDU2"}));
-    EXPECT_EQ(ShipmentColumn(*screen->dtShipmentLines(), "invoiceno"), (QStringList{"", "INV-1"}));
-    EXPECT_EQ(ShipmentColumn(*screen->dtShipmentLines(), "unitqty"), (QStringList{"-3", "-2"}));
-    EXPECT_EQ(ShipmentColumn(*screen->dtShipmentLines(), "clientdesc"), (QStringList{"DB client one", "DB client two"}));
+    EXPECT_EQ(Column(*screen->dtShipments(), "shipmentdesc"), QStringList{"SE/A"});
+    EXPECT_EQ(Column(*screen->dtShipments(), "exported"), QStringList{"1"});
+    EXPECT_EQ(Column(*screen->dtShipments(), "couriername"), QStringList{"SECOUR"});
+    EXPECT_EQ(Column(*screen->dtShipments(), "shippeduser"), QStringList{"Zed Session"});
+    EXPECT_EQ(Column(*screen->dtShipmentLines(), "orderno"), (QStringList{"SE-1", "SE-2"}));
+    EXPECT_EQ(Column(*screen->dtShipmentLines(), "huno"), (QStringList{"SEDU1", "SEDU2"}));
+    EXPECT_EQ(Column(*screen->dtShipmentLines(), "invoiceno"), (QStringList{"", "INV-1"}));
+    EXPECT_EQ(Column(*screen->dtShipmentLines(), "unitqty"), (QStringList{"-3", "-2"}));
+    EXPECT_EQ(Column(*screen->dtShipmentLines(), "clientdesc"), (QStringList{"DB client one", "DB client two"}));
 
     // Nothing found: the lines go too.
     child<QLineEdit>(screen.get(), QStringLiteral("edtOrderNo"))->setText(QStringLiteral("SE-F"));
@@ -250,7 +240,7 @@ TEST_F(ShipmentEnquiry, TheServiceKeepsTheUsersClients)
     EXPECT_TRUE(list.IsEmpty()); // shipped yesterday, after the To date
     filter.To = QDate::currentDate().addDays(-1);
     TCShipmentEnquiry(*gCore, work).OpenShipments(list, filter);
-    EXPECT_EQ(ShipmentColumn(list, "shipmentdesc"), QStringList{"SE/A"});
+    EXPECT_EQ(Column(list, "shipmentdesc"), QStringList{"SE/A"});
 }
 
 } // namespace
