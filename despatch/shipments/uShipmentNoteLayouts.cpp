@@ -19,13 +19,15 @@ struct TNoteColumn {
     const char *name;
 };
 
-// The column titles in the data band's header and the values in its rows.
-void AddColumns(TDataBandBuilder &data, std::initializer_list<TNoteColumn> columns, double titleHeight = 6)
+// The column titles in the data band's header and the values in its rows; wide lists
+// take a smaller font.
+void AddColumns(TDataBandBuilder &data, std::initializer_list<TNoteColumn> columns, double titleHeight = 6,
+                double pointSize = 10)
 {
     auto header = data.Header(titleHeight);
     for (const TNoteColumn &c : columns) {
-        header.Text(c.left, 0, c.width, titleHeight - 1, QLatin1String(c.caption)).Bold().Frame(rfBottom);
-        data.Band().Text(c.left, 0, c.width, 5, c.value).Name(QLatin1String(c.name));
+        header.Text(c.left, 0, c.width, titleHeight - 1, QLatin1String(c.caption)).Font(pointSize, true).Frame(rfBottom);
+        data.Band().Text(c.left, 0, c.width, 5, c.value).Name(QLatin1String(c.name)).Font(pointSize);
     }
 }
 
@@ -74,7 +76,8 @@ void AddPlainNote(TReportLayoutRegistry &registry, const char *name, bool duRows
                            {117, 30, " Style", S("STYLEDESC"), "mmStyle"},
                            {147, 15, " Colour", S("COLOURDESC"), "mmColour"},
                            {162, 12, "Qty", S("UNITQTY"), "mmQty"},
-                           {174, 16, " Weight", S("HUWEIGHT") + QStringLiteral(" kg"), "mmWeight"}});
+                           {174, 16, " Weight", S("HUWEIGHT") + QStringLiteral(" kg"), "mmWeight"}},
+                       6, 8);
         else
             AddColumns(d, {{0, 45, "DU number", S("HUNO"), "mmHUNo"},
                            {45, 35, " Dimension", S("DIMENSIONCODE"), "mmDimension"},
@@ -86,7 +89,7 @@ void AddPlainNote(TReportLayoutRegistry &registry, const char *name, bool duRows
         f.Text(0, 1, 45, 5, duRows ? QStringLiteral("[COUNT(MasterData1)] DU(s)") : S("HUCOUNT"))
             .Name(QStringLiteral("mmHUCount"))
             .Bold();
-        f.Text(100, 1, 30, 5, QStringLiteral("Total:")).Bold().Right();
+        f.Text(95, 1, 33, 5, QStringLiteral("Total:")).Bold().Right();
         f.Text(productColumns ? 162 : 130, 1, 12, 5, QStringLiteral("[SUM(frxStockShipped.UNITQTY)]"))
             .Name(QStringLiteral("mmTotal"))
             .Bold();
@@ -187,29 +190,29 @@ void AddDruvoNote(TReportLayoutRegistry &registry)
         auto d = page.MasterData(QStringLiteral("frxStockShipped"), 6);
         d.Band().Name(QStringLiteral("MasterData1"));
         const QString none;
-        AddColumns(d, {{0, 10, " No. ", S("LINENO"), "mmLineNo"},
-                       {10, 22, " Invoice No", S("ORDERNO"), "mmOrderNo"},
-                       {32, 20, " Date of Invoice", S("DESPATCHDATE"), "mmDespatchDate"},
-                       {52, 13, " No Pkgs", S("HUCOUNT"), "mmHUCount"},
-                       {65, 30, " Customer", S("DESTNAME1"), "mmCustomer"},
-                       {95, 40, " Address", S("DESTADDRESS1") + QStringLiteral(" ") + S("DESTADDRESS2"), "mmAddress"},
-                       {135, 12, " KG", S("WEIGHT"), "mmWeight"},
-                       {147, 12, " P/G/S", none, "mmPGS"},
-                       {159, 14, " Sector", none, "mmSector"},
-                       {173, 18, " Name", none, "mmName"},
-                       {191, 16, " Sign", none, "mmSign"},
-                       {207, 13, " Time In", none, "mmTimeIn"},
-                       {220, 13, " Time Out", none, "mmTimeOut"},
-                       {233, 12, " Checked", none, "mmChecked"},
-                       {245, 14, " Not Checked", none, "mmNotChecked"},
-                       {259, 18, " Comments", none, "mmComments"}},
-                   10);
+        AddColumns(d, {{0, 9, " No. ", S("LINENO"), "mmLineNo"},
+                       {9, 20, " Invoice No", S("ORDERNO"), "mmOrderNo"},
+                       {29, 20, " Date of Invoice", S("DESPATCHDATE"), "mmDespatchDate"},
+                       {49, 12, " No Pkgs", S("HUCOUNT"), "mmHUCount"},
+                       {61, 30, " Customer", S("DESTNAME1"), "mmCustomer"},
+                       {91, 37, " Address", S("DESTADDRESS1") + QStringLiteral(" ") + S("DESTADDRESS2"), "mmAddress"},
+                       {128, 10, " KG", S("WEIGHT"), "mmWeight"},
+                       {138, 12, " P/G/S", none, "mmPGS"},
+                       {150, 14, " Sector", none, "mmSector"},
+                       {164, 20, " Name", none, "mmName"},
+                       {184, 18, " Sign", none, "mmSign"},
+                       {202, 14, " Time In", none, "mmTimeIn"},
+                       {216, 14, " Time Out", none, "mmTimeOut"},
+                       {230, 15, " Checked", none, "mmChecked"},
+                       {245, 15, " Not Checked", none, "mmNotChecked"},
+                       {260, 17, " Comments", none, "mmComments"}},
+                   10, 8);
         d.Band().Get().Find(QStringLiteral("mmDespatchDate"))->displayFormat = QStringLiteral("dd/mm/yyyy");
         auto f = d.Footer(26);
         f.Line(0, 0, 277, 0);
         f.Text(0, 2, 40, 5, QStringLiteral("All POD's received:")).Bold();
-        f.Text(40, 2, 15, 5, QStringLiteral("Yes")).Frame(rfAll);
-        f.Text(58, 2, 15, 5, QStringLiteral("No")).Frame(rfAll);
+        f.Text(40, 2, 15, 5, QStringLiteral("Yes")).Frame(rfAll).Center();
+        f.Text(58, 2, 15, 5, QStringLiteral("No")).Frame(rfAll).Center();
         AddSignOff(f, 0, 9, 130, {"Comments:", "Signed by:"});
         AddSignOff(f, 140, 16, 80, {"Date:"});
     });
@@ -305,7 +308,7 @@ void AddVorlaNote(TReportLayoutRegistry &registry)
         auto f = d.Footer(20);
         f.Line(0, 0, 190, 0);
         f.Text(0, 1, 60, 5, QStringLiteral("Shipped items detail")).Bold();
-        f.Text(100, 1, 35, 5, QStringLiteral("Total:")).Bold().Right();
+        f.Text(100, 1, 33, 5, QStringLiteral("Total:")).Bold().Right();
         f.Text(135, 1, 20, 5, QStringLiteral("[SUM(frxStockShipped.UNITQTY)]")).Name(QStringLiteral("mmTotal")).Bold();
         f.Text(155, 1, 35, 5, S("TOTALWEIGHT") + QStringLiteral(" kg")).Name(QStringLiteral("mmTotalWeight")).Bold();
         f.Text(135, 7, 55, 5, QStringLiteral("[COUNT(MasterData1)] DU(s)")).Name(QStringLiteral("mmDUCount")).Bold();
