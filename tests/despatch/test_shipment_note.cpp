@@ -6,6 +6,7 @@
 #include "despatch/shipments/uRepShipmentNote.h"
 #include "despatch/shipments/ufrmRepShipmentNote.h"
 #include "despatch/uDespatchRegistration.h"
+#include "pdftext.h"
 #include "pgtest.h"
 #include "platform/report/reportoutput.h"
 #include "platform/report/reportpreview.h"
@@ -264,6 +265,16 @@ TEST_F(ShipmentNote, TheVorlaNoteAddsAPageOfSKUTotalsAndCountsPallets)
     EXPECT_EQ(texts("mmSummarySku"), (QStringList{"SN-A", "SN-B"}));
     EXPECT_EQ(texts("mmSummaryQty"), (QStringList{"10", "5"}));
     EXPECT_TRUE(r.pages.back().Texts().contains(QStringLiteral("Signature of Recipient")));
+
+    // Printed, the PDF holds both pages.
+    TfrmRepShipmentNote form(nullptr, &dm->dbMain());
+    ASSERT_TRUE(form.ShowShipmentNote(QStringLiteral("SN/VORLA"), false));
+    const QList<QStringList> pages = PdfPageTexts(QDir(dir.path()).filePath(QStringLiteral("job1.pdf")));
+    ASSERT_EQ(pages.size(), 2);
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("2 Pallet(s)")));
+    EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 1 of 2")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("SN-B")));
+    EXPECT_TRUE(pages[1].contains(QStringLiteral("Signature of Recipient")));
 }
 
 TEST_F(ShipmentNote, TheWULNoteSaysWhetherItIsTheFinalShipmentAndFillsItsKitSections)
@@ -371,6 +382,11 @@ TEST_F(ShipmentNote, TheCopiesSettingRepeatsTheNoteAndAWrongValueIsRefused)
     form->btnPrint()->click();
     EXPECT_EQ(ReportPrintJobCount(), 2);
     EXPECT_EQ(Jobs(), QStringLiteral("LL"));
+    for (const char *job : {"job1.pdf", "job2.pdf"}) {
+        const QStringList printed = PdfTexts(QDir(dir.path()).filePath(QLatin1String(job)));
+        for (const char *text : {"Delivery Schedule", "SN-D", "01/04/2026", "All POD's received:"})
+            EXPECT_TRUE(printed.contains(QLatin1String(text))) << job << ": " << text;
+    }
     EXPECT_EQ(form->result(), QDialog::Accepted);
     form->btnPreview()->click();
     EXPECT_EQ(shown.size(), 2u);
@@ -402,6 +418,9 @@ TEST_F(ShipmentNote, TheCompletionPrintsTheNoteWithoutADialog)
     EXPECT_TRUE(PrintShipmentNote(*gCore, QStringLiteral("SN/BASE"), &error));
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(Jobs(), QStringLiteral("P"));
+    const QStringList printed = PdfTexts(QDir(dir.path()).filePath(QStringLiteral("job1.pdf")));
+    for (const char *text : {"SHIPMENT NOTE", "SN/BASE", "R-BASE", "SNDU01", "SNDU02", "Total:", "-6", "5.5 kg"})
+        EXPECT_TRUE(printed.contains(QLatin1String(text))) << text << " in " << printed.join(u'|').toStdString();
     EXPECT_FALSE(PrintShipmentNote(*gCore, QStringLiteral("SN/OPEN"), &error));
     EXPECT_EQ(error, QStringLiteral("SYSERR342: Component name for shipment report not specified for this client."));
     EXPECT_EQ(messages->last(), error);
