@@ -6,8 +6,7 @@ class TCore;
 class TPgQuery;
 
 // What the shipment enquiry searches by; blank texts are no condition.
-struct TShipmentFilter
-{
+struct TShipmentFilter {
     QDate From, To; // shipped on or after From, before the day after To
     QString ShipmentDesc, Reference, OrderNo;
 };

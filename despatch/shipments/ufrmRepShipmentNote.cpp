@@ -49,16 +49,17 @@ const char *const kDefaultJoins =
 // without its sign.
 QString DefaultDetail(bool vorla)
 {
-    const QString group = QLatin1String(kDefaultGroup)
-                          + (vorla ? QStringLiteral(", oh.DESTNO, d.DIMLENGTH, d.DIMWIDTH, d.DIMHEIGHT, d.DIMCUBE")
-                                   : QString());
-    return ShipmentStock(QStringLiteral("SELECT coalesce(ha.HUNO, sa.HUNO) AS HUNO, %1, %2 AS UNITQTY, %3")
-                             .arg(group, vorla ? QStringLiteral("abs(sum(sa.UNITQTY))") : QStringLiteral("sum(sa.UNITQTY)"),
-                                  QLatin1String(kShipmentCounts)),
-                         QLatin1String(kDefaultJoins)
-                             + QStringLiteral("GROUP BY p.SHIPMENTID, sa.HUID, ha.HUNO, sa.HUNO, %1 ORDER BY sa.PALLETNO, %2 "
-                                              "oh.ORDERNO, 1, pm.SKUNO")
-                                   .arg(group, vorla ? QStringLiteral("oh.DESTNO,") : QString()));
+    const QString group =
+        QLatin1String(kDefaultGroup) +
+        (vorla ? QStringLiteral(", oh.DESTNO, d.DIMLENGTH, d.DIMWIDTH, d.DIMHEIGHT, d.DIMCUBE") : QString());
+    return ShipmentStock(
+        QStringLiteral("SELECT coalesce(ha.HUNO, sa.HUNO) AS HUNO, %1, %2 AS UNITQTY, %3")
+            .arg(group, vorla ? QStringLiteral("abs(sum(sa.UNITQTY))") : QStringLiteral("sum(sa.UNITQTY)"),
+                 QLatin1String(kShipmentCounts)),
+        QLatin1String(kDefaultJoins) +
+            QStringLiteral("GROUP BY p.SHIPMENTID, sa.HUID, ha.HUNO, sa.HUNO, %1 ORDER BY sa.PALLETNO, %2 "
+                           "oh.ORDERNO, 1, pm.SKUNO")
+                .arg(group, vorla ? QStringLiteral("oh.DESTNO,") : QString()));
 }
 
 // The detail query of a layout other than the Vorla one.
@@ -66,46 +67,46 @@ QString DetailQuery(const QString &layout)
 {
     const auto is = [&](const char *name) { return layout.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
     if (is("frxShipmentNoteOlvana"))
-        return ShipmentStock((QStringLiteral("SELECT coalesce(ha.HUNO, sa.HUNO) AS HUNO, d.DIMENSIONCODE, "
-                                                       "ha.HUWEIGHT, oh.ORDERNO, sum(sa.UNITQTY) AS UNITQTY, %1")
-                                            .arg(QLatin1String(kShipmentCounts))),
-                             "GROUP BY p.SHIPMENTID, sa.HUID, ha.HUNO, sa.HUNO, d.DIMENSIONCODE, ha.HUWEIGHT, oh.ORDERNO "
-                             "ORDER BY oh.ORDERNO, 1");
+        return ShipmentStock(
+            (QStringLiteral("SELECT coalesce(ha.HUNO, sa.HUNO) AS HUNO, d.DIMENSIONCODE, "
+                            "ha.HUWEIGHT, oh.ORDERNO, sum(sa.UNITQTY) AS UNITQTY, %1")
+                 .arg(QLatin1String(kShipmentCounts))),
+            "GROUP BY p.SHIPMENTID, sa.HUID, ha.HUNO, sa.HUNO, d.DIMENSIONCODE, ha.HUWEIGHT, oh.ORDERNO "
+            "ORDER BY oh.ORDERNO, 1");
     if (is("frxShipmentNotePRX") || is("frxShipmentNoteRVN"))
         return ShipmentStock(
             (QStringLiteral(
-                           "SELECT oh.ORDERNO, trim(coalesce(oh.DESTNAME1, '') || ' ' || coalesce(oh.DESTNAME2, '')) "
-                           "AS DESTNAME, %1, s.SHIPPEDDATE, s.SHIPMENTREF AS REFERENCE1, s.SHIPMENTREF2 AS REFERENCE2, "
-                           "s.SHIPMENTREF3 AS REFERENCE3, s.SHIPMENTDESC")
-                           .arg(QLatin1String(kOrderDUs))),
+                 "SELECT oh.ORDERNO, trim(coalesce(oh.DESTNAME1, '') || ' ' || coalesce(oh.DESTNAME2, '')) "
+                 "AS DESTNAME, %1, s.SHIPPEDDATE, s.SHIPMENTREF AS REFERENCE1, s.SHIPMENTREF2 AS REFERENCE2, "
+                 "s.SHIPMENTREF3 AS REFERENCE3, s.SHIPMENTDESC")
+                 .arg(QLatin1String(kOrderDUs))),
             "JOIN SHIPMENTS s ON s.SHIPMENTID = p.SHIPMENTID "
             "GROUP BY p.SHIPMENTID, oh.ORDERID, oh.ORDERNO, oh.DESTNAME1, oh.DESTNAME2, s.SHIPMENTID ORDER BY 1, 2");
     if (is("frxShipmentNoteSkeln"))
         return ShipmentStock(
             (QStringLiteral("SELECT oh.ORDERNO, (SELECT count(DISTINCT x.ORDERID) FROM STOCKADJUSTMENTS x "
-                                      "WHERE x.SHIPMENTID = p.SHIPMENTID) AS TOTALORDERS, %1, "
-                                      "(SELECT count(DISTINCT x.HUID) FROM STOCKADJUSTMENTS x WHERE x.SHIPMENTID = "
-                                      "p.SHIPMENTID) AS TOTALHUS, s.SHIPPEDDATE, c.COURIERDESC, sl.SERVICELEVELDESC, "
-                                      "s.SHIPMENTDESC")
-                           .arg(QLatin1String(kOrderDUs))),
+                            "WHERE x.SHIPMENTID = p.SHIPMENTID) AS TOTALORDERS, %1, "
+                            "(SELECT count(DISTINCT x.HUID) FROM STOCKADJUSTMENTS x WHERE x.SHIPMENTID = "
+                            "p.SHIPMENTID) AS TOTALHUS, s.SHIPPEDDATE, c.COURIERDESC, sl.SERVICELEVELDESC, "
+                            "s.SHIPMENTDESC")
+                 .arg(QLatin1String(kOrderDUs))),
             "JOIN SHIPMENTS s ON s.SHIPMENTID = p.SHIPMENTID LEFT JOIN COURIERS c ON c.COURIERID = s.COURIERID "
             "LEFT JOIN SERVICELEVELS sl ON sl.SERVICELEVELID = oh.SERVICELEVELID "
             "GROUP BY p.SHIPMENTID, oh.ORDERID, oh.ORDERNO, s.SHIPMENTID, c.COURIERDESC, sl.SERVICELEVELDESC "
             "ORDER BY 1");
     if (is("frxShipmentNoteDruvo"))
-        return ShipmentStock(
-            (QStringLiteral("SELECT oh.ORDERNO, oh.DESPATCHDATE, oh.DESTNAME1, oh.DESTADDRESS1, "
-                                      "oh.DESTADDRESS2, %1, ha.HUWEIGHT AS WEIGHT, oh.DESTREF, oh.DESTCONTACT, "
-                                      "row_number() OVER (ORDER BY oh.ORDERNO, ha.HUWEIGHT) AS LINENO")
-                           .arg(QLatin1String(kOrderDUs))),
-            "GROUP BY p.SHIPMENTID, oh.ORDERID, ha.HUWEIGHT ORDER BY oh.ORDERNO, ha.HUWEIGHT");
+        return ShipmentStock((QStringLiteral("SELECT oh.ORDERNO, oh.DESPATCHDATE, oh.DESTNAME1, oh.DESTADDRESS1, "
+                                             "oh.DESTADDRESS2, %1, ha.HUWEIGHT AS WEIGHT, oh.DESTREF, oh.DESTCONTACT, "
+                                             "row_number() OVER (ORDER BY oh.ORDERNO, ha.HUWEIGHT) AS LINENO")
+                                  .arg(QLatin1String(kOrderDUs))),
+                             "GROUP BY p.SHIPMENTID, oh.ORDERID, ha.HUWEIGHT ORDER BY oh.ORDERNO, ha.HUWEIGHT");
     if (is("frxShipmentNoteWUL"))
         return ShipmentStock(
             (QStringLiteral("SELECT oh.ORDERNO, oh.DESTNO, oh.DESTADDRESS1, oh.DESTADDRESS2, oh.DESTNAME1, "
-                                      "oh.DESTPOSTALCODE, oh.DESTCITY, coalesce(ha.HUNO, sa.HUNO) AS HUNO, "
-                                      "d.DIMENSIONCODE, d.DIMLENGTH, d.DIMWIDTH, d.DIMHEIGHT, d.DIMCUBE, %1, "
-                                      "ha.HUWEIGHT, ot.ORDERTYPENO, oh.DESTREF, oh.DESTCONTACT")
-                           .arg(QLatin1String(kOrderDUs))),
+                            "oh.DESTPOSTALCODE, oh.DESTCITY, coalesce(ha.HUNO, sa.HUNO) AS HUNO, "
+                            "d.DIMENSIONCODE, d.DIMLENGTH, d.DIMWIDTH, d.DIMHEIGHT, d.DIMCUBE, %1, "
+                            "ha.HUWEIGHT, ot.ORDERTYPENO, oh.DESTREF, oh.DESTCONTACT")
+                 .arg(QLatin1String(kOrderDUs))),
             "LEFT JOIN ORDERTYPES ot ON ot.ORDERTYPEID = oh.ORDERTYPEID "
             "GROUP BY p.SHIPMENTID, oh.ORDERID, sa.HUID, ha.HUNO, sa.HUNO, d.DIMENSIONID, ha.HUWEIGHT, ot.ORDERTYPENO "
             "ORDER BY oh.ORDERNO, 8");
@@ -208,13 +209,14 @@ bool TfrmRepShipmentNote::ShowShipmentNote(const QString &shipmentDesc, bool pre
             ds->Clear();
         // The client of the shipment's first stock adjustment names the layout.
         const auto layout = ChooseLayout(
-            QStringLiteral("SELECT c.SHIPMENTNOTE_COMPONENTNAME FROM SHIPMENTS s "
-                           "LEFT JOIN LATERAL (SELECT x.ITEMID FROM STOCKADJUSTMENTS x WHERE x.SHIPMENTID = s.SHIPMENTID "
-                           "ORDER BY x.TRANID LIMIT 1) a ON true "
-                           "LEFT JOIN ITEMS i ON i.ITEMID = a.ITEMID "
-                           "LEFT JOIN CUSTOMERS cu ON cu.CUSTOMERID = i.CUSTOMERID "
-                           "LEFT JOIN CLIENTS c ON c.CLIENTID = cu.CLIENTID "
-                           "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC LIMIT 1"),
+            QStringLiteral(
+                "SELECT c.SHIPMENTNOTE_COMPONENTNAME FROM SHIPMENTS s "
+                "LEFT JOIN LATERAL (SELECT x.ITEMID FROM STOCKADJUSTMENTS x WHERE x.SHIPMENTID = s.SHIPMENTID "
+                "ORDER BY x.TRANID LIMIT 1) a ON true "
+                "LEFT JOIN ITEMS i ON i.ITEMID = a.ITEMID "
+                "LEFT JOIN CUSTOMERS cu ON cu.CUSTOMERID = i.CUSTOMERID "
+                "LEFT JOIN CLIENTS c ON c.CLIENTID = cu.CLIENTID "
+                "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC LIMIT 1"),
             [&](TPgQuery &q) { q.ParamByName("SHIPMENTDESC").SetAsString(desc); },
             QStringLiteral("Shipment does not exist."));
         if (IsLayout(*layout, "frxShipmentNoteVorla")) {
@@ -222,9 +224,9 @@ bool TfrmRepShipmentNote::ShowShipmentNote(const QString &shipmentDesc, bool pre
             return;
         }
         FillDataSet(*FdtShipmentHeader, FHeader,
-             QStringLiteral("SELECT s.*, b.BINNO FROM SHIPMENTS s LEFT JOIN BINS b ON b.BINID = s.BINID "
-                            "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC LIMIT 1"),
-             "SHIPMENTDESC", desc);
+                    QStringLiteral("SELECT s.*, b.BINNO FROM SHIPMENTS s LEFT JOIN BINS b ON b.BINID = s.BINID "
+                                   "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC LIMIT 1"),
+                    "SHIPMENTDESC", desc);
         if (FHeader.IsEmpty())
             throw Exception(QStringLiteral("Shipment does not exist."));
         const QVariant shipmentID = FHeader.Value(0, QStringLiteral("SHIPMENTID"));
@@ -237,35 +239,38 @@ bool TfrmRepShipmentNote::ShowShipmentNote(const QString &shipmentDesc, bool pre
 
 void TfrmRepShipmentNote::ShowShipmentNoteVorla(TReportLayout &layout, const QString &shipmentDesc, bool preview)
 {
-    FillDataSet(*FdtShipmentHeader, FHeader,
-         QStringLiteral("SELECT DISTINCT s.*, b.BINNO, b.BINDESC, oh.DESTNAME1, oh.DESTADDRESS1, oh.DESTADDRESS2, "
-                        "oh.DESTCITY, c.COURIERDESC, r.ROUTEDESC FROM SHIPMENTS s "
-                        "JOIN STOCKADJUSTMENTS sa ON sa.SHIPMENTID = s.SHIPMENTID "
-                        "JOIN ORDERHEADER oh ON oh.ORDERID = sa.ORDERID "
-                        "LEFT JOIN CLIENTS cl ON cl.CLIENTID = oh.CLIENTID "
-                        "LEFT JOIN COURIERS c ON c.COURIERID = s.COURIERID "
-                        "LEFT JOIN HUROUTE r ON r.ROUTEID = sa.ROUTEID "
-                        "LEFT JOIN BINS b ON b.BINID = s.BINID "
-                        "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC, oh.DESTNAME1"),
-         "SHIPMENTDESC", shipmentDesc);
+    FillDataSet(
+        *FdtShipmentHeader, FHeader,
+        QStringLiteral("SELECT DISTINCT s.*, b.BINNO, b.BINDESC, oh.DESTNAME1, oh.DESTADDRESS1, oh.DESTADDRESS2, "
+                       "oh.DESTCITY, c.COURIERDESC, r.ROUTEDESC FROM SHIPMENTS s "
+                       "JOIN STOCKADJUSTMENTS sa ON sa.SHIPMENTID = s.SHIPMENTID "
+                       "JOIN ORDERHEADER oh ON oh.ORDERID = sa.ORDERID "
+                       "LEFT JOIN CLIENTS cl ON cl.CLIENTID = oh.CLIENTID "
+                       "LEFT JOIN COURIERS c ON c.COURIERID = s.COURIERID "
+                       "LEFT JOIN HUROUTE r ON r.ROUTEID = sa.ROUTEID "
+                       "LEFT JOIN BINS b ON b.BINID = s.BINID "
+                       "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC, oh.DESTNAME1"),
+        "SHIPMENTDESC", shipmentDesc);
     if (FHeader.IsEmpty())
         throw Exception(QStringLiteral("Shipment does not exist."));
     const QVariant shipmentID = FHeader.Value(0, QStringLiteral("SHIPMENTID"));
     const QString detail = DefaultDetail(true);
     FillDataSet(*FdtStockShipped, FShipped, detail, "SHIPMENTID", shipmentID);
     FillDataSet(*FdtDetailSummary, FDetailSummary,
-         QStringLiteral("SELECT v.SKUNO, sum(v.UNITQTY) AS QTY, count(*) AS TOTALPARCELS FROM (%1) v "
-                        "GROUP BY v.SKUNO ORDER BY v.SKUNO")
-             .arg(detail),
-         "SHIPMENTID", shipmentID);
+                QStringLiteral("SELECT v.SKUNO, sum(v.UNITQTY) AS QTY, count(*) AS TOTALPARCELS FROM (%1) v "
+                               "GROUP BY v.SKUNO ORDER BY v.SKUNO")
+                    .arg(detail),
+                "SHIPMENTID", shipmentID);
     Produce(layout, preview);
 }
 
 void TfrmRepShipmentNote::FillWULSections(TReportLayout &layout, const QVariant &shipmentID)
 {
-    const QString perProduct = ShipmentStock(QStringLiteral("SELECT pm.SKUNO, pm.STYLEDESC, abs(sum(sa.UNITQTY)) AS UNITQTY"),
-                                             QStringLiteral("GROUP BY pm.SKUNO, pm.STYLEDESC ORDER BY pm.SKUNO, pm.STYLEDESC"));
-    const bool ms = !FShipped.IsEmpty() && FShipped.Value(0, QStringLiteral("ORDERTYPENO")).toString() == QLatin1String("MS");
+    const QString perProduct =
+        ShipmentStock(QStringLiteral("SELECT pm.SKUNO, pm.STYLEDESC, abs(sum(sa.UNITQTY)) AS UNITQTY"),
+                      QStringLiteral("GROUP BY pm.SKUNO, pm.STYLEDESC ORDER BY pm.SKUNO, pm.STYLEDESC"));
+    const bool ms =
+        !FShipped.IsEmpty() && FShipped.Value(0, QStringLiteral("ORDERTYPENO")).toString() == QLatin1String("MS");
     if (ms) {
         FKitDetails.Fill({QStringLiteral("SKUNO"), QStringLiteral("STYLEDESC"), QStringLiteral("UNITQTY")},
                          {{QVariant(), QVariant(), 0}});
@@ -274,13 +279,13 @@ void TfrmRepShipmentNote::FillWULSections(TReportLayout &layout, const QVariant 
     } else {
         FillDataSet(*FdtKitDetailsWUL, FKitDetails, perProduct, "SHIPMENTID", shipmentID);
         FillDataSet(*FdtKitBomDetailsWUL, FKitBomDetails,
-             ShipmentStock("SELECT c.SKUNO, c.STYLEDESC, abs(sum(pb.UNITQTY * sa.UNITQTY)) AS UNITQTY",
-                           "JOIN PRODUCTBOMS pb ON pb.PARENTPID = i.PRODUCTID "
-                           "JOIN PRODUCTMASTER c ON c.PRODUCTID = pb.CHILDPID "
-                           "LEFT JOIN ORDERTYPES ot ON ot.ORDERTYPEID = oh.ORDERTYPEID "
-                           "WHERE ot.ORDERTYPENO IS DISTINCT FROM 'MS' "
-                           "GROUP BY c.SKUNO, c.STYLEDESC ORDER BY c.SKUNO, c.STYLEDESC"),
-             "SHIPMENTID", shipmentID);
+                    ShipmentStock("SELECT c.SKUNO, c.STYLEDESC, abs(sum(pb.UNITQTY * sa.UNITQTY)) AS UNITQTY",
+                                  "JOIN PRODUCTBOMS pb ON pb.PARENTPID = i.PRODUCTID "
+                                  "JOIN PRODUCTMASTER c ON c.PRODUCTID = pb.CHILDPID "
+                                  "LEFT JOIN ORDERTYPES ot ON ot.ORDERTYPEID = oh.ORDERTYPEID "
+                                  "WHERE ot.ORDERTYPENO IS DISTINCT FROM 'MS' "
+                                  "GROUP BY c.SKUNO, c.STYLEDESC ORDER BY c.SKUNO, c.STYLEDESC"),
+                    "SHIPMENTID", shipmentID);
         layout.SetVisible(QStringLiteral("lblBOM"), !FKitBomDetails.IsEmpty());
     }
 

@@ -7,8 +7,8 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
-#include "despatch/shipments/uShipmentEnquiry.h"
 #include "despatch/shipments/ufrmRepShipmentNote.h"
+#include "despatch/shipments/uShipmentEnquiry.h"
 #include "inventory/uFilterPanel.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
@@ -105,7 +105,8 @@ TfrmShipments::TfrmShipments(QWidget *owner) : TfrmBase(owner)
     const auto item = [this](const char *name, const char *caption, void (TfrmShipments::*handler)()) {
         QAction *action = FPopup->addAction(QLatin1String(caption));
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, handler] { ShowErrorsOf([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { ShowErrorsOf([this, handler] { (this->*handler)(); }); });
         return action;
     };
     item("mnuPrintShipmentNote", "Print shipment note", &TfrmShipments::mnuPrintShipmentNoteClick);
@@ -196,9 +197,15 @@ void TfrmShipments::ShowShipmentLines()
     TCShipmentEnquiry::OpenLines(*FLines, CurrentShipmentID());
 }
 
-bool TfrmShipments::HasShipments() const { return FShipments->Active() && !FShipments->IsEmpty(); }
+bool TfrmShipments::HasShipments() const
+{
+    return FShipments->Active() && !FShipments->IsEmpty();
+}
 
-int TfrmShipments::CurrentShipmentID() const { return FShipments->FieldByName("shipmentid").AsInteger(); }
+int TfrmShipments::CurrentShipmentID() const
+{
+    return FShipments->FieldByName("shipmentid").AsInteger();
+}
 
 void TfrmShipments::ppRPLOrderHeaderPopup()
 {
@@ -237,8 +244,7 @@ void TfrmShipments::mnuEditReferenceClick()
     }
     QString reference;
     if (OnInputText(reference, QStringLiteral("Edit Reference"), QStringLiteral("Enter the shipment reference:"),
-                    FShipments->FieldByName("shipmentref").AsString())
-        != mrOk)
+                    FShipments->FieldByName("shipmentref").AsString()) != mrOk)
         return;
     if (!TCShipmentEnquiry(*gCore, *FQry1).EditReference(CurrentShipmentID(), reference)) {
         ShowInformation(QStringLiteral("Only closed shipments can be edited."));

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "despatch/shipments/uShipmentEnquiry.h"
+#include "core/widgets/uJHComboBox.h"
 #include "despatch/shipments/ufrmRepShipmentNote.h"
 #include "despatch/shipments/ufrmShipments.h"
-#include "core/widgets/uJHComboBox.h"
+#include "despatch/shipments/uShipmentEnquiry.h"
 #include "despatchfixture.h"
 #include "platform/db/pgquery.h"
 #include "scriptedmessages.h"
@@ -106,7 +106,8 @@ TEST_F(ShipmentEnquiry, AllDatesAskTheLongSearchQuestionAndListOnlyTheUsersShipp
     messages->answer(mrNo);
     child<QPushButton>(screen.get(), QStringLiteral("btnShowShipments"))->click();
     ASSERT_EQ(messages->count(), 1);
-    EXPECT_TRUE(messages->last().startsWith(QStringLiteral("Your current search selection may cause long load times.")));
+    EXPECT_TRUE(
+        messages->last().startsWith(QStringLiteral("Your current search selection may cause long load times.")));
     EXPECT_FALSE(screen->dtShipments()->Active());
 
     messages->answer(mrYes);

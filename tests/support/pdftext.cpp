@@ -9,8 +9,7 @@
 
 namespace {
 
-struct PdfObject
-{
+struct PdfObject {
     QByteArray dict;
     QByteArray stream; // decoded
 };
@@ -58,7 +57,10 @@ std::map<int, PdfObject> ReadObjects(const QByteArray &file)
     return objects;
 }
 
-int Hex(const QString &h) { return h.toInt(nullptr, 16); }
+int Hex(const QString &h)
+{
+    return h.toInt(nullptr, 16);
+}
 
 // Glyph code to text, from a ToUnicode CMap's bfchar and bfrange sections.
 QHash<int, QString> ReadCMap(const QByteArray &cmap)
@@ -73,7 +75,8 @@ QHash<int, QString> ReadCMap(const QByteArray &cmap)
     };
     static const QRegularExpression ranges(QStringLiteral("beginbfrange(.*?)endbfrange"),
                                            QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression range(QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(\\[[^\\]]*\\]|<[0-9A-Fa-f]+>)"));
+    static const QRegularExpression range(
+        QStringLiteral("<([0-9A-Fa-f]+)>\\s*<([0-9A-Fa-f]+)>\\s*(\\[[^\\]]*\\]|<[0-9A-Fa-f]+>)"));
     static const QRegularExpression code(QStringLiteral("<([0-9A-Fa-f]+)>"));
     for (auto r = ranges.globalMatch(text); r.hasNext();) {
         const QString section = r.next().captured(1);
