@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "platform/db/pgquery.h"
+#include "platform/exception.h"
 
 #include <QTime>
 
@@ -66,21 +67,31 @@ void TCShipmentEnquiry::OpenLines(TPgQuery &lines, int shipmentID)
     lines.Open();
 }
 
-bool TCShipmentEnquiry::EditReference(int shipmentID, const QString &reference)
+bool TCShipmentEnquiry::EditReference(int shipmentID, const QString &shown, const QString &reference)
 {
-    TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     RunSQL(FQuery,
-           QStringLiteral("UPDATE SHIPMENTS SET SHIPMENTREF = :SHIPMENTREF "
-                          "WHERE SHIPMENTID = :SHIPMENTID AND STATUSID = 1550"),
-           {{QStringLiteral("SHIPMENTREF"), reference}, {QStringLiteral("SHIPMENTID"), shipmentID}});
-    const bool changed = FQuery.RowsAffected() > 0;
+           QStringLiteral("UPDATE SHIPMENTS SET SHIPMENTREF = :SHIPMENTREF WHERE SHIPMENTID = :SHIPMENTID "
+                          "AND STATUSID = 1550 AND coalesce(SHIPMENTREF, '') = :SHOWN"),
+           {{QStringLiteral("SHIPMENTREF"), reference},
+            {QStringLiteral("SHIPMENTID"), shipmentID},
+            {QStringLiteral("SHOWN"), shown}});
+    if (FQuery.RowsAffected() == 0) {
+        const int status =
+            SelectInt(FQuery, QStringLiteral("SELECT STATUSID FROM SHIPMENTS WHERE SHIPMENTID = :SHIPMENTID"),
+                      {{QStringLiteral("SHIPMENTID"), shipmentID}});
+        if (status != 1550)
+            return false;
+        throw Exception(QStringLiteral("The shipment's reference was changed on another workstation. "
+                                       "Show the shipments again and repeat the change."));
+    }
     transaction.Commit();
-    return changed;
+    return true;
 }
 
 bool TCShipmentEnquiry::FlagForReExport(int shipmentID)
 {
-    TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     RunSQL(FQuery,
            QStringLiteral("UPDATE SHIPMENTS SET EXPORTID = 0, EXPORTID_PP = 0 WHERE SHIPMENTID = :SHIPMENTID "
                           "AND STATUSID IN (SELECT STATUSID FROM STATUS WHERE STATUSGROUP = 'Shipments' "

@@ -24,11 +24,13 @@ public:
     static QString LinesSQL();
     static void OpenLines(TPgQuery &lines, int shipmentID);
 
-    // Reference 1 as typed, of a closed shipment, in a transaction of its own; false
-    // when the shipment is not (or no longer) closed.
-    bool EditReference(int shipmentID, const QString &reference);
+    // Reference 1 as typed, of a closed shipment whose reference is still the one the
+    // user saw (shown); in the caller's transaction, else one of its own. False when the
+    // shipment is not closed; raises when another workstation changed the reference
+    // meanwhile, so the later of two edits does not overwrite the first unseen.
+    bool EditReference(int shipmentID, const QString &shown, const QString &reference);
     // Clears the export markers of a closed shipment so the outside exports send it
-    // again; an open shipment stays as it is (false).
+    // again; an open shipment stays as it is (false). Joins the caller's transaction.
     bool FlagForReExport(int shipmentID);
 
 private:

@@ -242,11 +242,12 @@ void TfrmShipments::mnuEditReferenceClick()
         ShowInformation(QStringLiteral("Only closed shipments can be edited."));
         return;
     }
+    const QString shown = FShipments->FieldByName("shipmentref").AsString();
     QString reference;
     if (OnInputText(reference, QStringLiteral("Edit Reference"), QStringLiteral("Enter the shipment reference:"),
-                    FShipments->FieldByName("shipmentref").AsString()) != mrOk)
+                    shown) != mrOk)
         return;
-    if (!TCShipmentEnquiry(*gCore, *FQry1).EditReference(CurrentShipmentID(), reference)) {
+    if (!TCShipmentEnquiry(*gCore, *FQry1).EditReference(CurrentShipmentID(), shown, reference)) {
         ShowInformation(QStringLiteral("Only closed shipments can be edited."));
         return;
     }

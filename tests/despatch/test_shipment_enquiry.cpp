@@ -8,6 +8,7 @@
 #include "platform/db/pgquery.h"
 #include "scriptedmessages.h"
 #include "testhelpers.h"
+#include "workstations.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -174,6 +175,22 @@ TEST_F(ShipmentEnquiry, OnlyClosedShipmentsTakeANewReference)
     Trigger(*screen, "mnuEditReference");
     EXPECT_EQ(Of("select coalesce(shipmentref, '<null>') from shipments where shipmentid = 95501"), "");
     EXPECT_EQ(messages->count(), 1);
+}
+
+TEST_F(ShipmentEnquiry, OfTwoWorkstationsChangingOneReferenceTheLaterIsRefused)
+{
+    TPgQuery gate(&dm->dbMain(), nullptr);
+    const std::vector<QString> outcomes =
+        workstations::RunAtOnce(gate, 2, 97501, [](int station, TCore &core, TPgQuery &q) {
+            const QString mine = station == 0 ? QStringLiteral("FIRST") : QStringLiteral("SECOND");
+            ASSERT_TRUE(TCShipmentEnquiry(core, q).EditReference(95501, QStringLiteral("RA"), mine));
+        });
+    EXPECT_EQ(workstations::Commits(outcomes), 1);
+    const QString refused = outcomes[0].isEmpty() ? outcomes[1] : outcomes[0];
+    EXPECT_EQ(refused, QStringLiteral("The shipment's reference was changed on another workstation. "
+                                      "Show the shipments again and repeat the change."));
+    const std::string kept = Of("select shipmentref from shipments where shipmentid = 95501");
+    EXPECT_EQ(kept, outcomes[0].isEmpty() ? "FIRST" : "SECOND");
 }
 
 TEST_F(ShipmentEnquiry, ReExportResetsTheMarkersOfAClosedShipmentOnly)
