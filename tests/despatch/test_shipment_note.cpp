@@ -6,6 +6,7 @@
 #include "despatch/shipments/ufrmRepShipmentNote.h"
 #include "despatch/shipments/uRepShipmentNote.h"
 #include "despatch/uDespatchRegistration.h"
+#include "documentcapture.h"
 #include "pdftext.h"
 #include "pgtest.h"
 #include "platform/report/reportoutput.h"
@@ -14,13 +15,10 @@
 #include "testdb.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -146,31 +144,14 @@ DELETE FROM BUILDINGS WHERE BUILDINGID = 95601;
         dm = std::make_unique<TdmMain>();
         ConfigureTestConnection(dm->dbMain());
         dm->dbMain().Open();
-        SendReportJobsToPdfFolder(dir.path());
-        ResetReportPrintJobCount();
-        SetReportPreviewHandler([this](const TRenderedReport &r, const TReportPreviewOptions &o) {
-            shown.push_back(r);
-            files << o.pdfFileName;
-        });
     }
     void TearDown() override
     {
-        SetReportPreviewHandler({});
-        SetReportPrinterResolver({});
         testdb::exec("update systemkeys set key_value = '1' where key_name = 'SHIPMENTNOTE_COPIES'");
         dm.reset();
     }
 
-    // The texts of the named element on every page of a shown note (the last by default).
-    QStringList texts(const char *element, int report = -1) const
-    {
-        QStringList t;
-        for (const TRenderedPage &p : (report < 0 ? shown.back() : shown.at(size_t(report))).pages)
-            for (const TRenderedItem &i : p.items)
-                if (i.name.compare(QLatin1String(element), Qt::CaseInsensitive) == 0)
-                    t << i.text;
-        return t;
-    }
+    QStringList texts(const char *element, int report = -1) const { return capture.texts(element, report); }
     QStringList one(const char *text) const { return QStringList{QLatin1String(text)}; }
 
     // Shows the note of the shipment; fails the test when it fails.
@@ -181,36 +162,16 @@ DELETE FROM BUILDINGS WHERE BUILDINGID = 95601;
         ASSERT_FALSE(shown.empty());
     }
 
-    // The printed jobs' pages, "L" landscape and "P" portrait, in job order.
-    QString Jobs() const
-    {
-        QString jobs;
-        static const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([\\d.]+)\\s+([\\d.]+)"));
-        QStringList names = QDir(dir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
-        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
-            return a.mid(3).chopped(4).toInt() < b.mid(3).chopped(4).toInt();
-        });
-        for (const QString &name : names) {
-            QFile f(QDir(dir.path()).filePath(name));
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            const auto m = box.match(QString::fromLatin1(f.readAll()));
-            jobs += !m.hasMatch() ? u'?' : m.captured(1).toDouble() > m.captured(2).toDouble() ? u'L' : u'P';
-        }
-        return jobs;
-    }
-
     ScopedScriptedMessages messages;
+    ScopedDocumentCapture capture;
+    std::vector<TRenderedReport> &shown = capture.shown;
     std::unique_ptr<TdmMain> dm;
-    QTemporaryDir dir;
-    std::vector<TRenderedReport> shown;
-    QStringList files;
 };
 
 TEST_F(ShipmentNote, ThePlainNoteListsEachDUAndItsTotals)
 {
     Preview("SN/BASE");
-    EXPECT_EQ(files.back(), "Zarn5ShipmentNote.pdf");
+    EXPECT_EQ(capture.files.back(), "Zarn5ShipmentNote.pdf");
     EXPECT_EQ(texts("mmTitle"), one("SHIPMENT NOTE"));
     EXPECT_EQ(texts("mmShipmentDesc"), one("SN/BASE"));
     EXPECT_EQ(texts("mmShipDate"), one("02/04/2026"));
@@ -269,7 +230,7 @@ TEST_F(ShipmentNote, TheVorlaNoteAddsAPageOfSKUTotalsAndCountsPallets)
     // Printed, the PDF holds both pages.
     TfrmRepShipmentNote form(nullptr, &dm->dbMain());
     ASSERT_TRUE(form.ShowShipmentNote(QStringLiteral("SN/VORLA"), false));
-    const QList<QStringList> pages = PdfPageTexts(QDir(dir.path()).filePath(QStringLiteral("job1.pdf")));
+    const QList<QStringList> pages = PdfPageTexts(capture.job(1));
     ASSERT_EQ(pages.size(), 2);
     EXPECT_TRUE(pages[0].contains(QStringLiteral("2 Pallet(s)")));
     EXPECT_TRUE(pages[0].contains(QStringLiteral("Page 1 of 2")));
@@ -381,9 +342,9 @@ TEST_F(ShipmentNote, TheCopiesSettingRepeatsTheNoteAndAWrongValueIsRefused)
     ASSERT_TRUE(form->btnPrint()->isEnabled());
     form->btnPrint()->click();
     EXPECT_EQ(ReportPrintJobCount(), 2);
-    EXPECT_EQ(Jobs(), QStringLiteral("LL"));
-    for (const char *job : {"job1.pdf", "job2.pdf"}) {
-        const QStringList printed = PdfTexts(QDir(dir.path()).filePath(QLatin1String(job)));
+    EXPECT_EQ(capture.orientations(), QStringLiteral("LL"));
+    for (int job : {1, 2}) {
+        const QStringList printed = PdfTexts(capture.job(job));
         for (const char *text : {"Delivery Schedule", "SN-D", "01/04/2026", "All POD's received:"})
             EXPECT_TRUE(printed.contains(QLatin1String(text))) << job << ": " << text;
     }
@@ -417,8 +378,8 @@ TEST_F(ShipmentNote, TheCompletionPrintsTheNoteWithoutADialog)
     QString error;
     EXPECT_TRUE(PrintShipmentNote(*gCore, QStringLiteral("SN/BASE"), &error));
     EXPECT_TRUE(error.isEmpty());
-    EXPECT_EQ(Jobs(), QStringLiteral("P"));
-    const QStringList printed = PdfTexts(QDir(dir.path()).filePath(QStringLiteral("job1.pdf")));
+    EXPECT_EQ(capture.orientations(), QStringLiteral("P"));
+    const QStringList printed = PdfTexts(capture.job(1));
     for (const char *text : {"SHIPMENT NOTE", "SN/BASE", "R-BASE", "SNDU01", "SNDU02", "Total:", "-6", "5.5 kg"})
         EXPECT_TRUE(printed.contains(QLatin1String(text))) << text << " in " << printed.join(u'|').toStdString();
     EXPECT_FALSE(PrintShipmentNote(*gCore, QStringLiteral("SN/OPEN"), &error));
