@@ -209,15 +209,7 @@ bool TfrmRepShipmentNote::ShowShipmentNote(const QString &shipmentDesc, bool pre
             ds->Clear();
         // The client of the shipment's first stock adjustment names the layout.
         const auto layout = ChooseLayout(
-            QStringLiteral(
-                "SELECT c.SHIPMENTNOTE_COMPONENTNAME FROM SHIPMENTS s "
-                "LEFT JOIN LATERAL (SELECT x.ITEMID FROM STOCKADJUSTMENTS x WHERE x.SHIPMENTID = s.SHIPMENTID "
-                "ORDER BY x.TRANID LIMIT 1) a ON true "
-                "LEFT JOIN ITEMS i ON i.ITEMID = a.ITEMID "
-                "LEFT JOIN CUSTOMERS cu ON cu.CUSTOMERID = i.CUSTOMERID "
-                "LEFT JOIN CLIENTS c ON c.CLIENTID = cu.CLIENTID "
-                "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC LIMIT 1"),
-            [&](TPgQuery &q) { q.ParamByName("SHIPMENTDESC").SetAsString(desc); },
+            ShipmentNoteLayoutSQL(), [&](TPgQuery &q) { q.ParamByName("SHIPMENTDESC").SetAsString(desc); },
             QStringLiteral("Shipment does not exist."));
         if (IsLayout(*layout, "frxShipmentNoteVorla")) {
             ShowShipmentNoteVorla(*layout, desc, preview);

@@ -94,6 +94,17 @@ int ShipmentNoteCopies(const QString &setting)
     return ok && n >= 1 ? n : 1;
 }
 
+QString ShipmentNoteLayoutSQL()
+{
+    return QStringLiteral("SELECT c.SHIPMENTNOTE_COMPONENTNAME FROM SHIPMENTS s "
+                          "LEFT JOIN LATERAL (SELECT x.ITEMID FROM STOCKADJUSTMENTS x WHERE x.SHIPMENTID = s.SHIPMENTID "
+                          "ORDER BY x.TRANID LIMIT 1) a ON true "
+                          "LEFT JOIN ITEMS i ON i.ITEMID = a.ITEMID "
+                          "LEFT JOIN CUSTOMERS cu ON cu.CUSTOMERID = i.CUSTOMERID "
+                          "LEFT JOIN CLIENTS c ON c.CLIENTID = cu.CLIENTID "
+                          "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC LIMIT 1");
+}
+
 QString WULFinalShipmentText(TPgQuery &query, const QVariant &shipmentId)
 {
     TPgQuery &q = query;
@@ -311,14 +322,7 @@ bool TfrmRepOrderShipmentNote::PrintOrderShipmentNote(const QString &shipmentDes
             // The client of the shipment's first stock adjustment names the layout, so
             // the choice is the same on every print.
             const auto layout = ChooseLayout(
-                QStringLiteral(
-                    "SELECT c.SHIPMENTNOTE_COMPONENTNAME FROM SHIPMENTS s "
-                    "LEFT JOIN LATERAL (SELECT x.ITEMID FROM STOCKADJUSTMENTS x WHERE x.SHIPMENTID = s.SHIPMENTID "
-                    "ORDER BY x.TRANID LIMIT 1) a ON true "
-                    "LEFT JOIN ITEMS i ON i.ITEMID = a.ITEMID "
-                    "LEFT JOIN CUSTOMERS cu ON cu.CUSTOMERID = i.CUSTOMERID "
-                    "LEFT JOIN CLIENTS c ON c.CLIENTID = cu.CLIENTID "
-                    "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC LIMIT 1"),
+                ShipmentNoteLayoutSQL(),
                 [&](TPgQuery &q) { q.ParamByName("SHIPMENTDESC").SetAsString(shipmentDesc); },
                 QStringLiteral("Shipment does not exist."));
             const QString name = layout->Name();
