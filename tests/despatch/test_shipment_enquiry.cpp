@@ -3,6 +3,8 @@
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/shipments/ufrmRepShipmentNote.h"
 #include "despatch/shipments/ufrmShipments.h"
+#include "despatch/uDespatchRegistration.h"
+#include "core/shell/uScreenRegistry.h"
 #include "despatch/shipments/uShipmentEnquiry.h"
 #include "despatchfixture.h"
 #include "platform/db/pgquery.h"
@@ -99,6 +101,9 @@ DELETE FROM COURIERS WHERE COURIERID = 95501;
 TEST_F(ShipmentEnquiry, AllDatesAskTheLongSearchQuestionAndListOnlyTheUsersShippedShipments)
 {
     ScopedScriptedMessages messages;
+    TScreenRegistry registry;
+    RegisterDespatchScreens(registry);
+    EXPECT_TRUE(registry.isRegistered(QStringLiteral("TfrmShipments")));
     auto screen = Screen();
     EXPECT_EQ(screen->windowTitle(), QStringLiteral("Shipments"));
     EXPECT_EQ(child<QComboBox>(screen.get(), QStringLiteral("cmbQuickDate"))->currentText(), QStringLiteral("[all]"));
