@@ -3,7 +3,7 @@
 
 class TCore;
 
-// Prints the shipment note of the shipment with that description on the default
-// printer, SHIPMENTNOTE_COPIES times, without showing a dialog (after a completion).
-// A failure is shown as an error; false, with its text in error when given.
-bool PrintShipmentNote(TCore &core, const QString &shipmentDesc, QString *error = nullptr);
+// Prints the shipment note of a shipment on the default printer, SHIPMENTNOTE_COPIES
+// times, without a dialog and without an error box (after a completion, whose caller
+// shows the failure): false with the reason in error when given.
+bool PrintShipmentNote(TCore &core, int shipmentID, QString *error = nullptr);

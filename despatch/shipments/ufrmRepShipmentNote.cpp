@@ -284,11 +284,29 @@ void TfrmRepShipmentNote::FillWULSections(TReportLayout &layout, const QVariant 
     layout.SetText(QStringLiteral("lblFinalShipment"), WULFinalShipmentText(qryRead(), shipmentID));
 }
 
-bool PrintShipmentNote(TCore &core, const QString &shipmentDesc, QString *error)
+bool PrintShipmentNote(TCore &core, int shipmentID, QString *error)
 {
     TfrmRepShipmentNote form(nullptr, core.Query().Connection());
-    const bool ok = form.PrintShipmentNote(shipmentDesc);
+    form.SetShowErrors(false);
+    bool ok = false;
+    QString reason;
+    try {
+        TPgQuery &q = form.qryRead();
+        q.Close();
+        q.SetSQL(QStringLiteral("SELECT SHIPMENTDESC FROM SHIPMENTS WHERE SHIPMENTID = :SHIPMENTID"));
+        q.ParamByName("SHIPMENTID").SetAsInteger(shipmentID);
+        q.Open();
+        const bool found = !q.IsEmpty();
+        const QString desc = found ? q.Fields(0).AsString() : QString();
+        q.Close();
+        if (!found)
+            reason = QStringLiteral("Shipment does not exist.");
+        else if (!(ok = form.PrintShipmentNote(desc)))
+            reason = form.ErrorText();
+    } catch (const std::exception &e) {
+        reason = ExceptionText(e);
+    }
     if (error)
-        *error = form.ErrorText();
+        *error = reason;
     return ok;
 }

@@ -376,15 +376,21 @@ TEST_F(ShipmentNote, TheCopiesSettingRepeatsTheNoteAndAWrongValueIsRefused)
 TEST_F(ShipmentNote, TheCompletionPrintsTheNoteWithoutADialog)
 {
     QString error;
-    EXPECT_TRUE(PrintShipmentNote(*gCore, QStringLiteral("SN/BASE"), &error));
+    EXPECT_TRUE(PrintShipmentNote(*gCore, 95601, &error));
     EXPECT_TRUE(error.isEmpty());
     EXPECT_EQ(capture.orientations(), QStringLiteral("P"));
     const QStringList printed = PdfTexts(capture.job(1));
     for (const char *text : {"SHIPMENT NOTE", "SN/BASE", "R-BASE", "SNDU01", "SNDU02", "Total:", "-6", "5.5 kg"})
         EXPECT_TRUE(printed.contains(QLatin1String(text))) << text << " in " << printed.join(u'|').toStdString();
-    EXPECT_FALSE(PrintShipmentNote(*gCore, QStringLiteral("SN/OPEN"), &error));
+    // Failures come back as text only: the completion shows them.
+    EXPECT_FALSE(PrintShipmentNote(*gCore, 95609, &error));
     EXPECT_EQ(error, QStringLiteral("SYSERR342: Component name for shipment report not specified for this client."));
-    EXPECT_EQ(messages->last(), error);
+    EXPECT_FALSE(PrintShipmentNote(*gCore, 95699, &error));
+    EXPECT_EQ(error, QStringLiteral("Shipment does not exist."));
+    testdb::exec("update systemkeys set key_value = 'two' where key_name = 'SHIPMENTNOTE_COPIES'");
+    EXPECT_FALSE(PrintShipmentNote(*gCore, 95601, &error));
+    EXPECT_EQ(error, QStringLiteral("System setting SHIPMENTNOTE_COPIES must be a whole number."));
+    EXPECT_EQ(messages->count(), 0);
     EXPECT_EQ(ReportPrintJobCount(), 1);
 }
 
