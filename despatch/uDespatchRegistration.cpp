@@ -3,6 +3,8 @@
 #include "core/shell/uScreenRegistry.h"
 #include "despatch/despatching/ufrmRepDUConfirmNote.h"
 #include "despatch/processing/ufrmProcessOrders.h"
+#include "despatch/shipments/ufrmRepShipmentNote.h"
+#include "despatch/shipments/ufrmShipments.h"
 #include "despatch/ufrmDespatchedStock.h"
 #include "despatch/ufrmOrderAssignment.h"
 #include "despatch/ufrmProcessKitOrders.h"
@@ -25,4 +27,8 @@ void RegisterDespatchScreens(TScreenRegistry &registry)
         form->SetShowErrors(true);
         return form;
     });
+    // The shipment enquiry (mnuShipments) and the shipment note (mnuRepShipmentNote).
+    registry.registerScreen(QStringLiteral("TfrmShipments"), &TfrmBase::CreateScreen<TfrmShipments>);
+    registry.registerScreen(QStringLiteral("TfrmRepShipmentNote"),
+                            [](QWidget *owner) -> QWidget * { return new TfrmRepShipmentNote(owner); });
 }

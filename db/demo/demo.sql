@@ -757,6 +757,7 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir replenishment_requests.sql
 \ir kanban_cards.sql
 \ir du_confirm_note.sql
+\ir shipment_notes.sql
 \ir user_performance.sql
 \ir receiving_reports.sql
 \ir shipment_reports.sql

@@ -134,6 +134,17 @@ TReportPreviewOptions TDocumentForm::PreviewOptionsFor(const QString &key, const
     return PreviewOptions(key);
 }
 
+void FillDataSet(TPgQuery &query, TReportDataSet &dataSet, const QString &sql, const char *param,
+                 const QVariant &value)
+{
+    query.Close();
+    query.SetSQL(sql);
+    query.ParamByName(param).SetValue(value);
+    query.Open();
+    dataSet.Fill(query);
+    query.Close();
+}
+
 void AddPageExports(TReportPreviewOptions &options, const TRenderedReport &report, const QString &spreadsheetFileName,
                     bool textExports)
 {

@@ -5,6 +5,7 @@
 #include "platform/report/reportpreview.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,11 @@ const TDocumentInfo &DocumentInfo(TDocument document);
 QString ProposedPdfFileName(const TDocumentInfo &info, const QString &key);
 // Author "Zarn5", subject "Zarn5 " + the name, creator the vendor of the build.
 TPdfProperties DocumentPdfProperties(const TDocumentInfo &info);
+
+// Runs the statement on the query with its one parameter, copies the rows into the
+// dataset and closes the query again.
+void FillDataSet(TPgQuery &query, TReportDataSet &dataSet, const QString &sql, const char *param,
+                 const QVariant &value);
 
 // Adds the page exports to a preview's options: the spreadsheet (the pages' texts on a
 // sheet, proposing spreadsheetFileName) and the text, HTML and RTF files. The options

@@ -277,12 +277,7 @@ QString TfrmRepDespatchNote::DetailSQL() const
 void TfrmRepDespatchNote::Open(TPgQuery &query, TReportDataSet &dataSet, const QString &sql, const char *param,
                                const QVariant &value)
 {
-    query.Close();
-    query.SetSQL(sql);
-    query.ParamByName(param).SetValue(value);
-    query.Open();
-    dataSet.Fill(query);
-    query.Close();
+    FillDataSet(query, dataSet, sql, param, value);
 }
 
 bool TfrmRepDespatchNote::PrintDespatchNote(const QString &orderNo, bool preview, const QString &printerName)

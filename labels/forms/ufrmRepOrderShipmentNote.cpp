@@ -94,6 +94,44 @@ int ShipmentNoteCopies(const QString &setting)
     return ok && n >= 1 ? n : 1;
 }
 
+QString ShipmentNoteLayoutSQL()
+{
+    return QStringLiteral("SELECT c.SHIPMENTNOTE_COMPONENTNAME FROM SHIPMENTS s "
+                          "LEFT JOIN LATERAL (SELECT x.ITEMID FROM STOCKADJUSTMENTS x WHERE x.SHIPMENTID = s.SHIPMENTID "
+                          "ORDER BY x.TRANID LIMIT 1) a ON true "
+                          "LEFT JOIN ITEMS i ON i.ITEMID = a.ITEMID "
+                          "LEFT JOIN CUSTOMERS cu ON cu.CUSTOMERID = i.CUSTOMERID "
+                          "LEFT JOIN CLIENTS c ON c.CLIENTID = cu.CLIENTID "
+                          "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC LIMIT 1");
+}
+
+QString WULFinalShipmentText(TPgQuery &query, const QVariant &shipmentId)
+{
+    TPgQuery &q = query;
+    q.Close();
+    q.SetSQL(QStringLiteral(
+        "WITH p AS (SELECT CAST(:SHIPMENTID AS integer) AS SHIPMENTID), "
+        "o AS (SELECT DISTINCT ol.ORDERID FROM p JOIN STOCKADJUSTMENTS sa ON sa.SHIPMENTID = p.SHIPMENTID "
+        "JOIN ORDERLINE ol ON ol.ORDERLINEID = sa.ORDERLINEID) "
+        "SELECT (SELECT count(*) FROM o) AS ORDERS, "
+        "(SELECT sum(l.QTYORDERED) = sum(l.QTYSD) + sum(l.QTYCA) + sum(l.QTYCM) FROM ORDERLINE l "
+        "WHERE l.ORDERID = (SELECT ORDERID FROM o LIMIT 1)) AS COMPLETE, "
+        "(SELECT max(sa.SHIPMENTID) FROM STOCKADJUSTMENTS sa JOIN ORDERLINE l ON l.ORDERLINEID = "
+        "sa.ORDERLINEID "
+        "WHERE l.ORDERID = (SELECT ORDERID FROM o LIMIT 1)) = (SELECT SHIPMENTID FROM p) AS LAST"));
+    q.ParamByName("SHIPMENTID").SetValue(shipmentId);
+    q.Open();
+    QString finalText;
+    if (q.FieldByName("ORDERS").AsInteger() >= 2)
+        finalText = QStringLiteral("Multiple orders");
+    else
+        finalText = q.FieldByName("COMPLETE").AsBoolean() && q.FieldByName("LAST").AsBoolean()
+                        ? QStringLiteral("Yes")
+                        : QStringLiteral("No");
+    q.Close();
+    return finalText;
+}
+
 void RegisterOrderShipmentNoteLayouts(TReportLayoutRegistry &registry)
 {
     AddBaseLayout(registry, kBase);
@@ -284,14 +322,7 @@ bool TfrmRepOrderShipmentNote::PrintOrderShipmentNote(const QString &shipmentDes
             // The client of the shipment's first stock adjustment names the layout, so
             // the choice is the same on every print.
             const auto layout = ChooseLayout(
-                QStringLiteral(
-                    "SELECT c.SHIPMENTNOTE_COMPONENTNAME FROM SHIPMENTS s "
-                    "LEFT JOIN LATERAL (SELECT x.ITEMID FROM STOCKADJUSTMENTS x WHERE x.SHIPMENTID = s.SHIPMENTID "
-                    "ORDER BY x.TRANID LIMIT 1) a ON true "
-                    "LEFT JOIN ITEMS i ON i.ITEMID = a.ITEMID "
-                    "LEFT JOIN CUSTOMERS cu ON cu.CUSTOMERID = i.CUSTOMERID "
-                    "LEFT JOIN CLIENTS c ON c.CLIENTID = cu.CLIENTID "
-                    "WHERE s.SHIPMENTDESC = :SHIPMENTDESC ORDER BY s.SHIPMENTID DESC LIMIT 1"),
+                ShipmentNoteLayoutSQL(),
                 [&](TPgQuery &q) { q.ParamByName("SHIPMENTDESC").SetAsString(shipmentDesc); },
                 QStringLiteral("Shipment does not exist."));
             const QString name = layout->Name();
@@ -378,30 +409,7 @@ bool TfrmRepOrderShipmentNote::PrintOrderShipmentNote(const QString &shipmentDes
                     layout->SetVisible(QStringLiteral("lblBOM"), !FKitBomDetails.IsEmpty());
                 }
 
-                // Final shipment: one order shipped whole, and this its last shipment.
-                TPgQuery &q = qryRead();
-                q.Close();
-                q.SetSQL(QStringLiteral(
-                    "WITH p AS (SELECT CAST(:SHIPMENTID AS integer) AS SHIPMENTID), "
-                    "o AS (SELECT DISTINCT ol.ORDERID FROM p JOIN STOCKADJUSTMENTS sa ON sa.SHIPMENTID = p.SHIPMENTID "
-                    "JOIN ORDERLINE ol ON ol.ORDERLINEID = sa.ORDERLINEID) "
-                    "SELECT (SELECT count(*) FROM o) AS ORDERS, "
-                    "(SELECT sum(l.QTYORDERED) = sum(l.QTYSD) + sum(l.QTYCA) + sum(l.QTYCM) FROM ORDERLINE l "
-                    "WHERE l.ORDERID = (SELECT ORDERID FROM o LIMIT 1)) AS COMPLETE, "
-                    "(SELECT max(sa.SHIPMENTID) FROM STOCKADJUSTMENTS sa JOIN ORDERLINE l ON l.ORDERLINEID = "
-                    "sa.ORDERLINEID "
-                    "WHERE l.ORDERID = (SELECT ORDERID FROM o LIMIT 1)) = (SELECT SHIPMENTID FROM p) AS LAST"));
-                q.ParamByName("SHIPMENTID").SetValue(shipmentId);
-                q.Open();
-                QString finalText;
-                if (q.FieldByName("ORDERS").AsInteger() >= 2)
-                    finalText = QStringLiteral("Multiple orders");
-                else
-                    finalText = q.FieldByName("COMPLETE").AsBoolean() && q.FieldByName("LAST").AsBoolean()
-                                    ? QStringLiteral("Yes")
-                                    : QStringLiteral("No");
-                q.Close();
-                layout->SetText(QStringLiteral("lblFinalShipment"), finalText);
+                layout->SetText(QStringLiteral("lblFinalShipment"), WULFinalShipmentText(qryRead(), shipmentId));
             }
 
             TReportEngine engine(*layout);

@@ -15,6 +15,16 @@ void RegisterOrderShipmentNoteLayouts(TReportLayoutRegistry &registry);
 // number or below 1 counts as 1.
 int ShipmentNoteCopies(const QString &setting);
 
+// The layout name of a shipment's note (parameter SHIPMENTDESC): the column of the
+// client of its first stock adjustment, NULL when it has none; no row when no shipment
+// has that description.
+QString ShipmentNoteLayoutSQL();
+
+// The WUL notes' "Final shipment" text for a shipment: "Multiple orders" for stock of
+// two or more orders, else "Yes" when the order is shipped whole and this is its last
+// shipment, else "No". Runs on the query, which it leaves closed.
+QString WULFinalShipmentText(TPgQuery &query, const QVariant &shipmentId);
+
 // "Report -> Shipment Order Note": the DUs one shipment carries for one order.
 class TfrmRepOrderShipmentNote : public TfrmDocumentDialog, public TDocumentForm
 {

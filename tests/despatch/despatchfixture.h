@@ -6,9 +6,23 @@
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
 #include "pgtest.h"
+#include "platform/db/pgquery.h"
 #include "testdb.h"
 
+#include <QStringList>
+
 #include <memory>
+
+// The field's values over the query's rows, as texts; none when the query is closed.
+inline QStringList Column(TPgQuery &rows, const char *field)
+{
+    QStringList values;
+    if (!rows.Active())
+        return values;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        values.append(rows.FieldByName(field).AsString());
+    return values;
+}
 
 class DespatchFixture : public ::testing::Test
 {

@@ -16,16 +16,6 @@
 
 namespace {
 
-QStringList Column(TPgQuery &rows, const char *field)
-{
-    QStringList values;
-    if (!rows.Active())
-        return values;
-    for (rows.First(); !rows.Eof(); rows.Next())
-        values.append(rows.FieldByName(field).AsString());
-    return values;
-}
-
 class DespatchEnquiries : public DespatchFixture
 {
 protected:
