@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "orders/allocation/uAllocateType.h"
+#include "orders/allocation/uEnhancedAllocation.h"
 #include "orders/allocation/uScaleShare.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -77,7 +78,9 @@ void TCAllocationRun::ReadOrders()
     const QString value = FType.UseItemAttValue
                               ? QStringLiteral("sum(coalesce(ol.%1, 0))").arg(OrderLineValueColumn(FType))
                               : QStringLiteral("0");
-    // Orders come by id (scaled: by priority and age first), so a run repeats.
+    // Orders come by id (scaled, or unpacked by the enhanced path: by priority and age
+    // first), so a run repeats.
+    const bool byPriority = FType.UseScaling || (FType.IsUnpack && Path() == TAllocationPath::Enhanced);
     RunSQL(FQuery,
            QStringLiteral("select oh.ORDERID, oh.ORDERNO, oh.PRIORITY, oh.CREATEDATE, oh.DUEDATE, oh.DESTNAME1, "
                           "sum(ol.QTYNW) as ORDERED, %1 as ORDEREDVALUE from ORDERHEADER oh "
@@ -85,7 +88,7 @@ void TCAllocationRun::ReadOrders()
                           "where ol.TASKID = :TASKID and (oh.MODEID is null or oh.MODEID::text <> :MODE) "
                           "group by oh.ORDERID, oh.ORDERNO, oh.PRIORITY, oh.CREATEDATE, oh.DUEDATE, oh.DESTNAME1 "
                           "order by %2")
-               .arg(value, FType.UseScaling ? QStringLiteral("oh.PRIORITY, oh.CREATEDATE, oh.ORDERID")
+               .arg(value, byPriority ? QStringLiteral("oh.PRIORITY, oh.CREATEDATE, oh.ORDERID")
                                             : QStringLiteral("oh.ORDERID")),
            {{QStringLiteral("TASKID"), FTaskID}, {QStringLiteral("MODE"), FPreventMode}});
     FRows.clear();
@@ -156,9 +159,9 @@ void TCAllocationRun::Run(const TAllocationRunEvents &events)
     FQuery.Close();
     switch (path) {
     case TAllocationPath::Enhanced:
-        if (!AllocationSteps().EnhancedAllocation)
-            throw Exception(QStringLiteral("Enhanced allocation is not available."));
-        AllocationSteps().EnhancedAllocation(FCore, FQuery, FTaskID, FType, events);
+        FEnhanced = std::make_unique<TCEnhancedAllocation>(FCore, FQuery, FType, FTaskID, FRows, FTotals);
+        FEnhanced->SetHUIDList(FHUIDList);
+        FEnhanced->Run(events);
         return;
     case TAllocationPath::Scaling:
         ScalingPath(events);
