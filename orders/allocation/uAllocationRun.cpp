@@ -231,9 +231,16 @@ void TCAllocationRun::AddTotals(const TAllocationOrderRow &row)
 void TCAllocationRun::FinishOrder(int orderID)
 {
     // The order's lines get their figures and the order starts work, in one statement.
+    WriteOrderFigures(*FOrderQuery, orderID, FPending, FPendingWithValue, true, FType.UseAutoCreatePacking ? 1 : 0);
+    FPending.clear();
+}
+
+void WriteOrderFigures(TPgQuery &query, int orderID, const QList<std::pair<int, TLineAllocation>> &lines,
+                       bool withValue, bool startWork, std::optional<int> autoCreatePacking)
+{
     QList<int> ids, al, pr, pd, fh, fq;
     QStringList values;
-    for (const auto &[id, r] : FPending) {
+    for (const auto &[id, r] : lines) {
         ids << id;
         al << r.Allocated;
         pr << r.PickReady;
@@ -242,15 +249,15 @@ void TCAllocationRun::FinishOrder(int orderID)
         fq << r.FullHUQty;
         values << QString::number(r.AllocatedValue, 'g', 17);
     }
-    RunSQL(*FOrderQuery,
+    RunSQL(query,
            QStringLiteral(
                "with v as (select * from unnest(:IDS::int[], :AL::int[], :PR::int[], :PD::int[], :FH::int[], "
                ":FQ::int[], :AV::numeric[]) as v (id, al, pr, pd, fh, fq, av)), "
                "l as (update ORDERLINE o set TASKQTYAL = v.al, TASKQTYPR = v.pr, TASKQTYPD = v.pd, TASKFULLHU = v.fh, "
                "TASKFULLQTY = v.fq, TASKALLOCVALUE = case when :WITHVALUE::boolean then v.av else o.TASKALLOCVALUE end "
                "from v where o.ORDERLINEID = v.id returning o.ORDERLINEID) "
-               "update ORDERHEADER set STATUSID = 1410, AUTOCREATEPACKING = :ACP "
-               "where ORDERID = :ORDERID and STATUSID = 1400"),
+               "update ORDERHEADER set STATUSID = 1410, AUTOCREATEPACKING = coalesce(:ACP::smallint, AUTOCREATEPACKING) "
+               "where ORDERID = :ORDERID and STATUSID = 1400 and :START::boolean"),
            {{QStringLiteral("IDS"), IdArrayText(ids)},
             {QStringLiteral("AL"), IdArrayText(al)},
             {QStringLiteral("PR"), IdArrayText(pr)},
@@ -258,10 +265,10 @@ void TCAllocationRun::FinishOrder(int orderID)
             {QStringLiteral("FH"), IdArrayText(fh)},
             {QStringLiteral("FQ"), IdArrayText(fq)},
             {QStringLiteral("AV"), u'{' + values.join(u',') + u'}'},
-            {QStringLiteral("WITHVALUE"), FPendingWithValue},
-            {QStringLiteral("ACP"), FType.UseAutoCreatePacking ? 1 : 0},
+            {QStringLiteral("WITHVALUE"), withValue},
+            {QStringLiteral("ACP"), autoCreatePacking ? QVariant(*autoCreatePacking) : QVariant()},
+            {QStringLiteral("START"), startWork},
             {QStringLiteral("ORDERID"), orderID}});
-    FPending.clear();
 }
 
 namespace {

@@ -68,6 +68,12 @@ struct TAllocationSteps
 };
 TAllocationSteps &AllocationSteps();
 
+// Writes the task figures of an order's lines (by order line id; the value only when
+// asked) and, when startWork, moves the order from new to work in progress, with the
+// automatic packing flag when one is given.
+void WriteOrderFigures(TPgQuery &query, int orderID, const QList<std::pair<int, TLineAllocation>> &lines,
+                       bool withValue, bool startWork, std::optional<int> autoCreatePacking);
+
 // The text that makes the per-order frame roll the order back and go on.
 extern const QString RollbackOrderToken;
 

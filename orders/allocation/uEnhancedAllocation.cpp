@@ -218,32 +218,18 @@ void TCEnhancedAllocation::Route(const TStoreTake &take)
 
 void TCEnhancedAllocation::FinishOrder(int orderID, const std::vector<int> &lines, bool started)
 {
-    QList<int> ids, al, pr, pd, fh, fq;
+    // Every stored line gets its figures (zeros for nothing); an order that received
+    // stock starts work, its automatic packing flag left alone.
+    QList<std::pair<int, TLineAllocation>> figures;
     for (int l : lines) {
         const OrderLineRecord &line = FPlan->Lines[l];
-        ids << line.OrderLineID;
-        al << line.QTYAllocated;
-        pr << line.QTYPickReady;
-        pd << line.QTYPacked;
-        fh << line.TaskFullHU;
-        fq << line.TaskFullQty;
+        TLineAllocation r;
+        r.Allocated = line.QTYAllocated;
+        r.PickReady = line.QTYPickReady;
+        r.Packed = line.QTYPacked;
+        r.FullHUCount = line.TaskFullHU;
+        r.FullHUQty = line.TaskFullQty;
+        figures.append({line.OrderLineID, r});
     }
-    // Every stored line gets its figures (zeros for nothing); an order that received
-    // stock starts work.
-    RunSQL(*FWrite,
-           QStringLiteral("with v as (select * from unnest(:IDS::int[], :AL::int[], :PR::int[], :PD::int[], "
-                          ":FH::int[], :FQ::int[]) as v (id, al, pr, pd, fh, fq)), "
-                          "l as (update ORDERLINE o set TASKQTYAL = v.al, TASKQTYPR = v.pr, TASKQTYPD = v.pd, "
-                          "TASKFULLHU = v.fh, TASKFULLQTY = v.fq from v where o.ORDERLINEID = v.id "
-                          "returning o.ORDERLINEID) "
-                          "update ORDERHEADER set STATUSID = 1410 where ORDERID = :ORDERID and STATUSID = 1400 "
-                          "and :STARTED::boolean"),
-           {{QStringLiteral("IDS"), IdArrayText(ids)},
-            {QStringLiteral("AL"), IdArrayText(al)},
-            {QStringLiteral("PR"), IdArrayText(pr)},
-            {QStringLiteral("PD"), IdArrayText(pd)},
-            {QStringLiteral("FH"), IdArrayText(fh)},
-            {QStringLiteral("FQ"), IdArrayText(fq)},
-            {QStringLiteral("ORDERID"), orderID},
-            {QStringLiteral("STARTED"), started}});
+    WriteOrderFigures(*FWrite, orderID, figures, false, started, std::nullopt);
 }

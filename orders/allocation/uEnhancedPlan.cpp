@@ -132,6 +132,17 @@ const QList<int> &TEnhancedPlan::RecordsOf(int huID, int huLineID) const
     return found == FByHULine.constEnd() ? none : *found;
 }
 
+bool TEnhancedPlan::ExpiryHolds(const TStockCandidate &row) const
+{
+    return FType.ExpiryField.isEmpty() || EnhancedExpiryHolds(row.Expiry, FType.WithinExpiry, FNow);
+}
+
+bool TEnhancedPlan::RowAgrees(const OrderLineRecord &line, const TStockCandidate &row)
+{
+    return AttributesAgree(line.ItemAtt1Enabled, line.ItemAtt2Enabled, line.ItemAtt1, line.ItemAtt2, row.ItemAtt1,
+                           row.ItemAtt2);
+}
+
 HULineRecord TEnhancedPlan::Record(int itemIndex, const TStockCandidate &row) const
 {
     HULineRecord r;
@@ -166,12 +177,8 @@ void TEnhancedPlan::AddFullHUCandidates(int lineIndex, int itemIndex, const std:
     for (const TStockCandidate &row : rows) {
         if (row.HULineCount > 1 || row.UnitQty > line.QTYRequested)
             continue;
-        const bool expiryHolds =
-            FType.ExpiryField.isEmpty() || EnhancedExpiryHolds(row.Expiry, FType.WithinExpiry, FNow);
-        if (row.RouteTypeID != 0 || !expiryHolds)
-            continue;
-        if (!AttributesAgree(line.ItemAtt1Enabled, line.ItemAtt2Enabled, line.ItemAtt1, line.ItemAtt2, row.ItemAtt1,
-                             row.ItemAtt2))
+        const bool expiryHolds = ExpiryHolds(row);
+        if (row.RouteTypeID != 0 || !expiryHolds || !RowAgrees(line, row))
             continue;
         const QList<int> &known = RecordsOf(row.HUID, row.HULineID);
         if (!known.isEmpty()) {
@@ -190,9 +197,7 @@ void TEnhancedPlan::AddNormalCandidates(int lineIndex, int itemIndex, const std:
 {
     const OrderLineRecord &line = Lines[lineIndex];
     for (const TStockCandidate &row : rows) {
-        const bool expiryHolds =
-            FType.ExpiryField.isEmpty() || EnhancedExpiryHolds(row.Expiry, FType.WithinExpiry, FNow);
-        if (!expiryHolds || (row.RouteTypeID != 0 && !TargetAreaHolds(FType, row.RouteAreaID)))
+        if (!ExpiryHolds(row) || (row.RouteTypeID != 0 && !TargetAreaHolds(FType, row.RouteAreaID)))
             continue;
         const QList<int> &known = RecordsOf(row.HUID, row.HULineID);
         bool marked = false;
@@ -206,9 +211,7 @@ void TEnhancedPlan::AddNormalCandidates(int lineIndex, int itemIndex, const std:
             continue;
         // Found as a full HU already: a second record, its units counted once.
         const bool counted = !known.isEmpty();
-        if (!AttributesAgree(line.ItemAtt1Enabled, line.ItemAtt2Enabled, line.ItemAtt1, line.ItemAtt2, row.ItemAtt1,
-                             row.ItemAtt2) ||
-            !ListAllows(row.HUID))
+        if (!RowAgrees(line, row) || !ListAllows(row.HUID))
             continue;
         HULineRecord record = Record(itemIndex, row);
         record.IsNormalHUCandidate = true;

@@ -120,6 +120,9 @@ public:
 
 private:
     bool ListAllows(int huID) const { return FHUList.isEmpty() || FHUList.contains(huID); }
+    // The expiry rule; raises for a value that is no date.
+    bool ExpiryHolds(const TStockCandidate &row) const;
+    static bool RowAgrees(const OrderLineRecord &line, const TStockCandidate &row);
     HULineRecord Record(int itemIndex, const TStockCandidate &row) const;
     void Append(HULineRecord record, int itemIndex, bool counted);
 
