@@ -233,6 +233,20 @@ TEST_F(EnhancedAllocation, PartOfAnHULineIsSplitOffAndRoutedTheRestTakenInPlace)
     EXPECT_EQ(inRun("select sum(unitqty) from huline where orderlineid = " + num(lineOf(both, 4))), 4);
 }
 
+TEST_F(EnhancedAllocation, PartialHUsFirstMarkTheOpenedHUsAvailableStock)
+{
+    AllocateType.PartialHUFirst = true;
+    const int o = order(4);
+    const int ten = stock(10);
+    const int other = line(huOf(ten), item("END"), 5);
+    const int untouched = stock(7);
+    reserve({o});
+    run();
+    EXPECT_EQ(lineState(ten), "1070/6/" + num(task) + "/0");
+    EXPECT_EQ(lineState(other), "1070/5/" + num(task) + "/0");
+    EXPECT_EQ(lineState(untouched), "1070/7/0/0");
+}
+
 TEST_F(EnhancedAllocation, FlowStockIsUnpackedNotRoutedAndALineWithoutStockGetsZeros)
 {
     const int flow = area(b, "flowthrougharea = 1");
