@@ -8,10 +8,12 @@
 #include "orders/allocation/uEnhancedAllocation.h"
 #include "orders/allocation/ufrmAllocateOrders.h"
 #include "orders/records/uOrderStock.h"
+#include "platform/db/pgconnection.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 namespace enhanced_allocation_test {
 
@@ -308,6 +310,46 @@ TEST_F(EnhancedAllocation, StockChangedBeforeItIsStoredGivesItsLinkNothing)
     EXPECT_EQ(taskFigures(lineOf(o, 4)), "0/0/0/0/0");
     EXPECT_EQ(status(o), 1400);
     EXPECT_EQ(r->Totals().Allocated, 0);
+}
+
+TEST_F(EnhancedAllocation, StockAnotherWorkstationHoldsIsPassedOverWithoutWaiting)
+{
+    const int o = order({{product, 4}, {product, 3}});
+    const int held = stock(4);
+    const int free = stock(3);
+    reserve({o});
+    TPgConnection other;
+    ConfigureTestConnection(other);
+    other.Open();
+    TPgQuery lock(&other, nullptr);
+    other.StartTransaction();
+    RunSQL(lock, QStringLiteral("select hulineid from huline where hulineid = %1 for update").arg(held));
+    lock.Close();
+    run();
+    other.Rollback();
+    EXPECT_EQ(lineState(held), "1070/4/0/0");
+    EXPECT_EQ(lineState(free), "1100/3/" + num(task) + "/" + num(lineOf(o, 3)));
+    EXPECT_EQ(taskFigures(lineOf(o, 4)), "0/0/0/0/0");
+    EXPECT_EQ(status(o), 1410);
+}
+
+TEST_F(EnhancedAllocation, StopOnTheScreenShowsTheHaltAndOffersOnlyRollback)
+{
+    const int o = order(4);
+    const int four = stock(4);
+    reserve({o});
+    screen = std::make_unique<TfrmAllocateOrders>();
+    screen->TaskID = task;
+    screen->show();
+    // Pressed while the run lets the window process its messages.
+    QTimer::singleShot(0, screen.get(), [this] { screen->btnStop()->click(); });
+    screen->timStartupTimer();
+    EXPECT_FALSE(screen->RunSucceeded());
+    EXPECT_EQ(messages->last(), UserHaltedText);
+    EXPECT_FALSE(screen->btnCommit()->isEnabled());
+    EXPECT_TRUE(screen->btnRollback()->isEnabled());
+    EXPECT_EQ(lineState(four), "1070/4/0/0");
+    EXPECT_EQ(status(o), 1400);
 }
 
 TEST_F(EnhancedAllocation, StopWhileScalingEndsTheRunWithNothingWritten)
