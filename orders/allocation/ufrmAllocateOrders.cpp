@@ -309,6 +309,9 @@ void TfrmAllocateOrders::ShowRow(int index)
     set(colVis, row.Vis);
     set(colOrderedValue, row.OrderedValue);
     set(colAllocatedValue, row.AllocatedValue);
+    // The enhanced run brings the order it stores into view.
+    if (FEnhanced && row.State == TOrderRowState::InProgress)
+        FOrders->scrollToItem(FOrders->item(r, colOrder));
     for (int c = 1; c < colCount; ++c) {
         QColor colour;
         if (row.State == TOrderRowState::InProgress)
