@@ -186,15 +186,8 @@ void TCAllocationRun::OrderFrame(int index, const TAllocationRunEvents &events,
                                  const std::function<void(TAllocationOrderRow &)> &allocate)
 {
     TAllocationOrderRow &row = FRows[index];
-    row.State = TOrderRowState::InProgress;
-    if (events.RowChanged)
-        events.RowChanged(index);
-    if (events.Pump)
-        events.Pump();
     TPgConnection &connection = *FQuery.Connection();
-    const bool savepoint = FType.RollbackShortOrders;
-    if (savepoint)
-        connection.Savepoint(QStringLiteral("OrderStart"));
+    StartOrderRow(row, index, events, connection, FType.RollbackShortOrders);
     FPending.clear();
     try {
         allocate(row);
@@ -233,6 +226,18 @@ void TCAllocationRun::FinishOrder(int orderID)
     // The order's lines get their figures and the order starts work, in one statement.
     WriteOrderFigures(*FOrderQuery, orderID, FPending, FPendingWithValue, true, FType.UseAutoCreatePacking ? 1 : 0);
     FPending.clear();
+}
+
+void StartOrderRow(TAllocationOrderRow &row, int index, const TAllocationRunEvents &events,
+                   TPgConnection &connection, bool savepoint)
+{
+    row.State = TOrderRowState::InProgress;
+    if (events.RowChanged)
+        events.RowChanged(index);
+    if (events.Pump)
+        events.Pump();
+    if (savepoint)
+        connection.Savepoint(QStringLiteral("OrderStart"));
 }
 
 void WriteOrderFigures(TPgQuery &query, int orderID, const QList<std::pair<int, TLineAllocation>> &lines,

@@ -12,6 +12,7 @@
 
 class TCEnhancedAllocation;
 class TCore;
+class TPgConnection;
 class TPgQuery;
 struct TAllocateType;
 
@@ -67,6 +68,11 @@ struct TAllocationSteps
     TAllocationStep ApplyDepartmentRules;
 };
 TAllocationSteps &AllocationSteps();
+
+// An order's row starts: shown in progress, the window repainted, and its savepoint
+// "OrderStart" set when asked.
+void StartOrderRow(TAllocationOrderRow &row, int index, const TAllocationRunEvents &events,
+                   TPgConnection &connection, bool savepoint);
 
 // Writes the task figures of an order's lines (by order line id; the value only when
 // asked) and, when startWork, moves the order from new to work in progress, with the

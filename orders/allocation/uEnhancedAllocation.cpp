@@ -111,13 +111,7 @@ void TCEnhancedAllocation::Store(const TAllocationRunEvents &events)
     int requested = 0;
     for (int index = 0; index < FRows.size(); ++index) {
         TAllocationOrderRow &row = FRows[index];
-        row.State = TOrderRowState::InProgress;
-        if (events.RowChanged)
-            events.RowChanged(index);
-        if (events.Pump)
-            events.Pump();
-        if (FType.RollbackShortOrders)
-            connection.Savepoint(QStringLiteral("OrderStart"));
+        StartOrderRow(row, index, events, connection, FType.RollbackShortOrders);
         if (events.LineInProgress)
             events.LineInProgress(true);
         const std::vector<int> orderLines = linesOf.value(row.OrderID);

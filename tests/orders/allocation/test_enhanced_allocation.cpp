@@ -1,13 +1,9 @@
-#include "stockfixture.h"
-
-#include "scriptedmessages.h"
-#include "testhelpers.h"
+#include "allocationtask.h"
 
 #include "orders/allocation/uAllocateType.h"
 #include "orders/allocation/uAllocationRun.h"
 #include "orders/allocation/uEnhancedAllocation.h"
 #include "orders/allocation/ufrmAllocateOrders.h"
-#include "orders/records/uOrderStock.h"
 #include "platform/db/pgconnection.h"
 
 #include <QLabel>
@@ -21,17 +17,14 @@ using stockfixture::scalarInt;
 using testvalues::failureOf;
 
 // A source, a target and an expedite area with an item of one customer; orders of that
-// customer reserved for one task and allocated by the enhanced path. The run's
-// transaction is inspected on the run's own connection.
-class EnhancedAllocation : public stockfixture::StockFixture
+// customer reserved for one task and allocated by the enhanced path.
+class EnhancedAllocation : public allocationtask::AllocationTask
 {
 protected:
     void SetUp() override
     {
-        StockFixture::SetUp();
-        setKey("PREVENT_ALLOC_MODE", "1480");
+        AllocationTask::SetUp();
         setKey("ALLOC_USE_ENHANCED", "1");
-        setKey("USE_SERVER_ALLOCATION", "0");
         b = building();
         source = area(b);
         target = area(b);
@@ -50,15 +43,6 @@ protected:
         AllocateType.TargetAreaOnly = true;
         AllocateType.ExpediteAreaID = QString::number(expedite);
         AllocateType.StockOrderBy = QStringLiteral("hl.HULINEID");
-    }
-
-    void TearDown() override
-    {
-        screen.reset();
-        RollbackQuietly(*query);
-        testdb::exec("delete from tasks where taskid = " + num(task));
-        AllocateType = TAllocateType{};
-        StockFixture::TearDown();
     }
 
     int productOf(int item) { return scalarInt("select productid from items where itemid = " + num(item)); }
@@ -94,15 +78,6 @@ protected:
                      "update huheader set routeid = currval('gen_routeid') where huid = " + num(huID));
     }
 
-    void reserve(const QList<int> &orders)
-    {
-        TCOrderStock stock(*core, *query);
-        task = stock.NewTaskID();
-        stock.ReserveOrderLines(task, orders);
-    }
-
-    int inRun(const std::string &sql) { return SelectInt(*query2, QString::fromStdString(sql)); }
-    int status(int orderID) { return inRun("select statusid from orderheader where orderid = " + num(orderID)); }
     std::string lineState(int huLine)
     {
         RunSQL(*query2, QStringLiteral("select statusid || '/' || unitqty || '/' || coalesce(taskid, 0) || '/' || "
@@ -123,30 +98,8 @@ protected:
         return s;
     }
 
-    std::unique_ptr<TCAllocationRun> run(const QString &huList = {}, const TAllocationRunEvents &events = {})
-    {
-        auto r = std::make_unique<TCAllocationRun>(*core, *query, AllocateType, task);
-        EXPECT_EQ(r->StartupRefusal(), QString());
-        EXPECT_EQ(r->Path(), TAllocationPath::Enhanced);
-        r->SetHUIDList(huList);
-        r->ReadOrders();
-        r->Run(events);
-        return r;
-    }
-
-    TfrmAllocateOrders *openScreen()
-    {
-        screen = std::make_unique<TfrmAllocateOrders>();
-        screen->TaskID = task;
-        screen->show();
-        screen->timStartupTimer();
-        return screen.get();
-    }
-
-    ScopedScriptedMessages messages;
-    std::unique_ptr<TfrmAllocateOrders> screen;
     int b = 0, source = 0, target = 0, expedite = 0, sourceBin = 0, targetBin = 0, itemA = 0, customer = 0,
-        product = 0, task = 0;
+        product = 0;
 };
 
 TEST_F(EnhancedAllocation, CandidatesByTheHUListWholeHUsAndRoutes)
@@ -161,6 +114,7 @@ TEST_F(EnhancedAllocation, CandidatesByTheHUListWholeHUsAndRoutes)
     route(huOf(routedIn), target);
     route(huOf(routedOut), source);
     reserve({o});
+    EXPECT_EQ(TCAllocationRun(*core, *query, AllocateType, task).Path(), TAllocationPath::Enhanced);
     // The unlisted HU's id stands in the list only inside another number.
     const QString list = QStringLiteral("%1,1%2,%3,%4,%5")
                              .arg(huOf(whole))
@@ -168,7 +122,7 @@ TEST_F(EnhancedAllocation, CandidatesByTheHUListWholeHUsAndRoutes)
                              .arg(huOf(twelve))
                              .arg(huOf(routedIn))
                              .arg(huOf(routedOut));
-    const auto r = run(list);
+    const auto r = run({}, list);
     const TEnhancedPlan *plan = r->Enhanced()->Plan();
     EXPECT_TRUE(plan->RecordsOf(huOf(unlisted), unlisted).isEmpty());
     ASSERT_FALSE(plan->RecordsOf(huOf(whole), whole).isEmpty());
@@ -305,7 +259,7 @@ TEST_F(EnhancedAllocation, StockChangedBeforeItIsStoredGivesItsLinkNothing)
         if (text == QStringLiteral("Storing order allocation results..."))
             RunSQL(*query2, QStringLiteral("update huline set unitqty = 8 where hulineid = %1").arg(ten));
     };
-    const auto r = run({}, events);
+    const auto r = run(events);
     EXPECT_EQ(lineState(ten), "1070/8/0/0");
     EXPECT_EQ(taskFigures(lineOf(o, 4)), "0/0/0/0/0");
     EXPECT_EQ(status(o), 1400);
@@ -363,7 +317,7 @@ TEST_F(EnhancedAllocation, StopWhileScalingEndsTheRunWithNothingWritten)
     TAllocationRunEvents events;
     events.SubStep = [&](const QString &text) { scaling = text.startsWith(QStringLiteral("PROD: ")); };
     events.Stopped = [&] { return scaling; };
-    EXPECT_EQ(failureOf([&] { run({}, events); }), UserHaltedText);
+    EXPECT_EQ(failureOf([&] { run(events); }), UserHaltedText);
     EXPECT_EQ(inRun("select count(*) from huline where taskid = " + num(task)), 0);
     EXPECT_EQ(inRun("select count(*) from orderline where coalesce(taskqtyal, 0) + coalesce(taskqtypr, 0) + "
                     "coalesce(taskqtypd, 0) > 0 and taskid = " + num(task)), 0);
