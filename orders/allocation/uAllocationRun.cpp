@@ -205,12 +205,7 @@ void TCAllocationRun::OrderFrame(int index, const TAllocationRunEvents &events,
         ++FTotals.FullOrders;
     else
         ++FTotals.ShortOrders;
-    if (events.RowChanged)
-        events.RowChanged(index);
-    if (events.OrderDone)
-        events.OrderDone();
-    if (events.Pump)
-        events.Pump();
+    EndOrderRow(index, events);
 }
 
 void TCAllocationRun::AddTotals(const TAllocationOrderRow &row)
@@ -238,6 +233,16 @@ void StartOrderRow(TAllocationOrderRow &row, int index, const TAllocationRunEven
         events.Pump();
     if (savepoint)
         connection.Savepoint(QStringLiteral("OrderStart"));
+}
+
+void EndOrderRow(int index, const TAllocationRunEvents &events)
+{
+    if (events.RowChanged)
+        events.RowChanged(index);
+    if (events.OrderDone)
+        events.OrderDone();
+    if (events.Pump)
+        events.Pump();
 }
 
 void WriteOrderFigures(TPgQuery &query, int orderID, const QList<std::pair<int, TLineAllocation>> &lines,

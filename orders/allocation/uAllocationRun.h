@@ -74,6 +74,9 @@ TAllocationSteps &AllocationSteps();
 void StartOrderRow(TAllocationOrderRow &row, int index, const TAllocationRunEvents &events,
                    TPgConnection &connection, bool savepoint);
 
+// An order's row is done: shown, counted and the window repainted.
+void EndOrderRow(int index, const TAllocationRunEvents &events);
+
 // Writes the task figures of an order's lines (by order line id; the value only when
 // asked) and, when startWork, moves the order from new to work in progress, with the
 // automatic packing flag when one is given.

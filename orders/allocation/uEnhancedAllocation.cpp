@@ -154,12 +154,7 @@ void TCEnhancedAllocation::Store(const TAllocationRunEvents &events)
         FTotals.FillShown = requested > 0;
         FTotals.FillPct =
             requested > 0 ? double(FTotals.Allocated + FTotals.PickReady) / double(requested) * 100.0 : 0.0;
-        if (events.RowChanged)
-            events.RowChanged(index);
-        if (events.OrderDone)
-            events.OrderDone();
-        if (events.Pump)
-            events.Pump();
+        EndOrderRow(index, events);
         if (events.Stopped && events.Stopped())
             break;
     }
