@@ -1,5 +1,6 @@
 #include "orders/allocation/uAllocateLine.h"
 
+#include "core/business/uCore.h"
 #include "core/stock/uHURouting.h"
 #include "core/stock/uSlotting.h"
 #include "core/stock/uStockWrites.h"
@@ -61,7 +62,7 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
         columns += QStringLiteral(", 0 as ITEMATTVALUE");
     // The area itself is joined only when the stock order sorts by it: every join costs
     // planning time on every line.
-    const bool withArea = FType.StockOrderBy.contains(QStringLiteral("ar."));
+    const bool withArea = FType.StockOrderBy.contains(QStringLiteral("ar.")) || FType.IsUnpack;
     if (withArea)
         columns += QStringLiteral(", ar.FLOWTHROUGHAREA");
     QString sql = columns
@@ -111,6 +112,7 @@ std::vector<TStockCandidate> TCAllocateLine::ReadCandidates(const TOrderLineToAl
     const QString sql = BuildStockQuery(line, areas, filterHUTypes, params);
     RunSQL(*FStock, limit > 0 ? sql + QStringLiteral(" limit %1").arg(limit) : sql, params);
     const bool withExpiry = !FType.ExpiryField.isEmpty();
+    const bool withFlow = sql.contains(QStringLiteral("ar.FLOWTHROUGHAREA"));
     for (; !FStock->Eof(); FStock->Next()) {
         TStockCandidate c;
         c.HULineID = FStock->FieldByName("HULINEID").AsInteger();
@@ -127,6 +129,9 @@ std::vector<TStockCandidate> TCAllocateLine::ReadCandidates(const TOrderLineToAl
         c.UnitValue = FStock->FieldByName("ITEMATTVALUE").AsFloat();
         c.HULineCount = FStock->FieldByName("HULINECOUNT").AsInteger();
         c.HUItemCount = FStock->FieldByName("HUITEMCOUNT").AsInteger();
+        c.ItemAtt1 = FStock->FieldByName("ITEMATT1").AsString();
+        c.ItemAtt2 = FStock->FieldByName("ITEMATT2").AsString();
+        c.FlowThrough = withFlow && FStock->FieldByName("FLOWTHROUGHAREA").AsInteger() == 1;
         candidates.push_back(c);
     }
     FStock->Close();
@@ -275,7 +280,8 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
     return taken;
 }
 
-bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAllocate &line, int units, int status)
+bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAllocate &line, int units, int status,
+                               bool stampNow)
 {
     const QString sql = QStringLiteral(
         "with c as (select HULINEID, CREATEDATE, CREATEUID from HULINE where HULINEID = :ID "
@@ -288,12 +294,16 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
         "order by x.HULINEID limit 1) returning h.HULINEID), "
         "i as (insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE, CREATEUID, "
         "STATUSID, PTLINTALLOC) select nextval('gen_hulineid'), :HUID::int, :ITEMID::int, :TAKE::int, :OL::int, "
-        ":TASKID::int, c.CREATEDATE, c.CREATEUID, :STATUS::int, :PTL::smallint from c where not exists (select 1 from "
+        ":TASKID::int, case when :STAMP::boolean then localtimestamp else c.CREATEDATE end, "
+        "case when :STAMP::boolean then :UID::int else c.CREATEUID end, :STATUS::int, :PTL::smallint from c "
+        "where not exists (select 1 from "
         "m) returning HULINEID) "
         "select (select count(*) from c), (select count(*) from i)")
         .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks(), HULinesOfHU());
     TSqlParams params = TakeParams(c, line, status);
     params.append({QStringLiteral("TAKE"), units});
+    params.append({QStringLiteral("STAMP"), stampNow});
+    params.append({QStringLiteral("UID"), FCore.User().FUID});
     RunSQL(*FStock, sql, params);
     const bool taken = FStock->Fields(0).AsInteger() > 0;
     if (taken)

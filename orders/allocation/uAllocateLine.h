@@ -66,12 +66,18 @@ public:
     // The time the expiry test compares with (the clock unless a test sets it).
     void SetNow(const QDateTime &now) { FNow = now; }
 
+    // The guarded takes: the candidate (its HU line, HU, item and units as the search saw
+    // them) goes to the line whole, or units of it are split off into a line of their
+    // own, stamped now and by the user when asked (else with the candidate's stamp).
+    // False when the candidate is no longer that available stock or another run holds it.
+    bool TakeWhole(const TStockCandidate &c, const TOrderLineToAllocate &line, int status, bool makeDespatchUnit);
+    bool TakeSplit(const TStockCandidate &c, const TOrderLineToAllocate &line, int units, int status,
+                   bool stampNow = false);
+
 private:
     TLineAllocation Allocate(const TOrderLineToAllocate &line, TLineNeed need);
     // The values every take statement binds.
     TSqlParams TakeParams(const TStockCandidate &c, const TOrderLineToAllocate &line, int status) const;
-    bool TakeWhole(const TStockCandidate &c, const TOrderLineToAllocate &line, int status, bool makeDespatchUnit);
-    bool TakeSplit(const TStockCandidate &c, const TOrderLineToAllocate &line, int units, int status);
     void RouteAllocated(int huID, bool always);
     void RouteExpedite(int huID);
     // The statement part that marks the rest of an opened HU's available stock.

@@ -22,6 +22,8 @@ struct TStockCandidate {
     double UnitValue = 0; // the item attribute value of one unit, 0 without value allocation
     int HULineCount = 0;  // lines of its HU
     int HUItemCount = 0;  // distinct items of its HU
+    QString ItemAtt1, ItemAtt2;
+    bool FlowThrough = false; // its area is a flow-through area
 };
 
 // How much a line still asks for in one routine.

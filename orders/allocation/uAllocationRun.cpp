@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "orders/allocation/uAllocateType.h"
+#include "orders/allocation/uEnhancedAllocation.h"
 #include "orders/allocation/uScaleShare.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -77,7 +78,9 @@ void TCAllocationRun::ReadOrders()
     const QString value = FType.UseItemAttValue
                               ? QStringLiteral("sum(coalesce(ol.%1, 0))").arg(OrderLineValueColumn(FType))
                               : QStringLiteral("0");
-    // Orders come by id (scaled: by priority and age first), so a run repeats.
+    // Orders come by id (scaled, or unpacked by the enhanced path: by priority and age
+    // first), so a run repeats.
+    const bool byPriority = FType.UseScaling || (FType.IsUnpack && Path() == TAllocationPath::Enhanced);
     RunSQL(FQuery,
            QStringLiteral("select oh.ORDERID, oh.ORDERNO, oh.PRIORITY, oh.CREATEDATE, oh.DUEDATE, oh.DESTNAME1, "
                           "sum(ol.QTYNW) as ORDERED, %1 as ORDEREDVALUE from ORDERHEADER oh "
@@ -85,7 +88,7 @@ void TCAllocationRun::ReadOrders()
                           "where ol.TASKID = :TASKID and (oh.MODEID is null or oh.MODEID::text <> :MODE) "
                           "group by oh.ORDERID, oh.ORDERNO, oh.PRIORITY, oh.CREATEDATE, oh.DUEDATE, oh.DESTNAME1 "
                           "order by %2")
-               .arg(value, FType.UseScaling ? QStringLiteral("oh.PRIORITY, oh.CREATEDATE, oh.ORDERID")
+               .arg(value, byPriority ? QStringLiteral("oh.PRIORITY, oh.CREATEDATE, oh.ORDERID")
                                             : QStringLiteral("oh.ORDERID")),
            {{QStringLiteral("TASKID"), FTaskID}, {QStringLiteral("MODE"), FPreventMode}});
     FRows.clear();
@@ -156,9 +159,9 @@ void TCAllocationRun::Run(const TAllocationRunEvents &events)
     FQuery.Close();
     switch (path) {
     case TAllocationPath::Enhanced:
-        if (!AllocationSteps().EnhancedAllocation)
-            throw Exception(QStringLiteral("Enhanced allocation is not available."));
-        AllocationSteps().EnhancedAllocation(FCore, FQuery, FTaskID, FType, events);
+        FEnhanced = std::make_unique<TCEnhancedAllocation>(FCore, FQuery, FType, FTaskID, FRows, FTotals);
+        FEnhanced->SetHUIDList(FHUIDList);
+        FEnhanced->Run(events);
         return;
     case TAllocationPath::Scaling:
         ScalingPath(events);
@@ -183,15 +186,8 @@ void TCAllocationRun::OrderFrame(int index, const TAllocationRunEvents &events,
                                  const std::function<void(TAllocationOrderRow &)> &allocate)
 {
     TAllocationOrderRow &row = FRows[index];
-    row.State = TOrderRowState::InProgress;
-    if (events.RowChanged)
-        events.RowChanged(index);
-    if (events.Pump)
-        events.Pump();
     TPgConnection &connection = *FQuery.Connection();
-    const bool savepoint = FType.RollbackShortOrders;
-    if (savepoint)
-        connection.Savepoint(QStringLiteral("OrderStart"));
+    StartOrderRow(row, index, events, connection, FType.RollbackShortOrders);
     FPending.clear();
     try {
         allocate(row);
@@ -209,12 +205,7 @@ void TCAllocationRun::OrderFrame(int index, const TAllocationRunEvents &events,
         ++FTotals.FullOrders;
     else
         ++FTotals.ShortOrders;
-    if (events.RowChanged)
-        events.RowChanged(index);
-    if (events.OrderDone)
-        events.OrderDone();
-    if (events.Pump)
-        events.Pump();
+    EndOrderRow(index, events);
 }
 
 void TCAllocationRun::AddTotals(const TAllocationOrderRow &row)
@@ -228,9 +219,38 @@ void TCAllocationRun::AddTotals(const TAllocationOrderRow &row)
 void TCAllocationRun::FinishOrder(int orderID)
 {
     // The order's lines get their figures and the order starts work, in one statement.
+    WriteOrderFigures(*FOrderQuery, orderID, FPending, FPendingWithValue, true, FType.UseAutoCreatePacking ? 1 : 0);
+    FPending.clear();
+}
+
+void StartOrderRow(TAllocationOrderRow &row, int index, const TAllocationRunEvents &events,
+                   TPgConnection &connection, bool savepoint)
+{
+    row.State = TOrderRowState::InProgress;
+    if (events.RowChanged)
+        events.RowChanged(index);
+    if (events.Pump)
+        events.Pump();
+    if (savepoint)
+        connection.Savepoint(QStringLiteral("OrderStart"));
+}
+
+void EndOrderRow(int index, const TAllocationRunEvents &events)
+{
+    if (events.RowChanged)
+        events.RowChanged(index);
+    if (events.OrderDone)
+        events.OrderDone();
+    if (events.Pump)
+        events.Pump();
+}
+
+void WriteOrderFigures(TPgQuery &query, int orderID, const QList<std::pair<int, TLineAllocation>> &lines,
+                       bool withValue, bool startWork, std::optional<int> autoCreatePacking)
+{
     QList<int> ids, al, pr, pd, fh, fq;
     QStringList values;
-    for (const auto &[id, r] : FPending) {
+    for (const auto &[id, r] : lines) {
         ids << id;
         al << r.Allocated;
         pr << r.PickReady;
@@ -239,15 +259,15 @@ void TCAllocationRun::FinishOrder(int orderID)
         fq << r.FullHUQty;
         values << QString::number(r.AllocatedValue, 'g', 17);
     }
-    RunSQL(*FOrderQuery,
+    RunSQL(query,
            QStringLiteral(
                "with v as (select * from unnest(:IDS::int[], :AL::int[], :PR::int[], :PD::int[], :FH::int[], "
                ":FQ::int[], :AV::numeric[]) as v (id, al, pr, pd, fh, fq, av)), "
                "l as (update ORDERLINE o set TASKQTYAL = v.al, TASKQTYPR = v.pr, TASKQTYPD = v.pd, TASKFULLHU = v.fh, "
                "TASKFULLQTY = v.fq, TASKALLOCVALUE = case when :WITHVALUE::boolean then v.av else o.TASKALLOCVALUE end "
                "from v where o.ORDERLINEID = v.id returning o.ORDERLINEID) "
-               "update ORDERHEADER set STATUSID = 1410, AUTOCREATEPACKING = :ACP "
-               "where ORDERID = :ORDERID and STATUSID = 1400"),
+               "update ORDERHEADER set STATUSID = 1410, AUTOCREATEPACKING = coalesce(:ACP::smallint, AUTOCREATEPACKING) "
+               "where ORDERID = :ORDERID and STATUSID = 1400 and :START::boolean"),
            {{QStringLiteral("IDS"), IdArrayText(ids)},
             {QStringLiteral("AL"), IdArrayText(al)},
             {QStringLiteral("PR"), IdArrayText(pr)},
@@ -255,10 +275,10 @@ void TCAllocationRun::FinishOrder(int orderID)
             {QStringLiteral("FH"), IdArrayText(fh)},
             {QStringLiteral("FQ"), IdArrayText(fq)},
             {QStringLiteral("AV"), u'{' + values.join(u',') + u'}'},
-            {QStringLiteral("WITHVALUE"), FPendingWithValue},
-            {QStringLiteral("ACP"), FType.UseAutoCreatePacking ? 1 : 0},
+            {QStringLiteral("WITHVALUE"), withValue},
+            {QStringLiteral("ACP"), autoCreatePacking ? QVariant(*autoCreatePacking) : QVariant()},
+            {QStringLiteral("START"), startWork},
             {QStringLiteral("ORDERID"), orderID}});
-    FPending.clear();
 }
 
 namespace {

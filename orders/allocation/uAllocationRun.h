@@ -10,7 +10,9 @@
 #include <utility>
 #include <optional>
 
+class TCEnhancedAllocation;
 class TCore;
+class TPgConnection;
 class TPgQuery;
 struct TAllocateType;
 
@@ -37,6 +39,7 @@ struct TAllocationTotals
     int Ordered = 0, Allocated = 0, PickReady = 0, Packed = 0;
     int Orders = 0, FullOrders = 0, ShortOrders = 0;
     double FillPct = 0;
+    bool FillShown = true; // false while nothing was asked for ("---")
 };
 
 // What the run tells the screen while it goes; every member may be left empty.
@@ -49,29 +52,43 @@ struct TAllocationRunEvents
     std::function<void()> Pump; // lets the window repaint
     // The steps after the run: what they are doing, and how far they are.
     std::function<void(const QString &text)> Step;
+    std::function<void(const QString &text)> SubStep;
     std::function<void(int done, int total)> Progress;
 };
 
 enum class TAllocationPath { Unit, Scaling, Server, Enhanced };
 
-// The steps after a run that put-to-light sequencing and the department rules fill in;
-// the enhanced run is installed the same way. Empty ones do nothing.
+// The steps after a run that put-to-light sequencing and the department rules fill in.
+// Empty ones do nothing.
 using TAllocationStep = std::function<void(TCore &core, TPgQuery &query, int taskID, const TAllocateType &type,
                                            const TAllocationRunEvents &events)>;
 struct TAllocationSteps
 {
     TAllocationStep AssignPTLSequences;
     TAllocationStep ApplyDepartmentRules;
-    TAllocationStep EnhancedAllocation;
 };
 TAllocationSteps &AllocationSteps();
+
+// An order's row starts: shown in progress, the window repainted, and its savepoint
+// "OrderStart" set when asked.
+void StartOrderRow(TAllocationOrderRow &row, int index, const TAllocationRunEvents &events,
+                   TPgConnection &connection, bool savepoint);
+
+// An order's row is done: shown, counted and the window repainted.
+void EndOrderRow(int index, const TAllocationRunEvents &events);
+
+// Writes the task figures of an order's lines (by order line id; the value only when
+// asked) and, when startWork, moves the order from new to work in progress, with the
+// automatic packing flag when one is given.
+void WriteOrderFigures(TPgQuery &query, int orderID, const QList<std::pair<int, TLineAllocation>> &lines,
+                       bool withValue, bool startWork, std::optional<int> autoCreatePacking);
 
 // The text that makes the per-order frame roll the order back and go on.
 extern const QString RollbackOrderToken;
 
-// One allocation task's standard run: reads the task's orders, then in one transaction
-// that it leaves open allocates them on the client (by units, or scaled) or through the
-// server routine, order by order, rolling short orders back to their savepoint.
+// One allocation task's run: reads the task's orders, then in one transaction that it
+// leaves open allocates them on the client (by units, or scaled), through the server
+// routine, or by the enhanced path, rolling short orders back to their savepoint.
 class TCAllocationRun
 {
 public:
@@ -92,6 +109,10 @@ public:
     const TAllocationTotals &Totals() const { return FTotals; }
     // The server routine wrote the task's per-line summary.
     bool ServerRan() const { return FServerRan; }
+    // The delivery's HU ids when receiving allocates (the enhanced path only).
+    void SetHUIDList(const QString &list) { FHUIDList = list; }
+    // The enhanced run, once it started.
+    TCEnhancedAllocation *Enhanced() const { return FEnhanced.get(); }
 
 private:
     QList<TOrderLineToAllocate> ReadLines(int orderID);
@@ -122,6 +143,8 @@ private:
     std::unique_ptr<TPgQuery> FOrderQuery;
     TCAllocateLine FLine;
     bool FServerRan = false;
+    QString FHUIDList;
+    std::unique_ptr<TCEnhancedAllocation> FEnhanced;
     QList<std::pair<int, TLineAllocation>> FPending;
     bool FPendingWithValue = false;
 };

@@ -1,5 +1,7 @@
 #include "orders/allocation/uScaleShare.h"
 
+#include "orders/allocation/uBubblePasses.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -34,30 +36,6 @@ bool ExchangesByRatio(const TShareState &a, const TShareState &b)
     const double ra = double(a.Shared) / double(a.Shared + a.ToShare);
     const double rb = double(b.Shared) / double(b.Shared + b.ToShare);
     return ra > rb;
-}
-
-bool Pass(std::vector<TShareState> &list, bool (*exchanges)(const TShareState &, const TShareState &))
-{
-    bool changed = false;
-    for (size_t i = 0; i + 1 < list.size(); ++i)
-        if (exchanges(list[i], list[i + 1])) {
-            std::swap(list[i], list[i + 1]);
-            changed = true;
-        }
-    return changed;
-}
-
-// Lines holding nothing first, then the others by fill, least filled first. A pass
-// over such a list only moves the first of the empty lines behind the other empty ones.
-bool Settled(const std::vector<TShareState> &list, size_t &empty)
-{
-    empty = 0;
-    while (empty < list.size() && list[empty].Shared == 0)
-        ++empty;
-    for (size_t i = empty; i + 1 < list.size(); ++i)
-        if (list[i + 1].Shared == 0 || Exchanges(list[i], list[i + 1]))
-            return false;
-    return true;
 }
 
 std::vector<TShareState> Start(const QList<TShareLine> &lines)
@@ -105,24 +83,12 @@ QList<int> Share(const QList<TShareLine> &lines, const QList<int> &available, Re
 
 QList<int> ShareOutReference(const QList<TShareLine> &lines, const QList<int> &available)
 {
-    return Share(lines, available, [](std::vector<TShareState> &list) {
-        for (size_t pass = 0; pass < list.size(); ++pass)
-            Pass(list, &ExchangesByRatio);
-    });
+    return Share(lines, available, [](std::vector<TShareState> &list) { LiteralBubblePasses(list, &ExchangesByRatio); });
 }
 
 QList<int> ShareOut(const QList<TShareLine> &lines, const QList<int> &available)
 {
-    // Pass until the list is settled, then the remaining passes only turn the block of
-    // empty lines round, which is done at once.
     return Share(lines, available, [](std::vector<TShareState> &list) {
-        size_t passes = list.size();
-        size_t empty = 0;
-        while (passes > 0 && !Settled(list, empty)) {
-            Pass(list, &Exchanges);
-            --passes;
-        }
-        if (passes > 0 && empty > 1)
-            std::rotate(list.begin(), list.begin() + long(passes % empty), list.begin() + long(empty));
+        SettledBubblePasses(list, &Exchanges, [](const TShareState &s) { return s.Shared == 0; });
     });
 }

@@ -104,10 +104,12 @@ TfrmAllocateOrders::TfrmAllocateOrders(QWidget *owner) : TModalForm(owner)
     totals->addStretch(1);
 
     FStep = label("lblStep");
+    FSubStep = label("lblStepSubDetail");
     FProgress = new QProgressBar(this);
     FProgress->setObjectName(QStringLiteral("pbProgress"));
     auto *bottom = new QVBoxLayout;
     bottom->addWidget(FStep);
+    bottom->addWidget(FSubStep);
     bottom->addWidget(FProgress);
 
     FDetail = new QTableWidget(0, dcCount, this);
@@ -307,6 +309,9 @@ void TfrmAllocateOrders::ShowRow(int index)
     set(colVis, row.Vis);
     set(colOrderedValue, row.OrderedValue);
     set(colAllocatedValue, row.AllocatedValue);
+    // The enhanced run brings the order it stores into view.
+    if (FEnhanced && row.State == TOrderRowState::InProgress)
+        FOrders->scrollToItem(FOrders->item(r, colOrder));
     for (int c = 1; c < colCount; ++c) {
         QColor colour;
         if (row.State == TOrderRowState::InProgress)
@@ -325,7 +330,8 @@ void TfrmAllocateOrders::ShowTotals()
     FLabels["lblTotalAllocated"]->setText(Thousands(t.Allocated));
     FLabels["lblTotalPickReady"]->setText(Thousands(t.PickReady));
     FLabels["lblTotalPacked"]->setText(Thousands(t.Packed));
-    FLabels["lblTotalFill"]->setText(QString::number(t.FillPct, 'f', 2) + QStringLiteral(" %"));
+    FLabels["lblTotalFill"]->setText(t.FillShown ? QString::number(t.FillPct, 'f', 2) + QStringLiteral(" %")
+                                                 : QStringLiteral("---"));
     FLabels["lblFullOrders"]->setText(QString::number(t.FullOrders));
     FLabels["lblShortOrders"]->setText(QString::number(t.ShortOrders));
 }
@@ -344,10 +350,14 @@ void TfrmAllocateOrders::timStartupTimer()
         ShowException(e);
         return;
     }
-    dmMain->UpdateActivity(AllocateType.UseScaling ? QStringLiteral("Allocating orders w/ Scaling")
-                                                   : QStringLiteral("Allocating orders"));
+    const TAllocationPath path = FRun->Path();
+    FEnhanced = path == TAllocationPath::Enhanced;
+    dmMain->UpdateActivity(FEnhanced                   ? QStringLiteral("Allocating orders w/ Scaling and Flow Through")
+                           : AllocateType.UseScaling ? QStringLiteral("Allocating orders w/ Scaling")
+                                                     : QStringLiteral("Allocating orders"));
+    FRun->SetHUIDList(HUIDList);
     FStartTime = QDateTime::currentDateTime();
-    FDuration->setInterval(FRun->Path() == TAllocationPath::Server ? 500 : 1000);
+    FDuration->setInterval(path == TAllocationPath::Server ? 500 : 1000);
     FDuration->start();
     timDurationTimer();
     // Without whole-HU allocation the whole-HU columns say nothing.
@@ -369,6 +379,7 @@ void TfrmAllocateOrders::timStartupTimer()
         };
         events.Pump = [] { QApplication::processEvents(); };
         events.Step = [this](const QString &text) { FStep->setText(text); };
+        events.SubStep = [this](const QString &text) { FSubStep->setText(text); };
         events.Progress = [this](int done, int total) {
             FProgress->setRange(0, total);
             FProgress->setValue(done);
@@ -390,7 +401,10 @@ void TfrmAllocateOrders::timStartupTimer()
 
 void TfrmAllocateOrders::EndOfRun()
 {
-    if (FSucceeded) {
+    // The enhanced path offers Commit only when it gave something out.
+    const bool commit =
+        FSucceeded && (!FEnhanced || (FRun && FRun->Totals().Allocated + FRun->Totals().PickReady > 0));
+    if (commit) {
         FCommit->setEnabled(true);
         FRollbackTimer->start();
     }
@@ -400,7 +414,8 @@ void TfrmAllocateOrders::EndOfRun()
     FExport->setEnabled(true);
     FRollback->setEnabled(true);
     FDuration->stop();
-    FStep->setText(QStringLiteral("Order Allocation Completed. Please Commit or Rollback."));
+    FStep->setText(FEnhanced ? QString() : QStringLiteral("Order Allocation Completed. Please Commit or Rollback."));
+    FSubStep->clear();
     setWindowTitle(QStringLiteral("Order Allocation Completed"));
 }
 

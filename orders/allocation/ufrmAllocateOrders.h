@@ -64,6 +64,7 @@ public:
 
     QTableWidget *grdOrders() const { return FOrders; }
     QLabel *lblStep() const { return FStep; }
+    QLabel *lblStepSubDetail() const { return FSubStep; }
     QLabel *lblTotal(const char *name) const;
     QLabel *lblSummary(const char *name) const;
     QPushButton *btnStop() const { return FStopButton; }
@@ -122,6 +123,7 @@ private:
     TPgQuery *FWork = nullptr;
     QTableWidget *FOrders = nullptr;
     QLabel *FStep = nullptr;
+    QLabel *FSubStep = nullptr;
     QProgressBar *FProgress = nullptr;
     QPushButton *FStopButton = nullptr;
     QPushButton *FExport = nullptr;
@@ -136,6 +138,7 @@ private:
     bool FSucceeded = false;
     bool FLineInProgress = false;
     bool FRunning = false;
+    bool FEnhanced = false;
 };
 
 // Shows the allocation engine for a reserved task, writing the task's TASKS row first

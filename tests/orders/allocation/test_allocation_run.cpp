@@ -1,7 +1,4 @@
-#include "stockfixture.h"
-
-#include "scriptedmessages.h"
-#include "testhelpers.h"
+#include "allocationtask.h"
 
 #include "orders/allocation/uAllocateType.h"
 #include "orders/allocation/uAllocationCommit.h"
@@ -23,16 +20,14 @@ using stockfixture::join;
 using stockfixture::scalarInt;
 
 // A source and a target area, an item with stock, orders of its customer reserved for
-// one task; the run's transaction is inspected on the run's own connection.
-class AllocationRun : public stockfixture::StockFixture
+// one task.
+class AllocationRun : public allocationtask::AllocationTask
 {
 protected:
     void SetUp() override
     {
-        StockFixture::SetUp();
-        setKey("PREVENT_ALLOC_MODE", "1480");
+        AllocationTask::SetUp();
         setKey("ALLOC_USE_ENHANCED", "0");
-        setKey("USE_SERVER_ALLOCATION", "0");
         b = building();
         source = area(b);
         target = area(b);
@@ -51,16 +46,12 @@ protected:
 
     void TearDown() override
     {
-        screen.reset();
-        RollbackQuietly(*query);
-        testdb::exec("delete from tasks where taskid = " + num(task) + "; delete from tasks_summary where taskid = "
-                     + num(task));
+        EndRun();
         // The stand-ins of the server tests give way to the installed routine again.
         QFile routine(sourceDir() + QStringLiteral("/db/functions/alloc_task.sql"));
         ASSERT_TRUE(routine.open(QIODevice::ReadOnly));
         testdb::exec(routine.readAll().toStdString());
-        AllocateType = TAllocateType{};
-        StockFixture::TearDown();
+        AllocationTask::TearDown();
     }
 
     // A new order with lines asking for the quantities; gives its id.
@@ -78,38 +69,7 @@ protected:
     }
     int stock(int qty) { return line(hu(sourceBin), itemA, qty); }
 
-    void reserve(const QList<int> &orders)
-    {
-        TCOrderStock stock(*core, *query);
-        task = stock.NewTaskID();
-        stock.ReserveOrderLines(task, orders);
-    }
-
-    // Inside the run's open transaction.
-    int inRun(const std::string &sql) { return SelectInt(*query2, QString::fromStdString(sql)); }
-    int status(int orderId) { return inRun("select statusid from orderheader where orderid = " + num(orderId)); }
-
-    std::unique_ptr<TCAllocationRun> run(const TAllocationRunEvents &events = {})
-    {
-        auto r = std::make_unique<TCAllocationRun>(*core, *query, AllocateType, task);
-        EXPECT_EQ(r->StartupRefusal(), QString());
-        r->ReadOrders();
-        r->Run(events);
-        return r;
-    }
-
-    TfrmAllocateOrders *openScreen()
-    {
-        screen = std::make_unique<TfrmAllocateOrders>();
-        screen->TaskID = task;
-        screen->show();
-        screen->timStartupTimer();
-        return screen.get();
-    }
-
-    ScopedScriptedMessages messages;
-    std::unique_ptr<TfrmAllocateOrders> screen;
-    int b = 0, source = 0, target = 0, sourceBin = 0, itemA = 0, customer = 0, product = 0, task = 0;
+    int b = 0, source = 0, target = 0, sourceBin = 0, itemA = 0, customer = 0, product = 0;
 };
 
 TEST_F(AllocationRun, TheStartUpChecksRefuseWithoutStarting)

@@ -9,7 +9,9 @@
 #include "scriptedmessages.h"
 #include "testhelpers.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
