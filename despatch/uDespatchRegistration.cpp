@@ -3,6 +3,8 @@
 #include "core/shell/uScreenRegistry.h"
 #include "despatch/despatching/ufrmRepDUConfirmNote.h"
 #include "despatch/processing/ufrmProcessOrders.h"
+#include "despatch/shipments/uCompleteShipment.h"
+#include "despatch/shipments/uRepShipmentNote.h"
 #include "despatch/shipments/ufrmRepShipmentNote.h"
 #include "despatch/shipments/ufrmShipments.h"
 #include "despatch/ufrmDespatchedStock.h"
@@ -31,4 +33,8 @@ void RegisterDespatchScreens(TScreenRegistry &registry)
     registry.registerScreen(QStringLiteral("TfrmShipments"), &TfrmBase::CreateScreen<TfrmShipments>);
     registry.registerScreen(QStringLiteral("TfrmRepShipmentNote"),
                             [](QWidget *owner) -> QWidget * { return new TfrmRepShipmentNote(owner); });
+    // A completed shipment prints its note through the shipment-note form.
+    TCShipmentCompletionPrints::PrintShipmentNote = [](TCore &core, int shipmentID, QString *error) {
+        return ::PrintShipmentNote(core, shipmentID, error);
+    };
 }

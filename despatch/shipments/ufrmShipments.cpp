@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
 #include "core/grid/uGridRoutines.h"
 #include "core/shell/udmMain.h"
@@ -9,6 +10,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "despatch/shipments/ufrmRepShipmentNote.h"
 #include "despatch/shipments/uShipmentEnquiry.h"
+#include "orders/shipments/uShipments.h"
 #include "inventory/uFilterPanel.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
@@ -114,6 +116,8 @@ TfrmShipments::TfrmShipments(QWidget *owner) : TfrmBase(owner)
     FPopup->addSeparator()->setObjectName(QStringLiteral("N1"));
     item("mnuEditReference", "Edit reference", &TfrmShipments::mnuEditReferenceClick)->setVisible(false);
     item("mnuShipmentReExport", "Flag For Re-Export", &TfrmShipments::mnuShipmentReExportClick)->setVisible(false);
+    // A completion that never came back leaves its shipment closing for good; this hands it back.
+    item("mnuResetStuckShipment", "Reset stuck shipment", &TfrmShipments::mnuResetStuckShipmentClick);
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ppRPLOrderHeaderPopup(); });
 
     auto *splitter = new QSplitter(Qt::Vertical, this);
@@ -215,6 +219,14 @@ void TfrmShipments::ppRPLOrderHeaderPopup()
     findChild<QAction *>(QStringLiteral("mnuPrintShipmentLabel"))->setEnabled(listed);
     findChild<QAction *>(QStringLiteral("mnuEditReference"))->setEnabled(listed && canEdit);
     findChild<QAction *>(QStringLiteral("mnuShipmentReExport"))->setEnabled(listed && canEdit);
+    findChild<QAction *>(QStringLiteral("mnuResetStuckShipment"))->setEnabled(CurrentIsStuck());
+}
+
+bool TfrmShipments::CurrentIsStuck()
+{
+    return HasShipments() && gCore->HasAction(QStringLiteral("CompleteShipment"))
+           && FShipments->FieldByName("statusid").AsInteger() == 1525
+           && TCStuckShipment(*gCore, *FQry1).IsStuck(CurrentShipmentID());
 }
 
 void TfrmShipments::mnuPrintShipmentNoteClick()
@@ -259,5 +271,25 @@ void TfrmShipments::mnuShipmentReExportClick()
     if (!HasShipments() || !gCore->HasAction(QStringLiteral("EditShipment")))
         return;
     TCShipmentEnquiry(*gCore, *FQry1).FlagForReExport(CurrentShipmentID());
+    RunShipments();
+}
+
+void TfrmShipments::mnuResetStuckShipmentClick()
+{
+    if (!CurrentIsStuck())
+        return;
+    if (MessageDlg(QStringLiteral("Set shipment ") + FShipments->FieldByName("shipmentdesc").AsString()
+                       + QStringLiteral(" back to open? Its completion never came back."),
+                   TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo)
+        != mrYes)
+        return;
+    bool reset = false;
+    {
+        TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
+        reset = TCStuckShipment(*gCore, *FQry1).Reset(CurrentShipmentID());
+        transaction.Commit();
+    }
+    if (!reset)
+        ShowInformation(QStringLiteral("The shipment is no longer closing: it was completed or reset meanwhile."));
     RunShipments();
 }

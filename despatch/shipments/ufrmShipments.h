@@ -33,6 +33,7 @@ public:
     void mnuPrintShipmentLabelClick();
     void mnuEditReferenceClick();
     void mnuShipmentReExportClick();
+    void mnuResetStuckShipmentClick();
 
     TPgQuery *dtShipments() const { return FShipments; }
     TPgQuery *dtShipmentLines() const { return FLines; }
@@ -56,6 +57,7 @@ private:
     void RunShipments();
     void ShowShipmentLines();
     int CurrentShipmentID() const;
+    bool CurrentIsStuck();
     bool HasShipments() const;
 
     QLineEdit *FShipmentNo = nullptr, *FShipmentRef = nullptr, *FOrderNo = nullptr;

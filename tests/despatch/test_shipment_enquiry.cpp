@@ -266,4 +266,31 @@ TEST_F(ShipmentEnquiry, TheServiceKeepsTheUsersClients)
     EXPECT_EQ(Column(list, "shipmentdesc"), QStringList{"SE/A"});
 }
 
+TEST_F(ShipmentEnquiry, AShipmentClosingPastTheWaitIsResetOnlyWithTheCompletionRightAndAYes)
+{
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    const auto resetEnabled = [&](const char *desc) {
+        Choose(*screen, desc);
+        screen->ppRPLOrderHeader()->aboutToShow();
+        return child<QAction>(screen.get(), QStringLiteral("mnuResetStuckShipment"))->isEnabled();
+    };
+    Show(*screen, "SE-1");
+    EXPECT_FALSE(resetEnabled("SE/B"));
+    gCore->User().FActions = QStringList{QStringLiteral("EDITSHIPMENT"), QStringLiteral("COMPLETESHIPMENT")};
+    EXPECT_FALSE(resetEnabled("SE/A"));
+    EXPECT_TRUE(resetEnabled("SE/B"));
+
+    messages->answer(mrNo);
+    Trigger(*screen, "mnuResetStuckShipment");
+    EXPECT_EQ(Of("select statusid from shipments where shipmentid = 95502"), "1525");
+
+    Choose(*screen, "SE/B");
+    messages->answer(mrYes);
+    Trigger(*screen, "mnuResetStuckShipment");
+    EXPECT_EQ(Of("select statusid || '/' || coalesce(shippeduid::text, '-') from shipments where shipmentid = 95502"),
+              "1500/-");
+    EXPECT_EQ(Of("select statusid from shipments where shipmentid = 95501"), "1550");
+}
+
 } // namespace
