@@ -1,5 +1,6 @@
 #include "reports/ufrmRepVix.h"
 
+#include "core/widgets/uWindowFit.h"
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
@@ -8,6 +9,7 @@
 #include "reports/uFlexCelReports.h"
 #include "reports/uVixReports.h"
 
+#include <QSpacerItem>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
@@ -47,6 +49,8 @@ TfrmRepVix::TfrmRepVix(QWidget *owner, TPgConnection *connection, const char *na
     btnCancel()->setText(QStringLiteral("Cancel"));
     btnStop()->setText(QStringLiteral("Stop"));
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // A fixed dialog cannot be widened later: room for its whole title from the start.
+    layout()->addItem(new QSpacerItem(TitleFitWidth(this), 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     if (!dateRange)
         return;
     AddDateRange();

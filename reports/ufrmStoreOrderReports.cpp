@@ -1,11 +1,13 @@
 #include "reports/ufrmStoreOrderReports.h"
 
+#include "core/widgets/uWindowFit.h"
 #include "core/business/uCore.h"
 #include "core/widgets/uCheckListBox.h"
 #include "core/widgets/uJHComboBox.h"
 #include "platform/db/pgquery.h"
 #include "reports/uFlexCelReports.h"
 
+#include <QSpacerItem>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +29,8 @@ TfrmStoreOrderRep::TfrmStoreOrderRep(QWidget *owner, TPgConnection *connection) 
     if (auto *progress = findChild<QGroupBox *>(QStringLiteral("grpProgress")))
         progress->hide();
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    // A fixed dialog cannot be widened later: room for its whole title from the start.
+    layout()->addItem(new QSpacerItem(TitleFitWidth(this), 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
 }
 
 void TfrmStoreOrderRep::FormShow()
