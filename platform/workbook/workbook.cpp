@@ -444,6 +444,10 @@ Workbook::Cell &Workbook::cellAt(int row, int col)
     if (int(s.rows.size()) < row)
         s.rows.resize(size_t(row));
     std::vector<Cell> &cells = s.rows[size_t(row - 1)].cells;
+    // Rows written one after another are mostly as wide as the one before: room for that
+    // many cells at once instead of growing cell by cell.
+    if (cells.empty() && row > 1)
+        cells.reserve(std::min<size_t>(s.rows[size_t(row - 2)].cells.size(), 64));
     if (cells.empty() || cells.back().col < col) {
         cells.push_back({col, -1, {}});
         return cells.back();
