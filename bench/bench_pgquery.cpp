@@ -174,8 +174,8 @@ void BM_BareLibpq(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 
-BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(31)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(31)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -108,6 +108,11 @@ void BM_AutoRoute(benchmark::State &state)
     qint64 trips = 0;
     int routed = 0;
     for (auto _ : state) {
+        // Every run rolls back its routes and HU changes: their dead rows are cleared
+        // before the next run, so each run of either size searches the same tables.
+        state.PauseTiming();
+        testdb::exec("vacuum huroute, huheader, huline");
+        state.ResumeTiming();
         db.StartTransaction();
         const qint64 before = db.RoundTrips();
         TCAutoRoute engine(core, query);
@@ -123,7 +128,7 @@ void BM_AutoRoute(benchmark::State &state)
     state.counters["trips_per_hu"] = double(trips) / double(state.iterations() * n);
 }
 
-BENCHMARK(BM_AutoRoute)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AutoRoute)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 } // namespace
 

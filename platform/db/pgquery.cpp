@@ -195,6 +195,19 @@ const char *trimRight(const char *p, const char *e)
 
 bool toInt64(const char *p, const char *e, qint64 &v)
 {
+    // Most values are a few plain digits: read them here, leaving the checks of range and
+    // form to from_chars for the rest.
+    const char *q = p < e && (*p == '-' || *p == '+') ? p + 1 : p;
+    if (q < e && e - q <= 18) {
+        qint64 x = 0;
+        const char *d = q;
+        while (d < e && unsigned(*d - '0') < 10)
+            x = x * 10 + (*d++ - '0');
+        if (d == e) {
+            v = *p == '-' ? -x : x;
+            return true;
+        }
+    }
     if (p < e && *p == '+')
         ++p;
     const auto r = std::from_chars(p, e, v);
@@ -1008,11 +1021,22 @@ int nameSet(const void *data, qsizetype bytes)
 
 bool sameBytes(const char *a, const void *b, qsizetype n)
 {
+    // A few wide loads, overlapping at the end, instead of a branch per character.
     const auto *q = static_cast<const char *>(b);
-    for (qsizetype i = 0; i < n; ++i)
-        if (a[i] != q[i])
-            return false;
-    return true;
+    const auto word = [](const char *p, auto zero) {
+        decltype(zero) v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    if (n >= 8) {
+        for (qsizetype i = 0; i + 8 < n; i += 8)
+            if (word(a + i, quint64()) != word(q + i, quint64()))
+                return false;
+        return word(a + n - 8, quint64()) == word(q + n - 8, quint64());
+    }
+    if (n >= 4)
+        return word(a, quint32()) == word(q, quint32()) && word(a + n - 4, quint32()) == word(q + n - 4, quint32());
+    return n == 0 || (a[0] == q[0] && a[n / 2] == q[n / 2] && a[n - 1] == q[n - 1]);
 }
 
 // Screens read the same fields in the same order on every record: the names one query

@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace platform {
@@ -199,6 +200,59 @@ bool isDateFormat(const QString &numberFormat)
     return f.contains(QLatin1String("dd")) || f.contains(QLatin1String("yy")) || f.contains(QLatin1String("hh"));
 }
 
+// The length of every text formatDate makes with this format for a year of four digits,
+// or -1 when it varies: each of dd, mm, yy, hh, nn, ss gives two characters and yyyy
+// four, everything else but letters and quotes stands for itself.
+int fixedDateLength(const QString &numberFormat)
+{
+    const qsizetype n = numberFormat.size();
+    for (qsizetype i = 0; i < n;) {
+        const QChar c = numberFormat[i];
+        if (c == u'\'' || c == u'"')
+            return -1;
+        if (!c.isLetter()) {
+            ++i;
+            continue;
+        }
+        qsizetype run = 1;
+        while (i + run < n && numberFormat[i + run] == c)
+            ++run;
+        const bool known = c == u'd' || c == u'm' || c == u'y' || c == u'h' || c == u'n' || c == u's';
+        if (!known || (run != 2 && !(c == u'y' && run == 4)))
+            return -1;
+        i += run;
+    }
+    return int(n);
+}
+
+// The length of formatNumber's text, or -1 when only making it tells (signed zeros,
+// numbers too large for plain digits).
+int fixedNumberLength(double v, int decimals, bool grouped)
+{
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15)
+        return -1;
+    char buf[48];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc())
+        return -1;
+    const char *digits = buf[0] == '-' ? buf + 1 : buf;
+    const char *end = r.ptr;
+    if (digits != buf && std::all_of(digits, end, [](char c) { return c == '0' || c == '.'; }))
+        return -1;
+    const int integerDigits = int(std::find(digits, end, '.') - digits);
+    return int(end - buf) + (grouped ? (integerDigits - 1) / 3 : 0);
+}
+
+// The length of QString::number(v, 'g', 15) for whole numbers, -1 for any other.
+int generalNumberLength(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) >= 1e15 || v != std::trunc(v) || (v == 0 && std::signbit(v)))
+        return -1;
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, qint64(v));
+    return int(r.ptr - buf);
+}
+
 } // namespace
 
 quint32 PaletteColour(int index)
@@ -390,6 +444,10 @@ Workbook::Cell &Workbook::cellAt(int row, int col)
     if (int(s.rows.size()) < row)
         s.rows.resize(size_t(row));
     std::vector<Cell> &cells = s.rows[size_t(row - 1)].cells;
+    // Rows written one after another are mostly as wide as the one before: room for that
+    // many cells at once instead of growing cell by cell.
+    if (cells.empty() && row > 1)
+        cells.reserve(std::min<size_t>(s.rows[size_t(row - 2)].cells.size(), 64));
     if (cells.empty() || cells.back().col < col) {
         cells.push_back({col, -1, {}});
         return cells.back();
@@ -564,6 +622,61 @@ QString Workbook::displayText(const Sheet &s, int row, int col, const Cell *c) c
     return formatNumber(v, numberFormat);
 }
 
+int Workbook::DisplayLength(int row, int col) const
+{
+    const Sheet &s = sheet();
+    const Cell *c = findCell(s, row, col);
+    if (!c)
+        return 0;
+    const int handle = EffectiveFormatHandle(s, row, col, c->format);
+    return displayLength(s, row, col, *c, LengthRule(m_formats[size_t(handle)].numberFormat));
+}
+
+Workbook::LengthRule::LengthRule(const QString &numberFormat)
+{
+    if (isDateFormat(numberFormat)) {
+        kind = Dates;
+        dateLength = fixedDateLength(numberFormat);
+    } else if (numberFormat.isEmpty() || numberFormat == QLatin1String("@")) {
+        kind = General;
+    } else {
+        kind = Fixed;
+        const int point = int(numberFormat.indexOf(u'.'));
+        if (point >= 0)
+            while (point + 1 + decimals < numberFormat.size() && numberFormat[point + 1 + decimals] == u'0')
+                ++decimals;
+        grouped = numberFormat.contains(u',');
+    }
+}
+
+// Auto-fitting asks this of every cell: the numbers and dates of a large export must not
+// each make a text only to be measured.
+int Workbook::displayLength(const Sheet &s, int row, int col, const Cell &c, const LengthRule &rule) const
+{
+    const CellValue &value = c.value;
+    if (value.kind == CellValue::Empty)
+        return 0;
+    if (value.kind == CellValue::Text)
+        return int(value.text.size());
+    if (value.kind == CellValue::Number || value.kind == CellValue::Date) {
+        const double v = value.number;
+        int length = -1;
+        if (value.kind == CellValue::Date || rule.kind == LengthRule::Dates) {
+            // Four-digit years: 1000-01-01 to 9999-12-30 as serials.
+            static const int plainDateLength = fixedDateLength(QStringLiteral("dd/mm/yyyy"));
+            if (v >= -328716 && v < 2958465)
+                length = rule.kind == LengthRule::Dates ? rule.dateLength : plainDateLength;
+        } else if (rule.kind == LengthRule::General) {
+            length = generalNumberLength(v);
+        } else {
+            length = fixedNumberLength(v, rule.decimals, rule.grouped);
+        }
+        if (length >= 0)
+            return length;
+    }
+    return int(displayText(s, row, col, &c).size());
+}
+
 int Workbook::CellFormatHandle(int row, int col) const
 {
     checkCell(row, col);
@@ -699,6 +812,10 @@ void Workbook::AutoFitColumns(const std::vector<double> &factors)
     const Sheet &s = sheet();
     const int lastCol = int(factors.size());
     std::vector<double> widest(factors.size(), 0.0);
+    std::vector<LengthRule> rules;
+    rules.reserve(m_formats.size());
+    for (const CellFormat &f : m_formats)
+        rules.emplace_back(f.numberFormat);
     for (int r = 1; r <= int(s.rows.size()); ++r) {
         for (const Cell &c : s.rows[size_t(r - 1)].cells) {
             if (c.col > lastCol)
@@ -713,11 +830,11 @@ void Workbook::AutoFitColumns(const std::vector<double> &factors)
                 }
             if (merged)
                 continue;
-            const qsizetype length = c.value.kind == CellValue::Text ? c.value.text.size()
-                                                                     : displayText(s, r, c.col, &c).size();
+            const int handle = EffectiveFormatHandle(s, r, c.col, c.format);
+            const int length = displayLength(s, r, c.col, c, rules[size_t(handle)]);
             if (length == 0)
                 continue;
-            const CellFormat &f = m_formats[size_t(EffectiveFormatHandle(s, r, c.col, c.format))];
+            const CellFormat &f = m_formats[size_t(handle)];
             // Widths count characters of the default 11-point font.
             double chars = double(length) * f.fontSize / 220.0;
             if (f.bold)

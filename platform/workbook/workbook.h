@@ -122,6 +122,8 @@ public:
     double CellNumber(int row, int col) const;
     // The text the cell shows in its effective number format.
     QString DisplayText(int row, int col) const;
+    // DisplayText(row, col).size(), counted without making the text where the format allows.
+    int DisplayLength(int row, int col) const;
 
     // Format handles of the active sheet; -1 is "none of its own".
     int CellFormatHandle(int row, int col) const;
@@ -211,6 +213,16 @@ private:
     const Cell *findCell(const Sheet &s, int row, int col) const;
     Column &column(int col);
     QString displayText(const Sheet &s, int row, int col, const Cell *c) const;
+    // How a format's texts are counted: see displayLength.
+    struct LengthRule
+    {
+        explicit LengthRule(const QString &numberFormat);
+        enum Kind { General, Fixed, Dates } kind = General;
+        int decimals = 0;
+        bool grouped = false;
+        int dateLength = -1; // -1: the length varies
+    };
+    int displayLength(const Sheet &s, int row, int col, const Cell &c, const LengthRule &rule) const;
     double evaluate(const Sheet &s, const QString &formula, int depth) const;
     double cellNumber(const Sheet &s, int row, int col, int depth) const;
 

@@ -9,7 +9,9 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
+#include <string>
 
 namespace platform {
 
@@ -120,6 +122,23 @@ struct BookCloser
     }
 };
 
+// The text in UTF-8 for the library. Texts of plain ASCII, most of a large export, are
+// copied into one buffer used again for every cell instead of a new array each.
+const char *utf8Of(const QString &text, std::string &buffer, QByteArray &other)
+{
+    const qsizetype n = text.size();
+    const QChar *p = text.constData();
+    buffer.resize(size_t(n));
+    for (qsizetype i = 0; i < n; ++i) {
+        if (p[i].unicode() >= 0x80 || p[i].unicode() == 0) {
+            other = text.toUtf8();
+            return other.constData();
+        }
+        buffer[size_t(i)] = char(p[i].unicode());
+    }
+    return buffer.c_str();
+}
+
 int ownFormat(const Workbook::Row *row, int col)
 {
     if (!row)
@@ -156,6 +175,8 @@ void writeSheet(const Workbook &model, const Workbook::Sheet &s, lxw_worksheet *
     int rowCount = int(s.rows.size());
     for (const MergedRange &m : s.merges)
         rowCount = std::max(rowCount, m.lastRow);
+    std::string buffer;
+    QByteArray other;
     for (int r = 1; r <= rowCount; ++r) {
         const Workbook::Row *row = r <= int(s.rows.size()) ? &s.rows[size_t(r - 1)] : nullptr;
         const lxw_row_t xr = lxw_row_t(r - 1);
@@ -184,7 +205,7 @@ void writeSheet(const Workbook &model, const Workbook::Sheet &s, lxw_worksheet *
                 break;
             case CellValue::Text:
                 e = cell.value.text.isEmpty() ? worksheet_write_blank(ws, xr, xc, f)
-                                              : worksheet_write_string(ws, xr, xc, cell.value.text.toUtf8().constData(), f);
+                                              : worksheet_write_string(ws, xr, xc, utf8Of(cell.value.text, buffer, other), f);
                 break;
             case CellValue::Number:
             case CellValue::Date:
@@ -235,6 +256,10 @@ void SaveXlsx(const Workbook &workbook, const QString &path)
         lxw_worksheet *ws = workbook_add_worksheet(closer.book, s.name.toUtf8().constData());
         if (!ws)
             throw Exception(QStringLiteral("The sheet \"%1\" cannot be added.").arg(s.name));
+        // In constant-memory mode the rows go through a scratch file, cell by cell: a
+        // large buffer writes it in big pieces. Nothing is written to it before the rows.
+        if (ws->optimize_tmpfile)
+            std::setvbuf(ws->optimize_tmpfile, nullptr, _IOFBF, size_t(1) << 20);
         writeSheet(workbook, s, ws, formats);
     }
     lxw_workbook *book = closer.book;

@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include <cmath>
+
 using platform::CellFormat;
 using platform::CellValue;
 using platform::Workbook;
@@ -155,6 +157,40 @@ TEST(WorkbookModel, ColumnNamesAndDisplayTexts)
     EXPECT_EQ(wb.DisplayText(1, 2), "1,234.50");
     EXPECT_EQ(wb.DisplayText(1, 3), "05/03/2024");
     EXPECT_EQ(wb.DisplayText(1, 4), "0.5");
+}
+
+// Auto-fitting counts numbers and dates without making their texts: the count must be
+// the length of the text shown, whatever the value and format.
+TEST(WorkbookModel, DisplayLengthIsTheLengthOfTheDisplayText)
+{
+    Workbook wb;
+    wb.NewFile(1);
+    const QStringList formats = {"", "@", "#,##0", "#,##0.00", "#,##0.0", "0.0", "0", "dd/mm/yyyy",
+                                 "dd/mm/yyyy hh:mm:ss", "hh:nn", "d/m/yy", "dd mmm yyyy"};
+    const double numbers[] = {0, -0.0, 1, -1, 0.5, -0.001, 0.125, 9.995, 99.5, 999.5, 1234.5, -1234567.891,
+                              999999, 1e14, 1e15 - 1, 1e16, -1e16, 45292.000694444445, 2958464.9999,
+                              2958465.5, -328716, -328717, 1e300};
+    int row = 1;
+    for (const QString &nf : formats) {
+        CellFormat f;
+        f.numberFormat = nf;
+        const int handle = wb.AddFormat(f);
+        for (const double v : numbers) {
+            wb.SetCellNumber(row, 1, v);
+            wb.SetCellFormatHandle(row, 1, handle);
+            const QDateTime date = platform::DateFromSerial(std::fmod(v, 3e6));
+            wb.SetCellDate(row, 2, date);
+            wb.SetCellFormatHandle(row, 2, handle);
+            for (int col : {1, 2})
+                EXPECT_EQ(wb.DisplayLength(row, col), wb.DisplayText(row, col).size())
+                    << "format \"" << nf.toStdString() << "\", value " << v << ", column " << col << ": \""
+                    << wb.DisplayText(row, col).toStdString() << "\"";
+            ++row;
+        }
+    }
+    wb.SetCellText(row, 1, "twelve chars");
+    EXPECT_EQ(wb.DisplayLength(row, 1), 12);
+    EXPECT_EQ(wb.DisplayLength(row + 1, 1), 0);
 }
 
 TEST(WorkbookModel, AutoFitTakesTheLongestTextTimesTheFactorAndSkipsMergedCells)
