@@ -151,10 +151,17 @@ protected:
         QObject::connect(&server->timer, &QTimer::timeout, [this, act] {
             if (Status() != "1525")
                 return;
-            server->timer.stop();
-            TQueryTransaction t = StartQueryTransaction(*server->query, false);
-            act(*server->core, *server->query);
-            t.Commit();
+            // The client may still hold the shipment row it validates, and both share this
+            // thread: a wait for that lock would never end, so give up and come back later.
+            try {
+                TQueryTransaction t = StartQueryTransaction(*server->query, false);
+                RunSQL(*server->query, QStringLiteral("set local lock_timeout = '50ms'"));
+                act(*server->core, *server->query);
+                t.Commit();
+                server->timer.stop();
+            } catch (const std::exception &) {
+                RollbackQuietly(*server->query);
+            }
         });
         server->timer.start();
     }
