@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QPalette>
 #include <QSpinBox>
@@ -114,6 +115,20 @@ void ReadyForNextEntry(const TCardEdits &e)
     } else {
         e.SKU->setFocus();
     }
+}
+
+void AddCaptureCombos(QWidget *owner, QFormLayout *form, TJHComboBox *&clients, TJHComboBox *&customers)
+{
+    clients = new TJHComboBox(owner);
+    clients->setObjectName(QStringLiteral("cmbClients"));
+    clients->setToolTip(QStringLiteral("Select the active client here"));
+    form->addRow(QStringLiteral("Client"), clients);
+    customers = new TJHComboBox(owner);
+    customers->setObjectName(QStringLiteral("cmbCustomers"));
+    form->addRow(QStringLiteral("Customer"), customers);
+    QObject::connect(clients, &TJHComboBox::changed, owner, [clients = clients, customers = customers] {
+        ShowErrorsOf([clients, customers] { FillCaptureCustomers(clients, customers); });
+    });
 }
 
 void FillCaptureClients(TJHComboBox *clients, TJHComboBox *customers)

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QCheckBox;
+class QFormLayout;
 class QLineEdit;
 class TJHComboBox;
 class TPgQuery;
@@ -73,6 +74,8 @@ void ApplyCardText(const TCardEdits &edits);
 // quantity with it and the focus returns to the card edit, else to the SKU edit.
 void ReadyForNextEntry(const TCardEdits &edits);
 
+// The capture group's "Client" and "Customer" rows; choosing a client refills the customers.
+void AddCaptureCombos(QWidget *owner, QFormLayout *form, TJHComboBox *&clients, TJHComboBox *&customers);
 // The capture group's combos: the user's clients with the first chosen, and the customers
 // of the chosen client with the first chosen (neither with "[all]").
 void FillCaptureClients(TJHComboBox *clients, TJHComboBox *customers);
