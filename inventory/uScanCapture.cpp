@@ -170,6 +170,18 @@ bool AskNewQuantity(const QString &caption, const QString &prompt, const QString
     return qty != current.toInt();
 }
 
+void ReloadWhileBusy(bool &busy, const std::function<void()> &reload)
+{
+    busy = true;
+    try {
+        reload();
+    } catch (...) {
+        busy = false;
+        throw;
+    }
+    busy = false;
+}
+
 void RunPanelStep(TMessagePanel *panel, TPgQuery &query, const std::function<void()> &work,
                   const std::function<void()> &reload, const QString &done)
 {

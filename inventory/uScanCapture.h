@@ -88,6 +88,10 @@ bool CaptureFilled(TJHComboBox *clients, TJHComboBox *customers, const TCardEdit
 // no change.
 bool AskNewQuantity(const QString &caption, const QString &prompt, const QString &current, int &qty);
 
+// A list's reload with busy set while it runs (also when it fails), so that the countdown
+// skips its ticks meanwhile.
+void ReloadWhileBusy(bool &busy, const std::function<void()> &reload);
+
 // One writing step of a capture screen: the panel cleared, the work in a transaction of
 // its own on the query, then the list reloaded and done shown; a failure rolls back and
 // shows in red.

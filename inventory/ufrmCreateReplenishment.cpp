@@ -160,14 +160,7 @@ void TfrmCreateReplenishment::ShowPanelMessage(const QString &text)
 
 void TfrmCreateReplenishment::ShowRPLs()
 {
-    FRefreshing = true;
-    try {
-        RefreshQuery(*FList, TCOnceOffRPL::WaitingSQL(), 1);
-    } catch (...) {
-        FRefreshing = false;
-        throw;
-    }
-    FRefreshing = false;
+    ReloadWhileBusy(FRefreshing, [this] { RefreshQuery(*FList, TCOnceOffRPL::WaitingSQL(), 1); });
 }
 
 void TfrmCreateReplenishment::KanbanChange()

@@ -309,14 +309,7 @@ TKanbanFilter TfrmProcessKanban::Filter() const
 void TfrmProcessKanban::RefreshCards()
 {
     const TKanbanStatement s = TCKanbanCards::ListStatement(Filter());
-    FRefreshing = true;
-    try {
-        RefreshQuery(*FList, s.SQL, s.Params, 1);
-    } catch (...) {
-        FRefreshing = false;
-        throw;
-    }
-    FRefreshing = false;
+    ReloadWhileBusy(FRefreshing, [this, &s] { RefreshQuery(*FList, s.SQL, s.Params, 1); });
 }
 
 void TfrmProcessKanban::ShowPanelMessage(const QString &text)
