@@ -51,3 +51,18 @@ QDateEdit *TFilterPanelLayout::Date(const char *name, const QString &caption)
     Place(caption, picker);
     return picker;
 }
+
+TProductFilterEdits TFilterPanelLayout::ProductEdits()
+{
+    TProductFilterEdits e;
+    for (int n = 0; n < 3; ++n)
+        e.ItemAtt[size_t(n)] = Edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
+    for (int n = 0; n < 3; ++n)
+        e.ItemAttValue[size_t(n)] =
+            Edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
+    e.Style = Edit(QStringLiteral("edtStyle"), QStringLiteral("Style"));
+    e.Colour = Edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
+    e.Size = Edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
+    e.SKU = Edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
+    return e;
+}

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QLineEdit>
 #include <QPalette>
 #include <QSpinBox>
@@ -116,6 +117,20 @@ void ReadyForNextEntry(const TCardEdits &e)
     }
 }
 
+void AddCaptureCombos(QWidget *owner, QFormLayout *form, TJHComboBox *&clients, TJHComboBox *&customers)
+{
+    clients = new TJHComboBox(owner);
+    clients->setObjectName(QStringLiteral("cmbClients"));
+    clients->setToolTip(QStringLiteral("Select the active client here"));
+    form->addRow(QStringLiteral("Client"), clients);
+    customers = new TJHComboBox(owner);
+    customers->setObjectName(QStringLiteral("cmbCustomers"));
+    form->addRow(QStringLiteral("Customer"), customers);
+    QObject::connect(clients, &TJHComboBox::changed, owner, [clients = clients, customers = customers] {
+        ShowErrorsOf([clients, customers] { FillCaptureCustomers(clients, customers); });
+    });
+}
+
 void FillCaptureClients(TJHComboBox *clients, TJHComboBox *customers)
 {
     gCore->FillUserClients(clients, false);
@@ -153,6 +168,18 @@ bool AskNewQuantity(const QString &caption, const QString &prompt, const QString
     }
     qty = entered.toInt();
     return qty != current.toInt();
+}
+
+void ReloadWhileBusy(bool &busy, const std::function<void()> &reload)
+{
+    busy = true;
+    try {
+        reload();
+    } catch (...) {
+        busy = false;
+        throw;
+    }
+    busy = false;
 }
 
 void RunPanelStep(TMessagePanel *panel, TPgQuery &query, const std::function<void()> &work,

@@ -5,6 +5,7 @@
 #include <functional>
 
 class QCheckBox;
+class QFormLayout;
 class QLineEdit;
 class TJHComboBox;
 class TPgQuery;
@@ -73,6 +74,8 @@ void ApplyCardText(const TCardEdits &edits);
 // quantity with it and the focus returns to the card edit, else to the SKU edit.
 void ReadyForNextEntry(const TCardEdits &edits);
 
+// The capture group's "Client" and "Customer" rows; choosing a client refills the customers.
+void AddCaptureCombos(QWidget *owner, QFormLayout *form, TJHComboBox *&clients, TJHComboBox *&customers);
 // The capture group's combos: the user's clients with the first chosen, and the customers
 // of the chosen client with the first chosen (neither with "[all]").
 void FillCaptureClients(TJHComboBox *clients, TJHComboBox *customers);
@@ -84,6 +87,10 @@ bool CaptureFilled(TJHComboBox *clients, TJHComboBox *customers, const TCardEdit
 // an entry that is no whole number of 0 or more (said in an information dialog) and on
 // no change.
 bool AskNewQuantity(const QString &caption, const QString &prompt, const QString &current, int &qty);
+
+// A list's reload with busy set while it runs (also when it fails), so that the countdown
+// skips its ticks meanwhile.
+void ReloadWhileBusy(bool &busy, const std::function<void()> &reload);
 
 // One writing step of a capture screen: the panel cleared, the work in a transaction of
 // its own on the query, then the list reloaded and done shown; a failure rolls back and

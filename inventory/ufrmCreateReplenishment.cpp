@@ -49,13 +49,7 @@ TfrmCreateReplenishment::TfrmCreateReplenishment(QWidget *owner) : TfrmBase(owne
         form->addRow(QLatin1String(caption), e);
         return e;
     };
-    FClients = new TJHComboBox(details);
-    FClients->setObjectName(QStringLiteral("cmbClients"));
-    FClients->setToolTip(QStringLiteral("Select the active client here"));
-    form->addRow(QStringLiteral("Client"), FClients);
-    FCustomers = new TJHComboBox(details);
-    FCustomers->setObjectName(QStringLiteral("cmbCustomers"));
-    form->addRow(QStringLiteral("Customer"), FCustomers);
+    AddCaptureCombos(details, form, FClients, FCustomers);
     FKanban = edit("edtKanban", "Kanban");
     FBinNo = edit("edtBinNo", "Bin");
     FSKUNo = edit("edtSKUNo", "SKU");
@@ -140,7 +134,6 @@ TfrmCreateReplenishment::TfrmCreateReplenishment(QWidget *owner) : TfrmBase(owne
     layout->addWidget(details);
     layout->addWidget(waiting, 1);
 
-    connect(FClients, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { FillCaptureCustomers(FClients, FCustomers); }); });
     connect(FKanban, &QLineEdit::textChanged, this, [this] { KanbanChange(); });
     for (QLineEdit *e : {FSKUNo, FDemandQty, FKanban, FCardCode})
         connect(e, &QLineEdit::returnPressed, this, [this] { EditEnter(); });
@@ -167,14 +160,7 @@ void TfrmCreateReplenishment::ShowPanelMessage(const QString &text)
 
 void TfrmCreateReplenishment::ShowRPLs()
 {
-    FRefreshing = true;
-    try {
-        RefreshQuery(*FList, TCOnceOffRPL::WaitingSQL(), 1);
-    } catch (...) {
-        FRefreshing = false;
-        throw;
-    }
-    FRefreshing = false;
+    ReloadWhileBusy(FRefreshing, [this] { RefreshQuery(*FList, TCOnceOffRPL::WaitingSQL(), 1); });
 }
 
 void TfrmCreateReplenishment::KanbanChange()

@@ -49,15 +49,7 @@ TfrmMovements::TfrmMovements(QWidget *owner) : TfrmBase(owner)
     FUser = edit(QStringLiteral("edtUser"), QStringLiteral("User"));
     FClient = combo("cmbClient", QStringLiteral("Client"));
     FCustomer = combo("cmbCustomer", QStringLiteral("Customer"));
-    for (int n = 0; n < 3; ++n)
-        FItemAtt[size_t(n)] = edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
-    for (int n = 0; n < 3; ++n)
-        FItemAttValue[size_t(n)] =
-            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
-    FStyle = edit(QStringLiteral("edtStyle"), QStringLiteral("Style"));
-    FColour = edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
-    FSize = edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
-    FSKU = edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
+    FProduct = filterLayout.ProductEdits();
     FFromBuilding = combo("cmbFromBuilding", QStringLiteral("F Building"));
     FFromArea = combo("cmbFromArea", QStringLiteral("F Area"));
     FFromBin = edit(QStringLiteral("edtFromBin"), QStringLiteral("F Bin"));
@@ -145,14 +137,7 @@ TMovementFilter TfrmMovements::Filter()
     f.ClientID = SelectedKeyOrAll(FClient);
     f.CustomerID = SelectedKeyOrAll(FCustomer);
     f.UserClientIDs = gCore->User().FClientIDs.split(u',', Qt::SkipEmptyParts);
-    for (int n = 0; n < 3; ++n) {
-        f.ItemAtt[size_t(n)] = FItemAtt[size_t(n)]->text();
-        f.ItemAttValue[size_t(n)] = FItemAttValue[size_t(n)]->text();
-    }
-    f.StyleNo = FStyle->text();
-    f.Colour = FColour->text();
-    f.Size = FSize->text();
-    f.SKU = FSKU->text();
+    FProduct.ReadInto(f);
     f.FromBuildingID = SelectedKeyOrAll(FFromBuilding);
     f.FromAreaID = SelectedKeyOrAll(FFromArea);
     f.FromBinNo = FFromBin->text();

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/widgets/ufrmBase.h"
+#include "inventory/uFilterPanel.h"
 #include "inventory/uMovementEnquiry.h"
 
 #include <array>
@@ -42,9 +43,7 @@ private:
     QDateEdit *FStartDate = nullptr, *FEndDate = nullptr;
     TJHComboBox *FTranType = nullptr, *FClient = nullptr, *FCustomer = nullptr;
     QLineEdit *FUser = nullptr;
-    std::array<QLineEdit *, 3> FItemAtt{};
-    std::array<QLineEdit *, 3> FItemAttValue{};
-    QLineEdit *FStyle = nullptr, *FColour = nullptr, *FSize = nullptr, *FSKU = nullptr;
+    TProductFilterEdits FProduct;
     TJHComboBox *FFromBuilding = nullptr, *FFromArea = nullptr, *FToBuilding = nullptr, *FToArea = nullptr;
     QLineEdit *FFromBin = nullptr, *FFromPallet = nullptr, *FFromHU = nullptr;
     QLineEdit *FToBin = nullptr, *FToPallet = nullptr, *FToHU = nullptr;

@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace pumaint_detail {
 
@@ -47,6 +48,33 @@ QString ErrorText(const std::exception &e)
     if (const auto *own = dynamic_cast<const Exception *>(&e))
         return own->message();
     return QString::fromUtf8(e.what());
+}
+
+// One writing step in a transaction of its own on the query; a failure rolls back and
+// shows, and says false.
+bool WriteStep(TPgQuery &query, const std::function<void()> &step)
+{
+    try {
+        TQueryTransaction transaction = StartQueryTransaction(query, false);
+        step();
+        transaction.Commit();
+    } catch (const std::exception &e) {
+        ShowError(ErrorText(e));
+        return false;
+    }
+    return true;
+}
+
+// The lines of an import file; a file that cannot be read shows, and says false.
+bool ReadImportLines(const QString &fileName, QStringList &lines)
+{
+    try {
+        lines = TCPickUnits::ReadLines(fileName);
+    } catch (const std::exception &e) {
+        ShowError(ErrorText(e));
+        return false;
+    }
+    return true;
 }
 
 // The dataset's controls held for a walk over it, and back on the first row after.
@@ -461,14 +489,8 @@ void TfrmPUMaintenance::miDeletePickUnitClick()
     if (!ListHasRows() || !Confirm(QStringLiteral("Delete this pick unit?")))
         return;
     const int huID = FList.Query->FieldByName("HUID").AsInteger();
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        TCPickUnits(*gCore, *FWork).Delete(huID);
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        ShowError(pmd::ErrorText(e));
+    if (!pmd::WriteStep(*FWork, [&] { TCPickUnits(*gCore, *FWork).Delete(huID); }))
         return;
-    }
     btnShowClick();
 }
 
@@ -492,14 +514,8 @@ void TfrmPUMaintenance::miUnassignClick()
                                        "movement job that has already been created."));
         return;
     }
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        units.Unassign(huID);
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        ShowError(pmd::ErrorText(e));
+    if (!pmd::WriteStep(*FWork, [&] { units.Unassign(huID); }))
         return;
-    }
     btnShowClick();
 }
 
@@ -513,14 +529,8 @@ void TfrmPUMaintenance::miUnassignAllClick()
         for (FList.Query->First(); !FList.Query->Eof(); FList.Query->Next())
             ids.append(FList.Query->FieldByName("HUID").AsInteger());
     }
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        TCPickUnits(*gCore, *FWork).UnassignAll(ids);
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        ShowError(pmd::ErrorText(e));
+    if (!pmd::WriteStep(*FWork, [&] { TCPickUnits(*gCore, *FWork).UnassignAll(ids); }))
         return;
-    }
     btnShowClick();
 }
 
@@ -564,14 +574,8 @@ void TfrmPUMaintenance::miAssignClick()
                     + QStringLiteral("' in area '") + state.OtherPUAreaNo
                     + QStringLiteral("'\nAssign the item to this pick unit as well?")))
         return;
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        units.Assign(huID, itemID);
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        ShowError(pmd::ErrorText(e));
+    if (!pmd::WriteStep(*FWork, [&] { units.Assign(huID, itemID); }))
         return;
-    }
     btnShowClick();
 }
 
@@ -600,15 +604,12 @@ void TfrmPUMaintenance::miAutoAssignClick()
                  + QStringLiteral("'?")))
         return;
     TPUAutoAssignCounts counts;
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
+    const auto autoAssign = [&] {
         counts = TCPickUnits(*gCore, *FWork).AutoAssign(
             items, from, [] { QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        ShowError(pmd::ErrorText(e));
+    };
+    if (!pmd::WriteStep(*FWork, autoAssign))
         return;
-    }
     ShowInformation(QStringLiteral("Done\n\n%1 pick units already assigned\n%2 pick units assigned now\n%3 pick units "
                                    "needed - NOT ASSIGNED")
                         .arg(counts.Already)
@@ -687,20 +688,10 @@ void TfrmPUMaintenance::ExportQuantities(const QString &fileName)
 void TfrmPUMaintenance::ImportPickUnits(const QString &fileName)
 {
     QStringList lines;
-    try {
-        lines = TCPickUnits::ReadLines(fileName);
-    } catch (const std::exception &e) {
-        ShowError(pmd::ErrorText(e));
+    if (!pmd::ReadImportLines(fileName, lines))
         return;
-    }
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        TCPickUnits(*gCore, *FWork).ImportPickUnits(lines);
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        ShowError(pmd::ErrorText(e));
+    if (!pmd::WriteStep(*FWork, [&] { TCPickUnits(*gCore, *FWork).ImportPickUnits(lines); }))
         return;
-    }
     ShowInformation(QStringLiteral("Import successful"));
     btnShowClick();
 }
@@ -708,21 +699,11 @@ void TfrmPUMaintenance::ImportPickUnits(const QString &fileName)
 void TfrmPUMaintenance::ImportQuantities(const QString &fileName)
 {
     QStringList lines;
-    try {
-        lines = TCPickUnits::ReadLines(fileName);
-    } catch (const std::exception &e) {
-        ShowError(pmd::ErrorText(e));
+    if (!pmd::ReadImportLines(fileName, lines))
         return;
-    }
     TPUQtyImportResult result;
-    try {
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        result = TCPickUnits(*gCore, *FWork).ImportQuantities(lines);
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        ShowError(pmd::ErrorText(e));
+    if (!pmd::WriteStep(*FWork, [&] { result = TCPickUnits(*gCore, *FWork).ImportQuantities(lines); }))
         return;
-    }
     if (!result.Errors.isEmpty())
         TCPickUnits::WriteLines(TCPickUnits::ErrorFileName(fileName), result.Errors);
     ShowInformation(QStringLiteral("PU Template successfully loaded\nSuccessfull: %1\nErrors: %2")

@@ -62,13 +62,7 @@ TfrmProcessKanban::TfrmProcessKanban(QWidget *owner) : TfrmBase(owner)
             RestrictNumerics(e);
         return e;
     };
-    FClients = new TJHComboBox(details);
-    FClients->setObjectName(QStringLiteral("cmbClients"));
-    FClients->setToolTip(QStringLiteral("Select the active client here"));
-    form->addRow(QStringLiteral("Client"), FClients);
-    FCustomers = new TJHComboBox(details);
-    FCustomers->setObjectName(QStringLiteral("cmbCustomers"));
-    form->addRow(QStringLiteral("Customer"), FCustomers);
+    AddCaptureCombos(details, form, FClients, FCustomers);
     FKanban = edit("edtKanban", "Kanban card", false);
     FBinNo = edit("edtBinNo", "Bin", false);
     FSKUNo = edit("edtSKUNo", "SKU", false);
@@ -225,7 +219,6 @@ TfrmProcessKanban::TfrmProcessKanban(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(details);
     layout->addWidget(scanned, 1);
 
-    connect(FClients, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { FillCaptureCustomers(FClients, FCustomers); }); });
     connect(FKanban, &QLineEdit::textChanged, this, [this] { KanbanChange(); });
     for (QLineEdit *e : {FSKUNo, FDemandQty, FKanban, FCardCode, FLineSide})
         connect(e, &QLineEdit::returnPressed, this, [this] { EditEnter(); });
@@ -316,14 +309,7 @@ TKanbanFilter TfrmProcessKanban::Filter() const
 void TfrmProcessKanban::RefreshCards()
 {
     const TKanbanStatement s = TCKanbanCards::ListStatement(Filter());
-    FRefreshing = true;
-    try {
-        RefreshQuery(*FList, s.SQL, s.Params, 1);
-    } catch (...) {
-        FRefreshing = false;
-        throw;
-    }
-    FRefreshing = false;
+    ReloadWhileBusy(FRefreshing, [this, &s] { RefreshQuery(*FList, s.SQL, s.Params, 1); });
 }
 
 void TfrmProcessKanban::ShowPanelMessage(const QString &text)

@@ -62,15 +62,7 @@ TfrmStockAdjustments::TfrmStockAdjustments(QWidget *owner) : TfrmBase(owner)
     place(QString(), FExcludeShipment);
     FClients = combo("cmbClients", QStringLiteral("Client"));
     FCustomers = combo("cmbCustomers", QStringLiteral("Customer"));
-    for (int n = 0; n < 3; ++n)
-        FItemAtt[size_t(n)] = edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
-    for (int n = 0; n < 3; ++n)
-        FItemAttValue[size_t(n)] =
-            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
-    FStyle = edit(QStringLiteral("edtStyle"), QStringLiteral("Style"));
-    FColour = edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
-    FSize = edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
-    FSKU = edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
+    FProduct = filterLayout.ProductEdits();
     FBuildings = combo("cmbBuildings", QStringLiteral("Building"));
     FAreas = combo("cmbAreas", QStringLiteral("Area"));
     FBin = edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
@@ -167,14 +159,7 @@ TAdjustmentFilter TfrmStockAdjustments::Filter()
     f.ExcludeShipment = FExcludeShipment->isChecked();
     f.ClientID = SelectedKeyOrAll(FClients);
     f.CustomerID = SelectedKeyOrAll(FCustomers);
-    for (int n = 0; n < 3; ++n) {
-        f.ItemAtt[size_t(n)] = FItemAtt[size_t(n)]->text();
-        f.ItemAttValue[size_t(n)] = FItemAttValue[size_t(n)]->text();
-    }
-    f.StyleNo = FStyle->text();
-    f.Colour = FColour->text();
-    f.Size = FSize->text();
-    f.SKU = FSKU->text();
+    FProduct.ReadInto(f);
     f.BuildingID = SelectedKeyOrAll(FBuildings);
     f.AreaID = SelectedKeyOrAll(FAreas);
     f.BinNo = FBin->text();

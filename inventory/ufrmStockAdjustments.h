@@ -1,5 +1,6 @@
 #pragma once
 #include "core/widgets/ufrmBase.h"
+#include "inventory/uFilterPanel.h"
 #include "inventory/uStockAdjustmentEnquiry.h"
 
 #include <array>
@@ -39,10 +40,9 @@ private:
     TJHComboBox *FReasons = nullptr, *FSubReasons = nullptr, *FClients = nullptr, *FCustomers = nullptr,
                 *FBuildings = nullptr, *FAreas = nullptr;
     QCheckBox *FExcludeIntake = nullptr, *FExcludeShipment = nullptr;
-    std::array<QLineEdit *, 3> FItemAtt{};
-    std::array<QLineEdit *, 3> FItemAttValue{};
-    QLineEdit *FStyle = nullptr, *FColour = nullptr, *FSize = nullptr, *FSKU = nullptr, *FBin = nullptr,
-              *FPallet = nullptr, *FHU = nullptr, *FDel = nullptr, *FPO = nullptr, *FOrder = nullptr, *FUser = nullptr;
+    TProductFilterEdits FProduct;
+    QLineEdit *FBin = nullptr, *FPallet = nullptr, *FHU = nullptr, *FDel = nullptr, *FPO = nullptr, *FOrder = nullptr,
+              *FUser = nullptr;
     QPushButton *FSearch = nullptr;
     TPgQuery *FQuery = nullptr;
     TDataSource *FSource = nullptr;

@@ -86,6 +86,17 @@ QString Quoted(const QString &text)
     return QStringLiteral("\"") + text + QStringLiteral("\"");
 }
 
+// Reloads a header list and stays on the header it was on; its row-change handlers wait
+// until it is done.
+void ReloadKeepingRow(TPgQuery &list, const char *key, const QString &sql, const TSqlParams &params, bool &loading)
+{
+    const int current = list.Active() && !list.IsEmpty() ? list.FieldByName(key).AsInteger() : 0;
+    const QScopedValueRollback<bool> holding(loading, true);
+    RunSQL(list, sql, params);
+    if (current != 0)
+        list.Locate(QLatin1String(key), current);
+}
+
 } // namespace intake_form
 
 using namespace intake_form;
@@ -494,13 +505,7 @@ void TfrmIntake::ShowPOHeaders()
     filter.Sort = FPOSort->currentIndex();
     TSqlParams params;
     const QString sql = TCIntake::POHeadersSQL(filter, gCore->ClientIDList(), QDate::currentDate(), params);
-    const int current = CurrentPOInt("POID");
-    {
-        const QScopedValueRollback<bool> loading(FLoading, true);
-        RunSQL(*FPOHeaders, sql, params);
-        if (current != 0)
-            FPOHeaders->Locate(QStringLiteral("POID"), current);
-    }
+    ReloadKeepingRow(*FPOHeaders, "POID", sql, params, FLoading);
     ShowPOLines();
 }
 
@@ -532,13 +537,7 @@ void TfrmIntake::ShowASNHeaders()
     filter.ClientID = FASNClient->currentIndex() > 0 ? FASNClient->ActualInt() : 0;
     TSqlParams params;
     const QString sql = TCIntake::ASNHeadersSQL(filter, gCore->ClientIDList(), QDate::currentDate(), params);
-    const int current = CurrentASNInt("ASNID");
-    {
-        const QScopedValueRollback<bool> loading(FLoading, true);
-        RunSQL(*FASNHeaders, sql, params);
-        if (current != 0)
-            FASNHeaders->Locate(QStringLiteral("ASNID"), current);
-    }
+    ReloadKeepingRow(*FASNHeaders, "ASNID", sql, params, FLoading);
     ShowASNHUHeaders();
 }
 

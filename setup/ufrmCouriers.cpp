@@ -533,17 +533,24 @@ void TfrmCouriers::EditMemberClick()
     ShowErrorsOf([this] { OpenMemberEditor(false); });
 }
 
-void TfrmCouriers::DeleteMembersClick()
+void TfrmCouriers::RemoveSelected(TDBGrid *grid, const char *field, const QString &question,
+                                  void (TCCourierRegions::*remove)(const QList<int> &), void (TfrmCouriers::*reload)())
 {
-    ShowErrorsOf([this] {
-        const QList<int> ids = SelectedIDs(FMembersGrid, "COURIERLOCATIONID");
+    ShowErrorsOf([=, this] {
+        const QList<int> ids = SelectedIDs(grid, field);
         if (ids.isEmpty())
             return;
-        if (!Confirm(QStringLiteral("Are you sure that you want to delete the location?")))
+        if (!Confirm(question))
             return;
-        TCCourierRegions(*gCore, *FWork).DeleteMembers(ids);
-        ShowMembers();
+        (TCCourierRegions(*gCore, *FWork).*remove)(ids);
+        (this->*reload)();
     });
+}
+
+void TfrmCouriers::DeleteMembersClick()
+{
+    RemoveSelected(FMembersGrid, "COURIERLOCATIONID",
+                   QStringLiteral("Are you sure that you want to delete the location?"), &TCCourierRegions::DeleteMembers, &TfrmCouriers::ShowMembers);
 }
 
 void TfrmCouriers::AddSingleDestinationClick()
@@ -598,15 +605,9 @@ void TfrmCouriers::AddMultipleDestinationsClick()
 
 void TfrmCouriers::RemoveDestinationClick()
 {
-    ShowErrorsOf([this] {
-        const QList<int> ids = SelectedIDs(FBandsGrid, "COURIERREGIONSLID");
-        if (ids.isEmpty())
-            return;
-        if (!Confirm(QStringLiteral("Are you sure that you want to remove the destination region?")))
-            return;
-        TCCourierRegions(*gCore, *FWork).RemoveBands(ids);
-        ShowRegions();
-    });
+    RemoveSelected(FBandsGrid, "COURIERREGIONSLID",
+                   QStringLiteral("Are you sure that you want to remove the destination region?"),
+                   &TCCourierRegions::RemoveBands, &TfrmCouriers::ShowRegions);
 }
 
 void TfrmCouriers::SetWeightServiceLevelClick()
@@ -642,15 +643,8 @@ void TfrmCouriers::SetWeightServiceLevelClick()
 
 void TfrmCouriers::RemoveWeightServiceLevelClick()
 {
-    ShowErrorsOf([this] {
-        const QList<int> ids = SelectedIDs(FBandsGrid, "COURIERREGIONSLID");
-        if (ids.isEmpty())
-            return;
-        if (!Confirm(QStringLiteral("Remove dims, weight and service levels?")))
-            return;
-        TCCourierRegions(*gCore, *FWork).ClearBands(ids);
-        ShowRegions();
-    });
+    RemoveSelected(FBandsGrid, "COURIERREGIONSLID", QStringLiteral("Remove dims, weight and service levels?"),
+                   &TCCourierRegions::ClearBands, &TfrmCouriers::ShowRegions);
 }
 
 void TfrmCouriers::ImportRegionsClick()

@@ -8,6 +8,7 @@ class QGroupBox;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class TCCourierRegions;
 class TCheckListBox;
 class TDataSource;
 class TDBGrid;
@@ -90,6 +91,9 @@ private:
     void OpenMemberEditor(bool add);
     // The keys of the grid's selected rows; after "No data selected." when there are none.
     QList<int> SelectedIDs(TDBGrid *grid, const char *field) const;
+    // The grid's selected rows removed after the question, then the list reloaded.
+    void RemoveSelected(TDBGrid *grid, const char *field, const QString &question,
+                        void (TCCourierRegions::*remove)(const QList<int> &), void (TfrmCouriers::*reload)());
 
     TPgQuery *FQuery = nullptr;
     TPgQuery *FWork = nullptr;

@@ -147,6 +147,11 @@ TUpgradeChange Make(TSchemaObjectKind kind, const QString &name, const QString &
     return CatalogueChange(kind, name, memo, commit);
 }
 
+TUpgradeRow SequenceRow(const QString &sequence, const QString &memo)
+{
+    return Row({}, SequenceAbsent(sequence), {Make(TSchemaObjectKind::Sequence, sequence, memo)});
+}
+
 QString StatusInsert(int id, const QString &desc, const QString &group, const QString &subgroup, const QString &var)
 {
     return QStringLiteral("INSERT INTO STATUS (STATUSID, STATUSDESC, SORTINDEX, STATUSGROUP, STATUSSUBGROUP, STATUSVAR) "

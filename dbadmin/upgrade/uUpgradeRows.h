@@ -50,6 +50,8 @@ TUpgradeRow ResizeRow(const QString &table, const QString &column, int length, c
 // The index made from the schema files when absent.
 TUpgradeRow IndexRow(const QString &table, const QString &index, const QString &memo);
 TUpgradeChange Make(TSchemaObjectKind kind, const QString &name, const QString &memo = {}, bool commit = true);
+// The sequence made from the schema files when absent.
+TUpgradeRow SequenceRow(const QString &sequence, const QString &memo);
 // One STATUS seed row, inserted only while its id is free.
 QString StatusInsert(int id, const QString &desc, const QString &group, const QString &subgroup,
                      const QString &var);

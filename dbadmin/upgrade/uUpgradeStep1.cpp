@@ -267,8 +267,7 @@ QList<TUpgradeRow> RowsOneToFifty()
       << Row("ALLOCATETYPES_INVORDER", ColumnAbsent("ALLOCATETYPES_INVORDER", "ACTIVEIND"),
              AddFilled("ALLOCATETYPES_INVORDER", "ACTIVEIND", "SMALLINT NOT NULL", FieldInserted, "1",
                        "ALLOCATETYPES_INVORDER.ACTIVEIND default data updated"))
-      << Row({}, SequenceAbsent("GEN_TMP_RPLALLOCATE_ID"),
-             {Make(K::Sequence, "GEN_TMP_RPLALLOCATE_ID", "GEN_TMP_RPLALLOCATE_ID sequence created")})
+      << SequenceRow("GEN_TMP_RPLALLOCATE_ID", "GEN_TMP_RPLALLOCATE_ID sequence created")
       << Row("TMP_RPLORDERLINE", ColumnPresent("TMP_RPLORDERLINE", "PRODUCTID"),
              {SqlChange("DROP TABLE TMP_RPLORDERLINE", "Old TMP_RPLORDERLINE table dropped")})
       << DropTableRow("RPLORDERLINE", "RPLORDERLINE table dropped")

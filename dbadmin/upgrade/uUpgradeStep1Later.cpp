@@ -267,8 +267,7 @@ QList<TUpgradeRow> RowsToOneFortyFive()
       << AddColumnSimple("PRODUCTMASTER", "TIMEPERIOD", "VARCHAR(3)", FieldCreated)
       << AddColumnSimple("HUHEADER", "CHECKRETRYCOUNT", "INTEGER DEFAULT 0 NOT NULL", FieldCreated)
       << AddColumnSimple("HUARCHIVE", "CHECKRETRYCOUNT", "INTEGER DEFAULT 0 NOT NULL", FieldCreated)
-      << Row({}, SequenceAbsent("GEN_SERVICELEVELID"),
-             {Make(K::Sequence, "GEN_SERVICELEVELID", "GEN_SERVICELEVELID SEQUENCE created")});
+      << SequenceRow("GEN_SERVICELEVELID", "GEN_SERVICELEVELID SEQUENCE created");
     return r;
 }
 

@@ -404,7 +404,7 @@ QList<TUpgradeRow> UpgradeStep2FirstHalf()
                           {K::Constraint, "FK_HULINE_SS_3", "FK_HULINE_SS_3 foreign key created"},
                           {K::Constraint, "FK_HULINE_SS_4", "FK_HULINE_SS_4 foreign key created"}})
       << AddColumnSimple("BINS", "STKID", "INTEGER", FieldInserted)
-      << Row({}, SequenceAbsent("GEN_STKID"), {Make(K::Sequence, "GEN_STKID", "GEN_STKID Generator inserted")})
+      << SequenceRow("GEN_STKID", "GEN_STKID Generator inserted")
       << Row("BINS", [](TCSchemaUpgrade &u) { return !TriggerExists(u.Query(), "BINS_BU0"); },
              {Make(K::Trigger, "BINS_BU0", "BINS.BINS_BU0 Trigger created")})
       << StatusRow(1810, "WIP", "Bin Snapshots", {}, "ST_BIN_SS_WIP", "STATUS new status(ST_BIN_SS_WIP) inserted")
@@ -496,7 +496,7 @@ QList<TUpgradeRow> UpgradeStep2SecondHalf()
                           {K::Trigger, "KANBANCARDS_BI0", "KANBANCARDS_BI0 trigger created"},
                           {K::Sequence, "GEN_KANBANCARDPRINTID", "GEN_KANBANCARDPRINTID sequence created"}})
       << LayoutNameRow("KANBANCARDS_COMPONENTNAME", "frxKanbanCardsLandscape", {}, "frxKanbanCards")
-      << Row({}, SequenceAbsent("GEN_WORKPACKID"), {Make(K::Sequence, "GEN_WORKPACKID", "GEN_WORKPACKID sequence created")})
+      << SequenceRow("GEN_WORKPACKID", "GEN_WORKPACKID sequence created")
       << Row(OH, LengthIs(OH, "SALESORG", 10), {Resize(OH, "SALESORG", 20)})
       << AddColumnSimple("SHIPMENTS", "SHIPMENTREF2", "VARCHAR(30)", FieldCreated)
       << AddColumnSimple("SHIPMENTS", "SHIPMENTREF3", "VARCHAR(30)", FieldCreated)
@@ -572,8 +572,7 @@ QList<TUpgradeRow> UpgradeStep2SecondHalf()
                           {K::Trigger, "PRODUCTBOMS_BI", "Trigger PRODUCTBOMS_BI created"}})
       << AddColumnSimple(OH, "SEQUENCENO", "INTEGER DEFAULT 0 NOT NULL", FieldCreated)
       << AddColumnSimple(OH, "KITORDERLINEID", "INTEGER", FieldCreated)
-      << Row({}, SequenceAbsent("GEN_ORDERSEQUENCE"),
-             {Make(K::Sequence, "GEN_ORDERSEQUENCE", "GEN_ORDERSEQUENCE sequence created")})
+      << SequenceRow("GEN_ORDERSEQUENCE", "GEN_ORDERSEQUENCE sequence created")
       // A line without a picked-ready figure has none: 0, so NOT NULL holds.
       << Row("ORDERLINE", [](TCSchemaUpgrade &u) { return ColumnExists(u.Query(), "ORDERLINE", "QTYPR") &&
                                                           ColumnAllowsNull(u.Query(), "ORDERLINE", "QTYPR"); },
@@ -626,11 +625,10 @@ QList<TUpgradeRow> UpgradeStep2SecondHalf()
       << AddColumnSimple(AR, "PUTAWAYAREA", "SMALLINT DEFAULT 0 NOT NULL", FieldCreated)
       << AddColumnSimple(AR, "COMBINEAREA", "SMALLINT DEFAULT 0 NOT NULL", FieldCreated)
       << AddColumnSimple(AR, "COMBINEAREAREQUIRED", "SMALLINT DEFAULT 0 NOT NULL", FieldCreated)
-      << Row({}, SequenceAbsent("GEN_TRANSFERID"), {Make(K::Sequence, "GEN_TRANSFERID", "GEN_TRANSFERID sequence created")})
+      << SequenceRow("GEN_TRANSFERID", "GEN_TRANSFERID sequence created")
       << CreateTableWith("TRANSFERHEADER", "Table TRANSFERHEADER created",
                          {{K::Trigger, "TRANSFERHEADER_BI", "Trigger TRANSFERHEADER.TRANSFERHEADER_BI created"}})
-      << Row({}, SequenceAbsent("GEN_TRANSFERLINE_ID"),
-             {Make(K::Sequence, "GEN_TRANSFERLINE_ID", "GEN_TRANSFERLINE_ID sequence created")})
+      << SequenceRow("GEN_TRANSFERLINE_ID", "GEN_TRANSFERLINE_ID sequence created")
       << CreateTableWith("TRANSFERLINE", "Table TRANSFERLINE created",
                          {{K::Trigger, "TRANSFERLINE_BI", "Trigger TRANSFERLINE.TRANSFERLINE_BI created"}})
       << StatusRow(1901, "New", "Transfers", {}, "ST_XFR_NEW", "New status ST_XFR_NEW inserted.")

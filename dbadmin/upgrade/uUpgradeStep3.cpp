@@ -467,8 +467,7 @@ QList<TUpgradeRow> UpgradeStep3SecondHalf()
                      {"WORKSTATION_SETUP.ID created", "GEN_WORKSTATION_SETUP_ID sequence created",
                       "WORKSTATION_SETUP_BI trigger created", "WORKSTATION_SETUP.ID set as the primary key"})
       << Resized(OH, "DESTNO", 10, 20, "ORDERHEADER.DESTNO field resized to 20")
-      << Row({}, SequenceAbsent("GEN_DUCOUNTERRORDATA_ID"),
-             {Make(K::Sequence, "GEN_DUCOUNTERRORDATA_ID", "GEN_DUCOUNTERRORDATA_ID sequence created")})
+      << SequenceRow("GEN_DUCOUNTERRORDATA_ID", "GEN_DUCOUNTERRORDATA_ID sequence created")
       << CreateTableWith("DUCOUNTERRORDATA", "DUCOUNTERRORDATA table created",
                          {{K::Constraint, "PK_DUCOUNTERRORDATA", "DUCOUNTERRORDATA.PK_DUCOUNTERRORDATA primary key created"},
                           {K::Constraint, "FK_DUCOUNTERRORDATA_1", "DUCOUNTERRORDATA.FK_DUCOUNTERRORDATA_1 foreign key created"},
@@ -479,8 +478,7 @@ QList<TUpgradeRow> UpgradeStep3SecondHalf()
     for (const QString &t : {HU, HA, SA})
         for (const char *c : {"NOTE1", "NOTE2", "NOTE3"})
             r << ResizeRow(t, QLatin1String(c), 100);
-    r << Row({}, SequenceAbsent("GEN_HISTORICALCOSTPRICES_ID"),
-             {Make(K::Sequence, "GEN_HISTORICALCOSTPRICES_ID", "GEN_HISTORICALCOSTPRICES_ID sequence created")})
+    r << SequenceRow("GEN_HISTORICALCOSTPRICES_ID", "GEN_HISTORICALCOSTPRICES_ID sequence created")
       << CreateTableWith("HISTORICALCOSTPRICES", "Table HISTORICALCOSTPRICES created",
                          {{K::Trigger, "HISTORICALCOSTPRICES_BI", "Trigger HISTORICALCOSTPRICES.HISTORICALCOSTPRICES_BI created"}})
       << CreateTableWith("DUCOUNTERRORDATALINE", "DUCOUNTERRORDATALINE table created",

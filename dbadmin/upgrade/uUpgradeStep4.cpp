@@ -130,25 +130,25 @@ QList<TUpgradeRow> UpgradeStep4()
     r << Row("ALLOCATETYPES_INVORDER", {}, {CodeChange(&AddHuExpiryOption, {}, false)})
       << AddColumnSimple("CUSTOMERS", "AUTOROUTEID", "INTEGER", FieldCreated)
       << AddColumnSimple("DELIVERYHEADER", "AUTOROUTEID", "INTEGER", FieldCreated)
-      << Row({}, SequenceAbsent("GEN_ACTIONID"), {Make(K::Sequence, "GEN_ACTIONID", "GEN_ACTIONID sequence created")})
+      << SequenceRow("GEN_ACTIONID", "GEN_ACTIONID sequence created")
       << CreateTableWith("AUTOROUTE_ACTION", "AUTOROUTE_ACTION table created",
                          {{K::Constraint, "PK_AUTOROUTE_ACTION", "PK_AUTOROUTE_ACTION primary key created"},
                           {K::Trigger, "AUTOROUTE_ACTION_BI", "AUTOROUTE_ACTION_BI trigger created"}})
-      << Row({}, SequenceAbsent("GEN_AUTOROUTEID"), {Make(K::Sequence, "GEN_AUTOROUTEID", "GEN_AUTOROUTEID sequence created")})
+      << SequenceRow("GEN_AUTOROUTEID", "GEN_AUTOROUTEID sequence created")
       << CreateTableWith("AUTOROUTE", "AUTOROUTE table created",
                          {{K::Constraint, "PK_AUTOROUTE", "PK_AUTOROUTE primary key created"},
                           {K::Trigger, "AUTOROUTE_BI", "AUTOROUTE_BI trigger created"},
                           {K::Constraint, "FK_AUTOROUTE_CREATEUID", "AUTOROUTE.FK_AUTOROUTE_CREATEUID foreign key created"},
                           {K::Constraint, "FK_DEFFAILBINID_BINID", "AUTOROUTE.FK_DEFFAILBINID_BINID foreign key created"},
                           {K::Constraint, "FK_DEFSUCCESSBINID_BINID", "AUTOROUTE.FK_DEFSUCCESSBINID_BINID foreign key created"}})
-      << Row({}, SequenceAbsent("GEN_RULETYPEID"), {Make(K::Sequence, "GEN_RULETYPEID", "GEN_RULETYPEID sequence created")})
+      << SequenceRow("GEN_RULETYPEID", "GEN_RULETYPEID sequence created")
       << Row({}, TableAbsent("AUTOROUTE_RULETYPES"),
              {Make(K::Table, "AUTOROUTE_RULETYPES", "AUTOROUTE_RULETYPES table created"),
               Make(K::Constraint, "PK_AUTOROUTE_RULETYPES", "PK_AUTOROUTE_RULETYPES primary key created"),
               Make(K::Trigger, "AUTOROUTE_RULETYPES_BI", "AUTOROUTE_RULETYPES_BI trigger created"),
               CodeChange(&SeedAutoRouting, "AUTOROUTE_ACTION table populated."),
               CodeChange({}, "AUTOROUTE_RULETYPES table populated.", false)})
-      << Row({}, SequenceAbsent("GEN_RULEID"), {Make(K::Sequence, "GEN_RULEID", " GEN_RULEID sequence created")})
+      << SequenceRow("GEN_RULEID", " GEN_RULEID sequence created")
       << CreateTableWith("AUTOROUTE_RULES", "AUTOROUTE_RULES table created",
                          {{K::Constraint, "PK_AUTOROUTE_RULES", "PK_AUTOROUTE_RULES primary key created"},
                           {K::Trigger, "AUTOROUTE_RULES_BI", "AUTOROUTE_RULES_BI trigger created"},
@@ -157,7 +157,7 @@ QList<TUpgradeRow> UpgradeStep4()
                           {K::Constraint, "FK_AUTOROUTE_RULES_FAILACTIONID", "AUTOROUTE.FK_AUTOROUTE_RULES_FAILACTIONID foreign key created"},
                           {K::Constraint, "FK_AUTOROUTE_RULES_FAILBINID", "AUTOROUTE.FK_AUTOROUTE_RULES_FAILBINID foreign key created"},
                           {K::Constraint, "FK_AUTOROUTE_RULES_SUCCACTIONID", "AUTOROUTE.FK_AUTOROUTE_RULES_SUCCACTIONID foreign key created"}})
-      << Row({}, SequenceAbsent("GEN_PARAMID"), {Make(K::Sequence, "GEN_PARAMID", " GEN_PARAMID sequence created")})
+      << SequenceRow("GEN_PARAMID", " GEN_PARAMID sequence created")
       << CreateTableWith("AUTOROUTE_RULEPARAMS", "AUTOROUTE_RULEPARAMS table created",
                          {{K::Constraint, "PK_AUTOROUTE_RULEPARAMS", "PK_AUTOROUTE_RULEPARAMS primary key created"},
                           {K::Trigger, "AUTOROUTE_RULEPARAMS_BI", "AUTOROUTE_RULEPARAMS_BI trigger created"},
@@ -223,8 +223,7 @@ QList<TUpgradeRow> UpgradeStep4()
       << CreateTableWith("LOCATIONCLIENTS", "LOCATIONCLIENTS table created",
                          {{K::Constraint, "FK_LOCATIONCLIENTS_1", {}}, {K::Constraint, "FK_LOCATIONCLIENTS_2", {}},
                           {K::Constraint, "FK_LOCATIONCLIENTS_3", {}}, {K::Constraint, "FK_LOCATIONCLIENTS_4", {}}})
-      << Row({}, SequenceAbsent("GEN_LOCATIONCLIENTS_ID"),
-             {Make(K::Sequence, "GEN_LOCATIONCLIENTS_ID", "GEN_LOCATIONCLIENTS_ID sequence created")})
+      << SequenceRow("GEN_LOCATIONCLIENTS_ID", "GEN_LOCATIONCLIENTS_ID sequence created")
       << Row("LOCATIONCLIENTS", [](TCSchemaUpgrade &u) { return !TriggerExists(u.Query(), "LOCATIONCLIENTS_BI"); },
              {Make(K::Trigger, "LOCATIONCLIENTS_BI", "LOCATIONCLIENTS_BI trigger created")})
       << StatusRow(1015, "Awaiting confirmation", "Log files", {}, "ST_LOGFILES_WAITCONFIRM",

@@ -85,8 +85,7 @@ QList<TUpgradeRow> UpgradeStep5()
       << AddColumnSimple("ASNHUHEADER", "ISTEMPNO", "SMALLINT DEFAULT 0 NOT NULL", FieldCreated)
       << Row({}, TableAbsent("CONTAINERS"),
              {Make(K::Table, "CONTAINERS", {}, false), Make(K::Index, "IX_CONTAINERS_1", "CONTAINERS table created")})
-      << Row({}, SequenceAbsent("GEN_CONTAINERS_ID"),
-             {Make(K::Sequence, "GEN_CONTAINERS_ID", "GEN_CONTAINERS_ID sequence created")})
+      << SequenceRow("GEN_CONTAINERS_ID", "GEN_CONTAINERS_ID sequence created")
       << Row("CONTAINERS", [](TCSchemaUpgrade &u) { return !TriggerExists(u.Query(), "CONTAINERS_BI"); },
              {Make(K::Function, "TAKE_OR_PASS_KEY", "FUNC_CONTAINERS_BI function created"),
               Make(K::Trigger, "CONTAINERS_BI", "CONTAINERS_BI trigger created")})
@@ -94,8 +93,7 @@ QList<TUpgradeRow> UpgradeStep5()
              {Make(K::Function, "CONTAINERS_MILESTONES", "FUNC_CONTAINER_BIU function created"),
               Make(K::Trigger, "CONTAINERS_BIU_EXPORT", "CONTAINER_BIU trigger created")})
       << CreateTableWith("CONTAINERPO", "CONTAINERPO table created", {})
-      << Row({}, SequenceAbsent("GEN_CONTAINERPO_ID"),
-             {Make(K::Sequence, "GEN_CONTAINERPO_ID", "GEN_CONTAINERPO_ID sequence created")})
+      << SequenceRow("GEN_CONTAINERPO_ID", "GEN_CONTAINERPO_ID sequence created")
       << Row("CONTAINERPO", [](TCSchemaUpgrade &u) { return !TriggerExists(u.Query(), "CONTAINERPO_BI"); },
              {Make(K::Function, "TAKE_OR_PASS_KEY", "FUNC_CONTAINERPO_BI function created"),
               Make(K::Trigger, "CONTAINERPO_BI", "CONTAINERPO_BI trigger created")})

@@ -66,6 +66,45 @@ QLabel *Label(const QWidget *screen, const char *name)
     return screen->findChild<QLabel *>(QLatin1String(name));
 }
 
+// A despatch tab's button: despatches the number typed in the edit in one transaction and empties
+// the edit, a refusal shown in the message panel; then prints its labels. The despatch is committed
+// by then, so a failing print never undoes it. Hands back the number despatched, empty when none was.
+QString DespatchTyped(const QWidget *screen, const char *editName, const char *messageName, const QString &missing,
+                      TPgQuery &query, TCOrders &orders,
+                      bool (TCOrders::*despatch)(const QString &, int, TDUDespatchResult &), TDUDespatchResult &result,
+                      const std::function<void(const QString &)> &printLabels)
+{
+    auto *edit = screen->findChild<QLineEdit *>(QLatin1String(editName));
+    auto *message = Label(screen, messageName);
+    const QString no = edit->text().trimmed();
+    if (no.isEmpty()) {
+        ShowInformation(missing);
+        return {};
+    }
+    message->clear();
+    bool despatched = false;
+    {
+        TQueryTransaction transaction = StartQueryTransaction(query, false);
+        despatched = (orders.*despatch)(no, gCore->User().FUID, result);
+        if (despatched)
+            transaction.Commit();
+        else
+            transaction.Rollback();
+    }
+    edit->clear();
+    edit->setFocus();
+    if (!despatched) {
+        message->setText(orders.ErrorText);
+        return {};
+    }
+    try {
+        printLabels(no);
+    } catch (const std::exception &e) {
+        ShowError(QString::fromUtf8(e.what()));
+    }
+    return no;
+}
+
 // A group of captioned value labels.
 QWidget *ValueGroup(QWidget *owner, std::initializer_list<std::pair<const char *, const char *>> labels)
 {
@@ -361,37 +400,14 @@ void TfrmProcessOrders::PrintDespatchNoteFor(const QString &orderNo)
 
 void TfrmProcessOrders::btnDespatchDUClick()
 {
-    auto *edit = findChild<QLineEdit *>(QStringLiteral("edtDUToDespatch"));
-    auto *message = Label(this, "lblDUToDespatchMessage");
-    const QString duNo = edit->text().trimmed();
-    if (duNo.isEmpty()) {
-        ShowInformation(QStringLiteral("Please enter a DU number first"));
-        return;
-    }
-    message->clear();
     TCOrders orders(*gCore, *FRead, *FQry1, *FQry2);
     TDUDespatchResult result;
-    bool despatched = false;
-    {
-        TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
-        despatched = orders.DespatchDU(duNo, gCore->User().FUID, result);
-        if (despatched)
-            transaction.Commit();
-        else
-            transaction.Rollback();
-    }
-    edit->clear();
-    edit->setFocus();
-    if (!despatched) {
-        message->setText(orders.ErrorText);
+    const QString duNo = DespatchTyped(
+        this, "edtDUToDespatch", "lblDUToDespatchMessage", QStringLiteral("Please enter a DU number first"), *FQry1,
+        orders, &TCOrders::DespatchDU, result,
+        [this](const QString &no) { TCOrderLabels(*gCore, *FQry1).PrintDULabels(no, false, true); });
+    if (duNo.isEmpty())
         return;
-    }
-    // The despatch is committed: what follows never undoes it.
-    try {
-        TCOrderLabels(*gCore, *FQry1).PrintDULabels(duNo, false, true);
-    } catch (const std::exception &e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
     Label(this, "lblDUDespDUNo")->setText(duNo);
     Label(this, "lblDUDespCourier")->setText(result.CourierName);
     Label(this, "lblDUDespQty")->setText(FormatThousands(qint64(result.UnitsDespatched)));
@@ -432,36 +448,14 @@ void TfrmProcessOrders::btnShowPackedClick()
 
 void TfrmProcessOrders::btnPalletDespatchClick()
 {
-    auto *edit = findChild<QLineEdit *>(QStringLiteral("edtPalletToDespatch"));
-    auto *message = Label(this, "lblPalletToDespatchMessage");
-    const QString palletNo = edit->text().trimmed();
-    if (palletNo.isEmpty()) {
-        ShowInformation(QStringLiteral("Please enter a Pallet number first"));
-        return;
-    }
-    message->clear();
     TCOrders orders(*gCore, *FRead, *FQry1, *FQry2);
     TDUDespatchResult result;
-    bool despatched = false;
-    {
-        TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
-        despatched = orders.DespatchPallet(palletNo, gCore->User().FUID, result);
-        if (despatched)
-            transaction.Commit();
-        else
-            transaction.Rollback();
-    }
-    edit->clear();
-    edit->setFocus();
-    if (!despatched) {
-        message->setText(orders.ErrorText);
+    const QString palletNo = DespatchTyped(
+        this, "edtPalletToDespatch", "lblPalletToDespatchMessage", QStringLiteral("Please enter a Pallet number first"),
+        *FQry1, orders, &TCOrders::DespatchPallet, result,
+        [this](const QString &no) { TCOrderLabels(*gCore, *FQry1).PrintPalletLabels(no); });
+    if (palletNo.isEmpty())
         return;
-    }
-    try {
-        TCOrderLabels(*gCore, *FQry1).PrintPalletLabels(palletNo);
-    } catch (const std::exception &e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
     Label(this, "lblPalletDespLastPallet")->setText(palletNo);
     Label(this, "lblPalletDespCourier")->setText(result.CourierName);
     Label(this, "lblPalletDespQty")->setText(FormatThousands(qint64(result.UnitsDespatched)));

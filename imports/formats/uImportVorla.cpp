@@ -110,6 +110,37 @@ private:
     qint64 FTotal = 0;
 };
 
+// Reads a header/detail/footer file: each line to the reader of its record type (other
+// types pass), the progress stepped per line; the file must end with a document's footer.
+// acceptOnError, where the caller has one, is cleared before each line.
+template <class Run>
+void ReadDocumentFile(TImport &import, TImportFileRun &file, Run &run, void (*header)(TImport &, Run &, const QString &),
+                      void (*detail)(TImport &, Run &, const QString &), void (*footer)(TImport &, Run &, const QString &),
+                      bool *acceptOnError = nullptr)
+{
+    for (int i = 0; i < file.Lines().size(); ++i) {
+        file.SetCurrent(i);
+        if (acceptOnError)
+            *acceptOnError = false;
+        const QString &line = file.Lines().at(i).InputLine;
+        const QString type = line.left(1).trimmed();
+        if (type == QLatin1String("H"))
+            header(import, run, line);
+        else if (type == QLatin1String("D"))
+            detail(import, run, line);
+        else if (type == QLatin1String("F"))
+            footer(import, run, line);
+        file.LineCorrect(i);
+        if (import.Progress())
+            import.Progress()->Step();
+    }
+    if (!run.Doc.HasFooter()) {
+        file.SetCurrent(int(file.Lines().size()) - 1);
+        throw EImportError(QStringLiteral("Footer record not found"));
+    }
+    file.SetCurrent(-1);
+}
+
 // Runs a statement that the database may refuse because other rows refer to what it
 // deletes; a refusal becomes the format's message with the database's text.
 void DeleteOrRefuse(TPgQuery &q, const std::function<void()> &work, const QString &refusal)
@@ -506,25 +537,7 @@ bool ProcessFileVorlaPO(TImport &import, int logFileID, bool &)
     using namespace vorla;
     return import.RunFileMethod(logFileID, [&](TImportFileRun &file) {
         TVorlaPORun run;
-        for (int i = 0; i < file.Lines().size(); ++i) {
-            file.SetCurrent(i);
-            const QString &line = file.Lines().at(i).InputLine;
-            const QString type = line.left(1).trimmed();
-            if (type == QLatin1String("H"))
-                VorlaPOHeader(import, run, line);
-            else if (type == QLatin1String("D"))
-                VorlaPODetail(import, run, line);
-            else if (type == QLatin1String("F"))
-                VorlaPOFooter(import, run, line);
-            file.LineCorrect(i);
-            if (import.Progress())
-                import.Progress()->Step();
-        }
-        if (!run.Doc.HasFooter()) {
-            file.SetCurrent(int(file.Lines().size()) - 1);
-            throw EImportError(QStringLiteral("Footer record not found"));
-        }
-        file.SetCurrent(-1);
+        ReadDocumentFile(import, file, run, &VorlaPOHeader, &VorlaPODetail, &VorlaPOFooter);
     });
 }
 
@@ -837,25 +850,6 @@ bool ProcessFileVorlaOrder(TImport &import, int logFileID, bool &acceptOnError)
     using namespace vorla;
     return import.RunFileMethod(logFileID, [&](TImportFileRun &file) {
         TVorlaOrderRun run;
-        for (int i = 0; i < file.Lines().size(); ++i) {
-            file.SetCurrent(i);
-            acceptOnError = false;
-            const QString &line = file.Lines().at(i).InputLine;
-            const QString type = line.left(1).trimmed();
-            if (type == QLatin1String("H"))
-                VorlaOrderHeader(import, run, line);
-            else if (type == QLatin1String("D"))
-                VorlaOrderDetail(import, run, line);
-            else if (type == QLatin1String("F"))
-                VorlaOrderFooter(import, run, line);
-            file.LineCorrect(i);
-            if (import.Progress())
-                import.Progress()->Step();
-        }
-        if (!run.Doc.HasFooter()) {
-            file.SetCurrent(int(file.Lines().size()) - 1);
-            throw EImportError(QStringLiteral("Footer record not found"));
-        }
-        file.SetCurrent(-1);
+        ReadDocumentFile(import, file, run, &VorlaOrderHeader, &VorlaOrderDetail, &VorlaOrderFooter, &acceptOnError);
     });
 }
