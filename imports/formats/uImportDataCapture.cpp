@@ -108,8 +108,9 @@ public:
             return;
         TPgQuery &q = FImport.WriteQuery();
         RunSQL(q,
-               QStringLiteral("select p.SKUNO, min(p.PRODUCTID) from PRODUCTMASTER p where p.SKUNO = any(:SKUS::text[]) "
-                              "group by p.SKUNO"),
+               // One index probe a SKU: a batch of thousands would otherwise read the whole table.
+               QStringLiteral("select u.sku, (select min(p.PRODUCTID) from PRODUCTMASTER p where p.SKUNO = u.sku) "
+                              "from unnest(:SKUS::text[]) as u(sku)"),
                {{QStringLiteral("SKUS"), TextArrayText(missing)}});
         for (; !q.Eof(); q.Next())
             if (!q.Fields(1).IsNull())
@@ -151,12 +152,15 @@ QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &
         keyAtt2 << details[i].Att2;
     }
     const auto lookUp = [&](const QList<int> &p, const QStringList &a1, const QStringList &a2) {
+        // One index probe a key: a join would read every item of the customer, those this
+        // file made included, once a batch.
         RunSQL(q,
-               QStringLiteral("select u.p, u.a1, u.a2, min(i.ITEMID) from unnest(:PRODUCTS::int[], :A1::text[], "
-                              ":A2::text[]) as u(p, a1, a2) join ITEMS i on i.PRODUCTID = u.p and i.CUSTOMERID = :CUSTOMER "
-                              "and coalesce(i.ITEMATT1, '') = u.a1 and coalesce(i.ITEMATT2, '') = u.a2 and i.ITEMATT3 is "
-                              "null and i.ITEMATT4 is null and i.ITEMATT5 is null and i.ITEMATTVALUE1 is null and "
-                              "i.ITEMATTVALUE2 is null and i.ITEMATTVALUE3 is null group by u.p, u.a1, u.a2"),
+               QStringLiteral("select u.p, u.a1, u.a2, m.id from unnest(:PRODUCTS::int[], :A1::text[], :A2::text[]) as "
+                              "u(p, a1, a2) cross join lateral (select min(i.ITEMID) as id from ITEMS i where i.PRODUCTID = "
+                              "u.p and i.CUSTOMERID = :CUSTOMER and coalesce(i.ITEMATT1, '') = u.a1 and coalesce(i.ITEMATT2, "
+                              "'') = u.a2 and i.ITEMATT3 is null and i.ITEMATT4 is null and i.ITEMATT5 is null and "
+                              "i.ITEMATTVALUE1 is null and i.ITEMATTVALUE2 is null and i.ITEMATTVALUE3 is null) as m "
+                              "where m.id is not null"),
                {{QStringLiteral("PRODUCTS"), IdArrayText(p)},
                 {QStringLiteral("A1"), TextArrayText(a1)},
                 {QStringLiteral("A2"), TextArrayText(a2)},
