@@ -132,12 +132,14 @@ private:
 // The items of many keys at once, made when missing. A file makes thousands of items in
 // one transaction: instead of a lock per key, the look-up of the missing ones is repeated
 // under a lock of the table, so that no other workstation creates one of them meanwhile.
-QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &products, const QList<TDetail> &details)
+// The lock lasts to the end of the transaction: once locked says so, one look-up does.
+QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &products, const QList<TDetail> &details,
+                             bool &locked)
 {
     TPgQuery &q = import.WriteQuery();
     QHash<QString, int> ids;
     QList<int> keyProducts;
-    QStringList keyAtt1, keyAtt2, keys;
+    QStringList keyAtt1, keyAtt2, keys, uniqueKeys;
     const auto keyOf = [](int product, const QString &att1, const QString &att2) {
         return QString::number(product) + u'\x1f' + att1 + u'\x1f' + att2;
     };
@@ -147,6 +149,7 @@ QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &
         if (ids.contains(key))
             continue;
         ids.insert(key, 0);
+        uniqueKeys << key;
         keyProducts << products[i];
         keyAtt1 << details[i].Att1;
         keyAtt2 << details[i].Att2;
@@ -174,7 +177,7 @@ QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &
         a1.clear();
         a2.clear();
         for (int k = 0; k < keyProducts.size(); ++k)
-            if (ids.value(keyOf(keyProducts[k], keyAtt1[k], keyAtt2[k])) == 0) {
+            if (ids.value(uniqueKeys[k]) == 0) {
                 p << keyProducts[k];
                 a1 << keyAtt1[k];
                 a2 << keyAtt2[k];
@@ -185,8 +188,11 @@ QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &
     QList<int> newProducts;
     QStringList newAtt1, newAtt2;
     if (missing(newProducts, newAtt1, newAtt2)) {
-        RunSQL(q, QStringLiteral("lock table ITEMS in share row exclusive mode"));
-        lookUp(newProducts, newAtt1, newAtt2);
+        if (!locked) {
+            RunSQL(q, QStringLiteral("lock table ITEMS in share row exclusive mode"));
+            locked = true;
+            lookUp(newProducts, newAtt1, newAtt2);
+        }
         if (missing(newProducts, newAtt1, newAtt2)) {
             RunSQL(q,
                    QStringLiteral("insert into ITEMS (ITEMID, PRODUCTID, CUSTOMERID, ITEMATT1, ITEMATT2, CREATEDATE, "
@@ -391,7 +397,7 @@ private:
         QList<int> products;
         for (const TDetail &d : details)
             products << FProducts.Of(d.SKU);
-        const QList<int> items = FindOrCreateItems(FImport, FCustomerID, products, details);
+        const QList<int> items = FindOrCreateItems(FImport, FCustomerID, products, details, FItemsLocked);
         SetTypes(details, products);
 
         // The first detail whose product already has another item on the PO.
@@ -403,17 +409,13 @@ private:
                                       "l.ITEMID where l.POID = :POID"),
                        {{QStringLiteral("POID"), FPOID}});
                 for (; !FQuery.Eof(); FQuery.Next())
-                    FItemsOfProduct[FQuery.Fields(0).AsInteger()].insert(FQuery.Fields(1).AsInteger());
+                    HoldItem(FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsInteger());
                 FQuery.Close();
                 FItemsLoaded = true;
             }
-            for (int i = 0; i < details.size() && otherItemAt < 0; ++i) {
-                QSet<int> &held = FItemsOfProduct[products[i]];
-                if (!held.isEmpty() && !(held.size() == 1 && held.contains(items[i])))
+            for (int i = 0; i < details.size() && otherItemAt < 0; ++i)
+                if (!HoldItem(products[i], items[i]))
                     otherItemAt = i;
-                else
-                    held.insert(items[i]);
-            }
         }
         QList<TCIntakeLine> intake;
         const int writable = otherItemAt < 0 ? int(details.size()) : otherItemAt;
@@ -444,6 +446,20 @@ private:
         FGuard.MarkBooked(FQuery, lines, bookings, FCorrect);
         FRun->LinesCorrect(FCorrect);
         FCorrect.clear();
+    }
+
+    // Notes the item of a product on the PO; false when the product has another there.
+    bool HoldItem(int product, int item)
+    {
+        const auto it = FItemOfProduct.find(product);
+        if (it == FItemOfProduct.end()) {
+            FItemOfProduct.insert(product, item);
+            return true;
+        }
+        if (it.value() == item)
+            return true;
+        it.value() = SeveralItems;
+        return false;
     }
 
     // A given type makes the product of that type, a stored product included.
@@ -492,7 +508,10 @@ private:
     QList<int> FCorrect;
     QSet<QString> FDepartments, FTypes;
     bool FItemsLoaded = false;
-    QHash<int, QSet<int>> FItemsOfProduct;
+    bool FItemsLocked = false;
+    // The item of each product on the PO, or SeveralItems.
+    static constexpr int SeveralItems = -1;
+    QHash<int, int> FItemOfProduct;
 };
 
 } // namespace datacapture
