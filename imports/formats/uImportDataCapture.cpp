@@ -33,7 +33,9 @@ const QString FileVersion = QStringLiteral("2.0.1");
 class TTags
 {
 public:
-    explicit TTags(const QString &line) : FText(line.mid(1)) {}
+    // Kept without the separator after the record type, which the look-up would otherwise
+    // cut off a copy of the text at each tag (no tag holds a separator).
+    explicit TTags(const QString &line) : FText(line.mid(line.size() > 1 && line.at(1) == u'|' ? 2 : 1)) {}
     QString operator()(const char *tag) const { return LookupKeyValue(QLatin1String(tag), FText, u'|'); }
 
 private:
