@@ -262,10 +262,11 @@ void TIP_PO::WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine
         itemIDs << l.ItemID;
     }
     RunSQL(Query(),
-           QStringLiteral("select distinct on (l.POID, l.ITEMID) l.POID, l.ITEMID, l.INTAKELINEID, l.ORDEREDQTY, "
-                          "l.RECEIVEDQTY from INTAKELINE l join (select distinct * from unnest(:POS::int[], :ITEMS::int[])) "
-                          "as u(po, item) on l.POID = u.po and l.ITEMID = u.item order by l.POID, l.ITEMID, "
-                          "l.INTAKELINEID"),
+           // One index probe a key: a join would read every line of the purchase order once a batch.
+           QStringLiteral("select u.po, u.item, l.INTAKELINEID, l.ORDEREDQTY, l.RECEIVEDQTY from (select distinct * from "
+                          "unnest(:POS::int[], :ITEMS::int[])) as u(po, item) cross join lateral (select INTAKELINEID, "
+                          "ORDEREDQTY, RECEIVEDQTY from INTAKELINE where POID = u.po and ITEMID = u.item order by "
+                          "INTAKELINEID limit 1) as l"),
            {{QStringLiteral("POS"), IdArrayText(poIDs)}, {QStringLiteral("ITEMS"), IdArrayText(itemIDs)}});
     QHash<qint64, TState> states;
     for (; !Query().Eof(); Query().Next()) {

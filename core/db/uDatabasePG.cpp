@@ -419,12 +419,19 @@ QVariant TextOrNull(const QString &text)
     return t.isEmpty() ? QVariant() : QVariant(t);
 }
 
+// Written straight into one string: the import batches pass arrays of thousands.
 QString IdArrayText(const QList<int> &ids)
 {
-    QStringList parts;
-    for (int id : ids)
-        parts.append(QString::number(id));
-    return u'{' + parts.join(u',') + u'}';
+    QString out;
+    out.reserve(2 + ids.size() * 8);
+    out += u'{';
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        out += QString::number(ids[i]);
+    }
+    out += u'}';
+    return out;
 }
 
 QString IdArrayText(const QStringList &ids)
@@ -441,12 +448,30 @@ QString IdArrayText(const QStringList &ids)
 
 QString TextArrayText(const QStringList &values)
 {
-    QStringList parts;
-    for (QString v : values) {
-        v.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
-        parts.append(u'"' + v + u'"');
+    qsizetype size = 2;
+    for (const QString &v : values)
+        size += v.size() + 3;
+    QString out;
+    out.reserve(size);
+    out += u'{';
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const QString &v = values[i];
+        if (i > 0)
+            out += u',';
+        out += u'"';
+        if (!v.contains(u'\\') && !v.contains(u'"')) {
+            out += v;
+        } else {
+            for (const QChar c : v) {
+                if (c == u'\\' || c == u'"')
+                    out += u'\\';
+                out += c;
+            }
+        }
+        out += u'"';
     }
-    return u'{' + parts.join(u',') + u'}';
+    out += u'}';
+    return out;
 }
 
 void SetParamString(TPgQuery &query, QAnyStringView name, const QString &value)

@@ -14,6 +14,16 @@ BEGIN
         format('FOREIGN KEY (%s) REFERENCES %s (%s)', cols, reftbl, refcols));
 END $$;
 
+-- Drops an index that still covers every row, so that the partial form that follows
+-- takes its place; the partial one stays.
+CREATE OR REPLACE FUNCTION pg_temp.drop_full_index(idx text)
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_index i WHERE i.indexrelid = to_regclass(idx) AND i.indpred IS NULL) THEN
+        EXECUTE format('DROP INDEX %s', idx);
+    END IF;
+END $$;
+
 -- Moves a sequence on so that its next value is above every key in use.
 CREATE OR REPLACE FUNCTION pg_temp.sync_sequence(seq text, tbl text, col text)
 RETURNS void LANGUAGE plpgsql AS $$

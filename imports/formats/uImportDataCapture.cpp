@@ -33,7 +33,9 @@ const QString FileVersion = QStringLiteral("2.0.1");
 class TTags
 {
 public:
-    explicit TTags(const QString &line) : FText(line.mid(1)) {}
+    // Kept without the separator after the record type, which the look-up would otherwise
+    // cut off a copy of the text at each tag (no tag holds a separator).
+    explicit TTags(const QString &line) : FText(line.mid(line.size() > 1 && line.at(1) == u'|' ? 2 : 1)) {}
     QString operator()(const char *tag) const { return LookupKeyValue(QLatin1String(tag), FText, u'|'); }
 
 private:
@@ -108,8 +110,9 @@ public:
             return;
         TPgQuery &q = FImport.WriteQuery();
         RunSQL(q,
-               QStringLiteral("select p.SKUNO, min(p.PRODUCTID) from PRODUCTMASTER p where p.SKUNO = any(:SKUS::text[]) "
-                              "group by p.SKUNO"),
+               // One index probe a SKU: a batch of thousands would otherwise read the whole table.
+               QStringLiteral("select u.sku, (select min(p.PRODUCTID) from PRODUCTMASTER p where p.SKUNO = u.sku) "
+                              "from unnest(:SKUS::text[]) as u(sku)"),
                {{QStringLiteral("SKUS"), TextArrayText(missing)}});
         for (; !q.Eof(); q.Next())
             if (!q.Fields(1).IsNull())
@@ -131,12 +134,14 @@ private:
 // The items of many keys at once, made when missing. A file makes thousands of items in
 // one transaction: instead of a lock per key, the look-up of the missing ones is repeated
 // under a lock of the table, so that no other workstation creates one of them meanwhile.
-QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &products, const QList<TDetail> &details)
+// The lock lasts to the end of the transaction: once locked says so, one look-up does.
+QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &products, const QList<TDetail> &details,
+                             bool &locked)
 {
     TPgQuery &q = import.WriteQuery();
     QHash<QString, int> ids;
     QList<int> keyProducts;
-    QStringList keyAtt1, keyAtt2, keys;
+    QStringList keyAtt1, keyAtt2, keys, uniqueKeys;
     const auto keyOf = [](int product, const QString &att1, const QString &att2) {
         return QString::number(product) + u'\x1f' + att1 + u'\x1f' + att2;
     };
@@ -146,17 +151,21 @@ QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &
         if (ids.contains(key))
             continue;
         ids.insert(key, 0);
+        uniqueKeys << key;
         keyProducts << products[i];
         keyAtt1 << details[i].Att1;
         keyAtt2 << details[i].Att2;
     }
     const auto lookUp = [&](const QList<int> &p, const QStringList &a1, const QStringList &a2) {
+        // One index probe a key: a join would read every item of the customer, those this
+        // file made included, once a batch.
         RunSQL(q,
-               QStringLiteral("select u.p, u.a1, u.a2, min(i.ITEMID) from unnest(:PRODUCTS::int[], :A1::text[], "
-                              ":A2::text[]) as u(p, a1, a2) join ITEMS i on i.PRODUCTID = u.p and i.CUSTOMERID = :CUSTOMER "
-                              "and coalesce(i.ITEMATT1, '') = u.a1 and coalesce(i.ITEMATT2, '') = u.a2 and i.ITEMATT3 is "
-                              "null and i.ITEMATT4 is null and i.ITEMATT5 is null and i.ITEMATTVALUE1 is null and "
-                              "i.ITEMATTVALUE2 is null and i.ITEMATTVALUE3 is null group by u.p, u.a1, u.a2"),
+               QStringLiteral("select u.p, u.a1, u.a2, m.id from unnest(:PRODUCTS::int[], :A1::text[], :A2::text[]) as "
+                              "u(p, a1, a2) cross join lateral (select min(i.ITEMID) as id from ITEMS i where i.PRODUCTID = "
+                              "u.p and i.CUSTOMERID = :CUSTOMER and coalesce(i.ITEMATT1, '') = u.a1 and coalesce(i.ITEMATT2, "
+                              "'') = u.a2 and i.ITEMATT3 is null and i.ITEMATT4 is null and i.ITEMATT5 is null and "
+                              "i.ITEMATTVALUE1 is null and i.ITEMATTVALUE2 is null and i.ITEMATTVALUE3 is null) as m "
+                              "where m.id is not null"),
                {{QStringLiteral("PRODUCTS"), IdArrayText(p)},
                 {QStringLiteral("A1"), TextArrayText(a1)},
                 {QStringLiteral("A2"), TextArrayText(a2)},
@@ -170,7 +179,7 @@ QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &
         a1.clear();
         a2.clear();
         for (int k = 0; k < keyProducts.size(); ++k)
-            if (ids.value(keyOf(keyProducts[k], keyAtt1[k], keyAtt2[k])) == 0) {
+            if (ids.value(uniqueKeys[k]) == 0) {
                 p << keyProducts[k];
                 a1 << keyAtt1[k];
                 a2 << keyAtt2[k];
@@ -181,8 +190,11 @@ QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &
     QList<int> newProducts;
     QStringList newAtt1, newAtt2;
     if (missing(newProducts, newAtt1, newAtt2)) {
-        RunSQL(q, QStringLiteral("lock table ITEMS in share row exclusive mode"));
-        lookUp(newProducts, newAtt1, newAtt2);
+        if (!locked) {
+            RunSQL(q, QStringLiteral("lock table ITEMS in share row exclusive mode"));
+            locked = true;
+            lookUp(newProducts, newAtt1, newAtt2);
+        }
         if (missing(newProducts, newAtt1, newAtt2)) {
             RunSQL(q,
                    QStringLiteral("insert into ITEMS (ITEMID, PRODUCTID, CUSTOMERID, ITEMATT1, ITEMATT2, CREATEDATE, "
@@ -387,7 +399,7 @@ private:
         QList<int> products;
         for (const TDetail &d : details)
             products << FProducts.Of(d.SKU);
-        const QList<int> items = FindOrCreateItems(FImport, FCustomerID, products, details);
+        const QList<int> items = FindOrCreateItems(FImport, FCustomerID, products, details, FItemsLocked);
         SetTypes(details, products);
 
         // The first detail whose product already has another item on the PO.
@@ -399,17 +411,13 @@ private:
                                       "l.ITEMID where l.POID = :POID"),
                        {{QStringLiteral("POID"), FPOID}});
                 for (; !FQuery.Eof(); FQuery.Next())
-                    FItemsOfProduct[FQuery.Fields(0).AsInteger()].insert(FQuery.Fields(1).AsInteger());
+                    HoldItem(FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsInteger());
                 FQuery.Close();
                 FItemsLoaded = true;
             }
-            for (int i = 0; i < details.size() && otherItemAt < 0; ++i) {
-                QSet<int> &held = FItemsOfProduct[products[i]];
-                if (!held.isEmpty() && !(held.size() == 1 && held.contains(items[i])))
+            for (int i = 0; i < details.size() && otherItemAt < 0; ++i)
+                if (!HoldItem(products[i], items[i]))
                     otherItemAt = i;
-                else
-                    held.insert(items[i]);
-            }
         }
         QList<TCIntakeLine> intake;
         const int writable = otherItemAt < 0 ? int(details.size()) : otherItemAt;
@@ -440,6 +448,20 @@ private:
         FGuard.MarkBooked(FQuery, lines, bookings, FCorrect);
         FRun->LinesCorrect(FCorrect);
         FCorrect.clear();
+    }
+
+    // Notes the item of a product on the PO; false when the product has another there.
+    bool HoldItem(int product, int item)
+    {
+        const auto it = FItemOfProduct.find(product);
+        if (it == FItemOfProduct.end()) {
+            FItemOfProduct.insert(product, item);
+            return true;
+        }
+        if (it.value() == item)
+            return true;
+        it.value() = SeveralItems;
+        return false;
     }
 
     // A given type makes the product of that type, a stored product included.
@@ -488,7 +510,10 @@ private:
     QList<int> FCorrect;
     QSet<QString> FDepartments, FTypes;
     bool FItemsLoaded = false;
-    QHash<int, QSet<int>> FItemsOfProduct;
+    bool FItemsLocked = false;
+    // The item of each product on the PO, or SeveralItems.
+    static constexpr int SeveralItems = -1;
+    QHash<int, int> FItemOfProduct;
 };
 
 } // namespace datacapture
