@@ -79,7 +79,9 @@ void TfrmCreatePicking::ListOrders()
                                    " join ORDERLINE ol on ol.ORDERID = oh.ORDERID"
                                    " join HULINE hl on hl.ORDERLINEID = ol.ORDERLINEID"
                                    " where oh.ORDERID = any(:ORDERIDS::int[]) and hl.STATUSID in (1100, 1105)"
-                                   " group by oh.ORDERID, oh.ORDERNO"),
+                                   " group by oh.ORDERID, oh.ORDERNO"
+                                   // The orders are worked through in this order: keep it the same each time.
+                                   " order by oh.ORDERID"),
            {{QStringLiteral("ORDERIDS"), IdArrayText(ids)}});
     for (; !FWrite->Eof(); FWrite->Next()) {
         auto *row = new QTreeWidgetItem(FOrders);
