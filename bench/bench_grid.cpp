@@ -6,6 +6,7 @@
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_grid
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchqtrun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -171,12 +172,8 @@ int main(int argc, char **argv)
     // happens to run with the heap being trimmed pays page faults on every open.
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitializeInterleaved(argc, argv);
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    TQtBenchRun run(argc, argv);
+    TMedianReporter &reporter = run.Reporter;
     const struct {
         const char *name;
         const char *label;

@@ -5,6 +5,7 @@
 //
 // Run by scripts/bench, or by hand: bench_report
 #include "benchmedians.h"
+#include "benchqtrun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -181,12 +182,8 @@ BENCHMARK(BM_DirectPainting)->Unit(benchmark::kMillisecond)->Repetitions(7)->Rep
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitializeInterleaved(argc, argv);
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    TQtBenchRun run(argc, argv);
+    TMedianReporter &reporter = run.Reporter;
     reporter.Figure("report layer / direct painting", MedianRatio(reporter, "BM_ReportLayer/", "BM_DirectPainting/"));
     const int status = reporter.Finish("bench_report", {{"report layer / direct painting", TGoalCompare::AtMost, 1.5}});
     if (qEnvironmentVariableIsSet("ZARN5_BENCH_KEEP")) {

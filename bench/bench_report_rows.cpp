@@ -10,6 +10,7 @@
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_report_rows
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchqtrun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -151,12 +152,8 @@ BENCHMARK(BM_ExportRowsLibraryAlone)->Unit(benchmark::kMillisecond)->Iterations(
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitializeInterleaved(argc, argv);
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    TQtBenchRun run(argc, argv);
+    TMedianReporter &reporter = run.Reporter;
     if (reporter.Has("BM_DespatchedOrderExport/")) {
         reporter.Figure("despatched order export, rows per second", kRows / reporter["BM_DespatchedOrderExport/"].Seconds);
         // What the machine's load takes away: the same run by the client's CPU time.

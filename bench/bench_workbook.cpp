@@ -13,6 +13,7 @@
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_workbook
 #include "benchmedians.h"
+#include "benchqtrun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -280,12 +281,8 @@ BENCHMARK(BM_ExtractRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iteration
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    InitializeInterleaved(argc, argv);
-    TMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    TQtBenchRun run(argc, argv);
+    TMedianReporter &reporter = run.Reporter;
     reporter.Figure("model and back end / library alone", MedianRatio(reporter, "BM_ModelAndSave/", "BM_LibraryAlone/"));
     reporter.Figure("model and back end / library alone, CPU",
                     MedianRatio(reporter, "BM_ModelAndSave/", "BM_LibraryAlone/", true));

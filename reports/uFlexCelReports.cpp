@@ -255,6 +255,18 @@ qint64 TFlexCelReportBase::OrderedUnitsOnDay(const QDate &day, const TReportFilt
                     day, filter, query);
 }
 
+bool TFlexCelReports::RunGuarded(TPgQuery &query, const std::function<void()> &body)
+{
+    try {
+        body();
+        return true;
+    } catch (const std::exception &e) {
+        query.Close();
+        LastError = ExceptionText(e);
+        return false;
+    }
+}
+
 // --- product master extract -----------------------------------------------------------------
 
 bool TFlexCelReports::ReportProductMasterExtract(TPgQuery &query)

@@ -198,13 +198,14 @@ private:
     // The pack's frame: title, criteria lines, headings (gives the first data row); the
     // query opened with its status text, "No data found." when it holds no row; the row
     // loop until Stop (write gives whether the row counts; status by default "Getting
-    // record n..."); the box over the data rows and the saved workbook; and the run
-    // that turns an exception into LastError.
+    // record n..."); the box over the data rows and the saved workbook.
     int BeginVixReport(const QString &title, const QStringList &criteria, const QStringList &headings);
     void OpenVixQuery(TPgQuery &query, const QString &status);
     void VixRows(TPgQuery &query, const std::function<bool()> &write, const std::function<QString()> &status = {});
     void EndVixReport(int firstDataRow, int lastRow);
-    bool RunVix(TPgQuery &query, const std::function<void()> &body);
+    // A report's run: true when body finishes, else the query closed, the exception's
+    // text in LastError and false.
+    bool RunGuarded(TPgQuery &query, const std::function<void()> &body);
     bool VixStockStatus(TPgQuery &query, bool perSKU);
     bool RunTimingReport(TPgQuery &query, bool purchaseOrders, const QString &startColumn, const QString &endColumn,
                          const QDate &fromDate, const QDate &toDate, const QString &record, bool byDateRange);

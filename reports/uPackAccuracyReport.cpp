@@ -35,7 +35,7 @@ namespace pad = packaccuracy_detail;
 
 bool TFlexCelReports::ReportPackAccuracy(TPgQuery &query, const QDate &fromDate, const QDate &toDate)
 {
-    try {
+    return RunGuarded(query, [&] {
         CurrentRow = 1;
         ColumnCount = 16;
         TotalRows = 0;
@@ -156,10 +156,5 @@ bool TFlexCelReports::ReportPackAccuracy(TPgQuery &query, const QDate &fromDate,
             QCoreApplication::processEvents();
         }
         EndReport(false, true);
-        return true;
-    } catch (const std::exception &e) {
-        query.Close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }

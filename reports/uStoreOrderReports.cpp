@@ -41,7 +41,7 @@ namespace sord = storeorderreports_detail;
 bool TFlexCelReports::ReportStoreOrder(TPgQuery &query, const QString &clientNo, const QDate &fromDate,
                                        const QDate &toDate)
 {
-    try {
+    return RunGuarded(query, [&] {
         CurrentRow = 1;
         ColumnCount = 12;
         TotalRows = 0;
@@ -105,12 +105,7 @@ bool TFlexCelReports::ReportStoreOrder(TPgQuery &query, const QString &clientNo,
             SeparatorColumns << c;
         DrawSeparators(firstDataRow, CurrentRow);
         EndReport(true, true);
-        return true;
-    } catch (const std::exception &e) {
-        query.Close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }
 
 QString TFlexCelReports::DespatchedOrderExportSQL()
@@ -151,7 +146,7 @@ QString TFlexCelReports::DespatchedOrderExportSQL()
 bool TFlexCelReports::ReportDespatchedOrderExport(TPgQuery &query, const QStringList &destinations,
                                                   const QDate &fromDate, const QDate &toDate)
 {
-    try {
+    return RunGuarded(query, [&] {
         CurrentRow = 1;
         ColumnCount = 13;
         TotalRows = 0;
@@ -201,10 +196,5 @@ bool TFlexCelReports::ReportDespatchedOrderExport(TPgQuery &query, const QString
         }
         query.Close();
         EndReport(true, true);
-        return true;
-    } catch (const std::exception &e) {
-        query.Close();
-        LastError = ExceptionText(e);
-        return false;
-    }
+    });
 }

@@ -107,22 +107,10 @@ void TFlexCelReports::EndVixReport(int firstDataRow, int lastRow)
     EndReport(false, true);
 }
 
-bool TFlexCelReports::RunVix(TPgQuery &query, const std::function<void()> &body)
-{
-    try {
-        body();
-        return true;
-    } catch (const std::exception &e) {
-        query.Close();
-        LastError = ExceptionText(e);
-        return false;
-    }
-}
-
 bool TFlexCelReports::ReportVixReport29(TPgQuery &query, const TReportFilter &condition, const QString &clientText,
                                         const QString &customerText, const QDate &fromDate, const QDate &toDate)
 {
-    return RunVix(query, [&] {
+    return RunGuarded(query, [&] {
         QStringList criteria = vrd::PeriodCriteria(fromDate, toDate);
         criteria << QStringLiteral("Client: ") + clientText << QStringLiteral("Customer: ") + customerText;
         const int first = BeginVixReport(
@@ -195,7 +183,7 @@ bool TFlexCelReports::ReportVixReport29(TPgQuery &query, const TReportFilter &co
 
 bool TFlexCelReports::ReportVixReceivingAgeing(TPgQuery &query, const QDate &fromDate, const QDate &toDate)
 {
-    return RunVix(query, [&] {
+    return RunGuarded(query, [&] {
         const int first = BeginVixReport(QStringLiteral("Receiving Ageing"), vrd::PeriodCriteria(fromDate, toDate),
                                          {"PO", "Exp Cartons", "Pallet Build", "QC", "Quarintine", "Putaway",
                                           "Receiving Started", "Receiving Duration", "ASN", "Container Number"});
@@ -239,7 +227,7 @@ bool TFlexCelReports::ReportVixReceivingAgeing(TPgQuery &query, const QDate &fro
 
 bool TFlexCelReports::ReportVixGRVVariancePO(TPgQuery &query, const QDate &fromDate, const QDate &toDate)
 {
-    return RunVix(query, [&] {
+    return RunGuarded(query, [&] {
         const int first = BeginVixReport(QStringLiteral("GRV Variance PO"), vrd::PeriodCriteria(fromDate, toDate),
                                          {"From Date", "To Date", "GRV2 Date", "PO Number", "Zarn Receipt Number",
                                           "Expected Cartons", "GRV Cartons", "Variance"});
@@ -275,7 +263,7 @@ bool TFlexCelReports::ReportVixGRVVariancePO(TPgQuery &query, const QDate &fromD
 
 bool TFlexCelReports::ReportVixPutaway(TPgQuery &query, const QDate &fromDate, const QDate &toDate)
 {
-    return RunVix(query, [&] {
+    return RunGuarded(query, [&] {
         const int first = BeginVixReport(QStringLiteral("Putaway"), vrd::PeriodCriteria(fromDate, toDate),
                                          {"Pallet number", "PO", "SKU", "Pallet build start", "Pallet build end",
                                           "Duration", "User"});

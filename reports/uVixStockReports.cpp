@@ -58,7 +58,7 @@ namespace vsd = vixstockreports_detail;
 
 bool TFlexCelReports::ReportVixHold(TPgQuery &query, const QDate &today)
 {
-    return RunVix(query, [&] {
+    return RunGuarded(query, [&] {
         const int first = BeginVixReport(
             QStringLiteral("Hold Report"), {},
             {"PO", "Zarn Receipt Number", "Received Cartons", "Quarantine Cartons", "Ageing in status days",
@@ -120,7 +120,7 @@ bool TFlexCelReports::ReportVixHold(TPgQuery &query, const QDate &today)
 
 bool TFlexCelReports::VixStockStatus(TPgQuery &query, bool perSKU)
 {
-    return RunVix(query, [&] {
+    return RunGuarded(query, [&] {
         QStringList headings{QStringLiteral("PO")};
         if (perSKU)
             headings << QStringLiteral("Description") << QStringLiteral("SKU");
@@ -180,7 +180,7 @@ bool TFlexCelReports::ReportVixStockStatusPO(TPgQuery &query)
 
 bool TFlexCelReports::ReportVixShipmentVariance(TPgQuery &query, const QString &orderNo)
 {
-    return RunVix(query, [&] {
+    return RunGuarded(query, [&] {
         const int first = BeginVixReport(QStringLiteral("Shipment Report"), {QStringLiteral("Shipment: ") + orderNo},
                                          {"PO", "Description", "SKU", "Requested Cartons", "Shipped Cartons",
                                           "Variance"});
