@@ -336,8 +336,10 @@ BEGIN
         END IF;
 
         basesql := 'select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID, hh.HUTYPEID, '
-            || 'hh.ROUTEID, bn.AREAID, (select r.ROUTETYPEID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTETYPEID, '
-            || '(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTEAREAID, '
+            -- The route only for a routed HU (the kept plan may scan the routes the run adds).
+            || 'hh.ROUTEID, bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r '
+            || 'where r.ROUTEID = hh.ROUTEID) end as ROUTETYPEID, case when hh.ROUTEID is not null then '
+            || '(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) end as ROUTEAREAID, '
             || '(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT, '
             || CASE WHEN expirycol IS NULL THEN 'null::text' ELSE 'trim(it.' || expirycol || ')' END || ' as EXPIRYVALUE, '
             || CASE WHEN f_usevalue THEN 'coalesce(it.' || valuecol || ', 0)::numeric' ELSE '0::numeric' END

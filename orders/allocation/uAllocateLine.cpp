@@ -46,10 +46,13 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
                                         TSqlParams &params) const
 {
     params.clear();
+    // The route is looked up only for a routed HU: the plan is kept for the whole run and
+    // may scan the route table, which the run itself fills, once per candidate.
     QString columns = QStringLiteral(
         "select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID, hh.HUTYPEID, hh.ROUTEID, "
-        "bn.AREAID, (select r.ROUTETYPEID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTETYPEID, "
-        "(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, "
+        "bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r "
+        "where r.ROUTEID = hh.ROUTEID) end as ROUTETYPEID, case when hh.ROUTEID is not null then "
+        "(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) end as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, "
         "it.ITEMATT3, "
         "(select count(*) from HULINE x where x.HUID = hl.HUID) as HULINECOUNT, "
         "(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT");
