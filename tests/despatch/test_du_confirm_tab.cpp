@@ -95,6 +95,8 @@ protected:
                                  + num(dus * qty) + " from items where itemid = " + num(itemID) + " returning orderlineid");
         for (int d = 0; d < dus; ++d) {
             const int du = hu(HUSpec{binFrom, 4});
+            // The dialog counts an order's DUs in number order: numbers that sort as their ids.
+            testdb::exec("update huheader set huno = 'T' || lpad(huid::text, 9, '0') where huid = " + num(du));
             line(du, itemID, qty, 1300, ol);
             duIDs.push_back(du);
         }
