@@ -21,10 +21,10 @@ struct TRepairButton
 };
 
 template <class TService, class Action>
-void AddRepair(TfrmDatabaseMaintenance &form, const TRepairButton &spec, Action action)
+void AddRepair(TfrmDatabaseMaintenance &form, const TRepairButton &row, Action action)
 {
     QPushButton *button = nullptr;
-    AddRepairRow(form, spec.tab, spec.name, spec.caption, spec.description, &button);
+    AddRepairRow(form, row.tab, row.name, row.caption, row.description, &button);
     WireRepairButton(form, button, [&form, action] {
         TService service(*gCore, *form.qry1());
         HookRepairService(form, service);
@@ -32,9 +32,9 @@ void AddRepair(TfrmDatabaseMaintenance &form, const TRepairButton &spec, Action 
     });
 }
 
-void AddDespatch(TfrmDatabaseMaintenance &form, const TRepairButton &spec, void (TCDespatchRepairs::*action)())
+void AddDespatch(TfrmDatabaseMaintenance &form, const TRepairButton &row, void (TCDespatchRepairs::*action)())
 {
-    AddRepair<TCDespatchRepairs>(form, spec, [action](TCDespatchRepairs &r) {
+    AddRepair<TCDespatchRepairs>(form, row, [action](TCDespatchRepairs &r) {
         r.OnInput = gAskRepairValue;
         (r.*action)();
     });

@@ -28,6 +28,8 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 QString ClientIDs()
@@ -56,6 +58,22 @@ const std::initializer_list<TGridColumnSpec> ShipDULineColumns = {
     {"itematt1", "ItemAtt1"},  {"itematt2", "ItemAtt2"},     {"itematt3", "ItemAtt3"},
     {"itematt4", "ItemAtt4"},  {"itemattvalue1", "ItemAttValue1"}, {"itemattvalue2", "ItemAttValue2"},
     {"itemattvalue3", "ItemAttValue3"}, {"unitqty", "Quantity"}, {"statusdesc", "Status"}};
+
+// Runs one write of the tab in a transaction of its own; a failure undoes all of it and
+// is shown. True when it was committed.
+bool WriteShown(TPgQuery &query, const std::function<void()> &work)
+{
+    TQueryTransaction transaction = StartQueryTransaction(query, false);
+    try {
+        work();
+        transaction.Commit();
+        return true;
+    } catch (const std::exception &e) {
+        transaction.Rollback();
+        ShowError(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
 
 } // namespace
 
@@ -393,17 +411,12 @@ void TfrmProcessOrders::mnuAddShipmentDestClick()
     const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
     QList<int> locations;
     if (SelectShipmentDestinations(this, locations) && !locations.isEmpty()) {
-        TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
-        try {
+        WriteShown(*FQry1, [&] {
             for (int locationID : locations)
                 RunSQL(*FQry1, QStringLiteral("insert into SHIPMENT_LOCATIONS (SHIPMENTID, LOCATIONID) values"
                                               " (:SHIPMENTID, :LOCATIONID)"),
                        {{QStringLiteral("SHIPMENTID"), shipment}, {QStringLiteral("LOCATIONID"), locationID}});
-            transaction.Commit();
-        } catch (const std::exception &e) {
-            transaction.Rollback();
-            ShowError(QString::fromUtf8(e.what()));
-        }
+        });
     }
     ShowShipmentDestinations();
 }
@@ -418,16 +431,11 @@ void TfrmProcessOrders::mnuRemoveShipDestClick()
     for (int recNo : FShipmentDestsGrid->SelectedRecNos())
         FShipmentDestsGrid->VisitRecord(recNo,
                                         [&](TPgQuery &q) { rows.append(q.FieldByName("shipmentlocationid").AsInteger()); });
-    TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
-    try {
+    WriteShown(*FQry1, [&] {
         RunSQL(*FQry1, QStringLiteral("delete from SHIPMENT_LOCATIONS where SHIPMENTID = :SHIPMENTID"
                                       " and SHIPMENTLOCATIONID = any(cast(:IDS as int[]))"),
                {{QStringLiteral("SHIPMENTID"), shipment}, {QStringLiteral("IDS"), IdArrayText(rows)}});
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        transaction.Rollback();
-        ShowError(QString::fromUtf8(e.what()));
-    }
+    });
     ShowShipmentDestinations();
 }
 
@@ -542,18 +550,13 @@ void TfrmProcessOrders::btnAddToShipmentClick()
     QList<int> dus;
     for (int recNo : FUnshippedGrid->SelectedRecNos())
         FUnshippedGrid->VisitRecord(recNo, [&](TPgQuery &q) { dus.append(q.FieldByName("huid").AsInteger()); });
-    TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
-    try {
+    // The first refusal undoes every link of this click.
+    if (!WriteShown(*FQry1, [&] {
         TCShipments links(*gCore, *FQry1);
         for (int huID : dus)
             links.AddDUToShipment(huID, shipment);
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        // The first refusal undoes every link of this click.
-        transaction.Rollback();
-        ShowError(QString::fromUtf8(e.what()));
+    }))
         return;
-    }
     ShowShipmentDUHeaders();
     ShowUnassignedShipDUs();
 }
@@ -568,8 +571,7 @@ void TfrmProcessOrders::mnuRemoveDUFromShipmentClick()
                      .arg(FShipmentDUs->FieldByName("huno").AsString().trimmed(),
                           FShipments->FieldByName("shipmentdesc").AsString().trimmed())))
         return;
-    TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
-    try {
+    if (!WriteShown(*FQry1, [&] {
         // Only while the shipment is still open: a completion in hand keeps its DUs.
         RunSQL(*FQry1, QStringLiteral("update HUHEADER h set SHIPMENTID = null, SHIPMENTLINKUID = null,"
                                       " SHIPMENTLINKDATE = null where h.HUID = :HUID and h.SHIPMENTID = :SHIPMENTID"
@@ -583,12 +585,8 @@ void TfrmProcessOrders::mnuRemoveDUFromShipmentClick()
                                           " (select 1 from HUHEADER h where h.SHIPMENTID = s.SHIPMENTID) and not exists"
                                           " (select 1 from SHIPMENT_LOCATIONS l where l.SHIPMENTID = s.SHIPMENTID)"),
                    {{QStringLiteral("SHIPMENTID"), shipment}});
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        transaction.Rollback();
-        ShowError(QString::fromUtf8(e.what()));
+    }))
         return;
-    }
     ShowShipments();
     ShowUnassignedShipDUs();
 }
@@ -624,20 +622,15 @@ void TfrmProcessOrders::mnuDeleteShipmentClick()
     if (!Confirm(QStringLiteral("Are you sure you want to delete shipment ")
                  + FShipments->FieldByName("shipmentdesc").AsString().trimmed() + u'?'))
         return;
-    TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
-    try {
+    if (!WriteShown(*FQry1, [&] {
         if (SelectInt(*FQry1, QStringLiteral("select count(*) from HUHEADER where SHIPMENTID = :SHIPMENTID"),
                       {{QStringLiteral("SHIPMENTID"), shipment}})
             > 0)
             Refuse(QStringLiteral("The shipment is not empty. Please remove the DU's from this shipment first"));
         RunSQL(*FQry1, QStringLiteral("delete from SHIPMENTS where SHIPMENTID = :SHIPMENTID"),
                {{QStringLiteral("SHIPMENTID"), shipment}});
-        transaction.Commit();
-    } catch (const std::exception &e) {
-        transaction.Rollback();
-        ShowError(QString::fromUtf8(e.what()));
+    }))
         return;
-    }
     ShowShipments();
     ShowUnassignedShipDUs();
 }
