@@ -240,7 +240,8 @@ void TIP_PO::WriteIntakeLine(int mode, bool allowZero, bool withDetail)
         UpdateIntakeLine();
 }
 
-void TIP_PO::WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine> &lines, int &failed)
+void TIP_PO::WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine> &lines, int &failed,
+                              const QSet<int> &newItems)
 {
     failed = -1;
     if (lines.isEmpty())
@@ -257,26 +258,30 @@ void TIP_PO::WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine
     };
     const auto key = [](int poID, int itemID) { return (qint64(poID) << 32) | quint32(itemID); };
     QList<int> poIDs, itemIDs;
-    for (const TCIntakeLine &l : lines) {
-        poIDs << l.POID;
-        itemIDs << l.ItemID;
-    }
-    RunSQL(Query(),
-           // One index probe a key: a join would read every line of the purchase order once a batch.
-           QStringLiteral("select u.po, u.item, l.INTAKELINEID, l.ORDEREDQTY, l.RECEIVEDQTY from (select distinct * from "
-                          "unnest(:POS::int[], :ITEMS::int[])) as u(po, item) cross join lateral (select INTAKELINEID, "
-                          "ORDEREDQTY, RECEIVEDQTY from INTAKELINE where POID = u.po and ITEMID = u.item order by "
-                          "INTAKELINEID limit 1) as l"),
-           {{QStringLiteral("POS"), IdArrayText(poIDs)}, {QStringLiteral("ITEMS"), IdArrayText(itemIDs)}});
+    for (const TCIntakeLine &l : lines)
+        if (!newItems.contains(l.ItemID)) {
+            poIDs << l.POID;
+            itemIDs << l.ItemID;
+        }
     QHash<qint64, TState> states;
-    for (; !Query().Eof(); Query().Next()) {
-        TState s;
-        s.IntakeLineID = Query().Fields(2).AsInteger();
-        s.Ordered = Query().Fields(3).AsInteger();
-        s.Received = Query().Fields(4).AsInteger();
-        states.insert(key(Query().Fields(0).AsInteger(), Query().Fields(1).AsInteger()), s);
+    states.reserve(lines.size());
+    if (!poIDs.isEmpty()) {
+        RunSQL(Query(),
+               // One index probe a key: a join would read every line of the purchase order once a batch.
+               QStringLiteral("select u.po, u.item, l.INTAKELINEID, l.ORDEREDQTY, l.RECEIVEDQTY from (select distinct * "
+                              "from unnest(:POS::int[], :ITEMS::int[])) as u(po, item) cross join lateral (select "
+                              "INTAKELINEID, ORDEREDQTY, RECEIVEDQTY from INTAKELINE where POID = u.po and ITEMID = u.item "
+                              "order by INTAKELINEID limit 1) as l"),
+               {{QStringLiteral("POS"), IdArrayText(poIDs)}, {QStringLiteral("ITEMS"), IdArrayText(itemIDs)}});
+        for (; !Query().Eof(); Query().Next()) {
+            TState s;
+            s.IntakeLineID = Query().Fields(2).AsInteger();
+            s.Ordered = Query().Fields(3).AsInteger();
+            s.Received = Query().Fields(4).AsInteger();
+            states.insert(key(Query().Fields(0).AsInteger(), Query().Fields(1).AsInteger()), s);
+        }
+        Query().Close();
     }
-    Query().Close();
 
     QList<qint64> inserted; // in the order of their first record
     QString refusal;

@@ -3,6 +3,7 @@
 #include "imports/processors/uImportProcess.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 class TCore;
@@ -39,8 +40,10 @@ public:
     // WriteIntakeLine without detail rows for each line in turn, with the same outcome and
     // messages, as a few statements for the whole list. The first line that fails raises
     // its message, with its position in failed (-1 when none failed); the lines before it
-    // are written.
-    void WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine> &lines, int &failed);
+    // are written. newItems are items the caller's transaction has just made: no stored line
+    // can hold one, so they are not looked up.
+    void WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine> &lines, int &failed,
+                          const QSet<int> &newItems = {});
     void InsertIntakeLine();
     void UpdateIntakeLine();
     void UpdateIntakeLineWithDetail();

@@ -17,6 +17,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <exception>
 #include <utility>
@@ -29,17 +30,49 @@ namespace datacapture {
 
 const QString FileVersion = QStringLiteral("2.0.1");
 
-// The values of one record, by tag.
+// The values of one record, by tag, as LookupKeyValue finds them: the first place the tag
+// stands in the text, the value after the next "=" up to the next separator.
 class TTags
 {
 public:
     // Kept without the separator after the record type, which the look-up would otherwise
     // cut off a copy of the text at each tag (no tag holds a separator).
-    explicit TTags(const QString &line) : FText(line.mid(line.size() > 1 && line.at(1) == u'|' ? 2 : 1)) {}
-    QString operator()(const char *tag) const { return LookupKeyValue(QLatin1String(tag), FText, u'|'); }
+    explicit TTags(const QString &line) : FText(line.mid(line.size() > 1 && line.at(1) == u'|' ? 2 : 1))
+    {
+        // A leading separator is no part of the text that is searched.
+        FFrom = FText.startsWith(u'|') ? 1 : 0;
+        // Every tag opens with "[": only where one stands can a tag start, so a record is
+        // scanned once instead of once a tag.
+        for (qsizetype i = FFrom; i < FText.size(); ++i)
+            if (FText.at(i) == u'[')
+                FOpenings.append(i);
+    }
+    QString operator()(const char *tag) const
+    {
+        const QLatin1StringView key(tag);
+        qsizetype at = -1;
+        if (key.startsWith(u'[')) {
+            for (const qsizetype p : FOpenings)
+                if (QStringView(FText).sliced(p).startsWith(key)) {
+                    at = p;
+                    break;
+                }
+        } else {
+            at = FText.indexOf(key, FFrom);
+        }
+        if (at < 0)
+            return {};
+        const qsizetype eq = FText.indexOf(u'=', at + key.size());
+        if (eq < 0)
+            return {};
+        const qsizetype end = FText.indexOf(u'|', eq + 1);
+        return end < 0 ? FText.mid(eq + 1) : FText.mid(eq + 1, end - eq - 1);
+    }
 
 private:
     QString FText;
+    qsizetype FFrom = 0;
+    QVarLengthArray<qsizetype, 24> FOpenings;
 };
 
 QString RecordType(const QString &line)
@@ -97,66 +130,118 @@ class TProducts
 {
 public:
     TProducts(TImport &import) : FImport(import) {}
-    void Resolve(const QList<TDetail> &details)
+    // The product of each detail.
+    QList<int> Resolve(const QList<TDetail> &details)
     {
+        QList<int> products(details.size(), -1);
+        QList<int> unknown; // positions of details whose SKU was not known before
         QStringList missing;
         QSet<QString> asked;
-        for (const TDetail &d : details)
-            if (!FIDs.contains(d.SKU) && !asked.contains(d.SKU)) {
-                asked.insert(d.SKU);
-                missing << d.SKU;
+        for (qsizetype i = 0; i < details.size(); ++i) {
+            const auto it = FIDs.constFind(details[i].SKU);
+            if (it != FIDs.cend()) {
+                products[i] = *it;
+                continue;
             }
+            unknown.append(int(i));
+            if (!asked.contains(details[i].SKU)) {
+                asked.insert(details[i].SKU);
+                missing.append(details[i].SKU);
+            }
+        }
         if (missing.isEmpty())
-            return;
+            return products;
         TPgQuery &q = FImport.WriteQuery();
         RunSQL(q,
                // One index probe a SKU: a batch of thousands would otherwise read the whole table.
                QStringLiteral("select u.sku, (select min(p.PRODUCTID) from PRODUCTMASTER p where p.SKUNO = u.sku) "
                               "from unnest(:SKUS::text[]) as u(sku)"),
                {{QStringLiteral("SKUS"), TextArrayText(missing)}});
+        FIDs.reserve(FIDs.size() + missing.size());
         for (; !q.Eof(); q.Next())
             if (!q.Fields(1).IsNull())
                 FIDs.insert(q.Fields(0).AsString(), q.Fields(1).AsInteger());
         q.Close();
-        for (const TDetail &d : details)
-            if (!FIDs.contains(d.SKU))
-                FIDs.insert(d.SKU, FImport.Core().CreateOrUpdateProduct(q, d.SKU, d.DepNo, d.Style, d.StyleDesc,
-                                                                        d.Colour.left(10), d.ColourDesc, d.Size.left(10),
-                                                                        d.SizeDesc, d.Weight, d.Cube, false));
+        for (const int i : std::as_const(unknown)) {
+            const TDetail &d = details[i];
+            auto it = FIDs.constFind(d.SKU);
+            if (it == FIDs.cend())
+                it = FIDs.insert(d.SKU, FImport.Core().CreateOrUpdateProduct(q, d.SKU, d.DepNo, d.Style, d.StyleDesc,
+                                                                            d.Colour.left(10), d.ColourDesc,
+                                                                            d.Size.left(10), d.SizeDesc, d.Weight,
+                                                                            d.Cube, false));
+            products[i] = *it;
+        }
+        return products;
     }
-    int Of(const QString &sku) const { return FIDs.value(sku, -1); }
 
 private:
     TImport &FImport;
     QHash<QString, int> FIDs;
 };
 
+// An item's identity among the items of one customer.
+struct TItemKey
+{
+    int Product = 0;
+    QString Att1, Att2;
+    bool operator==(const TItemKey &other) const
+    {
+        return Product == other.Product && Att1 == other.Att1 && Att2 == other.Att2;
+    }
+};
+
+size_t qHash(const TItemKey &key, size_t seed = 0)
+{
+    return qHashMulti(seed, key.Product, key.Att1, key.Att2);
+}
+
 // The items of many keys at once, made when missing. A file makes thousands of items in
 // one transaction: instead of a lock per key, the look-up of the missing ones is repeated
 // under a lock of the table, so that no other workstation creates one of them meanwhile.
 // The lock lasts to the end of the transaction: once locked says so, one look-up does.
+// The items made here are added to made.
 QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &products, const QList<TDetail> &details,
-                             bool &locked)
+                             bool &locked, QSet<int> &made)
 {
     TPgQuery &q = import.WriteQuery();
-    QHash<QString, int> ids;
-    QList<int> keyProducts;
-    QStringList keyAtt1, keyAtt2, keys, uniqueKeys;
-    const auto keyOf = [](int product, const QString &att1, const QString &att2) {
-        return QString::number(product) + u'\x1f' + att1 + u'\x1f' + att2;
-    };
-    for (int i = 0; i < details.size(); ++i) {
-        const QString key = keyOf(products[i], details[i].Att1, details[i].Att2);
-        keys << key;
-        if (ids.contains(key))
-            continue;
-        ids.insert(key, 0);
-        uniqueKeys << key;
-        keyProducts << products[i];
-        keyAtt1 << details[i].Att1;
-        keyAtt2 << details[i].Att2;
+    // The distinct keys in their first order, their items (0 until found) and each detail's key.
+    QHash<TItemKey, int> keyIndex;
+    QList<TItemKey> keys;
+    QList<int> ids, detailKey;
+    keyIndex.reserve(details.size());
+    detailKey.reserve(details.size());
+    for (qsizetype i = 0; i < details.size(); ++i) {
+        TItemKey key{products[i], details[i].Att1, details[i].Att2};
+        auto it = keyIndex.constFind(key);
+        if (it == keyIndex.cend()) {
+            it = keyIndex.insert(key, int(keys.size()));
+            keys.append(std::move(key));
+            ids.append(0);
+        }
+        detailKey.append(*it);
     }
-    const auto lookUp = [&](const QList<int> &p, const QStringList &a1, const QStringList &a2) {
+    const auto take = [&](int product, const QString &att1, const QString &att2, int item) {
+        const auto it = keyIndex.constFind(TItemKey{product, att1, att2});
+        if (it != keyIndex.cend())
+            ids[*it] = item;
+    };
+    // The products and attributes of the keys without an item yet.
+    QList<int> p;
+    QStringList a1, a2;
+    const auto missing = [&] {
+        p.clear();
+        a1.clear();
+        a2.clear();
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            if (ids[k] == 0) {
+                p.append(keys[k].Product);
+                a1.append(keys[k].Att1);
+                a2.append(keys[k].Att2);
+            }
+        return !p.isEmpty();
+    };
+    const auto lookUp = [&] {
         // One index probe a key: a join would read every item of the customer, those this
         // file made included, once a batch.
         RunSQL(q,
@@ -171,51 +256,42 @@ QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &
                 {QStringLiteral("A2"), TextArrayText(a2)},
                 {QStringLiteral("CUSTOMER"), customerID}});
         for (; !q.Eof(); q.Next())
-            ids.insert(keyOf(q.Fields(0).AsInteger(), q.Fields(1).AsString(), q.Fields(2).AsString()), q.Fields(3).AsInteger());
+            take(q.Fields(0).AsInteger(), q.Fields(1).AsString(), q.Fields(2).AsString(), q.Fields(3).AsInteger());
         q.Close();
     };
-    const auto missing = [&](QList<int> &p, QStringList &a1, QStringList &a2) {
-        p.clear();
-        a1.clear();
-        a2.clear();
-        for (int k = 0; k < keyProducts.size(); ++k)
-            if (ids.value(uniqueKeys[k]) == 0) {
-                p << keyProducts[k];
-                a1 << keyAtt1[k];
-                a2 << keyAtt2[k];
-            }
-        return !p.isEmpty();
-    };
-    lookUp(keyProducts, keyAtt1, keyAtt2);
-    QList<int> newProducts;
-    QStringList newAtt1, newAtt2;
-    if (missing(newProducts, newAtt1, newAtt2)) {
+    missing();
+    lookUp();
+    if (missing()) {
         if (!locked) {
             RunSQL(q, QStringLiteral("lock table ITEMS in share row exclusive mode"));
             locked = true;
-            lookUp(newProducts, newAtt1, newAtt2);
+            lookUp();
         }
-        if (missing(newProducts, newAtt1, newAtt2)) {
+        if (missing()) {
             RunSQL(q,
                    QStringLiteral("insert into ITEMS (ITEMID, PRODUCTID, CUSTOMERID, ITEMATT1, ITEMATT2, CREATEDATE, "
                                   "CREATEUID, STATUSID) select nextval('gen_itemid'), u.p, :CUSTOMER, nullif(u.a1, ''), "
                                   "nullif(u.a2, ''), now(), :UID, 1003 from unnest(:PRODUCTS::int[], :A1::text[], "
                                   ":A2::text[]) as u(p, a1, a2) returning ITEMID, PRODUCTID, coalesce(ITEMATT1, ''), "
                                   "coalesce(ITEMATT2, '')"),
-                   {{QStringLiteral("PRODUCTS"), IdArrayText(newProducts)},
-                    {QStringLiteral("A1"), TextArrayText(newAtt1)},
-                    {QStringLiteral("A2"), TextArrayText(newAtt2)},
+                   {{QStringLiteral("PRODUCTS"), IdArrayText(p)},
+                    {QStringLiteral("A1"), TextArrayText(a1)},
+                    {QStringLiteral("A2"), TextArrayText(a2)},
                     {QStringLiteral("CUSTOMER"), customerID},
                     {QStringLiteral("UID"), import.Core().User().FUID}});
-            for (; !q.Eof(); q.Next())
-                ids.insert(keyOf(q.Fields(1).AsInteger(), q.Fields(2).AsString(), q.Fields(3).AsString()),
-                           q.Fields(0).AsInteger());
+            made.reserve(made.size() + p.size());
+            for (; !q.Eof(); q.Next()) {
+                const int item = q.Fields(0).AsInteger();
+                take(q.Fields(1).AsInteger(), q.Fields(2).AsString(), q.Fields(3).AsString(), item);
+                made.insert(item);
+            }
             q.Close();
         }
     }
     QList<int> items;
-    for (const QString &key : keys)
-        items << ids.value(key);
+    items.reserve(details.size());
+    for (const int k : std::as_const(detailKey))
+        items.append(ids[k]);
     return items;
 }
 
@@ -336,7 +412,9 @@ private:
         const TTags t(line);
         TDetail d = ReadDetail(t);
         ++FCounter;
-        const QString keys = QStringLiteral("|PO=") + FPONo;
+        // Built only for a refusal: most records pass.
+        const auto keys = [&] { return QStringLiteral("|PO=") + FPONo; };
+        const auto skuKeys = [&] { return keys() + QStringLiteral(" SKU=") + d.SKU; };
         const QString qtyText = t("[qty]");
         // Details before the header would belong to no purchase order.
         if (!FHaveHeader)
@@ -344,21 +422,20 @@ private:
         if (d.DepNo.isEmpty())
             throw EImportError(QStringLiteral("Department number cannot be blank."));
         if (d.Style.isEmpty())
-            throw EImportError(QStringLiteral("Style number cannot be blank.") + keys);
+            throw EImportError(QStringLiteral("Style number cannot be blank.") + keys());
         if (d.StyleDesc.isEmpty())
-            throw EImportError(QStringLiteral("Style description cannot be blank.") + keys);
+            throw EImportError(QStringLiteral("Style description cannot be blank.") + keys());
         if (d.SKU.isEmpty())
-            throw EImportError(QStringLiteral("SKU/Item number cannot be blank.") + keys);
-        const QString skuKeys = keys + QStringLiteral(" SKU=") + d.SKU;
+            throw EImportError(QStringLiteral("SKU/Item number cannot be blank.") + keys());
         if (qtyText.isEmpty())
-            throw EImportError(QStringLiteral("Ordered quantity cannot be blank.") + skuKeys);
+            throw EImportError(QStringLiteral("Ordered quantity cannot be blank.") + skuKeys());
         // Nothing or less than nothing is no quantity to order.
         if (!ReadInt(qtyText, d.Qty) || d.Qty < 1)
-            throw EImportError(QStringLiteral("Invalid ordered quantity.") + skuKeys + QStringLiteral(" QTY=") + qtyText);
+            throw EImportError(QStringLiteral("Invalid ordered quantity.") + skuKeys() + QStringLiteral(" QTY=") + qtyText);
         if (!NumberOrBlank(d.Weight))
-            throw EImportError(QStringLiteral("Invalid weight.") + skuKeys + QStringLiteral(" WEIGHT=") + d.Weight);
+            throw EImportError(QStringLiteral("Invalid weight.") + skuKeys() + QStringLiteral(" WEIGHT=") + d.Weight);
         if (!NumberOrBlank(d.Cube))
-            throw EImportError(QStringLiteral("Invalid cube.") + skuKeys + QStringLiteral(" CUBE=") + d.Cube);
+            throw EImportError(QStringLiteral("Invalid cube.") + skuKeys() + QStringLiteral(" CUBE=") + d.Cube);
         if (!FDepartments.contains(d.DepNo)) {
             if (!FProductMaster.DepartmentExists(d.DepNo))
                 throw EImportError(QStringLiteral("Department number does not exist.|DEPNO=") + d.DepNo);
@@ -367,7 +444,7 @@ private:
         d.Index = index;
         d.Input = line;
         d.LineNo = QString::number(FCounter);
-        FPending << d;
+        FPending.append(std::move(d));
     }
 
     // Writes the waiting details in file order; the first that fails is reported on its line.
@@ -378,28 +455,28 @@ private:
             FCorrect.clear();
             return;
         }
-        const QList<TDetail> all = std::exchange(FPending, {});
+        QList<TDetail> details = std::exchange(FPending, {});
         const QList<TLogLine> &lines = FRun->Lines();
-        QList<int> lineNos;
-        QStringList inputs;
-        for (const TDetail &d : all) {
-            lineNos << lines.at(d.Index).LineNo;
-            inputs << d.Input;
-        }
-        const QHash<int, int> booked = FGuard.Booked(FQuery, lineNos, inputs);
-        QList<TDetail> details;
         QList<std::pair<int, int>> bookings;
-        for (int i = 0; i < all.size(); ++i) {
-            if (booked.contains(i))
-                bookings.append({all[i].Index, booked.value(i)});
-            else
-                details << all[i];
+        if (FGuard.MayHaveBooked()) {
+            const QList<TDetail> all = std::exchange(details, {});
+            QList<int> lineNos;
+            QStringList inputs;
+            for (const TDetail &d : all) {
+                lineNos << lines.at(d.Index).LineNo;
+                inputs << d.Input;
+            }
+            const QHash<int, int> booked = FGuard.Booked(FQuery, lineNos, inputs);
+            for (int i = 0; i < all.size(); ++i) {
+                if (booked.contains(i))
+                    bookings.append({all[i].Index, booked.value(i)});
+                else
+                    details << all[i];
+            }
         }
-        FProducts.Resolve(details);
-        QList<int> products;
-        for (const TDetail &d : details)
-            products << FProducts.Of(d.SKU);
-        const QList<int> items = FindOrCreateItems(FImport, FCustomerID, products, details, FItemsLocked);
+        const QList<int> products = FProducts.Resolve(details);
+        QSet<int> madeItems;
+        const QList<int> items = FindOrCreateItems(FImport, FCustomerID, products, details, FItemsLocked, madeItems);
         SetTypes(details, products);
 
         // The first detail whose product already has another item on the PO.
@@ -421,18 +498,18 @@ private:
         }
         QList<TCIntakeLine> intake;
         const int writable = otherItemAt < 0 ? int(details.size()) : otherItemAt;
+        intake.reserve(writable);
         for (int i = 0; i < writable; ++i) {
-            TCIntakeLine l;
+            TCIntakeLine &l = intake.emplace_back();
             l.POID = FPOID;
             l.ItemID = items[i];
             l.Quantity = details[i].Qty;
             l.InputLine = details[i].Input;
             l.IntakeLineNo = details[i].LineNo;
-            intake << l;
         }
         int failed = -1;
         try {
-            FPO.WriteIntakeLines(3, false, intake, failed);
+            FPO.WriteIntakeLines(3, false, intake, failed, madeItems);
         } catch (...) {
             if (failed >= 0)
                 FRun->SetCurrent(details[failed].Index);
@@ -443,6 +520,7 @@ private:
             throw EImportError(QStringLiteral("Multiple items with the same SKU number not allowed on a single PO.|PO=")
                                + FPONo + QStringLiteral(" SKU=") + details[otherItemAt].SKU);
         }
+        FCorrect.reserve(FCorrect.size() + details.size());
         for (const TDetail &d : details)
             FCorrect << lines.at(d.Index).LogDetailID;
         FGuard.MarkBooked(FQuery, lines, bookings, FCorrect);

@@ -19,6 +19,8 @@ public:
     void Open(TPgQuery &query, int logFileID, const QString &lockKind);
     // Of the records given by line number and text, the positions already booked, with
     // the first log file that booked each.
+    // False when no line of the file's identity was booked before: Booked finds nothing.
+    bool MayHaveBooked() const { return FBookedBefore; }
     QHash<int, int> Booked(TPgQuery &query, const QList<int> &lineNos, const QStringList &inputs) const;
     // Books the records found by Booked: a line of this very file stays its booking and is
     // added to correct; the others become "Already imported" naming the booking.
