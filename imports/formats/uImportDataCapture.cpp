@@ -53,7 +53,7 @@ public:
         qsizetype at = -1;
         if (key.startsWith(u'[')) {
             for (const qsizetype p : FOpenings)
-                if (QStringView(FText).sliced(p).startsWith(key)) {
+                if (StandsAt(key, p)) {
                     at = p;
                     break;
                 }
@@ -70,6 +70,17 @@ public:
     }
 
 private:
+    bool StandsAt(QLatin1StringView key, qsizetype at) const
+    {
+        if (FText.size() - at < key.size())
+            return false;
+        const QChar *text = FText.constData() + at;
+        for (qsizetype i = 0; i < key.size(); ++i)
+            if (text[i].unicode() != uchar(key[i].toLatin1()))
+                return false;
+        return true;
+    }
+
     QString FText;
     qsizetype FFrom = 0;
     QVarLengthArray<qsizetype, 24> FOpenings;
@@ -124,49 +135,63 @@ TDetail ReadDetail(const TTags &t)
     return d;
 }
 
-// Products of SKUs, made when new from the first detail that names them; stored ones are
-// used as they are.
+// The products of the details' SKUs, made when new from the first detail that names them
+// (stored ones are used as they are), and the customer's stored items of them.
 class TProducts
 {
 public:
     TProducts(TImport &import) : FImport(import) {}
-    // The product of each detail.
-    QList<int> Resolve(const QList<TDetail> &details)
+    // The product of each detail, and in items its item, 0 for none yet.
+    QList<int> Resolve(const QList<TDetail> &details, int customerID, QList<int> &items)
     {
-        QList<int> products(details.size(), -1);
-        QList<int> unknown; // positions of details whose SKU was not known before
-        QStringList missing;
-        QSet<QString> asked;
-        for (qsizetype i = 0; i < details.size(); ++i) {
-            const auto it = FIDs.constFind(details[i].SKU);
-            if (it != FIDs.cend()) {
-                products[i] = *it;
-                continue;
-            }
-            unknown.append(int(i));
-            if (!asked.contains(details[i].SKU)) {
-                asked.insert(details[i].SKU);
-                missing.append(details[i].SKU);
-            }
+        QStringList skus, att1, att2;
+        skus.reserve(details.size());
+        att1.reserve(details.size());
+        att2.reserve(details.size());
+        for (const TDetail &d : details) {
+            skus.append(d.SKU);
+            att1.append(d.Att1);
+            att2.append(d.Att2);
         }
-        if (missing.isEmpty())
-            return products;
+        QList<int> products(details.size(), -1);
+        items = QList<int>(details.size(), 0);
         TPgQuery &q = FImport.WriteQuery();
         RunSQL(q,
-               // One index probe a SKU: a batch of thousands would otherwise read the whole table.
-               QStringLiteral("select u.sku, (select min(p.PRODUCTID) from PRODUCTMASTER p where p.SKUNO = u.sku) "
-                              "from unnest(:SKUS::text[]) as u(sku)"),
-               {{QStringLiteral("SKUS"), TextArrayText(missing)}});
-        FIDs.reserve(FIDs.size() + missing.size());
-        for (; !q.Eof(); q.Next())
-            if (!q.Fields(1).IsNull())
-                FIDs.insert(q.Fields(0).AsString(), q.Fields(1).AsInteger());
+               // One index probe a detail, each read on its own: a batch of thousands would
+               // otherwise read the whole table, and a hash of every SKU costs the client more.
+               QStringLiteral("select u.n, p.id, m.id from unnest(:SKUS::text[], :A1::text[], :A2::text[]) with "
+                              "ordinality as u(sku, a1, a2, n) cross join lateral (select min(PRODUCTID) as id from "
+                              "PRODUCTMASTER where SKUNO = u.sku) as p cross join lateral (select min(i.ITEMID) as id from "
+                              "ITEMS i where i.PRODUCTID = p.id and i.CUSTOMERID = :CUSTOMER and coalesce(i.ITEMATT1, '') "
+                              "= u.a1 and coalesce(i.ITEMATT2, '') = u.a2 and i.ITEMATT3 is null and i.ITEMATT4 is null "
+                              "and i.ITEMATT5 is null and i.ITEMATTVALUE1 is null and i.ITEMATTVALUE2 is null and "
+                              "i.ITEMATTVALUE3 is null) as m"),
+               {{QStringLiteral("SKUS"), TextArrayText(skus)},
+                {QStringLiteral("A1"), TextArrayText(att1)},
+                {QStringLiteral("A2"), TextArrayText(att2)},
+                {QStringLiteral("CUSTOMER"), customerID}});
+        bool anyMissing = false;
+        for (; !q.Eof(); q.Next()) {
+            const int i = q.Fields(0).AsInteger() - 1;
+            if (q.Fields(1).IsNull()) {
+                anyMissing = true;
+                continue;
+            }
+            products[i] = q.Fields(1).AsInteger();
+            items[i] = q.Fields(2).IsNull() ? 0 : q.Fields(2).AsInteger();
+        }
         q.Close();
-        for (const int i : std::as_const(unknown)) {
+        if (!anyMissing)
+            return products;
+        // Made once for the first detail that names the SKU.
+        QHash<QString, int> made;
+        for (qsizetype i = 0; i < details.size(); ++i) {
+            if (products[i] >= 0)
+                continue;
             const TDetail &d = details[i];
-            auto it = FIDs.constFind(d.SKU);
-            if (it == FIDs.cend())
-                it = FIDs.insert(d.SKU, FImport.Core().CreateOrUpdateProduct(q, d.SKU, d.DepNo, d.Style, d.StyleDesc,
+            auto it = made.constFind(d.SKU);
+            if (it == made.cend())
+                it = made.insert(d.SKU, FImport.Core().CreateOrUpdateProduct(q, d.SKU, d.DepNo, d.Style, d.StyleDesc,
                                                                             d.Colour.left(10), d.ColourDesc,
                                                                             d.Size.left(10), d.SizeDesc, d.Weight,
                                                                             d.Cube, false));
@@ -177,7 +202,6 @@ public:
 
 private:
     TImport &FImport;
-    QHash<QString, int> FIDs;
 };
 
 // An item's identity among the items of one customer.
@@ -196,13 +220,14 @@ size_t qHash(const TItemKey &key, size_t seed = 0)
     return qHashMulti(seed, key.Product, key.Att1, key.Att2);
 }
 
-// The items of many keys at once, made when missing. A file makes thousands of items in
-// one transaction: instead of a lock per key, the look-up of the missing ones is repeated
+// The items of many keys at once, made when missing; found holds each detail's item as
+// the first look-up found it (0 for none). A file makes thousands of items in one
+// transaction: instead of a lock per key, the look-up of the missing ones is repeated
 // under a lock of the table, so that no other workstation creates one of them meanwhile.
 // The lock lasts to the end of the transaction: once locked says so, one look-up does.
 // The items made here are added to made.
 QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &products, const QList<TDetail> &details,
-                             bool &locked, QSet<int> &made)
+                             const QList<int> &found, bool &locked, QSet<int> &made)
 {
     TPgQuery &q = import.WriteQuery();
     // The distinct keys in their first order, their items (0 until found) and each detail's key.
@@ -217,7 +242,7 @@ QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &
         if (it == keyIndex.cend()) {
             it = keyIndex.insert(key, int(keys.size()));
             keys.append(std::move(key));
-            ids.append(0);
+            ids.append(found[i]);
         }
         detailKey.append(*it);
     }
@@ -259,8 +284,6 @@ QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &
             take(q.Fields(0).AsInteger(), q.Fields(1).AsString(), q.Fields(2).AsString(), q.Fields(3).AsInteger());
         q.Close();
     };
-    missing();
-    lookUp();
     if (missing()) {
         if (!locked) {
             RunSQL(q, QStringLiteral("lock table ITEMS in share row exclusive mode"));
@@ -474,9 +497,11 @@ private:
                     details << all[i];
             }
         }
-        const QList<int> products = FProducts.Resolve(details);
+        QList<int> found;
+        const QList<int> products = FProducts.Resolve(details, FCustomerID, found);
         QSet<int> madeItems;
-        const QList<int> items = FindOrCreateItems(FImport, FCustomerID, products, details, FItemsLocked, madeItems);
+        const QList<int> items =
+            FindOrCreateItems(FImport, FCustomerID, products, details, found, FItemsLocked, madeItems);
         SetTypes(details, products);
 
         // The first detail whose product already has another item on the PO.
