@@ -244,3 +244,43 @@ TEST_F(IPPOTest, BatchWriteMatchesSingleWrites)
 }
 
 } // namespace
+
+namespace {
+
+// Items the caller has just made are not looked up: their lines come out as with the
+// look-up, without its statement.
+TEST_F(IPPOTest, BatchWriteOfNewItemsSkipsTheLookUp)
+{
+    const std::string state = "select string_agg(itemid || ':' || orderedqty || ':' || coalesce(inputline, '-'), ',' "
+                              "order by itemid, intakelineid) from intakeline where poid = 7101";
+    QList<TCIntakeLine> lines;
+    for (const auto &[item, quantity] : std::vector<std::pair<int, int>>{{7104, 2}, {7104, 3}}) {
+        TCIntakeLine l;
+        l.POID = 7101;
+        l.ItemID = item;
+        l.Quantity = quantity;
+        l.InputLine = QStringLiteral("in%1").arg(item);
+        lines << l;
+    }
+    std::vector<QString> states;
+    std::vector<qint64> trips;
+    for (const QSet<int> &newItems : {QSet<int>{}, QSet<int>{7104}}) {
+        dm->dbMain().StartTransaction();
+        RunSQL(*query, QStringLiteral("insert into items (itemid, productid, customerid) values (7104, 7102, 7101)"));
+        const qint64 before = dm->dbMain().RoundTrips();
+        int failed = -1;
+        TIP_PO(*gCore, *query).WriteIntakeLines(3, false, lines, failed, newItems);
+        trips.push_back(dm->dbMain().RoundTrips() - before);
+        EXPECT_EQ(failed, -1);
+        RunSQL(*query, QString::fromStdString(state));
+        states.push_back(query->Fields(0).AsString());
+        query->Close();
+        dm->dbMain().Rollback();
+    }
+    EXPECT_EQ(states[0], QStringLiteral("7101:10:first,7102:3:-,7104:5:in7104"));
+    EXPECT_EQ(states[1], states[0]);
+    EXPECT_EQ(trips[0], 2);
+    EXPECT_EQ(trips[1], 1);
+}
+
+} // namespace
