@@ -135,6 +135,17 @@ TDetail ReadDetail(const TTags &t)
     return d;
 }
 
+// The customer's (:CUSTOMER) first item of the product and the attributes u.a1 and u.a2
+// ('' for none), and no others: a subquery of one row, NULL when there is none.
+QString ItemOfKey(const QString &product)
+{
+    return QStringLiteral("(select min(i.ITEMID) as id from ITEMS i where i.PRODUCTID = %1 and i.CUSTOMERID = :CUSTOMER "
+                          "and coalesce(i.ITEMATT1, '') = u.a1 and coalesce(i.ITEMATT2, '') = u.a2 and i.ITEMATT3 is "
+                          "null and i.ITEMATT4 is null and i.ITEMATT5 is null and i.ITEMATTVALUE1 is null and "
+                          "i.ITEMATTVALUE2 is null and i.ITEMATTVALUE3 is null)")
+        .arg(product);
+}
+
 // The products of the details' SKUs, made when new from the first detail that names them
 // (stored ones are used as they are), and the customer's stored items of them.
 class TProducts
@@ -161,11 +172,8 @@ public:
                // otherwise read the whole table, and a hash of every SKU costs the client more.
                QStringLiteral("select u.n, p.id, m.id from unnest(:SKUS::text[], :A1::text[], :A2::text[]) with "
                               "ordinality as u(sku, a1, a2, n) cross join lateral (select min(PRODUCTID) as id from "
-                              "PRODUCTMASTER where SKUNO = u.sku) as p cross join lateral (select min(i.ITEMID) as id from "
-                              "ITEMS i where i.PRODUCTID = p.id and i.CUSTOMERID = :CUSTOMER and coalesce(i.ITEMATT1, '') "
-                              "= u.a1 and coalesce(i.ITEMATT2, '') = u.a2 and i.ITEMATT3 is null and i.ITEMATT4 is null "
-                              "and i.ITEMATT5 is null and i.ITEMATTVALUE1 is null and i.ITEMATTVALUE2 is null and "
-                              "i.ITEMATTVALUE3 is null) as m"),
+                              "PRODUCTMASTER where SKUNO = u.sku) as p cross join lateral ")
+                   + ItemOfKey(QStringLiteral("p.id")) + QStringLiteral(" as m"),
                {{QStringLiteral("SKUS"), TextArrayText(skus)},
                 {QStringLiteral("A1"), TextArrayText(att1)},
                 {QStringLiteral("A2"), TextArrayText(att2)},
@@ -271,11 +279,8 @@ QList<int> FindOrCreateItems(TImport &import, int customerID, const QList<int> &
         // file made included, once a batch.
         RunSQL(q,
                QStringLiteral("select u.p, u.a1, u.a2, m.id from unnest(:PRODUCTS::int[], :A1::text[], :A2::text[]) as "
-                              "u(p, a1, a2) cross join lateral (select min(i.ITEMID) as id from ITEMS i where i.PRODUCTID = "
-                              "u.p and i.CUSTOMERID = :CUSTOMER and coalesce(i.ITEMATT1, '') = u.a1 and coalesce(i.ITEMATT2, "
-                              "'') = u.a2 and i.ITEMATT3 is null and i.ITEMATT4 is null and i.ITEMATT5 is null and "
-                              "i.ITEMATTVALUE1 is null and i.ITEMATTVALUE2 is null and i.ITEMATTVALUE3 is null) as m "
-                              "where m.id is not null"),
+                              "u(p, a1, a2) cross join lateral ")
+                   + ItemOfKey(QStringLiteral("u.p")) + QStringLiteral(" as m where m.id is not null"),
                {{QStringLiteral("PRODUCTS"), IdArrayText(p)},
                 {QStringLiteral("A1"), TextArrayText(a1)},
                 {QStringLiteral("A2"), TextArrayText(a2)},
