@@ -202,7 +202,9 @@ DECLARE
     ty record;
     prm record;
     o record;
-    l record;
+    l ORDERLINE%ROWTYPE;
+    l_on1 boolean; l_on2 boolean; l_on3 boolean; l_att1 text; l_att2 text; l_att3 text;
+    l_value numeric; l_valueon integer;
     c record;
     invalid constant text :=
         'Invalid parameter set up in the allocation type.  Please contact your systems administrator.';
@@ -357,32 +359,32 @@ BEGIN
         SELECT trim(k.KEY_VALUE) INTO preventmode FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'PREVENT_ALLOC_MODE';
         PERFORM 1 FROM ORDERLINE WHERE TASKID = p_taskid ORDER BY ORDERLINEID FOR UPDATE;
 
-        FOR o IN SELECT oh.ORDERID, sum(ol.QTYNW)::integer AS ORDERED FROM ORDERHEADER oh
-                   JOIN ORDERLINE ol ON ol.ORDERID = oh.ORDERID
+        -- The order's lines come with the order: a kept plan that looked them up per order
+        -- would walk the whole task's lines for every order.
+        FOR o IN SELECT oh.ORDERID, sum(ol.QTYNW)::integer AS ORDERED,
+                        array_agg(ol ORDER BY ol.ORDERLINEID) FILTER (WHERE ol.QTYNW > 0) AS LINES
+                   FROM ORDERHEADER oh JOIN ORDERLINE ol ON ol.ORDERID = oh.ORDERID
                   WHERE ol.TASKID = p_taskid AND (oh.MODEID IS NULL OR oh.MODEID::text <> coalesce(preventmode, ''))
                   GROUP BY oh.ORDERID ORDER BY oh.ORDERID LOOP
             t_ordered := t_ordered + o.ORDERED;
             o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
             BEGIN
-                FOR l IN SELECT ol.ORDERLINEID, ol.CUSTOMERID, ol.PRODUCTID, ol.QTYNW,
-                                CASE WHEN ol.ITEMATT1ENABLED = 1 THEN ol.ITEMATT1 END AS ATT1, ol.ITEMATT1ENABLED = 1 AS ON1,
-                                CASE WHEN ol.ITEMATT2ENABLED = 1 THEN ol.ITEMATT2 END AS ATT2, ol.ITEMATT2ENABLED = 1 AS ON2,
-                                CASE WHEN ol.ITEMATT3ENABLED = 1 THEN ol.ITEMATT3 END AS ATT3, ol.ITEMATT3ENABLED = 1 AS ON3,
-                                CASE valuecol WHEN 'itemattvalue1' THEN coalesce(ol.ITEMATTVALUE1, 0)
-                                              WHEN 'itemattvalue2' THEN coalesce(ol.ITEMATTVALUE2, 0)
-                                              WHEN 'itemattvalue3' THEN coalesce(ol.ITEMATTVALUE3, 0) ELSE 0 END::numeric AS LVALUE,
-                                CASE valuecol WHEN 'itemattvalue1' THEN ol.ITEMATTVALUE1ENABLED
-                                              WHEN 'itemattvalue2' THEN ol.ITEMATTVALUE2ENABLED
-                                              WHEN 'itemattvalue3' THEN ol.ITEMATTVALUE3ENABLED END AS LVALUEON
-                           FROM ORDERLINE ol
-                          WHERE ol.ORDERID = o.ORDERID AND ol.QTYNW > 0 AND ol.TASKID = p_taskid
-                          ORDER BY ol.ORDERLINEID LOOP
+                FOREACH l IN ARRAY coalesce(o.LINES, '{}') LOOP
+                    l_on1 := l.ITEMATT1ENABLED = 1; l_att1 := CASE WHEN l_on1 THEN l.ITEMATT1 END;
+                    l_on2 := l.ITEMATT2ENABLED = 1; l_att2 := CASE WHEN l_on2 THEN l.ITEMATT2 END;
+                    l_on3 := l.ITEMATT3ENABLED = 1; l_att3 := CASE WHEN l_on3 THEN l.ITEMATT3 END;
+                    l_value := CASE valuecol WHEN 'itemattvalue1' THEN coalesce(l.ITEMATTVALUE1, 0)
+                                             WHEN 'itemattvalue2' THEN coalesce(l.ITEMATTVALUE2, 0)
+                                             WHEN 'itemattvalue3' THEN coalesce(l.ITEMATTVALUE3, 0) ELSE 0 END;
+                    l_valueon := CASE valuecol WHEN 'itemattvalue1' THEN l.ITEMATTVALUE1ENABLED
+                                               WHEN 'itemattvalue2' THEN l.ITEMATTVALUE2ENABLED
+                                               WHEN 'itemattvalue3' THEN l.ITEMATTVALUE3ENABLED END;
                     need := l.QTYNW;
                     IF need < 1 THEN
                         RAISE EXCEPTION 'SYSERR774: Cannot allocate a zero (or less) ordered quantity';
                     END IF;
-                    byvalue := f_usevalue AND l.LVALUEON = 1;
-                    needvalue := l.LVALUE;
+                    byvalue := f_usevalue AND l_valueon = 1;
+                    needvalue := l_value;
                     l_al := 0; l_pr := 0; l_pd := 0; l_fh := 0; l_fq := 0; l_av := 0;
                     routed := '{}';
                     -- Pass 1 whole units, pass 2 units; each reads its first 16 candidates, then
@@ -411,8 +413,8 @@ BEGIN
                             END IF;
                             ncands := 0;
                             FOR c IN EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_plan,
-                                     l.PRODUCTID, passareas, CASE WHEN l.ON1 THEN 1 END, l.ATT1,
-                                     CASE WHEN l.ON2 THEN 1 END, l.ATT2, CASE WHEN l.ON3 THEN 1 END, l.ATT3,
+                                     l.PRODUCTID, passareas, CASE WHEN l_on1 THEN 1 END, l_att1,
+                                     CASE WHEN l_on2 THEN 1 END, l_att2, CASE WHEN l_on3 THEN 1 END, l_att3,
                                      filtertypes, hutypes, f_ignorecust, l.CUSTOMERID) LOOP
                                 ncands := ncands + 1;
                                 EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
