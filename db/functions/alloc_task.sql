@@ -225,7 +225,14 @@ DECLARE
     basesql text;
     v_sql text;
     v_plan text;
-    cands jsonb;
+    v_key text;
+    v_load text;
+    v_pick text;
+    marked integer[];
+    stalekeys text[];
+    rerouted boolean;
+    pass1areas integer[];
+    pass2areas integer[];
     seen integer[];
     ncands integer;
     i integer;
@@ -337,15 +344,41 @@ BEGIN
             RAISE EXCEPTION '%', invalid;
         END IF;
 
-        basesql := 'select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID, hh.HUTYPEID, '
+        -- The stock a search finds is read once per search (product, attributes, customer,
+        -- pass) and kept in a table of the session's own, which every write of the run to
+        -- that stock changes too; each line walks it in the stock order. The table's
+        -- changes are undone with the order's work when the order is rolled back.
+        IF to_regclass('pg_temp.alloc_cand') IS NULL THEN
+            CREATE TEMP TABLE alloc_cand ON COMMIT DROP AS
+            SELECT ''::text AS CKEY, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID,
+                   hh.HUTYPEID, hh.ROUTEID, bn.AREAID, r.ROUTETYPEID, r.AREAID AS ROUTEAREAID, ''::text AS EXPIRYVALUE,
+                   0::numeric AS ITEMATTVALUE, hl.TaskID AS hl_TaskID, hh.HUTypeID AS hh_HUTypeID, ar.AreaNo AS ar_AreaNo,
+                   hh.HUEXPIRYDATE AS hh_HUEXPIRYDATE, bn.BinNo AS bn_BinNo, hh.StackDate AS hh_StackDate,
+                   hh.CreateDate AS hh_CreateDate, hh.HUNO AS hh_HUNO, hl.CreateDate AS hl_CreateDate,
+                   hl.UnitQty AS hl_UnitQty, it.ItemAtt1 AS it_ItemAtt1, it.ItemAtt2 AS it_ItemAtt2,
+                   it.ItemAttValue1 AS it_ItemAttValue1, it.ItemAttValue2 AS it_ItemAttValue2,
+                   it.ItemAttValue3 AS it_ItemAttValue3, ar.flowthrougharea AS ar_flowthrougharea,
+                   hl.HULINEID AS hl_HULINEID
+              FROM ITEMS it, HULINE hl, HUHEADER hh, BINS bn, AREAS ar, HUROUTE r WITH NO DATA;
+            CREATE INDEX alloc_cand_key ON alloc_cand (CKEY);
+            CREATE INDEX alloc_cand_line ON alloc_cand (HULINEID);
+            CREATE INDEX alloc_cand_hu ON alloc_cand (HUID);
+            CREATE TEMP TABLE alloc_ckey (CKEY text PRIMARY KEY) ON COMMIT DROP;
+        END IF;
+        DELETE FROM alloc_cand;
+        DELETE FROM alloc_ckey;
+
+        basesql := 'insert into alloc_cand select $13, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, '
+            || 'hl.CREATEUID, hh.HUTYPEID, '
             -- The route only for a routed HU (the kept plan may scan the routes the run adds).
             || 'hh.ROUTEID, bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r '
             || 'where r.ROUTEID = hh.ROUTEID) end as ROUTETYPEID, case when hh.ROUTEID is not null then '
             || '(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) end as ROUTEAREAID, '
-            || '(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT, '
             || CASE WHEN expirycol IS NULL THEN 'null::text' ELSE 'trim(it.' || expirycol || ')' END || ' as EXPIRYVALUE, '
             || CASE WHEN f_usevalue THEN 'coalesce(it.' || valuecol || ', 0)::numeric' ELSE '0::numeric' END
-            || ' as ITEMATTVALUE '
+            || ' as ITEMATTVALUE, hl.TaskID, hh.HUTypeID, ar.AreaNo, hh.HUEXPIRYDATE, bn.BinNo, hh.StackDate, '
+            || 'hh.CreateDate, hh.HUNO, hl.CreateDate, hl.UnitQty, it.ItemAtt1, it.ItemAtt2, it.ItemAttValue1, '
+            || 'it.ItemAttValue2, it.ItemAttValue3, ar.flowthrougharea, hl.HULINEID '
             || 'from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID '
             || 'left join HUHEADER hh on hh.HUID = hl.HUID left join BINS bn on bn.BINID = hh.BINID '
             || 'left join AREAS ar on ar.AREAID = bn.AREAID '
@@ -355,6 +388,20 @@ BEGIN
             || 'and ($7 is null or it.ITEMATT3 is not distinct from $8) '
             || 'and (not $9 or hh.HUTYPEID = any($10)) '
             || 'and ($11 or it.CUSTOMERID = $12)';
+        -- Both are planned once per session and text (a dynamic statement would be planned
+        -- again for every line); the kept stock's columns are named as the stock order's.
+        v_sql := 'select * from alloc_cand where CKEY = $1' || replace(orderby, '.', '_') || ' limit $2';
+        v_load := 'alloc_load_' || md5(basesql);
+        v_pick := 'alloc_pick_' || md5(v_sql);
+        IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = v_load) THEN
+            EXECUTE format('PREPARE %I (integer, integer[], integer, text, integer, text, integer, '
+                           'text, boolean, integer[], boolean, integer, text) AS %s', v_load, basesql);
+        END IF;
+        IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = v_pick) THEN
+            EXECUTE format('PREPARE %I (text, integer) AS %s', v_pick, v_sql);
+        END IF;
+        pass1areas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.FULLHUSOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
+        pass2areas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.SOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
 
         SELECT trim(k.KEY_VALUE) INTO preventmode FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'PREVENT_ALLOC_MODE';
         PERFORM 1 FROM ORDERLINE WHERE TASKID = p_taskid ORDER BY ORDERLINEID FOR UPDATE;
@@ -393,29 +440,32 @@ BEGIN
                         EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
                         CONTINUE WHEN v_pass = 1 AND NOT f_fullhufirst;
                         IF v_pass = 1 THEN
-                            passareas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.FULLHUSOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
+                            passareas := pass1areas;
                             filtertypes := false;
                         ELSE
-                            passareas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.SOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
+                            passareas := pass2areas;
                             filtertypes := true;
                             CONTINUE WHEN cardinality(hutypes) = 0;
                         END IF;
                         CONTINUE WHEN coalesce(cardinality(passareas), 0) = 0;
                         seen := '{}';
+                        v_key := format('%s|%s|%s|%s|%s|%s', v_pass, l.PRODUCTID,
+                                        CASE WHEN l_on1 THEN quote_nullable(l_att1) ELSE '-' END,
+                                        CASE WHEN l_on2 THEN quote_nullable(l_att2) ELSE '-' END,
+                                        CASE WHEN l_on3 THEN quote_nullable(l_att3) ELSE '-' END,
+                                        CASE WHEN f_ignorecust THEN '-' ELSE quote_nullable(l.CUSTOMERID) END);
                         FOR v_phase IN 1..2 LOOP
-                            -- The search is planned once per session and text (a dynamic
-                            -- statement would be planned again for every line).
-                            v_sql := basesql || orderby || CASE WHEN v_phase = 1 THEN ' limit 16' ELSE '' END;
-                            v_plan := 'alloc_search_' || md5(v_sql);
-                            IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = v_plan) THEN
-                                EXECUTE format('PREPARE %I (integer, integer[], integer, text, integer, text, integer, '
-                                               'text, boolean, integer[], boolean, integer) AS %s', v_plan, v_sql);
-                            END IF;
-                            ncands := 0;
-                            FOR c IN EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_plan,
+                            PERFORM 1 FROM alloc_ckey WHERE CKEY = v_key;
+                            IF NOT FOUND THEN
+                                EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_load,
                                      l.PRODUCTID, passareas, CASE WHEN l_on1 THEN 1 END, l_att1,
                                      CASE WHEN l_on2 THEN 1 END, l_att2, CASE WHEN l_on3 THEN 1 END, l_att3,
-                                     filtertypes, hutypes, f_ignorecust, l.CUSTOMERID) LOOP
+                                     filtertypes, hutypes, f_ignorecust, l.CUSTOMERID, v_key);
+                                INSERT INTO alloc_ckey (CKEY) VALUES (v_key);
+                            END IF;
+                            ncands := 0;
+                            FOR c IN EXECUTE format('EXECUTE %I (%L, %s)', v_pick, v_key,
+                                                    CASE WHEN v_phase = 1 THEN '16' ELSE 'null' END) LOOP
                                 ncands := ncands + 1;
                                 EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
                                 CONTINUE WHEN c.HULINEID = any(seen);
@@ -424,10 +474,12 @@ BEGIN
                                 cand_type := c.HUTYPEID; cand_route := coalesce(c.ROUTEID, 0);
                                 cand_rtype := coalesce(c.ROUTETYPEID, 0); cand_rarea := coalesce(c.ROUTEAREAID, 0);
                                 cand_area := coalesce(c.AREAID, 0); cand_exp := coalesce(c.EXPIRYVALUE, '');
-                                cand_value := c.ITEMATTVALUE; cand_items := c.HUITEMCOUNT;
+                                cand_value := c.ITEMATTVALUE;
                                 cand_created := c.CREATEDATE; cand_creator := c.CREATEUID;
                                 intarget := cand_area <> 0 AND cand_area::text = any(targets);
-                                SELECT count(*) INTO cand_lines FROM HULINE x WHERE x.HUID = cand_hu;
+                                IF v_pass = 1 OR f_packfull THEN
+                                    SELECT count(*) INTO cand_lines FROM HULINE x WHERE x.HUID = cand_hu;
+                                END IF;
                                 taken := false;
                                 IF v_pass = 1 THEN
                                     -- An unrouted single-line HU that is no pick unit, not more than needed, not expired.
@@ -448,7 +500,10 @@ BEGIN
                                     END IF;
                                     IF NOT intarget THEN
                                         CONTINUE WHEN cand_type = 2 AND NOT f_ptl;
-                                        CONTINUE WHEN NOT f_mixed AND cand_items > 1;
+                                        IF NOT f_mixed THEN
+                                            SELECT count(DISTINCT x.ITEMID) INTO cand_items FROM HULINE x WHERE x.HUID = cand_hu;
+                                            CONTINUE WHEN cand_items > 1;
+                                        END IF;
                                     END IF;
                                     CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
                                     CONTINUE WHEN byvalue AND NOT cand_value * cand_qty > 0;
@@ -475,10 +530,22 @@ BEGIN
                                 -- Taken only while still the available stock the search saw and nobody holds it.
                                 PERFORM 1 FROM HULINE WHERE HULINEID = cand_id AND STATUSID = 1070 AND UNITQTY = cand_qty
                                     FOR UPDATE SKIP LOCKED;
-                                CONTINUE WHEN NOT FOUND;
+                                IF NOT FOUND THEN
+                                    -- Changed by another run since it was read (not only held): this
+                                    -- stock is read again at the next search.
+                                    PERFORM 1 FROM HULINE WHERE HULINEID = cand_id AND STATUSID = 1070 AND UNITQTY = cand_qty;
+                                    IF NOT FOUND THEN
+                                        DELETE FROM alloc_cand WHERE CKEY = v_key;
+                                        DELETE FROM alloc_ckey WHERE CKEY = v_key;
+                                    END IF;
+                                    CONTINUE;
+                                END IF;
                                 IF v_units < cand_qty THEN
                                     UPDATE HULINE SET UNITQTY = UNITQTY - v_units,
                                                       TASKID = CASE WHEN partialfirst THEN p_taskid ELSE TASKID END
+                                     WHERE HULINEID = cand_id;
+                                    UPDATE alloc_cand SET UNITQTY = UNITQTY - v_units, hl_UnitQty = hl_UnitQty - v_units,
+                                                          hl_TaskID = CASE WHEN partialfirst THEN p_taskid ELSE hl_TaskID END
                                      WHERE HULINEID = cand_id;
                                     -- Found by the HU alone: a kept plan must not walk the task's lines.
                                     WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
@@ -509,15 +576,27 @@ BEGIN
                                                           PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
                                          WHERE HULINEID = cand_id;
                                     END IF;
+                                    DELETE FROM alloc_cand WHERE HULINEID = cand_id;
                                     IF despatchunit THEN
                                         UPDATE HUHEADER SET HUTYPEID = 4 WHERE HUID = cand_hu AND HUTYPEID <> 4;
+                                        -- Kept stock of a unit whose type changed is read again.
+                                        stalekeys := ARRAY(SELECT DISTINCT a.CKEY FROM alloc_cand a WHERE a.HUID = cand_hu);
+                                        IF cardinality(stalekeys) > 0 THEN
+                                            DELETE FROM alloc_cand WHERE CKEY = any(stalekeys);
+                                            DELETE FROM alloc_ckey WHERE CKEY = any(stalekeys);
+                                        END IF;
                                     END IF;
                                 END IF;
                                 IF partialfirst THEN
-                                    UPDATE HULINE h SET TASKID = p_taskid
-                                     WHERE h.HULINEID IN (SELECT x.HULINEID FROM HULINE x WHERE x.HUID = cand_hu
-                                                            AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
-                                                          ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED);
+                                    WITH mk AS (UPDATE HULINE h SET TASKID = p_taskid
+                                                 WHERE h.HULINEID IN (SELECT x.HULINEID FROM HULINE x WHERE x.HUID = cand_hu
+                                                                        AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
+                                                                      ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
+                                                RETURNING h.HULINEID)
+                                    SELECT array_agg(mk.HULINEID) INTO marked FROM mk;
+                                    IF marked IS NOT NULL THEN
+                                        UPDATE alloc_cand SET hl_TaskID = p_taskid WHERE HULINEID = any(marked);
+                                    END IF;
                                 END IF;
 
                                 -- Counted, and sent where it has to go.
@@ -525,10 +604,12 @@ BEGIN
                                     l_fq := l_fq + v_units;
                                     l_fh := l_fh + 1;
                                 END IF;
+                                rerouted := false;
                                 IF v_status = 1300 THEN
                                     l_pd := l_pd + v_units;
                                     IF expeditearea IS NOT NULL AND NOT cand_hu = any(routed) THEN
                                         routed := routed || cand_hu;
+                                        rerouted := true;
                                         PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false, ARRAY[expeditearea],
                                                                false, NULL, false, v_uid);
                                     END IF;
@@ -538,6 +619,7 @@ BEGIN
                                     l_al := l_al + v_units;
                                     IF NOT f_notarget AND NOT cand_hu = any(routed) THEN
                                         routed := routed || cand_hu;
+                                        rerouted := true;
                                         IF f_stage THEN
                                             PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false,
                                                                    ARRAY[stagingarea]::integer[], false, NULL, false, v_uid);
@@ -545,6 +627,15 @@ BEGIN
                                         PERFORM alloc_route_hu(cand_hu, 200, f_areaonly, f_pu, f_bin, f_open, targetids,
                                                                f_expfull, expeditearea, f_stage, v_uid);
                                     END IF;
+                                END IF;
+                                IF rerouted THEN
+                                    -- The unit's route, as the kept stock shows it.
+                                    UPDATE alloc_cand a SET ROUTEID = h.ROUTEID,
+                                           ROUTETYPEID = CASE WHEN h.ROUTEID IS NOT NULL THEN
+                                               (SELECT r.ROUTETYPEID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END,
+                                           ROUTEAREAID = CASE WHEN h.ROUTEID IS NOT NULL THEN
+                                               (SELECT r.AREAID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END
+                                      FROM HUHEADER h WHERE h.HUID = cand_hu AND a.HUID = cand_hu;
                                 END IF;
                                 l_av := l_av + cand_value * v_units;
                                 needvalue := needvalue - cand_value * v_units;
