@@ -210,6 +210,12 @@ DECLARE
         'Invalid parameter set up in the allocation type.  Please contact your systems administrator.';
     frag text;
     orderby text := '';
+    grp text[] := ARRAY['', '', ''];
+    gi integer := 1;
+    dm integer;
+    dmode integer[] := ARRAY[0, 0];
+    dk bigint[] := ARRAY[0, 0]::bigint[];
+    v_newtask integer;
     partialfirst boolean := false;
     expirycol text;
     valuecol text;
@@ -223,11 +229,9 @@ DECLARE
     f_stage boolean; f_notarget boolean; f_expfull boolean; f_areaonly boolean; f_pu boolean; f_bin boolean;
     f_open boolean; f_ignorecust boolean; f_usevalue boolean; f_overvalue boolean; f_acp integer;
     basesql text;
-    v_sql text;
     v_plan text;
     v_key text;
     v_load text;
-    v_pick text;
     marked integer[];
     stalekeys text[];
     rerouted boolean;
@@ -299,6 +303,7 @@ BEGIN
                     WHERE p.ALLOCATETYPEID = ty.ALLOCATETYPEID AND p.ACTIVEIND = 1 ORDER BY p.SORTINDEX LOOP
             IF orderby = '' AND ty.ISUNPACK = 1 THEN
                 orderby := ', ar.flowthrougharea DESC';
+                grp[gi] := grp[gi] || ', ar.flowthrougharea DESC';
             END IF;
             frag := CASE prm.PARAMETERNAME
                 WHEN 'Partial HU' THEN CASE WHEN prm.PARAMETERVALUE = 'Enabled' THEN ', hl.TaskID NULLS last' ELSE '' END
@@ -324,6 +329,17 @@ BEGIN
                 partialfirst := true;
             END IF;
             orderby := orderby || frag;
+            -- The kept stock carries the order as ranks of the fixed keys between the two keys
+            -- the run itself changes (task, quantity), which are kept as they change; a key
+            -- named again adds nothing.
+            dm := CASE frag WHEN ', hl.TaskID NULLS last' THEN 1 WHEN ', hl.UnitQty' THEN 2
+                            WHEN ', hl.UnitQty DESC' THEN 3 ELSE 0 END;
+            IF dm = 0 THEN
+                grp[gi] := grp[gi] || frag;
+            ELSIF NOT (CASE WHEN dm = 1 THEN 1 = any(dmode) ELSE 2 = any(dmode) OR 3 = any(dmode) END) THEN
+                dmode[gi] := dm;
+                gi := gi + 1;
+            END IF;
         END LOOP;
         -- HULINEID last, so equal keys come in one order on every path.
         orderby := ' order by ' || CASE WHEN orderby = '' THEN '' ELSE substr(orderby, 3) || ', ' END || 'hl.HULINEID';
@@ -352,15 +368,10 @@ BEGIN
             CREATE TEMP TABLE alloc_cand ON COMMIT DROP AS
             SELECT ''::text AS CKEY, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID,
                    hh.HUTYPEID, hh.ROUTEID, bn.AREAID, r.ROUTETYPEID, r.AREAID AS ROUTEAREAID, ''::text AS EXPIRYVALUE,
-                   0::numeric AS ITEMATTVALUE, hl.TaskID AS hl_TaskID, hh.HUTypeID AS hh_HUTypeID, ar.AreaNo AS ar_AreaNo,
-                   hh.HUEXPIRYDATE AS hh_HUEXPIRYDATE, bn.BinNo AS bn_BinNo, hh.StackDate AS hh_StackDate,
-                   hh.CreateDate AS hh_CreateDate, hh.HUNO AS hh_HUNO, hl.CreateDate AS hl_CreateDate,
-                   hl.UnitQty AS hl_UnitQty, it.ItemAtt1 AS it_ItemAtt1, it.ItemAtt2 AS it_ItemAtt2,
-                   it.ItemAttValue1 AS it_ItemAttValue1, it.ItemAttValue2 AS it_ItemAttValue2,
-                   it.ItemAttValue3 AS it_ItemAttValue3, ar.flowthrougharea AS ar_flowthrougharea,
-                   hl.HULINEID AS hl_HULINEID
-              FROM ITEMS it, HULINE hl, HUHEADER hh, BINS bn, AREAS ar, HUROUTE r WITH NO DATA;
-            CREATE INDEX alloc_cand_key ON alloc_cand (CKEY);
+                   0::numeric AS ITEMATTVALUE, hl.TASKID, 0::bigint AS G1, 0::bigint AS D1, 0::bigint AS G2,
+                   0::bigint AS D2, 0::bigint AS G3
+              FROM HULINE hl, HUHEADER hh, BINS bn, HUROUTE r WITH NO DATA;
+            CREATE INDEX alloc_cand_key ON alloc_cand (CKEY, G1, D1, G2, D2, G3, HULINEID);
             CREATE INDEX alloc_cand_line ON alloc_cand (HULINEID);
             CREATE INDEX alloc_cand_hu ON alloc_cand (HUID);
             CREATE TEMP TABLE alloc_ckey (CKEY text PRIMARY KEY) ON COMMIT DROP;
@@ -376,9 +387,15 @@ BEGIN
             || '(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) end as ROUTEAREAID, '
             || CASE WHEN expirycol IS NULL THEN 'null::text' ELSE 'trim(it.' || expirycol || ')' END || ' as EXPIRYVALUE, '
             || CASE WHEN f_usevalue THEN 'coalesce(it.' || valuecol || ', 0)::numeric' ELSE '0::numeric' END
-            || ' as ITEMATTVALUE, hl.TaskID, hh.HUTypeID, ar.AreaNo, hh.HUEXPIRYDATE, bn.BinNo, hh.StackDate, '
-            || 'hh.CreateDate, hh.HUNO, hl.CreateDate, hl.UnitQty, it.ItemAtt1, it.ItemAtt2, it.ItemAttValue1, '
-            || 'it.ItemAttValue2, it.ItemAttValue3, ar.flowthrougharea, hl.HULINEID '
+            || ' as ITEMATTVALUE, hl.TASKID, '
+            || (SELECT string_agg(CASE WHEN k % 2 = 1 THEN
+                                      CASE WHEN grp[k / 2 + 1] = '' THEN '0'
+                                           ELSE 'dense_rank() over (order by ' || substr(grp[k / 2 + 1], 3) || ')' END
+                                  ELSE CASE dmode[k / 2] WHEN 1 THEN 'coalesce(hl.TaskID::bigint, 2147483648)'
+                                                         WHEN 2 THEN 'coalesce(hl.UnitQty::bigint, 2147483648)'
+                                                         WHEN 3 THEN 'coalesce(-hl.UnitQty::bigint, -2147483649)'
+                                                         ELSE '0' END END, ', ' ORDER BY k)
+                  FROM generate_series(1, 5) k) || ' '
             || 'from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID '
             || 'left join HUHEADER hh on hh.HUID = hl.HUID left join BINS bn on bn.BINID = hh.BINID '
             || 'left join AREAS ar on ar.AREAID = bn.AREAID '
@@ -390,15 +407,10 @@ BEGIN
             || 'and ($11 or it.CUSTOMERID = $12)';
         -- Both are planned once per session and text (a dynamic statement would be planned
         -- again for every line); the kept stock's columns are named as the stock order's.
-        v_sql := 'select * from alloc_cand where CKEY = $1' || replace(orderby, '.', '_') || ' limit $2';
         v_load := 'alloc_load_' || md5(basesql);
-        v_pick := 'alloc_pick_' || md5(v_sql);
         IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = v_load) THEN
             EXECUTE format('PREPARE %I (integer, integer[], integer, text, integer, text, integer, '
                            'text, boolean, integer[], boolean, integer, text) AS %s', v_load, basesql);
-        END IF;
-        IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = v_pick) THEN
-            EXECUTE format('PREPARE %I (text, integer) AS %s', v_pick, v_sql);
         END IF;
         pass1areas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.FULLHUSOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
         pass2areas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.SOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
@@ -464,8 +476,12 @@ BEGIN
                                 INSERT INTO alloc_ckey (CKEY) VALUES (v_key);
                             END IF;
                             ncands := 0;
-                            FOR c IN EXECUTE format('EXECUTE %I (%L, %s)', v_pick, v_key,
-                                                    CASE WHEN v_phase = 1 THEN '16' ELSE 'null' END) LOOP
+                            FOR c IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.CREATEDATE, a.CREATEUID, a.HUTYPEID,
+                                            a.ROUTEID, a.AREAID, a.ROUTETYPEID, a.ROUTEAREAID, a.EXPIRYVALUE, a.ITEMATTVALUE,
+                                            a.TASKID
+                                       FROM alloc_cand a WHERE a.CKEY = v_key
+                                      ORDER BY a.CKEY, a.G1, a.D1, a.G2, a.D2, a.G3, a.HULINEID
+                                      LIMIT CASE WHEN v_phase = 1 THEN 16 END LOOP
                                 ncands := ncands + 1;
                                 EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
                                 CONTINUE WHEN c.HULINEID = any(seen);
@@ -544,8 +560,13 @@ BEGIN
                                     UPDATE HULINE SET UNITQTY = UNITQTY - v_units,
                                                       TASKID = CASE WHEN partialfirst THEN p_taskid ELSE TASKID END
                                      WHERE HULINEID = cand_id;
-                                    UPDATE alloc_cand SET UNITQTY = UNITQTY - v_units, hl_UnitQty = hl_UnitQty - v_units,
-                                                          hl_TaskID = CASE WHEN partialfirst THEN p_taskid ELSE hl_TaskID END
+                                    v_newtask := CASE WHEN partialfirst THEN p_taskid ELSE c.TASKID END;
+                                    FOR i IN 1..2 LOOP
+                                        dk[i] := CASE dmode[i] WHEN 1 THEN coalesce(v_newtask::bigint, 2147483648)
+                                                               WHEN 2 THEN (cand_qty - v_units)::bigint
+                                                               WHEN 3 THEN -(cand_qty - v_units)::bigint ELSE 0 END;
+                                    END LOOP;
+                                    UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask, D1 = dk[1], D2 = dk[2]
                                      WHERE HULINEID = cand_id;
                                     -- Found by the HU alone: a kept plan must not walk the task's lines.
                                     WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
@@ -595,7 +616,10 @@ BEGIN
                                                 RETURNING h.HULINEID)
                                     SELECT array_agg(mk.HULINEID) INTO marked FROM mk;
                                     IF marked IS NOT NULL THEN
-                                        UPDATE alloc_cand SET hl_TaskID = p_taskid WHERE HULINEID = any(marked);
+                                        UPDATE alloc_cand SET TASKID = p_taskid,
+                                                              D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE D1 END,
+                                                              D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE D2 END
+                                         WHERE HULINEID = any(marked);
                                     END IF;
                                 END IF;
 
