@@ -235,6 +235,7 @@ DECLARE
     marked integer[];
     stalekeys text[];
     rerouted boolean;
+    b_id integer[]; b_al integer[]; b_pr integer[]; b_pd integer[]; b_fh integer[]; b_fq integer[]; b_av numeric[];
     pass1areas integer[];
     pass2areas integer[];
     seen integer[];
@@ -427,6 +428,7 @@ BEGIN
                   GROUP BY oh.ORDERID ORDER BY oh.ORDERID LOOP
             t_ordered := t_ordered + o.ORDERED;
             o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
+            b_id := '{}'; b_al := '{}'; b_pr := '{}'; b_pd := '{}'; b_fh := '{}'; b_fq := '{}'; b_av := '{}';
             BEGIN
                 FOREACH l IN ARRAY coalesce(o.LINES, '{}') LOOP
                     l_on1 := l.ITEMATT1ENABLED = 1; l_att1 := CASE WHEN l_on1 THEN l.ITEMATT1 END;
@@ -673,16 +675,21 @@ BEGIN
                     IF p_rollbackshort AND p_rollbackthreashold > (l_al + l_pr + l_pd)::float8 / l.QTYNW * 100 THEN
                         RAISE EXCEPTION USING ERRCODE = 'ZA100', MESSAGE = 'ROLLBACKORDER';
                     END IF;
-                    UPDATE ORDERLINE SET TASKQTYAL = l_al, TASKQTYPR = l_pr, TASKQTYPD = l_pd, TASKFULLHU = l_fh,
-                                         TASKFULLQTY = l_fq, TASKALLOCVALUE = l_av
-                     WHERE ORDERLINEID = l.ORDERLINEID;
-                    INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
-                                                   ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY,
-                                                   ORDERLINEALLOCATEDVALUE)
-                    VALUES (p_taskid, l.ORDERLINEID, l_al, l_pr, l_pd, l_fh, l_fq, l_av);
+                    b_id := b_id || l.ORDERLINEID; b_al := b_al || l_al; b_pr := b_pr || l_pr; b_pd := b_pd || l_pd;
+                    b_fh := b_fh || l_fh; b_fq := b_fq || l_fq; b_av := b_av || l_av;
                     o_al := o_al + l_al; o_pr := o_pr + l_pr; o_pd := o_pd + l_pd;
                     o_fh := o_fh + l_fh; o_fq := o_fq + l_fq; o_av := o_av + l_av;
                 END LOOP;
+                -- The lines' task columns and summary rows, for the whole order at once.
+                UPDATE ORDERLINE ol SET TASKQTYAL = v.al, TASKQTYPR = v.pr, TASKQTYPD = v.pd, TASKFULLHU = v.fh,
+                                        TASKFULLQTY = v.fq, TASKALLOCVALUE = v.av
+                  FROM unnest(b_id, b_al, b_pr, b_pd, b_fh, b_fq, b_av) AS v (id, al, pr, pd, fh, fq, av)
+                 WHERE ol.ORDERLINEID = v.id;
+                INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
+                                               ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY, ORDERLINEALLOCATEDVALUE)
+                SELECT p_taskid, v.id, v.al, v.pr, v.pd, v.fh, v.fq, v.av
+                  FROM unnest(b_id, b_al, b_pr, b_pd, b_fh, b_fq, b_av) WITH ORDINALITY AS v (id, al, pr, pd, fh, fq, av, n)
+                 ORDER BY v.n;
                 UPDATE ORDERHEADER SET STATUSID = 1410, AUTOCREATEPACKING = f_acp
                  WHERE ORDERID = o.ORDERID AND STATUSID = 1400;
             EXCEPTION WHEN SQLSTATE 'ZA100' THEN
