@@ -545,9 +545,17 @@ BEGIN
                                     END IF;
                                 END IF;
 
-                                -- Taken only while still the available stock the search saw and nobody holds it.
-                                PERFORM 1 FROM HULINE WHERE HULINEID = cand_id AND STATUSID = 1070 AND UNITQTY = cand_qty
-                                    FOR UPDATE SKIP LOCKED;
+                                -- Taken only while still the available stock the search saw and nobody holds it;
+                                -- with it, a line of the HU for the same order line that takes its units
+                                -- (found by the HU alone: a kept plan must not walk the task's lines).
+                                SELECT (WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
+                                        SELECT x.HULINEID FROM hul x
+                                         WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                           AND x.TASKID = p_taskid AND x.STATUSID = v_status AND x.HULINEID <> cand_id
+                                         ORDER BY x.HULINEID LIMIT 1)
+                                  INTO v_mergeid
+                                  FROM HULINE WHERE HULINEID = cand_id AND STATUSID = 1070 AND UNITQTY = cand_qty
+                                   FOR UPDATE SKIP LOCKED;
                                 IF NOT FOUND THEN
                                     -- Changed by another run since it was read (not only held): this
                                     -- stock is read again at the next search.
@@ -570,12 +578,7 @@ BEGIN
                                     END LOOP;
                                     UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask, D1 = dk[1], D2 = dk[2]
                                      WHERE HULINEID = cand_id;
-                                    -- Found by the HU alone: a kept plan must not walk the task's lines.
-                                    WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
-                                    SELECT x.HULINEID INTO v_mergeid FROM hul x
-                                     WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
-                                       AND x.TASKID = p_taskid AND x.STATUSID = v_status ORDER BY x.HULINEID LIMIT 1;
-                                    IF FOUND THEN
+                                    IF v_mergeid IS NOT NULL THEN
                                         UPDATE HULINE SET UNITQTY = UNITQTY + v_units, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
                                          WHERE HULINEID = v_mergeid;
                                     ELSE
@@ -585,12 +588,7 @@ BEGIN
                                                 cand_created, cand_creator, v_status, CASE WHEN f_ptl THEN 1 ELSE 0 END);
                                     END IF;
                                 ELSE
-                                    WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
-                                    SELECT x.HULINEID INTO v_mergeid FROM hul x
-                                     WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
-                                       AND x.TASKID = p_taskid AND x.STATUSID = v_status AND x.HULINEID <> cand_id
-                                     ORDER BY x.HULINEID LIMIT 1;
-                                    IF FOUND THEN
+                                    IF v_mergeid IS NOT NULL THEN
                                         UPDATE HULINE SET UNITQTY = UNITQTY + cand_qty, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
                                          WHERE HULINEID = v_mergeid;
                                         DELETE FROM HULINE WHERE HULINEID = cand_id;
