@@ -233,7 +233,9 @@ DECLARE
     v_key text;
     v_load text;
     marked integer[];
-    stalekeys text[];
+    stalekeys integer[];
+    v_kid integer;
+    v_nkeys integer := 0;
     rerouted boolean;
     b_id integer[]; b_al integer[]; b_pr integer[]; b_pd integer[]; b_fh integer[]; b_fq integer[]; b_av numeric[];
     pass1areas integer[];
@@ -367,15 +369,14 @@ BEGIN
         -- changes are undone with the order's work when the order is rolled back.
         IF to_regclass('pg_temp.alloc_cand') IS NULL THEN
             CREATE TEMP TABLE alloc_cand ON COMMIT DROP AS
-            SELECT ''::text AS CKEY, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID,
+            SELECT 0 AS KID, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID,
                    hh.HUTYPEID, hh.ROUTEID, bn.AREAID, r.ROUTETYPEID, r.AREAID AS ROUTEAREAID, ''::text AS EXPIRYVALUE,
-                   0::numeric AS ITEMATTVALUE, hl.TASKID, 0::bigint AS G1, 0::bigint AS D1, 0::bigint AS G2,
-                   0::bigint AS D2, 0::bigint AS G3
+                   0::numeric AS ITEMATTVALUE, hl.TASKID, 0 AS G1, 0::bigint AS D1, 0 AS G2, 0::bigint AS D2, 0 AS G3
               FROM HULINE hl, HUHEADER hh, BINS bn, HUROUTE r WITH NO DATA;
-            CREATE INDEX alloc_cand_key ON alloc_cand (CKEY, G1, D1, G2, D2, G3, HULINEID);
+            CREATE INDEX alloc_cand_key ON alloc_cand (KID, G1, D1, G2, D2, G3, HULINEID);
             CREATE INDEX alloc_cand_line ON alloc_cand (HULINEID);
             CREATE INDEX alloc_cand_hu ON alloc_cand (HUID);
-            CREATE TEMP TABLE alloc_ckey (CKEY text PRIMARY KEY) ON COMMIT DROP;
+            CREATE TEMP TABLE alloc_ckey (CKEY text COLLATE "C" PRIMARY KEY, KID integer NOT NULL) ON COMMIT DROP;
         END IF;
         DELETE FROM alloc_cand;
         DELETE FROM alloc_ckey;
@@ -411,7 +412,7 @@ BEGIN
         v_load := 'alloc_load_' || md5(basesql);
         IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = v_load) THEN
             EXECUTE format('PREPARE %I (integer, integer[], integer, text, integer, text, integer, '
-                           'text, boolean, integer[], boolean, integer, text) AS %s', v_load, basesql);
+                           'text, boolean, integer[], boolean, integer, integer) AS %s', v_load, basesql);
         END IF;
         pass1areas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.FULLHUSOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
         pass2areas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.SOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
@@ -469,20 +470,22 @@ BEGIN
                                         CASE WHEN l_on3 THEN quote_nullable(l_att3) ELSE '-' END,
                                         CASE WHEN f_ignorecust THEN '-' ELSE quote_nullable(l.CUSTOMERID) END);
                         FOR v_phase IN 1..2 LOOP
-                            PERFORM 1 FROM alloc_ckey WHERE CKEY = v_key;
+                            SELECT k.KID INTO v_kid FROM alloc_ckey k WHERE k.CKEY = v_key;
                             IF NOT FOUND THEN
+                                v_nkeys := v_nkeys + 1;
+                                v_kid := v_nkeys;
                                 EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_load,
                                      l.PRODUCTID, passareas, CASE WHEN l_on1 THEN 1 END, l_att1,
                                      CASE WHEN l_on2 THEN 1 END, l_att2, CASE WHEN l_on3 THEN 1 END, l_att3,
-                                     filtertypes, hutypes, f_ignorecust, l.CUSTOMERID, v_key);
-                                INSERT INTO alloc_ckey (CKEY) VALUES (v_key);
+                                     filtertypes, hutypes, f_ignorecust, l.CUSTOMERID, v_kid);
+                                INSERT INTO alloc_ckey (CKEY, KID) VALUES (v_key, v_kid);
                             END IF;
                             ncands := 0;
                             FOR c IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.CREATEDATE, a.CREATEUID, a.HUTYPEID,
                                             a.ROUTEID, a.AREAID, a.ROUTETYPEID, a.ROUTEAREAID, a.EXPIRYVALUE, a.ITEMATTVALUE,
                                             a.TASKID
-                                       FROM alloc_cand a WHERE a.CKEY = v_key
-                                      ORDER BY a.CKEY, a.G1, a.D1, a.G2, a.D2, a.G3, a.HULINEID
+                                       FROM alloc_cand a WHERE a.KID = v_kid
+                                      ORDER BY a.KID, a.G1, a.D1, a.G2, a.D2, a.G3, a.HULINEID
                                       LIMIT CASE WHEN v_phase = 1 THEN 16 END LOOP
                                 ncands := ncands + 1;
                                 EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
@@ -561,7 +564,7 @@ BEGIN
                                     -- stock is read again at the next search.
                                     PERFORM 1 FROM HULINE WHERE HULINEID = cand_id AND STATUSID = 1070 AND UNITQTY = cand_qty;
                                     IF NOT FOUND THEN
-                                        DELETE FROM alloc_cand WHERE CKEY = v_key;
+                                        DELETE FROM alloc_cand WHERE KID = v_kid;
                                         DELETE FROM alloc_ckey WHERE CKEY = v_key;
                                     END IF;
                                     CONTINUE;
@@ -601,10 +604,10 @@ BEGIN
                                     IF despatchunit THEN
                                         UPDATE HUHEADER SET HUTYPEID = 4 WHERE HUID = cand_hu AND HUTYPEID <> 4;
                                         -- Kept stock of a unit whose type changed is read again.
-                                        stalekeys := ARRAY(SELECT DISTINCT a.CKEY FROM alloc_cand a WHERE a.HUID = cand_hu);
+                                        stalekeys := ARRAY(SELECT DISTINCT a.KID FROM alloc_cand a WHERE a.HUID = cand_hu);
                                         IF cardinality(stalekeys) > 0 THEN
-                                            DELETE FROM alloc_cand WHERE CKEY = any(stalekeys);
-                                            DELETE FROM alloc_ckey WHERE CKEY = any(stalekeys);
+                                            DELETE FROM alloc_cand WHERE KID = any(stalekeys);
+                                            DELETE FROM alloc_ckey WHERE KID = any(stalekeys);
                                         END IF;
                                     END IF;
                                 END IF;
