@@ -229,7 +229,6 @@ DECLARE
     f_stage boolean; f_notarget boolean; f_expfull boolean; f_areaonly boolean; f_pu boolean; f_bin boolean;
     f_open boolean; f_ignorecust boolean; f_usevalue boolean; f_overvalue boolean; f_acp integer;
     basesql text;
-    v_plan text;
     v_key text;
     v_load text;
     marked integer[];
