@@ -202,12 +202,20 @@ DECLARE
     ty record;
     prm record;
     o record;
-    l record;
+    l ORDERLINE%ROWTYPE;
+    l_on1 boolean; l_on2 boolean; l_on3 boolean; l_att1 text; l_att2 text; l_att3 text;
+    l_value numeric; l_valueon integer;
     c record;
     invalid constant text :=
         'Invalid parameter set up in the allocation type.  Please contact your systems administrator.';
     frag text;
     orderby text := '';
+    grp text[] := ARRAY['', '', ''];
+    gi integer := 1;
+    dm integer;
+    dmode integer[] := ARRAY[0, 0];
+    dk bigint[] := ARRAY[0, 0]::bigint[];
+    v_newtask integer;
     partialfirst boolean := false;
     expirycol text;
     valuecol text;
@@ -221,9 +229,16 @@ DECLARE
     f_stage boolean; f_notarget boolean; f_expfull boolean; f_areaonly boolean; f_pu boolean; f_bin boolean;
     f_open boolean; f_ignorecust boolean; f_usevalue boolean; f_overvalue boolean; f_acp integer;
     basesql text;
-    v_sql text;
-    v_plan text;
-    cands jsonb;
+    v_key text;
+    v_load text;
+    marked integer[];
+    stalekeys integer[];
+    v_kid integer;
+    v_nkeys integer := 0;
+    rerouted boolean;
+    b_id integer[]; b_al integer[]; b_pr integer[]; b_pd integer[]; b_fh integer[]; b_fq integer[]; b_av numeric[];
+    pass1areas integer[];
+    pass2areas integer[];
     seen integer[];
     ncands integer;
     i integer;
@@ -290,6 +305,7 @@ BEGIN
                     WHERE p.ALLOCATETYPEID = ty.ALLOCATETYPEID AND p.ACTIVEIND = 1 ORDER BY p.SORTINDEX LOOP
             IF orderby = '' AND ty.ISUNPACK = 1 THEN
                 orderby := ', ar.flowthrougharea DESC';
+                grp[gi] := grp[gi] || ', ar.flowthrougharea DESC';
             END IF;
             frag := CASE prm.PARAMETERNAME
                 WHEN 'Partial HU' THEN CASE WHEN prm.PARAMETERVALUE = 'Enabled' THEN ', hl.TaskID NULLS last' ELSE '' END
@@ -315,6 +331,17 @@ BEGIN
                 partialfirst := true;
             END IF;
             orderby := orderby || frag;
+            -- The kept stock carries the order as ranks of the fixed keys between the two keys
+            -- the run itself changes (task, quantity), which are kept as they change; a key
+            -- named again adds nothing.
+            dm := CASE frag WHEN ', hl.TaskID NULLS last' THEN 1 WHEN ', hl.UnitQty' THEN 2
+                            WHEN ', hl.UnitQty DESC' THEN 3 ELSE 0 END;
+            IF dm = 0 THEN
+                grp[gi] := grp[gi] || frag;
+            ELSIF NOT (CASE WHEN dm = 1 THEN 1 = any(dmode) ELSE 2 = any(dmode) OR 3 = any(dmode) END) THEN
+                dmode[gi] := dm;
+                gi := gi + 1;
+            END IF;
         END LOOP;
         -- HULINEID last, so equal keys come in one order on every path.
         orderby := ' order by ' || CASE WHEN orderby = '' THEN '' ELSE substr(orderby, 3) || ', ' END || 'hl.HULINEID';
@@ -335,15 +362,41 @@ BEGIN
             RAISE EXCEPTION '%', invalid;
         END IF;
 
-        basesql := 'select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID, hh.HUTYPEID, '
+        -- The stock a search finds is read once per search (product, attributes, customer,
+        -- pass) and kept in a table of the session's own, which every write of the run to
+        -- that stock changes too; each line walks it in the stock order. The table's
+        -- changes are undone with the order's work when the order is rolled back.
+        IF to_regclass('pg_temp.alloc_cand') IS NULL THEN
+            CREATE TEMP TABLE alloc_cand ON COMMIT DROP AS
+            SELECT 0 AS KID, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID,
+                   hh.HUTYPEID, hh.ROUTEID, bn.AREAID, r.ROUTETYPEID, r.AREAID AS ROUTEAREAID, ''::text AS EXPIRYVALUE,
+                   0::numeric AS ITEMATTVALUE, hl.TASKID, 0 AS G1, 0::bigint AS D1, 0 AS G2, 0::bigint AS D2, 0 AS G3
+              FROM HULINE hl, HUHEADER hh, BINS bn, HUROUTE r WITH NO DATA;
+            CREATE INDEX alloc_cand_key ON alloc_cand (KID, G1, D1, G2, D2, G3, HULINEID);
+            CREATE INDEX alloc_cand_line ON alloc_cand (HULINEID);
+            CREATE INDEX alloc_cand_hu ON alloc_cand (HUID);
+            CREATE TEMP TABLE alloc_ckey (CKEY text COLLATE "C" PRIMARY KEY, KID integer NOT NULL) ON COMMIT DROP;
+        END IF;
+        DELETE FROM alloc_cand;
+        DELETE FROM alloc_ckey;
+
+        basesql := 'insert into alloc_cand select $13, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, '
+            || 'hl.CREATEUID, hh.HUTYPEID, '
             -- The route only for a routed HU (the kept plan may scan the routes the run adds).
             || 'hh.ROUTEID, bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r '
             || 'where r.ROUTEID = hh.ROUTEID) end as ROUTETYPEID, case when hh.ROUTEID is not null then '
             || '(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) end as ROUTEAREAID, '
-            || '(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT, '
             || CASE WHEN expirycol IS NULL THEN 'null::text' ELSE 'trim(it.' || expirycol || ')' END || ' as EXPIRYVALUE, '
             || CASE WHEN f_usevalue THEN 'coalesce(it.' || valuecol || ', 0)::numeric' ELSE '0::numeric' END
-            || ' as ITEMATTVALUE '
+            || ' as ITEMATTVALUE, hl.TASKID, '
+            || (SELECT string_agg(CASE WHEN k % 2 = 1 THEN
+                                      CASE WHEN grp[k / 2 + 1] = '' THEN '0'
+                                           ELSE 'dense_rank() over (order by ' || substr(grp[k / 2 + 1], 3) || ')' END
+                                  ELSE CASE dmode[k / 2] WHEN 1 THEN 'coalesce(hl.TaskID::bigint, 2147483648)'
+                                                         WHEN 2 THEN 'coalesce(hl.UnitQty::bigint, 2147483648)'
+                                                         WHEN 3 THEN 'coalesce(-hl.UnitQty::bigint, -2147483649)'
+                                                         ELSE '0' END END, ', ' ORDER BY k)
+                  FROM generate_series(1, 5) k) || ' '
             || 'from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID '
             || 'left join HUHEADER hh on hh.HUID = hl.HUID left join BINS bn on bn.BINID = hh.BINID '
             || 'left join AREAS ar on ar.AREAID = bn.AREAID '
@@ -353,36 +406,46 @@ BEGIN
             || 'and ($7 is null or it.ITEMATT3 is not distinct from $8) '
             || 'and (not $9 or hh.HUTYPEID = any($10)) '
             || 'and ($11 or it.CUSTOMERID = $12)';
+        -- Both are planned once per session and text (a dynamic statement would be planned
+        -- again for every line); the kept stock's columns are named as the stock order's.
+        v_load := 'alloc_load_' || md5(basesql);
+        IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = v_load) THEN
+            EXECUTE format('PREPARE %I (integer, integer[], integer, text, integer, text, integer, '
+                           'text, boolean, integer[], boolean, integer, integer) AS %s', v_load, basesql);
+        END IF;
+        pass1areas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.FULLHUSOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
+        pass2areas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.SOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
 
         SELECT trim(k.KEY_VALUE) INTO preventmode FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'PREVENT_ALLOC_MODE';
         PERFORM 1 FROM ORDERLINE WHERE TASKID = p_taskid ORDER BY ORDERLINEID FOR UPDATE;
 
-        FOR o IN SELECT oh.ORDERID, sum(ol.QTYNW)::integer AS ORDERED FROM ORDERHEADER oh
-                   JOIN ORDERLINE ol ON ol.ORDERID = oh.ORDERID
+        -- The order's lines come with the order: a kept plan that looked them up per order
+        -- would walk the whole task's lines for every order.
+        FOR o IN SELECT oh.ORDERID, sum(ol.QTYNW)::integer AS ORDERED,
+                        array_agg(ol ORDER BY ol.ORDERLINEID) FILTER (WHERE ol.QTYNW > 0) AS LINES
+                   FROM ORDERHEADER oh JOIN ORDERLINE ol ON ol.ORDERID = oh.ORDERID
                   WHERE ol.TASKID = p_taskid AND (oh.MODEID IS NULL OR oh.MODEID::text <> coalesce(preventmode, ''))
                   GROUP BY oh.ORDERID ORDER BY oh.ORDERID LOOP
             t_ordered := t_ordered + o.ORDERED;
             o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
+            b_id := '{}'; b_al := '{}'; b_pr := '{}'; b_pd := '{}'; b_fh := '{}'; b_fq := '{}'; b_av := '{}';
             BEGIN
-                FOR l IN SELECT ol.ORDERLINEID, ol.CUSTOMERID, ol.PRODUCTID, ol.QTYNW,
-                                CASE WHEN ol.ITEMATT1ENABLED = 1 THEN ol.ITEMATT1 END AS ATT1, ol.ITEMATT1ENABLED = 1 AS ON1,
-                                CASE WHEN ol.ITEMATT2ENABLED = 1 THEN ol.ITEMATT2 END AS ATT2, ol.ITEMATT2ENABLED = 1 AS ON2,
-                                CASE WHEN ol.ITEMATT3ENABLED = 1 THEN ol.ITEMATT3 END AS ATT3, ol.ITEMATT3ENABLED = 1 AS ON3,
-                                CASE valuecol WHEN 'itemattvalue1' THEN coalesce(ol.ITEMATTVALUE1, 0)
-                                              WHEN 'itemattvalue2' THEN coalesce(ol.ITEMATTVALUE2, 0)
-                                              WHEN 'itemattvalue3' THEN coalesce(ol.ITEMATTVALUE3, 0) ELSE 0 END::numeric AS LVALUE,
-                                CASE valuecol WHEN 'itemattvalue1' THEN ol.ITEMATTVALUE1ENABLED
-                                              WHEN 'itemattvalue2' THEN ol.ITEMATTVALUE2ENABLED
-                                              WHEN 'itemattvalue3' THEN ol.ITEMATTVALUE3ENABLED END AS LVALUEON
-                           FROM ORDERLINE ol
-                          WHERE ol.ORDERID = o.ORDERID AND ol.QTYNW > 0 AND ol.TASKID = p_taskid
-                          ORDER BY ol.ORDERLINEID LOOP
+                FOREACH l IN ARRAY coalesce(o.LINES, '{}') LOOP
+                    l_on1 := l.ITEMATT1ENABLED = 1; l_att1 := CASE WHEN l_on1 THEN l.ITEMATT1 END;
+                    l_on2 := l.ITEMATT2ENABLED = 1; l_att2 := CASE WHEN l_on2 THEN l.ITEMATT2 END;
+                    l_on3 := l.ITEMATT3ENABLED = 1; l_att3 := CASE WHEN l_on3 THEN l.ITEMATT3 END;
+                    l_value := CASE valuecol WHEN 'itemattvalue1' THEN coalesce(l.ITEMATTVALUE1, 0)
+                                             WHEN 'itemattvalue2' THEN coalesce(l.ITEMATTVALUE2, 0)
+                                             WHEN 'itemattvalue3' THEN coalesce(l.ITEMATTVALUE3, 0) ELSE 0 END;
+                    l_valueon := CASE valuecol WHEN 'itemattvalue1' THEN l.ITEMATTVALUE1ENABLED
+                                               WHEN 'itemattvalue2' THEN l.ITEMATTVALUE2ENABLED
+                                               WHEN 'itemattvalue3' THEN l.ITEMATTVALUE3ENABLED END;
                     need := l.QTYNW;
                     IF need < 1 THEN
                         RAISE EXCEPTION 'SYSERR774: Cannot allocate a zero (or less) ordered quantity';
                     END IF;
-                    byvalue := f_usevalue AND l.LVALUEON = 1;
-                    needvalue := l.LVALUE;
+                    byvalue := f_usevalue AND l_valueon = 1;
+                    needvalue := l_value;
                     l_al := 0; l_pr := 0; l_pd := 0; l_fh := 0; l_fq := 0; l_av := 0;
                     routed := '{}';
                     -- Pass 1 whole units, pass 2 units; each reads its first 16 candidates, then
@@ -391,29 +454,38 @@ BEGIN
                         EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
                         CONTINUE WHEN v_pass = 1 AND NOT f_fullhufirst;
                         IF v_pass = 1 THEN
-                            passareas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.FULLHUSOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
+                            passareas := pass1areas;
                             filtertypes := false;
                         ELSE
-                            passareas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.SOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
+                            passareas := pass2areas;
                             filtertypes := true;
                             CONTINUE WHEN cardinality(hutypes) = 0;
                         END IF;
                         CONTINUE WHEN coalesce(cardinality(passareas), 0) = 0;
                         seen := '{}';
+                        v_key := format('%s|%s|%s|%s|%s|%s', v_pass, l.PRODUCTID,
+                                        CASE WHEN l_on1 THEN quote_nullable(l_att1) ELSE '-' END,
+                                        CASE WHEN l_on2 THEN quote_nullable(l_att2) ELSE '-' END,
+                                        CASE WHEN l_on3 THEN quote_nullable(l_att3) ELSE '-' END,
+                                        CASE WHEN f_ignorecust THEN '-' ELSE quote_nullable(l.CUSTOMERID) END);
                         FOR v_phase IN 1..2 LOOP
-                            -- The search is planned once per session and text (a dynamic
-                            -- statement would be planned again for every line).
-                            v_sql := basesql || orderby || CASE WHEN v_phase = 1 THEN ' limit 16' ELSE '' END;
-                            v_plan := 'alloc_search_' || md5(v_sql);
-                            IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = v_plan) THEN
-                                EXECUTE format('PREPARE %I (integer, integer[], integer, text, integer, text, integer, '
-                                               'text, boolean, integer[], boolean, integer) AS %s', v_plan, v_sql);
+                            SELECT k.KID INTO v_kid FROM alloc_ckey k WHERE k.CKEY = v_key;
+                            IF NOT FOUND THEN
+                                v_nkeys := v_nkeys + 1;
+                                v_kid := v_nkeys;
+                                EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_load,
+                                     l.PRODUCTID, passareas, CASE WHEN l_on1 THEN 1 END, l_att1,
+                                     CASE WHEN l_on2 THEN 1 END, l_att2, CASE WHEN l_on3 THEN 1 END, l_att3,
+                                     filtertypes, hutypes, f_ignorecust, l.CUSTOMERID, v_kid);
+                                INSERT INTO alloc_ckey (CKEY, KID) VALUES (v_key, v_kid);
                             END IF;
                             ncands := 0;
-                            FOR c IN EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_plan,
-                                     l.PRODUCTID, passareas, CASE WHEN l.ON1 THEN 1 END, l.ATT1,
-                                     CASE WHEN l.ON2 THEN 1 END, l.ATT2, CASE WHEN l.ON3 THEN 1 END, l.ATT3,
-                                     filtertypes, hutypes, f_ignorecust, l.CUSTOMERID) LOOP
+                            FOR c IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.CREATEDATE, a.CREATEUID, a.HUTYPEID,
+                                            a.ROUTEID, a.AREAID, a.ROUTETYPEID, a.ROUTEAREAID, a.EXPIRYVALUE, a.ITEMATTVALUE,
+                                            a.TASKID
+                                       FROM alloc_cand a WHERE a.KID = v_kid
+                                      ORDER BY a.KID, a.G1, a.D1, a.G2, a.D2, a.G3, a.HULINEID
+                                      LIMIT CASE WHEN v_phase = 1 THEN 16 END LOOP
                                 ncands := ncands + 1;
                                 EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
                                 CONTINUE WHEN c.HULINEID = any(seen);
@@ -422,10 +494,12 @@ BEGIN
                                 cand_type := c.HUTYPEID; cand_route := coalesce(c.ROUTEID, 0);
                                 cand_rtype := coalesce(c.ROUTETYPEID, 0); cand_rarea := coalesce(c.ROUTEAREAID, 0);
                                 cand_area := coalesce(c.AREAID, 0); cand_exp := coalesce(c.EXPIRYVALUE, '');
-                                cand_value := c.ITEMATTVALUE; cand_items := c.HUITEMCOUNT;
+                                cand_value := c.ITEMATTVALUE;
                                 cand_created := c.CREATEDATE; cand_creator := c.CREATEUID;
                                 intarget := cand_area <> 0 AND cand_area::text = any(targets);
-                                SELECT count(*) INTO cand_lines FROM HULINE x WHERE x.HUID = cand_hu;
+                                IF v_pass = 1 OR f_packfull THEN
+                                    SELECT count(*) INTO cand_lines FROM HULINE x WHERE x.HUID = cand_hu;
+                                END IF;
                                 taken := false;
                                 IF v_pass = 1 THEN
                                     -- An unrouted single-line HU that is no pick unit, not more than needed, not expired.
@@ -446,7 +520,10 @@ BEGIN
                                     END IF;
                                     IF NOT intarget THEN
                                         CONTINUE WHEN cand_type = 2 AND NOT f_ptl;
-                                        CONTINUE WHEN NOT f_mixed AND cand_items > 1;
+                                        IF NOT f_mixed THEN
+                                            SELECT count(DISTINCT x.ITEMID) INTO cand_items FROM HULINE x WHERE x.HUID = cand_hu;
+                                            CONTINUE WHEN cand_items > 1;
+                                        END IF;
                                     END IF;
                                     CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
                                     CONTINUE WHEN byvalue AND NOT cand_value * cand_qty > 0;
@@ -470,20 +547,40 @@ BEGIN
                                     END IF;
                                 END IF;
 
-                                -- Taken only while still the available stock the search saw and nobody holds it.
-                                PERFORM 1 FROM HULINE WHERE HULINEID = cand_id AND STATUSID = 1070 AND UNITQTY = cand_qty
-                                    FOR UPDATE SKIP LOCKED;
-                                CONTINUE WHEN NOT FOUND;
+                                -- Taken only while still the available stock the search saw and nobody holds it;
+                                -- with it, a line of the HU for the same order line that takes its units
+                                -- (found by the HU alone: a kept plan must not walk the task's lines).
+                                SELECT (WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
+                                        SELECT x.HULINEID FROM hul x
+                                         WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                           AND x.TASKID = p_taskid AND x.STATUSID = v_status AND x.HULINEID <> cand_id
+                                         ORDER BY x.HULINEID LIMIT 1)
+                                  INTO v_mergeid
+                                  FROM HULINE WHERE HULINEID = cand_id AND STATUSID = 1070 AND UNITQTY = cand_qty
+                                   FOR UPDATE SKIP LOCKED;
+                                IF NOT FOUND THEN
+                                    -- Changed by another run since it was read (not only held): this
+                                    -- stock is read again at the next search.
+                                    PERFORM 1 FROM HULINE WHERE HULINEID = cand_id AND STATUSID = 1070 AND UNITQTY = cand_qty;
+                                    IF NOT FOUND THEN
+                                        DELETE FROM alloc_cand WHERE KID = v_kid;
+                                        DELETE FROM alloc_ckey WHERE CKEY = v_key;
+                                    END IF;
+                                    CONTINUE;
+                                END IF;
                                 IF v_units < cand_qty THEN
                                     UPDATE HULINE SET UNITQTY = UNITQTY - v_units,
                                                       TASKID = CASE WHEN partialfirst THEN p_taskid ELSE TASKID END
                                      WHERE HULINEID = cand_id;
-                                    -- Found by the HU alone: a kept plan must not walk the task's lines.
-                                    WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
-                                    SELECT x.HULINEID INTO v_mergeid FROM hul x
-                                     WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
-                                       AND x.TASKID = p_taskid AND x.STATUSID = v_status ORDER BY x.HULINEID LIMIT 1;
-                                    IF FOUND THEN
+                                    v_newtask := CASE WHEN partialfirst THEN p_taskid ELSE c.TASKID END;
+                                    FOR i IN 1..2 LOOP
+                                        dk[i] := CASE dmode[i] WHEN 1 THEN coalesce(v_newtask::bigint, 2147483648)
+                                                               WHEN 2 THEN (cand_qty - v_units)::bigint
+                                                               WHEN 3 THEN -(cand_qty - v_units)::bigint ELSE 0 END;
+                                    END LOOP;
+                                    UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask, D1 = dk[1], D2 = dk[2]
+                                     WHERE HULINEID = cand_id;
+                                    IF v_mergeid IS NOT NULL THEN
                                         UPDATE HULINE SET UNITQTY = UNITQTY + v_units, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
                                          WHERE HULINEID = v_mergeid;
                                     ELSE
@@ -493,12 +590,7 @@ BEGIN
                                                 cand_created, cand_creator, v_status, CASE WHEN f_ptl THEN 1 ELSE 0 END);
                                     END IF;
                                 ELSE
-                                    WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
-                                    SELECT x.HULINEID INTO v_mergeid FROM hul x
-                                     WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
-                                       AND x.TASKID = p_taskid AND x.STATUSID = v_status AND x.HULINEID <> cand_id
-                                     ORDER BY x.HULINEID LIMIT 1;
-                                    IF FOUND THEN
+                                    IF v_mergeid IS NOT NULL THEN
                                         UPDATE HULINE SET UNITQTY = UNITQTY + cand_qty, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
                                          WHERE HULINEID = v_mergeid;
                                         DELETE FROM HULINE WHERE HULINEID = cand_id;
@@ -507,15 +599,30 @@ BEGIN
                                                           PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
                                          WHERE HULINEID = cand_id;
                                     END IF;
+                                    DELETE FROM alloc_cand WHERE HULINEID = cand_id;
                                     IF despatchunit THEN
                                         UPDATE HUHEADER SET HUTYPEID = 4 WHERE HUID = cand_hu AND HUTYPEID <> 4;
+                                        -- Kept stock of a unit whose type changed is read again.
+                                        stalekeys := ARRAY(SELECT DISTINCT a.KID FROM alloc_cand a WHERE a.HUID = cand_hu);
+                                        IF cardinality(stalekeys) > 0 THEN
+                                            DELETE FROM alloc_cand WHERE KID = any(stalekeys);
+                                            DELETE FROM alloc_ckey WHERE KID = any(stalekeys);
+                                        END IF;
                                     END IF;
                                 END IF;
                                 IF partialfirst THEN
-                                    UPDATE HULINE h SET TASKID = p_taskid
-                                     WHERE h.HULINEID IN (SELECT x.HULINEID FROM HULINE x WHERE x.HUID = cand_hu
-                                                            AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
-                                                          ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED);
+                                    WITH mk AS (UPDATE HULINE h SET TASKID = p_taskid
+                                                 WHERE h.HULINEID IN (SELECT x.HULINEID FROM HULINE x WHERE x.HUID = cand_hu
+                                                                        AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
+                                                                      ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
+                                                RETURNING h.HULINEID)
+                                    SELECT array_agg(mk.HULINEID) INTO marked FROM mk;
+                                    IF marked IS NOT NULL THEN
+                                        UPDATE alloc_cand SET TASKID = p_taskid,
+                                                              D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE D1 END,
+                                                              D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE D2 END
+                                         WHERE HULINEID = any(marked);
+                                    END IF;
                                 END IF;
 
                                 -- Counted, and sent where it has to go.
@@ -523,10 +630,12 @@ BEGIN
                                     l_fq := l_fq + v_units;
                                     l_fh := l_fh + 1;
                                 END IF;
+                                rerouted := false;
                                 IF v_status = 1300 THEN
                                     l_pd := l_pd + v_units;
                                     IF expeditearea IS NOT NULL AND NOT cand_hu = any(routed) THEN
                                         routed := routed || cand_hu;
+                                        rerouted := true;
                                         PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false, ARRAY[expeditearea],
                                                                false, NULL, false, v_uid);
                                     END IF;
@@ -536,6 +645,7 @@ BEGIN
                                     l_al := l_al + v_units;
                                     IF NOT f_notarget AND NOT cand_hu = any(routed) THEN
                                         routed := routed || cand_hu;
+                                        rerouted := true;
                                         IF f_stage THEN
                                             PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false,
                                                                    ARRAY[stagingarea]::integer[], false, NULL, false, v_uid);
@@ -543,6 +653,15 @@ BEGIN
                                         PERFORM alloc_route_hu(cand_hu, 200, f_areaonly, f_pu, f_bin, f_open, targetids,
                                                                f_expfull, expeditearea, f_stage, v_uid);
                                     END IF;
+                                END IF;
+                                IF rerouted THEN
+                                    -- The unit's route, as the kept stock shows it.
+                                    UPDATE alloc_cand a SET ROUTEID = h.ROUTEID,
+                                           ROUTETYPEID = CASE WHEN h.ROUTEID IS NOT NULL THEN
+                                               (SELECT r.ROUTETYPEID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END,
+                                           ROUTEAREAID = CASE WHEN h.ROUTEID IS NOT NULL THEN
+                                               (SELECT r.AREAID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END
+                                      FROM HUHEADER h WHERE h.HUID = cand_hu AND a.HUID = cand_hu;
                                 END IF;
                                 l_av := l_av + cand_value * v_units;
                                 needvalue := needvalue - cand_value * v_units;
@@ -556,16 +675,21 @@ BEGIN
                     IF p_rollbackshort AND p_rollbackthreashold > (l_al + l_pr + l_pd)::float8 / l.QTYNW * 100 THEN
                         RAISE EXCEPTION USING ERRCODE = 'ZA100', MESSAGE = 'ROLLBACKORDER';
                     END IF;
-                    UPDATE ORDERLINE SET TASKQTYAL = l_al, TASKQTYPR = l_pr, TASKQTYPD = l_pd, TASKFULLHU = l_fh,
-                                         TASKFULLQTY = l_fq, TASKALLOCVALUE = l_av
-                     WHERE ORDERLINEID = l.ORDERLINEID;
-                    INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
-                                                   ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY,
-                                                   ORDERLINEALLOCATEDVALUE)
-                    VALUES (p_taskid, l.ORDERLINEID, l_al, l_pr, l_pd, l_fh, l_fq, l_av);
+                    b_id := b_id || l.ORDERLINEID; b_al := b_al || l_al; b_pr := b_pr || l_pr; b_pd := b_pd || l_pd;
+                    b_fh := b_fh || l_fh; b_fq := b_fq || l_fq; b_av := b_av || l_av;
                     o_al := o_al + l_al; o_pr := o_pr + l_pr; o_pd := o_pd + l_pd;
                     o_fh := o_fh + l_fh; o_fq := o_fq + l_fq; o_av := o_av + l_av;
                 END LOOP;
+                -- The lines' task columns and summary rows, for the whole order at once.
+                UPDATE ORDERLINE ol SET TASKQTYAL = v.al, TASKQTYPR = v.pr, TASKQTYPD = v.pd, TASKFULLHU = v.fh,
+                                        TASKFULLQTY = v.fq, TASKALLOCVALUE = v.av
+                  FROM unnest(b_id, b_al, b_pr, b_pd, b_fh, b_fq, b_av) AS v (id, al, pr, pd, fh, fq, av)
+                 WHERE ol.ORDERLINEID = v.id;
+                INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
+                                               ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY, ORDERLINEALLOCATEDVALUE)
+                SELECT p_taskid, v.id, v.al, v.pr, v.pd, v.fh, v.fq, v.av
+                  FROM unnest(b_id, b_al, b_pr, b_pd, b_fh, b_fq, b_av) WITH ORDINALITY AS v (id, al, pr, pd, fh, fq, av, n)
+                 ORDER BY v.n;
                 UPDATE ORDERHEADER SET STATUSID = 1410, AUTOCREATEPACKING = f_acp
                  WHERE ORDERID = o.ORDERID AND STATUSID = 1400;
             EXCEPTION WHEN SQLSTATE 'ZA100' THEN

@@ -207,6 +207,50 @@ TEST_F(ServerAllocation, TheRoutineLeavesWhatTheClientPathLeaves)
     EXPECT_EQ(inRun("select count(*) from huline where itemid = " + num(itemExpired) + " and statusid = 1070"), "1");
 }
 
+// The routine keeps each search's stock through the run; under stock orders whose keys the
+// run changes (task, quantity) before, between and after fixed keys, and with none of
+// them, it still takes what the client path takes, line after line of one product.
+TEST_F(ServerAllocation, UnderOtherStockOrdersTheRoutineStillLeavesWhatTheClientPathLeaves)
+{
+    stockFixture();
+    line(hu(tgtBin), itemA, 3);
+    line(hu(srcBin1), itemA, 9);
+    const int mixed = hu(srcBin1);
+    line(mixed, itemA, 4);
+    line(mixed, itemA, 2);
+    const int o1 = order({{productA, 12}});
+    const int o2 = order({{productA, 9}, {productV, 5}}, 10);
+    const int o3 = order({{productA, 7}, {productA, 4}});
+    const int o4 = order({{productA, 30}});
+    const int task = reserve({o1, o2, o3, o4});
+    const std::vector<std::vector<std::pair<std::string, std::string>>> stockOrders = {
+        {{"Stock quantity", "Smallest last"}, {"Partial HU", "Enabled"}, {"HU number", "Sorted ascending"}},
+        {{"Bin number", "Sorted descending"}, {"Stock quantity", "Smallest first"}, {"Stock age", "FIFO"}},
+        {{"Partial HU", "Enabled"}, {"Bin number", "Sorted ascending"}, {"Stock quantity", "Smallest first"},
+         {"HU number", "Sorted descending"}},
+        {{"HU number", "Sorted descending"}},
+    };
+    for (const auto &stockOrder : stockOrders) {
+        SCOPED_TRACE(stockOrder.front().first + " first, " + std::to_string(stockOrder.size()) + " keys");
+        std::string rows;
+        int sortIndex = 0;
+        for (const auto &[name, value] : stockOrder)
+            rows += std::string(rows.empty() ? "" : ", ") + "(" + num(typeId) + ", '" + name + "', '" + value + "', "
+                    + num(++sortIndex) + ", 1)";
+        testdb::exec("delete from allocatetypes_invorder where allocatetypeid = " + num(typeId)
+                     + "; insert into allocatetypes_invorder (allocatetypeid, parametername, parametervalue, sortindex, "
+                       "activeind) values " + rows);
+        const auto client = run(task, false);
+        const std::string clientState = state();
+        RollbackQuietly(*query);
+        const auto server = run(task, true);
+        EXPECT_EQ(state(), clientState);
+        EXPECT_EQ(server->Totals().Allocated + server->Totals().PickReady + server->Totals().Packed,
+                  client->Totals().Allocated + client->Totals().PickReady + client->Totals().Packed);
+        RollbackQuietly(*query);
+    }
+}
+
 TEST_F(ServerAllocation, OneSummaryRowPerOrderAndLineAndTotalsThatMatchThem)
 {
     stockFixture();
