@@ -23,6 +23,8 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -113,12 +115,17 @@ void BM_MergeTemplate(benchmark::State &state)
 }
 
 BENCHMARK(BM_QueueLabels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_MergeTemplate)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MergeTemplate)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->Repetitions(40)->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // A 64 KB merge's result is big enough for the heap to hand back to the system after
+    // every merge and fault in again on the next, which the 16 KB one never does: kept,
+    // both sizes measure the merge alone.
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     QCoreApplication app(argc, argv);
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;

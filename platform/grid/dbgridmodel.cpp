@@ -3,9 +3,12 @@
 #include <QItemSelectionModel>
 #include <QGlyphRun>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyle>
 #include <QStyleOptionFocusRect>
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -331,6 +334,38 @@ void TDBGridDelegate::DrawText(QPainter *painter, const QRect &rect, const QStri
     }
 }
 
+void TDBGridDelegate::DrawCheckBox(QPainter *painter, const QStyleOptionViewItem &option, const QRect &inner,
+                                   bool checked) const
+{
+    QStyle *style = m_grid->style();
+    QStyleOptionViewItem box(option);
+    box.features |= QStyleOptionViewItem::HasCheckIndicator;
+    box.checkState = checked ? Qt::Checked : Qt::Unchecked;
+    QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, m_grid);
+    r.moveCenter(inner.center());
+    box.state = (option.state & QStyle::State_Enabled) | (checked ? QStyle::State_On : QStyle::State_Off);
+    // The style draws a box with gradients and paths, the costliest thing in a row: each
+    // look is drawn once and copied after.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const TCheckBoxLook look{style, r.size(), ratio, int(box.state), box.palette.cacheKey()};
+    auto it = std::find_if(m_checkBoxes.begin(), m_checkBoxes.end(),
+                           [&](const std::pair<TCheckBoxLook, QPixmap> &p) { return p.first == look; });
+    if (it == m_checkBoxes.end()) {
+        if (m_checkBoxes.size() >= 16)
+            m_checkBoxes.clear();
+        QPixmap pixmap(r.size() * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        box.rect = QRect(QPoint(0, 0), r.size());
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, &p, m_grid);
+        p.end();
+        m_checkBoxes.emplace_back(look, pixmap);
+        it = std::prev(m_checkBoxes.end());
+    }
+    painter->drawPixmap(r.topLeft(), it->second);
+}
+
 void TDBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                             const QModelIndex &index) const
 {
@@ -347,14 +382,7 @@ void TDBGridDelegate::paint(QPainter *painter, const QStyleOptionViewItem &optio
     painter->fillRect(QRect(full.right(), full.top(), 1, full.height()), m_grid->m_gridColor);
     painter->fillRect(QRect(full.left(), full.bottom(), full.width() - 1, 1), m_grid->m_gridColor);
     if (cell.Column->CheckBox()) {
-        QStyleOptionViewItem box(option);
-        box.features |= QStyleOptionViewItem::HasCheckIndicator;
-        box.checkState = cell.Checked ? Qt::Checked : Qt::Unchecked;
-        QRect r = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, m_grid);
-        r.moveCenter(inner.center());
-        box.rect = r;
-        box.state = (option.state & QStyle::State_Enabled) | (cell.Checked ? QStyle::State_On : QStyle::State_Off);
-        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, m_grid);
+        DrawCheckBox(painter, option, inner, cell.Checked);
     } else if (!cell.Text.isEmpty()) {
         painter->setPen(cell.Foreground);
         DrawText(painter, inner.adjusted(3, 0, -3, 0), cell.Text, cell.Alignment, option.font);

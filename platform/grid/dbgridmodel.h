@@ -4,10 +4,12 @@
 #include <QAbstractTableModel>
 #include <QFont>
 #include <QHash>
+#include <QPixmap>
 #include <QRawFont>
 #include <QStyledItemDelegate>
 
 #include <functional>
+#include <utility>
 #include <vector>
 
 // The table a TDBGrid shows: a snapshot of which result it shows (its generation and
@@ -79,9 +81,21 @@ public:
 private:
     void DrawText(QPainter *painter, const QRect &rect, const QString &text, Qt::Alignment alignment,
                   const QFont &font) const;
+    void DrawCheckBox(QPainter *painter, const QStyleOptionViewItem &option, const QRect &inner, bool checked) const;
+
+    struct TCheckBoxLook
+    {
+        const QStyle *Style;
+        QSize Size;
+        qreal Ratio;
+        int State;
+        qint64 Palette;
+        bool operator==(const TCheckBoxLook &) const = default;
+    };
 
     TDBGrid *m_grid;
     TDBGridModel *m_model;
     mutable QRawFont m_rawFont;
     mutable QFont m_rawFontOf;
+    mutable std::vector<std::pair<TCheckBoxLook, QPixmap>> m_checkBoxes;
 };

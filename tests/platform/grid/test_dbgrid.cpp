@@ -10,11 +10,16 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QImage>
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -360,6 +365,42 @@ TEST_F(DBGridTest, CellsArePaintedInRowColumnAndCellColours)
     EXPECT_EQ(pixel(6, 3), QColor(255, 127, 127));
     EXPECT_EQ(pixel(1, 0), QColor(239, 239, 239));
     EXPECT_EQ(pixel(2, 1), TDBGrid::SelectionColor());
+
+    // Check boxes look as the style draws them on the cell's background, checked or not,
+    // selected or not (they are drawn once per look and copied).
+    auto indicatorDiffers = [&](int row, bool checked) {
+        const QModelIndex index = grid->model()->index(row, 2);
+        const QRect cell = grid->visualRect(index);
+        QImage expected(cell.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(index.data(Qt::BackgroundRole).value<QBrush>().color());
+        QStyleOptionViewItem box;
+        box.initFrom(grid->viewport());
+        box.features |= QStyleOptionViewItem::HasCheckIndicator;
+        box.checkState = checked ? Qt::Checked : Qt::Unchecked;
+        box.state = QStyle::State_Enabled | (checked ? QStyle::State_On : QStyle::State_Off);
+        box.rect = QRect(QPoint(0, 0), cell.size());
+        QRect r = grid->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &box, grid.get());
+        r.moveCenter(QRect(0, 0, cell.width() - 1, cell.height() - 1).center());
+        box.rect = r;
+        {
+            QPainter p(&expected);
+            grid->style()->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, &p, grid.get());
+        }
+        int worst = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const QColor a = image.pixelColor(cell.left() + x, cell.top() + y), b = expected.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        return worst;
+    };
+    for (int row : {0, 1, 2, 3, 5}) {
+        const bool checked = grid->model()->index(row, 2).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        EXPECT_EQ(checked, row == 2 || row == 5);
+        EXPECT_LE(indicatorDiffers(row, checked), 2) << "row " << row;
+        EXPECT_GT(indicatorDiffers(row, !checked), 40) << "row " << row; // the comparison sees a wrong look
+    }
 }
 
 TEST_F(DBGridTest, FreezesWhileTheDatasetIsWalkedWithItsControlsDisabled)
