@@ -199,22 +199,22 @@ int main(int argc, char **argv)
         reporter.Figure("order file rate, 10,000 / 100,000 lines", r2 / r3);
         reporter.Figure("order file lines per second at 100,000", r3);
     }
+    // The capture purchase-order file's figures go to the table like every other goal.
     for (const char *n : {"1000", "10000", "100000"}) {
         const std::string key = std::string("BM_DataCapturePO/") + n;
-        if (reporter.Has(key))
-            std::printf("Capture PO file of %s lines: %.0f lines/s, %.4f round trips/line\n", n, rate(reporter, key),
-                        reporter[key].Counters.at("trips/line"));
+        if (!reporter.Has(key))
+            continue;
+        const std::string lines = std::string(n) == "1000" ? "1,000" : std::string(n) == "10000" ? "10,000" : "100,000";
+        reporter.Figure("capture PO file lines per second at " + lines, rate(reporter, key));
+        reporter.Figure("capture PO file round trips per line at " + lines, reporter[key].Counters.at("trips/line"));
     }
-    if (reporter.Has("BM_DataCapturePO/100000"))
-        std::printf("Capture PO file of 100,000 lines at %.0f lines/s (goal at least 20,000): %s\n",
-                    rate(reporter, "BM_DataCapturePO/100000"),
-                    rate(reporter, "BM_DataCapturePO/100000") >= 20000 ? "met" : "NOT met");
     if (reporter.Has("BM_ProductLines/1000"))
         reporter.Figure("product lines per second at 1,000", rate(reporter, "BM_ProductLines/1000"));
     const int status = reporter.Finish("bench_imports",
                                        {{"order file rate, 1,000 / 10,000 lines", TGoalCompare::AtMost, 1.5},
                                         {"order file rate, 10,000 / 100,000 lines", TGoalCompare::AtMost, 1.5},
-                                        {"order file lines per second at 100,000", TGoalCompare::AtLeast, 20000}});
+                                        {"order file lines per second at 100,000", TGoalCompare::AtLeast, 20000},
+                                        {"capture PO file lines per second at 100,000", TGoalCompare::AtLeast, 20000}});
     benchmark::Shutdown();
     return status;
 }
