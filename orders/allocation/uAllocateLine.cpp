@@ -10,7 +10,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -22,6 +24,87 @@ QString CheckedColumn(const QString &column, const char *pattern)
     if (!QRegularExpression(QLatin1String(pattern)).match(column).hasMatch())
         throw Exception(InvalidAllocateTypeText);
     return column;
+}
+
+// The candidate of the search's current row.
+TStockCandidate CandidateOf(TPgQuery &q, bool withExpiry, bool withFlow)
+{
+    TStockCandidate c;
+    c.HULineID = q.FieldByName("HULINEID").AsInteger();
+    c.HUID = q.FieldByName("HUID").AsInteger();
+    c.ItemID = q.FieldByName("ITEMID").AsInteger();
+    c.UnitQty = q.FieldByName("UNITQTY").AsInteger();
+    c.HUTypeID = q.FieldByName("HUTYPEID").AsInteger();
+    c.RouteID = q.FieldByName("ROUTEID").AsInteger();
+    c.RouteTypeID = q.FieldByName("ROUTETYPEID").AsInteger();
+    c.RouteAreaID = q.FieldByName("ROUTEAREAID").AsInteger();
+    c.AreaID = q.FieldByName("AREAID").AsInteger();
+    if (withExpiry)
+        c.Expiry = q.FieldByName("EXPIRYVALUE").AsString().trimmed();
+    c.UnitValue = q.FieldByName("ITEMATTVALUE").AsFloat();
+    c.HULineCount = q.FieldByName("HULINECOUNT").AsInteger();
+    c.HUItemCount = q.FieldByName("HUITEMCOUNT").AsInteger();
+    c.ItemAtt1 = q.FieldByName("ITEMATT1").AsString();
+    c.ItemAtt2 = q.FieldByName("ITEMATT2").AsString();
+    c.FlowThrough = withFlow && q.FieldByName("FLOWTHROUGHAREA").AsInteger() == 1;
+    return c;
+}
+
+std::optional<int> OptionalInt(TField &f)
+{
+    return f.IsNull() ? std::nullopt : std::optional<int>(f.AsInteger());
+}
+
+// The keys of a stock order that kept candidates can follow: the task mark and the units
+// (which the run changes) compared on the client, and columns the run leaves alone
+// ranked by the server. Nothing for any other order.
+constexpr const char *kFixedSortColumns[] = {"hh.hutypeid", "ar.areano", "hh.huexpirydate", "bn.binno",
+                                             "hh.stackdate", "hh.createdate", "hh.huno", "hl.createdate",
+                                             "it.itematt1", "it.itematt2", "it.itemattvalue1", "it.itemattvalue2",
+                                             "it.itemattvalue3", "ar.flowthrougharea"};
+
+template <class TTerm>
+std::optional<std::vector<TTerm>> FollowableOrder(const QString &orderBy)
+{
+    static const QRegularExpression term(
+        QStringLiteral("^([a-z]+\\.[a-z0-9_]+)(?:\\s+(asc|desc))?(?:\\s+nulls\\s+(first|last))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    std::vector<TTerm> terms;
+    if (orderBy.trimmed().isEmpty())
+        return terms;
+    for (const QString &part : orderBy.split(u',')) {
+        const QRegularExpressionMatch m = term.match(part.trimmed());
+        if (!m.hasMatch())
+            return std::nullopt;
+        TTerm t;
+        const QString column = m.captured(1).toLower();
+        t.Desc = m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+        t.NullsFirst = m.captured(3).isEmpty() ? t.Desc : m.captured(3).compare(QLatin1String("first"), Qt::CaseInsensitive) == 0;
+        t.Text = part.trimmed();
+        if (column == QLatin1String("hl.taskid"))
+            t.Kind = TTerm::TaskID;
+        else if (column == QLatin1String("hl.unitqty"))
+            t.Kind = TTerm::UnitQty;
+        else if (std::any_of(std::begin(kFixedSortColumns), std::end(kFixedSortColumns),
+                             [&](const char *fixed) { return column == QLatin1String(fixed); }))
+            t.Kind = TTerm::Rank;
+        else
+            return std::nullopt;
+        terms.push_back(t);
+    }
+    return terms;
+}
+
+// Compares two values of a key the way the server sorts them.
+int CompareKey(const std::optional<int> &a, const std::optional<int> &b, bool desc, bool nullsFirst)
+{
+    if (!a || !b) {
+        if (!a && !b)
+            return 0;
+        return !a == nullsFirst ? -1 : 1;
+    }
+    const int c = *a < *b ? -1 : (*a > *b ? 1 : 0);
+    return desc ? -c : c;
 }
 
 } // namespace
@@ -43,7 +126,7 @@ QDateTime TCAllocateLine::Now() const
 }
 
 QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
-                                        TSqlParams &params) const
+                                        TSqlParams &params, const QString &extraColumns) const
 {
     params.clear();
     // The route is looked up only for a routed HU: the plan is kept for the whole run and
@@ -68,6 +151,7 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
     const bool withArea = FType.StockOrderBy.contains(QStringLiteral("ar.")) || FType.IsUnpack;
     if (withArea)
         columns += QStringLiteral(", ar.FLOWTHROUGHAREA");
+    columns += extraColumns;
     QString sql = columns
                   + QStringLiteral(" from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID "
                                    "left join HUHEADER hh on hh.HUID = hl.HUID "
@@ -116,29 +200,143 @@ std::vector<TStockCandidate> TCAllocateLine::ReadCandidates(const TOrderLineToAl
     RunSQL(*FStock, limit > 0 ? sql + QStringLiteral(" limit %1").arg(limit) : sql, params);
     const bool withExpiry = !FType.ExpiryField.isEmpty();
     const bool withFlow = sql.contains(QStringLiteral("ar.FLOWTHROUGHAREA"));
-    for (; !FStock->Eof(); FStock->Next()) {
-        TStockCandidate c;
-        c.HULineID = FStock->FieldByName("HULINEID").AsInteger();
-        c.HUID = FStock->FieldByName("HUID").AsInteger();
-        c.ItemID = FStock->FieldByName("ITEMID").AsInteger();
-        c.UnitQty = FStock->FieldByName("UNITQTY").AsInteger();
-        c.HUTypeID = FStock->FieldByName("HUTYPEID").AsInteger();
-        c.RouteID = FStock->FieldByName("ROUTEID").AsInteger();
-        c.RouteTypeID = FStock->FieldByName("ROUTETYPEID").AsInteger();
-        c.RouteAreaID = FStock->FieldByName("ROUTEAREAID").AsInteger();
-        c.AreaID = FStock->FieldByName("AREAID").AsInteger();
-        if (withExpiry)
-            c.Expiry = FStock->FieldByName("EXPIRYVALUE").AsString().trimmed();
-        c.UnitValue = FStock->FieldByName("ITEMATTVALUE").AsFloat();
-        c.HULineCount = FStock->FieldByName("HULINECOUNT").AsInteger();
-        c.HUItemCount = FStock->FieldByName("HUITEMCOUNT").AsInteger();
-        c.ItemAtt1 = FStock->FieldByName("ITEMATT1").AsString();
-        c.ItemAtt2 = FStock->FieldByName("ITEMATT2").AsString();
-        c.FlowThrough = withFlow && FStock->FieldByName("FLOWTHROUGHAREA").AsInteger() == 1;
-        candidates.push_back(c);
-    }
+    for (; !FStock->Eof(); FStock->Next())
+        candidates.push_back(CandidateOf(*FStock, withExpiry, withFlow));
     FStock->Close();
     return candidates;
+}
+
+void TCAllocateLine::KeepCandidates(bool on)
+{
+    ForgetKept();
+    FKeep = on;
+    FSortTerms = on ? FollowableOrder<TSortTerm>(FType.StockOrderBy) : std::nullopt;
+}
+
+void TCAllocateLine::ForgetKept()
+{
+    FKept.clear();
+    FKeptByHU.clear();
+    FLinkedHUs.clear();
+}
+
+bool TCAllocateLine::KeptBefore(const TKeptCandidate &a, const TKeptCandidate &b) const
+{
+    for (size_t i = 0; i < FSortTerms->size(); ++i) {
+        const TSortTerm &t = (*FSortTerms)[i];
+        int c = 0;
+        if (t.Kind == TSortTerm::TaskID)
+            c = CompareKey(a.TaskID, b.TaskID, t.Desc, t.NullsFirst);
+        else if (t.Kind == TSortTerm::UnitQty)
+            c = CompareKey(a.UnitQty, b.UnitQty, t.Desc, t.NullsFirst);
+        else
+            c = a.Ranks[i] < b.Ranks[i] ? -1 : (a.Ranks[i] > b.Ranks[i] ? 1 : 0);
+        if (c != 0)
+            return c < 0;
+    }
+    return a.C.HULineID < b.C.HULineID;
+}
+
+bool TCAllocateLine::ReadKept(const QString &sql, const TSqlParams &params, TKeptList &kept)
+{
+    RunSQL(*FStock, sql, params);
+    const bool withExpiry = !FType.ExpiryField.isEmpty();
+    const bool withFlow = sql.contains(QStringLiteral("ar.FLOWTHROUGHAREA"));
+    for (; !FStock->Eof(); FStock->Next()) {
+        TKeptCandidate k;
+        k.C = CandidateOf(*FStock, withExpiry, withFlow);
+        k.TaskID = OptionalInt(FStock->FieldByName("KEPTTASKID"));
+        k.UnitQty = OptionalInt(FStock->FieldByName("UNITQTY"));
+        for (size_t i = 0; i < FSortTerms->size(); ++i)
+            k.Ranks.push_back(FStock->FieldByName(QStringLiteral("KEPTRANK%1").arg(i)).AsInteger());
+        kept.push_back(std::move(k));
+    }
+    FStock->Close();
+    // The lists are kept in order here: that order must be the server's.
+    for (size_t i = 1; i < kept.size(); ++i)
+        if (!KeptBefore(kept[i - 1], kept[i]))
+            return false;
+    return true;
+}
+
+std::vector<TStockCandidate> TCAllocateLine::Candidates(const TOrderLineToAllocate &line, const QString &areaIDs,
+                                                        bool filterHUTypes, int limit)
+{
+    if (!FKeep || !FSortTerms)
+        return ReadCandidates(line, areaIDs, filterHUTypes, limit);
+    const QList<int> areas = ParseIdList(areaIDs);
+    if (areas.isEmpty() || (filterHUTypes && ParseIdList(FType.SourceHUTypeIDList).isEmpty()))
+        return {};
+    QString extra = QStringLiteral(", hl.TASKID as KEPTTASKID");
+    for (size_t i = 0; i < FSortTerms->size(); ++i)
+        extra += QStringLiteral(", dense_rank() over (order by %1) as KEPTRANK%2").arg((*FSortTerms)[i].Text).arg(i);
+    TSqlParams params;
+    const QString sql = BuildStockQuery(line, areas, filterHUTypes, params, extra);
+    QString key = sql;
+    for (const auto &[name, value] : params)
+        key += u'\n' + name + u'=' + value.toString();
+    auto found = FKept.find(key);
+    if (found == FKept.end()) {
+        TKeptList kept;
+        if (!ReadKept(sql, params, kept)) {
+            // Not an order this can follow: every search reads from the server again.
+            ForgetKept();
+            FSortTerms.reset();
+            std::vector<TStockCandidate> read;
+            for (const TKeptCandidate &k : kept)
+                if (limit <= 0 || int(read.size()) < limit)
+                    read.push_back(k.C);
+            return read;
+        }
+        found = FKept.emplace(key, std::move(kept)).first;
+        for (const TKeptCandidate &k : found->second)
+            FKeptByHU[k.C.HUID].insert(&found->second);
+    }
+    std::vector<TStockCandidate> candidates;
+    for (const TKeptCandidate &k : found->second) {
+        if (limit > 0 && int(candidates.size()) >= limit)
+            break;
+        candidates.push_back(k.C);
+    }
+    return candidates;
+}
+
+void TCAllocateLine::FollowHU(int huID, const std::function<bool(TKeptCandidate &)> &change)
+{
+    const auto lists = FKeptByHU.find(huID);
+    if (lists == FKeptByHU.end())
+        return;
+    for (TKeptList *list : lists->second) {
+        // change returns false for a candidate that is no longer available stock.
+        list->erase(std::remove_if(list->begin(), list->end(),
+                                   [&](TKeptCandidate &k) { return k.C.HUID == huID && !change(k); }),
+                    list->end());
+        std::sort(list->begin(), list->end(),
+                  [this](const TKeptCandidate &a, const TKeptCandidate &b) { return KeptBefore(a, b); });
+    }
+}
+
+void TCAllocateLine::FollowTake(const TStockCandidate &c, int units, int linesAdded, const QString &marked)
+{
+    if (!FKeep)
+        return;
+    QString ids = marked;
+    ids.remove(u'{').remove(u'}');
+    const QList<int> markedIDs = ParseIdList(ids);
+    FollowHU(c.HUID, [&](TKeptCandidate &k) {
+        if (k.C.HULineID == c.HULineID) {
+            if (units >= k.C.UnitQty)
+                return false;
+            k.C.UnitQty -= units;
+            k.UnitQty = k.C.UnitQty;
+            if (FType.PartialHUFirst)
+                k.TaskID = FTaskID;
+        } else if (markedIDs.contains(k.C.HULineID)) {
+            k.TaskID = FTaskID;
+        }
+        k.C.HULineCount += linesAdded;
+        return true;
+    });
 }
 
 TLineAllocation TCAllocateLine::AllocateLineFromStock(const TOrderLineToAllocate &line)
@@ -194,7 +392,7 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
     auto walk = [&](const QString &areaIDs, bool filterHUTypes, const std::function<void(const TStockCandidate &)> &visit) {
         std::set<int> seen;
         for (int limit : {kFirstCandidates, 0}) {
-            const std::vector<TStockCandidate> candidates = ReadCandidates(line, areaIDs, filterHUTypes, limit);
+            const std::vector<TStockCandidate> candidates = Candidates(line, areaIDs, filterHUTypes, limit);
             for (const TStockCandidate &c : candidates) {
                 if (satisfied())
                     return;
@@ -270,16 +468,22 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
             "returning h.HULINEID), "
             "u as (update HULINE h set STATUSID = :STATUS, TASKID = :TASKID, ORDERLINEID = :OL, PTLINTALLOC = :PTL "
             "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)%1%2 "
-            "select (select count(*) from c), (select count(*) from d)")
+            "select (select count(*) from c), (select count(*) from d), %4")
             .arg(makeDespatchUnit ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
                                                    "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
                                   : QString(),
-                 OpenedHUMarks(), HULinesOfHU());
+                 OpenedHUMarks(), HULinesOfHU(), MarkedLines());
     RunSQL(*FStock, sql, TakeParams(c, line, status));
     const bool taken = FStock->Fields(0).AsInteger() > 0;
-    if (FStock->Fields(1).AsInteger() > 0)
+    const int deleted = FStock->Fields(1).AsInteger();
+    if (deleted > 0)
         FLineCountChange[c.HUID] -= 1;
+    const QString marked = FStock->Fields(2).AsString();
     FStock->Close();
+    if (!taken || makeDespatchUnit)
+        ForgetKept();
+    else
+        FollowTake(c, c.UnitQty, -deleted, marked);
     return taken;
 }
 
@@ -301,17 +505,24 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
         "case when :STAMP::boolean then :UID::int else c.CREATEUID end, :STATUS::int, :PTL::smallint from c "
         "where not exists (select 1 from "
         "m) returning HULINEID) "
-        "select (select count(*) from c), (select count(*) from i)")
-        .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks(), HULinesOfHU());
+        "select (select count(*) from c), (select count(*) from i), %4")
+        .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks(), HULinesOfHU(),
+             MarkedLines());
     TSqlParams params = TakeParams(c, line, status);
     params.append({QStringLiteral("TAKE"), units});
     params.append({QStringLiteral("STAMP"), stampNow});
     params.append({QStringLiteral("UID"), FCore.User().FUID});
     RunSQL(*FStock, sql, params);
     const bool taken = FStock->Fields(0).AsInteger() > 0;
+    const int inserted = FStock->Fields(1).AsInteger();
     if (taken)
-        FLineCountChange[c.HUID] += FStock->Fields(1).AsInteger();
+        FLineCountChange[c.HUID] += inserted;
+    const QString marked = FStock->Fields(2).AsString();
     FStock->Close();
+    if (!taken)
+        ForgetKept();
+    else
+        FollowTake(c, units, inserted, marked);
     return taken;
 }
 
@@ -320,23 +531,43 @@ void TCAllocateLine::RouteAllocated(int huID, bool always)
     if ((!always && FType.NoTargetRoute) || FRouted.count(huID))
         return;
     FRouted.insert(huID);
+    // A unit this transaction routed keeps its route: the calculation would leave it.
+    if (!FType.StageBeforePacking && FLinkedHUs.count(huID))
+        return;
     TCHURouting routing(FCore, *FStock);
-    if (FType.StageBeforePacking)
+    if (FType.StageBeforePacking) {
         routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false, FType.StagingAreaID,
                                  false, QString(), false);
+        FollowRoute(huID, routing.LinkedRoute());
+    }
     routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, FType.TargetAreaOnly, FType.TargetDedicatedPU,
                              FType.TargetDedicatedBin, FType.TargetOpenBin, FType.TargetAreaIDList.join(u','),
                              FType.ExpediteFullHUs, FType.ExpediteAreaID, FType.StageBeforePacking);
+    FollowRoute(huID, routing.LinkedRoute());
 }
 
 void TCAllocateLine::RouteExpedite(int huID)
 {
-    if (FRouted.count(huID))
+    if (FRouted.count(huID) || FLinkedHUs.count(huID))
         return;
     FRouted.insert(huID);
-    TCHURouting(FCore, *FStock)
-        .CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false, FType.ExpediteAreaID,
-                          false, QString(), false);
+    TCHURouting routing(FCore, *FStock);
+    routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false, FType.ExpediteAreaID,
+                             false, QString(), false);
+    FollowRoute(huID, routing.LinkedRoute());
+}
+
+void TCAllocateLine::FollowRoute(int huID, const std::optional<THURouteLink> &route)
+{
+    if (!FKeep || !route)
+        return;
+    FLinkedHUs.insert(huID);
+    FollowHU(huID, [&](TKeptCandidate &k) {
+        k.C.RouteID = route->RouteID;
+        k.C.RouteTypeID = route->RouteTypeID;
+        k.C.RouteAreaID = route->AreaID;
+        return true;
+    });
 }
 
 QString TCAllocateLine::HULinesOfHU()
@@ -345,6 +576,11 @@ QString TCAllocateLine::HULinesOfHU()
     // not walk the task's lines, which grow with every take.
     return QStringLiteral("hul as materialized (select HULINEID, ITEMID, ORDERLINEID, TASKID, STATUSID from HULINE "
                           "where HUID = :HUID), ");
+}
+
+QString TCAllocateLine::MarkedLines() const
+{
+    return FType.PartialHUFirst ? QStringLiteral("(select array_agg(HULINEID) from mk)") : QStringLiteral("null::int[]");
 }
 
 QString TCAllocateLine::OpenedHUMarks() const

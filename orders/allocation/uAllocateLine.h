@@ -1,12 +1,15 @@
 #pragma once
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uHURouting.h"
 #include "orders/allocation/uAllocateRules.h"
 
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -48,9 +51,10 @@ public:
     TCAllocateLine(TCore &core, TPgQuery &query, const TAllocateType &type, int taskID);
     ~TCAllocateLine();
 
-    // The candidate statement of the line over the areas, with its bound values.
+    // The candidate statement of the line over the areas, with its bound values (and
+    // extra columns when given).
     QString BuildStockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
-                            TSqlParams &params) const;
+                            TSqlParams &params, const QString &extraColumns = QString()) const;
     // The candidates in the type's stock order (the first limit of them, 0: all); none
     // for an empty area list.
     std::vector<TStockCandidate> ReadCandidates(const TOrderLineToAllocate &line, const QString &areaIDs,
@@ -62,6 +66,14 @@ public:
     // Allocation of at most share units (never more than the line's new units), always
     // by units and always routing what has to move.
     TLineAllocation AllocateLineScaled(const TOrderLineToAllocate &line, int share);
+
+    // While on, each search's candidates are read once and kept for the rest of the
+    // transaction, in stock order, following this object's own takes, marks and routes;
+    // only a stock order whose keys it can follow is kept. Anything it cannot follow (a
+    // take refused, a despatch unit made) forgets them all. Off forgets them too.
+    void KeepCandidates(bool on);
+    // Forgets the kept candidates and routes, as after a rollback to a savepoint.
+    void ForgetKept();
 
     // The time the expiry test compares with (the clock unless a test sets it).
     void SetNow(const QDateTime &now) { FNow = now; }
@@ -75,6 +87,31 @@ public:
                    bool stampNow = false);
 
 private:
+    // One key of the stock order as the kept candidates follow it: a column the run
+    // changes (compared here) or a fixed one (its rank, from the server).
+    struct TSortTerm {
+        enum TKind { Rank, TaskID, UnitQty } Kind = Rank;
+        bool Desc = false, NullsFirst = false;
+        QString Text;
+    };
+    struct TKeptCandidate {
+        TStockCandidate C;
+        std::optional<int> TaskID, UnitQty;
+        std::vector<int> Ranks;
+    };
+    using TKeptList = std::vector<TKeptCandidate>;
+
+    // The line's candidates, kept or read.
+    std::vector<TStockCandidate> Candidates(const TOrderLineToAllocate &line, const QString &areaIDs,
+                                            bool filterHUTypes, int limit);
+    // Reads every candidate with its sort keys; false when the server's order is not the
+    // one the kept lists follow.
+    bool ReadKept(const QString &sql, const TSqlParams &params, TKeptList &kept);
+    bool KeptBefore(const TKeptCandidate &a, const TKeptCandidate &b) const;
+    // Applies a change to the kept candidates of the HU and puts the lists back in order.
+    void FollowHU(int huID, const std::function<bool(TKeptCandidate &)> &change);
+    void FollowTake(const TStockCandidate &c, int units, int linesAdded, const QString &marked);
+    void FollowRoute(int huID, const std::optional<THURouteLink> &route);
     TLineAllocation Allocate(const TOrderLineToAllocate &line, TLineNeed need);
     // The values every take statement binds.
     TSqlParams TakeParams(const TStockCandidate &c, const TOrderLineToAllocate &line, int status) const;
@@ -82,6 +119,8 @@ private:
     void RouteExpedite(int huID);
     // The statement part that marks the rest of an opened HU's available stock.
     QString OpenedHUMarks() const;
+    // The lines it marked, as the take statement returns them.
+    QString MarkedLines() const;
     static QString HULinesOfHU();
     QDateTime Now() const;
 
@@ -98,4 +137,11 @@ private:
     // and the HUs routed.
     std::map<int, int> FLineCountChange;
     std::set<int> FRouted;
+    // The kept candidates by search (statement and values), the lists holding each HU,
+    // and the HUs this transaction linked a route to (locked by it, so they stay routed).
+    bool FKeep = false;
+    std::optional<std::vector<TSortTerm>> FSortTerms;
+    std::map<QString, TKeptList> FKept;
+    std::map<int, std::set<TKeptList *>> FKeptByHU;
+    std::set<int> FLinkedHUs;
 };
