@@ -95,6 +95,9 @@ std::optional<std::vector<TTerm>> FollowableOrder(const QString &orderBy)
     return terms;
 }
 
+// Searches read into kept lists at once.
+constexpr size_t kKeptPerRead = 20;
+
 // Compares two values of a key the way the server sorts them.
 int CompareKey(const std::optional<int> &a, const std::optional<int> &b, bool desc, bool nullsFirst)
 {
@@ -112,10 +115,16 @@ int CompareKey(const std::optional<int> &a, const std::optional<int> &b, bool de
 TCAllocateLine::TCAllocateLine(TCore &core, TPgQuery &query, const TAllocateType &type, int taskID)
     : FCore(core), FQuery(query), FType(type), FTaskID(taskID),
       FStock(std::make_unique<TPgQuery>(query.Connection(), nullptr)),
-      FSlotting(std::make_unique<TPgQuery>(query.Connection(), nullptr))
+      FSlotting(std::make_unique<TPgQuery>(query.Connection(), nullptr)),
+      FTakeSplit(std::make_unique<TPgQuery>(query.Connection(), nullptr))
 {
     FStock->SetServerPrepared(true);
     FSlotting->SetServerPrepared(true);
+    FTakeSplit->SetServerPrepared(true);
+    for (auto &take : FTakeWhole) {
+        take = std::make_unique<TPgQuery>(query.Connection(), nullptr);
+        take->SetServerPrepared(true);
+    }
 }
 
 TCAllocateLine::~TCAllocateLine() = default;
@@ -126,7 +135,14 @@ QDateTime TCAllocateLine::Now() const
 }
 
 QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
-                                        TSqlParams &params, const QString &extraColumns) const
+                                        TSqlParams &params) const
+{
+    return StockQuery(line, areaIDs, filterHUTypes, params, QString(), {}, false);
+}
+
+QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
+                                   TSqlParams &params, const QString &extraColumns,
+                                   const std::vector<std::pair<int, int>> &many, bool kept) const
 {
     params.clear();
     // The route is looked up only for a routed HU: the plan is kept for the whole run and
@@ -136,9 +152,13 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
         "bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r "
         "where r.ROUTEID = hh.ROUTEID) end as ROUTETYPEID, case when hh.ROUTEID is not null then "
         "(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) end as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, "
-        "it.ITEMATT3, "
-        "(select count(*) from HULINE x where x.HUID = hl.HUID) as HULINECOUNT, "
-        "(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT");
+        "it.ITEMATT3, ")
+        // Every candidate read: the HU's lines counted in one look each. Only the first few:
+        // counted after the sort, for those alone.
+        + (kept ? QStringLiteral("hc.HULINECOUNT, hc.HUITEMCOUNT")
+                : QStringLiteral("(select count(*) from HULINE x where x.HUID = hl.HUID) as HULINECOUNT, "
+                                 "(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as "
+                                 "HUITEMCOUNT"));
     if (!FType.ExpiryField.isEmpty())
         columns += QStringLiteral(", it.%1 as EXPIRYVALUE").arg(CheckedColumn(FType.ExpiryField, "^ItemAtt[1-5]$"));
     if (FType.UseItemAttValue)
@@ -156,12 +176,31 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
                   + QStringLiteral(" from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID "
                                    "left join HUHEADER hh on hh.HUID = hl.HUID "
                                    "left join BINS bn on bn.BINID = hh.BINID ")
+                  + (kept ? QStringLiteral("left join lateral (select count(*) as HULINECOUNT, count(distinct "
+                                           "x.ITEMID) as HUITEMCOUNT from HULINE x where x.HUID = hl.HUID) hc on true ")
+                          : QString())
                   + (withArea ? QStringLiteral("left join AREAS ar on ar.AREAID = bn.AREAID ") : QString())
                   // The open route is looked up per candidate by its key: a kept plan joined
                   // to the whole route table would scan every route the run adds.
-                  + QStringLiteral("where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = :PRODUCTID "
-                                   "and bn.AREAID = any(:AREAS::int[])");
-    params.append({QStringLiteral("PRODUCTID"), line.ProductID});
+                  + QStringLiteral("where hl.STATUSID = 1070 and hh.STATUSID = 1053 and bn.AREAID = any(:AREAS::int[]) ");
+    // Many searches at once: their products (and customers), each one's rows together.
+    QList<int> products, customers;
+    for (const auto &[product, customer] : many) {
+        products << product;
+        customers << customer;
+    }
+    if (many.empty()) {
+        sql += QStringLiteral("and it.PRODUCTID = :PRODUCTID");
+        params.append({QStringLiteral("PRODUCTID"), line.ProductID});
+    } else if (FType.IgnoreCustomer) {
+        sql += QStringLiteral("and it.PRODUCTID = any(:PRODUCTS::int[])");
+    } else {
+        sql += QStringLiteral("and (it.PRODUCTID, it.CUSTOMERID) in (select * from unnest(:PRODUCTS::int[], "
+                              ":CUSTOMERS::int[]))");
+        params.append({QStringLiteral("CUSTOMERS"), IdArrayText(customers)});
+    }
+    if (!many.empty())
+        params.append({QStringLiteral("PRODUCTS"), IdArrayText(products)});
     params.append({QStringLiteral("AREAS"), IdArrayText(areaIDs)});
     for (int i = 0; i < 3; ++i) {
         if (!line.ItemAttEnabled[i])
@@ -177,12 +216,15 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
         sql += QStringLiteral(" and hh.HUTYPEID = any(:HUTYPES::int[])");
         params.append({QStringLiteral("HUTYPES"), IdArrayText(ParseIdList(FType.SourceHUTypeIDList))});
     }
-    if (!FType.IgnoreCustomer) {
+    if (!FType.IgnoreCustomer && many.empty()) {
         sql += QStringLiteral(" and it.CUSTOMERID = :CUSTOMERID");
         params.append({QStringLiteral("CUSTOMERID"), line.CustomerID});
     }
     // HULINEID last: equal keys come in one order, here and in the server routine alike.
     sql += QStringLiteral(" Order by ")
+           + (many.empty() ? QString()
+                           : (FType.IgnoreCustomer ? QStringLiteral("it.PRODUCTID, ")
+                                                   : QStringLiteral("it.PRODUCTID, it.CUSTOMERID, ")))
            + (FType.StockOrderBy.isEmpty() ? QString() : FType.StockOrderBy + QStringLiteral(", "))
            + QStringLiteral("hl.HULINEID");
     return sql;
@@ -237,26 +279,111 @@ bool TCAllocateLine::KeptBefore(const TKeptCandidate &a, const TKeptCandidate &b
     return a.C.HULineID < b.C.HULineID;
 }
 
-bool TCAllocateLine::ReadKept(const QString &sql, const TSqlParams &params, TKeptList &kept)
+QString TCAllocateLine::KeptColumns() const
+{
+    QString extra = QStringLiteral(", hl.TASKID as KEPTTASKID, it.PRODUCTID as KEPTPRODUCTID, "
+                                   "it.CUSTOMERID as KEPTCUSTOMERID");
+    for (size_t i = 0; i < FSortTerms->size(); ++i)
+        if ((*FSortTerms)[i].Kind == TSortTerm::Rank)
+            extra += QStringLiteral(", dense_rank() over (order by %1) as KEPTRANK%2").arg((*FSortTerms)[i].Text).arg(i);
+    return extra;
+}
+
+TCAllocateLine::TKeptKey TCAllocateLine::KeptKey(const TOrderLineToAllocate &line, const QString &areaIDs,
+                                                 bool filterHUTypes) const
+{
+    // The statement follows from these values and the type.
+    TKeptKey key{areaIDs, filterHUTypes, line.ProductID, FType.IgnoreCustomer ? 0 : line.CustomerID, QString()};
+    for (int i = 0; i < 3; ++i)
+        if (line.ItemAttEnabled[i])
+            key.Atts += line.ItemAtt[i].isNull() ? QStringLiteral("\n-") : QStringLiteral("\n=") + line.ItemAtt[i].toString();
+    return key;
+}
+
+std::map<std::pair<int, int>, TCAllocateLine::TKeptList> TCAllocateLine::ReadKept(const QString &sql,
+                                                                                  const TSqlParams &params)
 {
     RunSQL(*FStock, sql, params);
     const bool withExpiry = !FType.ExpiryField.isEmpty();
     const bool withFlow = sql.contains(QStringLiteral("ar.FLOWTHROUGHAREA"));
+    std::map<std::pair<int, int>, TKeptList> lists;
     for (; !FStock->Eof(); FStock->Next()) {
-        TKeptCandidate k;
-        k.C = CandidateOf(*FStock, withExpiry, withFlow);
-        k.TaskID = OptionalInt(FStock->FieldByName("KEPTTASKID"));
-        k.UnitQty = OptionalInt(FStock->FieldByName("UNITQTY"));
+        auto k = std::make_unique<TKeptCandidate>();
+        k->C = CandidateOf(*FStock, withExpiry, withFlow);
+        k->TaskID = OptionalInt(FStock->FieldByName("KEPTTASKID"));
+        k->UnitQty = OptionalInt(FStock->FieldByName("UNITQTY"));
+        k->Ranks.assign(FSortTerms->size(), 0);
         for (size_t i = 0; i < FSortTerms->size(); ++i)
-            k.Ranks.push_back(FStock->FieldByName(QStringLiteral("KEPTRANK%1").arg(i)).AsInteger());
-        kept.push_back(std::move(k));
+            if ((*FSortTerms)[i].Kind == TSortTerm::Rank)
+                k->Ranks[i] = FStock->FieldByName(QStringLiteral("KEPTRANK%1").arg(i)).AsInteger();
+        const int customer = FType.IgnoreCustomer ? 0 : FStock->FieldByName("KEPTCUSTOMERID").AsInteger();
+        const int huID = k->C.HUID;
+        lists[{FStock->FieldByName("KEPTPRODUCTID").AsInteger(), customer}].push_back({huID, std::move(k)});
     }
     FStock->Close();
-    // The lists are kept in order here: that order must be the server's.
-    for (size_t i = 1; i < kept.size(); ++i)
-        if (!KeptBefore(kept[i - 1], kept[i]))
+    return lists;
+}
+
+bool TCAllocateLine::Keep(const TKeptKey &key, TKeptList list)
+{
+    // The lists are kept in order here: that order must be the server's. If it is not,
+    // every search reads from the server again.
+    for (size_t i = 1; i < list.size(); ++i)
+        if (!KeptBefore(*list[i - 1].K, *list[i].K)) {
+            ForgetKept();
+            FSortTerms.reset();
             return false;
+        }
+    TKeptList &kept = FKept[key];
+    kept = std::move(list);
+    for (const TKeptEntry &e : kept) {
+        std::vector<TKeptList *> &lists = FKeptByHU[e.HUID];
+        if (std::find(lists.begin(), lists.end(), &kept) == lists.end())
+            lists.push_back(&kept);
+    }
     return true;
+}
+
+void TCAllocateLine::KeepCandidatesOf(const QList<TOrderLineToAllocate> &lines)
+{
+    if (!FKeep || !FSortTerms)
+        return;
+    const QList<int> areas = ParseIdList(FType.SourceAreaIDList);
+    if (areas.isEmpty() || ParseIdList(FType.SourceHUTypeIDList).isEmpty())
+        return;
+    // The unit pass's searches of lines without item attributes, a few hundred at once.
+    std::set<std::pair<int, int>> wanted;
+    for (const TOrderLineToAllocate &line : lines) {
+        if (line.ItemAttEnabled[0] || line.ItemAttEnabled[1] || line.ItemAttEnabled[2])
+            continue;
+        const TKeptKey key = KeptKey(line, FType.SourceAreaIDList, true);
+        if (!FKept.count(key))
+            wanted.insert({key.Product, key.Customer});
+    }
+    const QString extra = KeptColumns();
+    std::vector<std::pair<int, int>> chunk;
+    auto read = [&] {
+        if (chunk.empty())
+            return true;
+        TSqlParams params;
+        std::map<std::pair<int, int>, TKeptList> lists =
+            ReadKept(StockQuery(TOrderLineToAllocate(), areas, true, params, extra, chunk, true), params);
+        for (const auto &[product, customer] : chunk) {
+            TOrderLineToAllocate line;
+            line.ProductID = product;
+            line.CustomerID = customer;
+            if (!Keep(KeptKey(line, FType.SourceAreaIDList, true), std::move(lists[{product, customer}])))
+                return false;
+        }
+        chunk.clear();
+        return true;
+    };
+    for (const std::pair<int, int> &w : wanted) {
+        chunk.push_back(w);
+        if (chunk.size() == kKeptPerRead && !read())
+            return;
+    }
+    read();
 }
 
 std::vector<TStockCandidate> TCAllocateLine::Candidates(const TOrderLineToAllocate &line, const QString &areaIDs,
@@ -267,36 +394,29 @@ std::vector<TStockCandidate> TCAllocateLine::Candidates(const TOrderLineToAlloca
     const QList<int> areas = ParseIdList(areaIDs);
     if (areas.isEmpty() || (filterHUTypes && ParseIdList(FType.SourceHUTypeIDList).isEmpty()))
         return {};
-    QString extra = QStringLiteral(", hl.TASKID as KEPTTASKID");
-    for (size_t i = 0; i < FSortTerms->size(); ++i)
-        extra += QStringLiteral(", dense_rank() over (order by %1) as KEPTRANK%2").arg((*FSortTerms)[i].Text).arg(i);
-    TSqlParams params;
-    const QString sql = BuildStockQuery(line, areas, filterHUTypes, params, extra);
-    QString key = sql;
-    for (const auto &[name, value] : params)
-        key += u'\n' + name + u'=' + value.toString();
+    const TKeptKey key = KeptKey(line, areaIDs, filterHUTypes);
     auto found = FKept.find(key);
     if (found == FKept.end()) {
-        TKeptList kept;
-        if (!ReadKept(sql, params, kept)) {
-            // Not an order this can follow: every search reads from the server again.
-            ForgetKept();
-            FSortTerms.reset();
-            std::vector<TStockCandidate> read;
-            for (const TKeptCandidate &k : kept)
-                if (limit <= 0 || int(read.size()) < limit)
-                    read.push_back(k.C);
+        TSqlParams params;
+        const QString sql = StockQuery(line, areas, filterHUTypes, params, KeptColumns(), {}, true);
+        std::map<std::pair<int, int>, TKeptList> lists = ReadKept(sql, params);
+        TKeptList list;
+        if (!lists.empty())
+            list = std::move(lists.begin()->second);
+        std::vector<TStockCandidate> read;
+        for (const TKeptEntry &e : list)
+            if (limit <= 0 || int(read.size()) < limit)
+                read.push_back(e.K->C);
+        if (!Keep(key, std::move(list)))
             return read;
-        }
-        found = FKept.emplace(key, std::move(kept)).first;
-        for (const TKeptCandidate &k : found->second)
-            FKeptByHU[k.C.HUID].insert(&found->second);
+        found = FKept.find(key);
     }
     std::vector<TStockCandidate> candidates;
-    for (const TKeptCandidate &k : found->second) {
+    candidates.reserve(limit > 0 ? std::min<size_t>(size_t(limit), found->second.size()) : found->second.size());
+    for (const TKeptEntry &e : found->second) {
         if (limit > 0 && int(candidates.size()) >= limit)
             break;
-        candidates.push_back(k.C);
+        candidates.push_back(e.K->C);
     }
     return candidates;
 }
@@ -306,13 +426,25 @@ void TCAllocateLine::FollowHU(int huID, const std::function<bool(TKeptCandidate 
     const auto lists = FKeptByHU.find(huID);
     if (lists == FKeptByHU.end())
         return;
+    const auto before = [this](const TKeptEntry &a, const TKeptEntry &b) { return KeptBefore(*a.K, *b.K); };
     for (TKeptList *list : lists->second) {
-        // change returns false for a candidate that is no longer available stock.
-        list->erase(std::remove_if(list->begin(), list->end(),
-                                   [&](TKeptCandidate &k) { return k.C.HUID == huID && !change(k); }),
-                    list->end());
-        std::sort(list->begin(), list->end(),
-                  [this](const TKeptCandidate &a, const TKeptCandidate &b) { return KeptBefore(a, b); });
+        // The HU's candidates come out, changed (change returns false for one that is no
+        // longer available stock), and go back in at their place.
+        TKeptList changed;
+        auto kept = list->begin();
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            if (it->HUID == huID) {
+                if (change(*it->K))
+                    changed.push_back(std::move(*it));
+                continue;
+            }
+            if (kept != it)
+                *kept = std::move(*it);
+            ++kept;
+        }
+        list->erase(kept, list->end());
+        for (auto &k : changed)
+            list->insert(std::upper_bound(list->begin(), list->end(), k, before), std::move(k));
     }
 }
 
@@ -456,8 +588,7 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
 {
     // c: the candidate, only while it is still what the search saw and nobody holds it;
     // m: a line of the same HU, item, order line, task and status that takes its units.
-    const QString sql =
-        QStringLiteral(
+    const QString sql = QStringLiteral(
             "with c as (select HULINEID from HULINE where HULINEID = :ID and STATUSID = 1070 and UNITQTY = :QTY "
             "for update skip locked), %3"
             "m as (update HULINE h set UNITQTY = h.UNITQTY + :QTY, PTLINTALLOC = :PTL from c "
@@ -473,13 +604,14 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
                                                    "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
                                   : QString(),
                  OpenedHUMarks(), HULinesOfHU(), MarkedLines());
-    RunSQL(*FStock, sql, TakeParams(c, line, status));
-    const bool taken = FStock->Fields(0).AsInteger() > 0;
-    const int deleted = FStock->Fields(1).AsInteger();
+    TPgQuery &q = *FTakeWhole[makeDespatchUnit ? 1 : 0];
+    RunSQL(q, sql, TakeParams(c, line, status));
+    const bool taken = q.Fields(0).AsInteger() > 0;
+    const int deleted = q.Fields(1).AsInteger();
     if (deleted > 0)
         FLineCountChange[c.HUID] -= 1;
-    const QString marked = FStock->Fields(2).AsString();
-    FStock->Close();
+    const QString marked = q.Fields(2).AsString();
+    q.Close();
     if (!taken || makeDespatchUnit)
         ForgetKept();
     else
@@ -512,13 +644,14 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
     params.append({QStringLiteral("TAKE"), units});
     params.append({QStringLiteral("STAMP"), stampNow});
     params.append({QStringLiteral("UID"), FCore.User().FUID});
-    RunSQL(*FStock, sql, params);
-    const bool taken = FStock->Fields(0).AsInteger() > 0;
-    const int inserted = FStock->Fields(1).AsInteger();
+    TPgQuery &q = *FTakeSplit;
+    RunSQL(q, sql, params);
+    const bool taken = q.Fields(0).AsInteger() > 0;
+    const int inserted = q.Fields(1).AsInteger();
     if (taken)
         FLineCountChange[c.HUID] += inserted;
-    const QString marked = FStock->Fields(2).AsString();
-    FStock->Close();
+    const QString marked = q.Fields(2).AsString();
+    q.Close();
     if (!taken)
         ForgetKept();
     else

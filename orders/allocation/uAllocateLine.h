@@ -11,6 +11,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TCore;
@@ -51,10 +54,9 @@ public:
     TCAllocateLine(TCore &core, TPgQuery &query, const TAllocateType &type, int taskID);
     ~TCAllocateLine();
 
-    // The candidate statement of the line over the areas, with its bound values (and
-    // extra columns when given).
+    // The candidate statement of the line over the areas, with its bound values.
     QString BuildStockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
-                            TSqlParams &params, const QString &extraColumns = QString()) const;
+                            TSqlParams &params) const;
     // The candidates in the type's stock order (the first limit of them, 0: all); none
     // for an empty area list.
     std::vector<TStockCandidate> ReadCandidates(const TOrderLineToAllocate &line, const QString &areaIDs,
@@ -74,6 +76,8 @@ public:
     void KeepCandidates(bool on);
     // Forgets the kept candidates and routes, as after a rollback to a savepoint.
     void ForgetKept();
+    // Reads at once what the unit pass of these lines will search, while keeping.
+    void KeepCandidatesOf(const QList<TOrderLineToAllocate> &lines);
 
     // The time the expiry test compares with (the clock unless a test sets it).
     void SetNow(const QDateTime &now) { FNow = now; }
@@ -99,14 +103,40 @@ private:
         std::optional<int> TaskID, UnitQty;
         std::vector<int> Ranks;
     };
-    using TKeptList = std::vector<TKeptCandidate>;
+    // The HU beside each candidate: the lists are searched by it after every take.
+    struct TKeptEntry {
+        int HUID = 0;
+        std::unique_ptr<TKeptCandidate> K;
+    };
+    using TKeptList = std::vector<TKeptEntry>;
+    // A search told by its values (product, customer, item attributes, areas, HU types).
+    struct TKeptKey {
+        QString Areas;
+        bool HUTypes = false;
+        int Product = 0, Customer = 0;
+        QString Atts;
+        bool operator<(const TKeptKey &o) const
+        {
+            return std::tie(Product, Customer, HUTypes, Areas, Atts) < std::tie(o.Product, o.Customer, o.HUTypes, o.Areas, o.Atts);
+        }
+    };
 
     // The line's candidates, kept or read.
     std::vector<TStockCandidate> Candidates(const TOrderLineToAllocate &line, const QString &areaIDs,
                                             bool filterHUTypes, int limit);
-    // Reads every candidate with its sort keys; false when the server's order is not the
-    // one the kept lists follow.
-    bool ReadKept(const QString &sql, const TSqlParams &params, TKeptList &kept);
+    // The statement of one search, or of many (products and customers) at once; kept:
+    // for lists kept whole.
+    QString StockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
+                       TSqlParams &params, const QString &extraColumns,
+                       const std::vector<std::pair<int, int>> &many, bool kept) const;
+    QString KeptColumns() const;
+    TKeptKey KeptKey(const TOrderLineToAllocate &line, const QString &areaIDs, bool filterHUTypes) const;
+    // Every candidate with its sort keys, by product and customer (0 when the type
+    // ignores customers).
+    std::map<std::pair<int, int>, TKeptList> ReadKept(const QString &sql, const TSqlParams &params);
+    // Keeps the list of a search; false (keeping nothing from then on) when it is not in
+    // the order the kept lists follow.
+    bool Keep(const TKeptKey &key, TKeptList list);
     bool KeptBefore(const TKeptCandidate &a, const TKeptCandidate &b) const;
     // Applies a change to the kept candidates of the HU and puts the lists back in order.
     void FollowHU(int huID, const std::function<bool(TKeptCandidate &)> &change);
@@ -132,6 +162,8 @@ private:
     // values: they go through queries whose plans the server keeps.
     std::unique_ptr<TPgQuery> FStock;
     std::unique_ptr<TPgQuery> FSlotting;
+    // The takes, each on a query of its own so its statement stays set.
+    std::unique_ptr<TPgQuery> FTakeSplit, FTakeWhole[2];
     QDateTime FNow;
     // Per line: lines added to (or removed from) each HU since its candidates were read,
     // and the HUs routed.
@@ -141,7 +173,7 @@ private:
     // and the HUs this transaction linked a route to (locked by it, so they stay routed).
     bool FKeep = false;
     std::optional<std::vector<TSortTerm>> FSortTerms;
-    std::map<QString, TKeptList> FKept;
-    std::map<int, std::set<TKeptList *>> FKeptByHU;
+    std::map<TKeptKey, TKeptList> FKept;
+    std::unordered_map<int, std::vector<TKeptList *>> FKeptByHU;
     std::set<int> FLinkedHUs;
 };

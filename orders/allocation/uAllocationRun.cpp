@@ -378,6 +378,13 @@ void TCAllocationRun::UnitPath(const TAllocationRunEvents &events)
     // Each product's stock is read once for the run and followed through its takes.
     FLine.KeepCandidates(true);
     const auto kept = qScopeGuard([this] { FLine.KeepCandidates(false); });
+    QList<TOrderLineToAllocate> all;
+    for (const TAllocationOrderRow &row : FRows) {
+        const auto found = lines.find(row.OrderID);
+        if (found != lines.end())
+            all.append(found->second);
+    }
+    FLine.KeepCandidatesOf(all);
     EachOrder(
         events,
         [&](int row) {
