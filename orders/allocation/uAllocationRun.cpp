@@ -236,6 +236,10 @@ void TCAllocationRun::OrderFrame(int index, const TAllocationRunEvents &events,
         connection.RollbackToSavepoint(QStringLiteral("OrderStart"));
         FLine.ForgetKept();
     }
+    // Done with: savepoints left set nest, one more level for the server to look through
+    // at every row the run wrote, with every order.
+    if (FType.RollbackShortOrders)
+        connection.ReleaseSavepoint(QStringLiteral("OrderStart"));
     if (row.FillPct == 100.0)
         ++FTotals.FullOrders;
     else
