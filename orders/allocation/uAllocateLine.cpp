@@ -351,7 +351,7 @@ void TCAllocateLine::KeepCandidatesOf(const QList<TOrderLineToAllocate> &lines)
     const QList<int> areas = ParseIdList(FType.SourceAreaIDList);
     if (areas.isEmpty() || ParseIdList(FType.SourceHUTypeIDList).isEmpty())
         return;
-    // The unit pass's searches of lines without item attributes, a few hundred at once.
+    // The unit pass's searches of lines without item attributes, a score at a time.
     std::set<std::pair<int, int>> wanted;
     for (const TOrderLineToAllocate &line : lines) {
         if (line.ItemAttEnabled[0] || line.ItemAttEnabled[1] || line.ItemAttEnabled[2])

@@ -72,7 +72,8 @@ public:
     // While on, each search's candidates are read once and kept for the rest of the
     // transaction, in stock order, following this object's own takes, marks and routes;
     // only a stock order whose keys it can follow is kept. Anything it cannot follow (a
-    // take refused, a despatch unit made) forgets them all. Off forgets them too.
+    // take refused, as when another workstation changed the stock; a despatch unit made)
+    // forgets them all. Off forgets them too.
     void KeepCandidates(bool on);
     // Forgets the kept candidates and routes, as after a rollback to a savepoint.
     void ForgetKept();
@@ -169,7 +170,7 @@ private:
     // and the HUs routed.
     std::map<int, int> FLineCountChange;
     std::set<int> FRouted;
-    // The kept candidates by search (statement and values), the lists holding each HU,
+    // The kept candidates by search, the lists holding each HU,
     // and the HUs this transaction linked a route to (locked by it, so they stay routed).
     bool FKeep = false;
     std::optional<std::vector<TSortTerm>> FSortTerms;
