@@ -79,7 +79,9 @@ std::optional<std::vector<TTerm>> FollowableOrder(const QString &orderBy)
         TTerm t;
         const QString column = m.captured(1).toLower();
         t.Desc = m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
-        t.NullsFirst = m.captured(3).isEmpty() ? t.Desc : m.captured(3).compare(QLatin1String("first"), Qt::CaseInsensitive) == 0;
+        t.NullsFirst = m.captured(3).isEmpty()
+                           ? t.Desc
+                           : m.captured(3).compare(QLatin1String("first"), Qt::CaseInsensitive) == 0;
         t.Text = part.trimmed();
         if (column == QLatin1String("hl.taskid"))
             t.Kind = TTerm::TaskID;
@@ -182,7 +184,8 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
                   + (withArea ? QStringLiteral("left join AREAS ar on ar.AREAID = bn.AREAID ") : QString())
                   // The open route is looked up per candidate by its key: a kept plan joined
                   // to the whole route table would scan every route the run adds.
-                  + QStringLiteral("where hl.STATUSID = 1070 and hh.STATUSID = 1053 and bn.AREAID = any(:AREAS::int[]) ");
+                  + QStringLiteral("where hl.STATUSID = 1070 and hh.STATUSID = 1053 "
+                                   "and bn.AREAID = any(:AREAS::int[]) ");
     // Many searches at once: their products (and customers), each one's rows together.
     QList<int> products, customers;
     for (const auto &[product, customer] : many) {
@@ -285,7 +288,9 @@ QString TCAllocateLine::KeptColumns() const
                                    "it.CUSTOMERID as KEPTCUSTOMERID");
     for (size_t i = 0; i < FSortTerms->size(); ++i)
         if ((*FSortTerms)[i].Kind == TSortTerm::Rank)
-            extra += QStringLiteral(", dense_rank() over (order by %1) as KEPTRANK%2").arg((*FSortTerms)[i].Text).arg(i);
+            extra += QStringLiteral(", dense_rank() over (order by %1) as KEPTRANK%2")
+                         .arg((*FSortTerms)[i].Text)
+                         .arg(i);
     return extra;
 }
 
@@ -296,7 +301,8 @@ TCAllocateLine::TKeptKey TCAllocateLine::KeptKey(const TOrderLineToAllocate &lin
     TKeptKey key{areaIDs, filterHUTypes, line.ProductID, FType.IgnoreCustomer ? 0 : line.CustomerID, QString()};
     for (int i = 0; i < 3; ++i)
         if (line.ItemAttEnabled[i])
-            key.Atts += line.ItemAtt[i].isNull() ? QStringLiteral("\n-") : QStringLiteral("\n=") + line.ItemAtt[i].toString();
+            key.Atts += line.ItemAtt[i].isNull() ? QStringLiteral("\n-")
+                                                 : QStringLiteral("\n=") + line.ItemAtt[i].toString();
     return key;
 }
 
@@ -713,7 +719,8 @@ QString TCAllocateLine::HULinesOfHU()
 
 QString TCAllocateLine::MarkedLines() const
 {
-    return FType.PartialHUFirst ? QStringLiteral("(select array_agg(HULINEID) from mk)") : QStringLiteral("null::int[]");
+    return FType.PartialHUFirst ? QStringLiteral("(select array_agg(HULINEID) from mk)")
+                                : QStringLiteral("null::int[]");
 }
 
 QString TCAllocateLine::OpenedHUMarks() const

@@ -118,7 +118,8 @@ private:
         QString Atts;
         bool operator<(const TKeptKey &o) const
         {
-            return std::tie(Product, Customer, HUTypes, Areas, Atts) < std::tie(o.Product, o.Customer, o.HUTypes, o.Areas, o.Atts);
+            return std::tie(Product, Customer, HUTypes, Areas, Atts)
+                   < std::tie(o.Product, o.Customer, o.HUTypes, o.Areas, o.Atts);
         }
     };
 

@@ -377,8 +377,8 @@ TEST_F(AllocateLine, KeptCandidatesEndAsFreshSearchesDo)
                                 "coalesce(orderlineid, 0) || ':' || (taskid is not null), ' ' order by huid, hulineid) "
                                 "from huline where huid in (" + hus + ")");
         given += " | " + inRun("select string_agg(h.huid || ':' || h.hutypeid || ':' || coalesce(r.areaid, 0) || ':' "
-                               "|| coalesce(r.routetypeid, 0), ' ' order by h.huid) from huheader h left join huroute r "
-                               "on r.routeid = h.routeid where h.huid in (" + hus + ")");
+                               "|| coalesce(r.routetypeid, 0), ' ' order by h.huid) from huheader h "
+                               "left join huroute r on r.routeid = h.routeid where h.huid in (" + hus + ")");
         transaction.Rollback();
         return given;
     };
