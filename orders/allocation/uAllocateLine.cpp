@@ -97,8 +97,10 @@ std::optional<std::vector<TTerm>> FollowableOrder(const QString &orderBy)
     return terms;
 }
 
-// Searches read into kept lists at once.
+// Searches read into kept lists at once, and the candidates kept at most: beyond them
+// searches read from the server again, so a run over a large stock holds no more.
 constexpr size_t kKeptPerRead = 20;
+constexpr size_t kMostKept = 200000;
 
 // Compares two values of a key the way the server sorts them.
 int CompareKey(const std::optional<int> &a, const std::optional<int> &b, bool desc, bool nullsFirst)
@@ -260,6 +262,7 @@ void TCAllocateLine::KeepCandidates(bool on)
 
 void TCAllocateLine::ForgetKept()
 {
+    FKeptCount = 0;
     FKept.clear();
     FKeptByHU.clear();
     FLinkedHUs.clear();
@@ -340,6 +343,7 @@ bool TCAllocateLine::Keep(const TKeptKey &key, TKeptList list)
             FSortTerms.reset();
             return false;
         }
+    FKeptCount += list.size();
     TKeptList &kept = FKept[key];
     kept = std::move(list);
     for (const TKeptEntry &e : kept) {
@@ -386,7 +390,7 @@ void TCAllocateLine::KeepCandidatesOf(const QList<TOrderLineToAllocate> &lines)
     };
     for (const std::pair<int, int> &w : wanted) {
         chunk.push_back(w);
-        if (chunk.size() == kKeptPerRead && !read())
+        if (chunk.size() == kKeptPerRead && (!read() || FKeptCount >= kMostKept))
             return;
     }
     read();
@@ -402,6 +406,8 @@ std::vector<TStockCandidate> TCAllocateLine::Candidates(const TOrderLineToAlloca
         return {};
     const TKeptKey key = KeptKey(line, areaIDs, filterHUTypes);
     auto found = FKept.find(key);
+    if (found == FKept.end() && FKeptCount >= kMostKept)
+        return ReadCandidates(line, areaIDs, filterHUTypes, limit);
     if (found == FKept.end()) {
         TSqlParams params;
         const QString sql = StockQuery(line, areas, filterHUTypes, params, KeptColumns(), {}, true);

@@ -176,6 +176,7 @@ private:
     bool FKeep = false;
     std::optional<std::vector<TSortTerm>> FSortTerms;
     std::map<TKeptKey, TKeptList> FKept;
+    size_t FKeptCount = 0; // candidates kept, taken ones included
     std::unordered_map<int, std::vector<TKeptList *>> FKeptByHU;
     std::set<int> FLinkedHUs;
 };
