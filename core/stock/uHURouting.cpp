@@ -90,7 +90,8 @@ struct TRouteRow
     bool link = true;
 };
 
-void InsertRoute(TPgQuery &query, const TRouteRow &row, int userId, const QString &huNo)
+// Returns the new route's id.
+int InsertRoute(TPgQuery &query, const TRouteRow &row, int userId, const QString &huNo)
 {
     const int routeId = GetNextSequenceValue(query, QStringLiteral("GEN_ROUTEID"));
     const int routeNo = GetNextSequenceValue(query, QStringLiteral("GEN_ROUTENO"));
@@ -134,6 +135,7 @@ void InsertRoute(TPgQuery &query, const TRouteRow &row, int userId, const QStrin
         SetParamIntText(query, "EXPAREAID", row.expediteAreaId);
     }
     query.Execute();
+    return routeId;
 }
 
 QString CalculateFailureText(const QString &huNo)
@@ -186,6 +188,7 @@ void TCHURouting::CalculateHURoute(TPgQuery &slottingQuery, int huId, int routeT
                              bool recalculate)
 {
     TPgQuery &query = FQuery;
+    FLinked.reset();
     RequireTransaction(query, QStringLiteral("CalculateHURoute"));
     try {
         const THURouteState hu = ReadHU(query, huId);
@@ -294,7 +297,9 @@ void TCHURouting::CalculateHURoute(TPgQuery &slottingQuery, int huId, int routeT
         row.expediteAreaId = expediteAreaId;
         // A recalculated route stands beside the current one, which stays linked.
         row.link = !hu.routed;
-        InsertRoute(query, row, FCore.User().FUID, hu.huNo);
+        const int routeId = InsertRoute(query, row, FCore.User().FUID, hu.huNo);
+        if (row.link)
+            FLinked = THURouteLink{routeId, routeTypeId, target->areaId};
     } catch (const std::exception &e) {
         throw Exception(ExceptionText(e));
     }

@@ -1,8 +1,18 @@
 #pragma once
 #include <QString>
 
+#include <optional>
+
 class TCore;
 class TPgQuery;
+
+// The route a calculation linked its unit to.
+struct THURouteLink
+{
+    int RouteID = 0;
+    int RouteTypeID = 0;
+    int AreaID = 0; // 0: none
+};
 
 // Routes of handling units: where a unit goes next, each target filtered by the
 // slotting rules. Made per action on the session and the caller's query; runs in the
@@ -19,6 +29,9 @@ public:
     void CalculateHURoute(TPgQuery &slottingQuery, int huId, int routeTypeId, bool useTargetAreas, bool usePickUnit,
                           bool useDedicatedBin, bool useOpenBin, const QString &targetAreaIds, bool expediteHU,
                           const QString &expediteAreaId, bool recalculate);
+    // The route the last CalculateHURoute linked its unit to (nothing when it left the
+    // unit as it was), so callers that keep what they read of the unit can follow.
+    const std::optional<THURouteLink> &LinkedRoute() const { return FLinked; }
     // Routes an unrouted unit to the first putaway area the slotting rules allow; false
     // when the unit is missing or already routed.
     bool RouteHUToPutawayArea(int huId);
@@ -36,4 +49,5 @@ public:
 private:
     TCore &FCore;
     TPgQuery &FQuery;
+    std::optional<THURouteLink> FLinked;
 };

@@ -10,7 +10,9 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 namespace {
 
@@ -24,15 +26,109 @@ QString CheckedColumn(const QString &column, const char *pattern)
     return column;
 }
 
+// The candidate of the search's current row.
+TStockCandidate CandidateOf(TPgQuery &q, bool withExpiry, bool withFlow)
+{
+    TStockCandidate c;
+    c.HULineID = q.FieldByName("HULINEID").AsInteger();
+    c.HUID = q.FieldByName("HUID").AsInteger();
+    c.ItemID = q.FieldByName("ITEMID").AsInteger();
+    c.UnitQty = q.FieldByName("UNITQTY").AsInteger();
+    c.HUTypeID = q.FieldByName("HUTYPEID").AsInteger();
+    c.RouteID = q.FieldByName("ROUTEID").AsInteger();
+    c.RouteTypeID = q.FieldByName("ROUTETYPEID").AsInteger();
+    c.RouteAreaID = q.FieldByName("ROUTEAREAID").AsInteger();
+    c.AreaID = q.FieldByName("AREAID").AsInteger();
+    if (withExpiry)
+        c.Expiry = q.FieldByName("EXPIRYVALUE").AsString().trimmed();
+    c.UnitValue = q.FieldByName("ITEMATTVALUE").AsFloat();
+    c.HULineCount = q.FieldByName("HULINECOUNT").AsInteger();
+    c.HUItemCount = q.FieldByName("HUITEMCOUNT").AsInteger();
+    c.ItemAtt1 = q.FieldByName("ITEMATT1").AsString();
+    c.ItemAtt2 = q.FieldByName("ITEMATT2").AsString();
+    c.FlowThrough = withFlow && q.FieldByName("FLOWTHROUGHAREA").AsInteger() == 1;
+    return c;
+}
+
+std::optional<int> OptionalInt(TField &f)
+{
+    return f.IsNull() ? std::nullopt : std::optional<int>(f.AsInteger());
+}
+
+// The keys of a stock order that kept candidates can follow: the task mark and the units
+// (which the run changes) compared on the client, and columns the run leaves alone
+// ranked by the server. Nothing for any other order.
+constexpr const char *kFixedSortColumns[] = {"hh.hutypeid", "ar.areano", "hh.huexpirydate", "bn.binno",
+                                             "hh.stackdate", "hh.createdate", "hh.huno", "hl.createdate",
+                                             "it.itematt1", "it.itematt2", "it.itemattvalue1", "it.itemattvalue2",
+                                             "it.itemattvalue3", "ar.flowthrougharea"};
+
+template <class TTerm>
+std::optional<std::vector<TTerm>> FollowableOrder(const QString &orderBy)
+{
+    static const QRegularExpression term(
+        QStringLiteral("^([a-z]+\\.[a-z0-9_]+)(?:\\s+(asc|desc))?(?:\\s+nulls\\s+(first|last))?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    std::vector<TTerm> terms;
+    if (orderBy.trimmed().isEmpty())
+        return terms;
+    for (const QString &part : orderBy.split(u',')) {
+        const QRegularExpressionMatch m = term.match(part.trimmed());
+        if (!m.hasMatch())
+            return std::nullopt;
+        TTerm t;
+        const QString column = m.captured(1).toLower();
+        t.Desc = m.captured(2).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+        t.NullsFirst = m.captured(3).isEmpty()
+                           ? t.Desc
+                           : m.captured(3).compare(QLatin1String("first"), Qt::CaseInsensitive) == 0;
+        t.Text = part.trimmed();
+        if (column == QLatin1String("hl.taskid"))
+            t.Kind = TTerm::TaskID;
+        else if (column == QLatin1String("hl.unitqty"))
+            t.Kind = TTerm::UnitQty;
+        else if (std::any_of(std::begin(kFixedSortColumns), std::end(kFixedSortColumns),
+                             [&](const char *fixed) { return column == QLatin1String(fixed); }))
+            t.Kind = TTerm::Rank;
+        else
+            return std::nullopt;
+        terms.push_back(t);
+    }
+    return terms;
+}
+
+// Searches read into kept lists at once, and the candidates kept at most: beyond them
+// searches read from the server again, so a run over a large stock holds no more.
+constexpr size_t kKeptPerRead = 20;
+constexpr size_t kMostKept = 200000;
+
+// Compares two values of a key the way the server sorts them.
+int CompareKey(const std::optional<int> &a, const std::optional<int> &b, bool desc, bool nullsFirst)
+{
+    if (!a || !b) {
+        if (!a && !b)
+            return 0;
+        return !a == nullsFirst ? -1 : 1;
+    }
+    const int c = *a < *b ? -1 : (*a > *b ? 1 : 0);
+    return desc ? -c : c;
+}
+
 } // namespace
 
 TCAllocateLine::TCAllocateLine(TCore &core, TPgQuery &query, const TAllocateType &type, int taskID)
     : FCore(core), FQuery(query), FType(type), FTaskID(taskID),
       FStock(std::make_unique<TPgQuery>(query.Connection(), nullptr)),
-      FSlotting(std::make_unique<TPgQuery>(query.Connection(), nullptr))
+      FSlotting(std::make_unique<TPgQuery>(query.Connection(), nullptr)),
+      FTakeSplit(std::make_unique<TPgQuery>(query.Connection(), nullptr))
 {
     FStock->SetServerPrepared(true);
     FSlotting->SetServerPrepared(true);
+    FTakeSplit->SetServerPrepared(true);
+    for (auto &take : FTakeWhole) {
+        take = std::make_unique<TPgQuery>(query.Connection(), nullptr);
+        take->SetServerPrepared(true);
+    }
 }
 
 TCAllocateLine::~TCAllocateLine() = default;
@@ -45,6 +141,13 @@ QDateTime TCAllocateLine::Now() const
 QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
                                         TSqlParams &params) const
 {
+    return StockQuery(line, areaIDs, filterHUTypes, params, QString(), {}, false);
+}
+
+QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
+                                   TSqlParams &params, const QString &extraColumns,
+                                   const std::vector<std::pair<int, int>> &many, bool kept) const
+{
     params.clear();
     // The route is looked up only for a routed HU: the plan is kept for the whole run and
     // may scan the route table, which the run itself fills, once per candidate.
@@ -53,9 +156,13 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
         "bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r "
         "where r.ROUTEID = hh.ROUTEID) end as ROUTETYPEID, case when hh.ROUTEID is not null then "
         "(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) end as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, "
-        "it.ITEMATT3, "
-        "(select count(*) from HULINE x where x.HUID = hl.HUID) as HULINECOUNT, "
-        "(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as HUITEMCOUNT");
+        "it.ITEMATT3, ")
+        // Every candidate read: the HU's lines counted in one look each. Only the first few:
+        // counted after the sort, for those alone.
+        + (kept ? QStringLiteral("hc.HULINECOUNT, hc.HUITEMCOUNT")
+                : QStringLiteral("(select count(*) from HULINE x where x.HUID = hl.HUID) as HULINECOUNT, "
+                                 "(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as "
+                                 "HUITEMCOUNT"));
     if (!FType.ExpiryField.isEmpty())
         columns += QStringLiteral(", it.%1 as EXPIRYVALUE").arg(CheckedColumn(FType.ExpiryField, "^ItemAtt[1-5]$"));
     if (FType.UseItemAttValue)
@@ -68,16 +175,37 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
     const bool withArea = FType.StockOrderBy.contains(QStringLiteral("ar.")) || FType.IsUnpack;
     if (withArea)
         columns += QStringLiteral(", ar.FLOWTHROUGHAREA");
+    columns += extraColumns;
     QString sql = columns
                   + QStringLiteral(" from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID "
                                    "left join HUHEADER hh on hh.HUID = hl.HUID "
                                    "left join BINS bn on bn.BINID = hh.BINID ")
+                  + (kept ? QStringLiteral("left join lateral (select count(*) as HULINECOUNT, count(distinct "
+                                           "x.ITEMID) as HUITEMCOUNT from HULINE x where x.HUID = hl.HUID) hc on true ")
+                          : QString())
                   + (withArea ? QStringLiteral("left join AREAS ar on ar.AREAID = bn.AREAID ") : QString())
                   // The open route is looked up per candidate by its key: a kept plan joined
                   // to the whole route table would scan every route the run adds.
-                  + QStringLiteral("where hl.STATUSID = 1070 and hh.STATUSID = 1053 and it.PRODUCTID = :PRODUCTID "
-                                   "and bn.AREAID = any(:AREAS::int[])");
-    params.append({QStringLiteral("PRODUCTID"), line.ProductID});
+                  + QStringLiteral("where hl.STATUSID = 1070 and hh.STATUSID = 1053 "
+                                   "and bn.AREAID = any(:AREAS::int[]) ");
+    // Many searches at once: their products (and customers), each one's rows together.
+    QList<int> products, customers;
+    for (const auto &[product, customer] : many) {
+        products << product;
+        customers << customer;
+    }
+    if (many.empty()) {
+        sql += QStringLiteral("and it.PRODUCTID = :PRODUCTID");
+        params.append({QStringLiteral("PRODUCTID"), line.ProductID});
+    } else if (FType.IgnoreCustomer) {
+        sql += QStringLiteral("and it.PRODUCTID = any(:PRODUCTS::int[])");
+    } else {
+        sql += QStringLiteral("and (it.PRODUCTID, it.CUSTOMERID) in (select * from unnest(:PRODUCTS::int[], "
+                              ":CUSTOMERS::int[]))");
+        params.append({QStringLiteral("CUSTOMERS"), IdArrayText(customers)});
+    }
+    if (!many.empty())
+        params.append({QStringLiteral("PRODUCTS"), IdArrayText(products)});
     params.append({QStringLiteral("AREAS"), IdArrayText(areaIDs)});
     for (int i = 0; i < 3; ++i) {
         if (!line.ItemAttEnabled[i])
@@ -93,12 +221,15 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
         sql += QStringLiteral(" and hh.HUTYPEID = any(:HUTYPES::int[])");
         params.append({QStringLiteral("HUTYPES"), IdArrayText(ParseIdList(FType.SourceHUTypeIDList))});
     }
-    if (!FType.IgnoreCustomer) {
+    if (!FType.IgnoreCustomer && many.empty()) {
         sql += QStringLiteral(" and it.CUSTOMERID = :CUSTOMERID");
         params.append({QStringLiteral("CUSTOMERID"), line.CustomerID});
     }
     // HULINEID last: equal keys come in one order, here and in the server routine alike.
     sql += QStringLiteral(" Order by ")
+           + (many.empty() ? QString()
+                           : (FType.IgnoreCustomer ? QStringLiteral("it.PRODUCTID, ")
+                                                   : QStringLiteral("it.PRODUCTID, it.CUSTOMERID, ")))
            + (FType.StockOrderBy.isEmpty() ? QString() : FType.StockOrderBy + QStringLiteral(", "))
            + QStringLiteral("hl.HULINEID");
     return sql;
@@ -116,29 +247,240 @@ std::vector<TStockCandidate> TCAllocateLine::ReadCandidates(const TOrderLineToAl
     RunSQL(*FStock, limit > 0 ? sql + QStringLiteral(" limit %1").arg(limit) : sql, params);
     const bool withExpiry = !FType.ExpiryField.isEmpty();
     const bool withFlow = sql.contains(QStringLiteral("ar.FLOWTHROUGHAREA"));
-    for (; !FStock->Eof(); FStock->Next()) {
-        TStockCandidate c;
-        c.HULineID = FStock->FieldByName("HULINEID").AsInteger();
-        c.HUID = FStock->FieldByName("HUID").AsInteger();
-        c.ItemID = FStock->FieldByName("ITEMID").AsInteger();
-        c.UnitQty = FStock->FieldByName("UNITQTY").AsInteger();
-        c.HUTypeID = FStock->FieldByName("HUTYPEID").AsInteger();
-        c.RouteID = FStock->FieldByName("ROUTEID").AsInteger();
-        c.RouteTypeID = FStock->FieldByName("ROUTETYPEID").AsInteger();
-        c.RouteAreaID = FStock->FieldByName("ROUTEAREAID").AsInteger();
-        c.AreaID = FStock->FieldByName("AREAID").AsInteger();
-        if (withExpiry)
-            c.Expiry = FStock->FieldByName("EXPIRYVALUE").AsString().trimmed();
-        c.UnitValue = FStock->FieldByName("ITEMATTVALUE").AsFloat();
-        c.HULineCount = FStock->FieldByName("HULINECOUNT").AsInteger();
-        c.HUItemCount = FStock->FieldByName("HUITEMCOUNT").AsInteger();
-        c.ItemAtt1 = FStock->FieldByName("ITEMATT1").AsString();
-        c.ItemAtt2 = FStock->FieldByName("ITEMATT2").AsString();
-        c.FlowThrough = withFlow && FStock->FieldByName("FLOWTHROUGHAREA").AsInteger() == 1;
-        candidates.push_back(c);
-    }
+    for (; !FStock->Eof(); FStock->Next())
+        candidates.push_back(CandidateOf(*FStock, withExpiry, withFlow));
     FStock->Close();
     return candidates;
+}
+
+void TCAllocateLine::KeepCandidates(bool on)
+{
+    ForgetKept();
+    FKeep = on;
+    FSortTerms = on ? FollowableOrder<TSortTerm>(FType.StockOrderBy) : std::nullopt;
+}
+
+void TCAllocateLine::ForgetKept()
+{
+    FKeptCount = 0;
+    FKept.clear();
+    FKeptByHU.clear();
+    FLinkedHUs.clear();
+}
+
+bool TCAllocateLine::KeptBefore(const TKeptCandidate &a, const TKeptCandidate &b) const
+{
+    for (size_t i = 0; i < FSortTerms->size(); ++i) {
+        const TSortTerm &t = (*FSortTerms)[i];
+        int c = 0;
+        if (t.Kind == TSortTerm::TaskID)
+            c = CompareKey(a.TaskID, b.TaskID, t.Desc, t.NullsFirst);
+        else if (t.Kind == TSortTerm::UnitQty)
+            c = CompareKey(a.UnitQty, b.UnitQty, t.Desc, t.NullsFirst);
+        else
+            c = a.Ranks[i] < b.Ranks[i] ? -1 : (a.Ranks[i] > b.Ranks[i] ? 1 : 0);
+        if (c != 0)
+            return c < 0;
+    }
+    return a.C.HULineID < b.C.HULineID;
+}
+
+QString TCAllocateLine::KeptColumns() const
+{
+    QString extra = QStringLiteral(", hl.TASKID as KEPTTASKID, it.PRODUCTID as KEPTPRODUCTID, "
+                                   "it.CUSTOMERID as KEPTCUSTOMERID");
+    for (size_t i = 0; i < FSortTerms->size(); ++i)
+        if ((*FSortTerms)[i].Kind == TSortTerm::Rank)
+            extra += QStringLiteral(", dense_rank() over (order by %1) as KEPTRANK%2")
+                         .arg((*FSortTerms)[i].Text)
+                         .arg(i);
+    return extra;
+}
+
+TCAllocateLine::TKeptKey TCAllocateLine::KeptKey(const TOrderLineToAllocate &line, const QString &areaIDs,
+                                                 bool filterHUTypes) const
+{
+    // The statement follows from these values and the type.
+    TKeptKey key{areaIDs, filterHUTypes, line.ProductID, FType.IgnoreCustomer ? 0 : line.CustomerID, QString()};
+    for (int i = 0; i < 3; ++i)
+        if (line.ItemAttEnabled[i])
+            key.Atts += line.ItemAtt[i].isNull() ? QStringLiteral("\n-")
+                                                 : QStringLiteral("\n=") + line.ItemAtt[i].toString();
+    return key;
+}
+
+std::map<std::pair<int, int>, TCAllocateLine::TKeptList> TCAllocateLine::ReadKept(const QString &sql,
+                                                                                  const TSqlParams &params)
+{
+    RunSQL(*FStock, sql, params);
+    const bool withExpiry = !FType.ExpiryField.isEmpty();
+    const bool withFlow = sql.contains(QStringLiteral("ar.FLOWTHROUGHAREA"));
+    std::map<std::pair<int, int>, TKeptList> lists;
+    for (; !FStock->Eof(); FStock->Next()) {
+        auto k = std::make_unique<TKeptCandidate>();
+        k->C = CandidateOf(*FStock, withExpiry, withFlow);
+        k->TaskID = OptionalInt(FStock->FieldByName("KEPTTASKID"));
+        k->UnitQty = OptionalInt(FStock->FieldByName("UNITQTY"));
+        k->Ranks.assign(FSortTerms->size(), 0);
+        for (size_t i = 0; i < FSortTerms->size(); ++i)
+            if ((*FSortTerms)[i].Kind == TSortTerm::Rank)
+                k->Ranks[i] = FStock->FieldByName(QStringLiteral("KEPTRANK%1").arg(i)).AsInteger();
+        const int customer = FType.IgnoreCustomer ? 0 : FStock->FieldByName("KEPTCUSTOMERID").AsInteger();
+        const int huID = k->C.HUID;
+        lists[{FStock->FieldByName("KEPTPRODUCTID").AsInteger(), customer}].push_back({huID, std::move(k)});
+    }
+    FStock->Close();
+    return lists;
+}
+
+bool TCAllocateLine::Keep(const TKeptKey &key, TKeptList list)
+{
+    // The lists are kept in order here: that order must be the server's. If it is not,
+    // every search reads from the server again.
+    for (size_t i = 1; i < list.size(); ++i)
+        if (!KeptBefore(*list[i - 1].K, *list[i].K)) {
+            ForgetKept();
+            FSortTerms.reset();
+            return false;
+        }
+    FKeptCount += list.size();
+    TKeptList &kept = FKept[key];
+    kept = std::move(list);
+    for (const TKeptEntry &e : kept) {
+        std::vector<TKeptList *> &lists = FKeptByHU[e.HUID];
+        if (std::find(lists.begin(), lists.end(), &kept) == lists.end())
+            lists.push_back(&kept);
+    }
+    return true;
+}
+
+void TCAllocateLine::KeepCandidatesOf(const QList<TOrderLineToAllocate> &lines)
+{
+    if (!FKeep || !FSortTerms)
+        return;
+    const QList<int> areas = ParseIdList(FType.SourceAreaIDList);
+    if (areas.isEmpty() || ParseIdList(FType.SourceHUTypeIDList).isEmpty())
+        return;
+    // The unit pass's searches of lines without item attributes, a score at a time.
+    std::set<std::pair<int, int>> wanted;
+    for (const TOrderLineToAllocate &line : lines) {
+        if (line.ItemAttEnabled[0] || line.ItemAttEnabled[1] || line.ItemAttEnabled[2])
+            continue;
+        const TKeptKey key = KeptKey(line, FType.SourceAreaIDList, true);
+        if (!FKept.count(key))
+            wanted.insert({key.Product, key.Customer});
+    }
+    const QString extra = KeptColumns();
+    std::vector<std::pair<int, int>> chunk;
+    auto read = [&] {
+        if (chunk.empty())
+            return true;
+        TSqlParams params;
+        std::map<std::pair<int, int>, TKeptList> lists =
+            ReadKept(StockQuery(TOrderLineToAllocate(), areas, true, params, extra, chunk, true), params);
+        for (const auto &[product, customer] : chunk) {
+            TOrderLineToAllocate line;
+            line.ProductID = product;
+            line.CustomerID = customer;
+            if (!Keep(KeptKey(line, FType.SourceAreaIDList, true), std::move(lists[{product, customer}])))
+                return false;
+        }
+        chunk.clear();
+        return true;
+    };
+    for (const std::pair<int, int> &w : wanted) {
+        chunk.push_back(w);
+        if (chunk.size() == kKeptPerRead && (!read() || FKeptCount >= kMostKept))
+            return;
+    }
+    read();
+}
+
+std::vector<TStockCandidate> TCAllocateLine::Candidates(const TOrderLineToAllocate &line, const QString &areaIDs,
+                                                        bool filterHUTypes, int limit)
+{
+    if (!FKeep || !FSortTerms)
+        return ReadCandidates(line, areaIDs, filterHUTypes, limit);
+    const QList<int> areas = ParseIdList(areaIDs);
+    if (areas.isEmpty() || (filterHUTypes && ParseIdList(FType.SourceHUTypeIDList).isEmpty()))
+        return {};
+    const TKeptKey key = KeptKey(line, areaIDs, filterHUTypes);
+    auto found = FKept.find(key);
+    if (found == FKept.end() && FKeptCount >= kMostKept)
+        return ReadCandidates(line, areaIDs, filterHUTypes, limit);
+    if (found == FKept.end()) {
+        TSqlParams params;
+        const QString sql = StockQuery(line, areas, filterHUTypes, params, KeptColumns(), {}, true);
+        std::map<std::pair<int, int>, TKeptList> lists = ReadKept(sql, params);
+        TKeptList list;
+        if (!lists.empty())
+            list = std::move(lists.begin()->second);
+        std::vector<TStockCandidate> read;
+        for (const TKeptEntry &e : list)
+            if (limit <= 0 || int(read.size()) < limit)
+                read.push_back(e.K->C);
+        if (!Keep(key, std::move(list)))
+            return read;
+        found = FKept.find(key);
+    }
+    std::vector<TStockCandidate> candidates;
+    candidates.reserve(limit > 0 ? std::min<size_t>(size_t(limit), found->second.size()) : found->second.size());
+    for (const TKeptEntry &e : found->second) {
+        if (limit > 0 && int(candidates.size()) >= limit)
+            break;
+        candidates.push_back(e.K->C);
+    }
+    return candidates;
+}
+
+void TCAllocateLine::FollowHU(int huID, const std::function<bool(TKeptCandidate &)> &change)
+{
+    const auto lists = FKeptByHU.find(huID);
+    if (lists == FKeptByHU.end())
+        return;
+    const auto before = [this](const TKeptEntry &a, const TKeptEntry &b) { return KeptBefore(*a.K, *b.K); };
+    for (TKeptList *list : lists->second) {
+        // The HU's candidates come out, changed (change returns false for one that is no
+        // longer available stock), and go back in at their place.
+        TKeptList changed;
+        auto kept = list->begin();
+        for (auto it = list->begin(); it != list->end(); ++it) {
+            if (it->HUID == huID) {
+                if (change(*it->K))
+                    changed.push_back(std::move(*it));
+                continue;
+            }
+            if (kept != it)
+                *kept = std::move(*it);
+            ++kept;
+        }
+        list->erase(kept, list->end());
+        for (auto &k : changed)
+            list->insert(std::upper_bound(list->begin(), list->end(), k, before), std::move(k));
+    }
+}
+
+void TCAllocateLine::FollowTake(const TStockCandidate &c, int units, int linesAdded, const QString &marked)
+{
+    if (!FKeep)
+        return;
+    QString ids = marked;
+    ids.remove(u'{').remove(u'}');
+    const QList<int> markedIDs = ParseIdList(ids);
+    FollowHU(c.HUID, [&](TKeptCandidate &k) {
+        if (k.C.HULineID == c.HULineID) {
+            if (units >= k.C.UnitQty)
+                return false;
+            k.C.UnitQty -= units;
+            k.UnitQty = k.C.UnitQty;
+            if (FType.PartialHUFirst)
+                k.TaskID = FTaskID;
+        } else if (markedIDs.contains(k.C.HULineID)) {
+            k.TaskID = FTaskID;
+        }
+        k.C.HULineCount += linesAdded;
+        return true;
+    });
 }
 
 TLineAllocation TCAllocateLine::AllocateLineFromStock(const TOrderLineToAllocate &line)
@@ -194,7 +536,7 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
     auto walk = [&](const QString &areaIDs, bool filterHUTypes, const std::function<void(const TStockCandidate &)> &visit) {
         std::set<int> seen;
         for (int limit : {kFirstCandidates, 0}) {
-            const std::vector<TStockCandidate> candidates = ReadCandidates(line, areaIDs, filterHUTypes, limit);
+            const std::vector<TStockCandidate> candidates = Candidates(line, areaIDs, filterHUTypes, limit);
             for (const TStockCandidate &c : candidates) {
                 if (satisfied())
                     return;
@@ -258,8 +600,7 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
 {
     // c: the candidate, only while it is still what the search saw and nobody holds it;
     // m: a line of the same HU, item, order line, task and status that takes its units.
-    const QString sql =
-        QStringLiteral(
+    const QString sql = QStringLiteral(
             "with c as (select HULINEID from HULINE where HULINEID = :ID and STATUSID = 1070 and UNITQTY = :QTY "
             "for update skip locked), %3"
             "m as (update HULINE h set UNITQTY = h.UNITQTY + :QTY, PTLINTALLOC = :PTL from c "
@@ -270,16 +611,23 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
             "returning h.HULINEID), "
             "u as (update HULINE h set STATUSID = :STATUS, TASKID = :TASKID, ORDERLINEID = :OL, PTLINTALLOC = :PTL "
             "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)%1%2 "
-            "select (select count(*) from c), (select count(*) from d)")
+            "select (select count(*) from c), (select count(*) from d), %4")
             .arg(makeDespatchUnit ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
                                                    "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
                                   : QString(),
-                 OpenedHUMarks(), HULinesOfHU());
-    RunSQL(*FStock, sql, TakeParams(c, line, status));
-    const bool taken = FStock->Fields(0).AsInteger() > 0;
-    if (FStock->Fields(1).AsInteger() > 0)
+                 OpenedHUMarks(), HULinesOfHU(), MarkedLines());
+    TPgQuery &q = *FTakeWhole[makeDespatchUnit ? 1 : 0];
+    RunSQL(q, sql, TakeParams(c, line, status));
+    const bool taken = q.Fields(0).AsInteger() > 0;
+    const int deleted = q.Fields(1).AsInteger();
+    if (deleted > 0)
         FLineCountChange[c.HUID] -= 1;
-    FStock->Close();
+    const QString marked = q.Fields(2).AsString();
+    q.Close();
+    if (!taken || makeDespatchUnit)
+        ForgetKept();
+    else
+        FollowTake(c, c.UnitQty, -deleted, marked);
     return taken;
 }
 
@@ -301,17 +649,25 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
         "case when :STAMP::boolean then :UID::int else c.CREATEUID end, :STATUS::int, :PTL::smallint from c "
         "where not exists (select 1 from "
         "m) returning HULINEID) "
-        "select (select count(*) from c), (select count(*) from i)")
-        .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks(), HULinesOfHU());
+        "select (select count(*) from c), (select count(*) from i), %4")
+        .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks(), HULinesOfHU(),
+             MarkedLines());
     TSqlParams params = TakeParams(c, line, status);
     params.append({QStringLiteral("TAKE"), units});
     params.append({QStringLiteral("STAMP"), stampNow});
     params.append({QStringLiteral("UID"), FCore.User().FUID});
-    RunSQL(*FStock, sql, params);
-    const bool taken = FStock->Fields(0).AsInteger() > 0;
+    TPgQuery &q = *FTakeSplit;
+    RunSQL(q, sql, params);
+    const bool taken = q.Fields(0).AsInteger() > 0;
+    const int inserted = q.Fields(1).AsInteger();
     if (taken)
-        FLineCountChange[c.HUID] += FStock->Fields(1).AsInteger();
-    FStock->Close();
+        FLineCountChange[c.HUID] += inserted;
+    const QString marked = q.Fields(2).AsString();
+    q.Close();
+    if (!taken)
+        ForgetKept();
+    else
+        FollowTake(c, units, inserted, marked);
     return taken;
 }
 
@@ -320,23 +676,43 @@ void TCAllocateLine::RouteAllocated(int huID, bool always)
     if ((!always && FType.NoTargetRoute) || FRouted.count(huID))
         return;
     FRouted.insert(huID);
+    // A unit this transaction routed keeps its route: the calculation would leave it.
+    if (!FType.StageBeforePacking && FLinkedHUs.count(huID))
+        return;
     TCHURouting routing(FCore, *FStock);
-    if (FType.StageBeforePacking)
+    if (FType.StageBeforePacking) {
         routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false, FType.StagingAreaID,
                                  false, QString(), false);
+        FollowRoute(huID, routing.LinkedRoute());
+    }
     routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, FType.TargetAreaOnly, FType.TargetDedicatedPU,
                              FType.TargetDedicatedBin, FType.TargetOpenBin, FType.TargetAreaIDList.join(u','),
                              FType.ExpediteFullHUs, FType.ExpediteAreaID, FType.StageBeforePacking);
+    FollowRoute(huID, routing.LinkedRoute());
 }
 
 void TCAllocateLine::RouteExpedite(int huID)
 {
-    if (FRouted.count(huID))
+    if (FRouted.count(huID) || FLinkedHUs.count(huID))
         return;
     FRouted.insert(huID);
-    TCHURouting(FCore, *FStock)
-        .CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false, FType.ExpediteAreaID,
-                          false, QString(), false);
+    TCHURouting routing(FCore, *FStock);
+    routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false, FType.ExpediteAreaID,
+                             false, QString(), false);
+    FollowRoute(huID, routing.LinkedRoute());
+}
+
+void TCAllocateLine::FollowRoute(int huID, const std::optional<THURouteLink> &route)
+{
+    if (!FKeep || !route)
+        return;
+    FLinkedHUs.insert(huID);
+    FollowHU(huID, [&](TKeptCandidate &k) {
+        k.C.RouteID = route->RouteID;
+        k.C.RouteTypeID = route->RouteTypeID;
+        k.C.RouteAreaID = route->AreaID;
+        return true;
+    });
 }
 
 QString TCAllocateLine::HULinesOfHU()
@@ -345,6 +721,12 @@ QString TCAllocateLine::HULinesOfHU()
     // not walk the task's lines, which grow with every take.
     return QStringLiteral("hul as materialized (select HULINEID, ITEMID, ORDERLINEID, TASKID, STATUSID from HULINE "
                           "where HUID = :HUID), ");
+}
+
+QString TCAllocateLine::MarkedLines() const
+{
+    return FType.PartialHUFirst ? QStringLiteral("(select array_agg(HULINEID) from mk)")
+                                : QStringLiteral("null::int[]");
 }
 
 QString TCAllocateLine::OpenedHUMarks() const

@@ -1,13 +1,19 @@
 #pragma once
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uHURouting.h"
 #include "orders/allocation/uAllocateRules.h"
 
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 class TCore;
@@ -63,6 +69,17 @@ public:
     // by units and always routing what has to move.
     TLineAllocation AllocateLineScaled(const TOrderLineToAllocate &line, int share);
 
+    // While on, each search's candidates are read once and kept for the rest of the
+    // transaction, in stock order, following this object's own takes, marks and routes;
+    // only a stock order whose keys it can follow is kept. Anything it cannot follow (a
+    // take refused, as when another workstation changed the stock; a despatch unit made)
+    // forgets them all. Off forgets them too.
+    void KeepCandidates(bool on);
+    // Forgets the kept candidates and routes, as after a rollback to a savepoint.
+    void ForgetKept();
+    // Reads at once what the unit pass of these lines will search, while keeping.
+    void KeepCandidatesOf(const QList<TOrderLineToAllocate> &lines);
+
     // The time the expiry test compares with (the clock unless a test sets it).
     void SetNow(const QDateTime &now) { FNow = now; }
 
@@ -75,6 +92,58 @@ public:
                    bool stampNow = false);
 
 private:
+    // One key of the stock order as the kept candidates follow it: a column the run
+    // changes (compared here) or a fixed one (its rank, from the server).
+    struct TSortTerm {
+        enum TKind { Rank, TaskID, UnitQty } Kind = Rank;
+        bool Desc = false, NullsFirst = false;
+        QString Text;
+    };
+    struct TKeptCandidate {
+        TStockCandidate C;
+        std::optional<int> TaskID, UnitQty;
+        std::vector<int> Ranks;
+    };
+    // The HU beside each candidate: the lists are searched by it after every take.
+    struct TKeptEntry {
+        int HUID = 0;
+        std::unique_ptr<TKeptCandidate> K;
+    };
+    using TKeptList = std::vector<TKeptEntry>;
+    // A search told by its values (product, customer, item attributes, areas, HU types).
+    struct TKeptKey {
+        QString Areas;
+        bool HUTypes = false;
+        int Product = 0, Customer = 0;
+        QString Atts;
+        bool operator<(const TKeptKey &o) const
+        {
+            return std::tie(Product, Customer, HUTypes, Areas, Atts)
+                   < std::tie(o.Product, o.Customer, o.HUTypes, o.Areas, o.Atts);
+        }
+    };
+
+    // The line's candidates, kept or read.
+    std::vector<TStockCandidate> Candidates(const TOrderLineToAllocate &line, const QString &areaIDs,
+                                            bool filterHUTypes, int limit);
+    // The statement of one search, or of many (products and customers) at once; kept:
+    // for lists kept whole.
+    QString StockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
+                       TSqlParams &params, const QString &extraColumns,
+                       const std::vector<std::pair<int, int>> &many, bool kept) const;
+    QString KeptColumns() const;
+    TKeptKey KeptKey(const TOrderLineToAllocate &line, const QString &areaIDs, bool filterHUTypes) const;
+    // Every candidate with its sort keys, by product and customer (0 when the type
+    // ignores customers).
+    std::map<std::pair<int, int>, TKeptList> ReadKept(const QString &sql, const TSqlParams &params);
+    // Keeps the list of a search; false (keeping nothing from then on) when it is not in
+    // the order the kept lists follow.
+    bool Keep(const TKeptKey &key, TKeptList list);
+    bool KeptBefore(const TKeptCandidate &a, const TKeptCandidate &b) const;
+    // Applies a change to the kept candidates of the HU and puts the lists back in order.
+    void FollowHU(int huID, const std::function<bool(TKeptCandidate &)> &change);
+    void FollowTake(const TStockCandidate &c, int units, int linesAdded, const QString &marked);
+    void FollowRoute(int huID, const std::optional<THURouteLink> &route);
     TLineAllocation Allocate(const TOrderLineToAllocate &line, TLineNeed need);
     // The values every take statement binds.
     TSqlParams TakeParams(const TStockCandidate &c, const TOrderLineToAllocate &line, int status) const;
@@ -82,6 +151,8 @@ private:
     void RouteExpedite(int huID);
     // The statement part that marks the rest of an opened HU's available stock.
     QString OpenedHUMarks() const;
+    // The lines it marked, as the take statement returns them.
+    QString MarkedLines() const;
     static QString HULinesOfHU();
     QDateTime Now() const;
 
@@ -93,9 +164,19 @@ private:
     // values: they go through queries whose plans the server keeps.
     std::unique_ptr<TPgQuery> FStock;
     std::unique_ptr<TPgQuery> FSlotting;
+    // The takes, each on a query of its own so its statement stays set.
+    std::unique_ptr<TPgQuery> FTakeSplit, FTakeWhole[2];
     QDateTime FNow;
     // Per line: lines added to (or removed from) each HU since its candidates were read,
     // and the HUs routed.
     std::map<int, int> FLineCountChange;
     std::set<int> FRouted;
+    // The kept candidates by search, the lists holding each HU,
+    // and the HUs this transaction linked a route to (locked by it, so they stay routed).
+    bool FKeep = false;
+    std::optional<std::vector<TSortTerm>> FSortTerms;
+    std::map<TKeptKey, TKeptList> FKept;
+    size_t FKeptCount = 0; // candidates kept, taken ones included
+    std::unordered_map<int, std::vector<TKeptList *>> FKeptByHU;
+    std::set<int> FLinkedHUs;
 };

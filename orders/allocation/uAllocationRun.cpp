@@ -9,6 +9,7 @@
 #include "platform/exception.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include <map>
 #include <optional>
@@ -110,39 +111,69 @@ void TCAllocationRun::ReadOrders()
     FTotals.Orders = int(FRows.size());
 }
 
-QList<TOrderLineToAllocate> TCAllocationRun::ReadLines(int orderID)
+namespace {
+
+// The order-line columns the run reads, with the type's value column.
+QString OrderLineColumns(const TAllocateType &type)
 {
     QString value = QStringLiteral("0 as ITEMATTVALUE, 0 as ITEMATTVALUEENABLED");
-    if (FType.UseItemAttValue) {
-        const QString column = OrderLineValueColumn(FType);
+    if (type.UseItemAttValue) {
+        const QString column = OrderLineValueColumn(type);
         value = QStringLiteral("coalesce(%1, 0) as ITEMATTVALUE, %1ENABLED as ITEMATTVALUEENABLED").arg(column);
     }
+    return QStringLiteral("ORDERID, ORDERLINEID, CUSTOMERID, PRODUCTID, ITEMATT1, ITEMATT2, ITEMATT3, ITEMATT1ENABLED, "
+                          "ITEMATT2ENABLED, ITEMATT3ENABLED, QTYNW, ")
+        + value;
+}
+
+TOrderLineToAllocate OrderLineOf(TPgQuery &query)
+{
+    TOrderLineToAllocate l;
+    l.OrderLineID = query.FieldByName("ORDERLINEID").AsInteger();
+    l.CustomerID = query.FieldByName("CUSTOMERID").AsInteger();
+    l.ProductID = query.FieldByName("PRODUCTID").AsInteger();
+    for (int i = 0; i < 3; ++i) {
+        TField &att = query.FieldByName(QStringLiteral("ITEMATT%1").arg(i + 1));
+        l.ItemAtt[i] = att.IsNull() ? QVariant() : QVariant(att.AsString());
+        l.ItemAttEnabled[i] = query.FieldByName(QStringLiteral("ITEMATT%1ENABLED").arg(i + 1)).AsInteger() == 1;
+    }
+    l.QtyNW = query.FieldByName("QTYNW").AsInteger();
+    l.ItemAttValue = query.FieldByName("ITEMATTVALUE").AsFloat();
+    l.ItemAttValueEnabled = query.FieldByName("ITEMATTVALUEENABLED").AsInteger() == 1;
+    return l;
+}
+
+// Finished orders written in one statement: fewer round trips, the same rows.
+constexpr int kFinishedOrdersPerWrite = 256;
+
+} // namespace
+
+QList<TOrderLineToAllocate> TCAllocationRun::ReadLines(int orderID)
+{
     RunSQL(*FOrderQuery,
            // The order's lines found by the order alone: a kept plan must not walk the
            // task's lines instead.
            QStringLiteral("with l as materialized (select * from ORDERLINE where ORDERID = :ORDERID) "
-                          "select ORDERLINEID, CUSTOMERID, PRODUCTID, ITEMATT1, ITEMATT2, ITEMATT3, ITEMATT1ENABLED, "
-                          "ITEMATT2ENABLED, ITEMATT3ENABLED, QTYNW, %1 from l "
-                          "where QTYNW > 0 and TASKID = :TASKID order by ORDERLINEID")
-               .arg(value),
+                          "select %1 from l where QTYNW > 0 and TASKID = :TASKID order by ORDERLINEID")
+               .arg(OrderLineColumns(FType)),
            {{QStringLiteral("ORDERID"), orderID}, {QStringLiteral("TASKID"), FTaskID}});
     QList<TOrderLineToAllocate> lines;
-    for (; !FOrderQuery->Eof(); FOrderQuery->Next()) {
-        TOrderLineToAllocate l;
-        l.OrderLineID = FOrderQuery->FieldByName("ORDERLINEID").AsInteger();
-        l.CustomerID = FOrderQuery->FieldByName("CUSTOMERID").AsInteger();
-        l.ProductID = FOrderQuery->FieldByName("PRODUCTID").AsInteger();
-        for (int i = 0; i < 3; ++i) {
-            TField &att = FOrderQuery->FieldByName(QStringLiteral("ITEMATT%1").arg(i + 1));
-            l.ItemAtt[i] = att.IsNull() ? QVariant() : QVariant(att.AsString());
-            l.ItemAttEnabled[i] = FOrderQuery->FieldByName(QStringLiteral("ITEMATT%1ENABLED").arg(i + 1)).AsInteger() == 1;
-        }
-        l.QtyNW = FOrderQuery->FieldByName("QTYNW").AsInteger();
-        l.ItemAttValue = FOrderQuery->FieldByName("ITEMATTVALUE").AsFloat();
-        l.ItemAttValueEnabled = FOrderQuery->FieldByName("ITEMATTVALUEENABLED").AsInteger() == 1;
-        lines.append(l);
-    }
+    for (; !FOrderQuery->Eof(); FOrderQuery->Next())
+        lines.append(OrderLineOf(*FOrderQuery));
     FOrderQuery->Close();
+    return lines;
+}
+
+std::map<int, QList<TOrderLineToAllocate>> TCAllocationRun::ReadTaskLines()
+{
+    RunSQL(FQuery,
+           QStringLiteral("select %1 from ORDERLINE where TASKID = :TASKID and QTYNW > 0 order by ORDERID, ORDERLINEID")
+               .arg(OrderLineColumns(FType)),
+           {{QStringLiteral("TASKID"), FTaskID}});
+    std::map<int, QList<TOrderLineToAllocate>> lines;
+    for (; !FQuery.Eof(); FQuery.Next())
+        lines[FQuery.FieldByName("ORDERID").AsInteger()].append(OrderLineOf(FQuery));
+    FQuery.Close();
     return lines;
 }
 
@@ -187,6 +218,9 @@ void TCAllocationRun::OrderFrame(int index, const TAllocationRunEvents &events,
 {
     TAllocationOrderRow &row = FRows[index];
     TPgConnection &connection = *FQuery.Connection();
+    // Before the savepoint: a rollback to it must not take earlier orders' figures along.
+    if (FFinishedOrders.size() >= kFinishedOrdersPerWrite)
+        WriteFinishedOrders();
     StartOrderRow(row, index, events, connection, FType.RollbackShortOrders);
     FPending.clear();
     try {
@@ -200,7 +234,12 @@ void TCAllocationRun::OrderFrame(int index, const TAllocationRunEvents &events,
         row.Vis = 0;
         row.State = TOrderRowState::RolledBack;
         connection.RollbackToSavepoint(QStringLiteral("OrderStart"));
+        FLine.ForgetKept();
     }
+    // Done with: savepoints left set nest, one more level for the server to look through
+    // at every row the run wrote, with every order.
+    if (FType.RollbackShortOrders)
+        connection.ReleaseSavepoint(QStringLiteral("OrderStart"));
     if (row.FillPct == 100.0)
         ++FTotals.FullOrders;
     else
@@ -218,9 +257,20 @@ void TCAllocationRun::AddTotals(const TAllocationOrderRow &row)
 
 void TCAllocationRun::FinishOrder(int orderID)
 {
-    // The order's lines get their figures and the order starts work, in one statement.
-    WriteOrderFigures(*FOrderQuery, orderID, FPending, FPendingWithValue, true, FType.UseAutoCreatePacking ? 1 : 0);
+    FFinishedOrders.append(orderID);
+    FFinishedLines.append(FPending);
     FPending.clear();
+}
+
+void TCAllocationRun::WriteFinishedOrders()
+{
+    // The orders' lines get their figures and the orders start work, in one statement.
+    if (FFinishedOrders.isEmpty())
+        return;
+    WriteOrderFigures(*FOrderQuery, FFinishedOrders, FFinishedLines, FPendingWithValue, true,
+                      FType.UseAutoCreatePacking ? 1 : 0);
+    FFinishedOrders.clear();
+    FFinishedLines.clear();
 }
 
 void StartOrderRow(TAllocationOrderRow &row, int index, const TAllocationRunEvents &events,
@@ -245,7 +295,7 @@ void EndOrderRow(int index, const TAllocationRunEvents &events)
         events.Pump();
 }
 
-void WriteOrderFigures(TPgQuery &query, int orderID, const QList<std::pair<int, TLineAllocation>> &lines,
+void WriteOrderFigures(TPgQuery &query, const QList<int> &orderIDs, const QList<std::pair<int, TLineAllocation>> &lines,
                        bool withValue, bool startWork, std::optional<int> autoCreatePacking)
 {
     QList<int> ids, al, pr, pd, fh, fq;
@@ -267,7 +317,7 @@ void WriteOrderFigures(TPgQuery &query, int orderID, const QList<std::pair<int, 
                "TASKFULLQTY = v.fq, TASKALLOCVALUE = case when :WITHVALUE::boolean then v.av else o.TASKALLOCVALUE end "
                "from v where o.ORDERLINEID = v.id returning o.ORDERLINEID) "
                "update ORDERHEADER set STATUSID = 1410, AUTOCREATEPACKING = coalesce(:ACP::smallint, AUTOCREATEPACKING) "
-               "where ORDERID = :ORDERID and STATUSID = 1400 and :START::boolean"),
+               "where ORDERID = any(:ORDERIDS::int[]) and STATUSID = 1400 and :START::boolean"),
            {{QStringLiteral("IDS"), IdArrayText(ids)},
             {QStringLiteral("AL"), IdArrayText(al)},
             {QStringLiteral("PR"), IdArrayText(pr)},
@@ -278,7 +328,7 @@ void WriteOrderFigures(TPgQuery &query, int orderID, const QList<std::pair<int, 
             {QStringLiteral("WITHVALUE"), withValue},
             {QStringLiteral("ACP"), autoCreatePacking ? QVariant(*autoCreatePacking) : QVariant()},
             {QStringLiteral("START"), startWork},
-            {QStringLiteral("ORDERID"), orderID}});
+            {QStringLiteral("ORDERIDS"), IdArrayText(orderIDs)}});
 }
 
 namespace {
@@ -323,12 +373,28 @@ void TCAllocationRun::EachOrder(const TAllocationRunEvents &events,
         if (events.Stopped && events.Stopped())
             break;
     }
+    WriteFinishedOrders();
 }
 
 void TCAllocationRun::UnitPath(const TAllocationRunEvents &events)
 {
+    const std::map<int, QList<TOrderLineToAllocate>> lines = ReadTaskLines();
+    // Each product's stock is read once for the run and followed through its takes.
+    FLine.KeepCandidates(true);
+    const auto kept = qScopeGuard([this] { FLine.KeepCandidates(false); });
+    QList<TOrderLineToAllocate> all;
+    for (const TAllocationOrderRow &row : FRows) {
+        const auto found = lines.find(row.OrderID);
+        if (found != lines.end())
+            all.append(found->second);
+    }
+    FLine.KeepCandidatesOf(all);
     EachOrder(
-        events, [&](int row) { return ReadLines(FRows[row].OrderID); },
+        events,
+        [&](int row) {
+            const auto found = lines.find(FRows[row].OrderID);
+            return found == lines.end() ? QList<TOrderLineToAllocate>() : found->second;
+        },
         [&](const TOrderLineToAllocate &line) -> std::optional<TLineAllocation> {
             const TLineAllocation r = FLine.AllocateLineFromStock(line);
             // One line filled below the threshold rolls its whole order back.

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <utility>
 #include <optional>
@@ -77,10 +78,10 @@ void StartOrderRow(TAllocationOrderRow &row, int index, const TAllocationRunEven
 // An order's row is done: shown, counted and the window repainted.
 void EndOrderRow(int index, const TAllocationRunEvents &events);
 
-// Writes the task figures of an order's lines (by order line id; the value only when
-// asked) and, when startWork, moves the order from new to work in progress, with the
+// Writes the task figures of the orders' lines (by order line id; the value only when
+// asked) and, when startWork, moves the orders from new to work in progress, with the
 // automatic packing flag when one is given.
-void WriteOrderFigures(TPgQuery &query, int orderID, const QList<std::pair<int, TLineAllocation>> &lines,
+void WriteOrderFigures(TPgQuery &query, const QList<int> &orderIDs, const QList<std::pair<int, TLineAllocation>> &lines,
                        bool withValue, bool startWork, std::optional<int> autoCreatePacking);
 
 // The text that makes the per-order frame roll the order back and go on.
@@ -116,6 +117,8 @@ public:
 
 private:
     QList<TOrderLineToAllocate> ReadLines(int orderID);
+    // Every order's lines of the task at once: the run holds them, so they stay as read.
+    std::map<int, QList<TOrderLineToAllocate>> ReadTaskLines();
     // The per-order frame over every order: give allocates one line (none: left alone).
     void EachOrder(const TAllocationRunEvents &events,
                    const std::function<QList<TOrderLineToAllocate>(int row)> &linesOf,
@@ -126,9 +129,11 @@ private:
     void ServerPath();
     void OrderFrame(int row, const TAllocationRunEvents &events,
                     const std::function<void(TAllocationOrderRow &)> &allocate);
-    // Writes the task figures of the order's lines given so far and moves it from new to
-    // work in progress.
+    // Keeps the figures of the order's lines given so far and its move from new to work
+    // in progress for the next write of finished orders.
     void FinishOrder(int orderID);
+    // Writes the finished orders kept so far, outside any order's savepoint.
+    void WriteFinishedOrders();
     void AddTotals(const TAllocationOrderRow &row);
     void ClearOpenMarks();
 
@@ -147,4 +152,7 @@ private:
     std::unique_ptr<TCEnhancedAllocation> FEnhanced;
     QList<std::pair<int, TLineAllocation>> FPending;
     bool FPendingWithValue = false;
+    // Finished orders and their lines not written yet.
+    QList<int> FFinishedOrders;
+    QList<std::pair<int, TLineAllocation>> FFinishedLines;
 };

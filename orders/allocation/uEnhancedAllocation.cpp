@@ -220,5 +220,5 @@ void TCEnhancedAllocation::FinishOrder(int orderID, const std::vector<int> &line
         r.FullHUQty = line.TaskFullQty;
         figures.append({line.OrderLineID, r});
     }
-    WriteOrderFigures(*FWrite, orderID, figures, false, started, std::nullopt);
+    WriteOrderFigures(*FWrite, {orderID}, figures, false, started, std::nullopt);
 }

@@ -326,4 +326,80 @@ TEST_F(AllocateLine, ACandidateAnotherRunHoldsIsPassedOver)
     EXPECT_EQ(scalarInt("select sum(unitqty) from huline where huid in (" + join(m_hus) + ")"), 10);
 }
 
+// Kept candidates follow what the lines do to them (splits, whole takes, merges, marks of
+// opened HUs, line counts, routes): lines over mixed HUs, more than a first read's worth,
+// end exactly as with a fresh search for every line, whatever the stock order.
+TEST_F(AllocateLine, KeptCandidatesEndAsFreshSearchesDo)
+{
+    const int itemB = item("ALB");
+    const int customerB = scalarInt("select customerid from items where itemid = " + num(itemB));
+    const int productB = scalarInt("select productid from items where itemid = " + num(itemB));
+    const int bins[] = {sourceBin, sourceBin2, targetBin};
+    for (int n = 0; n < 24; ++n) {
+        const int h = hu(bins[n % 3]);
+        line(h, itemA, n * 7 % 9 + 1);
+        if (n % 2)
+            line(h, itemA, n % 4 + 2);
+        if (n % 3 == 1)
+            line(h, itemB, n % 5 + 1);
+    }
+    std::vector<TOrderLineToAllocate> lines;
+    for (int qty : {4, 7, 3, 12, 5, 2, 40, 6, 1, 8, 9, 3}) {
+        lines.push_back(orderLineFor(qty));
+        if (qty % 3 == 0) {
+            TOrderLineToAllocate b = orderLineFor(qty / 3 + 1);
+            b.CustomerID = customerB;
+            b.ProductID = productB;
+            testdb::exec("update orderline set customerid = " + num(customerB) + ", productid = " + num(productB)
+                         + " where orderlineid = " + num(b.OrderLineID));
+            lines.push_back(b);
+        }
+    }
+    // The stock, the lines' figures and the routes, without the ids the run draws, as the
+    // run's own transaction sees them.
+    const std::string hus = join(m_hus);
+    auto inRun = [&](const std::string &sql) {
+        RunSQL(*query, QString::fromStdString(sql));
+        const std::string text = query->Fields(0).AsString().toStdString();
+        query->Close();
+        return text;
+    };
+    auto outcome = [&](bool keep) {
+        TQueryTransaction transaction = StartQueryTransaction(*query, false);
+        TCAllocateLine service(*core, *query, type, task);
+        service.KeepCandidates(keep);
+        std::string given;
+        for (const TOrderLineToAllocate &l : lines) {
+            const TLineAllocation r = service.AllocateLineFromStock(l);
+            given += num(r.Allocated) + "/" + num(r.PickReady) + " ";
+        }
+        given += inRun("select string_agg(huid || ':' || itemid || ':' || unitqty || ':' || statusid || ':' || "
+                                "coalesce(orderlineid, 0) || ':' || (taskid is not null), ' ' order by huid, hulineid) "
+                                "from huline where huid in (" + hus + ")");
+        given += " | " + inRun("select string_agg(h.huid || ':' || h.hutypeid || ':' || coalesce(r.areaid, 0) || ':' "
+                               "|| coalesce(r.routetypeid, 0), ' ' order by h.huid) from huheader h "
+                               "left join huroute r on r.routeid = h.routeid where h.huid in (" + hus + ")");
+        transaction.Rollback();
+        return given;
+    };
+    const struct {
+        const char *order;
+        bool partialFirst, fullHUFirst, packFullHUs;
+    } cases[] = {{"hl.TaskID NULLS last, hl.UnitQty", true, false, false},
+                 {"hl.TaskID NULLS last, hl.UnitQty DESC, bn.BinNo", true, false, true},
+                 {"bn.BinNo DESC, hl.UnitQty", false, true, false},
+                 {"hh.HUNO DESC, hl.TaskID NULLS last", true, true, false},
+                 {"hl.UnitQty + 0", true, false, false}}; // not followed: read every time
+    type.FullHUSourceAreaIDList = QString::number(source) + u',' + QString::number(target);
+    for (const auto &c : cases) {
+        type.StockOrderBy = QString::fromLatin1(c.order);
+        type.PartialHUFirst = c.partialFirst;
+        type.FullHUFirst = c.fullHUFirst;
+        type.PackFullHUs = c.packFullHUs;
+        const std::string fresh = outcome(false);
+        EXPECT_NE(fresh.find(":1100:"), std::string::npos) << c.order;
+        EXPECT_EQ(outcome(true), fresh) << c.order;
+    }
+}
+
 } // namespace allocate_line_test
