@@ -21,6 +21,7 @@
 #include "platform/grid/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/workbook/workbook.h"
+#include "platform/workbook/xlsxsave.h"
 #include "reports/uFlexCel.h"
 #include "reports/uFlexCelReports.h"
 #include "testdb.h"
@@ -145,7 +146,8 @@ void BM_LibraryAlone(benchmark::State &state)
             worksheet_write_formula_num(ws, lxw_row_t(kRows + 1), lxw_col_t(c - 1), formula.constData(),
                                         c % 2 ? integer : decimal, sums[c - 1]);
         }
-        workbook_close(book);
+        // Compressed as the model's save compresses, so only the model's own work differs.
+        platform::CloseAsSaved(book);
     }
 }
 

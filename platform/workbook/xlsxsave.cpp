@@ -7,11 +7,35 @@
 #include <QFileInfo>
 
 #include <xlsxwriter.h>
+#include <zlib.h>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
+
+namespace {
+// Set while this thread closes a workbook: the library compresses its parts at zlib's
+// default level and has no setting for it, which was over 40 % of a large sheet's save.
+thread_local bool t_fastDeflate = false;
+} // namespace
+
+// Every deflate stream of the process starts here; only the library's, while a workbook
+// is closed on this thread, is switched to the fastest level (a third larger, still a
+// plain zip). The others keep the level they ask for.
+extern "C" int deflateInit2_(z_streamp strm, int level, int method, int windowBits, int memLevel, int strategy,
+                             const char *version, int stream_size)
+{
+    using Init = int (*)(z_streamp, int, int, int, int, int, const char *, int);
+    static const Init real = reinterpret_cast<Init>(dlsym(RTLD_NEXT, "deflateInit2_"));
+    if (!real)
+        return Z_VERSION_ERROR;
+    if (t_fastDeflate && level != Z_NO_COMPRESSION)
+        level = Z_BEST_SPEED;
+    return real(strm, level, method, windowBits, memLevel, strategy, version, stream_size);
+}
 
 namespace platform {
 
@@ -233,6 +257,14 @@ bool SavesInConstantMemory(const Workbook &workbook)
     return true;
 }
 
+int CloseAsSaved(lxw_workbook *book)
+{
+    t_fastDeflate = true;
+    const lxw_error e = workbook_close(book);
+    t_fastDeflate = false;
+    return int(e);
+}
+
 void SaveXlsx(const Workbook &workbook, const QString &path)
 {
     if (!workbook.IsOpen())
@@ -264,7 +296,7 @@ void SaveXlsx(const Workbook &workbook, const QString &path)
     }
     lxw_workbook *book = closer.book;
     closer.book = nullptr;
-    const lxw_error e = workbook_close(book);
+    const lxw_error e = lxw_error(CloseAsSaved(book));
     if (e != LXW_NO_ERROR) {
         QFile::remove(target);
         throw Exception(QStringLiteral("The workbook \"%1\" cannot be saved: %2")

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+struct lxw_workbook;
+
 namespace platform {
 
 class Workbook;
@@ -12,5 +14,9 @@ void SaveXlsx(const Workbook &workbook, const QString &path);
 
 // Whether SaveXlsx would stream the workbook in constant-memory mode.
 bool SavesInConstantMemory(const Workbook &workbook);
+
+// Closes a workbook made with the library directly, compressed as SaveXlsx compresses;
+// the library's error code. For comparisons with the library alone.
+int CloseAsSaved(lxw_workbook *book);
 
 } // namespace platform

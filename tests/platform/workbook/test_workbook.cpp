@@ -5,7 +5,11 @@
 #include "platform/workbook/xlsxsave.h"
 #include "xlsxread.h"
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <zip.h>
+#include <zlib.h>
 
 #include <cmath>
 
@@ -29,6 +33,22 @@ XlsxFile saveAndRead(const Workbook &wb, const QTemporaryDir &dir, const QString
     const QString path = dir.filePath(name);
     wb.Save(path);
     return XlsxFile(path);
+}
+
+// Raw deflate of data at a level, as the workbook's zip stores a part.
+qint64 deflatedSize(const QByteArray &data, int level)
+{
+    z_stream z{};
+    EXPECT_EQ(deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
+    QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+    z.avail_in = uInt(data.size());
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(out.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    const qint64 size = qint64(z.total_out);
+    deflateEnd(&z);
+    return size;
 }
 
 } // namespace
@@ -309,4 +329,35 @@ TEST(WorkbookSave, ReplacesAnOldFileAndRefusesWithoutAWorkbook)
     wb.SetCellText(1, 1, "second");
     EXPECT_EQ(saveAndRead(wb, dir, "b.xlsx").sheet(1).text("A1"), "second");
     EXPECT_THROW(wb.Save(dir.filePath("no/such/folder/b.xlsx")), Exception);
+}
+
+TEST(WorkbookSave, PartsAreDeflatedAtTheFastestLevelAndOtherStreamsKeepTheirs)
+{
+    QTemporaryDir dir;
+    Workbook wb;
+    wb.NewFile(1);
+    for (int r = 1; r <= 3000; ++r) {
+        wb.SetCellText(r, 1, QStringLiteral("Text %1").arg(r));
+        wb.SetCellNumber(r, 2, r * 7.0);
+    }
+    const QString path = dir.filePath("fast.xlsx");
+    wb.Save(path);
+
+    int error = 0;
+    zip_t *z = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
+    ASSERT_NE(z, nullptr);
+    zip_stat_t st;
+    ASSERT_EQ(zip_stat(z, "xl/worksheets/sheet1.xml", 0, &st), 0);
+    QByteArray xml(int(st.size), Qt::Uninitialized);
+    zip_file_t *f = zip_fopen(z, "xl/worksheets/sheet1.xml", 0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(zip_fread(f, xml.data(), st.size), zip_int64_t(st.size));
+    zip_fclose(f);
+    zip_close(z);
+
+    const qint64 fast = deflatedSize(xml, Z_BEST_SPEED);
+    const qint64 normal = deflatedSize(xml, Z_DEFAULT_COMPRESSION);
+    // The levels must tell apart on this sheet, or the comparison says nothing.
+    ASSERT_LT(normal * 20, fast * 19);
+    EXPECT_NEAR(double(st.comp_size), double(fast), fast * 0.01);
 }
