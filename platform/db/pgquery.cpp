@@ -896,6 +896,7 @@ void TPgQuery::DropResult()
     m_res.reset();
     m_fields.clear();
     m_fieldSlots.clear();
+    m_chain.count = m_chain.next = 0;
     m_count = m_total = 0;
     m_pos = m_row = -1;
     m_bof = m_eof = true;
@@ -956,6 +957,7 @@ int TField::TableColumn() const
 void TPgQuery::BuildFields()
 {
     const int n = PQnfields(m_res.get());
+    m_chain.count = m_chain.next = 0;
     m_fields.resize(n);
     int tableSize = 8;
     while (tableSize < 2 * n)
@@ -1162,11 +1164,33 @@ TField *TPgQuery::FindField(QAnyStringView name)
     return i < 0 ? nullptr : &m_fields[i];
 }
 
-TField &TPgQuery::FieldByName(QAnyStringView name)
+TField &TPgQuery::FieldByNameLookUp(QAnyStringView name)
 {
     const int i = FieldIndex(name);
     if (i < 0)
         throw Exception(QStringLiteral("Field '%1' not found").arg(name.toString()));
+    const qsizetype bytes = name.size_bytes();
+    if (name.data() && bytes <= 16) {
+        TNameChain &c = m_chain;
+        const auto *data = static_cast<const char *>(name.data());
+        quint64 head, tail;
+        NameWords(data, bytes, head, tail);
+        const int encoding = NameEncoding(name);
+        int known = 0;
+        while (known < c.count && !(c.entries[known].data == data && c.entries[known].bytes == bytes &&
+                                    c.entries[known].encoding == encoding && c.entries[known].head == head &&
+                                    c.entries[known].tail == tail))
+            ++known;
+        if (known < c.count) {
+            c.next = known + 1 == c.count ? 0 : known + 1;
+        } else if (c.count == TNameChain::Capacity) {
+            c.count = 0; // a pattern of more names than it holds: start again
+            c.next = 0;
+        } else {
+            c.entries[c.count++] = {data, bytes, encoding, i, head, tail};
+            c.next = 0;
+        }
+    }
     return m_fields[i];
 }
 

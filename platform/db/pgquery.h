@@ -10,7 +10,9 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstring>
 #include <exception>
+#include <type_traits>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -179,7 +181,23 @@ public:
     TField &Fields(int index);
     TField *FindField(QAnyStringView name);
     // Raises "Field 'NAME' not found" for an unknown name.
-    TField &FieldByName(QAnyStringView name);
+    TField &FieldByName(QAnyStringView name)
+    {
+        // Screens read the same fields in the same order on every record: the name after
+        // the one asked last is checked here first, by address and bytes, without a call.
+        if (m_chain.count > 0) {
+            const TNameChain::Entry &e = m_chain.entries[m_chain.next];
+            if (e.data == name.data() && e.bytes == name.size_bytes() && e.encoding == NameEncoding(name)) {
+                quint64 head, tail;
+                NameWords(static_cast<const char *>(e.data), e.bytes, head, tail);
+                if (head == e.head && tail == e.tail) {
+                    m_chain.next = m_chain.next + 1 == m_chain.count ? 0 : m_chain.next + 1;
+                    return m_fields[size_t(e.col)];
+                }
+            }
+        }
+        return FieldByNameLookUp(name);
+    }
 
     void First();
     void Next();
@@ -246,6 +264,33 @@ private:
     void NotifyRecordChanged();
     void DropResult();
     int FieldIndex(QAnyStringView name) const;
+    TField &FieldByNameLookUp(QAnyStringView name);
+    static int NameEncoding(QAnyStringView v)
+    {
+        return v.visit([](auto s) {
+            using View = decltype(s);
+            return std::is_same_v<View, QStringView> ? 2 : std::is_same_v<View, QLatin1String> ? 1 : 0;
+        });
+    }
+    // Every byte of a name of at most 16 bytes, in two words.
+    static void NameWords(const char *p, qsizetype n, quint64 &head, quint64 &tail)
+    {
+        const auto load = [](const char *q, auto zero) {
+            decltype(zero) v;
+            std::memcpy(&v, q, sizeof v);
+            return v;
+        };
+        if (n >= 8) {
+            head = load(p, quint64());
+            tail = load(p + n - 8, quint64());
+        } else if (n >= 4) {
+            head = load(p, quint32()) | quint64(load(p + n - 4, quint32())) << 32;
+            tail = 0;
+        } else {
+            head = n == 0 ? 0 : uchar(p[0]) | uint(uchar(p[n / 2])) << 8 | uint(uchar(p[n - 1])) << 16;
+            tail = 0;
+        }
+    }
     bool Matches(int row, const std::vector<int> &cols, const QVariantList &values,
                  TLocateOptions options);
 
@@ -259,6 +304,23 @@ private:
     PgResultPtr m_res;
     std::vector<TField> m_fields;
     std::vector<int> m_fieldSlots; // open-addressing index into m_fields, -1 empty
+    // The names FieldByName was asked for on this result, in the order asked.
+    struct TNameChain
+    {
+        static constexpr int Capacity = 24;
+        struct Entry
+        {
+            const void *data;
+            qsizetype bytes;
+            int encoding;
+            int col;
+            quint64 head, tail;
+        };
+        int count = 0;
+        int next = 0;
+        Entry entries[Capacity];
+    };
+    TNameChain m_chain;
     int m_count = 0; // rows in view
     int m_total = 0; // rows of the result
     int m_pos = -1;  // position in view

@@ -82,4 +82,26 @@ TEST_F(PgQueryNameOrder, ALongRowOfNamesIsReadRight)
             ASSERT_EQ(a.FieldByName(QStringLiteral("C%1").arg(i)).AsInteger(), i) << i;
 }
 
+// Names that differ in one inner character, read in a steady order through one buffer:
+// the predicted name matches by address and length, only its bytes tell them apart.
+TEST_F(PgQueryNameOrder, NamesOfOneLengthReadThroughOneBufferFindTheirOwnColumns)
+{
+    const char *const names[] = {"abc", "axc", "abcde", "abxde", "abcdefghijkl", "abcdefxhijkl",
+                                 "abcdefghijklmnopqrst", "abcdefghijxlmnopqrst"};
+    QString sql = QStringLiteral("select ");
+    for (int i = 0; i < 8; ++i)
+        sql += QStringLiteral("%1%2 as %3").arg(i ? QStringLiteral(", ") : QString()).arg(i).arg(QLatin1String(names[i]));
+    a.Close();
+    a.SetSQL(sql);
+    a.Open();
+    char name[32];
+    for (int round = 0; round < 4; ++round)
+        for (int i = 0; i < 8; ++i) {
+            std::strcpy(name, names[i]);
+            ASSERT_EQ(a.FieldByName(QAnyStringView(name, qsizetype(std::strlen(name)))).AsInteger(), i) << names[i];
+            // The same bytes as UTF-16 are the same name.
+            ASSERT_EQ(a.FieldByName(QString::fromLatin1(names[i]).toUpper()).AsInteger(), i) << names[i];
+        }
+}
+
 } // namespace
