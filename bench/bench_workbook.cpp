@@ -33,6 +33,7 @@
 #include <xlsxwriter.h>
 
 #include <cstdio>
+#include <malloc.h>
 #include <map>
 #include <sys/resource.h>
 
@@ -47,6 +48,21 @@ QTemporaryDir &scratch()
     return dir;
 }
 
+// The compared sides write the same files: in memory, the virtual disk's swings (a
+// run's CPU time varied by a fifth with the writes on disk) land on neither side.
+QTemporaryDir &memoryScratch()
+{
+    static QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/zarn5-bench-XXXXXX")
+                                                                       : QDir::tempPath() + "/zarn5-bench-XXXXXX");
+    return dir;
+}
+
+// Where the library and the writer put their scratch files from now on.
+void writeScratchTo(const QTemporaryDir &dir)
+{
+    qputenv("TMPDIR", dir.path().toUtf8());
+}
+
 QString textOf(int row, int col)
 {
     return QStringLiteral("Item %1 in column %2").arg(row).arg(col);
@@ -54,7 +70,8 @@ QString textOf(int row, int col)
 
 void BM_ModelAndSave(benchmark::State &state)
 {
-    const QString path = scratch().filePath("model.xlsx");
+    writeScratchTo(memoryScratch());
+    const QString path = memoryScratch().filePath("model.xlsx");
     for (auto _ : state) {
         platform::Workbook wb;
         wb.NewFile(1);
@@ -99,7 +116,8 @@ void BM_ModelAndSave(benchmark::State &state)
 
 void BM_LibraryAlone(benchmark::State &state)
 {
-    const QByteArray path = QFile::encodeName(scratch().filePath("alone.xlsx"));
+    writeScratchTo(memoryScratch());
+    const QByteArray path = QFile::encodeName(memoryScratch().filePath("alone.xlsx"));
     const QByteArray tmp = QFile::encodeName(QDir::tempPath());
     for (auto _ : state) {
         lxw_workbook_options options{};
@@ -181,7 +199,8 @@ void BM_ExportGrid(benchmark::State &state)
     if (p.count("password"))
         db.SetPassword(QString::fromStdString(p.at("password")));
     db.Open();
-    qputenv("TMPDIR", scratch().path().toUtf8());
+    // The export's own figure is end to end, its file on disk as a user's would be.
+    writeScratchTo(scratch());
     SetWorkbookOpener([](const QString &) {});
     double seconds = 0;
     int rows = 0;
@@ -231,7 +250,7 @@ void connectBench(TPgConnection &db)
     if (p.count("password"))
         db.SetPassword(QString::fromStdString(p.at("password")));
     db.Open();
-    qputenv("TMPDIR", scratch().path().toUtf8());
+    writeScratchTo(memoryScratch());
     SetWorkbookOpener([](const QString &) {});
 }
 
@@ -273,16 +292,20 @@ void BM_ExtractRowsThroughWriter(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_ModelAndSave)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LibraryAlone)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ModelAndSave)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LibraryAlone)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ExportGrid)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ProductMasterExtract)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ExtractRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProductMasterExtract)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExtractRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Each run builds and frees a few hundred MiB: kept with the process, as a long-running
+    // client keeps it, no run pays the page faults of a heap the previous one handed back.
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     TQtBenchRun run(argc, argv);
     TMedianReporter &reporter = run.Reporter;
     reporter.Figure("model and back end / library alone", MedianRatio(reporter, "BM_ModelAndSave/", "BM_LibraryAlone/"));
