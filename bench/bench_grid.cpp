@@ -159,10 +159,10 @@ void BM_ScrollGrid(benchmark::State &state)
     state.counters["cells"] = benchmark::Counter(double(f.painted), benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(BM_OpenDataSet)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OpenGrid)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OpenAndScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenDataSet)->Unit(benchmark::kMillisecond)->Repetitions(30)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenGrid)->Unit(benchmark::kMillisecond)->Repetitions(30)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenAndScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(30)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(30)->ReportAggregatesOnly(true);
 
 } // namespace
 
