@@ -1007,14 +1007,6 @@ constexpr int kNameSets = 32;
 thread_local TNameHit t_nameHits[kNameSets][2];
 thread_local quint8 t_nameOlder[kNameSets]; // the way to replace next
 
-int encodingOf(QAnyStringView v)
-{
-    return v.visit([](auto s) {
-        using View = decltype(s);
-        return std::is_same_v<View, QStringView> ? 2 : std::is_same_v<View, QLatin1String> ? 1 : 0;
-    });
-}
-
 int nameSet(const void *data, qsizetype bytes)
 {
     const quint64 p = quint64(reinterpret_cast<quintptr>(data)) ^ quint64(bytes);
@@ -1039,48 +1031,6 @@ bool sameBytes(const char *a, const void *b, qsizetype n)
     if (n >= 4)
         return word(a, quint32()) == word(q, quint32()) && word(a + n - 4, quint32()) == word(q + n - 4, quint32());
     return n == 0 || (a[0] == q[0] && a[n / 2] == q[n / 2] && a[n - 1] == q[n - 1]);
-}
-
-// Screens read the same fields in the same order on every record: the names one query
-// was last asked for, in the order asked, so the next name is usually the one predicted.
-struct TNameSequence
-{
-    static constexpr int Capacity = 24;
-    const void *query = nullptr;
-    quint64 result = 0;
-    int count = 0;
-    int next = 0;
-    TNameHit hits[Capacity];
-};
-thread_local TNameSequence t_sequence;
-
-inline bool sameName(const TNameHit &hit, const void *data, qsizetype bytes, int encoding)
-{
-    return hit.data == data && hit.bytes == bytes && hit.encoding == encoding && sameBytes(hit.raw, data, bytes);
-}
-
-// Remembers where the name was found, so the name after it is predicted next.
-void learnName(TNameSequence &seq, const void *data, qsizetype bytes, int encoding, int col)
-{
-    for (int i = 0; i < seq.count; ++i)
-        if (sameName(seq.hits[i], data, bytes, encoding)) {
-            seq.next = i + 1 == seq.count ? 0 : i + 1;
-            return;
-        }
-    if (seq.count == TNameSequence::Capacity) {
-        seq.count = 0; // a pattern of more names than it holds: start again
-        seq.next = 0;
-        return;
-    }
-    TNameHit &hit = seq.hits[seq.count++];
-    hit.query = seq.query;
-    hit.result = seq.result;
-    hit.data = data;
-    hit.bytes = bytes;
-    hit.encoding = encoding;
-    hit.col = col;
-    std::memcpy(hit.raw, data, size_t(bytes));
-    seq.next = 0;
 }
 
 } // namespace
@@ -1111,31 +1061,22 @@ int TPgQuery::FieldIndex(QAnyStringView name) const
     };
     if (!data || bytes > qsizetype(sizeof TNameHit::raw))
         return lookUp(name);
-    const int encoding = encodingOf(name);
-    TNameSequence &seq = t_sequence;
-    if (seq.query != this || seq.result != m_generation) {
-        seq.query = this;
-        seq.result = m_generation;
-        seq.count = 0;
-        seq.next = 0;
-    } else if (seq.count > 0 && sameName(seq.hits[seq.next], data, bytes, encoding)) {
-        const int col = seq.hits[seq.next].col;
-        seq.next = seq.next + 1 == seq.count ? 0 : seq.next + 1;
+    const int encoding = NameEncoding(name);
+    if (const int col = PredictedColumn(name); col >= 0)
         return col;
-    }
     const int set = nameSet(data, bytes);
     for (int way = 0; way < 2; ++way) {
         const TNameHit &hit = t_nameHits[set][way];
         if (hit.data == data && hit.bytes == bytes && hit.query == this && hit.result == m_generation &&
             hit.encoding == encoding && sameBytes(hit.raw, data, bytes)) {
             t_nameOlder[set] = quint8(1 - way);
-            learnName(seq, data, bytes, encoding, hit.col);
+            LearnName(name, hit.col);
             return hit.col;
         }
     }
     const int col = lookUp(name);
     if (col >= 0) {
-        learnName(seq, data, bytes, encoding, col);
+        LearnName(name, col);
         const int way = t_nameOlder[set];
         t_nameOlder[set] = quint8(1 - way);
         TNameHit &hit = t_nameHits[set][way];
@@ -1164,33 +1105,37 @@ TField *TPgQuery::FindField(QAnyStringView name)
     return i < 0 ? nullptr : &m_fields[i];
 }
 
+void TPgQuery::LearnName(QAnyStringView name, int col) const
+{
+    const qsizetype bytes = name.size_bytes();
+    if (!name.data() || bytes > 16)
+        return;
+    TNameChain &c = m_chain;
+    const auto *data = static_cast<const char *>(name.data());
+    quint64 head, tail;
+    NameWords(data, bytes, head, tail);
+    const int encoding = NameEncoding(name);
+    for (int i = 0; i < c.count; ++i) {
+        const TNameChain::Entry &e = c.entries[i];
+        if (e.data == data && e.bytes == bytes && e.encoding == encoding && e.head == head && e.tail == tail) {
+            c.next = i + 1 == c.count ? 0 : i + 1;
+            return;
+        }
+    }
+    if (c.count == TNameChain::Capacity) {
+        c.count = 0; // a pattern of more names than it holds: start again
+        c.next = 0;
+        return;
+    }
+    c.entries[c.count++] = {data, bytes, encoding, col, head, tail};
+    c.next = 0;
+}
+
 TField &TPgQuery::FieldByNameLookUp(QAnyStringView name)
 {
     const int i = FieldIndex(name);
     if (i < 0)
         throw Exception(QStringLiteral("Field '%1' not found").arg(name.toString()));
-    const qsizetype bytes = name.size_bytes();
-    if (name.data() && bytes <= 16) {
-        TNameChain &c = m_chain;
-        const auto *data = static_cast<const char *>(name.data());
-        quint64 head, tail;
-        NameWords(data, bytes, head, tail);
-        const int encoding = NameEncoding(name);
-        int known = 0;
-        while (known < c.count && !(c.entries[known].data == data && c.entries[known].bytes == bytes &&
-                                    c.entries[known].encoding == encoding && c.entries[known].head == head &&
-                                    c.entries[known].tail == tail))
-            ++known;
-        if (known < c.count) {
-            c.next = known + 1 == c.count ? 0 : known + 1;
-        } else if (c.count == TNameChain::Capacity) {
-            c.count = 0; // a pattern of more names than it holds: start again
-            c.next = 0;
-        } else {
-            c.entries[c.count++] = {data, bytes, encoding, i, head, tail};
-            c.next = 0;
-        }
-    }
     return m_fields[i];
 }
 

@@ -12,9 +12,9 @@
 
 #include <cstring>
 #include <exception>
-#include <type_traits>
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class QEventLoop;
@@ -183,20 +183,8 @@ public:
     // Raises "Field 'NAME' not found" for an unknown name.
     TField &FieldByName(QAnyStringView name)
     {
-        // Screens read the same fields in the same order on every record: the name after
-        // the one asked last is checked here first, by address and bytes, without a call.
-        if (m_chain.count > 0) {
-            const TNameChain::Entry &e = m_chain.entries[m_chain.next];
-            if (e.data == name.data() && e.bytes == name.size_bytes() && e.encoding == NameEncoding(name)) {
-                quint64 head, tail;
-                NameWords(static_cast<const char *>(e.data), e.bytes, head, tail);
-                if (head == e.head && tail == e.tail) {
-                    m_chain.next = m_chain.next + 1 == m_chain.count ? 0 : m_chain.next + 1;
-                    return m_fields[size_t(e.col)];
-                }
-            }
-        }
-        return FieldByNameLookUp(name);
+        const int col = PredictedColumn(name);
+        return col >= 0 ? m_fields[size_t(col)] : FieldByNameLookUp(name);
     }
 
     void First();
@@ -265,6 +253,25 @@ private:
     void DropResult();
     int FieldIndex(QAnyStringView name) const;
     TField &FieldByNameLookUp(QAnyStringView name);
+    // Screens read the same fields in the same order on every record: the name after the
+    // one asked last is checked first, by address and bytes, without a call. Its column,
+    // the prediction moved on; -1 when another name was asked.
+    int PredictedColumn(QAnyStringView name) const
+    {
+        if (m_chain.count == 0)
+            return -1;
+        const TNameChain::Entry &e = m_chain.entries[m_chain.next];
+        if (e.data != name.data() || e.bytes != name.size_bytes() || e.encoding != NameEncoding(name))
+            return -1;
+        quint64 head, tail;
+        NameWords(static_cast<const char *>(e.data), e.bytes, head, tail);
+        if (head != e.head || tail != e.tail)
+            return -1;
+        m_chain.next = m_chain.next + 1 == m_chain.count ? 0 : m_chain.next + 1;
+        return e.col;
+    }
+    // Remembers where a name was found, so the name asked after it is predicted next.
+    void LearnName(QAnyStringView name, int col) const;
     static int NameEncoding(QAnyStringView v)
     {
         return v.visit([](auto s) {
@@ -304,7 +311,7 @@ private:
     PgResultPtr m_res;
     std::vector<TField> m_fields;
     std::vector<int> m_fieldSlots; // open-addressing index into m_fields, -1 empty
-    // The names FieldByName was asked for on this result, in the order asked.
+    // The names asked for on this result, in the order asked.
     struct TNameChain
     {
         static constexpr int Capacity = 24;
@@ -320,7 +327,7 @@ private:
         int next = 0;
         Entry entries[Capacity];
     };
-    TNameChain m_chain;
+    mutable TNameChain m_chain;
     int m_count = 0; // rows in view
     int m_total = 0; // rows of the result
     int m_pos = -1;  // position in view
