@@ -19,6 +19,7 @@
 #include <QScrollBar>
 
 #include <cstdio>
+#include <sched.h>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -164,6 +165,18 @@ BENCHMARK(BM_OpenGrid)->Unit(benchmark::kMillisecond)->Repetitions(30)->ReportAg
 BENCHMARK(BM_OpenAndScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(30)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(30)->ReportAggregatesOnly(true);
 
+void PinToOneCpu()
+{
+    const int cpu = sched_getcpu();
+    if (cpu < 0)
+        return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    if (sched_setaffinity(0, sizeof one, &one) != 0)
+        std::perror("sched_setaffinity");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -172,6 +185,11 @@ int main(int argc, char **argv)
     // happens to run with the heap being trimmed pays page faults on every open.
     mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
+    // Every open waits on the server; on a machine with many idle CPUs the scheduler then
+    // wakes the client on another one, where the next screenful painted up to half as
+    // slowly again with cold caches (the scroll alone after a 50 ms sleep: 41.6 against
+    // 26.7 ms). On one CPU both sides pay the same for their waits.
+    PinToOneCpu();
     TQtBenchRun run(argc, argv);
     TMedianReporter &reporter = run.Reporter;
     const struct {
