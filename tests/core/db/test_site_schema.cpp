@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // The site part of the database: master-data tables, their database-side
 // fills and foreign keys, seeds, the server functions and the demo site.
 
@@ -96,6 +98,25 @@ public:
     }
 
     bool hasTable(const std::string &name) { return value("SELECT to_regclass('" + name + "') IS NOT NULL") == "t"; }
+
+    // A statement sent without waiting for it; finish() waits and throws on its error.
+    void send(const std::string &sql)
+    {
+        if (!PQsendQuery(m_conn, sql.c_str()))
+            throw std::runtime_error(PQerrorMessage(m_conn));
+    }
+    void finish()
+    {
+        std::string msg;
+        while (PGresult *r = PQgetResult(m_conn)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK && PQresultStatus(r) != PGRES_TUPLES_OK)
+                msg = PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        if (!msg.empty())
+            throw std::runtime_error(msg);
+    }
+    int pid() const { return PQbackendPID(m_conn); }
 
 private:
     PGconn *m_conn;
@@ -455,6 +476,95 @@ TEST_F(SiteSchema, StockPrintDependsOnlyOnTheItemQuantityPairs)
     EXPECT_EQ(print(910006), "0");
     EXPECT_EQ(db.value("SELECT data_type FROM information_schema.columns WHERE table_name = 'huheader' AND column_name = 'stockprint'"),
               "bigint");
+}
+
+// The unit's print follows its lines, and is written only when it changes: the count is
+// of the unit's rows written in this transaction.
+TEST_F(SiteSchema, StockPrintFollowsTheLinesAndIsWrittenOnlyWhenItChanges)
+{
+    db.exec("INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID, STOCKPRINT) VALUES (910001, 'TH1', 1, NULL), (910002, 'TH2', 1, 0);"
+            "INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY) VALUES (910001, 910001, 900001, 10)");
+    auto writes = [&] {
+        return std::stoll(db.value("SELECT n_tup_upd FROM pg_stat_xact_user_tables WHERE relname = 'huheader'"));
+    };
+    auto current = [&] {
+        return db.value("SELECT count(*) FROM HUHEADER WHERE HUID IN (910001, 910002) "
+                        "AND STOCKPRINT IS NOT DISTINCT FROM SP_CALCULATEHUSTOCKPRINT001(HUID)");
+    };
+    const std::string whole = db.value("SELECT STOCKPRINT FROM HUHEADER WHERE HUID = 910001");
+    const struct {
+        const char *what;
+        const char *sql;
+        long long writes;
+    } steps[] = {
+        {"a line split in one statement",
+         "WITH r AS (UPDATE HULINE SET UNITQTY = 7 WHERE HULINEID = 910001 RETURNING HUID) "
+         "INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY) SELECT 910002, HUID, 900001, 3 FROM r", 1},
+        {"the quantities swapped", "UPDATE HULINE SET UNITQTY = 10 - UNITQTY WHERE HULINEID IN (910001, 910002)", 0},
+        {"a line moved to the other unit", "UPDATE HULINE SET HUID = 910002 WHERE HULINEID = 910002", 2},
+        {"a line of another item", "UPDATE HULINE SET ITEMID = 900002 WHERE HULINEID = 910002", 1},
+        {"the moved line deleted", "DELETE FROM HULINE WHERE HULINEID = 910002", 1},
+        {"the first line back to its whole", "UPDATE HULINE SET UNITQTY = 10 WHERE HULINEID = 910001", 1},
+    };
+    for (const auto &step : steps) {
+        const long long before = writes();
+        db.exec(step.sql);
+        db.value("SELECT pg_stat_clear_snapshot()");
+        EXPECT_EQ(writes() - before, step.writes) << step.what;
+        EXPECT_EQ(current(), "2") << step.what;
+    }
+    EXPECT_EQ(db.value("SELECT STOCKPRINT FROM HUHEADER WHERE HUID = 910001"), whole);
+    EXPECT_EQ(db.value("SELECT STOCKPRINT FROM HUHEADER WHERE HUID = 910002"), "0");
+}
+
+// Two workstations change lines of one unit at once: the second waits for the first's
+// write of the print and then counts the first's line as committed, not as it read it.
+TEST(SiteSchemaWorkstations, ThePrintOfAUnitChangedByTwoAtOnceCountsBothChanges)
+{
+    Db a{testdb::conninfo()};
+    Db b{testdb::conninfo()};
+    const std::string cleanUp = "DELETE FROM HULINE WHERE HUID = 910091; DELETE FROM HUHEADER WHERE HUID = 910091; "
+                                "DELETE FROM ITEMS WHERE ITEMID IN (910091, 910092); "
+                                "DELETE FROM PRODUCTMASTER WHERE PRODUCTID IN (910091, 910092); "
+                                "DELETE FROM CUSTOMERS WHERE CUSTOMERID = 910091; DELETE FROM CLIENTS WHERE CLIENTID = 910091";
+    a.exec(cleanUp);
+    struct End
+    {
+        Db &db;
+        const std::string &sql;
+        ~End()
+        {
+            try {
+                db.exec("ROLLBACK");
+                db.exec(sql);
+            } catch (...) {
+            }
+        }
+    } end{a, cleanUp};
+    a.exec(R"SQL(
+        INSERT INTO CLIENTS (CLIENTID, CLIENTNO, CLIENTNAME, CLIENTDESC) VALUES (910091, 'TWC1', 'Test', 'Test client');
+        INSERT INTO CUSTOMERS (CUSTOMERID, CLIENTID, CUSTOMERNO, CUSTOMERDESC) VALUES (910091, 910091, 'TWCU1', 'Test');
+        INSERT INTO PRODUCTMASTER (PRODUCTID, SKUNO, STYLENO, STYLEDESC) VALUES
+            (910091, 'TWSKU1', 'S1', 'Style 1'), (910092, 'TWSKU2', 'S2', 'Style 2');
+        INSERT INTO ITEMS (ITEMID, PRODUCTID, CUSTOMERID) VALUES (910091, 910091, 910091), (910092, 910092, 910091);
+        INSERT INTO HUHEADER (HUID, HUNO, HUTYPEID) VALUES (910091, 'TWH1', 1);
+        INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY) VALUES (910091, 910091, 910091, 5), (910092, 910091, 910092, 5);
+    )SQL");
+    a.exec("BEGIN");
+    a.exec("UPDATE HULINE SET UNITQTY = 6 WHERE HULINEID = 910091");
+    b.exec("BEGIN");
+    b.send("UPDATE HULINE SET UNITQTY = 7 WHERE HULINEID = 910092");
+    const std::string waiting = "SELECT count(*) FROM pg_stat_activity WHERE pid = " + std::to_string(b.pid())
+                                + " AND wait_event_type = 'Lock'";
+    for (int i = 0; i < 500 && a.value(waiting) != "1"; ++i)
+        usleep(10000);
+    EXPECT_EQ(a.value(waiting), "1") << "the second workstation did not wait for the unit";
+    a.exec("COMMIT");
+    b.finish();
+    b.exec("COMMIT");
+    EXPECT_EQ(a.value("SELECT string_agg(UNITQTY::text, ',' ORDER BY HULINEID) FROM HULINE WHERE HUID = 910091"), "6,7");
+    EXPECT_EQ(a.value("SELECT (STOCKPRINT = SP_CALCULATEHUSTOCKPRINT001(HUID))::text FROM HUHEADER WHERE HUID = 910091"),
+              "true");
 }
 
 TEST_F(SiteSchema, RefusedDeleteNamesTheForeignKey)
