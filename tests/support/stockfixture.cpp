@@ -102,7 +102,9 @@ int StockFixture::bin(int areaId, std::optional<double> priority, int rplItemId,
 {
     const int id = scalarInt(
         "insert into bins (binid, binno, areaid, binpriority, rplitemid) values (nextval('gen_binid'), "
-        + (binNo.empty() ? std::string("'N' || currval('gen_binid')") : "'" + binNo + "'") + ", " + num(areaId)
+        // Zero-padded, so bins sort by number as they do by id once the ids gain a digit.
+        + (binNo.empty() ? std::string("'N' || lpad(currval('gen_binid')::text, 9, '0')") : "'" + binNo + "'") + ", "
+        + num(areaId)
         + ", " + (priority ? std::to_string(*priority) : std::string("null")) + ", "
         + (rplItemId ? num(rplItemId) : std::string("null")) + ") returning binid");
     m_bins.push_back(id);
