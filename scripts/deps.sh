@@ -23,7 +23,8 @@ zarn5_install_deps() {
 }
 
 # zarn5_build <root> <build> [targets...]: configures and builds (everything unless
-# targets are named). In CI warnings fail the build.
+# targets are named). In CI warnings fail the build. ZARN5_JOBS caps the parallel jobs
+# of the build and of scripts/test (every core when unset).
 zarn5_build() {
   local root=$1 build=$2
   shift 2
@@ -31,9 +32,9 @@ zarn5_build() {
   [ -n "${CI:-}" ] && werror=ON
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZARN5_WERROR=$werror >/dev/null
   if [ $# -gt 0 ]; then
-    cmake --build "$build" -j "$(nproc)" --target "$@"
+    cmake --build "$build" -j "${ZARN5_JOBS:-$(nproc)}" --target "$@"
   else
-    cmake --build "$build" -j "$(nproc)"
+    cmake --build "$build" -j "${ZARN5_JOBS:-$(nproc)}"
   fi
 }
 
