@@ -5,6 +5,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "orders/uAddOrderItems.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbdatasource.h"
@@ -70,6 +71,7 @@ TfrmAddOrderItems::TfrmAddOrderItems(QWidget *owner) : TModalForm(owner)
     auto *show = new QPushButton(QStringLiteral("Show"), filter);
     show->setObjectName(QStringLiteral("btnShow"));
     filterLayout->addRow(show);
+    ClickOnEnter(filter, show);
     for (QLineEdit *upper : {FStyleNo, FSKUNo})
         connect(upper, &QLineEdit::textEdited, upper, [upper](const QString &text) {
             const int at = upper->cursorPosition();

@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -84,6 +85,10 @@ TReceiveHUForm::TReceiveHUForm(QWidget *host, TReceiveMode mode) : QObject(host)
     big.setPointSizeF(big.pointSizeF() * 1.4);
     lblPrompt->setFont(big);
     lblPrompt->setWordWrap(true);
+    // Room for the longest prompt wrapped, so a prompt that wraps does not move the
+    // buttons below it.
+    lblPrompt->setFixedHeight(3 * QFontMetrics(big).lineSpacing());
+    lblPrompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     // The entry column in the screen's tab order.
     auto *entry = new QGridLayout;

@@ -5,6 +5,7 @@
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbdatasource.h"
@@ -299,6 +300,7 @@ TfrmDeliveries::TfrmDeliveries(QWidget *owner) : TfrmBase(owner)
     }
 
     connect(show, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnShowClick(); }); });
+    ClickOnEnter(FFilters, show);
     connect(FDeliveriesGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowDeliveries(); }); });
     connect(FByProduct, &QCheckBox::toggled, this, [this] { ShowErrorsOf([this] { ShowSummary(); }); });
     connect(FByASNHU, &QCheckBox::toggled, this, [this] { ShowErrorsOf([this] { ShowSummary(); }); });

@@ -36,8 +36,9 @@ struct TConditions {
     {
         if (Blank(value))
             return;
+        // The key columns are 32-bit: a larger number is refused here, not by the server.
         bool ok = false;
-        const qint64 v = value.trimmed().toLongLong(&ok);
+        const int v = value.trimmed().toInt(&ok);
         if (!ok)
             throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(value.trimmed()));
         Where << column + QStringLiteral(" = :") + param;

@@ -39,6 +39,11 @@ TfrmAddItem::TfrmAddItem(QWidget *owner) : QDialog(owner)
     auto *filterGrid = new QGridLayout(filter);
     int at = 0;
     auto place = [&at](QGridLayout *grid, QWidget *parent, const QString &caption, QWidget *control, int perRow) {
+        // "[none]" is the site's word for an attribute it does not use.
+        if (caption == QLatin1String("[none]")) {
+            control->hide();
+            return;
+        }
         grid->addWidget(new QLabel(caption, parent), at / perRow, (at % perRow) * 2);
         grid->addWidget(control, at / perRow, (at % perRow) * 2 + 1);
         ++at;
@@ -56,7 +61,7 @@ TfrmAddItem::TfrmAddItem(QWidget *owner) : QDialog(owner)
                           {"edtColour", "Colour"}, {"edtSize", "Size"}, {"edtSKU", "SKU"}};
     for (const auto &entry : productFilters) {
         QLineEdit *edit = addEdit(filterGrid, filter, QLatin1String(entry.Name), QLatin1String(entry.Caption), 4);
-        connect(edit, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { ShowProducts(); }); });
+        RunOnEnter(edit, this, [this] { ShowErrorsOf([this] { ShowProducts(); }); });
     }
     FDepartment = new TJHComboBox(filter);
     FDepartment->setObjectName(QStringLiteral("cmbDepartment"));

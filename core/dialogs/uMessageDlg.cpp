@@ -1,9 +1,11 @@
 #include "core/dialogs/uMessageDlg.h"
 
 #include "core/widgets/uPlacement.h"
+#include "core/widgets/uWindowFit.h"
 #include "platform/exception.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -79,6 +81,13 @@ TModalResult TQtMessageDialogs::show(const QString &text, TMsgDlgType type, TMsg
     case TMsgDlgButtons::mbYesCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::Cancel);
         break;
+    }
+    // The box fixes its own size from its contents: a short text would cut the title.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        const QMargins margins = grid->contentsMargins();
+        grid->addItem(new QSpacerItem(TitleFitWidth(&box) - margins.left() - margins.right(), 0, QSizePolicy::Minimum,
+                                      QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();
     if (yesToAll && box.clickedButton() == yesToAll)

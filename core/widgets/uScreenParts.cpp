@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QFont>
 #include <QGroupBox>
@@ -90,10 +91,55 @@ QList<QPushButton *> AddButtonRow(QBoxLayout *layout, QWidget *owner, std::initi
     return made;
 }
 
+namespace {
+
+// Lets the field handle Enter (returnPressed, editingFinished) and then keeps the key
+// from reaching the dialog.
+class TEnterStops : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            return false;
+        auto *field = qobject_cast<QLineEdit *>(watched);
+        if (!field)
+            return false;
+        field->event(event);
+        event->accept();
+        return true;
+    }
+};
+
+void StopEnterAt(QLineEdit *field)
+{
+    static const char *const kStops = "zarn5EnterStops";
+    if (field->property(kStops).toBool())
+        return;
+    field->setProperty(kStops, true);
+    field->installEventFilter(new TEnterStops(field));
+}
+
+} // namespace
+
 void ClickOnEnter(QWidget *panel, QPushButton *button)
 {
-    for (QLineEdit *field : panel->findChildren<QLineEdit *>())
+    for (QLineEdit *field : panel->findChildren<QLineEdit *>()) {
         QObject::connect(field, &QLineEdit::returnPressed, button, &QPushButton::click);
+        StopEnterAt(field);
+    }
+}
+
+void RunOnEnter(QLineEdit *field, QObject *context, const std::function<void()> &run)
+{
+    QObject::connect(field, &QLineEdit::returnPressed, context, run);
+    StopEnterAt(field);
 }
 
 void LayOutEditPanel(QWidget *panel, QLayout *fields, QObject *context, const std::function<void()> &save,

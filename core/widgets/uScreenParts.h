@@ -8,6 +8,7 @@
 class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QLayout;
 class QObject;
 class QPushButton;
@@ -62,6 +63,9 @@ QList<QPushButton *> AddButtonRow(QBoxLayout *layout, QWidget *owner, std::initi
 
 // Enter in any text field of the filter panel clicks its Show button.
 void ClickOnEnter(QWidget *panel, QPushButton *button);
+// Enter in the field runs the action and nothing else: in a dialog it would also press
+// the default button (Add, OK), which the user did not ask for.
+void RunOnEnter(QLineEdit *field, QObject *context, const std::function<void()> &run);
 
 // Lays out the edit panel under a list: the fields over Save (btnSave, the default) and
 // Cancel (btnCancel, also Esc), each calling its handler in context. The panel starts hidden.

@@ -19,12 +19,20 @@ VALUES (1, 2), (1, 3), (2, 2), (2, 3), (3, 2), (3, 3) ON CONFLICT DO NOTHING;
 INSERT INTO ALLOCATETYPES_TARGETAREAS (ALLOCATETYPEID, AREAID) VALUES (1, 3), (2, 4), (3, 3) ON CONFLICT DO NOTHING;
 INSERT INTO ALLOCATETYPES_FULLHUSOURCEAREAS (ALLOCATETYPEID, AREAID) VALUES (2, 2) ON CONFLICT DO NOTHING;
 
+-- Every parameter a type made in the editor has, in its sequence; the four in use are
+-- active, so the stock order is partial HUs, HU types, bin number, stock age.
 INSERT INTO ALLOCATETYPES_INVORDER (ALLOCATETYPEID, SORTINDEX, PARAMETERNAME, PARAMETERVALUE, ACTIVEIND)
 SELECT t.id, p.sortindex, p.name, p.value, p.active
   FROM (VALUES (1), (2), (3)) AS t (id)
   JOIN (VALUES (1, 'Partial HU', 'Enabled', 1), (2, 'HU types', 'Pick -> Storage', 1),
                (3, 'Areas', 'Sorted ascending', 0), (4, 'Bin number', 'Sorted ascending', 1),
-               (5, 'Stock age', 'FIFO', 1)) AS p (sortindex, name, value, active) ON true
+               (5, 'HU Stack date', 'LIFO', 0), (6, 'HU Create date', 'FIFO', 0),
+               (7, 'HU number', 'Sorted ascending', 0), (8, 'Stock age', 'FIFO', 1),
+               (9, 'Stock quantity', 'Smallest first', 0), (10, 'Item Att 1', 'Sorted ascending', 0),
+               (11, 'Item Att 2', 'Sorted ascending', 0), (12, 'HU Expiry', 'Sorted ascending', 0),
+               (13, 'Item Att Value 1', 'Sorted ascending', 0), (14, 'Item Att Value 2', 'Sorted ascending', 0),
+               (15, 'Item Att Value 3', 'Sorted ascending', 0)) AS p (sortindex, name, value, active) ON true
+ WHERE NOT EXISTS (SELECT 1 FROM ALLOCATETYPES_INVORDER x WHERE x.ALLOCATETYPEID = t.id)
 ON CONFLICT DO NOTHING;
 
 SELECT pg_temp.sync_sequence('gen_allocatetypeid', 'allocatetypes', 'ALLOCATETYPEID') \g /dev/null

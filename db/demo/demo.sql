@@ -489,10 +489,17 @@ SELECT s.name, 'General', s.value, NULL
  WHERE NOT EXISTS (SELECT 1 FROM SYSTEMKEYS k WHERE k.KEY_NAME = s.name)
 ON CONFLICT DO NOTHING;
 
--- The site's word for a customer, for the customer screens' captions.
+-- The site's words for a customer and for the three item values, for the screens'
+-- captions and grid titles.
 INSERT INTO SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE, KEY_DESC)
-SELECT 'CUSTOMER', 'Dictionary', 'Customer', 'Customer'
- WHERE NOT EXISTS (SELECT 1 FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'CUSTOMER')
+SELECT d.name, 'Dictionary', d.value, d.descr
+  FROM (VALUES
+        ('CUSTOMER', 'Customer', 'Customer'),
+        ('ITEMATTVALUE1', 'Unit value', 'Value of one unit of the item'),
+        ('ITEMATTVALUE2', 'Pack value', 'Value of one pack of the item'),
+        ('ITEMATTVALUE3', 'Case value', 'Value of one case of the item')
+       ) AS d (name, value, descr)
+ WHERE NOT EXISTS (SELECT 1 FROM SYSTEMKEYS k WHERE k.KEY_NAME = d.name)
 ON CONFLICT DO NOTHING;
 \endif
 

@@ -2,9 +2,10 @@
 -- three DUs in the packing area, to be confirmed into the despatch lanes of area 1500 with
 -- the cartons CTN1 / CTN2 as DU-confirm dimensions; the "ERROR" label for failed confirmations.
 INSERT INTO ORDERHEADER (CLIENTID, ORDERNO, ORDERTYPEID, STATUSID, PRIORITY, COURIERID, SERVICELEVELID, DESTNO,
-                         DESTNAME1, DESTADDRESS1, DESTCITY, DESTPOSTALCODE, DESTCOUNTRYCODE, DUEDATE, CREATEUID)
+                         DESTNAME1, DESTADDRESS1, DESTCITY, DESTPOSTALCODE, DESTCOUNTRYCODE, DUEDATE, CREATEUID,
+                         REQUIREWEIGHTANDDIMS)
 SELECT 1, 'SO20401', 1, 1420, 2, 1, 1, 'ST001', 'Acme Northgate Mall', 'Shop 14, Northgate Mall', 'Johannesburg',
-       '2001', 'ZA', date_trunc('day', now()) + interval '1 day', 0
+       '2001', 'ZA', date_trunc('day', now()) + interval '1 day', 0, 1
  WHERE NOT EXISTS (SELECT 1 FROM ORDERHEADER x WHERE x.ORDERNO = 'SO20401');
 
 INSERT INTO ORDERLINE (ORDERID, LINENO, CUSTOMERID, PRODUCTID, QTYORDERED, QTYPD, STATUSID, CREATEUID)

@@ -48,7 +48,7 @@ QString DUConfirmThree(int value)
 
 // The labels the dialog fills, with their captions.
 const std::pair<const char *, const char *> kInfoLabels[] = {
-    {"lblDUNo", "DU"},          {"lblOrderNo", "Order"},         {"lblSequence", "DU"},
+    {"lblDUNo", "DU"},          {"lblOrderNo", "Order"},         {"lblSequence", "Sequence"},
     {"lblRemaining", "Remaining"}, {"lblQty", "Qty"},          {"lblCourierName", "Courier"},
     {"lblServiceLevel", "Service level"}, {"lblDestHUB", "HUB"}, {"lblOrderType", "Order type"},
     {"lblDimCode", "Dimension"}};

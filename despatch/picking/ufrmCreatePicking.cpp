@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -135,6 +136,22 @@ void TfrmCreatePicking::timStartupTimer()
     FCopy->setEnabled(errors > 0);
     FCancel->setEnabled(false);
     FClose->setEnabled(true);
+    FitResults();
+}
+
+// A refusal is a sentence: the columns take their texts and the window widens to show
+// them, as far as the screen allows.
+void TfrmCreatePicking::FitResults()
+{
+    for (int c : {colOrder, colUnits, colResult})
+        FOrders->resizeColumnToContents(c);
+    const int need = width() - FOrders->viewport()->width() + FOrders->header()->length();
+    int room = need;
+    if (const QScreen *shown = screen())
+        room = std::min(need, shown->availableGeometry().width());
+    if (width() < room)
+        resize(room, height());
+    FOrders->header()->setStretchLastSection(width() >= need);
 }
 
 void TfrmCreatePicking::btnCancelClick()

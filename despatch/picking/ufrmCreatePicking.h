@@ -36,6 +36,7 @@ public:
     void ListOrders();
     // The run (the start-up timer's handler).
     void timStartupTimer();
+    void FitResults();
     void btnCancelClick();
     // The clipboard text of the orders that did not end "Done".
     QString FailedOrdersText() const;

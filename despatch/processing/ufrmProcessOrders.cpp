@@ -357,7 +357,7 @@ void TfrmProcessOrders::BuildOrdersTab(QWidget *page)
             [this] { ShowErrorsOf([this] { CreatePacking(false); }); });
     connect(findChild<QPushButton *>(QStringLiteral("btnCreatePacking")), &QPushButton::clicked, this,
             [this] { ShowErrorsOf([this] { CreatePacking(true); }); });
-    connect(FOrderNo, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { ShowNewOrders(); }); });
+    RunOnEnter(FOrderNo, this, [this] { ShowErrorsOf([this] { ShowNewOrders(); }); });
     connect(findChild<QPushButton *>(QStringLiteral("btnDespatchOrder")), &QPushButton::clicked, this,
             [this] { ShowErrorsOf([this] { DespatchOrderClick(false); }); });
     connect(findChild<QPushButton *>(QStringLiteral("btnDespatchPart")), &QPushButton::clicked, this,

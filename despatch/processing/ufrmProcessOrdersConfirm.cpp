@@ -94,7 +94,7 @@ void TfrmProcessOrders::BuildConfirmTab(QWidget *page)
     auto *last = new QWidget(page);
     auto *lastLayout = new QGridLayout(last);
     const std::pair<const char *, const char *> summary[] = {
-        {"lblDUCLastDUNo", "DU"},         {"lblDUCLastOrder", "Order"},     {"lblDUCLastSequence", "DU"},
+        {"lblDUCLastDUNo", "DU"},         {"lblDUCLastOrder", "Order"},     {"lblDUCLastSequence", "Sequence"},
         {"lblDUCLastRemaining", "Remaining"}, {"lblDUCLastWeight", "Weight"}, {"lblDUCLastCourier", "Courier"},
         {"lblDUCLastQty", "Qty"}};
     int row = 0;

@@ -40,7 +40,7 @@ TfrmSetSequenceNo::TfrmSetSequenceNo(QWidget *owner, TPgConnection *connection)
     FSeqNo->setEnabled(false);
     connect(FUser, &QRadioButton::toggled, FSeqNo, &QLineEdit::setEnabled);
     connect(buttons[0], &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnOKClick(); }); });
-    connect(FSeqNo, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { btnOKClick(); }); });
+    RunOnEnter(FSeqNo, this, [this] { ShowErrorsOf([this] { btnOKClick(); }); });
     connect(buttons[1], &QPushButton::clicked, this, &QDialog::reject);
     ShowErrorsOf([this] {
         TPgQuery q(&this->connection(), nullptr);

@@ -102,6 +102,7 @@ void TDBGridColumn::SetWidth(int width)
 void TDBGridColumn::SetUserWidth(int width)
 {
     m_widthSettled = true;
+    m_userWidth = true;
     SetWidth(width);
 }
 
@@ -270,6 +271,10 @@ void TDBGrid::Rebuild()
     m_selected.assign(size_t(m_model->rowCount()), 0);
     m_model->EndReset();
     m_applying = false;
+    // A new result may hold longer values than the one the columns were fitted to.
+    for (auto &c : m_columns)
+        if (!c->m_userWidth)
+            c->m_widthSettled = false;
     if (isVisible())
         AutoSizeColumns();
     ApplyHeader();
@@ -670,6 +675,7 @@ void TDBGrid::HeaderResized(int logical, int, int newSize)
         return;
     m_columns[size_t(logical)]->m_width = newSize;
     m_columns[size_t(logical)]->m_widthSettled = true;
+    m_columns[size_t(logical)]->m_userWidth = true;
 }
 
 void TDBGrid::AutoSizeColumns()
@@ -699,8 +705,14 @@ void TDBGrid::AutoSizeColumns()
         else
             for (int r = 0; r < rows; ++r)
                 width = std::max(width, values.horizontalAdvance(m_model->Cell(r, i).Text) + 12);
-        // Without rows the screen's own width stands unless the title needs more.
-        c.m_width = std::min(rows > 0 ? width : std::max(width, c.m_width), MaxAutoWidth);
+        // Without rows the screen's own width stands unless the title needs more; a
+        // column already fitted to rows only widens, so it does not jump as results change.
+        const bool widenOnly = rows == 0 || c.m_fittedToRows;
+        if (widenOnly)
+            c.m_width = std::max(c.m_width, std::min(width, MaxAutoWidth));
+        else
+            c.m_width = std::min(width, MaxAutoWidth);
+        c.m_fittedToRows = c.m_fittedToRows || rows > 0;
         c.m_widthSettled = rows > 0;
     }
     m_model->EndPaint();

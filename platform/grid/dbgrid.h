@@ -39,6 +39,8 @@ public:
     void SetUserWidth(int width);
     // False until the column was sized to its values once, or the user set its width.
     bool WidthSettled() const { return m_widthSettled; }
+    // True once the user chose the width: no later result resizes the column.
+    bool UserWidth() const { return m_userWidth; }
     bool Visible() const { return m_visible; }
     void SetVisible(bool visible);
     // Kept with the layout; flat result sets have nothing to expand.
@@ -67,6 +69,8 @@ private:
     bool m_expanded = false;
     bool m_checkBox = false;
     bool m_widthSettled = false;
+    bool m_userWidth = false;
+    bool m_fittedToRows = false;
     QColor m_color;
     int m_field = -1; // bound field of the shown result
 };
@@ -177,7 +181,8 @@ public:
 
     // Sizes each visible column whose width is not settled to its title and the widest
     // value of the first page of rows, up to MaxAutoWidth. Done by the grid itself when
-    // it is first shown with rows; a column sized with rows keeps its width afterwards.
+    // it is shown with rows and again for each new result: a column sized to earlier rows
+    // only widens for longer values; one the user sized keeps its width.
     void AutoSizeColumns();
     static constexpr int MaxAutoWidth = 320;
     TDrawColumnCellEvent OnDrawColumnCell;

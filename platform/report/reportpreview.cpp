@@ -10,8 +10,11 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
+#include <QGraphicsView>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
+#include <QTimer>
+#include <QScrollBar>
 #include <QPrinter>
 #include <QStandardPaths>
 #include <QToolBar>
@@ -55,10 +58,21 @@ void paintOn(QPrinter *printer, const TRenderedReport &report)
 void openAtPageWidth(QPrintPreviewDialog &dialog)
 {
     dialog.setWindowState(dialog.windowState() | Qt::WindowMaximized);
+    // The view keeps its centre when the window grows to its maximised size, which
+    // showed the middle of the first page; the top of it is where a reader starts.
+    QGraphicsView *view = nullptr;
+    if (auto *preview = dialog.findChild<QPrintPreviewWidget *>())
+        view = preview->findChild<QGraphicsView *>();
+    if (view) {
+        view->setResizeAnchor(QGraphicsView::NoAnchor);
+        view->setTransformationAnchor(QGraphicsView::NoAnchor);
+    }
     if (auto *fitWidth = dialog.findChild<QAction *>(QStringLiteral("fitWidthAction")))
         fitWidth->trigger();
     else if (auto *preview = dialog.findChild<QPrintPreviewWidget *>())
         preview->fitToWidth();
+    if (view)
+        QTimer::singleShot(0, view, [view] { view->verticalScrollBar()->setValue(view->verticalScrollBar()->minimum()); });
 }
 
 QString proposedPath(const QString &fileName)

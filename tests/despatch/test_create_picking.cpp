@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
+#include <QTreeWidget>
+
 #include "core/util/uComputerName.h"
 #include "core/util/uStrings.h"
 #include "despatch/picking/uCartonise.h"
@@ -263,6 +266,13 @@ TEST_F(CreatePicking, TheDialogRunsOrderByOrderStopsOnCancelAndCopiesTheFailures
     for (int r = 0; r < 5; ++r)
         results.append(dialog.lstOrders()->topLevelItem(r)->text(2));
     EXPECT_EQ(results, (QStringList{"Stock not in target: 1 unit(s)", "Stock not in target: 2 unit(s)", "Done", "", ""}));
+    // Every result reads whole without widening the window by hand.
+    QTreeWidget *list = dialog.lstOrders();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 5; ++r)
+            EXPECT_GE(list->columnWidth(c), list->fontMetrics().horizontalAdvance(list->topLevelItem(r)->text(c)))
+                << c << " " << r;
+    EXPECT_GT(dialog.width(), list->header()->length());
     EXPECT_EQ(Of("select string_agg(hl.statusid::text, ',' order by ol.orderid) from huline hl join orderline ol on "
                  "ol.orderlineid = hl.orderlineid where ol.orderid in (" + join(orders) + ")"),
               "1100,1100,1111,1105,1105");

@@ -326,13 +326,17 @@ TEST_F(ReceiveHUScreens, ThePalletScreenKeepsItsWidthThroughAWholePallet)
     QApplication::processEvents();
     const int width = pallet->width();
     const int least = pallet->minimumSizeHint().width();
+    const auto buttonsAt = [&] { return form.btnClose->mapTo(pallet.get(), QPoint(0, 0)).y(); };
+    const int buttons = buttonsAt();
     // The width and the least width the layout asks for, after every step: a prompt
-    // that widens the layout pushes the window wider on a desktop.
-    QList<int> widths, leasts;
+    // that widens the layout pushes the window wider on a desktop; one that wraps must
+    // not move the buttons under the operator's mouse.
+    QList<int> widths, leasts, buttonRows;
     auto note = [&] {
         QApplication::processEvents();
         widths.append(pallet->width());
         leasts.append(pallet->minimumSizeHint().width());
+        buttonRows.append(buttonsAt());
     };
     pickOnOpen(form, itemA);
     type(form.edtTargetBin, QString::fromStdString(binNo(recvBin)));
@@ -348,6 +352,7 @@ TEST_F(ReceiveHUScreens, ThePalletScreenKeepsItsWidthThroughAWholePallet)
     note();
     EXPECT_EQ(widths, QList<int>(widths.size(), width));
     EXPECT_EQ(leasts, QList<int>(leasts.size(), least));
+    EXPECT_EQ(buttonRows, QList<int>(buttonRows.size(), buttons));
 }
 
 TEST_F(ReceiveHUScreens, ThePickerListsTheOrdersLines)

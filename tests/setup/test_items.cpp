@@ -20,6 +20,8 @@
 #include "testvalues.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -201,6 +203,25 @@ TEST_F(ItemsTest, AShortSearchAsksFirstAndEnterSearchesAtOnce)
     EXPECT_EQ(listed(), QList<int>{item[1]});
 }
 
+TEST_F(ItemsTest, AnIdFilterBeyondTheKeysRangeIsRefusedBeforeTheServer)
+{
+    open();
+    for (const char *field : {"edtItemID", "edtProductID"})
+        for (const char *value : {"2147483648", "9223372036854775807", "-2147483649", "12x"}) {
+            screen->Filter(field)->setText(QLatin1String(value));
+            messages->clear();
+            emit screen->Filter(field)->returnPressed();
+            EXPECT_EQ(messages->last(), QStringLiteral("'%1' is not a valid integer value").arg(QLatin1String(value)))
+                << field << " " << value;
+            screen->Filter(field)->clear();
+        }
+    screen->Filter("edtItemID")->setText(QString::number(item[1]));
+    messages->clear();
+    emit screen->Filter("edtItemID")->returnPressed();
+    EXPECT_EQ(messages->count(), 0);
+    EXPECT_EQ(listed(), QList<int>{item[1]});
+}
+
 TEST_F(ItemsTest, ToggleFlipsTheSelectedItemsAllOrNone)
 {
     testdb::exec("update items set statusid = 1070 where itemid = " + S(item[2]));
@@ -312,6 +333,33 @@ TEST_F(ItemsTest, AddItemChecksAndAddsAllOrNone)
                              "itemattvalue1 || ':' || coalesce(itematt2, 'NULL'), ',') from items where customerid = " +
                              S(customer[1]) + " and itematt1 = 'N'"),
               "1003:5392:N:2.5:NULL,1003:5392:N:2.5:NULL,1003:5392:N:2.5:NULL");
+}
+
+TEST_F(ItemsTest, EnterInAddItemsFilterOnlySearches)
+{
+    TfrmAddItem dialog;
+    dialog.show();
+    dialog.cmbClient()->setCurrentIndex(-1);
+    dialog.Field("edtSKU")->setText("PI-2");
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(dialog.Field("edtSKU"), &enter);
+    EXPECT_EQ(messages->count(), 0) << messages->last().toStdString(); // no "Please select a client"
+    ASSERT_TRUE(dialog.qryProducts()->Active());
+    EXPECT_EQ(dialog.qryProducts()->RecordCount(), 1);
+    EXPECT_TRUE(dialog.isVisible());
+}
+
+TEST_F(ItemsTest, AddItemHidesTheAttributesTheSiteDoesNotUse)
+{
+    // The standard dictionary marks ItemAtt3 to ItemAtt5 "[none]".
+    ASSERT_EQ(gDictionary->GetValue("ITEMATT3"), "[none]");
+    TfrmAddItem dialog;
+    dialog.show();
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        EXPECT_NE(label->text(), "[none]");
+    EXPECT_FALSE(dialog.Field("edtItemAtt3")->isVisible());
+    EXPECT_TRUE(dialog.Field("edtItemAtt1")->isVisible());
+    EXPECT_TRUE(dialog.Field("edtItemAttValue1")->isVisible());
 }
 
 TEST_F(ItemsTest, CloneOpensTheDialogOnTheItemsClientCustomerAndProduct)

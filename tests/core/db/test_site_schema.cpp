@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -212,6 +214,26 @@ TEST(SiteInstall, BuildsFromEmptyRunsAgainWithoutChangeAndTakesTheDemo)
     if (db.hasTable("sysusers")) {
         EXPECT_EQ(db.value("SELECT count(*) FROM SYSUSERS WHERE EMAIL LIKE '%@northgate.example'"), "3");
     }
+    // An order day runs with the demo's own settings: a DU of an open order is confirmed with
+    // the scale's weight and then shipped.
+    for (const auto &[key, value] :
+         {std::pair{"CONFIRM_ALLOWOPENORDERS", "True"}, {"USE_WEIGHT_SERVER", "True"}, {"DUSHIP_DUCONFIRMED", "False"}})
+        EXPECT_EQ(db.value("SELECT KEY_VALUE FROM SYSTEMKEYS WHERE KEY_NAME = '" + std::string(key) + "'"), value) << key;
+    EXPECT_EQ(db.value("SELECT REQUIREWEIGHTANDDIMS FROM ORDERHEADER WHERE ORDERNO = 'SO20401'"), "1");
+    // Every allocation type has the parameters a type made in the editor has, so an upgrade
+    // adds none; the stock order of the demo's types stays what it was.
+    EXPECT_EQ(db.value("SELECT count(DISTINCT t.ALLOCATETYPEID) FROM ALLOCATETYPES_INVORDER t WHERE NOT EXISTS (SELECT "
+                       "1 FROM ALLOCATETYPES_INVORDER i WHERE i.ALLOCATETYPEID = t.ALLOCATETYPEID AND "
+                       "upper(i.PARAMETERNAME) = 'HU EXPIRY')"),
+              "0");
+    EXPECT_EQ(db.value("SELECT string_agg(PARAMETERNAME, ',' ORDER BY SORTINDEX) FROM ALLOCATETYPES_INVORDER "
+                       "WHERE ALLOCATETYPEID = 1 AND ACTIVEIND = 1"),
+              "Partial HU,HU types,Bin number,Stock age");
+    EXPECT_EQ(db.value("SELECT count(*) FROM ALLOCATETYPES_INVORDER WHERE ALLOCATETYPEID = 1"), "15");
+    // The item values have the site's words, so no screen shows the field names.
+    EXPECT_EQ(db.value("SELECT count(*) FROM SYSTEMKEYS WHERE KEY_TYPE = 'Dictionary' AND KEY_NAME IN "
+                       "('ITEMATTVALUE1', 'ITEMATTVALUE2', 'ITEMATTVALUE3') AND KEY_VALUE NOT LIKE 'ItemAtt%'"),
+              "3");
 }
 
 namespace {

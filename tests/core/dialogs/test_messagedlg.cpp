@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/widgets/uWindowFit.h"
 #include "scriptedmessages.h"
 
 #include <QAbstractButton>
@@ -113,4 +114,30 @@ TEST(MessageDialogs, QtDialogOpensOverTheModalWindowInFront)
     front.exec();
     EXPECT_TRUE(asked);
     EXPECT_EQ(parentSeen, &front);
+}
+
+// A short message still opens wide enough for its title and the program's name after it.
+TEST(MessageDialogs, QtDialogShowsItsWholeTitle)
+{
+    const QString name = QApplication::applicationDisplayName();
+    QApplication::setApplicationDisplayName(QStringLiteral("Zarn5"));
+    TQtMessageDialogs qt;
+    int width = 0, need = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        width = box->width();
+        need = TitleFitWidth(box);
+        box->reject();
+    });
+    answer.start(10);
+    for (TMsgDlgType type : {TMsgDlgType::mtInformation, TMsgDlgType::mtConfirmation}) {
+        width = need = 0;
+        qt.show(QStringLiteral("OK"), type, TMsgDlgButtons::mbOK, QString());
+        EXPECT_GT(need, 0);
+        EXPECT_GE(width, need);
+    }
+    QApplication::setApplicationDisplayName(name);
 }

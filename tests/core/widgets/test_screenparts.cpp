@@ -4,7 +4,11 @@
 #include "platform/grid/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -65,3 +69,40 @@ TEST(ScreenParts, BannerAndButtonRowGoIntoTheLayoutInOrder)
 }
 
 } // namespace
+
+TEST(ScreenParts, EnterInAFieldRunsItsActionOnceAndNeverTheDialogsDefaultButton)
+{
+    QDialog dialog;
+    auto *layout = new QVBoxLayout(&dialog);
+    auto *search = new QLineEdit(&dialog);
+    auto *filter = new QWidget(&dialog);
+    auto *filterField = new QLineEdit(filter);
+    auto *show = new QPushButton(QStringLiteral("Show"), filter);
+    layout->addWidget(search);
+    layout->addWidget(filter);
+    const QList<QPushButton *> buttons =
+        AddButtonRow(layout, &dialog, {{"btnAdd", QStringLiteral("Add"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    int searches = 0, shows = 0, adds = 0;
+    RunOnEnter(search, &dialog, [&searches] { ++searches; });
+    QObject::connect(show, &QPushButton::clicked, [&shows] { ++shows; });
+    ClickOnEnter(filter, show);
+    QObject::connect(buttons[0], &QPushButton::clicked, [&adds] { ++adds; });
+    dialog.show();
+
+    for (QLineEdit *field : {search, filterField})
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QApplication::sendEvent(field, &press);
+        }
+    EXPECT_EQ(searches, 2);
+    EXPECT_EQ(shows, 2);
+    EXPECT_EQ(adds, 0);
+    EXPECT_TRUE(dialog.isVisible());
+
+    // Any other field of the dialog still takes Enter as the default button.
+    auto *plain = new QLineEdit(&dialog);
+    layout->insertWidget(0, plain);
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(plain, &press);
+    EXPECT_EQ(adds, 1);
+}

@@ -113,6 +113,31 @@ TEST_F(GridDisplay, FieldsShowInTheirDisplayFormAndColumnsFitThemOnFirstShow)
     EXPECT_EQ(grid->Columns(3).Width(), 50);
 }
 
+TEST_F(GridDisplay, ANewResultWidensColumnsForLongerValuesButNeverTheUsersOrShrinks)
+{
+    grid->AddColumn("CODE", "Code", 40);
+    grid->AddColumn("STATUS", "Status", 40);
+    grid->AddColumn("NOTE", "Note", 40);
+    open("select 'AU4' as code, 'New' as status, 'x' as note");
+    grid->show();
+    QApplication::processEvents();
+    const int statusWidth = grid->Columns(1).Width();
+    grid->Columns(2).SetUserWidth(45);
+
+    open("select 'AU4SKU000123456' as code, 'Processed' as status, 'a long note the user cut' as note");
+    EXPECT_TRUE(whole(0, 0));
+    EXPECT_TRUE(whole(0, 1));
+    EXPECT_GT(grid->Columns(1).Width(), statusWidth);
+    EXPECT_EQ(grid->Columns(2).Width(), 45);
+    EXPECT_EQ(grid->horizontalHeader()->sectionSize(0), grid->Columns(0).Width());
+
+    // Shorter values later keep the wider columns, so they do not jump.
+    const int codeWidth = grid->Columns(0).Width();
+    open("select 'A' as code, 'N' as status, 'y' as note");
+    EXPECT_EQ(grid->Columns(0).Width(), codeWidth);
+    EXPECT_EQ(grid->Columns(2).Width(), 45);
+}
+
 TEST_F(GridDisplay, ALongValueStopsAtTheMaximumAndAnEmptyFirstShowWaitsForRows)
 {
     grid->AddColumn("NAME", "N", 90);

@@ -5,6 +5,8 @@
 #include "platform/report/reportpreview.h"
 
 #include <QAction>
+#include <QGraphicsView>
+#include <QScrollBar>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QToolBar>
@@ -86,9 +88,13 @@ TEST(ReportPreview, OpensMaximisedAtPageWidthAndPaintsWithoutChangingAnActivePri
     bool maximised = false;
     QPrintPreviewWidget::ZoomMode zoom = QPrintPreviewWidget::CustomZoom;
     int pages = -1;
+    int scrolled = -1;
     auto done = answerModalIf([](QWidget *w) { return qobject_cast<QPrintPreviewDialog *>(w) != nullptr; },
                               [&](QWidget *w) {
                                   maximised = w->windowState() & Qt::WindowMaximized;
+                                  // Opens at the top of the first page.
+                                  if (auto *view = w->findChild<QGraphicsView *>())
+                                      scrolled = view->verticalScrollBar()->value() - view->verticalScrollBar()->minimum();
                                   if (auto *preview = w->findChild<QPrintPreviewWidget *>()) {
                                       preview->updatePreview(); // paints every page again
                                       zoom = preview->zoomMode();
@@ -102,6 +108,7 @@ TEST(ReportPreview, OpensMaximisedAtPageWidthAndPaintsWithoutChangingAnActivePri
     waitForAnswer(done);
     qInstallMessageHandler(previous);
     EXPECT_TRUE(maximised);
+    EXPECT_EQ(scrolled, 0);
     EXPECT_EQ(zoom, QPrintPreviewWidget::FitToWidth);
     EXPECT_EQ(pages, 2);
     for (const QString &text : previewLoggedMessages())
