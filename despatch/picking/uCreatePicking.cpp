@@ -39,16 +39,32 @@ void TCCreatePicking::Validate(int orderID)
 
 void TCCreatePicking::CreatePackingForOrder(int orderID)
 {
-    const TSqlParams order{{QStringLiteral("ORDERID"), orderID}};
-    // The order lines first, from the lines as they stand, then the lines themselves.
+    // The pick-ready lines locked first, and the order lines moved by what was locked: a
+    // second workstation waits here and then finds none left.
+    RunSQL(FQuery, QStringLiteral("select hl.HULINEID, hl.ORDERLINEID, hl.UNITQTY") + kOrderLines
+                       + QStringLiteral(" and hl.STATUSID = 1105 order by hl.HULINEID for update of hl"),
+           {{QStringLiteral("ORDERID"), orderID}});
+    QList<int> huLines, orderLines, quantities;
+    for (; !FQuery.Eof(); FQuery.Next()) {
+        huLines.append(FQuery.FieldByName("HULINEID").AsInteger());
+        const int orderLine = FQuery.FieldByName("ORDERLINEID").AsInteger();
+        const qsizetype at = orderLines.indexOf(orderLine);
+        if (at < 0) {
+            orderLines.append(orderLine);
+            quantities.append(FQuery.FieldByName("UNITQTY").AsInteger());
+        } else {
+            quantities[at] += FQuery.FieldByName("UNITQTY").AsInteger();
+        }
+    }
+    FQuery.Close();
+    if (huLines.isEmpty())
+        return;
+    RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = 1111 where HULINEID = any(:IDS::int[])"),
+           {{QStringLiteral("IDS"), IdArrayText(huLines)}});
     RunSQL(FQuery, QStringLiteral("update ORDERLINE ol set QTYPR = ol.QTYPR - s.QTY, QTYPA = ol.QTYPA + s.QTY from"
-                                  " (select hl.ORDERLINEID, sum(hl.UNITQTY) as QTY") + kOrderLines
-                       + QStringLiteral(" and hl.STATUSID = 1105 group by hl.ORDERLINEID) s"
-                                        " where ol.ORDERLINEID = s.ORDERLINEID"),
-           order);
-    RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = 1111 where STATUSID = 1105 and ORDERLINEID in"
-                                  " (select ORDERLINEID from ORDERLINE where ORDERID = :ORDERID)"),
-           order);
+                                  " (select unnest(:LINES::int[]) as ORDERLINEID, unnest(:QTYS::int[]) as QTY) s"
+                                  " where ol.ORDERLINEID = s.ORDERLINEID"),
+           {{QStringLiteral("LINES"), IdArrayText(orderLines)}, {QStringLiteral("QTYS"), IdArrayText(quantities)}});
 }
 
 void TCCreatePicking::CreatePickingForOrder(int orderID)

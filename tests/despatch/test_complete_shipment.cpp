@@ -20,6 +20,16 @@ namespace {
 
 using namespace stockfixture;
 
+QStringList Column(TPgQuery &rows, const char *field)
+{
+    QStringList values;
+    if (!rows.Active())
+        return values;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        values.append(rows.FieldByName(field).AsString());
+    return values;
+}
+
 // An open shipment in a bin of its own holding confirmed DUs of closed orders, each order
 // of a client of its own that the session sees; documents go to PDF files and the
 // shipment note to a recorder.
@@ -185,6 +195,9 @@ protected:
 TEST_F(CompleteShipmentTest, TheClientPathClosesTheShipmentAfterCommittingClosingFirst)
 {
     const int a = DU(), b = DU();
+    // One unit of a's order line went with an earlier shipment: the completion adds to it.
+    testdb::exec("update orderline set qtyordered = qtyordered + 1, qtysd = qtysd + 1 where orderid = " +
+                 num(m_orders.front()));
     ScopedScriptedMessages messages;
     messages->setStrict(true);
     auto screen = Screen();
@@ -213,9 +226,35 @@ TEST_F(CompleteShipmentTest, TheClientPathClosesTheShipmentAfterCommittingClosin
                  num(b) + ")"),
               "2");
     EXPECT_EQ(Of("select count(*) from huheader where huid in (" + num(a) + "," + num(b) + ")"), "0");
+    // The shipped units leave the confirmed bucket for the shipped one.
+    EXPECT_EQ(Of("select string_agg(qtycn || '/' || qtysd, ',' order by orderid) from orderline where orderid in (" +
+                 join(m_orders) + ")"),
+              "0/3,0/2");
     EXPECT_FALSE(Listed(*screen->dtShipments(), "shipmentid", shipment));
     EXPECT_EQ(notes, std::vector<int>{shipment});
     EXPECT_EQ(ReportPrintJobCount(), 0);
+}
+
+TEST_F(CompleteShipmentTest, TheShipmentsDUListFollowsTheListAfterTheCompletion)
+{
+    const int a = DU(), b = DU();
+    // An empty open shipment listed before this one, which is the list's last row.
+    const int other = scalarInt("insert into shipments (shipmentdesc, binid, statusid, createuid, createdate) values "
+                                "('SCTO', " + num(shipBin) + ", 1500, 0, now() - interval '1 hour') returning shipmentid");
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    EXPECT_EQ(Column(*screen->dtShipmentDUHeaders(), "huid"), (QStringList{QString::number(a), QString::number(b)}));
+    messages->answer(mrYes);
+    screen->mnuCompleteShipmentClick();
+    EXPECT_EQ(Status(), "1550") << messages->last().toStdString();
+    TPgQuery &list = *screen->dtShipments();
+    ASSERT_TRUE(list.Active() && !list.IsEmpty());
+    const std::string current = num(list.FieldByName("shipmentid").AsInteger());
+    EXPECT_EQ(Column(*screen->dtShipmentDUHeaders(), "huid").join(u','),
+              QString::fromStdString(Of("select coalesce(string_agg(huid::text, ',' order by huno), '') from huheader "
+                                        "where shipmentid = " + current)));
+    EXPECT_FALSE(Column(*screen->dtShipmentDUHeaders(), "huid").contains(QString::number(a)));
+    testdb::exec("delete from shipments where shipmentid = " + num(other));
 }
 
 TEST_F(CompleteShipmentTest, ABlankReferenceIsQuestionedOnlyWithItsSetting)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/business/uSettingsCatalogue.h"
 #include "core/db/uDatabasePG.h"
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/uKitOrders.h"
@@ -173,6 +174,36 @@ TEST_F(KitOrders, RefusalsWriteNothing)
     }
 }
 
+TEST_F(KitOrders, TheDUIsCheckedBeforeTheSKUAndThePromoLine)
+{
+    // A promo line already fully packed and a wrong SKU: the DU's own refusal comes first.
+    testdb::exec("update orderline set qtypd = 10 where orderlineid = 97601");
+    struct Case
+    {
+        const char *du;
+        const char *bin;
+        bool multi;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"DBNEWDU", "", false, "This DU does not exist yet. Please specify a bin number for the new DU."},
+        {"DBNEWDU", "NOSUCHBIN", false, "Bin NOSUCHBIN does not exist."},
+        {"DBDU8", "", false, "DU DBDU8 contains stock other than packed status."},
+        {"DBDU9", "", false, "DU DBDU9 cannot contain stock for multiple promo orders."},
+        {"DBDU9", "", true, "DU DBDU9 already contains stock for another promo order."},
+        {"DBNEWDU", "DBBIN2", true, "SKU X is not a valid product on the promo order."},
+        {"DBNEWDU", "DBBIN2", false, "Promo order is already fully packed."},
+    };
+    for (const Case &c : cases) {
+        TKitCompletion kit = Kit(97602, c.du, c.bin);
+        kit.AddToKitLine = c.multi;
+        kit.CheckSKU = c.multi;
+        kit.SKUNo = QStringLiteral("X");
+        EXPECT_EQ(Complete(kit), c.text) << c.du << " " << c.bin;
+        EXPECT_EQ(Written(), "0/0/0") << c.du;
+    }
+}
+
 TEST_F(KitOrders, MultiCloseRaisesTheKitLineAndChecksTheSKU)
 {
     TKitCompletion kit = Kit(97602, "DBNEWDU", "DBBIN2");
@@ -337,6 +368,22 @@ TEST_F(KitOrders, TheScreenSelectsCompletesAndCounts)
     EXPECT_EQ(testdb::scalar("select string_agg(unitqty::text, ',') from huline "
                              "where huid = (select huid from huheader where huno = 'DBNEWDU')"),
               "2");
+}
+
+// The shipment completion's settings carry the captions of their table.
+TEST(KitAndShipmentSettings, TheCompletionSettingsKeepTheirCaptions)
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"CONFIRM_BLANK_SHIPMENTREF", "Confirm blank shipment reference"},
+        {"SHIPMENT_VALOUTSTANDINGLOC",
+         "Warn for outstanding DU's that are linked to destinations with the same shipment bin number"},
+        {"DONT_PRINT_SHIPMENTNOTE", "Do not print shipment note"},
+    };
+    for (const auto &[key, caption] : captions) {
+        const TSettingBinding *binding = FindSettingBinding(QLatin1String(key));
+        ASSERT_NE(binding, nullptr) << key;
+        EXPECT_EQ(binding->Caption, QLatin1String(caption)) << key;
+    }
 }
 
 } // namespace
