@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/business/uSettingsCatalogue.h"
 #include "despatch/processing/ufrmProcessOrders.h"
 #include "despatch/shipments/uCompleteShipment.h"
 #include "orders/shipments/uShipments.h"
@@ -20,7 +21,7 @@ namespace {
 
 using namespace stockfixture;
 
-QStringList Column(TPgQuery &rows, const char *field)
+QStringList ShipmentColumn(TPgQuery &rows, const char *field)
 {
     QStringList values;
     if (!rows.Active())
@@ -243,17 +244,17 @@ TEST_F(CompleteShipmentTest, TheShipmentsDUListFollowsTheListAfterTheCompletion)
                                 "('SCTO', " + num(shipBin) + ", 1500, 0, now() - interval '1 hour') returning shipmentid");
     ScopedScriptedMessages messages;
     auto screen = Screen();
-    EXPECT_EQ(Column(*screen->dtShipmentDUHeaders(), "huid"), (QStringList{QString::number(a), QString::number(b)}));
+    EXPECT_EQ(ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid"), (QStringList{QString::number(a), QString::number(b)}));
     messages->answer(mrYes);
     screen->mnuCompleteShipmentClick();
     EXPECT_EQ(Status(), "1550") << messages->last().toStdString();
     TPgQuery &list = *screen->dtShipments();
     ASSERT_TRUE(list.Active() && !list.IsEmpty());
     const std::string current = num(list.FieldByName("shipmentid").AsInteger());
-    EXPECT_EQ(Column(*screen->dtShipmentDUHeaders(), "huid").join(u','),
+    EXPECT_EQ(ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid").join(u','),
               QString::fromStdString(Of("select coalesce(string_agg(huid::text, ',' order by huno), '') from huheader "
                                         "where shipmentid = " + current)));
-    EXPECT_FALSE(Column(*screen->dtShipmentDUHeaders(), "huid").contains(QString::number(a)));
+    EXPECT_FALSE(ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid").contains(QString::number(a)));
     testdb::exec("delete from shipments where shipmentid = " + num(other));
 }
 
@@ -412,6 +413,22 @@ TEST_F(CompleteShipmentTest, DespatchNotesPrintTheirCopiesAndTheShipmentNoteFoll
         EXPECT_EQ(notes.size(), c.dontPrintNote ? 0u : 1u);
         // The next round's shipment has only its own DUs archived.
         testdb::exec("update huarchive set shipmentid = null where shipmentid = " + num(shipment));
+    }
+}
+
+// The shipment completion's settings carry the captions of their table.
+TEST(CompleteShipmentSettings, TheCompletionSettingsKeepTheirCaptions)
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"CONFIRM_BLANK_SHIPMENTREF", "Confirm blank shipment reference"},
+        {"SHIPMENT_VALOUTSTANDINGLOC",
+         "Warn for outstanding DU's that are linked to destinations with the same shipment bin number"},
+        {"DONT_PRINT_SHIPMENTNOTE", "Do not print shipment note"},
+    };
+    for (const auto &[key, caption] : captions) {
+        const TSettingBinding *binding = FindSettingBinding(QLatin1String(key));
+        ASSERT_NE(binding, nullptr) << key;
+        EXPECT_EQ(binding->Caption, QLatin1String(caption)) << key;
     }
 }
 

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "core/business/uSettingsCatalogue.h"
 #include "core/db/uDatabasePG.h"
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/uKitOrders.h"
@@ -368,22 +367,6 @@ TEST_F(KitOrders, TheScreenSelectsCompletesAndCounts)
     EXPECT_EQ(testdb::scalar("select string_agg(unitqty::text, ',') from huline "
                              "where huid = (select huid from huheader where huno = 'DBNEWDU')"),
               "2");
-}
-
-// The shipment completion's settings carry the captions of their table.
-TEST(KitAndShipmentSettings, TheCompletionSettingsKeepTheirCaptions)
-{
-    const std::pair<const char *, const char *> captions[] = {
-        {"CONFIRM_BLANK_SHIPMENTREF", "Confirm blank shipment reference"},
-        {"SHIPMENT_VALOUTSTANDINGLOC",
-         "Warn for outstanding DU's that are linked to destinations with the same shipment bin number"},
-        {"DONT_PRINT_SHIPMENTNOTE", "Do not print shipment note"},
-    };
-    for (const auto &[key, caption] : captions) {
-        const TSettingBinding *binding = FindSettingBinding(QLatin1String(key));
-        ASSERT_NE(binding, nullptr) << key;
-        EXPECT_EQ(binding->Caption, QLatin1String(caption)) << key;
-    }
 }
 
 } // namespace
