@@ -39,6 +39,12 @@ QString ColumnOf(int status)
     }
 }
 
+// The settings a confirmation reads, in one statement at the start of each call.
+const QStringList kSettingKeys{"CONFIRM_ALLOWOPENORDERS",  "CONFIRM_DESPATCHED_DUS",       "AUTO_DESPATCH",
+                               "CONFIRM_CHECKED_DUS",      "AUTO_DESPATCH_LASTCARTON",     "PREVENT_DUCONFIRM_NO_INVOICE",
+                               "DUCONF_ROUTEDU_TO_SHIPBIN", "MULTIPLE_ORDERS_PER_DU",      "CALCULATE_DU_SERVICELEVEL",
+                               "SERVICELEVEL_PROCEDURE"};
+
 } // namespace
 
 TCDUConfirm::TCDUConfirm(TCore &core, TPgQuery &query)
@@ -120,7 +126,8 @@ void TCDUConfirm::Confirm(const QString &duNo, int dimensionID, double weight, i
                    fromBuilding = FQuery.FieldByName("BUILDINGID").AsVariant();
     const double oldWeight = FQuery.FieldByName("HUWEIGHT").AsFloat();
 
-    auto on = [&](const char *key) { return FCore.GetSystemKeyBool(*FRead, QLatin1String(key)); };
+    ReadSettings();
+    auto on = [&](const char *key) { return SettingOn(key); };
     const bool allowOpen = on("CONFIRM_ALLOWOPENORDERS");
     const bool confirmDespatched = on("CONFIRM_DESPATCHED_DUS");
     const bool autoDespatch = on("AUTO_DESPATCH");
@@ -231,7 +238,7 @@ void TCDUConfirm::Confirm(const QString &duNo, int dimensionID, double weight, i
     // No stored weight counts as 0: a DU weighed 0 has not changed.
     if (oldWeight != weight && on("CALCULATE_DU_SERVICELEVEL")) {
         // The weight trigger runs the function; here only that it is one the trigger runs.
-        const QString name = FCore.GetSystemKey(*FRead, QStringLiteral("SERVICELEVEL_PROCEDURE")).trimmed();
+        const QString name = Setting("SERVICELEVEL_PROCEDURE").trimmed();
         static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
         if (!plain.match(name).hasMatch() || !name.toUpper().startsWith(QLatin1String("SP_SETDUSERVICELEVEL"))
             || SelectInt(*FRead, QStringLiteral("select count(*) from pg_proc where oid = to_regprocedure(:NAME ||"
@@ -254,6 +261,28 @@ void TCDUConfirm::Confirm(const QString &duNo, int dimensionID, double weight, i
             {QStringLiteral("DIMENSIONID"), NullIfZero(dimensionID)}, {QStringLiteral("HUID"), FHUID}});
 }
 
+void TCDUConfirm::ReadSettings()
+{
+    FSettings.clear();
+    RunSQL(*FRead, QStringLiteral("select KEY_NAME, KEY_VALUE from SYSTEMKEYS where KEY_NAME = any(:KEYS::varchar[])"),
+           {{QStringLiteral("KEYS"), TextArrayText(kSettingKeys)}});
+    for (; !FRead->Eof(); FRead->Next())
+        FSettings.insert(FRead->FieldByName("KEY_NAME").AsString(), FRead->FieldByName("KEY_VALUE").AsString());
+    FRead->Close();
+}
+
+QString TCDUConfirm::Setting(const char *key) const
+{
+    return FSettings.value(QLatin1String(key));
+}
+
+bool TCDUConfirm::SettingOn(const char *key) const
+{
+    // As GetSystemKeyBool reads a setting.
+    const QString value = Setting(key).toUpper();
+    return value == QLatin1String("1") || value == QLatin1String("TRUE");
+}
+
 void TCDUConfirm::DespatchOrder(int orderID, bool multiAreaAccepted)
 {
     TCOrders orders(FCore, *FCount, *FRead, *FWrite);
@@ -274,8 +303,8 @@ void TCDUConfirm::CheckOrderDespatchData(const QString &duNo)
 {
     OrderIDs.clear();
     const QString du = QStringLiteral("DU ") + duNo.trimmed();
-    const bool needInvoice = FCore.GetSystemKeyBool(*FRead, QStringLiteral("PREVENT_DUCONFIRM_NO_INVOICE"));
-    FRouteToShipBin = FCore.GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_ROUTEDU_TO_SHIPBIN"));
+    const bool needInvoice = SettingOn("PREVENT_DUCONFIRM_NO_INVOICE");
+    FRouteToShipBin = SettingOn("DUCONF_ROUTEDU_TO_SHIPBIN");
     RunSQL(*FRead, QStringLiteral("select ol.ORDERID from HULINE hl left join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
                                   " where hl.HUID = :HUID order by hl.HULINEID"),
            {{QStringLiteral("HUID"), FHUID}});
@@ -288,7 +317,7 @@ void TCDUConfirm::CheckOrderDespatchData(const QString &duNo)
     if (ids.size() > 1) {
         for (int id : ids)
             OrderIDs.append(QString::number(id));
-        if (FCore.GetSystemKey(*FRead, QStringLiteral("MULTIPLE_ORDERS_PER_DU")).toUpper() == QLatin1String("FALSE"))
+        if (Setting("MULTIPLE_ORDERS_PER_DU").toUpper() == QLatin1String("FALSE"))
             Refuse(QStringLiteral("Multiple orders per DU not allowed."));
     }
     const QString idArray = IdArrayText(ids);
