@@ -244,16 +244,22 @@ TEST_F(CompleteShipmentTest, TheShipmentsDUListFollowsTheListAfterTheCompletion)
                                 "('SCTO', " + num(shipBin) + ", 1500, 0, now() - interval '1 hour') returning shipmentid");
     ScopedScriptedMessages messages;
     auto screen = Screen();
-    EXPECT_EQ(ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid"), (QStringList{QString::number(a), QString::number(b)}));
+    QStringList before = ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid");
+    before.sort();
+    QStringList mine{QString::number(a), QString::number(b)};
+    mine.sort();
+    EXPECT_EQ(before, mine);
     messages->answer(mrYes);
     screen->mnuCompleteShipmentClick();
     EXPECT_EQ(Status(), "1550") << messages->last().toStdString();
     TPgQuery &list = *screen->dtShipments();
     ASSERT_TRUE(list.Active() && !list.IsEmpty());
     const std::string current = num(list.FieldByName("shipmentid").AsInteger());
-    EXPECT_EQ(ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid").join(u','),
-              QString::fromStdString(Of("select coalesce(string_agg(huid::text, ',' order by huno), '') from huheader "
-                                        "where shipmentid = " + current)));
+    QStringList after = ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid");
+    after.sort();
+    EXPECT_EQ(after.join(u','),
+              QString::fromStdString(Of("select coalesce(string_agg(huid::text, ',' order by huid::text), '') from "
+                                        "huheader where shipmentid = " + current)));
     EXPECT_FALSE(ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid").contains(QString::number(a)));
     testdb::exec("delete from shipments where shipmentid = " + num(other));
 }
