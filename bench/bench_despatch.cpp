@@ -1,11 +1,12 @@
-// Creating picking for 1,000 orders of 5 pick-ready lines each (one idle HU per order, five
-// products of cube 0.01, DU boxes of 0.05 and 0.2): the validation and the cartonisation of
-// every order, all rolled back after each run. Prints orders per second and the server
-// round trips per order counted by the connection. The labels are left out: they need
-// a printer route of the workstation.
-// Confirming 1,000 DUs of 200 closed orders (5 DUs of one line each) into one bin, each
-// DU in its own transaction, rolled back: DUs per second, orders per second and round
-// trips per DU.
+// Creating picking for the first 100 and for all 1,000 orders of 5 pick-ready lines each
+// (one idle HU per order, five products of cube 0.01, DU boxes of 0.05 and 0.2): the
+// validation and the cartonisation of every order, rolled back after each run. The
+// labels are left out: they need a printer route of the workstation.
+// Confirming the DUs of the first 100 and of all 1,000 closed orders (2 DUs of one line
+// each) into one bin, each DU in its own transaction, rolled back.
+// Goals: at 1,000 orders at least 150 orders (picking) and 150 DUs (confirmation) a
+// second, and the cost of an order at 1,000 orders within 1.25 times its cost at 100.
+// Also shown: the server round trips per order and per DU counted by the connection.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_despatch
 #include "benchdb.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -31,6 +33,7 @@
 namespace {
 
 constexpr int kOrders = 1000;
+constexpr int kDUsPerOrder = 2;
 
 
 std::vector<int> makeOrders()
@@ -95,12 +98,12 @@ BEGIN
   cu := nextval('gen_customerid'); INSERT INTO customers (customerid, clientid, customerno, customerdesc) VALUES (cu, cl, 'BK', 'B');
   pr := nextval('gen_productid'); INSERT INTO productmaster (productid, skuno, styleno) VALUES (pr, 'BDCSKU', 'B');
   it := nextval('gen_itemid'); INSERT INTO items (itemid, productid, customerid) VALUES (it, pr, cu);
-  FOR n IN 1..200 LOOP
+  FOR n IN 1..)SQL" + std::to_string(kOrders) + R"SQL( LOOP
     o := nextval('gen_orderid');
     INSERT INTO orderheader (orderid, orderno, statusid, courierid, servicelevelid, destno) VALUES (o, 'BENCHDC' || o, 1450, 2, 1, 'D');
     ol := nextval('gen_orderlineid');
-    INSERT INTO orderline (orderlineid, orderid, productid, qtyordered, qtypd) VALUES (ol, o, pr, 10, 10);
-    FOR d IN 1..5 LOOP
+    INSERT INTO orderline (orderlineid, orderid, productid, qtyordered, qtypd) VALUES (ol, o, pr, 4, 4);
+    FOR d IN 1..)SQL" + std::to_string(kDUsPerOrder) + R"SQL( LOOP
       h := nextval('gen_huid');
       INSERT INTO huheader (huid, huno, hutypeid, binid, statusid) VALUES (h, 'BDC' || h, 4, tb, 1053);
       INSERT INTO huline (hulineid, huid, itemid, unitqty, statusid, orderlineid) VALUES (nextval('gen_hulineid'), h, it, 2, 1300, ol);
@@ -110,7 +113,8 @@ END $$;
 ANALYZE;
 )SQL");
     gTargetBin = std::stoi(testdb::scalar("select max(binid) from bins where binno like 'BDCT%'"));
-    const std::string list = testdb::scalar("select string_agg(huno, ',' order by huno) from huheader where huno like 'BDC%'");
+    // Order by order: the first n orders' DUs lead the list.
+    const std::string list = testdb::scalar("select string_agg(huno, ',' order by huid) from huheader where huno like 'BDC%'");
     for (const QString &no : QString::fromStdString(list).split(u',', Qt::SkipEmptyParts))
         gDUs.push_back(no);
 }
@@ -128,19 +132,21 @@ struct TBenchStation {
     }
 };
 
+// The DUs of the first state.range(0) orders.
 void BM_ConfirmDUs(benchmark::State &state)
 {
     TBenchStation station;
     TPgConnection &db = station.db;
     TCore &core = station.core;
     TPgQuery &query = station.query;
+    const size_t dus = std::min(gDUs.size(), size_t(state.range(0)) * kDUsPerOrder);
     qint64 trips = 0;
     for (auto _ : state) {
         const qint64 before = db.RoundTrips();
-        for (const QString &du : gDUs) {
+        for (size_t i = 0; i < dus; ++i) {
             db.StartTransaction();
             TCDUConfirm confirm(core, query);
-            if (!confirm.ConfirmDUUnit(du, 0, 1.0, gTargetBin, 0, false)) {
+            if (!confirm.ConfirmDUUnit(gDUs[i], 0, 1.0, gTargetBin, 0, false)) {
                 state.SkipWithError(confirm.LastError.toStdString().c_str());
                 db.Rollback();
                 return;
@@ -149,60 +155,87 @@ void BM_ConfirmDUs(benchmark::State &state)
         }
         trips += db.RoundTrips() - before;
     }
-    state.SetItemsProcessed(state.iterations() * qint64(gDUs.size()));
-    state.counters["trips_per_du"] = double(trips) / double(state.iterations() * qint64(gDUs.size()));
+    state.SetItemsProcessed(state.iterations() * qint64(dus));
+    state.counters["trips_per_du"] = double(trips) / double(state.iterations() * qint64(dus));
 }
 
-BENCHMARK(BM_ConfirmDUs)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ConfirmDUs)->Arg(100)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+    ->UseRealTime()->ReportAggregatesOnly(true);
 
+// The first state.range(0) orders in one transaction.
 void BM_CreatePicking(benchmark::State &state)
 {
     TBenchStation station;
     TPgConnection &db = station.db;
     TCore &core = station.core;
     TPgQuery &query = station.query;
+    const size_t orders = std::min(gOrders.size(), size_t(state.range(0)));
     qint64 trips = 0;
     for (auto _ : state) {
         db.StartTransaction();
         const qint64 before = db.RoundTrips();
         TCCreatePicking work(core, query);
-        for (int id : gOrders) {
-            work.Validate(id);
-            work.CreatePickingForOrder(id);
+        for (size_t i = 0; i < orders; ++i) {
+            work.Validate(gOrders[i]);
+            work.CreatePickingForOrder(gOrders[i]);
         }
         trips += db.RoundTrips() - before;
         db.Rollback();
     }
-    state.SetItemsProcessed(state.iterations() * qint64(gOrders.size()));
-    state.counters["trips_per_order"] = double(trips) / double(state.iterations() * qint64(gOrders.size()));
+    state.SetItemsProcessed(state.iterations() * qint64(orders));
+    state.counters["trips_per_order"] = double(trips) / double(state.iterations() * qint64(orders));
 }
 
-BENCHMARK(BM_CreatePicking)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CreatePicking)->Arg(100)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+    ->UseRealTime()->ReportAggregatesOnly(true);
 
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    InitializeInterleaved(argc, argv);
     gOrders = makeOrders();
     makeDUs();
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    // Figures without goals of their own: shown in the table beside the others.
-    if (reporter.Has("BM_CreatePicking/")) {
-        const TBenchMedian &m = reporter["BM_CreatePicking/"];
+    const std::string small = "/100", large = "/" + std::to_string(kOrders);
+    const std::string picking1000 = "picking 1,000 orders, orders per second";
+    const std::string confirm1000 = "DU confirm 1,000 orders, DUs per second";
+    const std::string pickingFlat = "picking, cost per order at 1,000 / at 100 orders";
+    const std::string confirmFlat = "DU confirm, cost per order at 1,000 / at 100 orders";
+    const std::vector<TBenchGoal> goals{{picking1000, TGoalCompare::AtLeast, 150},
+                                        {confirm1000, TGoalCompare::AtLeast, 150},
+                                        {pickingFlat, TGoalCompare::AtMost, 1.25},
+                                        {confirmFlat, TGoalCompare::AtMost, 1.25}};
+    // Per order: the time of the run over the orders it took.
+    auto perOrder = [&](const std::string &key, double orders) { return reporter[key].Seconds / orders; };
+    const double largeOrders = double(std::min(gOrders.size(), size_t(kOrders)));
+    if (reporter.Has("BM_CreatePicking" + large)) {
+        const TBenchMedian &m = reporter["BM_CreatePicking" + large];
+        reporter.Figure(picking1000, largeOrders / m.Seconds);
         const auto trips = m.Counters.find("trips_per_order");
-        reporter.Figure("picking, orders per second", double(gOrders.size()) / m.Seconds);
         reporter.Figure("picking, round trips per order", trips == m.Counters.end() ? 0.0 : trips->second);
     }
-    if (reporter.Has("BM_ConfirmDUs/")) {
-        const TBenchMedian &m = reporter["BM_ConfirmDUs/"];
+    if (reporter.Has("BM_CreatePicking" + small))
+        reporter.Figure("picking 100 orders, orders per second", 100.0 / reporter["BM_CreatePicking" + small].Seconds);
+    if (reporter.Has("BM_CreatePicking" + large, "BM_CreatePicking" + small))
+        reporter.Figure(pickingFlat,
+                        perOrder("BM_CreatePicking" + large, largeOrders) / perOrder("BM_CreatePicking" + small, 100));
+    const double largeDUs = double(std::min(gDUs.size(), size_t(kOrders) * kDUsPerOrder));
+    if (reporter.Has("BM_ConfirmDUs" + large)) {
+        const TBenchMedian &m = reporter["BM_ConfirmDUs" + large];
+        reporter.Figure(confirm1000, largeDUs / m.Seconds);
         const auto trips = m.Counters.find("trips_per_du");
-        reporter.Figure("DU confirm (200 orders a DU), DUs per second", double(gDUs.size()) / m.Seconds);
         reporter.Figure("DU confirm, round trips per DU", trips == m.Counters.end() ? 0.0 : trips->second);
     }
-    const int status = reporter.Finish("bench_despatch", {});
+    if (reporter.Has("BM_ConfirmDUs" + small))
+        reporter.Figure("DU confirm 100 orders, DUs per second",
+                        100.0 * kDUsPerOrder / reporter["BM_ConfirmDUs" + small].Seconds);
+    if (reporter.Has("BM_ConfirmDUs" + large, "BM_ConfirmDUs" + small))
+        reporter.Figure(confirmFlat, perOrder("BM_ConfirmDUs" + large, largeDUs / kDUsPerOrder) /
+                                         perOrder("BM_ConfirmDUs" + small, 100));
+    const int status = reporter.Finish("bench_despatch", goals);
     benchmark::Shutdown();
     return status;
 }

@@ -59,7 +59,8 @@ TCKitOrders::TDU TCKitOrders::FindOrCreateDU(const TKitCompletion &kit, int prom
                           " from HULINE hl left join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
                           " where hl.HUID = :HUID::int"),
            {{QStringLiteral("ORDERID"), promoOrderID}, {QStringLiteral("HUID"), du.HUID}});
-    if (FQuery.FieldByName("FOREIGNLINES").AsInteger() > 0)
+    // Without its promo line there is no promo order to compare with: that refusal follows.
+    if (promoOrderID != 0 && FQuery.FieldByName("FOREIGNLINES").AsInteger() > 0)
         throw Exception(kit.AddToKitLine ? QStringLiteral("DU %1 already contains stock for another promo order.").arg(duNo)
                                          : QStringLiteral("DU %1 cannot contain stock for multiple promo orders.").arg(duNo));
     if (FQuery.FieldByName("UNPACKED").AsInteger() > 0)
@@ -78,22 +79,27 @@ void TCKitOrders::CompleteKit(const TKitCompletion &kit)
                           " left join PRODUCTMASTER pm on pm.PRODUCTID = ol.PRODUCTID"
                           " where ol.ORDERLINEID = :ID::int for update of ol"),
            {{QStringLiteral("ID"), kit.PromoOrderLineID}});
-    if (FQuery.IsEmpty())
-        throw Exception(QStringLiteral("SYSERR454: Unable to find promo order line."));
-    const int promoOrderID = FQuery.FieldByName("ORDERID").AsInteger();
-    const int productID = FQuery.FieldByName("PRODUCTID").AsInteger();
-    const int customerID = FQuery.FieldByName("CUSTOMERID").AsInteger();
+    // Read under the lock, tested after the DU as the close does in its order: DU, SKU, promo line.
+    const bool found = !FQuery.IsEmpty();
+    const int promoOrderID = found ? FQuery.FieldByName("ORDERID").AsInteger() : 0;
+    const int productID = found ? FQuery.FieldByName("PRODUCTID").AsInteger() : 0;
+    const int customerID = found ? FQuery.FieldByName("CUSTOMERID").AsInteger() : 0;
     QString atts[5];
-    for (int n = 0; n < 5; ++n)
+    for (int n = 0; n < 5 && found; ++n)
         atts[n] = FQuery.FieldByName(QStringLiteral("ITEMATT%1").arg(n + 1)).AsString();
-    if (FQuery.FieldByName("QTYPD").AsInteger() >= FQuery.FieldByName("QTYORDERED").AsInteger())
-        throw Exception(QStringLiteral("Promo order is already fully packed."));
-    if (FQuery.FieldByName("QTYNW").AsInteger() < 1)
-        throw Exception(QStringLiteral("Promo order line has no new quantity left."));
-    if (kit.CheckSKU && FQuery.FieldByName("SKUNO").AsString() != kit.SKUNo.trimmed())
-        throw Exception(QStringLiteral("SKU %1 is not a valid product on the promo order.").arg(kit.SKUNo.trimmed()));
+    const bool fullyPacked = found && FQuery.FieldByName("QTYPD").AsInteger() >= FQuery.FieldByName("QTYORDERED").AsInteger();
+    const bool noNewLeft = found && FQuery.FieldByName("QTYNW").AsInteger() < 1;
+    const QString skuNo = found ? FQuery.FieldByName("SKUNO").AsString() : QString();
 
     const TDU du = FindOrCreateDU(kit, promoOrderID);
+    if (kit.CheckSKU && (!found || skuNo != kit.SKUNo.trimmed()))
+        throw Exception(QStringLiteral("SKU %1 is not a valid product on the promo order.").arg(kit.SKUNo.trimmed()));
+    if (!found)
+        throw Exception(QStringLiteral("SYSERR454: Unable to find promo order line."));
+    if (fullyPacked)
+        throw Exception(QStringLiteral("Promo order is already fully packed."));
+    if (noNewLeft)
+        throw Exception(QStringLiteral("Promo order line has no new quantity left."));
     const int kitItemID = FCore.FindOrCreateItem(FQuery, productID, customerID, atts[0], atts[1], atts[2], atts[3],
                                                  atts[4], QString(), QString(), QString());
 

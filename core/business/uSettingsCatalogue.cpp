@@ -363,7 +363,7 @@ QList<TSettingBinding> BuildCatalogue()
     c.Check("DUCONF_DISALLOW_WEIGHT_MAX", "Refuse DUs above the maximum weight");
     c.Check("AUTO_DESPATCH_LASTCARTON", "Despatch automatically with the last carton");
     c.Group(o2, QStringLiteral("Shipment creation"));
-    c.Check("CONFIRM_BLANK_SHIPMENTREF", "Confirm a blank shipment reference");
+    c.Check("CONFIRM_BLANK_SHIPMENTREF", "Confirm blank shipment reference");
     c.Lookup("SHIPMENT_AREAID", "Area for shipment bins", L::Areas);
     c.Check("CREATE_EMPTY_SHIPMENTS", "Allow empty shipments");
     c.Text("DEFAULT_SHIPMENT_BIN", "Shipment bin for PLC DU Ship");
@@ -381,11 +381,12 @@ QList<TSettingBinding> BuildCatalogue()
     c.Check("FULL_ORDER_SHIPMENT", "Only complete shipments of full orders");
     c.Check("NON_DESPATCHED_SHIPMENT", "Allow shipments of DUs not despatched");
     c.Spin("SHIPMENTNOTE_COPIES", "Shipment note copies", 0, 10);
-    c.Check("DONT_PRINT_SHIPMENTNOTE", "Do not print the shipment note");
+    c.Check("DONT_PRINT_SHIPMENTNOTE", "Do not print shipment note");
     c.Check("AUTOSHIP_AUTOCOMPLETESHIPMENT", "Complete auto-ship shipments automatically");
     c.Text("SHIPMENT_XDOCKCLIENTNO", "Cross Dock Client Number");
     c.Text("SHIPMENT_XDOCKSITECODE", "Cross Dock DC Code");
-    c.Check("SHIPMENT_VALOUTSTANDINGLOC", "Check for outstanding locations");
+    c.Check("SHIPMENT_VALOUTSTANDINGLOC",
+            "Warn for outstanding DU's that are linked to destinations with the same shipment bin number");
     c.Check("COMPLETE_SHIPMENTS_SERVER", "Complete shipments on the server");
 
     const QString other = QStringLiteral("Other");

@@ -39,6 +39,12 @@ QString ColumnOf(int status)
     }
 }
 
+// The settings a confirmation reads, in one statement at the start of each call.
+const QStringList kSettingKeys{"CONFIRM_ALLOWOPENORDERS",  "CONFIRM_DESPATCHED_DUS",       "AUTO_DESPATCH",
+                               "CONFIRM_CHECKED_DUS",      "AUTO_DESPATCH_LASTCARTON",     "PREVENT_DUCONFIRM_NO_INVOICE",
+                               "DUCONF_ROUTEDU_TO_SHIPBIN", "MULTIPLE_ORDERS_PER_DU",      "CALCULATE_DU_SERVICELEVEL",
+                               "SERVICELEVEL_PROCEDURE"};
+
 } // namespace
 
 TCDUConfirm::TCDUConfirm(TCore &core, TPgQuery &query)
@@ -118,13 +124,13 @@ void TCDUConfirm::Confirm(const QString &duNo, int dimensionID, double weight, i
     const int fromBin = FQuery.FieldByName("BINID").AsInteger();
     const QVariant fromArea = FQuery.FieldByName("AREAID").AsVariant(),
                    fromBuilding = FQuery.FieldByName("BUILDINGID").AsVariant();
-    const bool hadWeight = !FQuery.FieldByName("HUWEIGHT").IsNull();
     const double oldWeight = FQuery.FieldByName("HUWEIGHT").AsFloat();
 
-    auto on = [&](const char *key) { return FCore.GetSystemKeyBool(*FRead, QLatin1String(key)); };
+    ReadSettings();
+    auto on = [&](const char *key) { return SettingOn(key); };
     const bool allowOpen = on("CONFIRM_ALLOWOPENORDERS");
     const bool confirmDespatched = on("CONFIRM_DESPATCHED_DUS");
-    bool autoDespatch = on("AUTO_DESPATCH");
+    const bool autoDespatch = on("AUTO_DESPATCH");
     const bool confirmChecked = on("CONFIRM_CHECKED_DUS");
     const bool lastCarton = on("AUTO_DESPATCH_LASTCARTON");
 
@@ -137,16 +143,17 @@ void TCDUConfirm::Confirm(const QString &duNo, int dimensionID, double weight, i
         Refuse(QStringLiteral("Invalid target bin for DU ") + duNo + QStringLiteral("."));
     const QVariant toArea = FRead->FieldByName("AREAID").AsVariant(), toBuilding = FRead->FieldByName("BUILDINGID").AsVariant();
 
-    RunSQL(*FWalk, QStringLiteral("select distinct oh.ORDERID, oh.STATUSID, oh.CONFIRMFROMDATE from HULINE hl"
-                                  " join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
-                                  " join ORDERHEADER oh on oh.ORDERID = ol.ORDERID where hl.HUID = :HUID order by oh.ORDERID"),
+    // The DU's orders are locked, in key order, before their unconfirmed DUs are counted:
+    // of two workstations confirming an order's last two DUs the second waits here, then
+    // counts none left and despatches the order.
+    RunSQL(*FWalk, QStringLiteral("select oh.ORDERID, oh.STATUSID, oh.CONFIRMFROMDATE from ORDERHEADER oh"
+                                  " where oh.ORDERID in (select ol.ORDERID from HULINE hl"
+                                  " join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID where hl.HUID = :HUID)"
+                                  " order by oh.ORDERID for update of oh"),
            {{QStringLiteral("HUID"), FHUID}});
     QList<int> openOrders;
     bool despatchedHere = false;
-    QList<std::pair<int, QVariant>> orders;
-    for (; !FWalk->Eof(); FWalk->Next())
-        orders.append({FWalk->FieldByName("ORDERID").AsInteger(), FWalk->FieldByName("STATUSID").AsVariant()});
-    for (FWalk->First(); !FWalk->Eof(); FWalk->Next()) {
+    for (; !FWalk->Eof(); FWalk->Next()) {
         const int orderID = FWalk->FieldByName("ORDERID").AsInteger();
         if (!FWalk->FieldByName("CONFIRMFROMDATE").IsNull()
             && FWalk->FieldByName("CONFIRMFROMDATE").AsDateTime() > QDateTime::currentDateTime())
@@ -155,19 +162,21 @@ void TCDUConfirm::Confirm(const QString &duNo, int dimensionID, double weight, i
         if (FWalk->FieldByName("STATUSID").AsInteger() != 1450) {
             if (!allowOpen && !autoDespatch)
                 Refuse(du + QStringLiteral(" contains an order that must first be despatched."));
-            if (autoDespatch && lastCarton
+            // Decided per order: another order of the DU still waiting for a carton keeps
+            // only itself open.
+            const bool otherUnconfirmed =
+                autoDespatch && lastCarton
                 && SelectInt(*FCount, QStringLiteral("select count(distinct hl.HUID) from HULINE hl"
                                                      " join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
                                                      " join HUHEADER h on h.HUID = hl.HUID where ol.ORDERID = :ORDERID"
                                                      " and hl.HUID <> :HUID and h.CONFIRMDATE is null"),
                              {{QStringLiteral("ORDERID"), orderID}, {QStringLiteral("HUID"), FHUID}})
-                       > 0)
-                autoDespatch = false;
+                       > 0;
             if (!allowOpen && autoDespatch && !lastCarton) {
                 DespatchOrder(orderID, false);
                 despatchedHere = true;
             }
-            if (!allowOpen && autoDespatch && lastCarton)
+            if (!allowOpen && autoDespatch && lastCarton && !otherUnconfirmed)
                 openOrders.append(orderID);
         }
         RunSQL(*FWrite, QStringLiteral("update ORDERHEADER set EXPORTID_PP = -1 where ORDERID = :ORDERID"),
@@ -219,20 +228,21 @@ void TCDUConfirm::Confirm(const QString &duNo, int dimensionID, double weight, i
 
     RunSQL(FQuery,
            QStringLiteral("update HUHEADER set BINID = :BINID, CONFIRMUID = :UID, CONFIRMDATE = now(), TRACKINGNO = :TRACKINGNO,"
-                          " HUWEIGHT = :WEIGHT, DIMENSIONID = :DIMENSIONID::int")
+                          " HUWEIGHT = :WEIGHT, DIMENSIONID = :DIMENSIONID::int, EXPORTID_PP = -1")
                + (targetBinID != fromBin ? QStringLiteral(", PALLETNO = null") : QString())
                + QStringLiteral(" where HUID = :HUID"),
            {{QStringLiteral("BINID"), targetBinID}, {QStringLiteral("UID"), UserID},
             {QStringLiteral("TRACKINGNO"), NullIfBlank(FTrackingNo)}, {QStringLiteral("WEIGHT"), weight},
             {QStringLiteral("DIMENSIONID"), NullIfZero(dimensionID)}, {QStringLiteral("HUID"), FHUID}});
 
-    if ((!hadWeight || oldWeight != weight) && on("CALCULATE_DU_SERVICELEVEL")) {
-        // The weight trigger runs the function; here only that it is set and can be run.
-        const QString name = FCore.GetSystemKey(*FRead, QStringLiteral("SERVICELEVEL_PROCEDURE")).trimmed();
-        static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
-        if (!plain.match(name).hasMatch()
-            || SelectInt(*FRead, QStringLiteral("select count(*) from pg_proc where proname = lower(:NAME) and pronargs = 1"
-                                                " and proargtypes[0] = 'int4'::regtype"),
+    // No stored weight counts as 0: a DU weighed 0 has not changed.
+    if (oldWeight != weight && on("CALCULATE_DU_SERVICELEVEL")) {
+        // The weight trigger runs the function; here only that it is one the trigger runs.
+        const QString name = Setting("SERVICELEVEL_PROCEDURE").trimmed();
+        static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
+        if (!plain.match(name).hasMatch() || !name.toUpper().startsWith(QLatin1String("SP_SETDUSERVICELEVEL"))
+            || SelectInt(*FRead, QStringLiteral("select count(*) from pg_proc where oid = to_regprocedure(:NAME ||"
+                                                " '(integer)')"),
                          {{QStringLiteral("NAME"), name}}) == 0)
             Refuse(QStringLiteral("Cannot confirm - service level calculation procedure not set in System Settings."));
     }
@@ -249,6 +259,28 @@ void TCDUConfirm::Confirm(const QString &duNo, int dimensionID, double weight, i
            {{QStringLiteral("TRACKINGNO"), NullIfBlank(FTrackingNo)},
             {QStringLiteral("WEIGHT"), weight == 0 ? QVariant() : QVariant(weight)},
             {QStringLiteral("DIMENSIONID"), NullIfZero(dimensionID)}, {QStringLiteral("HUID"), FHUID}});
+}
+
+void TCDUConfirm::ReadSettings()
+{
+    FSettings.clear();
+    RunSQL(*FRead, QStringLiteral("select KEY_NAME, KEY_VALUE from SYSTEMKEYS where KEY_NAME = any(:KEYS::varchar[])"),
+           {{QStringLiteral("KEYS"), TextArrayText(kSettingKeys)}});
+    for (; !FRead->Eof(); FRead->Next())
+        FSettings.insert(FRead->FieldByName("KEY_NAME").AsString(), FRead->FieldByName("KEY_VALUE").AsString());
+    FRead->Close();
+}
+
+QString TCDUConfirm::Setting(const char *key) const
+{
+    return FSettings.value(QLatin1String(key));
+}
+
+bool TCDUConfirm::SettingOn(const char *key) const
+{
+    // As GetSystemKeyBool reads a setting.
+    const QString value = Setting(key).toUpper();
+    return value == QLatin1String("1") || value == QLatin1String("TRUE");
 }
 
 void TCDUConfirm::DespatchOrder(int orderID, bool multiAreaAccepted)
@@ -271,8 +303,8 @@ void TCDUConfirm::CheckOrderDespatchData(const QString &duNo)
 {
     OrderIDs.clear();
     const QString du = QStringLiteral("DU ") + duNo.trimmed();
-    const bool needInvoice = FCore.GetSystemKeyBool(*FRead, QStringLiteral("PREVENT_DUCONFIRM_NO_INVOICE"));
-    FRouteToShipBin = FCore.GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_ROUTEDU_TO_SHIPBIN"));
+    const bool needInvoice = SettingOn("PREVENT_DUCONFIRM_NO_INVOICE");
+    FRouteToShipBin = SettingOn("DUCONF_ROUTEDU_TO_SHIPBIN");
     RunSQL(*FRead, QStringLiteral("select ol.ORDERID from HULINE hl left join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
                                   " where hl.HUID = :HUID order by hl.HULINEID"),
            {{QStringLiteral("HUID"), FHUID}});
@@ -285,7 +317,7 @@ void TCDUConfirm::CheckOrderDespatchData(const QString &duNo)
     if (ids.size() > 1) {
         for (int id : ids)
             OrderIDs.append(QString::number(id));
-        if (FCore.GetSystemKey(*FRead, QStringLiteral("MULTIPLE_ORDERS_PER_DU")).toUpper() == QLatin1String("FALSE"))
+        if (Setting("MULTIPLE_ORDERS_PER_DU").toUpper() == QLatin1String("FALSE"))
             Refuse(QStringLiteral("Multiple orders per DU not allowed."));
     }
     const QString idArray = IdArrayText(ids);

@@ -1,4 +1,5 @@
 #pragma once
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -29,6 +30,9 @@ private:
     void Confirm(const QString &duNo, int dimensionID, double weight, int targetBinID, int requireWeightAndDims);
     void CheckOrderDespatchData(const QString &duNo);
     void DespatchOrder(int orderID, bool multiAreaAccepted);
+    void ReadSettings();
+    QString Setting(const char *key) const;
+    bool SettingOn(const char *key) const;
 
     TCore &FCore;
     TPgQuery &FQuery;
@@ -39,4 +43,5 @@ private:
     QString FTrackingNo;
     bool FRouteToShipBin = false;
     int FShipBinID = 0;
+    QHash<QString, QString> FSettings;
 };

@@ -402,6 +402,13 @@ void TCOrders::DoDespatchDU(const QString &duNo, int userID, TDUDespatchResult &
     if (FQuery.FieldByName("ORDERSTATUSID").AsInteger() == 1450)
         Refuse(QStringLiteral("Order is already closed."));
     const int orderID = FQuery.FieldByName("ORDERID").AsInteger();
+    // The order row is locked before anything is counted: of two workstations despatching
+    // the order's last two DUs the second waits here, then finds nothing left and closes it.
+    RunSQL(FRead, QStringLiteral("select STATUSID from ORDERHEADER where ORDERID = :ORDERID for update"),
+           {{QStringLiteral("ORDERID"), orderID}});
+    if (!FRead.Eof() && FRead.FieldByName("STATUSID").AsInteger() == 1450)
+        Refuse(QStringLiteral("Order is already closed."));
+    FRead.Close();
     const bool checked = FQuery.FieldByName("CHECKMETHODID").AsInteger() != 0;
     result.OrderNo = FQuery.FieldByName("ORDERNO").AsString();
     result.CourierName = FQuery.FieldByName("COURIERNAME").AsString();

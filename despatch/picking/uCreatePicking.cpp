@@ -39,16 +39,32 @@ void TCCreatePicking::Validate(int orderID)
 
 void TCCreatePicking::CreatePackingForOrder(int orderID)
 {
-    const TSqlParams order{{QStringLiteral("ORDERID"), orderID}};
-    // The order lines first, from the lines as they stand, then the lines themselves.
+    // The pick-ready lines locked first, and the order lines moved by what was locked: a
+    // second workstation waits here and then finds none left.
+    RunSQL(FQuery, QStringLiteral("select hl.HULINEID, hl.ORDERLINEID, hl.UNITQTY") + kOrderLines
+                       + QStringLiteral(" and hl.STATUSID = 1105 order by hl.HULINEID for update of hl"),
+           {{QStringLiteral("ORDERID"), orderID}});
+    QList<int> huLines, orderLines, quantities;
+    for (; !FQuery.Eof(); FQuery.Next()) {
+        huLines.append(FQuery.FieldByName("HULINEID").AsInteger());
+        const int orderLine = FQuery.FieldByName("ORDERLINEID").AsInteger();
+        const qsizetype at = orderLines.indexOf(orderLine);
+        if (at < 0) {
+            orderLines.append(orderLine);
+            quantities.append(FQuery.FieldByName("UNITQTY").AsInteger());
+        } else {
+            quantities[at] += FQuery.FieldByName("UNITQTY").AsInteger();
+        }
+    }
+    FQuery.Close();
+    if (huLines.isEmpty())
+        return;
+    RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = 1111 where HULINEID = any(:IDS::int[])"),
+           {{QStringLiteral("IDS"), IdArrayText(huLines)}});
     RunSQL(FQuery, QStringLiteral("update ORDERLINE ol set QTYPR = ol.QTYPR - s.QTY, QTYPA = ol.QTYPA + s.QTY from"
-                                  " (select hl.ORDERLINEID, sum(hl.UNITQTY) as QTY") + kOrderLines
-                       + QStringLiteral(" and hl.STATUSID = 1105 group by hl.ORDERLINEID) s"
-                                        " where ol.ORDERLINEID = s.ORDERLINEID"),
-           order);
-    RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = 1111 where STATUSID = 1105 and ORDERLINEID in"
-                                  " (select ORDERLINEID from ORDERLINE where ORDERID = :ORDERID)"),
-           order);
+                                  " (select unnest(:LINES::int[]) as ORDERLINEID, unnest(:QTYS::int[]) as QTY) s"
+                                  " where ol.ORDERLINEID = s.ORDERLINEID"),
+           {{QStringLiteral("LINES"), IdArrayText(orderLines)}, {QStringLiteral("QTYS"), IdArrayText(quantities)}});
 }
 
 void TCCreatePicking::CreatePickingForOrder(int orderID)
@@ -87,27 +103,45 @@ void TCCreatePicking::CreatePickingForOrder(int orderID)
     QList<int> duIDs;
     for (const TCartonDU &du : plan.DUs)
         duIDs.append(InsertDU(boxes[du.Box].DimensionID, du.BinID));
+    // Splits one by one; whole lines and the order lines each in one statement.
+    QList<int> wholeLines, wholeDUs;
     for (const TCartonPlacement &p : plan.Placements) {
+        if (!p.Split) {
+            wholeLines.append(lines[p.Line].LineID);
+            wholeDUs.append(duIDs[p.DU]);
+            continue;
+        }
         const TSqlParams params{{QStringLiteral("HULINEID"), lines[p.Line].LineID},
                                 {QStringLiteral("DUID"), duIDs[p.DU]},
                                 {QStringLiteral("QTY"), p.Qty}};
-        if (p.Split) {
-            RunSQL(FQuery, QStringLiteral("insert into HULINE (HULINEID, HUID, ITEMID, ORDERLINEID, TASKID, CREATEDATE,"
-                                          " CREATEUID, UNITQTY, DUID, STATUSID) select nextval('gen_hulineid'), HUID,"
-                                          " ITEMID, ORDERLINEID, TASKID, CREATEDATE, CREATEUID, :QTY, :DUID, 1110"
-                                          " from HULINE where HULINEID = :HULINEID"),
-                   params);
-            RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = UNITQTY - :QTY where HULINEID = :HULINEID"),
-                   {{QStringLiteral("HULINEID"), lines[p.Line].LineID}, {QStringLiteral("QTY"), p.Qty}});
+        RunSQL(FQuery, QStringLiteral("insert into HULINE (HULINEID, HUID, ITEMID, ORDERLINEID, TASKID, CREATEDATE,"
+                                      " CREATEUID, UNITQTY, DUID, STATUSID) select nextval('gen_hulineid'), HUID,"
+                                      " ITEMID, ORDERLINEID, TASKID, CREATEDATE, CREATEUID, :QTY, :DUID, 1110"
+                                      " from HULINE where HULINEID = :HULINEID"),
+               params);
+        RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = UNITQTY - :QTY where HULINEID = :HULINEID"),
+               {{QStringLiteral("HULINEID"), lines[p.Line].LineID}, {QStringLiteral("QTY"), p.Qty}});
+    }
+    if (!wholeLines.isEmpty())
+        RunSQL(FQuery, QStringLiteral("update HULINE hl set STATUSID = 1110, DUID = s.DUID from (select"
+                                      " unnest(:LINES::int[]) as HULINEID, unnest(:DUS::int[]) as DUID) s"
+                                      " where hl.HULINEID = s.HULINEID"),
+               {{QStringLiteral("LINES"), IdArrayText(wholeLines)}, {QStringLiteral("DUS"), IdArrayText(wholeDUs)}});
+    QList<int> orderLineIDs, quantities;
+    for (int i = 0; i < lines.size(); ++i) {
+        const qsizetype at = orderLineIDs.indexOf(orderLines[i]);
+        if (at < 0) {
+            orderLineIDs.append(orderLines[i]);
+            quantities.append(lines[i].Qty);
         } else {
-            RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = 1110, DUID = :DUID where HULINEID = :HULINEID"),
-                   {{QStringLiteral("HULINEID"), lines[p.Line].LineID}, {QStringLiteral("DUID"), duIDs[p.DU]}});
+            quantities[at] += lines[i].Qty;
         }
     }
-    for (int i = 0; i < lines.size(); ++i)
-        RunSQL(FQuery, QStringLiteral("update ORDERLINE set QTYPR = QTYPR - :QTY, QTYPI = QTYPI + :QTY"
-                                      " where ORDERLINEID = :ORDERLINEID"),
-               {{QStringLiteral("QTY"), lines[i].Qty}, {QStringLiteral("ORDERLINEID"), orderLines[i]}});
+    if (!orderLineIDs.isEmpty())
+        RunSQL(FQuery, QStringLiteral("update ORDERLINE ol set QTYPR = ol.QTYPR - s.QTY, QTYPI = ol.QTYPI + s.QTY from"
+                                      " (select unnest(:LINES::int[]) as ORDERLINEID, unnest(:QTYS::int[]) as QTY) s"
+                                      " where ol.ORDERLINEID = s.ORDERLINEID"),
+               {{QStringLiteral("LINES"), IdArrayText(orderLineIDs)}, {QStringLiteral("QTYS"), IdArrayText(quantities)}});
 }
 
 int TCCreatePicking::CreateDU(int binID, double volume, double &boxCube)

@@ -31,6 +31,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace {
 
 // One row per DU and order of its lines; the conditions come bound.
@@ -248,14 +250,26 @@ void TfrmProcessOrders::AfterDUConfirmed(TfrmDUConfirm &dialog)
     label("lblDUCLastRemaining", ConfirmTabThree(dialog.DUsRemaining));
     const QString printer = gCore->GetSystemKey(*FRead, QStringLiteral("DUCONF_DUMANIFESTPRINTERCODE"));
 
-    // Each spool row in a short transaction of its own: the confirmation is already committed.
-    if (dialog.PrintInvoice) {
-        RunSQL(*FQry2, QStringLiteral("select ATTACHMENTID from ORDERATTACHMENTS where ORDERID = :ORDERID"
-                                      " order by CREATEDATE desc, ATTACHMENTID desc limit 1"),
-               {{QStringLiteral("ORDERID"), dialog.OrderID}});
-        const QVariant attachment = FQry2->Eof() ? QVariant() : FQry2->FieldByName("ATTACHMENTID").AsVariant();
-        FQry2->Close();
-        if (attachment.isValid() && !attachment.isNull()) {
+    // The confirmation is already committed. Each print runs on its own (a spool row in a
+    // short transaction of its own), so one that fails leaves the others to be done; the
+    // user is told which failed.
+    QStringList failed;
+    auto attempt = [&failed](const QString &what, const std::function<void()> &print) {
+        try {
+            print();
+        } catch (const std::exception &e) {
+            failed.append(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
+        }
+    };
+    if (dialog.PrintInvoice)
+        attempt(QStringLiteral("Invoice"), [&] {
+            RunSQL(*FQry2, QStringLiteral("select ATTACHMENTID from ORDERATTACHMENTS where ORDERID = :ORDERID"
+                                          " order by CREATEDATE desc, ATTACHMENTID desc limit 1"),
+                   {{QStringLiteral("ORDERID"), dialog.OrderID}});
+            const QVariant attachment = FQry2->Eof() ? QVariant() : FQry2->FieldByName("ATTACHMENTID").AsVariant();
+            FQry2->Close();
+            if (!attachment.isValid() || attachment.isNull())
+                return;
             TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
             RunSQL(*FQry2, QStringLiteral("insert into REPORTSPOOL (REPORTCODE, PARAMETERS, PRINTERCODE)"
                                           " values ('PrintPDF', :P, :PRINTER)"),
@@ -264,37 +278,40 @@ void TfrmProcessOrders::AfterDUConfirmed(TfrmDUConfirm &dialog)
             RunSQL(*FQry2, QStringLiteral("update ORDERHEADER set INVOICEPRINTED = 1 where ORDERID = :ORDERID"),
                    {{QStringLiteral("ORDERID"), dialog.OrderID}});
             transaction.Commit();
-        }
-    }
-    if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_PRINTDUMANIFEST"))) {
-        TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
-        RunSQL(*FQry2, QStringLiteral("insert into REPORTSPOOL (REPORTCODE, PARAMETERS, PRINTERCODE)"
-                                      " values ('DUManifest', :P, :PRINTER)"),
-               {{QStringLiteral("P"), QStringLiteral("huid=") + QString::number(dialog.HUID)},
-                {QStringLiteral("PRINTER"), printer}});
-        transaction.Commit();
-    }
-    try {
-        TCOrderLabels(*gCore, *FQry2).PrintDULabels(dialog.DUNo, false, false);
-    } catch (const std::exception &e) {
-        ShowError(QString::fromUtf8(e.what()));
-    }
+        });
+    if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_PRINTDUMANIFEST")))
+        attempt(QStringLiteral("DU manifest"), [&] {
+            TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
+            RunSQL(*FQry2, QStringLiteral("insert into REPORTSPOOL (REPORTCODE, PARAMETERS, PRINTERCODE)"
+                                          " values ('DUManifest', :P, :PRINTER)"),
+                   {{QStringLiteral("P"), QStringLiteral("huid=") + QString::number(dialog.HUID)},
+                    {QStringLiteral("PRINTER"), printer}});
+            transaction.Commit();
+        });
+    attempt(QStringLiteral("Despatch labels"),
+            [&] { TCOrderLabels(*gCore, *FQry2).PrintDULabels(dialog.DUNo, false, false); });
     if (dialog.PrintDespatchNote && dialog.DUCount == dialog.DUsRemaining + 1
-        && !gCore->GetSystemKeyBool(*FRead, QStringLiteral("DONT_PRINT_DESP_NOTE"))) {
-        TfrmRepDespatchNote note(this, &dmMain->dbMain());
-        note.SetShowErrors(true);
-        note.PrintDespatchNote(dialog.OrderNo, false, QStringLiteral("Default"));
-    }
-    if (dialog.PrintConsignmentNote && dialog.DUsRemaining == 0) {
-        TfrmRepConsignmentNote note(this, &dmMain->dbMain());
-        note.SetShowErrors(true);
-        note.PrintConsignmentNote(dialog.OrderNo, false);
-    }
-    if (dialog.PrintDUConfirmNote) {
-        TfrmRepDUConfirmNote note(this, &dmMain->dbMain());
-        note.SetShowErrors(true);
-        note.PrintDUConfirmNote(dialog.DUNo, false, QStringLiteral("Default"));
-    }
+        && !gCore->GetSystemKeyBool(*FRead, QStringLiteral("DONT_PRINT_DESP_NOTE")))
+        attempt(QStringLiteral("Despatch note"), [&] {
+            TfrmRepDespatchNote note(this, &dmMain->dbMain());
+            note.SetShowErrors(true);
+            note.PrintDespatchNote(dialog.OrderNo, false, QStringLiteral("Default"));
+        });
+    if (dialog.PrintConsignmentNote && dialog.DUsRemaining == 0)
+        attempt(QStringLiteral("Consignment note"), [&] {
+            TfrmRepConsignmentNote note(this, &dmMain->dbMain());
+            note.SetShowErrors(true);
+            note.PrintConsignmentNote(dialog.OrderNo, false);
+        });
+    if (dialog.PrintDUConfirmNote)
+        attempt(QStringLiteral("DU confirmation note"), [&] {
+            TfrmRepDUConfirmNote note(this, &dmMain->dbMain());
+            note.SetShowErrors(true);
+            note.PrintDUConfirmNote(dialog.DUNo, false, QStringLiteral("Default"));
+        });
+    if (!failed.isEmpty())
+        ShowError(QStringLiteral("DU ") + dialog.DUNo.trimmed()
+                  + QStringLiteral(" is confirmed, but these prints failed:\r\n") + failed.join(QStringLiteral("\r\n")));
     if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_DISPLAY_SENDTOSHIPMENT"))) {
         const int nonePacked = SelectInt(*FRead,
                                          QStringLiteral("select count(*) from HULINE hl join ORDERLINE ol on"

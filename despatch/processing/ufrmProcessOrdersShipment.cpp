@@ -366,6 +366,10 @@ void TfrmProcessOrders::ShowShipments()
                   {QStringLiteral("FROM"), from},
                   {QStringLiteral("CLIENTS"), ClientIDs()}},
                  1);
+    // Back on the last row the refresh fires no scroll: the DU list follows the list here,
+    // or it would keep the DUs of a shipment that left it.
+    if (FShipments->Active() && !FShipments->IsEmpty() && FShipments->Eof())
+        ShowShipmentDUHeaders();
 }
 
 void TfrmProcessOrders::ShowShipmentDUHeaders()
@@ -622,14 +626,7 @@ void TfrmProcessOrders::mnuDeleteShipmentClick()
     if (!Confirm(QStringLiteral("Are you sure you want to delete shipment ")
                  + FShipments->FieldByName("shipmentdesc").AsString().trimmed() + u'?'))
         return;
-    if (!WriteShown(*FQry1, [&] {
-        if (SelectInt(*FQry1, QStringLiteral("select count(*) from HUHEADER where SHIPMENTID = :SHIPMENTID"),
-                      {{QStringLiteral("SHIPMENTID"), shipment}})
-            > 0)
-            Refuse(QStringLiteral("The shipment is not empty. Please remove the DU's from this shipment first"));
-        RunSQL(*FQry1, QStringLiteral("delete from SHIPMENTS where SHIPMENTID = :SHIPMENTID"),
-               {{QStringLiteral("SHIPMENTID"), shipment}});
-    }))
+    if (!WriteShown(*FQry1, [&] { TCShipments(*gCore, *FQry1).DeleteShipment(shipment); }))
         return;
     ShowShipments();
     ShowUnassignedShipDUs();

@@ -179,6 +179,14 @@ void TfrmEditShipment::Save()
                             {QStringLiteral("XDOCK"), xdock},
                             {QStringLiteral("SHIPMENTID"), ShipmentID}};
     if (Mode == QLatin1String("EDIT")) {
+        // The list's row may be stale: only a shipment still open, locked against a
+        // completion starting meanwhile, is changed.
+        RunSQL(*FQry1, QStringLiteral("select STATUSID from SHIPMENTS where SHIPMENTID = :SHIPMENTID for update"),
+               {{QStringLiteral("SHIPMENTID"), ShipmentID}});
+        const bool open = !FQry1->Eof() && FQry1->FieldByName("STATUSID").AsInteger() == 1500;
+        FQry1->Close();
+        if (!open)
+            Refuse(QStringLiteral("Shipment not open. Cannot edit."));
         // A DU whose order has no courier goes with any.
         if (SelectInt(*FQry1,
                       QStringLiteral("select count(*) from HUHEADER h join HULINE hl on hl.HUID = h.HUID join ORDERLINE ol"
@@ -192,7 +200,7 @@ void TfrmEditShipment::Save()
         RunSQL(*FQry1,
                QStringLiteral("update SHIPMENTS set SHIPMENTDESC = :DESC, BINID = :BINID, COURIERID = :COURIERID,"
                               " SHIPMENTREF = :REF1, SHIPMENTREF2 = :REF2, SHIPMENTREF3 = :REF3, SHIPBYDEST = :SHIPBYDEST,"
-                              " ISXDOCK = :ISXDOCK, XDOCKLOCATIONID = :XDOCK where SHIPMENTID = :SHIPMENTID"),
+                              " ISXDOCK = :ISXDOCK, XDOCKLOCATIONID = :XDOCK where SHIPMENTID = :SHIPMENTID and STATUSID = 1500"),
                params);
         return;
     }

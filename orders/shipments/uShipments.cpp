@@ -55,7 +55,10 @@ void TCShipments::AddDUToShipment(int huID, int shipmentID)
 {
     const TSqlParams shipment = Shipment(shipmentID);
     const TSqlParams du{{QStringLiteral("HUID"), huID}};
-    RunSQL(FQuery, QStringLiteral("select STATUSID, SHIPBYDEST from SHIPMENTS where SHIPMENTID = :SHIPMENTID"), shipment);
+    // Shared lock: a completion or a delete of the shipment waits until this link is
+    // committed, and a link waits for theirs and then finds the shipment closed or gone.
+    RunSQL(FQuery, QStringLiteral("select STATUSID, SHIPBYDEST from SHIPMENTS where SHIPMENTID = :SHIPMENTID for share"),
+           shipment);
     if (FQuery.Eof())
         throw Exception(QStringLiteral("SYSERR17: Shipment not found"));
     const bool open = FQuery.FieldByName("STATUSID").AsInteger() == 1500;
@@ -225,6 +228,23 @@ void TCShipments::CheckOrderStages(int shipmentID, int stageCount)
                             + FormatThousands(units) + QStringLiteral(" unit(s) in ") + QLatin1String(Stages[stage])
                             + QStringLiteral(" status.  Please process, cancel or complete these lines first."));
     }
+}
+
+void TCShipments::DeleteShipment(int shipmentID)
+{
+    const TSqlParams shipment = Shipment(shipmentID);
+    // Locked first: a link waits, and the list's row is checked against the shipment as
+    // it stands (a completed one has no DUs left either, they are archived).
+    RunSQL(FQuery, QStringLiteral("select STATUSID from SHIPMENTS where SHIPMENTID = :SHIPMENTID for update"), shipment);
+    const bool open = !FQuery.Eof() && FQuery.FieldByName("STATUSID").AsInteger() == 1500;
+    FQuery.Close();
+    if (!open)
+        throw Exception(QStringLiteral("Shipment not open. Cannot delete."));
+    if (SelectInt(FQuery, QStringLiteral("select count(*) from HUHEADER where SHIPMENTID = :SHIPMENTID"), shipment) > 0)
+        throw Exception(QStringLiteral("The shipment is not empty. Please remove the DU's from this shipment first"));
+    RunSQL(FQuery, QStringLiteral("delete from SHIPMENTS where SHIPMENTID = :SHIPMENTID and STATUSID = 1500"), shipment);
+    if (FQuery.RowsAffected() != 1)
+        throw Exception(QStringLiteral("Shipment not open. Cannot delete."));
 }
 
 void TCShipments::CheckFullOrderShipment(int shipmentID)

@@ -30,6 +30,8 @@ public:
     // Links the DU to the open shipment after the shipment's and the site's rules; may ask
     // the cross-dock question.
     void AddDUToShipment(int huID, int shipmentID);
+    // Deletes the shipment while it is open and holds no DU; refused otherwise.
+    void DeleteShipment(int shipmentID);
     // Every order on the shipment is complete and lies wholly in this shipment.
     void CheckFullOrderShipment(int shipmentID);
     // No order on the shipment holds units before the confirmed stage.

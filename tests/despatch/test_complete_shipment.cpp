@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/business/uSettingsCatalogue.h"
 #include "despatch/processing/ufrmProcessOrders.h"
 #include "despatch/shipments/uCompleteShipment.h"
 #include "orders/shipments/uShipments.h"
@@ -19,6 +20,16 @@
 namespace {
 
 using namespace stockfixture;
+
+QStringList ShipmentColumn(TPgQuery &rows, const char *field)
+{
+    QStringList values;
+    if (!rows.Active())
+        return values;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        values.append(rows.FieldByName(field).AsString());
+    return values;
+}
 
 // An open shipment in a bin of its own holding confirmed DUs of closed orders, each order
 // of a client of its own that the session sees; documents go to PDF files and the
@@ -185,6 +196,9 @@ protected:
 TEST_F(CompleteShipmentTest, TheClientPathClosesTheShipmentAfterCommittingClosingFirst)
 {
     const int a = DU(), b = DU();
+    // One unit of a's order line went with an earlier shipment: the completion adds to it.
+    testdb::exec("update orderline set qtyordered = qtyordered + 1, qtysd = qtysd + 1 where orderid = " +
+                 num(m_orders.front()));
     ScopedScriptedMessages messages;
     messages->setStrict(true);
     auto screen = Screen();
@@ -213,9 +227,41 @@ TEST_F(CompleteShipmentTest, TheClientPathClosesTheShipmentAfterCommittingClosin
                  num(b) + ")"),
               "2");
     EXPECT_EQ(Of("select count(*) from huheader where huid in (" + num(a) + "," + num(b) + ")"), "0");
+    // The shipped units leave the confirmed bucket for the shipped one.
+    EXPECT_EQ(Of("select string_agg(qtycn || '/' || qtysd, ',' order by orderid) from orderline where orderid in (" +
+                 join(m_orders) + ")"),
+              "0/3,0/2");
     EXPECT_FALSE(Listed(*screen->dtShipments(), "shipmentid", shipment));
     EXPECT_EQ(notes, std::vector<int>{shipment});
     EXPECT_EQ(ReportPrintJobCount(), 0);
+}
+
+TEST_F(CompleteShipmentTest, TheShipmentsDUListFollowsTheListAfterTheCompletion)
+{
+    const int a = DU(), b = DU();
+    // An empty open shipment listed before this one, which is the list's last row.
+    const int other = scalarInt("insert into shipments (shipmentdesc, binid, statusid, createuid, createdate) values "
+                                "('SCTO', " + num(shipBin) + ", 1500, 0, now() - interval '1 hour') returning shipmentid");
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    QStringList before = ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid");
+    before.sort();
+    QStringList mine{QString::number(a), QString::number(b)};
+    mine.sort();
+    EXPECT_EQ(before, mine);
+    messages->answer(mrYes);
+    screen->mnuCompleteShipmentClick();
+    EXPECT_EQ(Status(), "1550") << messages->last().toStdString();
+    TPgQuery &list = *screen->dtShipments();
+    ASSERT_TRUE(list.Active() && !list.IsEmpty());
+    const std::string current = num(list.FieldByName("shipmentid").AsInteger());
+    QStringList after = ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid");
+    after.sort();
+    EXPECT_EQ(after.join(u','),
+              QString::fromStdString(Of("select coalesce(string_agg(huid::text, ',' order by huid::text), '') from "
+                                        "huheader where shipmentid = " + current)));
+    EXPECT_FALSE(ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid").contains(QString::number(a)));
+    testdb::exec("delete from shipments where shipmentid = " + num(other));
 }
 
 TEST_F(CompleteShipmentTest, ABlankReferenceIsQuestionedOnlyWithItsSetting)
@@ -373,6 +419,22 @@ TEST_F(CompleteShipmentTest, DespatchNotesPrintTheirCopiesAndTheShipmentNoteFoll
         EXPECT_EQ(notes.size(), c.dontPrintNote ? 0u : 1u);
         // The next round's shipment has only its own DUs archived.
         testdb::exec("update huarchive set shipmentid = null where shipmentid = " + num(shipment));
+    }
+}
+
+// The shipment completion's settings carry the captions of their table.
+TEST(CompleteShipmentSettings, TheCompletionSettingsKeepTheirCaptions)
+{
+    const std::pair<const char *, const char *> captions[] = {
+        {"CONFIRM_BLANK_SHIPMENTREF", "Confirm blank shipment reference"},
+        {"SHIPMENT_VALOUTSTANDINGLOC",
+         "Warn for outstanding DU's that are linked to destinations with the same shipment bin number"},
+        {"DONT_PRINT_SHIPMENTNOTE", "Do not print shipment note"},
+    };
+    for (const auto &[key, caption] : captions) {
+        const TSettingBinding *binding = FindSettingBinding(QLatin1String(key));
+        ASSERT_NE(binding, nullptr) << key;
+        EXPECT_EQ(binding->Caption, QLatin1String(caption)) << key;
     }
 }
 

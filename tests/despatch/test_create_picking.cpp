@@ -13,6 +13,7 @@
 #include "scriptedmessages.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
+#include "workstations.h"
 
 #include <QPushButton>
 #include <QTreeWidget>
@@ -243,6 +244,26 @@ TEST_F(CreatePicking, PackingMovesPickReadyToPackingWithoutDUs)
                  "orderline ol on ol.orderlineid = hl.orderlineid where ol.orderid = " + num(o)),
               "1111:none");
     EXPECT_EQ(Of("select qtypr || '/' || qtypa from orderline where orderid = " + num(o)), "0/6");
+}
+
+TEST_F(CreatePicking, TwoWorkstationsCreatingPackingForOneOrderMoveItOnce)
+{
+    const int i = Item("0.1");
+    for (int round = 0; round < 5; ++round) {
+        const int o = Order({{i, 10}, {Item("0.2"), 4}});
+        TPgQuery gate(&dm->dbMain(), nullptr);
+        const std::vector<QString> outcomes = workstations::RunAtOnce(
+            gate, 2, kUser, [&](int, TCore &c, TPgQuery &q) { TCCreatePicking(c, q).CreatePackingForOrder(o); });
+        EXPECT_EQ(workstations::Commits(outcomes), 2) << round;
+        EXPECT_EQ(Of("select string_agg(qtypr || '/' || qtypa, ',' order by orderlineid) from orderline where orderid = " +
+                     num(o)),
+                  "0/10,0/4")
+            << round;
+        EXPECT_EQ(Of("select string_agg(distinct hl.statusid::text, ',') from huline hl join orderline ol on "
+                     "ol.orderlineid = hl.orderlineid where ol.orderid = " + num(o)),
+                  "1111")
+            << round;
+    }
 }
 
 TEST_F(CreatePicking, TheDialogRunsOrderByOrderStopsOnCancelAndCopiesTheFailures)

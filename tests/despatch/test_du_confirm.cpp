@@ -3,8 +3,12 @@
 #include "despatch/despatching/uDUConfirm.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
+#include "workstations.h"
 
 #include <QDateTime>
+
+#include <optional>
+#include <stdexcept>
 
 namespace {
 
@@ -96,6 +100,7 @@ TEST_F(DUConfirm, AClosedOrdersDUIsConfirmedIntoTheTargetBinOnce)
                  "where huid = " + d),
               num(binTo) + "/none/1.5/" + num(kUser));
     EXPECT_EQ(Of("select exportid_pp from orderheader where orderid = " + num(o)), "-1");
+    EXPECT_EQ(Of("select exportid_pp from huheader where huid = " + d), "-1");
 
     const QString when = QString::fromStdString(Of("select to_char(confirmdate, 'DD/MM/YYYY HH24:MI:SS') from huheader "
                                                    "where huid = " + d));
@@ -140,6 +145,89 @@ TEST_F(DUConfirm, AutomaticDespatchAtTheLastCartonOrAtOnce)
     EXPECT_EQ(Of("select statusid || '/' || closereason from orderheader where orderid = " + num(at)), "1450/Despatched");
     EXPECT_EQ(Of("select qtycn || '/' || qtydp from orderline where orderid = " + num(at)), "3/0");
     EXPECT_EQ(Of("select string_agg(statusid::text, ',') from huline where huid = " + num(one[0])), "1320");
+}
+
+TEST_F(DUConfirm, AtTheLastCartonEachOrderOfTheDUIsDecidedOnItsOwn)
+{
+    setKey("AUTO_DESPATCH", "1");
+    setKey("AUTO_DESPATCH_LASTCARTON", "1");
+    setKey("MULTIPLE_ORDERS_PER_DU", "TRUE");
+    std::vector<int> first, second;
+    // The first order waits for another carton; the second has only the shared DU.
+    const int waiting = Order(1420, 2, 2, first);
+    const int done = Order(1420, 1, 2, second);
+    ASSERT_LT(waiting, done);
+    testdb::exec("update huline set huid = " + num(first[1]) + " where huid = " + num(second[0]));
+    ASSERT_TRUE(Confirm(first[1])) << service->LastError.toStdString();
+    EXPECT_EQ(Of("select string_agg(statusid::text, ',' order by orderid) from orderheader where orderid in (" +
+                 num(waiting) + ", " + num(done) + ")"),
+              "1420,1450");
+    EXPECT_EQ(Of("select qtycn || '/' || qtydp from orderline where orderid = " + num(done)), "0/2");
+    EXPECT_EQ(Of("select qtypd || '/' || qtycn || '/' || qtydp from orderline where orderid = " + num(waiting)), "2/2/0");
+}
+
+TEST_F(DUConfirm, TwoWorkstationsConfirmingTheLastTwoDUsDespatchTheOrder)
+{
+    setKey("AUTO_DESPATCH", "1");
+    setKey("AUTO_DESPATCH_LASTCARTON", "1");
+    for (int round = 0; round < 10; ++round) {
+        std::vector<int> dus;
+        const int o = Order(1420, 2, 2, dus);
+        const QString numbers[] = {QString::fromStdString(huNo(dus[0])), QString::fromStdString(huNo(dus[1]))};
+        TPgQuery gate(&dm->dbMain(), nullptr);
+        const std::vector<QString> outcomes =
+            workstations::RunAtOnce(gate, 2, kUser, [&](int station, TCore &core, TPgQuery &q) {
+                TCDUConfirm confirm(core, q);
+                confirm.UserID = core.User().FUID;
+                if (!confirm.ConfirmDUUnit(numbers[station], 0, 2, binTo, 0, false))
+                    throw std::runtime_error(confirm.LastError.toStdString());
+            });
+        EXPECT_EQ(workstations::Commits(outcomes), 2) << round << " " << outcomes[0].toStdString() << " / "
+                                                      << outcomes[1].toStdString();
+        EXPECT_EQ(Of("select statusid || '/' || closereason from orderheader where orderid = " + num(o)),
+                  "1450/Despatched")
+            << round;
+        EXPECT_EQ(Of("select qtycn || '/' || qtydp from orderline where orderid = " + num(o)), "0/4") << round;
+        EXPECT_EQ(Of("select count(*) from huheader where confirmdate is not null and despatchdate is not null and "
+                     "exportid_pp = -1 and huid in (" + num(dus[0]) + "," + num(dus[1]) + ")"),
+                  "2")
+            << round;
+    }
+}
+
+TEST_F(DUConfirm, TheServiceLevelRunsOnlyForAChangedWeightAndTheTriggersFamily)
+{
+    setKey("CALCULATE_DU_SERVICELEVEL", "1");
+    setKey("SERVICELEVEL_FROM_REGION", "0"); // the family's function then leaves the DU alone
+    const QString refused = QStringLiteral("Cannot confirm - service level calculation procedure not set in System Settings.");
+    struct Case {
+        const char *what;
+        std::optional<double> stored; // the DU's weight before
+        double typed;
+        const char *function;
+        bool confirms;
+    } cases[] = {
+        {"no stored weight is 0: unchanged", std::nullopt, 0, "", true},
+        {"unchanged weight, no function", 1.5, 1.5, "", true},
+        {"new weight, no function", std::nullopt, 2, "", false},
+        {"a one-integer function outside the family", 1, 2, "abs", false},
+        {"a family name without its function", 1, 2, "SP_SETDUSERVICELEVEL_ZZNONE", false},
+        {"not a plain name", 1, 2, "SP_SETDUSERVICELEVEL_002(1); select 1", false},
+        {"the family's function", 1, 2, "SP_SETDUSERVICELEVEL_002", true},
+        {"the family's function, as the server keeps it", 1, 2, "sp_setduservicelevel_002", true},
+    };
+    for (const Case &c : cases) {
+        setKey("SERVICELEVEL_PROCEDURE", c.function);
+        std::vector<int> dus;
+        Order(1450, 1, 1, dus);
+        testdb::exec("update huheader set huweight = " + (c.stored ? num(int(*c.stored * 10)) + " / 10.0" : "null") +
+                     " where huid = " + num(dus[0]));
+        EXPECT_EQ(Confirm(dus[0], c.typed), c.confirms) << c.what << ": " << service->LastError.toStdString();
+        if (!c.confirms) {
+            EXPECT_EQ(service->LastError, refused) << c.what;
+            EXPECT_EQ(Of("select confirmdate is null from huheader where huid = " + num(dus[0])), "t") << c.what;
+        }
+    }
 }
 
 TEST_F(DUConfirm, TheServiceLevelSettingMustNameAFunctionWhenTheWeightChanges)

@@ -226,6 +226,35 @@ TEST_F(DUConfirmTab, ManifestAndInvoiceRowsAreQueuedForTheReportService)
               "1,1,0");
 }
 
+TEST_F(DUConfirmTab, APrintThatFailsLeavesTheOthersAndIsNamed)
+{
+    setKey("DUCONF_PRINTDUMANIFEST", "1");
+    // Longer than a spool row's printer code: both spool rows are refused by the database.
+    setKey("DUCONF_DUMANIFESTPRINTERCODE", "A-PRINTER-CODE-TOO-LONG-TO-FIT");
+    std::vector<int> dus;
+    const int o = Order(1, 2, dus, "printdespatchnote = 1, printconsignmentnote = 1, invoiceprinted = 0");
+    testdb::exec("insert into orderattachments (orderid, createdate) values (" + num(o) + ", now())");
+    testdb::exec("insert into stockdespatched (orderid, huno, huid, itemid, unitqty, trackingno, weight) select " + num(o) +
+                 ", 'S' || huno, -huid, " + num(itemID) + ", 2, 'T' || huid, 1.5 from huheader where huid = " +
+                 num(dus[0]));
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    Identify(*screen, dus[0]);
+    EXPECT_EQ(Of("select count(*) from huheader where confirmdate is not null and huid = " + num(dus[0])), "1");
+    // The despatch note and the consignment note still print.
+    EXPECT_EQ(Jobs(), QStringLiteral("LP"));
+    ASSERT_EQ(messages->count(), 1) << messages->last().toStdString();
+    const QString told = messages->last();
+    EXPECT_TRUE(told.startsWith(QString::fromStdString("DU " + huNo(dus[0]) + " is confirmed, but these prints failed:")))
+        << told.toStdString();
+    EXPECT_TRUE(told.contains(QLatin1String("\r\nInvoice: "))) << told.toStdString();
+    EXPECT_TRUE(told.contains(QLatin1String("\r\nDU manifest: "))) << told.toStdString();
+    EXPECT_FALSE(told.contains(QLatin1String("Despatch note"))) << told.toStdString();
+    EXPECT_EQ(Of("select invoiceprinted from orderheader where orderid = " + num(o)), "0");
+    EXPECT_EQ(Of("select count(*) from reportspool where parameters = 'huid=" + num(dus[0]) + "'"), "0");
+    EXPECT_EQ(Text(*screen, "lblDUCLastDUNo"), QString::fromStdString(huNo(dus[0])));
+}
+
 TEST_F(DUConfirmTab, TheShipmentInstructionFollowsTheOrdersState)
 {
     setKey("DUCONF_DISPLAY_SENDTOSHIPMENT", "1");

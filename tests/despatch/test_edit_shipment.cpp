@@ -142,6 +142,36 @@ TEST_F(EditShipment, ACourierChangeIsRefusedWhileADUOfAnotherCourierIsOnIt)
     EXPECT_EQ(Of("select courierid from shipments where shipmentid = " + num(shipment)), "97187");
 }
 
+TEST_F(EditShipment, AShipmentThatLeftTheOpenListIsNotChanged)
+{
+    testdb::exec("insert into shipments (shipmentid, shipmentdesc, binid, courierid, statusid) values "
+                 "(nextval('gen_shipmentid'), 'ESTALE', " + num(shipBin) + ", 97186, 1500)");
+    const int shipment = std::stoi(Of("select currval('gen_shipmentid')"));
+    m_shipments.push_back(shipment);
+    ScopedScriptedMessages messages;
+    // The editor opens from the list's row; meanwhile another station starts or ends
+    // the completion.
+    for (const char *status : {"1525", "1550"}) {
+        TfrmEditShipment dialog;
+        dialog.Mode = QStringLiteral("EDIT");
+        dialog.ShipmentID = shipment;
+        dialog.ShipmentDesc = QStringLiteral("ESTALE");
+        dialog.BinID = shipBin;
+        dialog.CourierID = 97186;
+        dialog.show();
+        testdb::exec(std::string("update shipments set statusid = ") + status + " where shipmentid = " + num(shipment));
+        dialog.cmbCouriers()->setCurrentIndex(int(dialog.cmbCouriers()->ValueList().indexOf(QStringLiteral("97187"))));
+        child<QLineEdit>(&dialog, QStringLiteral("edtShipmentRef1"))->setText(QStringLiteral("LATE"));
+        dialog.btnOKClick();
+        EXPECT_EQ(dialog.ModalResult(), mrCancel) << status;
+        EXPECT_EQ(messages->last(), QStringLiteral("Shipment not open. Cannot edit.")) << status;
+        EXPECT_EQ(Of("select courierid || '/' || coalesce(shipmentref, '') from shipments where shipmentid = " +
+                     num(shipment)),
+                  "97186/")
+            << status;
+    }
+}
+
 TEST_F(EditShipment, TheCrossDockListFollowsItsBox)
 {
     ScopedScriptedMessages messages;

@@ -173,6 +173,36 @@ TEST_F(KitOrders, RefusalsWriteNothing)
     }
 }
 
+TEST_F(KitOrders, TheDUIsCheckedBeforeTheSKUAndThePromoLine)
+{
+    // A promo line already fully packed and a wrong SKU: the DU's own refusal comes first.
+    testdb::exec("update orderline set qtypd = 10 where orderlineid = 97601");
+    struct Case
+    {
+        const char *du;
+        const char *bin;
+        bool multi;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"DBNEWDU", "", false, "This DU does not exist yet. Please specify a bin number for the new DU."},
+        {"DBNEWDU", "NOSUCHBIN", false, "Bin NOSUCHBIN does not exist."},
+        {"DBDU8", "", false, "DU DBDU8 contains stock other than packed status."},
+        {"DBDU9", "", false, "DU DBDU9 cannot contain stock for multiple promo orders."},
+        {"DBDU9", "", true, "DU DBDU9 already contains stock for another promo order."},
+        {"DBNEWDU", "DBBIN2", true, "SKU X is not a valid product on the promo order."},
+        {"DBNEWDU", "DBBIN2", false, "Promo order is already fully packed."},
+    };
+    for (const Case &c : cases) {
+        TKitCompletion kit = Kit(97602, c.du, c.bin);
+        kit.AddToKitLine = c.multi;
+        kit.CheckSKU = c.multi;
+        kit.SKUNo = QStringLiteral("X");
+        EXPECT_EQ(Complete(kit), c.text) << c.du << " " << c.bin;
+        EXPECT_EQ(Written(), "0/0/0") << c.du;
+    }
+}
+
 TEST_F(KitOrders, MultiCloseRaisesTheKitLineAndChecksTheSKU)
 {
     TKitCompletion kit = Kit(97602, "DBNEWDU", "DBBIN2");

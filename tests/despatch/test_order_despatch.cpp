@@ -3,6 +3,10 @@
 #include "despatch/despatching/uOrders.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
+#include "workstations.h"
+
+#include <atomic>
+#include <stdexcept>
 
 namespace {
 
@@ -382,6 +386,58 @@ TEST_F(OrderDespatch, TwoWorkstationsDespatchingOneDUMoveTheBucketsOnce)
         << secondText.toStdString();
     EXPECT_EQ(Of("select qtydp || '/' || qtypd from orderline where orderlineid = " + num(ol)), "4/4");
     EXPECT_EQ(Of("select count(*) from stockdespatched where huid = " + num(d1)), "1");
+}
+
+TEST_F(OrderDespatch, TwoWorkstationsDespatchingTheLastTwoDUsCloseTheOrderOnce)
+{
+    for (int round = 0; round < 10; ++round) {
+        const int o = order("statusid = 1420, printdespatchnote = 1");
+        // A line per DU: neither station waits on the other's order line.
+        QString numbers[2];
+        for (QString &no : numbers) {
+            const int d = du();
+            line(d, itemID, 2, 1300, orderLine(o, "qtyordered = 2, qtypd = 2"));
+            no = QString::fromStdString(huNo(d));
+        }
+        std::atomic<int> notesDue{0};
+        TPgQuery gate(&dm->dbMain(), nullptr);
+        const std::vector<QString> outcomes =
+            workstations::RunAtOnce(gate, 2, kUser, [&](int station, TCore &core, TPgQuery &q) {
+                TPgQuery probe(q.Connection(), nullptr), write(q.Connection(), nullptr);
+                TCOrders orders(core, probe, q, write);
+                TDUDespatchResult result;
+                if (!orders.DespatchDU(numbers[station], core.User().FUID, result))
+                    throw std::runtime_error(orders.ErrorText.toStdString());
+                if (result.DespatchNoteDue)
+                    ++notesDue;
+            });
+        EXPECT_EQ(workstations::Commits(outcomes), 2) << round << " " << outcomes[0].toStdString() << " / "
+                                                      << outcomes[1].toStdString();
+        EXPECT_EQ(Of("select statusid || '/' || closereason || '/' || exportid_pp from orderheader where orderid = " +
+                     num(o)),
+                  "1450/Despatched/-1")
+            << round;
+        EXPECT_EQ(Of("select sum(qtypd) || '/' || sum(qtydp) from orderline where orderid = " + num(o)), "0/4") << round;
+        EXPECT_EQ(notesDue, 1) << round;
+    }
+}
+
+TEST_F(OrderDespatch, DespatchingTheOrderAfterOneOfItsDUsTakesOnlyTheOthers)
+{
+    const int o = order();
+    const int ol = orderLine(o, "qtyordered = 5, qtypd = 5");
+    const int d1 = du(), d2 = du();
+    line(d1, itemID, 2, 1300, ol);
+    line(d2, itemID, 3, 1300, ol);
+    TDUDespatchResult r;
+    ASSERT_TRUE(Despatch(huNo(d1), r)) << service->ErrorText.toStdString();
+    EXPECT_EQ(Of("select statusid from orderheader where orderid = " + num(o)), "1420");
+    ASSERT_TRUE(Close(o)) << service->ErrorText.toStdString();
+    EXPECT_EQ(Of("select statusid || '/' || closereason from orderheader where orderid = " + num(o)), "1450/Despatched");
+    EXPECT_EQ(Of("select qtypd || '/' || qtydp from orderline where orderlineid = " + num(ol)), "0/5");
+    EXPECT_EQ(Of("select string_agg(huid || ':' || unitqty, ',' order by huid) from stockdespatched where orderid = " +
+                 num(o)),
+              num(d1) + ":2," + num(d2) + ":3");
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "orders/shipments/uShipments.h"
 #include "scriptedmessages.h"
 #include "stockfixture.h"
+#include "workstations.h"
 
 #include <QDate>
 #include <QTimer>
@@ -346,6 +347,66 @@ TEST_F(ShipmentsTest, ServerCompletionIsPolledWithoutBlocking)
     QTimer::singleShot(0, [silent] { testdb::exec("update shipments set statusid = 1540 where shipmentid = " + num(silent)); });
     EXPECT_FALSE(complete(silent, 3, 5));
     EXPECT_EQ(status(silent), 1540);
+}
+
+TEST_F(ShipmentsTest, ADeleteFromAStaleListLeavesAShipmentThatIsNoLongerOpen)
+{
+    // Completed meanwhile: its DUs are archived, so it holds none.
+    for (const char *state : {"1525", "1550"}) {
+        const int s = shipment(m_courier, std::string("statusid = ") + state);
+        const QString refused = stockfixture::failureOf([&] {
+            TQueryTransaction t = StartQueryTransaction(*query, false);
+            TCShipments(*core, *query).DeleteShipment(s);
+            t.Commit();
+        });
+        EXPECT_EQ(refused, QStringLiteral("Shipment not open. Cannot delete.")) << state;
+        EXPECT_EQ(status(s), std::stoi(state));
+    }
+    const int open = shipment(m_courier);
+    const int it = item();
+    const int linked = du();
+    duLine(linked, order(it, m_courier), it, 1, 1320, "qtycn");
+    ASSERT_EQ(link(linked, open), QString());
+    const QString notEmpty = stockfixture::failureOf([&] {
+        TQueryTransaction t = StartQueryTransaction(*query, false);
+        TCShipments(*core, *query).DeleteShipment(open);
+        t.Commit();
+    });
+    EXPECT_EQ(notEmpty, QStringLiteral("The shipment is not empty. Please remove the DU's from this shipment first"));
+    testdb::exec("update huheader set shipmentid = null where huid = " + num(linked));
+    EXPECT_EQ(stockfixture::failureOf([&] {
+                  TQueryTransaction t = StartQueryTransaction(*query, false);
+                  TCShipments(*core, *query).DeleteShipment(open);
+                  t.Commit();
+              }),
+              QString());
+    EXPECT_EQ(scalarInt("select count(*) from shipments where shipmentid = " + num(open)), 0);
+}
+
+TEST_F(ShipmentsTest, TwoWorkstationsLinkingToAndDeletingOneShipmentOneWins)
+{
+    const int it = item();
+    for (int round = 0; round < 10; ++round) {
+        const int s = shipment(m_courier);
+        const int d = du();
+        duLine(d, order(it, m_courier), it, 1, 1320, "qtycn");
+        TPgQuery gate(query->Connection(), nullptr);
+        const std::vector<QString> outcomes =
+            workstations::RunAtOnce(gate, 2, kUser, [&](int station, TCore &c, TPgQuery &q) {
+                if (station == 0)
+                    TCShipments(c, q).AddDUToShipment(d, s);
+                else
+                    TCShipments(c, q).DeleteShipment(s);
+            });
+        EXPECT_EQ(workstations::Commits(outcomes), 1)
+            << round << " " << outcomes[0].toStdString() << " / " << outcomes[1].toStdString();
+        // Never a DU on a shipment that is gone.
+        EXPECT_EQ(scalarInt("select count(*) from huheader h where h.huid = " + num(d) + " and h.shipmentid is not null "
+                            "and not exists (select 1 from shipments x where x.shipmentid = h.shipmentid)"),
+                  0)
+            << round;
+        testdb::exec("update huheader set shipmentid = null where huid = " + num(d));
+    }
 }
 
 TEST_F(ShipmentsTest, TwoWorkstationsCompletingOneShipmentOnlyOneProceeds)
