@@ -474,4 +474,21 @@ TEST_F(OrdersEnquiry, ReferenceKeepsLeadingBlanksAndBlankIsNull)
     }
 }
 
+TEST_F(OrdersEnquiry, TheScreenTellsOfAnOrderClosedSinceItWasListedAndReadsItAgain)
+{
+    ScopedScriptedMessages messages;
+    const int ol = orderLineOf(3, "qtynw = 2, qtyca = 1");
+    const int order = orderOf(ol);
+    TfrmOrders screen;
+    ListOrder(screen, order);
+    ASSERT_EQ(screen.dtOrderLines()->RecordCount(), 1);
+    testdb::exec("update orderheader set statusid = 1450 where orderid = " + num(order));
+    messages->answer(mrYes);
+    // The menu's handler shows what the action raises.
+    EXPECT_EQ(failure([&] { screen.mnuUnCancelLineClick(); }), QStringLiteral("The order has already been closed."));
+    EXPECT_EQ(lineCol(ol, "qtynw || '/' || qtyca"), "2/1");
+    EXPECT_EQ(screen.dtOrderHeaders()->FieldByName("STATUSID").AsInteger(), 1450);
+    screen.close();
+}
+
 } // namespace orders_enquiry_test
