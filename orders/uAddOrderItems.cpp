@@ -6,6 +6,30 @@
 
 #include <QCoreApplication>
 
+namespace {
+
+constexpr int kAddItemsOpenOrder = 1400;
+constexpr qint64 kAddItemsMaxQuantity = 2147483647;
+
+const QString kAddItemsTooLarge = QStringLiteral("The quantity is too large for this line");
+
+// Refuses before the server would: the row that where picks must still hold its quantity
+// columns, each raised by :QTY, as integers.
+void RefuseQuantityOverflow(TPgQuery &query, const QString &table, const QStringList &columns, const QString &where,
+                    const TSqlParams &params)
+{
+    QStringList tooLarge;
+    for (const QString &c : columns)
+        tooLarge.append(QStringLiteral("coalesce(%1, 0)::bigint + :QTY > %2").arg(c).arg(kAddItemsMaxQuantity));
+    if (SelectInt(query,
+                  QStringLiteral("select count(*) from ") + table + QStringLiteral(" where ") + where +
+                      QStringLiteral(" and (") + tooLarge.join(QStringLiteral(" or ")) + QStringLiteral(")"),
+                  params) > 0)
+        throw Exception(kAddItemsTooLarge);
+}
+
+} // namespace
+
 TCAddOrderItems::TCAddOrderItems(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
 QString TCAddOrderItems::ProductListSQL(const TProductFilter &filter, TSqlParams &params)
@@ -49,10 +73,15 @@ void TCAddOrderItems::Write(const TAddItemsRequest &request)
         throw Exception(QStringLiteral("Quantity must be a numeric value"));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     const bool orderMode = request.Mode.endsWith(QLatin1String("ORDER"));
-    if (request.Mode == QLatin1String("EDITORDER"))
-        // New lines take the next line number: one writer per order at a time.
-        RunSQL(FQuery, QStringLiteral("select ORDERID from ORDERHEADER where ORDERID = :ORDERID for update"),
-               {{QStringLiteral("ORDERID"), request.TargetID}});
+    if (request.Mode == QLatin1String("EDITORDER")) {
+        // New lines take the next line number: one writer per order at a time. The window
+        // saw the order open; under the lock it may since have been allocated or closed.
+        const int status = SelectInt(FQuery,
+                                     QStringLiteral("select STATUSID from ORDERHEADER where ORDERID = :ORDERID for update"),
+                                     {{QStringLiteral("ORDERID"), request.TargetID}}, -1);
+        if (status != kAddItemsOpenOrder)
+            throw Exception(QStringLiteral("The selected order is not open. Cannot edit"));
+    }
     for (int productID : request.ProductIDs) {
         if (orderMode) {
             if (request.Mode == QLatin1String("CREATEORDER"))
@@ -79,9 +108,10 @@ void TCAddOrderItems::AddToCapture(int sessionID, int itemID, int quantity)
     const TSqlParams params{{QStringLiteral("SESSIONID"), sessionID},
                             {QStringLiteral("ITEMID"), itemID},
                             {QStringLiteral("QTY"), quantity}};
+    const QString where = QStringLiteral("SESSIONID = :SESSIONID and ITEMID = :ITEMID");
+    RefuseQuantityOverflow(FQuery, QStringLiteral("TMP_INTAKELINE"), {QStringLiteral("ORDEREDQTY")}, where, params);
     RunSQL(FQuery,
-           QStringLiteral("update TMP_INTAKELINE set ORDEREDQTY = coalesce(ORDEREDQTY, 0) + :QTY "
-                          "where SESSIONID = :SESSIONID and ITEMID = :ITEMID"),
+           QStringLiteral("update TMP_INTAKELINE set ORDEREDQTY = coalesce(ORDEREDQTY, 0) + :QTY where ") + where,
            params);
     if (FQuery.RowsAffected() == 0)
         RunSQL(FQuery,
@@ -93,11 +123,11 @@ void TCAddOrderItems::AddToCapture(int sessionID, int itemID, int quantity)
 void TCAddOrderItems::AddToPO(int poID, int itemID, int quantity)
 {
     TSqlParams params{{QStringLiteral("POID"), poID}, {QStringLiteral("ITEMID"), itemID}, {QStringLiteral("QTY"), quantity}};
-    RunSQL(FQuery,
-           // Only the first line of the item: raising all of them would multiply the order.
-           QStringLiteral("update INTAKELINE set ORDEREDQTY = coalesce(ORDEREDQTY, 0) + :QTY "
-                          "where INTAKELINEID = (select min(INTAKELINEID) from INTAKELINE "
-                          "where POID = :POID and ITEMID = :ITEMID)"),
+    // Only the first line of the item: raising all of them would multiply the order.
+    const QString where = QStringLiteral("INTAKELINEID = (select min(INTAKELINEID) from INTAKELINE "
+                                         "where POID = :POID and ITEMID = :ITEMID)");
+    RefuseQuantityOverflow(FQuery, QStringLiteral("INTAKELINE"), {QStringLiteral("ORDEREDQTY")}, where, params);
+    RunSQL(FQuery, QStringLiteral("update INTAKELINE set ORDEREDQTY = coalesce(ORDEREDQTY, 0) + :QTY where ") + where,
            params);
     if (FQuery.RowsAffected() != 0)
         return;
@@ -153,11 +183,11 @@ void TCAddOrderItems::AddToOrderCapture(const TAddItemsRequest &request, int pro
     TSqlParams params = LineIdentity(request, productID);
     params.append({QStringLiteral("SESSIONID"), request.TargetID});
     params.append({QStringLiteral("QTY"), request.Quantity});
-    RunSQL(FQuery,
-           QStringLiteral("update TMP_ORDERLINE set QTYORDERED = QTYORDERED + :QTY where TMPORDERLINEID = "
-                          "(select min(TMPORDERLINEID) from TMP_ORDERLINE where SESSIONID = :SESSIONID and %1)")
-               .arg(QLatin1String(SameIdentity)),
-           params);
+    const QString where = QStringLiteral("TMPORDERLINEID = (select min(TMPORDERLINEID) from TMP_ORDERLINE "
+                                         "where SESSIONID = :SESSIONID and %1)")
+                              .arg(QLatin1String(SameIdentity));
+    RefuseQuantityOverflow(FQuery, QStringLiteral("TMP_ORDERLINE"), {QStringLiteral("QTYORDERED")}, where, params);
+    RunSQL(FQuery, QStringLiteral("update TMP_ORDERLINE set QTYORDERED = QTYORDERED + :QTY where ") + where, params);
     if (FQuery.RowsAffected() == 0)
         RunSQL(FQuery,
                QStringLiteral("insert into TMP_ORDERLINE (SESSIONID, %1, QTYORDERED) values (:SESSIONID, %2, :QTY)")
@@ -171,11 +201,13 @@ void TCAddOrderItems::AddToOrder(const TAddItemsRequest &request, int productID)
     params.append({QStringLiteral("ORDERID"), request.TargetID});
     params.append({QStringLiteral("QTY"), request.Quantity});
     // A line of the same identity only grows; its attributes are what the line asked for.
+    const QString where = QStringLiteral("ORDERLINEID = (select ORDERLINEID from ORDERLINE where ORDERID = :ORDERID "
+                                         "and %1 order by LINENO, ORDERLINEID limit 1)")
+                              .arg(QLatin1String(SameIdentity));
+    RefuseQuantityOverflow(FQuery, QStringLiteral("ORDERLINE"), {QStringLiteral("QTYORDERED"), QStringLiteral("QTYNW")},
+                   where, params);
     RunSQL(FQuery,
-           QStringLiteral("update ORDERLINE set QTYORDERED = QTYORDERED + :QTY, QTYNW = QTYNW + :QTY "
-                          "where ORDERLINEID = (select ORDERLINEID from ORDERLINE where ORDERID = :ORDERID and %1 "
-                          "order by LINENO, ORDERLINEID limit 1)")
-               .arg(QLatin1String(SameIdentity)),
+           QStringLiteral("update ORDERLINE set QTYORDERED = QTYORDERED + :QTY, QTYNW = QTYNW + :QTY where ") + where,
            params);
     if (FQuery.RowsAffected() != 0)
         return;

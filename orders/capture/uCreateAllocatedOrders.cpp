@@ -263,6 +263,13 @@ int TCCreateAllocatedOrders::Save(int tmpID, const TOrderCaptureInput &header, c
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     const TSqlParams list{{QStringLiteral("TMPID"), tmpID}};
+    // Locked first, in key order, and only then compared: of two saves over one HU line the
+    // second waits here and then finds it taken.
+    RunSQL(FQuery,
+           QStringLiteral("select a.HULINEID from HULINE a where a.HULINEID in (select HULINEID from "
+                          "TMP_GENERATE_ALLOCORDER where TMPID = :TMPID) order by a.HULINEID for update"),
+           list);
+    FQuery.Close();
     // The quantity is checked too, so the order line always holds the units of its HU line.
     RunSQL(FQuery,
            QStringLiteral("select h.HUNO from TMP_GENERATE_ALLOCORDER t left join HULINE a on a.HULINEID = t.HULINEID "
@@ -275,11 +282,6 @@ int TCCreateAllocatedOrders::Save(int tmpID, const TOrderCaptureInput &header, c
     FQuery.Close();
     if (changed)
         throw Exception(ChangedText(changedHU));
-    RunSQL(FQuery,
-           QStringLiteral("select a.HULINEID from HULINE a where a.HULINEID in (select HULINEID from "
-                          "TMP_GENERATE_ALLOCORDER where TMPID = :TMPID) for update"),
-           list);
-    FQuery.Close();
 
     const QString targetIDs = routing.TargetAreaID > 0 ? QString::number(routing.TargetAreaID) : QString();
     const QString targetNo = routing.TargetAreaText.section(u'-', 0, 0);

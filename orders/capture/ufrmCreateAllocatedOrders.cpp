@@ -350,6 +350,9 @@ void TfrmCreateAllocatedOrders::FormShow()
     TfrmBase::FormShow();
     ShowErrorsOf([this] {
         gCore->FillUserClients(FClients, false);
+        // The first client is chosen, so that "View stock" has stock to list.
+        if (FClients->currentIndex() < 0 && FClients->count() > 0)
+            FClients->setCurrentIndex(0);
         FClientID = std::max(0, ChosenKey(FClients));
         gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true);
         gCore->FillOrderTypes(FOrderTypes, false);

@@ -24,6 +24,7 @@ constexpr int kDespatchUnit = 4;
 constexpr int kPlainHU = 1;
 constexpr int kIdleHU = 1053;
 constexpr int kReturnRouteType = 210;
+constexpr int kUnderInvestigation = 1112;
 
 // No line of the HU is linked to an order line any more.
 bool HUFreeOfOrders(TPgQuery &query, int huID)
@@ -56,8 +57,13 @@ bool FullRollbackAllowed(TCore &core, TPgQuery &query)
 
 TCOrderRollback::TCOrderRollback(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
-void TCOrderRollback::Rollback(const QString &orderNo, const QStringList &areaIDs)
+void TCOrderRollback::Rollback(const QString &orderNo, const QStringList &areaIDs,
+                               const std::function<void(const QString &)> &progress)
 {
+    const auto show = [&progress](const QString &text) {
+        if (progress)
+            progress(text);
+    };
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     const bool full = FullRollbackAllowed(FCore, FQuery);
     RunSQL(FQuery,
@@ -115,20 +121,26 @@ void TCOrderRollback::Rollback(const QString &orderNo, const QStringList &areaID
     {
         int HULineID, HUID, OrderLineID, HUType;
         bool Routed;
+        int StatusID;
     };
     QList<TLinked> linked;
+    show(QStringLiteral("Rolling back order..."));
     RunSQL(FQuery,
-           QStringLiteral("select l.HULINEID, l.HUID, l.ORDERLINEID, h.HUTYPEID, h.ROUTEID from HULINE l "
+           QStringLiteral("select l.HULINEID, l.HUID, l.ORDERLINEID, h.HUTYPEID, h.ROUTEID, l.STATUSID from HULINE l "
                           "join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID join HUHEADER h on h.HUID = l.HUID "
                           "where ol.ORDERID = :ID order by l.HULINEID for update of l, h"),
            {{QStringLiteral("ID"), orderID}});
     for (; !FQuery.Eof(); FQuery.Next())
         linked.append({FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsInteger(), FQuery.Fields(2).AsInteger(),
-                       FQuery.Fields(3).AsInteger(), !FQuery.Fields(4).IsNull()});
+                       FQuery.Fields(3).AsInteger(), !FQuery.Fields(4).IsNull(), FQuery.Fields(5).AsInteger()});
     FQuery.Close();
+    show(QStringLiteral("Rolling back allocated stock, please wait..."));
 
     std::unique_ptr<TPgQuery> slotting = std::make_unique<TPgQuery>(FQuery.Connection(), nullptr);
     for (const TLinked &line : linked) {
+        // Stock under investigation stays held, and so does the order's block.
+        if (line.StatusID == kUnderInvestigation)
+            throw Exception(QStringLiteral("Invalid inventory status"));
         TCOrderStock(FCore, FQuery).ReleaseLine(line.HULineID, TReleaseMerge::AnyAvailable);
         const TSqlParams hu{{QStringLiteral("HU"), line.HUID}};
         if (!line.Routed) {

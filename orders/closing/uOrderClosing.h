@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TCore;
 class TPgQuery;
 
@@ -16,8 +18,10 @@ public:
     TCOrderRollback(TCore &core, TPgQuery &query);
 
     // areaIDs: where emptied despatch units are routed, tried in this order (none: no
-    // routing). Raises, with nothing changed, on a refusal.
-    void Rollback(const QString &orderNo, const QStringList &areaIDs);
+    // routing). progress, when given, is told what the rollback is doing once its
+    // checks have passed. Raises, with nothing changed, on a refusal.
+    void Rollback(const QString &orderNo, const QStringList &areaIDs,
+                  const std::function<void(const QString &)> &progress = {});
 
 private:
     TCore &FCore;

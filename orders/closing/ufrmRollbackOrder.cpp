@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 TfrmRollbackOrder::TfrmRollbackOrder(QWidget *owner) : TModalForm(owner)
 {
     setObjectName(QStringLiteral("frmRollbackOrder"));
@@ -110,11 +112,20 @@ void TfrmRollbackOrder::btnContinueClick()
     }
     if (!FRoute->isChecked())
         areas.clear();
+    FProgressTexts.clear();
     try {
-        TfrmProgressSplash splash(this);
-        splash.pgbMain()->hide();
-        splash.SetMessage(QStringLiteral("Rolling back allocated stock, please wait..."));
-        TCOrderRollback(*gCore, *FQuery).Rollback(FOrderNo->text(), areas);
+        // Shown once the rollback's checks have passed, without its bar.
+        std::unique_ptr<TfrmProgressSplash> splash;
+        TCOrderRollback(*gCore, *FQuery).Rollback(FOrderNo->text(), areas, [&](const QString &text) {
+            if (!splash) {
+                splash = std::make_unique<TfrmProgressSplash>(this);
+                splash->setAttribute(Qt::WA_DeleteOnClose, false);
+                splash->pgbMain()->hide();
+                splash->show();
+            }
+            splash->SetMessage(text);
+            FProgressTexts.append(text);
+        });
     } catch (const std::exception &e) {
         ShowException(e);
         return;

@@ -1,6 +1,8 @@
 #pragma once
 #include "core/widgets/uModalForm.h"
 
+#include <QStringList>
+
 class QCheckBox;
 class QLabel;
 class QPushButton;
@@ -25,6 +27,8 @@ public:
     QCheckBox *chkRoute() const { return FRoute; }
     TCheckListBox *lstAreas() const { return FAreas; }
     QPushButton *btnContinue() const { return FContinue; }
+    // The texts the progress window showed during the last "Continue".
+    const QStringList &ProgressTexts() const { return FProgressTexts; }
 
 protected:
     void FormShow() override;
@@ -37,4 +41,5 @@ private:
     QCheckBox *FRoute = nullptr;
     TCheckListBox *FAreas = nullptr;
     QPushButton *FContinue = nullptr;
+    QStringList FProgressTexts;
 };

@@ -26,6 +26,25 @@ const QStringList &TCEditOrder::DestinationColumns()
     return columns;
 }
 
+namespace editorder_detail {
+
+// What a save writes, and the status: a save compares it with what the screen loaded.
+QString LoadedStamp(const QString &alias)
+{
+    QStringList columns{"CLIENTID",       "ORDERNO",   "PRIORITY", "DUEDATE", "ORDERTYPEID", "SHIPFROMDATE",
+                        "SERVICELEVELID", "NOTE1",     "COURIERID", "VAS",    "SUBPACK",     "VASTEXT",
+                        "CHECKMETHODID",  "XDP",       "STATUSID"};
+    columns += TCEditOrder::DestinationColumns();
+    for (QString &c : columns)
+        c = alias + QStringLiteral(".") + c;
+    return QStringLiteral("md5(row(") + columns.join(QStringLiteral(", ")) + QStringLiteral(")::text)");
+}
+
+} // namespace editorder_detail
+
+const QString TCEditOrder::kChanged =
+    QStringLiteral("This record was changed by another user. Reload it and try again.");
+
 bool TCEditOrder::Open(const QString &orderNo)
 {
     QList<int> clients;
@@ -33,7 +52,8 @@ bool TCEditOrder::Open(const QString &orderNo)
         if (bool ok = false; id.trimmed().toInt(&ok), ok)
             clients.append(id.trimmed().toInt());
     RunSQL(FQuery,
-           QStringLiteral("select O.*, SL.SERVICELEVELCODE, C.COURIERNAME from ORDERHEADER O "
+           QStringLiteral("select O.*, SL.SERVICELEVELCODE, C.COURIERNAME, ") + editorder_detail::LoadedStamp("O") +
+               QStringLiteral(" as LOADEDSTAMP from ORDERHEADER O "
                           "left join SERVICELEVELS SL on SL.SERVICELEVELID = O.SERVICELEVELID "
                           "left join COURIERS C on C.COURIERID = O.COURIERID "
                           "where O.ORDERNO = :ORDERNO and O.CLIENTID = any(:CLIENTS::integer[]) "
@@ -63,9 +83,19 @@ QString TCEditOrder::Check(const TOrderHeaderEdit &h)
     return {};
 }
 
-void TCEditOrder::Save(int orderID, bool closed, const TOrderHeaderEdit &h)
+QString TCEditOrder::Save(int orderID, bool closed, const TOrderHeaderEdit &h, const QString &loadedStamp)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    // Another user's save, or a cancellation, since the screen loaded the order is not
+    // written over.
+    RunSQL(FQuery,
+           QStringLiteral("select ") + editorder_detail::LoadedStamp("O") +
+               QStringLiteral(" from ORDERHEADER O where O.ORDERID = :ORDERID for update"),
+           {{QStringLiteral("ORDERID"), orderID}});
+    const bool unchanged = !FQuery.IsEmpty() && FQuery.Fields(0).AsString() == loadedStamp;
+    FQuery.Close();
+    if (!unchanged)
+        throw Exception(kChanged);
     TSqlParams params{{QStringLiteral("ORDERID"), orderID}};
     QStringList sets;
     for (const QString &c : DestinationColumns()) {
@@ -101,7 +131,14 @@ void TCEditOrder::Save(int orderID, bool closed, const TOrderHeaderEdit &h)
                       QStringLiteral("update ORDERHEADER set ") + sets.join(QStringLiteral(", "))
                           + QStringLiteral(" where ORDERID = :ORDERID"),
                       params, QStringLiteral("ORDERHEADER"), QStringLiteral("ORDERID"), orderID);
+    RunSQL(FQuery,
+           QStringLiteral("select ") + editorder_detail::LoadedStamp("O") +
+               QStringLiteral(" from ORDERHEADER O where O.ORDERID = :ORDERID"),
+           {{QStringLiteral("ORDERID"), orderID}});
+    const QString saved = FQuery.Fields(0).AsString();
+    FQuery.Close();
     transaction.Commit();
+    return saved;
 }
 
 bool TCEditOrder::IsOrderOpen(int orderID)

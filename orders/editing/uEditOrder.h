@@ -41,14 +41,16 @@ public:
     static const QStringList &DestinationColumns();
 
     // The order of that number among the user's clients' orders (the lowest ORDERID);
-    // false when there is none. The query is left open on the row (with SERVICELEVELCODE
-    // and COURIERNAME) for the screen's controls.
+    // false when there is none. The query is left open on the row (with SERVICELEVELCODE,
+    // COURIERNAME and LOADEDSTAMP, what a save compares) for the screen's controls.
     bool Open(const QString &orderNo);
     // The first refusal of a save, empty when it may save.
     static QString Check(const TOrderHeaderEdit &header);
     // One transaction with its history row. For a closed order only the destination
-    // columns are written. Raises "Order No ... already exists!" for another order's number.
-    void Save(int orderID, bool closed, const TOrderHeaderEdit &header);
+    // columns are written. Raises kChanged when the row no longer holds what was loaded
+    // (loadedStamp), and "Order No ... already exists!" for another order's number.
+    // Gives the stamp of the saved row, for the next save.
+    QString Save(int orderID, bool closed, const TOrderHeaderEdit &header, const QString &loadedStamp);
 
     bool IsOrderOpen(int orderID);
     bool IsOrderLineEditable(int orderLineID);
@@ -60,6 +62,7 @@ public:
     int RemoveLines(const QList<int> &orderLineIDs);
 
     static const QString kNotEditable;
+    static const QString kChanged;
 
 private:
     TCore &FCore;

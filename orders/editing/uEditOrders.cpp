@@ -194,7 +194,8 @@ void TCEditOrders::ChangeOrderMode(const TEditOrderRow &row, int modeID)
 
 bool TCEditOrders::SetOpenOrderDate(const TEditOrderRow &row, const QString &column, const QDate &date)
 {
-    if (row.StatusID != kOpen)
+    // The status as it is under the lock, not as the list showed it.
+    if (editorders_detail::CurrentStatus(FQuery, row.OrderID) != kOpen)
         return false;
     const QString c = column.toUpper() == QLatin1String("DUEDATE") ? QStringLiteral("DUEDATE")
                                                                    : QStringLiteral("STARTDATE");

@@ -300,6 +300,7 @@ void TfrmEditOrder::FetchOrder()
     }
     FOrderID = FRead->FieldByName("ORDERID").AsInteger();
     FStatusID = FRead->FieldByName("STATUSID").AsInteger();
+    FLoadedStamp = FRead->FieldByName("LOADEDSTAMP").AsString();
     auto field = [this](const QString &name) -> TField * { return FRead->FindField(name.toUpper()); };
     for (QLineEdit *e : findChildren<QLineEdit *>()) {
         const QString name = e->objectName();
@@ -406,7 +407,7 @@ void TfrmEditOrder::btnSaveClick()
     }
     try {
         TPgQuery q(&dmMain->dbMain(), nullptr);
-        TCEditOrder(*gCore, q).Save(FOrderID, FStatusID == 1450, h);
+        FLoadedStamp = TCEditOrder(*gCore, q).Save(FOrderID, FStatusID == 1450, h, FLoadedStamp);
     } catch (const std::exception &e) {
         ShowInformation(ExceptionText(e));
         return;

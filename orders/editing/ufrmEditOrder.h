@@ -76,6 +76,7 @@ private:
 
     int FOrderID = -1;
     int FStatusID = 0;
+    QString FLoadedStamp; // the row as loaded, for the save's comparison
     int FTotal = 0;
     bool FLinesChanged = false;
     QLineEdit *FOrderNo = nullptr;

@@ -35,6 +35,31 @@ QString StageOfStatus(int statusID)
 
 namespace oad = orderactions_detail;
 
+namespace orderactions_detail {
+
+const QString kAlreadyClosed = QStringLiteral("The order has already been closed.");
+
+// Locks the header of the order (or of the line's order) and gives its status; -1 when
+// there is none. The menu offered the action from a row that may be stale.
+int LockedOrderStatus(TPgQuery &q, int orderID, int orderLineID = 0)
+{
+    if (orderLineID > 0)
+        return SelectInt(q,
+                         QStringLiteral("select h.STATUSID from ORDERHEADER h join ORDERLINE l on l.ORDERID = h.ORDERID "
+                                        "where l.ORDERLINEID = :ID for update of h"),
+                         Id("ID", orderLineID), -1);
+    return SelectInt(q, QStringLiteral("select STATUSID from ORDERHEADER where ORDERID = :ID for update"),
+                     Id("ID", orderID), -1);
+}
+
+void RefuseClosed(TPgQuery &q, int orderID, int orderLineID = 0)
+{
+    if (LockedOrderStatus(q, orderID, orderLineID) == 1450)
+        throw Exception(kAlreadyClosed);
+}
+
+} // namespace orderactions_detail
+
 TCOrderActions::TCOrderActions(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
 QString TCOrderActions::FullPickRefusal(int orderID)
@@ -101,7 +126,7 @@ void TCOrderActions::CloseFullPick(int orderID)
                                  QStringLiteral("select STATUSID from ORDERHEADER where ORDERID = :ORDERID for update"),
                                  oad::Id("ORDERID", orderID), -1);
     if (status == kClosed)
-        throw Exception(QStringLiteral("The order has already been closed."));
+        throw Exception(oad::kAlreadyClosed);
     if (const QString refusal = FullPickRefusal(orderID); !refusal.isEmpty())
         throw Exception(refusal);
     RunSQL(FQuery, QStringLiteral("update ORDERLINE set QTYCA = QTYCA + QTYNW, QTYNW = 0 where ORDERID = :ORDERID"),
@@ -147,6 +172,7 @@ bool TCOrderActions::CompleteLines(int orderID, int orderLineID)
 void TCOrderActions::UnCompleteLine(int orderLineID)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    oad::RefuseClosed(FQuery, 0, orderLineID);
     RunSQL(FQuery, QStringLiteral("update ORDERLINE set QTYNW = QTYNW + QTYCM, QTYCM = 0 where ORDERLINEID = :ID"),
            oad::Id("ID", orderLineID));
     transaction.Commit();
@@ -155,6 +181,7 @@ void TCOrderActions::UnCompleteLine(int orderLineID)
 void TCOrderActions::UnCancelLine(int orderLineID)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    oad::RefuseClosed(FQuery, 0, orderLineID);
     RunSQL(FQuery, QStringLiteral("update ORDERLINE set QTYNW = QTYNW + QTYCA, QTYCA = 0 where ORDERLINEID = :ID"),
            oad::Id("ID", orderLineID));
     transaction.Commit();
@@ -163,6 +190,7 @@ void TCOrderActions::UnCancelLine(int orderLineID)
 void TCOrderActions::Block(int orderID)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    oad::RefuseClosed(FQuery, orderID);
     RunSQL(FQuery, QStringLiteral("update ORDERHEADER set MODEID = 1480 where ORDERID = :ORDERID"),
            oad::Id("ORDERID", orderID));
     transaction.Commit();
@@ -217,8 +245,12 @@ QList<TInvestigated> Investigated(TPgQuery &q, const QString &condition, const T
 void TCOrderActions::RemoveBlock(int orderID)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    const bool closed = oad::LockedOrderStatus(FQuery, orderID) == kClosed;
     const auto rows = oad::Investigated(FQuery, QStringLiteral("OL.ORDERID = :ORDERID and OL.QTYIN > 0"),
                                         oad::Id("ORDERID", orderID));
+    // Reverted stock would give a closed order allocated units again.
+    if (closed && !rows.isEmpty())
+        throw Exception(oad::kAlreadyClosed);
     for (const auto &r : rows)
         RevertInvestigation(r.HULineID, r.OrderLineID, r.PrevStatusID, r.Qty, true);
     ClearModeWhenNothingInvestigated(orderID);

@@ -537,13 +537,18 @@ void TfrmOrders::mnuToggleBlockClick()
     if (orderID == 0)
         return;
     TCOrderActions actions(*gCore, *FWrite);
-    if (Item("mnuToggleBlock")->text().contains(QLatin1String("Remove"))) {
-        if (!Confirm(QStringLiteral("If there is 'Under Investigation' stock linked to this order, the stock will be "
-                                    "reverted back to their previous statuses.\r\nContinue?")))
-            return;
-        actions.RemoveBlock(orderID);
-    } else {
-        actions.Block(orderID);
+    const bool remove = Item("mnuToggleBlock")->text().contains(QLatin1String("Remove"));
+    if (remove && !Confirm(QStringLiteral("If there is 'Under Investigation' stock linked to this order, the stock will "
+                                          "be reverted back to their previous statuses.\r\nContinue?")))
+        return;
+    try {
+        if (remove)
+            actions.RemoveBlock(orderID);
+        else
+            actions.Block(orderID);
+    } catch (...) {
+        RefreshOrderList();
+        throw;
     }
     RefreshOrderList();
 }
@@ -632,7 +637,13 @@ void TfrmOrders::RunLineAction(const QString &question, const std::function<void
 {
     if (!HasLine() || !Confirm(question))
         return;
-    action();
+    try {
+        action();
+    } catch (...) {
+        // Refused on what the row no longer shows: the list is read again under the message.
+        RefreshOrderList();
+        throw;
+    }
     ShowOrders();
 }
 

@@ -23,6 +23,7 @@ constexpr int kManualRouteType = 200;
 constexpr int kManualPickUnit = 2;
 constexpr int kManualOrderNew = 1400;
 constexpr int kManualOrderWIP = 1410;
+constexpr int kManualOrderClosed = 1450;
 
 } // namespace
 
@@ -116,6 +117,16 @@ QString TCManualAllocation::OrderPickerSQL(const QString &filter, const QList<TC
 
 void TCManualAllocation::CheckLine(const TManualLine &line, bool lock)
 {
+    // The header first, as a cancellation locks it: a line allocated while the order is
+    // being cancelled would stay linked to the closed order.
+    const int orderStatus = SelectInt(
+        FQuery,
+        QStringLiteral("select h.STATUSID from ORDERHEADER h join ORDERLINE l on l.ORDERID = h.ORDERID "
+                       "where l.ORDERLINEID = :OL") +
+            (lock ? QStringLiteral(" for update of h") : QString()),
+        {{QStringLiteral("OL"), line.OrderLineID}}, -1);
+    if (orderStatus == kManualOrderClosed)
+        throw Exception(QStringLiteral("This order has already been closed and cannot be allocated anymore"));
     RunSQL(FQuery,
            QStringLiteral("select QTYORDERED, QTYNW, QTYAL, QTYPR from ORDERLINE where ORDERLINEID = :OL") +
                (lock ? QStringLiteral(" for update") : QString()),

@@ -98,9 +98,20 @@ int TCSplitOrders::CheckExisting(int salesOrderID, int sourceOrderID, int orderI
     return orderID;
 }
 
+const QString TCSplitOrders::kBadMove =
+    QStringLiteral("The move quantity must be a whole number from 0 up to the units available");
+
 int TCSplitOrders::Move(int salesOrderID, int sourceOrderID, const TSplitTarget &target, const QList<TMoveLine> &lines)
 {
+    for (const TMoveLine &l : lines)
+        if (l.Move < 0)
+            throw Exception(kBadMove);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    // Closing the sales order waits for the move, and a move after the close is refused.
+    if (SelectInt(FQuery, QStringLiteral("select STATUSID from SALESORDERS where SALESORDERID = :ID for share"),
+                  {{QStringLiteral("ID"), salesOrderID}}, -1)
+        != kOpen)
+        throw Exception(QStringLiteral("The sales order is not in an OPEN status anymore"));
     const int targetID = target.NewOrder ? NewOrder(salesOrderID, sourceOrderID, target.LocationID)
                                          : CheckExisting(salesOrderID, sourceOrderID, target.ExistingOrderID);
     for (const TMoveLine &l : lines)

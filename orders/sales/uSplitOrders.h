@@ -36,6 +36,8 @@ public:
     // 1460 open, 1470 closed; one transaction.
     void SetSalesOrderStatus(int salesOrderID, int statusID);
 
+    // A Move that is not a whole number from 0 up to the line's movable units.
+    static const QString kBadMove;
     static constexpr int kOpen = 1460;
     static constexpr int kClosed = 1470;
 

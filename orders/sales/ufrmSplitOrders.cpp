@@ -260,6 +260,18 @@ void TfrmSplitOrders::ShowOrderLines()
     MoveChanged();
 }
 
+TfrmSplitOrders::TMoveCell TfrmSplitOrders::MoveCell(int row) const
+{
+    TMoveCell cell;
+    const QString text = FLines->item(row, lcMove)->text().trimmed();
+    bool number = true;
+    cell.Move = text.isEmpty() ? 0 : text.toInt(&number);
+    cell.Available = FLines->item(row, lcNew)->text().toInt() + FLines->item(row, lcAllocated)->text().toInt()
+                     + FLines->item(row, lcPickReady)->text().toInt();
+    cell.Whole = number && cell.Move >= 0;
+    return cell;
+}
+
 void TfrmSplitOrders::MoveChanged()
 {
     const QSignalBlocker blocker(FLines);
@@ -267,12 +279,12 @@ void TfrmSplitOrders::MoveChanged()
     bool edited = false;
     for (int r = 0; r < FLines->rowCount(); ++r) {
         QTableWidgetItem *move = FLines->item(r, lcMove);
-        const int m = move->text().trimmed().toInt();
-        const int available = FLines->item(r, lcNew)->text().toInt() + FLines->item(r, lcAllocated)->text().toInt()
-                              + FLines->item(r, lcPickReady)->text().toInt();
-        move->setBackground(m > available ? QColor(Qt::red) : ssd::kMoveColour);
-        sum += m;
-        edited = edited || m != 0;
+        const TMoveCell cell = MoveCell(r);
+        move->setBackground(cell.Whole && cell.Move <= cell.Available ? ssd::kMoveColour : QColor(Qt::red));
+        // Only whole numbers count: "abc" or -3 is no number of units.
+        if (cell.Whole)
+            sum += cell.Move;
+        edited = edited || !cell.Whole || cell.Move != 0;
     }
     FMove->setText(edited ? QStringLiteral("Move ") + FormatThousands(sum) + QStringLiteral(" units")
                           : QStringLiteral("Move specified units"));
@@ -308,15 +320,17 @@ void TfrmSplitOrders::btnMoveClick()
     QList<TMoveLine> lines;
     qint64 sum = 0;
     for (int r = 0; r < FLines->rowCount(); ++r) {
-        const int m = FLines->item(r, lcMove)->text().trimmed().toInt();
-        const int available = FLines->item(r, lcNew)->text().toInt() + FLines->item(r, lcAllocated)->text().toInt()
-                              + FLines->item(r, lcPickReady)->text().toInt();
-        if (m > available) {
+        const TMoveCell cell = MoveCell(r);
+        if (!cell.Whole) {
+            ShowInformation(TCSplitOrders::kBadMove);
+            return;
+        }
+        if (cell.Move > cell.Available) {
             ShowInformation(QStringLiteral("Cannot move more units than available"));
             return;
         }
-        sum += m;
-        lines.append({FLines->item(r, lcLineID)->text().toInt(), m});
+        sum += cell.Move;
+        lines.append({FLines->item(r, lcLineID)->text().toInt(), cell.Move});
     }
     if (sum <= 0) {
         ShowInformation(QStringLiteral("Please update the move quantity column first"));

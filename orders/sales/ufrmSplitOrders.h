@@ -51,6 +51,16 @@ public:
     void btnMoveClick();
 
 private:
+    // A row's Move cell as typed: blank counts as 0; Whole is false for anything but a
+    // whole number from 0.
+    struct TMoveCell
+    {
+        int Move = 0;
+        int Available = 0;
+        bool Whole = true;
+    };
+    TMoveCell MoveCell(int row) const;
+
     int FSalesOrderID = 0;
     int FLocationID = 0;
     int FNewLocationID = 0;

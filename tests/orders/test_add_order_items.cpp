@@ -56,6 +56,8 @@ protected:
         dm.reset();
         testdb::exec(
             "drop trigger if exists aoi_fail on tmp_intakeline;"
+            "delete from orderline where orderid in (select orderid from orderheader where orderno = 'AOIORDER');"
+            "delete from orderheader where orderno = 'AOIORDER';"
             "delete from tmp_intakeline where itemid in (select itemid from items where productid between 5301 and 5303);"
             "delete from intakeline where poid = 5301;"
             "delete from poheader where poid = 5301;"
@@ -211,6 +213,54 @@ TEST_F(AddOrderItemsTest, EditPOAddsOpenLinesOrRaisesTheExistingOne)
     EXPECT_EQ(Int("select count(*) from intakeline where poid = 5301 and statusid = 1030 and createuid = 5301 "
                   "and receivedqty = 0 and stackedqty = 0 and stagedqty = 0"),
               2);
+}
+
+TEST_F(AddOrderItemsTest, AnOrderNoLongerOpenTakesNoItemsAndNoLineOverflows)
+{
+    const int order = Int("insert into orderheader (orderid, orderno, clientid, statusid) values "
+                          "(nextval('gen_orderid'), 'AOIORDER', 5301, 1400) returning orderid");
+    testdb::exec("insert into orderline (orderlineid, orderid, lineno, customerid, productid, qtyordered, qtynw, "
+                 "statusid) values (nextval('gen_orderlineid'), " + std::to_string(order) + ", 1, 5301, 5301, 5, 5, "
+                 "1400)");
+    testdb::exec("insert into items (itemid, productid, customerid) select nextval('gen_itemid'), 5301, 5301 "
+                 "where not exists (select 1 from items where productid = 5301 and customerid = 5301)");
+    testdb::exec("insert into tmp_intakeline (sessionid, itemid, orderedqty) select 900006, itemid, 5 from items "
+                 "where productid = 5301 and customerid = 5301 on conflict do nothing");
+    const std::string lines = "select string_agg(lineno || ':' || qtyordered || '/' || qtynw, ',' order by lineno) "
+                              "from orderline where orderid = " + std::to_string(order);
+    struct Case
+    {
+        QString mode;
+        int target;
+        QString quantity;
+        const char *status;
+        QString message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("EDITORDER"), order, QStringLiteral("2147483647"), "1400",
+         QStringLiteral("The quantity is too large for this line")},
+        {QStringLiteral("CREATEPO"), 900006, QStringLiteral("2147483647"), "1400",
+         QStringLiteral("The quantity is too large for this line")},
+        // Allocated or closed since the editor found it open.
+        {QStringLiteral("EDITORDER"), order, QStringLiteral("1"), "1410",
+         QStringLiteral("The selected order is not open. Cannot edit")},
+        {QStringLiteral("EDITORDER"), order, QStringLiteral("1"), "1450",
+         QStringLiteral("The selected order is not open. Cannot edit")},
+    };
+    for (const Case &c : cases) {
+        testdb::exec(std::string("update orderheader set statusid = ") + c.status +
+                     " where orderid = " + std::to_string(order));
+        open(c.mode, c.target, 0);
+        choose({QStringLiteral("AOI1"), QStringLiteral("AOI2")}, c.quantity);
+        messages->clear();
+        dialog->btnAddToOrderClick();
+        EXPECT_EQ(messages->last(), c.message) << c.mode.toStdString() << " " << c.status;
+        EXPECT_EQ(dialog->ModalResult(), mrCancel);
+        EXPECT_EQ(testdb::scalar(lines), "1:5/5");
+        EXPECT_EQ(Int("select sum(orderedqty) from tmp_intakeline where sessionid = 900006"), 5);
+        EXPECT_EQ(Int("select count(*) from tmp_intakeline where sessionid = 900006"), 1);
+    }
+    testdb::exec("delete from tmp_intakeline where sessionid = 900006");
 }
 
 } // namespace

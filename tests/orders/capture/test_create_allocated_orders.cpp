@@ -284,4 +284,62 @@ TEST_F(CreateAllocatedOrdersTest, ScreenAddsAWholeHUOnceSavesWithoutCourierAndRe
     EXPECT_TRUE(screen.close());
 }
 
+TEST_F(CreateAllocatedOrdersTest, TwoSavesOverOneHULineAllocateItOnce)
+{
+    const int h = hu(m_bin);
+    const int l = line(h, m_item, 6);
+    const int first = service().NewTmpID();
+    const int second = service().NewTmpID();
+    service().AddLines(first, {chosen(l)});
+    service().AddLines(second, {chosen(l)});
+    // The first station has saved and not yet committed when the second saves.
+    StartQueryTransaction(*query, false);
+    service().Save(first, header(QStringLiteral("CAO21")), routing());
+    const TSecondOutcome outcome = runOnSecondWorkstation(
+        [&](TCore &other, TPgQuery &q) {
+            TCCreateAllocatedOrders(other, q).Save(second, header(QStringLiteral("CAO22")), routing());
+        },
+        [&] { EndQueryTransaction(*query, true); });
+    EXPECT_TRUE(outcome.waited);
+    EXPECT_EQ(outcome.failure, QString::fromStdString("HU " + huNo(h) +
+                                                      " details have changed since your last refresh. Please refresh "
+                                                      "your search"));
+    EXPECT_EQ(scalarInt("select count(*) from orderheader where orderno = 'CAO22'"), 0);
+    EXPECT_EQ(scalarInt("select coalesce(sum(qtyal), 0) from orderline o join orderheader h using (orderid) "
+                        "where h.clientid = " + num(m_client)),
+              6);
+    EXPECT_EQ(scalarInt("select count(*) from huline where huid = " + num(h) + " and statusid = 1100"), 1);
+    EXPECT_EQ(scratch(second), 1);
+}
+
+TEST_F(CreateAllocatedOrdersTest, TheScreenOpensOnTheFirstClientAndListsItsStock)
+{
+    ScopedScriptedMessages messages;
+    const int second = scalarInt("insert into clients (clientid, clientno, clientname, clientdesc) values "
+                                 "(nextval('gen_clientid'), 'ZZCAO' || currval('gen_clientid'), 'Z', 'ZZ second') "
+                                 "returning clientid");
+    m_clients.push_back(second);
+    testdb::exec("insert into sysusers (uid, userno, username, usersurname) values (5702, 'CAOU', 'Cao', 'Tester');"
+                 "insert into sysusers_clients (uid, clientid) values (5702, " + num(m_client) + "), (5702, " +
+                 num(second) + ")");
+    core->User().FUID = 5702;
+    core->LoadUserClients();
+    const int h = hu(m_bin);
+    line(h, m_item, 5);
+    TfrmCreateAllocatedOrders screen;
+    screen.show();
+    auto *clients = child<TJHComboBox>(&screen, QStringLiteral("cmbClients"));
+    ASSERT_EQ(clients->count(), 2);
+    EXPECT_EQ(clients->currentIndex(), 0);
+    EXPECT_EQ(clients->ValueList().value(0), QString::number(m_client));
+    screen.Filter("edtHU")->setText(QString::fromStdString(huNo(h)));
+    screen.Filter("edtStyle")->setText(QStringLiteral("CAO"));
+    screen.btnSearchStockClick();
+    EXPECT_EQ(screen.qryStock()->RecordCount(), 1) << messages->last().toStdString();
+    EXPECT_TRUE(screen.close());
+    core->User().FUID = kUser;
+    testdb::exec("delete from sysusers_clients where uid = 5702");
+    core->LoadUserClients();
+}
+
 } // namespace

@@ -232,6 +232,30 @@ TEST_F(OrderClosing, TheRollbackDialogWantsAnAreaWhenRouting)
     dialog.btnContinueClick();
     EXPECT_EQ(dialog.ModalResult(), mrOk);
     EXPECT_EQ(lineCol(ol, "qtynw || '/' || qtyal"), "2/0");
+    EXPECT_EQ(dialog.ProgressTexts(), (QStringList{QStringLiteral("Rolling back order..."),
+                                                   QStringLiteral("Rolling back allocated stock, please wait...")}));
+}
+
+TEST_F(OrderClosing, RollbackLeavesStockUnderInvestigationHeldAndTheOrderBlocked)
+{
+    const int ol = orderLineOf(3, "qtyal = 1, qtyin = 2");
+    const int order = orderOf(ol);
+    testdb::exec("update orderheader set modeid = 1480 where orderid = " + num(order));
+    const int h = hu(sourceBin);
+    line(h, itemA, 1, 1100, ol);
+    const int investigated = line(h, itemA, 2, 1112, ol);
+    testdb::exec("update huline set prevstatusid = 1100 where hulineid = " + num(investigated));
+    QStringList progress;
+    EXPECT_EQ(stockfixture::failureOf([&] {
+                  TCOrderRollback(*core, *query).Rollback(QString::fromStdString(orderNo(ol)), {},
+                                                          [&](const QString &text) { progress.append(text); });
+              }),
+              QStringLiteral("Invalid inventory status"));
+    EXPECT_EQ(huLines(h), "1/1100/" + num(ol) + ",2/1112/" + num(ol));
+    EXPECT_EQ(lineCol(ol, "qtynw || '/' || qtyal || '/' || qtyin"), "0/1/2");
+    EXPECT_EQ(testdb::scalar("select statusid || '/' || modeid from orderheader where orderid = " + num(order)),
+              "1410/1480");
+    EXPECT_EQ(progress.value(0), QStringLiteral("Rolling back order..."));
 }
 
 // --- cancellation ---------------------------------------------------------------------

@@ -243,4 +243,60 @@ TEST_F(EditOrder, RenameToATakenNumberAndForeignOrdersAreRefused)
     testdb::exec("update orderheader set clientid = null where orderid = " + num(foreign));
 }
 
+TEST_F(EditOrder, TheSecondOfTwoSavesAndASaveOverACancellationAreRefused)
+{
+    ScopedScriptedMessages messages;
+    const int o = order({"qtyordered = 2, qtynw = 2"});
+    const QString changed = QStringLiteral("This record was changed by another user. Reload it and try again.");
+    {
+        TfrmEditOrder first, second;
+        load(first, o);
+        load(second, o);
+        first.spnPriority()->setValue(20);
+        first.btnSaveClick();
+        EXPECT_EQ(messages->last(), QStringLiteral("Order header updated!"));
+        second.Control<QLineEdit>("edtEditDestCity")->setText(QStringLiteral("Elsewhere"));
+        second.btnSaveClick();
+        EXPECT_EQ(messages->last(), changed);
+        EXPECT_EQ(col(o, "priority || '/' || coalesce(destcity, '')"), "20/");
+        // The first screen saves again on what it saved; the second after a reload.
+        first.spnPriority()->setValue(21);
+        first.btnSaveClick();
+        EXPECT_EQ(messages->last(), QStringLiteral("Order header updated!"));
+        second.FetchOrder();
+        second.Control<QLineEdit>("edtEditDestCity")->setText(QStringLiteral("Elsewhere"));
+        second.btnSaveClick();
+        EXPECT_EQ(messages->last(), QStringLiteral("Order header updated!"));
+        EXPECT_EQ(col(o, "priority || '/' || destcity"), "21/Elsewhere");
+        first.ClearOrderEdit();
+        second.ClearOrderEdit();
+    }
+    // Loaded while open; cancelled by another station before the rename is saved.
+    TfrmEditOrder screen;
+    load(screen, o);
+    const std::string number = col(o, "orderno");
+    testdb::exec("update orderheader set statusid = 1450, closereason = 'Cancelled' where orderid = " + num(o));
+    screen.edtEditOrderNo()->setText(QStringLiteral("RENAMED") + QString::number(o));
+    screen.btnSaveClick();
+    EXPECT_EQ(messages->last(), changed);
+    EXPECT_EQ(col(o, "orderno || '/' || statusid"), number + "/1450");
+    screen.ClearOrderEdit();
+    screen.close();
+}
+
+TEST_F(EditOrder, AQuantityChangeRefusesALineTakenSinceTheCheck)
+{
+    const int o = order({"qtyordered = 4, qtynw = 4"});
+    const int ol = scalarInt("select orderlineid from orderline where orderid = " + num(o));
+    TCEditOrder service(*core, *query);
+    ASSERT_TRUE(service.IsOrderLineEditable(ol));
+    // Allocated by another station between the window's check and the change.
+    testdb::exec("update orderline set qtynw = 1, qtyal = 3 where orderlineid = " + num(ol));
+    EXPECT_EQ(stockfixture::failureOf([&] { service.SetLineQuantity(ol, 9); }), TCEditOrder::kNotEditable);
+    EXPECT_EQ(qty(o), "4/1");
+    testdb::exec("update orderline set qtynw = 4, qtyal = 0 where orderlineid = " + num(ol));
+    service.SetLineQuantity(ol, 9);
+    EXPECT_EQ(qty(o), "9/9");
+}
+
 } // namespace edit_order_test

@@ -342,4 +342,22 @@ TEST_F(EditOrders, OrderWithTwoCustomersIsListedTwiceAndShippedChecks)
     screen.close();
 }
 
+TEST_F(EditOrders, AnOrderDateFollowsTheStatusUnderTheLockNotTheList)
+{
+    // Listed as open; allocated since. Listed as allocated; rolled back to open since.
+    const int allocated = order(1400, "qtynw = 1", "duedate = '2026-03-01'");
+    const int reopened = order(1410, "qtynw = 1", "duedate = '2026-03-01'");
+    const TEditOrderRow staleOpen{allocated, 1400, 0, QString(), QString()};
+    const TEditOrderRow staleAllocated{reopened, 1410, 0, QString(), QString()};
+    testdb::exec("update orderheader set statusid = 1410 where orderid = " + num(allocated) +
+                 "; update orderheader set statusid = 1400 where orderid = " + num(reopened));
+    TCEditOrders service(*core, *query);
+    TQueryTransaction transaction = StartQueryTransaction(*query, false);
+    EXPECT_FALSE(service.SetOpenOrderDate(staleOpen, QStringLiteral("DUEDATE"), QDate(2026, 5, 6)));
+    EXPECT_TRUE(service.SetOpenOrderDate(staleAllocated, QStringLiteral("DUEDATE"), QDate(2026, 5, 6)));
+    transaction.Commit();
+    EXPECT_EQ(col(allocated, "duedate::date"), "2026-03-01");
+    EXPECT_EQ(col(reopened, "duedate::date"), "2026-05-06");
+}
+
 } // namespace edit_orders_test

@@ -357,12 +357,58 @@ TEST_F(OrdersEnquiry, CompletingClosesOnlyWhenNothingIsOutstanding)
     EXPECT_TRUE(TCOrderActions(*core, *query).CompleteLines(order, a));
     EXPECT_EQ(orderCol(order, "statusid || '/' || closereason || '/' || exportid"), "1450/CompleteLines/-1");
 
-    // Un-complete and un-cancel bring the units back to new; the status stays.
+    // Un-complete and un-cancel bring the units back to new; the status stays. They are
+    // offered only for orders that are not closed: here the order was reopened.
+    testdb::exec("update orderheader set statusid = 1410 where orderid = " + num(order));
     TCOrderActions(*core, *query).UnCompleteLine(a);
     TCOrderActions(*core, *query).UnCancelLine(b2);
     EXPECT_EQ(lineCol(a, "qtynw || '/' || qtycm"), "2/0");
     EXPECT_EQ(lineCol(b2, "qtynw || '/' || qtyca"), "1/0");
     EXPECT_EQ(lineCol(a, "qtyordered = qtynw + qtyal + qtycm + qtyca + qtysd"), "t");
+    EXPECT_EQ(orderCol(order, "statusid"), "1410");
+}
+
+TEST_F(OrdersEnquiry, LineAndBlockActionsFromAStaleRowRefuseAClosedOrder)
+{
+    // The grids showed the order open; it has been closed since.
+    const int ol = orderLineOf(6, "qtynw = 0, qtycm = 2, qtyca = 1, qtysd = 1, qtyin = 2");
+    const int order = orderOf(ol);
+    const int investigated = line(hu(stockBin), itemA, 2, 1112, ol);
+    testdb::exec("update huline set prevstatusid = 1100 where hulineid = " + num(investigated) +
+                 "; update orderheader set statusid = 1450, exportid = 5, modeid = 1490 where orderid = " + num(order));
+    const QString closed = QStringLiteral("The order has already been closed.");
+    const std::function<void()> actions[] = {
+        [&] { TCOrderActions(*core, *query).UnCompleteLine(ol); },
+        [&] { TCOrderActions(*core, *query).UnCancelLine(ol); },
+        [&] { TCOrderActions(*core, *query).Block(order); },
+        [&] { TCOrderActions(*core, *query).RemoveBlock(order); },
+    };
+    for (const auto &action : actions) {
+        EXPECT_EQ(failure(action), closed) << int(&action - actions);
+        EXPECT_EQ(lineCol(ol, "qtynw || '/' || qtycm || '/' || qtyca || '/' || qtyin || '/' || qtyal"), "0/2/1/2/0");
+        EXPECT_EQ(testdb::scalar("select statusid from huline where hulineid = " + num(investigated)), "1112");
+        EXPECT_EQ(orderCol(order, "statusid || '/' || exportid || '/' || modeid"), "1450/5/1490");
+    }
+    // Without stock under investigation the block of a closed order can still be removed.
+    testdb::exec("delete from huline where hulineid = " + num(investigated) +
+                 "; update orderline set qtyin = 0, qtynw = 2 where orderlineid = " + num(ol));
+    EXPECT_EQ(failure([&] { TCOrderActions(*core, *query).RemoveBlock(order); }), QString());
+    EXPECT_EQ(orderCol(order, "coalesce(modeid::text, 'null')"), "null");
+}
+
+TEST_F(OrdersEnquiry, AnUnCancelWaitingBehindTheCloseOfItsOrderIsRefused)
+{
+    const int ol = orderLineOf(3, "qtynw = 2, qtyca = 1");
+    const int order = orderOf(ol);
+    StartQueryTransaction(*query, false);
+    EXPECT_TRUE(TCOrderActions(*core, *query).CompleteLines(order, ol));
+    const auto second = runOnSecondWorkstation(
+        [&](TCore &other, TPgQuery &q) { TCOrderActions(other, q).UnCancelLine(ol); },
+        [&] { EndQueryTransaction(*query, true); });
+    EXPECT_TRUE(second.waited);
+    EXPECT_EQ(second.failure, QStringLiteral("The order has already been closed."));
+    EXPECT_EQ(lineCol(ol, "qtynw || '/' || qtyca || '/' || qtycm"), "0/1/2");
+    EXPECT_EQ(orderCol(order, "statusid"), "1450");
 }
 
 TEST_F(OrdersEnquiry, InvestigationRevertsByPreviousStatus)
@@ -426,6 +472,23 @@ TEST_F(OrdersEnquiry, ReferenceKeepsLeadingBlanksAndBlankIsNull)
         TCOrderActions(*core, *query).EditReference(ol, c.typed);
         EXPECT_EQ(lineCol(ol, "coalesce(ref1, '<null>')"), c.stored) << c.typed.toStdString();
     }
+}
+
+TEST_F(OrdersEnquiry, TheScreenTellsOfAnOrderClosedSinceItWasListedAndReadsItAgain)
+{
+    ScopedScriptedMessages messages;
+    const int ol = orderLineOf(3, "qtynw = 2, qtyca = 1");
+    const int order = orderOf(ol);
+    TfrmOrders screen;
+    ListOrder(screen, order);
+    ASSERT_EQ(screen.dtOrderLines()->RecordCount(), 1);
+    testdb::exec("update orderheader set statusid = 1450 where orderid = " + num(order));
+    messages->answer(mrYes);
+    // The menu's handler shows what the action raises.
+    EXPECT_EQ(failure([&] { screen.mnuUnCancelLineClick(); }), QStringLiteral("The order has already been closed."));
+    EXPECT_EQ(lineCol(ol, "qtynw || '/' || qtyca"), "2/1");
+    EXPECT_EQ(screen.dtOrderHeaders()->FieldByName("STATUSID").AsInteger(), 1450);
+    screen.close();
 }
 
 } // namespace orders_enquiry_test

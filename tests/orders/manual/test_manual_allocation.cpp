@@ -2,6 +2,7 @@
 
 #include "core/grid/uSelectionCriteria.h"
 #include "core/widgets/uJHComboBox.h"
+#include "orders/closing/uOrderClosing.h"
 #include "orders/manual/uManualAllocation.h"
 #include "orders/manual/ufrmManualAllocateOrder.h"
 #include "orders/manual/ufrmSelectOrder.h"
@@ -354,6 +355,69 @@ TEST_F(ManualAllocation, ThePickerListsNewOrdersOfTheUsersClients)
     RunSQL(*query, TCManualAllocation::OrderPickerSQL(QString(), {row}, QString::number(client), params), params);
     EXPECT_EQ(query->RecordCount(), 1);
     query->Close();
+}
+
+TEST_F(ManualAllocation, AnOrderClosedSinceItWasShownIsNotAllocated)
+{
+    const int ol = newLine(5);
+    const int hl = line(hu(sourceBin), itemA, 5);
+    const TManualLine shown = snapshot(ol);
+    const QList<TManualCandidate> rows{candidate(hl)};
+    testdb::exec("update orderheader set statusid = 1450 where orderid = " + num(orderOf(ol)));
+    for (int task : {-1, 0}) {
+        int t = task;
+        EXPECT_EQ(stockfixture::failureOf([&] { TCManualAllocation(*core, *query).Allocate(t, toTarget(), shown, rows); }),
+                  QStringLiteral("This order has already been closed and cannot be allocated anymore"));
+    }
+    EXPECT_EQ(huLineCol(hl, "statusid"), "1070");
+    EXPECT_EQ(lineCol(ol, "qtynw || '/' || qtyal || '/' || qtypr"), "5/0/0");
+}
+
+TEST_F(ManualAllocation, AnAllocationDuringACancellationWaitsForItAndIsRefused)
+{
+    // The order holds 2 allocated units in one HU and 5 new units; the cancellation is
+    // held up at that HU line while a second station allocates the new units.
+    const int ol = newLine(5);
+    const int order = orderOf(ol);
+    const int held = line(hu(sourceBin), itemA, 2, 1100, ol);
+    testdb::exec("update orderline set qtyordered = 7, qtyal = 2 where orderlineid = " + num(ol) +
+                 "; update orderheader set statusid = 1410 where orderid = " + num(order));
+    const int free = line(hu(targetBin), itemA, 5);
+    const TManualLine shown = snapshot(ol);
+    const QList<TManualCandidate> rows{candidate(free)};
+    const TManualTarget t = toTarget();
+
+    TPgConnection holderConnection;
+    ConfigureTestConnection(holderConnection);
+    holderConnection.Open();
+    TPgQuery holder(&holderConnection, nullptr);
+    RunSQL(holder, "begin");
+    RunSQL(holder, QStringLiteral("select 1 from huline where hulineid = %1 for update").arg(held));
+    holder.Close();
+    TSecondOutcome allocation;
+    const TSecondOutcome cancellation = runOnSecondWorkstation(
+        [&](TCore &station, TPgQuery &q) {
+            station.User().FClientIDs = QString::number(client);
+            TCOrderCancel(station, q).Cancel(order, QString(), 0);
+        },
+        [&] {
+            allocation = runOnSecondWorkstation(
+                [&](TCore &station, TPgQuery &q) {
+                    int task = -1;
+                    TCManualAllocation(station, q).Allocate(task, t, shown, rows);
+                },
+                [&] { RunSQL(holder, "commit"); });
+        });
+    EXPECT_TRUE(cancellation.waited);
+    EXPECT_EQ(cancellation.failure, QString());
+    EXPECT_TRUE(allocation.waited);
+    EXPECT_EQ(allocation.failure, QStringLiteral("This order has already been closed and cannot be allocated anymore"));
+    EXPECT_EQ(testdb::scalar("select statusid from orderheader where orderid = " + num(order)), "1450");
+    EXPECT_EQ(huLineCol(free, "statusid || '/' || coalesce(orderlineid, 0)"), "1070/0");
+    EXPECT_EQ(linked(ol), "");
+    EXPECT_EQ(lineCol(ol, "qtyal || '/' || qtypr || '/' || qtyca"), "0/0/7");
+    testdb::exec("delete from stockcancelled where orderid = " + num(order) +
+                 "; delete from datahistory where tablename = 'ORDERHEADER' and primarykeyvalue = " + num(order));
 }
 
 } // namespace manual_allocation_test

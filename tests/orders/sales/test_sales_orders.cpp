@@ -188,4 +188,51 @@ TEST_F(SalesOrders, SplitScreenColoursTheMoveAndBlocksTooMany)
     screen.close();
 }
 
+TEST_F(SalesOrders, SplitScreenTakesOnlyWholeNumbersUpToTheLine)
+{
+    ScopedScriptedMessages messages;
+    const int s = salesOrder("now()");
+    const int o = orderOf(s);
+    lineOf(o, 5, 0);
+    lineOf(o, 5, 0);
+    const int other = orderOf(s, "D2");
+    TfrmSplitOrders screen;
+    screen.show();
+    screen.edtSalesOrderNo()->setText(QString::fromStdString(no(s)));
+    screen.btnLoadClick();
+    ASSERT_EQ(screen.grdOrderLines()->rowCount(), 2);
+    screen.rbExistingOrder()->setChecked(true);
+    screen.FillExistingOrders();
+    screen.cmbExistingOrders()->setCurrentIndex(
+        int(screen.cmbExistingOrders()->ValueList().indexOf(QString::number(other))));
+    const QString bad = QStringLiteral("The move quantity must be a whole number from 0 up to the units available");
+    const struct
+    {
+        QString first, second;
+        QString button, message;
+        bool red;
+    } cases[] = {
+        {QStringLiteral("abc"), QStringLiteral("0"), QStringLiteral("Move 0 units"), bad, true},
+        {QStringLiteral("-3"), QStringLiteral("5"), QStringLiteral("Move 5 units"), bad, true},
+        {QStringLiteral("2.5"), QStringLiteral("0"), QStringLiteral("Move 0 units"), bad, true},
+        {QStringLiteral("6"), QStringLiteral("0"), QStringLiteral("Move 6 units"),
+         QStringLiteral("Cannot move more units than available"), true},
+        {QString(), QStringLiteral("0"), QStringLiteral("Move specified units"),
+         QStringLiteral("Please update the move quantity column first"), false},
+    };
+    for (const auto &c : cases) {
+        QTableWidgetItem *first = screen.grdOrderLines()->item(0, TfrmSplitOrders::lcMove);
+        first->setText(c.first);
+        screen.grdOrderLines()->item(1, TfrmSplitOrders::lcMove)->setText(c.second);
+        EXPECT_EQ(screen.btnMove()->text(), c.button) << c.first.toStdString();
+        EXPECT_EQ(first->background().color() == QColor(Qt::red), c.red) << c.first.toStdString();
+        messages->clear();
+        screen.btnMoveClick();
+        EXPECT_EQ(messages->last(), c.message) << c.first.toStdString();
+        EXPECT_EQ(messages->count(), 1) << "no confirmation is asked";
+        EXPECT_EQ(testdb::scalar("select count(*) from orderline where orderid = " + num(other)), "0");
+    }
+    screen.close();
+}
+
 } // namespace sales_orders_test

@@ -193,4 +193,49 @@ TEST_F(SplitOrders, ALineChangedByAnotherWorkstationIsReadAgain)
     EXPECT_EQ(stages(short_), "2/0/2/0");
 }
 
+TEST_F(SplitOrders, AMoveTakesPickReadyThenAllocatedThenNewUnits)
+{
+    // Each line: 5 new, 3 allocated, 2 pick ready; the target line's ordered/new/allocated/pick ready.
+    const struct
+    {
+        int move;
+        std::string target, source;
+    } cases[] = {
+        {1, "1/0/0/1", "9/5/3/1"},
+        {3, "3/0/1/2", "7/5/2/0"},
+        {6, "6/1/3/2", "4/4/0/0"},
+    };
+    for (const auto &c : cases) {
+        const int target = orderFor("SPL3");
+        const int ol = lineOf(a, 5, 3, 2);
+        const int h = hu(stockBin);
+        line(h, itemA, 3, 1100, ol);
+        line(h, itemA, 2, 1105, ol);
+        move(a, existing(target), {{ol, c.move}});
+        EXPECT_EQ(linesOf(target), "1:" + c.target) << c.move;
+        EXPECT_EQ(stages(ol), c.source) << c.move;
+        const int targetLine = scalarInt("select orderlineid from orderline where orderid = " + num(target));
+        EXPECT_EQ(testdb::scalar("select coalesce(string_agg(statusid || ':' || unitqty, ',' order by statusid), '') "
+                                 "from huline where orderlineid = " + num(targetLine)),
+                  std::string(c.move >= 3 ? "1100:" + num(c.move >= 5 ? 3 : c.move - 2) + ",1105:2"
+                                          : "1105:" + num(c.move)))
+            << c.move;
+    }
+}
+
+TEST_F(SplitOrders, ANegativeMoveAndAClosedSalesOrderAreRefused)
+{
+    const int ol = lineOf(a, 5, 0, 0);
+    EXPECT_EQ(stockfixture::failureOf([&] { move(a, existing(b), {{ol, -3}, {ol, 5}}); }),
+              TCSplitOrders::kBadMove);
+    // Closed by another user since the screen loaded it.
+    testdb::exec("update salesorders set statusid = 1470 where salesorderid = " + num(so));
+    for (const TSplitTarget &t : {existing(b), TSplitTarget{true, 97903, 0}})
+        EXPECT_EQ(stockfixture::failureOf([&] { move(a, t, {{ol, 2}}); }),
+                  QStringLiteral("The sales order is not in an OPEN status anymore"));
+    EXPECT_EQ(stages(ol), "5/5/0/0");
+    EXPECT_EQ(linesOf(b), "");
+    EXPECT_EQ(testdb::scalar("select count(*) from orderheader where salesorderid = " + num(so)), "2");
+}
+
 } // namespace split_orders_test
