@@ -188,6 +188,12 @@ TfrmStocktake::TfrmStocktake(QWidget *owner) : TfrmBase(owner)
     });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FTabs);
+    // Lists filled from the site's data are as wide as a usual name, whatever their
+    // longest entry, so the tabs keep to the window.
+    for (TJHComboBox *box : findChildren<TJHComboBox *>()) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(16);
+    }
 }
 
 TfrmStocktake::~TfrmStocktake() = default;
@@ -224,10 +230,14 @@ QWidget *TfrmStocktake::BuildBinTab()
     countLayout->addWidget(FNotCountedTimes);
     countLayout->addWidget(new QLabel(QStringLiteral("times since"), countRow));
     countLayout->addWidget(FNotCountedSince);
-    filter.Place(QString(), countRow);
+    countLayout->addStretch();
     FReadyOnly = new QCheckBox(QStringLiteral("Only show bins that are stocktake ready"), filterPanel);
     FReadyOnly->setObjectName(QStringLiteral("chkReadyOnly"));
-    filter.Place(QString(), FReadyOnly);
+    // The two count options each take a row of their own across the panel, so that no
+    // column of captioned fields has to be as wide as they are.
+    const int optionsRow = filter.Grid()->rowCount();
+    filter.Grid()->addWidget(countRow, optionsRow, 1, 1, filter.Grid()->columnCount() - 1);
+    filter.Grid()->addWidget(FReadyOnly, optionsRow + 1, 1, 1, filter.Grid()->columnCount() - 1);
 
     auto *history = new QGroupBox(QStringLiteral(" Transaction history filter "), tab);
     history->setObjectName(QStringLiteral("grpTranFilter"));

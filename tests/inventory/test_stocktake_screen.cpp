@@ -96,6 +96,10 @@ TEST_F(StocktakeScreen, EveryTabFitsItsOpeningSize)
     TfrmStocktake screen;
     screen.resize(kOpeningWidth, kOpeningHeight);
     screen.show();
+    // A site's long building, client or customer names do not widen the screen.
+    for (QComboBox *box : screen.findChildren<QComboBox *>())
+        if (box->objectName().startsWith(QStringLiteral("cmb")) && box->objectName() != QStringLiteral("cmbTranFilter"))
+            box->addItem(QStringLiteral("Northgate Apparel Distribution Customer Number Forty-Two"));
     QTabWidget *tabs = screen.pgcMain();
     for (int tab = 0; tab < tabs->count(); ++tab) {
         tabs->setCurrentIndex(tab);
@@ -114,13 +118,19 @@ TEST_F(StocktakeScreen, EveryTabFitsItsOpeningSize)
             }
     }
     EXPECT_EQ(screen.size(), QSize(kOpeningWidth, kOpeningHeight));
+    EXPECT_LE(screen.minimumSizeHint().width(), kOpeningWidth);
+    EXPECT_LE(screen.minimumSizeHint().height(), kOpeningHeight);
 }
 
 TEST_F(StocktakeScreen, DatesShowWholeAndTheLookupKeepsItsCaptions)
 {
-    const int b = bins(1)[0];
+    const std::vector<int> both = bins(2);
+    const int b = both[0], uncounted = both[1];
     const int h = hu(b);
-    line(h, item(), 3);
+    const int it = item();
+    line(h, it, 3);
+    line(hu(uncounted), it, 1);
+    grantClientsOf({it});
     const int stk = addBin(b);
     const int ss = snapshot(b, stk, 1820, 0, "timestamp '2026-12-18 23:59:58'");
     copyBinInto(ss, b);
@@ -153,8 +163,14 @@ TEST_F(StocktakeScreen, DatesShowWholeAndTheLookupKeepsItsCaptions)
     TQueryTransaction t = StartQueryTransaction(*query, false);
     TCStocktake(*core, *query).CloseStocktakeSession(b, false, stk);
     t.Commit();
+    // Listed first without a count, the column keeps room for a later list's dates.
     screen.pgcMain()->setCurrentIndex(0);
-    child<QPlainTextEdit>(&screen, QStringLiteral("memBins"))->setPlainText(QString::fromStdString(binNo(b)));
+    auto *binNos = child<QPlainTextEdit>(&screen, QStringLiteral("memBins"));
+    binNos->setPlainText(QString::fromStdString(binNo(uncounted)));
+    screen.ShowStocktakeBins();
+    ASSERT_TRUE(screen.qryBins()->Locate(QStringLiteral("BINID"), uncounted));
+    ASSERT_TRUE(screen.qryBins()->FieldByName("LASTCOUNT").IsNull());
+    binNos->setPlainText(QString::fromStdString(binNo(b)));
     screen.ShowStocktakeBins();
     ASSERT_TRUE(screen.qryBins()->Locate(QStringLiteral("BINID"), b));
     EXPECT_TRUE(ShowsWhole(*screen.grdBins(), QStringLiteral("LASTCOUNT")));
@@ -171,8 +187,10 @@ TEST_F(StocktakeScreen, TheComparisonReportNamesItsDateRange)
     ASSERT_NE(caption, nullptr);
     auto *dates = report.findChild<QComboBox *>(QStringLiteral("cmbDateSelection"));
     EXPECT_TRUE(caption->isVisibleTo(&report));
-    EXPECT_EQ(caption->y() / 10, dates->y() / 10);
-    EXPECT_LT(caption->x(), dates->x());
+    const QRect label(caption->mapTo(&report, QPoint(0, 0)), caption->size());
+    const QRect combo(dates->mapTo(&report, QPoint(0, 0)), dates->size());
+    EXPECT_TRUE(combo.top() <= label.center().y() && label.center().y() <= combo.bottom());
+    EXPECT_LT(label.right(), combo.left());
 }
 
 } // namespace
