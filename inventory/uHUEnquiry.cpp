@@ -309,6 +309,13 @@ void TCHUEnquiry::ClearNotes(int huID)
 void TCHUEnquiry::ArchiveDU(int huID)
 {
     const TSqlParams hu = {{QStringLiteral("HUID"), huID}};
+    // The DU and its lines are locked before their orders are judged, so a line changed
+    // or added meanwhile is judged as it is now, not as it was.
+    RunSQL(FQuery, QStringLiteral("select HUID from HUHEADER where HUID = :HUID::int for update"), hu);
+    FQuery.Close();
+    RunSQL(FQuery, QStringLiteral("select HULINEID from HULINE where HUID = :HUID::int order by HULINEID for update"),
+           hu);
+    FQuery.Close();
     // Every order of the lines must be closed; a line without an order is not.
     RunSQL(FQuery,
            QStringLiteral("select distinct oh.ORDERID, oh.ORDERNO, oh.STATUSID from HULINE hl"

@@ -99,6 +99,8 @@ TKanbanStatement TCKanbanCards::ListStatement(const TKanbanFilter &f)
 int TCKanbanCards::Add(const TKanbanNewCard &c)
 {
     RequireTransaction(FQuery, QStringLiteral("Adding a kanban card"));
+    if (c.Qty < 0)
+        throw Exception(QStringLiteral("Please enter a valid integer value as a quantity."));
     RunSQL(FQuery,
            QStringLiteral("select BINID, RPLSOURCEAREAIDLIST from BINS where upper(BINNO) = upper(:BINNO)"
                           " order by BINID limit 1"),
@@ -304,10 +306,13 @@ TKanbanReport TCKanbanCards::Report(int printID)
 
 void TCKanbanCards::Complete(int cardID)
 {
+    // Only a printed card: a second station completing it keeps the first one's stamps.
     RunSQL(FQuery,
            QStringLiteral("update KANBANCARDS set STATUSID = 2, COMPLETEDATE = now(), COMPLETEUID = :UID::int"
-                          " where CARDID = :ID::int"),
+                          " where CARDID = :ID::int and STATUSID = 1"),
            {{QStringLiteral("UID"), FCore.User().FUID}, {QStringLiteral("ID"), cardID}});
+    if (FQuery.RowsAffected() != 1)
+        throw Exception(AlreadyCompletedMessage);
 }
 
 void TCKanbanCards::CompleteGroup(bool byPrintID, int id)

@@ -95,6 +95,9 @@ public:
     // customer refusals.
     TKanbanReport Report(int printID);
 
+    static inline const QString AlreadyCompletedMessage =
+        QStringLiteral("The card does not exist anymore or has already been completed.");
+    // A printed card only; else raises AlreadyCompletedMessage.
     void Complete(int cardID);
     void CompleteGroup(bool byPrintID, int id);
     void UpdateQty(int cardID, int qty);

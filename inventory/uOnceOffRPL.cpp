@@ -118,6 +118,8 @@ bool TCOnceOffRPL::LimitReached(const TRPLTarget &target)
 
 int TCOnceOffRPL::Insert(const TRPLTarget &target, int qty, const QString &cardCode, int supervisorUID)
 {
+    if (qty < 0)
+        throw Exception(QStringLiteral("Please enter a valid integer value as a quantity."));
     const int id = GetNextSequenceValue(FQuery, QStringLiteral("GEN_ONCEOFFRPLID"));
     FQuery.Close();
     RunSQL(FQuery,

@@ -99,6 +99,14 @@ void TCPalletMove::MoveToVNA(const QStringList &palletNos, int vnaAreaID)
     const int vnaBuilding = FQuery.FieldByName("BUILDINGID").AsInteger();
     const int sourceArea = FQuery.FieldByName("SOURCEAREAID").AsInteger();
     const int sourceBuilding = FQuery.FieldByName("SOURCEBUILDINGID").AsInteger();
+    FQuery.Close();
+    // Two stations planning into one VNA area (or through one P&D area) take turns, so
+    // the later one reads the free bins with the earlier one's routes in them.
+    for (const int area : {qMin(vnaAreaID, sourceArea), qMax(vnaAreaID, sourceArea)}) {
+        RunSQL(FQuery, QStringLiteral("select pg_advisory_xact_lock(hashtext('TCPalletMove.FreeBins'), :AREAID::int)"),
+               {{QStringLiteral("AREAID"), area}});
+        FQuery.Close();
+    }
     QList<int> pdBins, vnaBins;
     QStringList pdRows, vnaRows;
     FindFreeBins(FQuery, sourceArea, nullptr, pdBins, pdRows);

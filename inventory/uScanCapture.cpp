@@ -7,6 +7,7 @@
 #include "core/util/uStrings.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uOnceOffRPL.h"
+#include "platform/exception.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,6 +103,21 @@ void ApplyCardText(const TCardEdits &e)
         e.Code->setText(card.CardCode);
     if (e.LineSide && !card.LineSide.isEmpty())
         e.LineSide->setText(card.LineSide);
+}
+
+int CapturedQuantity(const TCardEdits &e)
+{
+    const QString text = e.Qty->text().trimmed();
+    bool digits = !text.isEmpty();
+    for (QChar ch : text)
+        digits = digits && ch >= u'0' && ch <= u'9';
+    bool ok = false;
+    const int qty = text.toInt(&ok);
+    // A card's quantity field may carry a sign the edit would not let anyone type.
+    const bool scanned = e.Card && !e.Card->text().trimmed().isEmpty();
+    if (!digits || !ok || (scanned && qty < 1))
+        throw Exception(QuantityMessage);
+    return qty;
 }
 
 void ReadyForNextEntry(const TCardEdits &e)

@@ -70,6 +70,10 @@ struct TCardEdits
 // Fills the edits from the card text as far as it reaches; a quantity that is no number
 // clears bin, SKU and quantity and says so in an error dialog.
 void ApplyCardText(const TCardEdits &edits);
+// The quantity Add takes: a whole number as typing allows it (no sign), and from a scanned
+// card at least 1; else raises QuantityMessage.
+int CapturedQuantity(const TCardEdits &edits);
+inline const QString QuantityMessage = QStringLiteral("Please enter a valid integer value as a quantity.");
 // After Enter has added an entry: the SKU goes; a scanned card also takes the card, bin and
 // quantity with it and the focus returns to the card edit, else to the SKU edit.
 void ReadyForNextEntry(const TCardEdits &edits);

@@ -388,6 +388,27 @@ int TCStocktake::AddHU(int huID, const QString &huNo, int binID, int methodID)
     return stkID;
 }
 
+bool TCStocktake::LockSession(int binID, int stkID)
+{
+    RunSQL(FQuery,
+           QStringLiteral("select STATUSID, STKID, STKISPARTIAL from BINS where BINID = :BINID::int for update"),
+           {{QStringLiteral("BINID"), binID}});
+    const bool found = !FQuery.Eof();
+    const int status = found ? FQuery.FieldByName("STATUSID").AsInteger() : 0;
+    const int current = found ? FQuery.FieldByName("STKID").AsInteger() : 0;
+    const bool partial = found && FQuery.FieldByName("STKISPARTIAL").AsInteger() == 1;
+    FQuery.Close();
+    if (!found || stkID <= 0 || current != stkID || (status != BinInStocktake && !partial))
+        throw Exception(ChangedMessage);
+    return partial;
+}
+
+void TCStocktake::CancelStocktake(int binID, int stkID)
+{
+    LockSession(binID, stkID);
+    CloseStocktakeSession(binID, true, stkID);
+}
+
 void TCStocktake::CloseStocktakeSession(int binID, bool cancel, int stkID)
 {
     const TSqlParams bin{{QStringLiteral("BINID"), binID}};
@@ -420,6 +441,15 @@ void TCStocktake::CloseStocktakeSession(int binID, bool cancel, int stkID)
 
 void TCStocktake::DeleteBinSnapshot(int ssID, int stkID)
 {
+    // Behind the bin's lock a release applying this snapshot has ended before it goes.
+    RunSQL(FQuery,
+           QStringLiteral("select STKID from BINS where BINID = (select BINID from BINSTKSESSION"
+                          " where STKID = :STKID::int) for update"),
+           {{QStringLiteral("STKID"), stkID}});
+    const bool current = !FQuery.Eof() && FQuery.FieldByName("STKID").AsInteger() == stkID;
+    FQuery.Close();
+    if (!current)
+        throw Exception(ChangedMessage);
     const TSqlParams ss{{QStringLiteral("SSID"), ssID}};
     RunSQL(FQuery, QStringLiteral("delete from HULINE_SS where SSID = :SSID::int"), ss);
     RunSQL(FQuery, QStringLiteral("delete from HUHEADER_SS where SSID = :SSID::int"), ss);

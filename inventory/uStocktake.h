@@ -25,6 +25,9 @@ constexpr int SnapshotWIP = 1810;
 constexpr int SnapshotComplete = 1820;
 constexpr int StocktakeReason = 110;   // adjustments and archive rows of an applied snapshot
 constexpr int StocktakeMoveType = 110; // a counted HU moved in from another bin
+// A row's bin no longer in the session, or the state, the list showed.
+inline const QString ChangedMessage =
+    QStringLiteral("The bin's stocktake has been changed by another user. Refresh the list and try again.");
 } // namespace stocktake
 
 // A statement and the values it binds.
@@ -121,9 +124,16 @@ public:
     // Puts one idle HU into a new session of the bin it is listed in.
     int AddHU(int huID, const QString &huNo, int binID, int methodID);
 
+    // Locks the bin and refuses with ChangedMessage unless stkID is still its session and
+    // the bin still in a stocktake (whole bin or partial). Gives whether it is partial.
+    bool LockSession(int binID, int stkID);
     // Ends the session: with cancel its snapshots go; HUs and lines back to idle and
     // available, the bin back to active without stocktake columns.
     void CloseStocktakeSession(int binID, bool cancel, int stkID);
+    // "Cancel stocktake" of a listed session: refused once the bin has left it.
+    void CancelStocktake(int binID, int stkID);
+    // Locks the session's bin first, as a release does, and refuses a session the bin
+    // has left.
     void DeleteBinSnapshot(int ssID, int stkID);
 
 private:

@@ -132,16 +132,18 @@ bool TCStocktakeProgress::NewestSnapshotIsWIP(int binID)
            == stocktake::SnapshotWIP;
 }
 
-void TCStocktakeProgress::AssignUser(int binID, int uid)
+void TCStocktakeProgress::AssignUser(int binID, int stkID, int uid)
 {
+    TCStocktake(FCore, FQuery).LockSession(binID, stkID);
     if (NewestSnapshotIsWIP(binID))
         throw Exception(QStringLiteral("Bin has an active snapshot in WIP status - cannot assign user."));
     RunSQL(FQuery, QStringLiteral("update BINS set STKUID = :UID::int where BINID = :BINID::int"),
            {{QStringLiteral("UID"), uid}, {QStringLiteral("BINID"), binID}});
 }
 
-void TCStocktakeProgress::ChangeMethod(int binID, int methodID)
+void TCStocktakeProgress::ChangeMethod(int binID, int stkID, int methodID)
 {
+    TCStocktake(FCore, FQuery).LockSession(binID, stkID);
     if (NewestSnapshotIsWIP(binID))
         throw Exception(QStringLiteral("Bin has an active snapshot in WIP status - cannot change method."));
     RunSQL(FQuery, QStringLiteral("update BINS set STKMETHODID = :METHOD::int where BINID = :BINID::int"),

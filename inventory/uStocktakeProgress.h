@@ -42,8 +42,9 @@ public:
 
     // True when the bin's newest snapshot of any session is still being counted.
     bool NewestSnapshotIsWIP(int binID);
-    void AssignUser(int binID, int uid);
-    void ChangeMethod(int binID, int methodID);
+    // Both lock the bin first and refuse a session the bin has left, then test for WIP.
+    void AssignUser(int binID, int stkID, int uid);
+    void ChangeMethod(int binID, int stkID, int methodID);
     void SetActiveSnapshot(int ssID, int binID, int stkID);
 
     // The first day of the look-up's "Counted" entry ("[all]" 0 gives a null date).

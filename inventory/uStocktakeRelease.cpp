@@ -6,6 +6,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
+#include <QSet>
 #include <QVariant>
 
 #include <vector>
@@ -14,24 +15,10 @@ using namespace stocktake;
 
 namespace stocktake_release_detail {
 
-// One side of a differing pair.
-struct TSide
-{
-    bool Present = false;
-    int HUID = 0, HULineID = 0, ItemID = 0, UnitQty = 0, AreaID = 0, BuildingID = 0;
-    QString HUNo, PalletNo;
-    QVariant ExpiryDate;
-};
-
-struct TPair
-{
-    TSide Counted, Live;
-};
-
-TSide ReadSide(TPgQuery &q, const QString &prefix)
+TStocktakeSide ReadSide(TPgQuery &q, const QString &prefix)
 {
     auto field = [&](const char *name) -> TField & { return q.FieldByName(prefix + QLatin1String(name)); };
-    TSide side;
+    TStocktakeSide side;
     side.Present = !field("HUNO").IsNull();
     side.HUID = field("HUID").AsInteger();
     side.HULineID = field("HULINEID").AsInteger();
@@ -77,14 +64,29 @@ void TCStocktakeRelease::ApplyStocktakeSnapshot(int ssID, int binID)
                   {{QStringLiteral("SSID"), ssID}})
         == 0)
         throw Exception(QStringLiteral("SYSERR999: Close SSID does not exist anymore."));
-    std::vector<srd::TPair> pairs;
+    ApplyPairs(binID, DifferingPairs(ssID, binID));
+}
+
+std::vector<TStocktakePair> TCStocktakeRelease::DifferingPairs(int ssID, int binID)
+{
+    std::vector<TStocktakePair> pairs;
     const TStocktakeStatement s = TCStocktake::Pairing(ssID, binID, true);
     RunSQL(FQuery, s.SQL, s.Params);
     for (; !FQuery.Eof(); FQuery.Next())
         pairs.push_back({srd::ReadSide(FQuery, QStringLiteral("S_")), srd::ReadSide(FQuery, QStringLiteral("L_"))});
     FQuery.Close();
+    return pairs;
+}
+
+void TCStocktakeRelease::ApplyPairs(int binID, const std::vector<TStocktakePair> &pairs)
+{
     if (pairs.empty())
         return;
+    // A counted line under the id of a live line of this bin is never that line.
+    QSet<int> liveLineIDs;
+    for (const TStocktakePair &pair : pairs)
+        if (pair.Live.Present && pair.Live.HULineID > 0)
+            liveLineIDs.insert(pair.Live.HULineID);
 
     RunSQL(FQuery, QStringLiteral("select localtimestamp as NOW"));
     FNow = FQuery.FieldByName("NOW").AsDateTime();
@@ -123,8 +125,8 @@ void TCStocktakeRelease::ApplyStocktakeSnapshot(int ssID, int binID)
                 {QStringLiteral("UID"), uid}});
     };
 
-    for (const srd::TPair &pair : pairs) {
-        const srd::TSide &counted = pair.Counted, &live = pair.Live;
+    for (const TStocktakePair &pair : pairs) {
+        const TStocktakeSide &counted = pair.Counted, &live = pair.Live;
         if (live.Present && !counted.Present) {
             RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :HULINEID::int"),
                    {{QStringLiteral("HULINEID"), live.HULineID}});
@@ -170,13 +172,15 @@ void TCStocktakeRelease::ApplyStocktakeSnapshot(int ssID, int binID)
                        {{QStringLiteral("HUID"), counted.HUID}});
                 archive.removeAll(counted.HUID);
             }
-            RunSQL(FQuery, QStringLiteral("select HUID, UNITQTY from HULINE where HULINEID = :HULINEID::int for update"),
+            RunSQL(FQuery,
+                   QStringLiteral("select HUID, ITEMID, UNITQTY from HULINE where HULINEID = :HULINEID::int for update"),
                    {{QStringLiteral("HULINEID"), counted.HULineID}});
             const bool lineExists = !FQuery.Eof();
             const int lineHU = lineExists ? FQuery.FieldByName("HUID").AsInteger() : 0;
+            const int lineItem = lineExists ? FQuery.FieldByName("ITEMID").AsInteger() : 0;
             const int lineQty = lineExists ? FQuery.FieldByName("UNITQTY").AsInteger() : 0;
             FQuery.Close();
-            if (lineExists && lineHU == huID) {
+            if (lineExists && lineHU == huID && lineItem == counted.ItemID) {
                 // The counted line came along with its HU: book what the count found.
                 if (lineQty != counted.UnitQty) {
                     RunSQL(FQuery,
@@ -187,9 +191,11 @@ void TCStocktakeRelease::ApplyStocktakeSnapshot(int ssID, int binID)
                 }
                 continue;
             }
-            // A line id now used by another HU cannot be taken again: the count gets a new line.
-            const int newLineID =
-                lineExists ? GetNextSequenceValue(FQuery, QStringLiteral("GEN_HULINEID")) : counted.HULineID;
+            // A line id in use by another HU or item, or by a live line of this bin, cannot
+            // be taken again: the count gets a new line.
+            const int newLineID = lineExists || liveLineIDs.contains(counted.HULineID)
+                                      ? GetNextSequenceValue(FQuery, QStringLiteral("GEN_HULINEID"))
+                                      : counted.HULineID;
             insertLine(newLineID, huID, counted.ItemID, counted.UnitQty);
             adjust(counted.ItemID, counted.UnitQty, counted.BuildingID, counted.AreaID, counted.PalletNo, counted.HUNo,
                    huID, newLineID);
@@ -293,8 +299,12 @@ TCStocktakeRelease::TOutcome TCStocktakeRelease::ReleaseBin(const TStocktakeRow 
     const TSqlParams bin{{QStringLiteral("BINID"), row.BinID}};
     const TSqlParams session{{QStringLiteral("BINID"), row.BinID}, {QStringLiteral("STKID"), row.STKID}};
     // The bin row is the lock two workstations releasing one bin meet on.
-    const int status =
-        SelectInt(FQuery, QStringLiteral("select STATUSID from BINS where BINID = :BINID::int for update"), bin, 0);
+    RunSQL(FQuery,
+           QStringLiteral("select STATUSID, STKID, STKISPARTIAL from BINS where BINID = :BINID::int for update"), bin);
+    const int status = FQuery.Eof() ? 0 : FQuery.FieldByName("STATUSID").AsInteger();
+    const int currentSession = FQuery.Eof() ? 0 : FQuery.FieldByName("STKID").AsInteger();
+    const bool partial = !FQuery.Eof() && FQuery.FieldByName("STKISPARTIAL").AsInteger() == 1;
+    FQuery.Close();
     if (row.Partial) {
         if (SelectInt(FQuery,
                       QStringLiteral("select count(*) from HUHEADER where BINID = :BINID::int and STATUSID = 1054"), bin)
@@ -303,6 +313,9 @@ TCStocktakeRelease::TOutcome TCStocktakeRelease::ReleaseBin(const TStocktakeRow 
     } else if (status != BinInStocktake) {
         throw Exception(QStringLiteral("SYSERR[111]: Bin is not in stocktake status."));
     }
+    // A row listed before another station released the bin may meet a newer session.
+    if (row.STKID <= 0 || currentSession != row.STKID || partial != row.Partial)
+        throw Exception(ChangedMessage);
 
     const QString requireKey = QStringLiteral("STOCKTAKE_REQUIREXSNAPSHOTS");
     const bool requireCounts = FCore.GetSystemKeyBool(FQuery, requireKey);

@@ -4,11 +4,27 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
+#include <vector>
 
 class TCore;
 class TPgQuery;
+
+// One side of a pair of the pairing; present when its HU number is set.
+struct TStocktakeSide
+{
+    bool Present = false;
+    int HUID = 0, HULineID = 0, ItemID = 0, UnitQty = 0, AreaID = 0, BuildingID = 0;
+    QString HUNo, PalletNo;
+    QVariant ExpiryDate;
+};
+
+struct TStocktakePair
+{
+    TStocktakeSide Counted, Live;
+};
 
 // Releasing bins from their stocktake: the checks and questions of each bin, making the
 // live stock equal to the active snapshot, and closing the session. The stock routines
@@ -20,6 +36,10 @@ public:
     TCStocktakeRelease(TCore &core, TPgQuery &query, TPgQuery &query2);
 
     void ApplyStocktakeSnapshot(int ssID, int binID);
+    // The pairs of the snapshot with the bin that differ, in the order the server gives.
+    std::vector<TStocktakePair> DifferingPairs(int ssID, int binID);
+    // Makes the bin's stock what the pairs counted; the outcome is the same in any order.
+    void ApplyPairs(int binID, const std::vector<TStocktakePair> &pairs);
     void MoveHUIntoStocktakeBin(const QString &binNo, const QString &huNo, const QString &palletNo, int countedBinID,
                                 int currentBinID, int huID, int targetBuildingID, int currentBuildingID,
                                 int targetAreaID, int currentAreaID, int huStatus, bool hasRoute);

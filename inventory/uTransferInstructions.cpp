@@ -245,6 +245,13 @@ QString TCTransferInstructions::WriteOffTooLargeMessage(int qty, int lineQty)
            + QStringLiteral(" unit(s).");
 }
 
+QString TCTransferInstructions::WriteOffTooManyMessage(int qty, int remaining)
+{
+    return QStringLiteral("You cannot adjust down ") + FormatThousands(qint64(qty))
+           + QStringLiteral(" unit(s): the instruction line only lacks ") + FormatThousands(qint64(remaining))
+           + QStringLiteral(" unit(s).");
+}
+
 TTransferLineInfo TCTransferInstructions::LockOpenLine(int transferLineID)
 {
     RunSQL(FQuery, QStringLiteral("select 1 from TRANSFERLINE where TRANSFERLINEID = :ID::int for update"),
@@ -279,9 +286,14 @@ int TCTransferInstructions::Transfer(int transferLineID, const std::vector<TTran
 
 void TCTransferInstructions::WriteOff(int transferLineID, const TTransferRow &row, int qty, TPgQuery &query2)
 {
-    LockOpenLine(transferLineID);
+    // Judged under the line's lock, as a transfer is: a second station sees the first's units.
+    const TTransferLineInfo line = LockOpenLine(transferLineID);
+    if (qty <= 0)
+        throw Exception(QStringLiteral("You need to specify the amount of units to be adjusted down."));
     if (qty > row.UnitQty)
         throw Exception(WriteOffTooLargeMessage(qty, row.UnitQty));
+    if (qty > line.Remaining())
+        throw Exception(WriteOffTooManyMessage(qty, line.Remaining()));
     RunSQL(FQuery,
            QStringLiteral("select hl.UNITQTY, hl.STATUSID, hl.ITEMID, h.STATUSID as HUSTATUSID from HULINE hl"
                           " join HUHEADER h on h.HUID = hl.HUID where hl.HULINEID = :ID::int"

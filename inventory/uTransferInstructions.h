@@ -66,10 +66,12 @@ public:
     int Transfer(int transferLineID, const std::vector<TTransferRow> &rows, const TTransferTarget &target,
                  int partQty);
     // Writes qty units of the row off against the line; query2 archives an emptied HU.
+    // Refuses more than the line lacks.
     void WriteOff(int transferLineID, const TTransferRow &row, int qty, TPgQuery &query2);
 
     static QString TooManyUnitsMessage(int planned, int remaining);
     static QString WriteOffTooLargeMessage(int qty, int lineQty);
+    static QString WriteOffTooManyMessage(int qty, int remaining);
 
 private:
     // The line locked for the run; refuses a line gone or closed.

@@ -183,10 +183,7 @@ void TfrmCreateReplenishment::btnAddClick()
     RunPanelStep(
         FMessage, *FWork,
         [this] {
-            bool ok = false;
-            const int demand = FDemandQty->text().trimmed().toInt(&ok);
-            if (!ok)
-                throw Exception(QStringLiteral("Please enter a valid integer value as a quantity."));
+            const int demand = CapturedQuantity({FKanban, FBinNo, FSKUNo, FDemandQty, FCardCode, nullptr});
             TCOnceOffRPL rpl(*gCore, *FWork);
             const TRPLTarget target = rpl.Resolve(FBinNo->text(), FSKUNo->text(), FCustomers->ActualInt());
             int supervisor = 0;

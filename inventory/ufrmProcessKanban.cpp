@@ -359,10 +359,7 @@ void TfrmProcessKanban::btnAddClick()
             card.BinNo = FBinNo->text().trimmed();
             card.SKU = FSKUNo->text().trimmed();
             card.CustomerID = FCustomers->ActualInt();
-            bool ok = false;
-            card.Qty = FDemandQty->text().trimmed().toInt(&ok);
-            if (!ok)
-                throw Exception(QStringLiteral("Please enter a valid integer value as a quantity."));
+            card.Qty = CapturedQuantity({FKanban, FBinNo, FSKUNo, FDemandQty, FCardCode, FLineSide});
             card.CardCode = FCardCode->text().trimmed();
             card.LineSide = FLineSide->text().trimmed();
             TCKanbanCards(*gCore, *FWork).Add(card);

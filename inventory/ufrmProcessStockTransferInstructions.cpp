@@ -298,7 +298,7 @@ void TfrmProcessStockTransferInstructions::InstructionChanged()
     if (writeOff) {
         FSourceCustomerID = FLine.DestCustomerID;
         FCustomer->setText(q.FieldByName("DESTCUSTOMERDESC").AsString());
-        FAdjustQty->setMaximum(FLine.UnitQty);
+        FAdjustQty->setMaximum(qMax(0, FLine.Remaining()));
         FAdjustQty->setValue(FLine.Remaining());
         return;
     }
@@ -533,6 +533,8 @@ void TfrmProcessStockTransferInstructions::btnAdjustClick()
         refusal = QStringLiteral("You need to specify the amount of units to be adjusted down.");
     else if (qty > row.UnitQty)
         refusal = TCTransferInstructions::WriteOffTooLargeMessage(qty, row.UnitQty);
+    else if (qty > FLine.Remaining())
+        refusal = TCTransferInstructions::WriteOffTooManyMessage(qty, FLine.Remaining());
     if (!refusal.isEmpty()) {
         restore();
         ShowInformation(refusal);

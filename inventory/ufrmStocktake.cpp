@@ -148,6 +148,16 @@ QWidget *ButtonPair(QWidget *owner, QPushButton *&show, QPushButton *&add, const
     return row;
 }
 
+// Date-time columns as wide as a value needs ("dd/mm/yyyy hh:nn"), so that a first list
+// without dates does not leave them too narrow for later ones.
+void FitDateColumns(TDBGrid *grid, std::initializer_list<const char *> fields)
+{
+    const int width = grid->fontMetrics().horizontalAdvance(QStringLiteral("00/00/0000 00:00")) + 12;
+    for (const char *field : fields)
+        if (TDBGridColumn *column = grid->FindColumn(QLatin1String(field)))
+            column->SetUserWidth(qMax(column->Width(), width));
+}
+
 } // namespace stocktake_screen_detail
 
 namespace ssd = stocktake_screen_detail;
@@ -178,6 +188,12 @@ TfrmStocktake::TfrmStocktake(QWidget *owner) : TfrmBase(owner)
     });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FTabs);
+    // Lists filled from the site's data are as wide as a usual name, whatever their
+    // longest entry, so the tabs keep to the window.
+    for (TJHComboBox *box : findChildren<TJHComboBox *>()) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(16);
+    }
 }
 
 TfrmStocktake::~TfrmStocktake() = default;
@@ -214,10 +230,14 @@ QWidget *TfrmStocktake::BuildBinTab()
     countLayout->addWidget(FNotCountedTimes);
     countLayout->addWidget(new QLabel(QStringLiteral("times since"), countRow));
     countLayout->addWidget(FNotCountedSince);
-    filter.Place(QString(), countRow);
+    countLayout->addStretch();
     FReadyOnly = new QCheckBox(QStringLiteral("Only show bins that are stocktake ready"), filterPanel);
     FReadyOnly->setObjectName(QStringLiteral("chkReadyOnly"));
-    filter.Place(QString(), FReadyOnly);
+    // The two count options each take a row of their own across the panel, so that no
+    // column of captioned fields has to be as wide as they are.
+    const int optionsRow = filter.Grid()->rowCount();
+    filter.Grid()->addWidget(countRow, optionsRow, 1, 1, filter.Grid()->columnCount() - 1);
+    filter.Grid()->addWidget(FReadyOnly, optionsRow + 1, 1, 1, filter.Grid()->columnCount() - 1);
 
     auto *history = new QGroupBox(QStringLiteral(" Transaction history filter "), tab);
     history->setObjectName(QStringLiteral("grpTranFilter"));
@@ -261,6 +281,7 @@ QWidget *TfrmStocktake::BuildBinTab()
     FBins = bins.Query;
     FBinGrid = bins.Grid;
     FBinGrid->SetMultiSelect(true);
+    ssd::FitDateColumns(FBinGrid, {"LASTCOUNT"});
     QAction *addItem = ssd::AddToStocktakeItem(FBinGrid, "ppBins", "mnuAddBinToStocktake", this);
     ssd::LayOutSearchTab(tab, filterPanel, {history, methods, buttons}, FBinGrid);
 
@@ -323,6 +344,7 @@ QWidget *TfrmStocktake::BuildHUTab()
     FHUs = hus.Query;
     FHUGrid = hus.Grid;
     FHUGrid->SetMultiSelect(true);
+    ssd::FitDateColumns(FHUGrid, {"LASTCOUNT"});
     QAction *addItem = ssd::AddToStocktakeItem(FHUGrid, "ppHUs", "mnuAddHUToStocktake", this);
     ssd::LayOutSearchTab(tab, filterPanel, {movements, methods, buttons}, FHUGrid);
 
@@ -363,6 +385,9 @@ void TfrmStocktake::FormShow()
         FHUMovement[0]->setChecked(true);
         HUMovementChange();
     });
+    // The site's dictionary words stand, except where the screen names a column itself.
+    for (TDBGrid *grid : {FSSLineGrid, FLookupSSLineGrid})
+        grid->FindColumn(QStringLiteral("STYLEDESC"))->SetTitle(QStringLiteral("Style Description"));
     FLookupCounted->setCurrentIndex(1);
     FTabs->setCurrentIndex(0);
     FLookupPages->setCurrentIndex(0);
@@ -664,6 +689,7 @@ QWidget *TfrmStocktake::BuildProgressTab()
     FProcessGrid = process.Grid;
     FProcessGrid->SetMultiSelect(true);
     FProcessGrid->FindColumn(QStringLiteral("CREATEDBY"))->SetVisible(false);
+    ssd::FitDateColumns(FProcessGrid, {"CREATEDATE"});
     const TDataGrid snapshots = MakeDataGrid(
         this, connection, "qrySS", "grdSS",
         {{"ACTIVE", "Active", 50, true}, {"SSID", "ID", 60}, {"BINNO", "Bin", 80}, {"SSUSER", "User", 120},
@@ -674,6 +700,7 @@ QWidget *TfrmStocktake::BuildProgressTab()
     FSSGrid = snapshots.Grid;
     FSSGrid->FindColumn(QStringLiteral("BINNO"))->SetVisible(false);
     FSSGrid->FindColumn(QStringLiteral("CLOSESSID"))->SetVisible(false);
+    ssd::FitDateColumns(FSSGrid, {"CREATEDATE", "CLOSEDATE"});
     const TDataGrid lines = MakeDataGrid(
         this, connection, "qrySSLines", "grdSSLines",
         {{"HUNO", "HU", 90}, {"PALLETNO", "Pallet", 70}, {"STYLENO", "Style", 70},
@@ -860,7 +887,7 @@ void TfrmStocktake::CancelStocktakeClicked()
     if (!Confirm(QStringLiteral("Are you sure you want to cancel the selected stocktake session(s)?")))
         return;
     TCStocktake stocktake(*gCore, *FWork);
-    RunOnProcessBins(QString(), [&](const TStocktakeRow &r) { stocktake.CloseStocktakeSession(r.BinID, true, r.STKID); });
+    RunOnProcessBins(QString(), [&](const TStocktakeRow &r) { stocktake.CancelStocktake(r.BinID, r.STKID); });
 }
 
 void TfrmStocktake::btnAssignUserClicked()
@@ -874,7 +901,7 @@ void TfrmStocktake::btnAssignUserClicked()
         return;
     TCStocktakeProgress progress(*gCore, *FWork);
     RunOnProcessBins(QStringLiteral("Assigning user..."),
-                     [&](const TStocktakeRow &r) { progress.AssignUser(r.BinID, uid); });
+                     [&](const TStocktakeRow &r) { progress.AssignUser(r.BinID, r.STKID, uid); });
 }
 
 void TfrmStocktake::SetProcessEnabled(bool enabled)
@@ -913,7 +940,7 @@ void TfrmStocktake::btnMethodOKClicked()
     TCStocktakeProgress progress(*gCore, *FWork);
     try {
         RunOnProcessBins(QStringLiteral("Changing method..."),
-                         [&](const TStocktakeRow &r) { progress.ChangeMethod(r.BinID, method); });
+                         [&](const TStocktakeRow &r) { progress.ChangeMethod(r.BinID, r.STKID, method); });
     } catch (...) {
         btnMethodCancelClicked();
         throw;
@@ -1010,6 +1037,7 @@ QWidget *TfrmStocktake::BuildLookupTab()
          {"CLOSEDATE", "Session Closed", 120}, {"CLOSEDBY", "Closed By", 120}});
     FLookup = sessions.Query;
     FLookupGrid = sessions.Grid;
+    ssd::FitDateColumns(FLookupGrid, {"CREATEDATE", "CLOSEDATE"});
     const TDataGrid hus = MakeDataGrid(this, connection, "qryLookupHUs", "grdLookupHUs",
                                        {{"HUNO", "HU", 90}, {"PALLETNO", "Pallet", 70}, {"STATUSDESC", "Status", 90},
                                         {"QTY", "Qty", 50}});
@@ -1024,6 +1052,7 @@ QWidget *TfrmStocktake::BuildLookupTab()
          {"SIZEDESC", "SIZEDESC", 60}, {"SKUNO", "SKUNO", 90}, {"DELIVERYID", "Del", 60}, {"PONO", "PO", 70}});
     FLookupAdjustments = adjustments.Query;
     FLookupAdjustmentGrid = adjustments.Grid;
+    ssd::FitDateColumns(FLookupAdjustmentGrid, {"TRANDATE"});
     const TDataGrid snapshots = MakeDataGrid(
         this, connection, "qryLookupSS", "grdLookupSS",
         {{"APPLIED", "Applied", 50, true}, {"SSID", "ID", 60}, {"SSUSER", "User", 120}, {"STATUSDESC", "Status", 80},
@@ -1031,9 +1060,10 @@ QWidget *TfrmStocktake::BuildLookupTab()
          {"CREATEDATE", "Started", 120}, {"CLOSEDATE", "Finished", 120}});
     FLookupSS = snapshots.Query;
     FLookupSSGrid = snapshots.Grid;
+    ssd::FitDateColumns(FLookupSSGrid, {"CREATEDATE", "CLOSEDATE"});
     const TDataGrid ssLines = MakeDataGrid(
         this, connection, "qryLookupSSLines", "grdLookupSSLines",
-        {{"HUID", "HUID", 60}, {"HUNO", "HU", 90}, {"PALLETNO", "Pallet", 70}, {"STYLENO", "Style", 70},
+        {{"HUID", "HU ID", 60}, {"HUNO", "HU", 90}, {"PALLETNO", "Pallet", 70}, {"STYLENO", "Style", 70},
          {"STYLEDESC", "Style Description", 120}, {"SKUNO", "SKU", 90}, {"STATUSDESC", "Status", 80},
          {"UNITQTY", "Qty", 50}});
     FLookupSSLines = ssLines.Query;

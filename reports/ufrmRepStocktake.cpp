@@ -104,6 +104,10 @@ TfrmRepStocktakeComparison::TfrmRepStocktakeComparison(QWidget *owner, TPgConnec
     AddDateRange();
     // "[all]" first: the last year.
     cmbDateSelection()->insertItem(0, QStringLiteral("[all]"));
+    // The range is of the sessions' create dates, and the row says so.
+    for (auto *row : Selection()->findChildren<QBoxLayout *>())
+        if (row->indexOf(cmbDateSelection()) >= 0)
+            row->insertWidget(0, new QLabel(QStringLiteral("Create date"), this));
     FLocation = AddBuildingAreaCombos(this, Selection());
     auto *grid = new QGridLayout;
     FBinNo = new QLineEdit(this);

@@ -25,9 +25,12 @@ SELECT nextval('gen_hulineid'), h.HUID, l.itemid, l.qty, l.statusid, 0
   JOIN HUHEADER h ON h.HUNO = l.huno
  WHERE NOT EXISTS (SELECT 1 FROM HULINE x WHERE x.HUID = h.HUID AND x.ITEMID = l.itemid);
 
--- The sessions: the whole bin, the single HU, and yesterday's closed count.
+-- The sessions: the whole bin, the single HU, and yesterday's closed count. The open
+-- ones are of the day the demo is loaded, so the look-up's "Today" lists them.
 INSERT INTO BINSTKSESSION (STKID, BINID, STKMETHODID, CREATEDATE, CREATEUID, CLOSEDATE, CLOSEUID, ISBINEMPTY, UNITCOUNT)
-SELECT nextval('gen_stkid'), b.BINID, s.method, now() - s.age, 102, CASE WHEN s.closed THEN now() - interval '20 hours' END,
+SELECT nextval('gen_stkid'), b.BINID, s.method,
+       CASE WHEN s.closed THEN now() - s.age ELSE greatest(now() - s.age, date_trunc('day', now())) END, 102,
+       CASE WHEN s.closed THEN now() - interval '20 hours' END,
        CASE WHEN s.closed THEN 102 END, s.isempty, s.units
   FROM (VALUES ('NSTK0103', 2, interval '3 hours', false, 0, 66), ('NSTK0104', 3, interval '1 hour', false, NULL, NULL),
                ('NSTK0105', 1, interval '1 day', true, 0, 18)) AS s (binno, method, age, closed, isempty, units)
@@ -43,7 +46,8 @@ UPDATE BINS b SET STKID = s.STKID, STKMETHODID = 3, STKISPARTIAL = 1
 INSERT INTO BINS_SS (SSID, BINID, BINNO, STKID, STKMETHODID, STATUSID, SSSTATUSID, HUCOUNT, TOTALUNITQTY, ABSDRIFT,
                      CREATEDATE, CREATEUID, CLOSEDATE, CLOSEUID)
 SELECT nextval('gen_bins_ssid'), b.BINID, b.BINNO, s.STKID, s.STKMETHODID, 1710, v.ssstatus, v.hus, v.units, v.drift,
-       now() - v.age, 103, CASE WHEN v.ssstatus = 1820 THEN now() - v.age + interval '20 minutes' END,
+       greatest(now() - v.age, s.CREATEDATE), 103,
+       CASE WHEN v.ssstatus = 1820 THEN greatest(now() - v.age, s.CREATEDATE) + interval '20 minutes' END,
        CASE WHEN v.ssstatus = 1820 THEN 103 END
   FROM (VALUES ('NSTK0103', 1, 1820, 2, 66, 0, interval '2 hours'), ('NSTK0103', 2, 1820, 2, 64, 2, interval '1 hour'),
                ('NSTK0104', 1, 1810, 1, 0, NULL::integer, interval '10 minutes'),

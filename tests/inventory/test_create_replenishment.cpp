@@ -2,14 +2,17 @@
 
 #include "answermodal.h"
 #include "core/dialogs/ufrmInputForm.h"
+#include "core/db/uDatabasePG.h"
 #include "core/widgets/uJHComboBox.h"
 #include "enquiryfixture.h"
+#include "inventory/uOnceOffRPL.h"
 #include "inventory/uScanCapture.h"
 #include "inventory/ufrmCreateReplenishment.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -221,6 +224,29 @@ TEST_F(CreateReplenishment, TheCountdownReloadsAtZeroAndUntickingRestoresTheCapt
     EXPECT_FALSE(form->tmrRefresh()->isActive());
     EXPECT_TRUE(form->edtRefreshInterval()->isVisibleTo(form.get()));
     EXPECT_EQ(form->chkAutoRefresh()->text(), TfrmCreateReplenishment::AutoRefreshCaption);
+}
+
+// A card's quantity field with a sign, or of nothing, makes no request; a typed 0 still does.
+TEST_F(CreateReplenishment, AScannedQuantityBelowOneIsRefused)
+{
+    for (const QString &card : {QStringLiteral("RK01-A00TX4471-0923-00200007"), QStringLiteral("RK01-A00TX4471-0923+00200007"),
+                                QStringLiteral("RK01-A00TX4471-0923000000007")}) {
+        SCOPED_TRACE(card.toStdString());
+        form->edtKanban()->setText(card);
+        emit form->edtKanban()->returnPressed();
+        EXPECT_EQ(Panel(), QStringLiteral(" Please enter a valid integer value as a quantity."));
+        EXPECT_TRUE(form->pnlMessage()->IsError());
+        EXPECT_EQ(Requests(96795), "");
+        form->edtKanban()->clear();
+    }
+    TPgQuery q(&dm->dbMain(), nullptr);
+    EXPECT_EQ(testvalues::failureOf([&] {
+                  TQueryTransaction t = StartQueryTransaction(q, false);
+                  TCOnceOffRPL(*gCore, q).Insert({96795, 96795, 0}, -20, QString(), 0);
+                  t.Commit();
+              }),
+              QStringLiteral("Please enter a valid integer value as a quantity."));
+    EXPECT_EQ(Requests(96795), "");
 }
 
 } // namespace create_replenishment_test

@@ -7,6 +7,7 @@
 #include "scriptedmessages.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
+#include "workstations.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -130,6 +131,26 @@ TEST_F(PalletMove, TheDialogSkipsAPalletOnYesAndRoutesTheRest)
     second.btnOK()->click();
     EXPECT_EQ(messages->last(), QStringLiteral("Select a destination area first"));
     EXPECT_EQ(testdb::scalar("select count(*) from huroute where huid = 96843"), "0");
+}
+
+// Two stations planning at once, PMX through P&D bin PD2 and PMY from PD3, both into row
+// B: the second waits for the first and takes the next free VNA bin.
+TEST_F(PalletMove, TwoStationsPlanningAtOnceNeverShareAVNABin)
+{
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        testdb::exec("update huheader set routeid = null where huid between 96841 and 96845;"
+                     "delete from huroute where huid between 96841 and 96845");
+        TPgQuery gate(&dm->dbMain(), nullptr);
+        const std::vector<QString> outcomes =
+            workstations::RunAtOnce(gate, 2, 96701, [](int station, TCore &core, TPgQuery &q) {
+                TCPalletMove(core, q).MoveToVNA({station == 0 ? QStringLiteral("PMX") : QStringLiteral("PMY")}, 96842);
+            });
+        EXPECT_EQ(workstations::Commits(outcomes), 2);
+        EXPECT_EQ(testdb::scalar("select count(distinct binid) || '/' || count(distinct huid) from huroute "
+                                 "where routetypeid = 110 and huid between 96841 and 96845"),
+                  "2/3");
+    }
 }
 
 } // namespace

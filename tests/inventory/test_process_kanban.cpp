@@ -344,4 +344,50 @@ TEST_F(ProcessKanban, TheSourceAreaControlsAndTheRights)
     EXPECT_EQ(form->chkAutoRefresh()->text(), QStringLiteral("Auto-refresh the screen every 30 seconds"));
 }
 
+// A card whose quantity field carries a sign, or reads nothing, adds no card.
+TEST_F(ProcessKanban, AScannedQuantityBelowOneIsRefused)
+{
+    auto form = Open();
+    for (const QString &card : {QStringLiteral("RK01-A00TX4471-0923-002000007L001"),
+                                QStringLiteral("RK01-A00TX4471-09230000000007L001")}) {
+        SCOPED_TRACE(card.toStdString());
+        form->edtKanban()->setText(card);
+        emit form->edtKanban()->returnPressed();
+        EXPECT_EQ(form->pnlMessage()->text(), QStringLiteral(" Please enter a valid integer value as a quantity."));
+        EXPECT_TRUE(form->pnlMessage()->IsError());
+        EXPECT_EQ(Count("binid = 96761"), 0);
+        form->edtKanban()->clear();
+    }
+    TPgQuery q(&dm->dbMain(), nullptr);
+    TKanbanNewCard card;
+    card.BinNo = QStringLiteral("RK01-A");
+    card.SKU = QStringLiteral("00TX4471-0923");
+    card.CustomerID = 96761;
+    card.Qty = -20;
+    EXPECT_EQ(failureOf([&] {
+                  TQueryTransaction t = StartQueryTransaction(q, false);
+                  TCKanbanCards(*gCore, q).Add(card);
+                  t.Commit();
+              }),
+              QStringLiteral("Please enter a valid integer value as a quantity."));
+    EXPECT_EQ(Count("binid = 96761"), 0);
+}
+
+// Two stations completing one printed card: one completes it, the other is told.
+TEST_F(ProcessKanban, ACardIsCompletedOnce)
+{
+    Cards(1, 96762);
+    testdb::exec("update kanbancards set statusid = 1, printid = 96796 where itemid = 96762");
+    const int card = std::stoi(testdb::scalar("select cardid from kanbancards where itemid = 96762"));
+    TPgQuery gate(&dm->dbMain(), nullptr);
+    const std::vector<QString> outcomes =
+        workstations::RunAtOnce(gate, 2, 96701, [&](int, TCore &core, TPgQuery &query) {
+            TCKanbanCards(core, query).Complete(card);
+        });
+    ASSERT_EQ(workstations::Commits(outcomes), 1);
+    const int winner = outcomes[0].isEmpty() ? 96701 : 96702;
+    EXPECT_EQ(outcomes[outcomes[0].isEmpty() ? 1 : 0], TCKanbanCards::AlreadyCompletedMessage);
+    EXPECT_EQ(Count("statusid = 2 and completeuid = " + std::to_string(winner)), 1);
+}
+
 } // namespace process_kanban_test

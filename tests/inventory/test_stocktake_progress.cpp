@@ -129,7 +129,7 @@ TEST_F(StocktakeProgress, WIPSnapshotsRefuseAssigningAndMethodChanges)
     EXPECT_EQ(screen->qryProcessBins()->FieldByName("ASSIGNEDTO").AsString(), QStringLiteral("Otto Count"));
 
     TQueryTransaction t = StartQueryTransaction(*query, false);
-    EXPECT_EQ(stockfixture::failureOf([&] { TCStocktakeProgress(*core, *query).ChangeMethod(b[1], 0); }),
+    EXPECT_EQ(stockfixture::failureOf([&] { TCStocktakeProgress(*core, *query).ChangeMethod(b[1], binInt(b[1], "stkid"), 0); }),
               QStringLiteral("Bin has an active snapshot in WIP status - cannot change method."));
 }
 
@@ -315,6 +315,38 @@ TEST_F(StocktakeProgress, LookupWindowsAndClosedSessions)
     child<QLineEdit>(screen.get(), QStringLiteral("edtLookupBin"))->setText(QStringLiteral("x' or '1'='1"));
     screen->ShowLookup();
     EXPECT_EQ(screen->qryLookup()->RecordCount(), 0);
+}
+
+// Assigning a user or another method to a bin another station is releasing: the bin's
+// lock comes first, then the session the row listed is looked for, then the WIP test.
+TEST_F(StocktakeProgress, AssigningWaitsForAReleaseAndRefusesTheClosedSession)
+{
+    for (const bool method : {false, true}) {
+        SCOPED_TRACE(method ? "change method" : "assign user");
+        const int b = bins(1)[0];
+        line(hu(b), item(), 2);
+        const int stk = addBin(b);
+        TQueryTransaction t = StartQueryTransaction(*query, false);
+        RunSQL(*query, QStringLiteral("select 1 from bins where binid = :B::int for update"),
+               {{QStringLiteral("B"), b}});
+        query->Close();
+        TCStocktake(*core, *query).CloseStocktakeSession(b, false, stk);
+        const auto outcome = runOnSecondWorkstation(
+            [&](TCore &other, TPgQuery &q) {
+                TQueryTransaction mine = StartQueryTransaction(q, false);
+                if (method)
+                    TCStocktakeProgress(other, q).ChangeMethod(b, stk, 0);
+                else
+                    TCStocktakeProgress(other, q).AssignUser(b, stk, 8);
+                mine.Commit();
+            },
+            [&] { t.Commit(); });
+        EXPECT_TRUE(outcome.waited);
+        EXPECT_EQ(outcome.failure, stocktake::ChangedMessage);
+        EXPECT_EQ(binInt(b, "stkuid"), -1);
+        EXPECT_EQ(binInt(b, "stkmethodid"), -1);
+        EXPECT_EQ(binInt(b, "statusid"), 1700);
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -475,6 +476,156 @@ TEST_F(StocktakeRelease, TwoWorkstationsReleasingOneBinOneWins)
                                     + QStringLiteral(": SYSERR[111]: Bin is not in stocktake status.. Continue with "
                                                      "rest of the bins?"));
     EXPECT_EQ(scalarInt("select count(*) from stockadjustments where binid = " + num(b)), 0);
+}
+
+// A row listed before another station released the bin and put it into a new stocktake.
+TEST_F(StocktakeRelease, AStaleRowIsRefusedOnceItsBinIsInANewStocktake)
+{
+    const int b = bins(1)[0];
+    const int it = item();
+    const int h = hu(b);
+    const int l = line(h, it, 5);
+    const int stk = addBin(b);
+    const int ss = snapshot(b, stk);
+    ssHU(ss, h, huNo(h), b);
+    ssLine(ss, l, h, it, 3);
+    setActive(stk, ss);
+    const TStocktakeRow stale = row(b);
+    TestSession session(0, {QStringLiteral("StocktakeReleaseVariance")});
+    {
+        ScopedScriptedMessages messages;
+        messages->setStrict(true);
+        EXPECT_EQ(release({b}), 1);
+    }
+    const int putAway = line(hu(b), it, 4);
+    const int next = addBin(b);
+
+    ScopedScriptedMessages messages;
+    messages->setStrict(true);
+    messages->answer(mrYes);
+    EXPECT_EQ(TCStocktakeRelease(*core, *query, *query2).ReleaseBins({stale}), 0);
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), QString::fromStdString(binNo(b)) + QStringLiteral(": ") + stocktake::ChangedMessage
+                                    + QStringLiteral(". Continue with rest of the bins?"));
+    EXPECT_EQ(qtyOf(l), 3);
+    EXPECT_EQ(qtyOf(putAway), 4);
+    EXPECT_EQ(adjustments(b), "-2:" + num(l));
+    EXPECT_EQ(binInt(b, "statusid"), 1710);
+    EXPECT_EQ(binInt(b, "stkid"), next);
+    EXPECT_EQ(sessionInt(next, "closeuid"), -1);
+    EXPECT_EQ(lineStatus(putAway), 1071);
+}
+
+// "Cancel stocktake" on a row whose session was released meanwhile: the released
+// session keeps its snapshots and the bin's new count stays open.
+TEST_F(StocktakeRelease, AStaleCancelKeepsTheReleasedHistoryAndTheNewCount)
+{
+    const int b = bins(1)[0];
+    const int l = line(hu(b), item(), 5);
+    const int stk = addBin(b);
+    const int ss = snapshot(b, stk);
+    copyBinInto(ss, b);
+    setActive(stk, ss);
+
+    TfrmStocktake screen;
+    screen.show();
+    screen.pgcMain()->setCurrentIndex(2);
+    screen.ShowProcessBins();
+    ASSERT_TRUE(screen.qryProcessBins()->Locate(QStringLiteral("BINID"), b));
+    screen.grdProcessBins()->SelectRecord(screen.qryProcessBins()->RecNo());
+    {
+        ScopedScriptedMessages messages;
+        EXPECT_EQ(release({b}), 1);
+    }
+    const int next = addBin(b);
+    const int nextSS = snapshot(b, next, 1810);
+
+    TestSession session(0, {QStringLiteral("CancelStocktake")});
+    ScopedScriptedMessages messages;
+    messages->setStrict(true);
+    messages->answer(mrYes);
+    messages->answer(mrNo);
+    screen.CancelStocktakeClicked();
+    ASSERT_EQ(messages->count(), 2);
+    EXPECT_EQ(messages->last(), QString::fromStdString(binNo(b)) + QStringLiteral(": ") + stocktake::ChangedMessage
+                                    + QStringLiteral(". Continue with rest of the bins?"));
+    EXPECT_EQ(scalarInt("select count(*) from bins_ss where ssid in (" + num(ss) + ", " + num(nextSS) + ")"), 2);
+    EXPECT_EQ(scalarInt("select count(*) from huline_ss where ssid = " + num(ss)), 1);
+    EXPECT_EQ(sessionInt(stk, "closessid"), ss);
+    EXPECT_EQ(binInt(b, "statusid"), 1710);
+    EXPECT_EQ(binInt(b, "stkid"), next);
+    EXPECT_EQ(sessionInt(next, "closeuid"), -1);
+    EXPECT_EQ(lineStatus(l), 1071);
+}
+
+// A count of another item on the id of a live line: whichever pair comes first, the live
+// line goes with its quantity journalled off and the count is a new line journalled on.
+TEST_F(StocktakeRelease, ACountedLineOfAnotherItemIsANewLineInEitherPairOrder)
+{
+    for (const bool countedFirst : {false, true}) {
+        SCOPED_TRACE(countedFirst ? "counted pair first" : "live pair first");
+        const int b = bins(1)[0];
+        const int live = item(), counted = item();
+        const int h = hu(b);
+        const int l = line(h, live, 12);
+        const int stk = addBin(b);
+        const int ss = snapshot(b, stk);
+        ssHU(ss, h, huNo(h), b);
+        ssLine(ss, l, h, counted, 30);
+        {
+            TQueryTransaction t = StartQueryTransaction(*query, false);
+            TCStocktakeRelease release(*core, *query, *query2);
+            std::vector<TStocktakePair> pairs = release.DifferingPairs(ss, b);
+            ASSERT_EQ(pairs.size(), 2u);
+            std::stable_partition(pairs.begin(), pairs.end(),
+                                  [&](const TStocktakePair &p) { return p.Live.Present != countedFirst; });
+            ASSERT_EQ(pairs.front().Live.Present, !countedFirst);
+            release.ApplyPairs(b, pairs);
+            t.Commit();
+        }
+        EXPECT_EQ(lineCount(l), 0);
+        const int newLine = scalarInt("select hulineid from huline where huid = " + num(h));
+        EXPECT_NE(newLine, l);
+        EXPECT_EQ(testdb::scalar("select string_agg(itemid || ':' || unitqty, ',') from huline where huid = " + num(h)),
+                  num(counted) + ":30");
+        EXPECT_EQ(testdb::scalar("select string_agg(itemid || ':' || unitqty || ':' || hulineid, ',' order by unitqty) "
+                                 "from stockadjustments where reasonid = 110 and binid = " + num(b)),
+                  num(live) + ":-12:" + num(l) + "," + num(counted) + ":30:" + num(newLine));
+        EXPECT_EQ(scalarInt("select count(*) from huheader where huid = " + num(h)), 1);
+        EXPECT_EQ(scalarInt("select count(*) from huarchive where huid = " + num(h)), 0);
+    }
+}
+
+// A snapshot deleted while a release of its bin runs waits for it, and then finds the
+// session released: the history stays.
+TEST_F(StocktakeRelease, DeletingASnapshotWaitsForTheReleaseOfItsBin)
+{
+    const int b = bins(1)[0];
+    const int it = item();
+    const int h = hu(b);
+    const int l = line(h, it, 5);
+    const int stk = addBin(b);
+    const int ss = snapshot(b, stk);
+    copyBinInto(ss, b);
+    setActive(stk, ss);
+    TQueryTransaction t = StartQueryTransaction(*query, false);
+    RunSQL(*query, QStringLiteral("select 1 from bins where binid = :B::int for update"), {{QStringLiteral("B"), b}});
+    query->Close();
+    TCStocktakeRelease(*core, *query, *query2).ApplyStocktakeSnapshot(ss, b);
+    TCStocktake(*core, *query).CloseStocktakeSession(b, false, stk);
+    const auto outcome = runOnSecondWorkstation(
+        [&](TCore &other, TPgQuery &q) {
+            TQueryTransaction mine = StartQueryTransaction(q, false);
+            TCStocktake(other, q).DeleteBinSnapshot(ss, stk);
+            mine.Commit();
+        },
+        [&] { t.Commit(); });
+    EXPECT_TRUE(outcome.waited);
+    EXPECT_EQ(outcome.failure, stocktake::ChangedMessage);
+    EXPECT_EQ(scalarInt("select count(*) from bins_ss where ssid = " + num(ss)), 1);
+    EXPECT_EQ(scalarInt("select count(*) from huline_ss where ssid = " + num(ss)), 1);
+    EXPECT_EQ(sessionInt(stk, "closessid"), ss);
+    EXPECT_EQ(qtyOf(l), 5);
 }
 
 } // namespace

@@ -437,4 +437,34 @@ TEST_F(TransferInstructions, TwoWorkstationsCannotBothFillOneLine)
     }
 }
 
+// A write-off line with 4 of its 10 done lacks 6: writing off 10 is refused under the line
+// lock, also when the window still showed 0 done, and the spin box offers at most 6.
+TEST_F(TransferInstructions, AWriteOffCannotExceedWhatTheLineLacks)
+{
+    testdb::exec("update transferline set transferedqty = 4 where transferlineid = 96783");
+    EXPECT_EQ(WriteOff(Row(96782, 96782, 10), 10), TCTransferInstructions::WriteOffTooManyMessage(10, 6));
+    EXPECT_EQ(WriteOff(Row(96782, 96782, 10), 0),
+              QStringLiteral("You need to specify the amount of units to be adjusted down."));
+    EXPECT_EQ(Adjustments(96783), "");
+    EXPECT_EQ(Line(96783), "4/1904");
+    EXPECT_EQ(testdb::scalar("select unitqty from huline where hulineid = 96782"), "10");
+    EXPECT_EQ(WriteOff(Row(96782, 96782, 10), 6), QString());
+    EXPECT_EQ(Line(96783), "10/1905");
+    EXPECT_EQ(testdb::scalar("select unitqty from huline where hulineid = 96782"), "4");
+
+    testdb::exec("update transferline set transferedqty = 4, statusid = 1904 where transferlineid = 96783;"
+                 "update transferheader set statusid = 1902 where transferid = 96782");
+    ScopedScriptedMessages messages;
+    TestSession session(10, {}, QStringLiteral("96701,96702"), 96701);
+    TfrmProcessStockTransferInstructions screen;
+    ASSERT_TRUE(screen.Opened());
+    screen.show();
+    child<QLineEdit>(&screen, QStringLiteral("edtInstructionNo"))->setText(QStringLiteral("TI-*"));
+    child<QPushButton>(&screen, QStringLiteral("btnShow"))->click();
+    GoTo(screen.Instructions(), "TRANSFERLINEID", 96783);
+    screen.InstructionChanged();
+    EXPECT_EQ(screen.edtAdjustQty()->maximum(), 6);
+    EXPECT_EQ(screen.edtAdjustQty()->value(), 6);
+}
+
 } // namespace
