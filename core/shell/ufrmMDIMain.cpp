@@ -6,6 +6,7 @@
 #include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
 #include "core/util/uVersion.h"
+#include "core/widgets/uModalForm.h"
 #include "core/grid/ufrmFind.h"
 #include "core/dialogs/ufrmQRCode.h"
 #include "platform/grid/dbgrid.h"
@@ -493,13 +494,22 @@ void TfrmMDIMain::openScreen(const TMenuItemDef &def)
         return;
     }
 
-    QPointer<QDialog> dialog = qobject_cast<QDialog *>(screen);
-    if (!dialog) {
+    // A modal screen is a dialog or a screen on the base form; both run here until closed.
+    QPointer<QWidget> modal(screen);
+    if (auto *dialog = qobject_cast<QDialog *>(screen)) {
+        dialog->exec();
+    } else if (auto *form = qobject_cast<TModalForm *>(screen)) {
+        try {
+            form->ShowModal();
+        } catch (...) {
+            delete modal.data();
+            throw;
+        }
+    } else {
         delete screen;
         throw Exception(className + QStringLiteral(" is not a dialog."));
     }
-    dialog->exec();
-    delete dialog.data();
+    delete modal.data();
 }
 
 bool TfrmMDIMain::available(const TMenuItemDef &def) const

@@ -14,6 +14,45 @@ QStringList Snapshot(TUpgradeDb &db)
     return schemasnapshot::Take([&](const QString &sql) { return db.Rows(sql); });
 }
 
+// "TABLE.COLUMN SEQUENCE max > value" of every key a trigger draws from a sequence that
+// stands below the table's highest key: the next insert without a key would fail.
+QStringList SequencesBehind(TUpgradeDb &db)
+{
+    QStringList behind;
+    const QStringList keys = db.Rows("select c.relname, a[1], a[2] from pg_trigger t join pg_class c on c.oid = t.tgrelid "
+                                     "join pg_namespace n on n.oid = c.relnamespace "
+                                     "cross join lateral string_to_array(encode(t.tgargs, 'escape'), '\\000') a "
+                                     "where n.nspname = current_schema() and t.tgfoid = 'fill_row_defaults'::regproc "
+                                     "and t.tgnargs >= 2 and a[2] ilike 'gen\\_%' order by 1");
+    for (const QString &key : keys) {
+        const QStringList p = key.split('|');
+        const QString top = db.Scalar(QStringLiteral("select coalesce(max(%1), 0) from %2").arg(p[1], p[0]));
+        const QString at = db.Scalar(
+            QStringLiteral("select case when is_called then last_value else last_value - 1 end from %1").arg(p[2]));
+        if (top.toLongLong() > at.toLongLong())
+            behind << QStringLiteral("%1.%2 %3 %4 > %5").arg(p[0], p[1], p[2], top, at);
+    }
+    return behind;
+}
+
+// A row without a key in each table whose seeds the installer writes with their keys.
+void ExpectSeededTablesTakeNewRows(TUpgradeDb &db)
+{
+    const char *inserts[] = {
+        "insert into ALLOCATETYPES (ALLOCATETYPEDESC, ACTIVEIND, CREATEUID) values ('New type', 1, 0)",
+        "insert into COURIERS (COURIERNAME, COURIERDESC, CREATEUID, CREATEDATE) values ('NEW', 'New courier', 0, now())",
+        "insert into FILETYPEHEADER (FILETYPEDESC, PROCESSTYPE, METHODNAME) values ('New file', 'Line', 'ProcessLineNew')",
+        "insert into LOCATIONTYPES (LOCATIONTYPEDESC, CREATEUID) values ('NEWTYPE', 0)",
+        "insert into REASONS (REASONDESC, VISIBLE, CREATEUID) values ('New reason', 1, 0)",
+        "insert into SCANSETUP (ENTITYDESC, ENTITYORDER, MINLENGTH, MAXLENGTH, NUMERICONLY) values ('NEW', 1, 1, 9, 0)",
+        "insert into SERVICELEVELS (SERVICELEVELCODE, SERVICELEVELDESC) values ('NEW', 'New level')",
+        "insert into WSLASTRECORDPROCESSED (WSLASTRECORDPROCESSEDID, FUNCTIONIDENTIFIER, RECORDNO) "
+        "values (nextval('gen_wslastrecordprocessedid'), 'New', '1')",
+    };
+    for (const char *sql : inserts)
+        EXPECT_EQ(ExceptionMessage([&] { db.Exec(QString::fromLatin1(sql)); }), "") << sql;
+}
+
 class WholeUpgradeTest : public ::testing::Test
 {
 protected:
@@ -56,6 +95,13 @@ TEST_F(WholeUpgradeTest, AnEmptyDatabaseBecomesTheInstalledOne)
     expectTarget(db);
     EXPECT_EQ(run(db), (QStringList{WholeRule, "Completed in", WholeRule}));
     expectTarget(db);
+    EXPECT_EQ(SequencesBehind(db), QStringList{});
+    ExpectSeededTablesTakeNewRows(db);
+}
+
+TEST_F(WholeUpgradeTest, AFreshInstallLeavesNoSequenceBehindItsKeys)
+{
+    EXPECT_EQ(SequencesBehind(*installed), QStringList{});
 }
 
 TEST_F(WholeUpgradeTest, TheOldestLegacyDatabaseBecomesTheInstalledOneKeepingItsRows)
@@ -80,6 +126,32 @@ TEST_F(WholeUpgradeTest, TheOldestLegacyDatabaseBecomesTheInstalledOneKeepingIts
     EXPECT_EQ(db.Scalar("select EXPORTID from TRANSFERHEADER where TRANSFERID = 1"), "7");
     EXPECT_EQ(run(db), (QStringList{WholeRule, "Completed in", WholeRule}));
     expectTarget(db);
+    EXPECT_EQ(SequencesBehind(db), QStringList{});
+    ExpectSeededTablesTakeNewRows(db);
+}
+
+// The couriers of a site without the bins the step's seeds name come with the seed rows;
+// the same run converts the orders' and shipments' courier names to them.
+TEST_F(WholeUpgradeTest, OneRunOnALegacySiteWithoutTheCourierBinsConvertsEveryCourier)
+{
+    TUpgradeDb db(TUpgradeDb::FromInstall, "wholeb");
+    MakeLegacyDatabase(db, false);
+    db.Exec("insert into CLIENTS (CLIENTID, CLIENTNO, CLIENTNAME, CLIENTDESC) values (1, 'C1', 'One', 'x') "
+            "on conflict do nothing;"
+            "insert into ORDERHEADER (ORDERID, ORDERNO, CLIENTID, COURIERNAME) values (1, 'O1', 1, 'SUN'), "
+            "(2, 'O2', 1, 'OTHER');"
+            "insert into SHIPMENTS (SHIPMENTID, COURIERNAME) values (1, 'OTHER')");
+    const QString failure = ExceptionMessage([&] { db.Upgrade()->Run(); });
+    ASSERT_EQ(failure, "") << db.Memo.join('\n').toStdString();
+    EXPECT_EQ(db.Scalar("select string_agg(COURIERID::text, ',' order by ORDERID) from ORDERHEADER"), "1,2");
+    EXPECT_EQ(db.Scalar("select COURIERID from SHIPMENTS where SHIPMENTID = 1"), "2");
+    EXPECT_FALSE(ColumnExists(*db.Query, "ORDERHEADER", "COURIERNAME"));
+    EXPECT_FALSE(ColumnExists(*db.Query, "SHIPMENTS", "COURIERNAME"));
+    EXPECT_EQ(db.Scalar("select string_agg(COURIERNAME || coalesce(BINID::text, '-'), ',' order by COURIERID) from COURIERS"),
+              "SUN-,OTHER-");
+    EXPECT_EQ(db.Scalar("select count(*) from LOCATIONTYPES where upper(LOCATIONTYPEDESC) = 'STORE'"), "1");
+    expectTarget(db);
+    EXPECT_EQ(run(db), (QStringList{WholeRule, "Completed in", WholeRule}));
 }
 
 TEST_F(WholeUpgradeTest, ExplicitKeysMoveTheirSequencesByTheirRule)

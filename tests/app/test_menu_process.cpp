@@ -1,0 +1,24 @@
+#include "menuclick.h"
+
+namespace {
+
+class ProcessMenu : public menuclick::MenuClickTest
+{
+};
+
+} // namespace
+
+TEST_F(ProcessMenu, EveryFileItemOpensItsWindowWithoutAnErrorOrOverlap)
+{
+    EXPECT_EQ(clickEvery(QStringLiteral("mnuFile")), QStringList{});
+}
+
+TEST_F(ProcessMenu, EveryProcessItemOpensItsWindowWithoutAnErrorOrOverlap)
+{
+    EXPECT_EQ(clickEvery(QStringLiteral("mnuProcess")), QStringList{});
+}
+
+TEST_F(ProcessMenu, EveryHelpItemOpensItsWindowWithoutAnErrorOrOverlap)
+{
+    EXPECT_EQ(clickEvery(QStringLiteral("mnuHelp")), QStringList{});
+}
