@@ -2,11 +2,11 @@
 
 #include "core/grid/uGridTools.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/shell/uModalScreen.h"
 #include "core/shell/uSKULabelsDialog.h"
 #include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
 #include "core/util/uVersion.h"
-#include "core/widgets/uModalForm.h"
 #include "core/grid/ufrmFind.h"
 #include "core/dialogs/ufrmQRCode.h"
 #include "platform/grid/dbgrid.h"
@@ -475,6 +475,21 @@ void TfrmMDIMain::printSKULabels(bool fromGrid)
     delete screen.data();
 }
 
+namespace {
+
+TModalScreenRunner &ModalScreenRunner()
+{
+    static TModalScreenRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void SetModalScreenRunner(TModalScreenRunner runner)
+{
+    ModalScreenRunner() = std::move(runner);
+}
+
 void TfrmMDIMain::openScreen(const TMenuItemDef &def)
 {
     const QString className = def.screenClassName();
@@ -498,12 +513,17 @@ void TfrmMDIMain::openScreen(const TMenuItemDef &def)
     QPointer<QWidget> modal(screen);
     if (auto *dialog = qobject_cast<QDialog *>(screen)) {
         dialog->exec();
-    } else if (auto *form = qobject_cast<TModalForm *>(screen)) {
+    } else if (const TModalScreenRunner &run = ModalScreenRunner()) {
+        bool ran = false;
         try {
-            form->ShowModal();
+            ran = run(screen);
         } catch (...) {
             delete modal.data();
             throw;
+        }
+        if (!ran) {
+            delete modal.data();
+            throw Exception(className + QStringLiteral(" is not a dialog."));
         }
     } else {
         delete screen;

@@ -6,12 +6,13 @@
 
 #include "core/business/uCore.h"
 #include "core/business/uDictionary.h"
+#include "core/db/uDatabasePG.h"
 #include "core/shell/uCoreRegistration.h"
+#include "core/shell/udmMain.h"
+#include "core/shell/ufrmMDIMain.h"
 #include "core/shell/uMainMenu.h"
 #include "core/shell/uMainWindowSetup.h"
 #include "core/shell/uScreenRegistry.h"
-#include "core/shell/udmMain.h"
-#include "core/shell/ufrmMDIMain.h"
 #include "dbadmin/uDbAdminRegistration.h"
 #include "despatch/uDespatchRegistration.h"
 #include "imports/uImportsRegistration.h"
@@ -60,10 +61,10 @@ namespace menuclick {
 inline QStringList Overlaps(QWidget *window, int slack = 4)
 {
     const auto compound = [](QWidget *w) {
-        return qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractItemView *>(w)
-               || qobject_cast<QTabBar *>(w) || qobject_cast<QSplitter *>(w) || qobject_cast<QMdiArea *>(w)
-               || qobject_cast<QLineEdit *>(w) || qobject_cast<QCalendarWidget *>(w) || qobject_cast<QToolBar *>(w)
-               || qobject_cast<QMenuBar *>(w) || qobject_cast<QStatusBar *>(w);
+        return qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w) ||
+               qobject_cast<QAbstractItemView *>(w) || qobject_cast<QTabBar *>(w) || qobject_cast<QSplitter *>(w) ||
+               qobject_cast<QMdiArea *>(w) || qobject_cast<QLineEdit *>(w) || qobject_cast<QCalendarWidget *>(w) ||
+               qobject_cast<QToolBar *>(w) || qobject_cast<QMenuBar *>(w) || qobject_cast<QStatusBar *>(w);
     };
     const auto name = [](QWidget *w) {
         return (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
@@ -135,11 +136,11 @@ inline void RegisterEveryLibrary()
 }
 
 // What one click opened and showed.
-struct TClickResult
-{
-    QStringList windows;  // class names of the windows that opened
-    QStringList errors;   // error messages shown
-    QStringList overlaps; // "window: parent: a / b"
+struct TClickResult {
+    QStringList windows;   // class names of the windows that opened
+    bool expected = false; // one of them is (or derives from) the item's screen class
+    QStringList errors;    // error messages shown
+    QStringList overlaps;  // "window: parent: a / b"
 };
 
 class MenuClickTest : public ::testing::Test
@@ -175,10 +176,12 @@ protected:
             for (; !q.Eof(); q.Next())
                 user.FActions << q.Fields(0).AsString();
             q.Close();
-            user.FConnectionID = SelectInt(q, QStringLiteral("insert into CONNECTIONS (CONNECTIONID, CLIENTGUID, APPVERSION, UID, PID) "
-                                                             "values (nextval('gen_connectionid'), '{menus}', '5.0.0.1', :U, 1) "
-                                                             "returning CONNECTIONID"),
-                                           {{QStringLiteral("U"), DemoAdmin}});
+            user.FConnectionID =
+                SelectInt(q,
+                          QStringLiteral("insert into CONNECTIONS (CONNECTIONID, CLIENTGUID, APPVERSION, UID, PID) "
+                                         "values (nextval('gen_connectionid'), '{menus}', '5.0.0.1', :U, 1) "
+                                         "returning CONNECTIONID"),
+                          {{QStringLiteral("U"), DemoAdmin}});
             q.Close();
             gDictionary->LoadDictionaryList();
             TLoginResult result;
@@ -245,6 +248,7 @@ protected:
     TClickResult click(const TMenuItemDef &def)
     {
         m_seen = {};
+        m_expected = def.screenClassName().toLatin1();
         messages->clear();
         const QList<QWidget *> before = window->childScreens();
         window->clickItem(def.itemName());
@@ -253,6 +257,7 @@ protected:
             if (before.contains(screen))
                 continue;
             m_seen.windows << QString::fromLatin1(screen->metaObject()->className());
+            m_seen.expected = m_seen.expected || screen->inherits(m_expected.constData());
             for (const QString &o : Overlaps(screen))
                 m_seen.overlaps << m_seen.windows.last() + QStringLiteral(": ") + o;
         }
@@ -276,10 +281,12 @@ protected:
             const QString name = def->itemName();
             EXPECT_TRUE(window->menuItem(name)->isEnabled()) << name.toStdString() << " is disabled with every right";
             const TClickResult r = click(*def);
-            EXPECT_FALSE(r.windows.isEmpty()) << name.toStdString() << " opened no window";
+            EXPECT_TRUE(r.expected) << name.toStdString() << " opened no " << def->screenClass << " but "
+                                    << r.windows.join(", ").toStdString();
             EXPECT_TRUE(r.errors.isEmpty()) << name.toStdString() << ": " << r.errors.join('\n').toStdString();
-            if (!knownOverlaps.contains(name))
+            if (!knownOverlaps.contains(name)) {
                 EXPECT_TRUE(r.overlaps.isEmpty()) << name.toStdString() << ":\n" << r.overlaps.join('\n').toStdString();
+            }
         }
         return unreachable;
     }
@@ -322,6 +329,7 @@ private:
             return;
         if (m_ticks == 3) {
             m_seen.windows << QString::fromLatin1(modal->metaObject()->className());
+            m_seen.expected = m_seen.expected || modal->inherits(m_expected.constData());
             for (const QString &o : Overlaps(modal))
                 m_seen.overlaps << m_seen.windows.last() + QStringLiteral(": ") + o;
         }
@@ -332,6 +340,7 @@ private:
     }
 
     std::string m_db;
+    QByteArray m_expected;
     QTimer *m_closer = nullptr;
     QPointer<QWidget> m_current;
     int m_ticks = 0;

@@ -9,9 +9,9 @@ namespace {
 
 const QString WholeRule(24, QLatin1Char('='));
 
-QStringList Snapshot(TUpgradeDb &db)
+QStringList Snapshot(TUpgradeDb &db, bool sequenceValues = true)
 {
-    return schemasnapshot::Take([&](const QString &sql) { return db.Rows(sql); });
+    return schemasnapshot::Take([&](const QString &sql) { return db.Rows(sql); }, sequenceValues);
 }
 
 // "TABLE.COLUMN SEQUENCE max > value" of every key a trigger draws from a sequence that
@@ -35,17 +35,20 @@ QStringList SequencesBehind(TUpgradeDb &db)
     return behind;
 }
 
-// A row without a key in each table whose seeds the installer writes with their keys.
+// A row in each table whose seeds the installer writes with their keys, its key drawn as
+// the screens draw it (by the table's trigger, or from the sequence).
 void ExpectSeededTablesTakeNewRows(TUpgradeDb &db)
 {
     const char *inserts[] = {
         "insert into ALLOCATETYPES (ALLOCATETYPEDESC, ACTIVEIND, CREATEUID) values ('New type', 1, 0)",
         "insert into COURIERS (COURIERNAME, COURIERDESC, CREATEUID, CREATEDATE) values ('NEW', 'New courier', 0, now())",
-        "insert into FILETYPEHEADER (FILETYPEDESC, PROCESSTYPE, METHODNAME) values ('New file', 'Line', 'ProcessLineNew')",
+        "insert into FILETYPEHEADER (FILETYPEID, FILETYPEDESC, PROCESSTYPE, METHODNAME) "
+        "values (nextval('gen_filetypeid'), 'New file', 'Line', 'ProcessLineNew')",
         "insert into LOCATIONTYPES (LOCATIONTYPEDESC, CREATEUID) values ('NEWTYPE', 0)",
-        "insert into REASONS (REASONDESC, VISIBLE, CREATEUID) values ('New reason', 1, 0)",
+        "insert into REASONS (REASONID, REASONDESC, VISIBLE, CREATEUID) values (nextval('gen_reasonid'), 'New reason', 1, 0)",
         "insert into SCANSETUP (ENTITYDESC, ENTITYORDER, MINLENGTH, MAXLENGTH, NUMERICONLY) values ('NEW', 1, 1, 9, 0)",
-        "insert into SERVICELEVELS (SERVICELEVELCODE, SERVICELEVELDESC) values ('NEW', 'New level')",
+        "insert into SERVICELEVELS (SERVICELEVELID, SERVICELEVELCODE, SERVICELEVELDESC) "
+        "values (nextval('gen_servicelevelid'), 'NEW', 'New level')",
         "insert into WSLASTRECORDPROCESSED (WSLASTRECORDPROCESSEDID, FUNCTIONIDENTIFIER, RECORDNO) "
         "values (nextval('gen_wslastrecordprocessedid'), 'New', '1')",
     };
@@ -60,6 +63,7 @@ protected:
     {
         installed = std::make_unique<TUpgradeDb>(TUpgradeDb::FromInstall, "wholei");
         target = Snapshot(*installed);
+        targetNamingSequences = Snapshot(*installed, false);
     }
     static void TearDownTestSuite() { installed.reset(); }
 
@@ -71,14 +75,19 @@ protected:
         EXPECT_FALSE(db.Db.InTransaction());
         return WithoutDuration(db.Memo);
     }
-    void expectTarget(TUpgradeDb &db)
+    // A database that holds rows of its own is compared without the sequences' values,
+    // and then none of its sequences may stand below its keys.
+    void expectTarget(TUpgradeDb &db, bool ownRows = false)
     {
-        const QStringList diff = schemasnapshot::Difference(target, Snapshot(db));
+        const QStringList diff = schemasnapshot::Difference(ownRows ? targetNamingSequences : target, Snapshot(db, !ownRows));
         EXPECT_TRUE(diff.isEmpty()) << diff.join('\n').toStdString();
+        if (ownRows)
+            EXPECT_EQ(SequencesBehind(db), QStringList{});
     }
 
     static inline std::unique_ptr<TUpgradeDb> installed;
     static inline QStringList target;
+    static inline QStringList targetNamingSequences;
 };
 
 TEST_F(WholeUpgradeTest, AFreshInstallWritesOnlyTheClosingLinesAndStaysAsItIs)
@@ -118,15 +127,14 @@ TEST_F(WholeUpgradeTest, TheOldestLegacyDatabaseBecomesTheInstalledOneKeepingIts
             "values (1, 'T1', 'X', 1901, 7)");
     const QStringList memo = run(db);
     EXPECT_GT(memo.size(), 20);
-    expectTarget(db);
+    expectTarget(db, true);
     EXPECT_EQ(db.Scalar("select COURIERID from ORDERHEADER where ORDERID = 1"), "1");
     EXPECT_EQ(db.Scalar("select VAS from ORDERHEADER where ORDERID = 1"), "1");
     EXPECT_EQ(db.Scalar("select REF3 from POHEADER where POID = 1"), "17");
     EXPECT_EQ(db.Scalar("select count(distinct LOGID) from FUNCTION_DURATIONS"), "2");
     EXPECT_EQ(db.Scalar("select EXPORTID from TRANSFERHEADER where TRANSFERID = 1"), "7");
     EXPECT_EQ(run(db), (QStringList{WholeRule, "Completed in", WholeRule}));
-    expectTarget(db);
-    EXPECT_EQ(SequencesBehind(db), QStringList{});
+    expectTarget(db, true);
     ExpectSeededTablesTakeNewRows(db);
 }
 
@@ -150,7 +158,7 @@ TEST_F(WholeUpgradeTest, OneRunOnALegacySiteWithoutTheCourierBinsConvertsEveryCo
     EXPECT_EQ(db.Scalar("select string_agg(COURIERNAME || coalesce(BINID::text, '-'), ',' order by COURIERID) from COURIERS"),
               "SUN-,OTHER-");
     EXPECT_EQ(db.Scalar("select count(*) from LOCATIONTYPES where upper(LOCATIONTYPEDESC) = 'STORE'"), "1");
-    expectTarget(db);
+    expectTarget(db, true);
     EXPECT_EQ(run(db), (QStringList{WholeRule, "Completed in", WholeRule}));
 }
 

@@ -13,7 +13,9 @@
 namespace schemasnapshot {
 
 // Rows runs a query and gives one line per row, the columns joined by "|".
-inline QStringList Take(const std::function<QStringList(const QString &)> &rows)
+// Without sequenceValues the sequences are named only: for a database whose own rows have
+// moved them.
+inline QStringList Take(const std::function<QStringList(const QString &)> &rows, bool sequenceValues = true)
 {
     const QString ns = QStringLiteral("n.nspname = current_schema()");
     const QString sql[] = {
@@ -26,8 +28,8 @@ inline QStringList Take(const std::function<QStringList(const QString &)> &rows)
         "from pg_constraint c join pg_namespace n on n.oid = c.connamespace where c.contype in ('p', 'u', 'f', 'c') and " + ns,
         "select 'index ' || indexname || ' ' || indexdef from pg_indexes where schemaname = current_schema()",
         // A sequence with its value (the key the next insert draws follows from it).
-        "select 'sequence ' || sequencename || ' ' || coalesce(last_value::text, '-') from pg_sequences where "
-        "schemaname = current_schema()",
+        "select 'sequence ' || sequencename || " + QString::fromLatin1(sequenceValues ? "' ' || coalesce(last_value::text, '-')" : "''")
+            + " from pg_sequences where schemaname = current_schema()",
         "select 'trigger ' || c.relname || '.' || t.tgname || ' ' || t.tgtype || ' ' || t.tgenabled::text from pg_trigger t "
         "join pg_class c on c.oid = t.tgrelid join pg_namespace n on n.oid = c.relnamespace where not t.tgisinternal and " + ns,
         "select 'function ' || p.proname || '(' || pg_get_function_identity_arguments(p.oid) || ') ' || "

@@ -6,6 +6,7 @@
 #include "core/shell/ufrmMDIMain.h"
 #include "platform/exception.h"
 #include "answermodal.h"
+#include "core/shell/uCoreRegistration.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uModalForm.h"
 #include "pgtest.h"
@@ -435,6 +436,7 @@ TEST_F(MainWindowTest, AModalItemRunsAScreenOnTheBaseFormUntilItCloses)
     dm.dbMain().Open();
     QPointer<TModalForm> made;
     bool wasModal = false;
+    RegisterCoreScreens(screens);
     screens.registerScreen(QStringLiteral("TfrmDatabaseMaintenance"), [&made](QWidget *owner) -> QWidget * {
         made = new TModalForm(owner);
         return made.data();
