@@ -581,8 +581,11 @@ void TCSchemaUpgrade::Run()
             if (step == 5 && RunTarget)
                 RunTargetPass();
         }
-        if (RunTarget)
-            RunStep(StepRows && !empty ? StepRows(AfterSeedsStep) : TUpgradeStep());
+        if (RunTarget && StepRows && !empty) {
+            const TUpgradeStep afterSeeds = StepRows(AfterSeedsStep);
+            if (!afterSeeds.Rows.isEmpty())
+                RunStep(afterSeeds);
+        }
         if (UpdateStoredProcedures)
             UpdateStoredProcedures(*this);
         ValidateFieldOrder();
