@@ -88,8 +88,9 @@ protected:
         const QStringList diff =
             schemasnapshot::Difference(ownRows ? targetNamingSequences : target, Snapshot(db, !ownRows));
         EXPECT_TRUE(diff.isEmpty()) << diff.join('\n').toStdString();
-        if (ownRows)
+        if (ownRows) {
             EXPECT_EQ(SequencesBehind(db), QStringList{});
+        }
     }
 
     static inline std::unique_ptr<TUpgradeDb> installed;
