@@ -2,7 +2,6 @@
 
 #include "core/grid/uGridTools.h"
 
-#include <QPointer>
 #include "core/shell/uScreenRegistry.h"
 #include "platform/db/pgquery.h"
 #include "reports/uFlexCel.h"
@@ -62,15 +61,7 @@ void RegisterReportsScreens(TScreenRegistry &registry)
     registry.registerScreen<TfrmRepVixHold>(QStringLiteral("TfrmRepVixHold"));
     registry.registerScreen<TfrmRepVixStockStatus>(QStringLiteral("TfrmRepVixStockStatus"));
     registry.registerScreen<TfrmRepVixShipment>(QStringLiteral("TfrmRepVixShipment"));
-    // The site management screen is on the base form: it runs its own modal loop here and
-    // leaves the main window nothing to show.
-    registry.registerScreen(QStringLiteral("TfrmSiteManagement"), [](QWidget *owner) -> QWidget * {
-        QPointer<QWidget> screen = TfrmBase::CreateScreen<TfrmSiteManagement>(owner);
-        if (auto *form = qobject_cast<TfrmSiteManagement *>(screen.data()))
-            form->ShowModal();
-        delete screen.data();
-        return nullptr;
-    });
+    registry.registerScreen(QStringLiteral("TfrmSiteManagement"), &TfrmBase::CreateScreen<TfrmSiteManagement>);
     // The multi-site forms are opened without an owner.
     registry.registerScreen(QStringLiteral("TfrmRepSiteMovePerformance"),
                             [](QWidget *) -> QWidget * { return new TfrmRepSiteMovePerformance; });

@@ -2,6 +2,7 @@
 
 #include "core/grid/uGridTools.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/shell/uModalScreen.h"
 #include "core/shell/uSKULabelsDialog.h"
 #include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
@@ -474,6 +475,21 @@ void TfrmMDIMain::printSKULabels(bool fromGrid)
     delete screen.data();
 }
 
+namespace {
+
+TModalScreenRunner &ModalScreenRunner()
+{
+    static TModalScreenRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void SetModalScreenRunner(TModalScreenRunner runner)
+{
+    ModalScreenRunner() = std::move(runner);
+}
+
 void TfrmMDIMain::openScreen(const TMenuItemDef &def)
 {
     const QString className = def.screenClassName();
@@ -493,13 +509,27 @@ void TfrmMDIMain::openScreen(const TMenuItemDef &def)
         return;
     }
 
-    QPointer<QDialog> dialog = qobject_cast<QDialog *>(screen);
-    if (!dialog) {
+    // A modal screen is a dialog or a screen on the base form; both run here until closed.
+    QPointer<QWidget> modal(screen);
+    if (auto *dialog = qobject_cast<QDialog *>(screen)) {
+        dialog->exec();
+    } else if (const TModalScreenRunner &run = ModalScreenRunner()) {
+        bool ran = false;
+        try {
+            ran = run(screen);
+        } catch (...) {
+            delete modal.data();
+            throw;
+        }
+        if (!ran) {
+            delete modal.data();
+            throw Exception(className + QStringLiteral(" is not a dialog."));
+        }
+    } else {
         delete screen;
         throw Exception(className + QStringLiteral(" is not a dialog."));
     }
-    dialog->exec();
-    delete dialog.data();
+    delete modal.data();
 }
 
 bool TfrmMDIMain::available(const TMenuItemDef &def) const

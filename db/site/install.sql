@@ -30,3 +30,4 @@
 \ir stockprint.sql
 \ir despatch_rights.sql
 \ir scansession.sql
+\ir sequences.sql

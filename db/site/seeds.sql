@@ -106,12 +106,13 @@ INSERT INTO SUBTRANSACTIONTYPES (SUBTRANSACTIONTYPEID, SUBTRANSACTIONTYPEDESC) V
 ON CONFLICT DO NOTHING;
 
 -- Type 1 is the order destination that imports create; the despatch note
--- finds the destination's address by the description ORDERDEST.
-INSERT INTO LOCATIONTYPES (LOCATIONTYPEID, LOCATIONTYPEDESC, CREATEUID) VALUES
-    (1, 'ORDERDEST', 0),
-    (2, 'SUPPLIER', 0),
-    (3, 'STORE', 0)
-ON CONFLICT DO NOTHING;
+-- finds the destination's address by the description ORDERDEST. A site that has
+-- a type of the description under another key keeps that one.
+INSERT INTO LOCATIONTYPES (LOCATIONTYPEID, LOCATIONTYPEDESC, CREATEUID)
+SELECT t.id, t.descr, 0
+  FROM (VALUES (1, 'ORDERDEST'), (2, 'SUPPLIER'), (3, 'STORE')) AS t (id, descr)
+ WHERE NOT EXISTS (SELECT 1 FROM LOCATIONTYPES l
+                    WHERE l.LOCATIONTYPEID = t.id OR upper(trim(l.LOCATIONTYPEDESC)) = t.descr);
 
 INSERT INTO STOCKTAKEMETHOD (STKMETHODID, STKMETHODDESC) VALUES
     (0, 'HU Exists'),
@@ -144,17 +145,4 @@ BEGIN
             INSERT INTO AUTOROUTE_ACTION (ACTIONNO, DESCRIPTION) VALUES (r.code, r.description);
         END IF;
     END LOOP;
-END $$;
-
--- Keys given by the database continue above the seeded ones.
-DO $$
-BEGIN
-    -- Service levels added on the screen start at 8.
-    IF (SELECT NOT is_called OR last_value < 7 FROM gen_servicelevelid) THEN
-        PERFORM setval('gen_servicelevelid', 7);
-    END IF;
-    PERFORM pg_temp.sync_sequence('gen_couriers_id', 'couriers', 'COURIERID');
-    PERFORM pg_temp.sync_sequence('gen_reasonid', 'reasons', 'REASONID');
-    PERFORM pg_temp.sync_sequence('gen_scansetup_id', 'scansetup', 'ENTITYID');
-    PERFORM pg_temp.sync_sequence('gen_locationtypeid', 'locationtypes', 'LOCATIONTYPEID');
 END $$;

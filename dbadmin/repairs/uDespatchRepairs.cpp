@@ -268,12 +268,16 @@ void TCDespatchRepairs::LinkExportIDs(const TExportLink &link)
         int position = 0;
         for (const TExportTarget &target : targets) {
             const TSqlParams id{{QStringLiteral("ID"), target.id}};
-            const QList<int> exports = SelectIntList(
-                FQuery,
-                QStringLiteral("Select Distinct EXPORTID From STOCKADJUSTMENTS Where REASONID = :R And %1 = :ID "
-                               "And EXPORTID Is Not Null Order By EXPORTID")
-                    .arg(link.keyColumn),
-                {{QStringLiteral("R"), link.reason}, {QStringLiteral("ID"), target.id}});
+            // An adjustment without an export id is an adjustment too: NULL is one of the values.
+            RunSQL(FQuery,
+                   QStringLiteral("Select Distinct EXPORTID From STOCKADJUSTMENTS Where REASONID = :R And %1 = :ID "
+                                  "Order By EXPORTID")
+                       .arg(link.keyColumn),
+                   {{QStringLiteral("R"), link.reason}, {QStringLiteral("ID"), target.id}});
+            QList<QVariant> exports;
+            for (; !FQuery.Eof(); FQuery.Next())
+                exports << (FQuery.Fields(0).IsNull() ? QVariant() : QVariant(FQuery.Fields(0).AsInteger()));
+            FQuery.Close();
             if (exports.isEmpty()) {
                 if (link.deleteWithout)
                     RunSQL(FQuery, QStringLiteral("Delete From %1 Where %2 = :ID").arg(link.table, link.keyColumn), id);

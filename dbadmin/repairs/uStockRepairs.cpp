@@ -392,7 +392,7 @@ void TCStockRepairs::FixMultiDeliveryHUs(const QList<int> &deliveryIDs)
                               "From HULINE l Join HUHEADER h On h.HUID = l.HUID "
                               "Left Join ITEMS i On i.ITEMID = l.ITEMID Left Join PRODUCTMASTER p On p.PRODUCTID = i.PRODUCTID "
                               "Where l.STATUSID = :RECEIVED And h.DELIVERYID = Any(Cast(:IDS As int[])) "
-                              "Order By h.HUNO, l.ITEMID, l.HULINEID"),
+                              "Order By h.HUNO, l.ITEMID, l.HULINEID For Update Of l, h"),
                {{QStringLiteral("RECEIVED"), HuLineReceived}, {QStringLiteral("IDS"), IdArrayText(deliveryIDs)}});
         struct TReceivedLine
         {
@@ -412,7 +412,7 @@ void TCStockRepairs::FixMultiDeliveryHUs(const QList<int> &deliveryIDs)
             Progress(++position, int(lines.size()));
             RunSQL(FQuery,
                    QStringLiteral("Select DELIVERYLINEID, DELIVERYID, RECEIVEDQTY, TRANDATE From DELIVERYLINE "
-                                  "Where HUID = :HU And ITEMID = :ITEM And TRANTYPEID = :RECEIPT"),
+                                  "Where HUID = :HU And ITEMID = :ITEM And TRANTYPEID = :RECEIPT For Update"),
                    {{QStringLiteral("HU"), line.huID},
                     {QStringLiteral("ITEM"), line.itemID},
                     {QStringLiteral("RECEIPT"), ReceiptLineType}});
@@ -444,7 +444,11 @@ void TCStockRepairs::FixMultiDeliveryHUs(const QList<int> &deliveryIDs)
             if (FQuery.RowsAffected() > 1)
                 throw Exception(QStringLiteral("oops2"));
             text += QStringLiteral(" - DeliveryLineID ") + QString::number(deliveryLineID) + QStringLiteral(" deleted");
-            RunSQL(FQuery, QStringLiteral("Delete From HULINE Where HULINEID = :ID"), {{QStringLiteral("ID"), line.lineID}});
+            // Locked above as received; a line that is not is left to whoever changed it.
+            RunSQL(FQuery, QStringLiteral("Delete From HULINE Where HULINEID = :ID And STATUSID = :RECEIVED"),
+                   {{QStringLiteral("ID"), line.lineID}, {QStringLiteral("RECEIVED"), HuLineReceived}});
+            if (FQuery.RowsAffected() != 1)
+                throw Exception(QStringLiteral("HULINEID ") + QString::number(line.lineID) + QStringLiteral(" is no longer received"));
             text += QStringLiteral(" - HULINEID ") + QString::number(line.lineID) + QStringLiteral(" deleted");
             if (SelectInt(FQuery, QStringLiteral("Select count(*) From HULINE Where HUID = :HU"),
                           {{QStringLiteral("HU"), line.huID}}) == 0) {

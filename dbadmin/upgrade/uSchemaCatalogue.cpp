@@ -311,6 +311,11 @@ void TSchemaCatalogue::AddStatement(const QString &file, const QString &text)
         if (!opaque && writesRows.match(text).hasMatch() && !makesObjects.match(text).hasMatch()
             && !text.contains(QLatin1String("ACTIONS_CATALOGUE"), Qt::CaseInsensitive))
             FSeeds << text;
+        static const QRegularExpression setsSequence = Re(R"(\b(pg_temp\.sync_sequence|setval)\s*\()");
+        static const QRegularExpression psqlTail = Re(R"(\s*\\g\b.*$)");
+        if (!opaque && !writesRows.match(text).hasMatch() && !makesObjects.match(text).hasMatch()
+            && setsSequence.match(text).hasMatch())
+            FSequenceSyncs << QString(text).remove(psqlTail);
         if (opaque && text.startsWith(QLatin1String("DO"), Qt::CaseInsensitive)) {
             TSchemaObject b = object(Kind::Block, QStringLiteral("BLOCK %1").arg(FObjects.size()));
             Add(b);

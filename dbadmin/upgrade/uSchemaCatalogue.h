@@ -48,6 +48,9 @@ public:
     // The installer's statements that write seed rows, in install order; each writes only
     // what is missing, so they can run again.
     const QStringList &Seeds() const { return FSeeds; }
+    // The installer's statements that move sequences past the keys the seeds wrote, in
+    // install order; the upgrade runs them after its last seed write.
+    const QStringList &SequenceSyncs() const { return FSequenceSyncs; }
     // Statements the installer's own session needs first (its pg_temp helpers).
     const QStringList &SessionHelpers() const { return FHelpers; }
     // The files read, in the order install.sql runs them.
@@ -62,6 +65,7 @@ private:
     QHash<QString, int> FIndex; // kind and name to position
     QStringList FHelpers;
     QStringList FSeeds;
+    QStringList FSequenceSyncs;
     QStringList FFiles;
 };
 

@@ -478,6 +478,14 @@ void TCSchemaUpgrade::RunSeedPass(bool grants)
     CommitAndRestart(false);
 }
 
+void TCSchemaUpgrade::RunSequenceSyncs()
+{
+    CommitAndRestart(true);
+    for (const QString &text : FCatalogue.SequenceSyncs())
+        RunCatalogueText(text);
+    CommitAndRestart(false);
+}
+
 const QList<std::pair<QString, QStringList>> &FieldOrderLists()
 {
     static const QStringList huHeader = {
@@ -573,6 +581,11 @@ void TCSchemaUpgrade::Run()
             if (step == 5 && RunTarget)
                 RunTargetPass();
         }
+        if (RunTarget && StepRows && !empty) {
+            const TUpgradeStep afterSeeds = StepRows(AfterSeedsStep);
+            if (!afterSeeds.Rows.isEmpty())
+                RunStep(afterSeeds);
+        }
         if (UpdateStoredProcedures)
             UpdateStoredProcedures(*this);
         ValidateFieldOrder();
@@ -581,8 +594,10 @@ void TCSchemaUpgrade::Run()
         CommitAndRestart(false);
         // A database that lacked whole tables gets the seed rows the installer writes
         // (after the rights, so a new site's first access level holds them all).
-        if (RunTarget)
+        if (RunTarget) {
             RunSeedPass(true);
+            RunSequenceSyncs();
+        }
     } catch (...) {
         RollbackQuietly(FQuery);
         throw;

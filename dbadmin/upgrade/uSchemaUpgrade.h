@@ -40,6 +40,10 @@ struct TUpgradeStep {
     QList<TUpgradeRow> Rows;
 };
 
+// The step StepRows is asked for once the target pass has written the seed rows: the
+// conversions that wait for rows only the seeds bring.
+inline constexpr int AfterSeedsStep = 6;
+
 // Row builders for the common shapes; memo texts are given whole ("SITES table created").
 TUpgradeChange CatalogueChange(TSchemaObjectKind kind, const QString &object, const QString &memo,
                                bool commit = true);
@@ -94,6 +98,9 @@ public:
     // committed; writes no memo line. With grants, only those that give an access level
     // its rights (they wait for the rights catalogue); without, all others.
     void RunSeedPass(bool grants);
+    // The installer's sequence moves, after the last seed write: no sequence stays below
+    // a key the seeds or the steps wrote.
+    void RunSequenceSyncs();
     // The catalogue object, after what it needs that is missing; memo as given. False
     // when it exists already.
     bool CreateFromCatalogue(TSchemaObjectKind kind, const QString &name, const QString &memo);

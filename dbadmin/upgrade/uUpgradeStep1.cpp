@@ -123,6 +123,11 @@ void SeedCouriers(TCSchemaUpgrade &u)
            {{"ID", 2}, {"NAME", "OTHER"}, {"DESC", "Other Courier"}, {"BIN", 17624}, {"W", none}, {"D", none},
             {"H", none}, {"T", none}, {"UID", u.UserID()}});
     u.Query().Close();
+    // The keys above were given, not drawn: the next courier takes the one after them.
+    RunSQL(u.Query(), QStringLiteral("SELECT setval('gen_couriers_id', m) FROM (SELECT max(COURIERID) AS m FROM COURIERS) t "
+                                     "WHERE m > (SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END "
+                                     "FROM gen_couriers_id)"));
+    u.Query().Close();
     u.CommitAndRestart(true);
 }
 
@@ -347,10 +352,7 @@ QList<TUpgradeRow> RowsOneToFifty()
               CodeChange([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "SHIPMENTS", "FK_SHIPMENTS_4"); },
                    "COURIERS entity completed")})
       // Names that matched no courier on an earlier run are tried again.
-      << Row("COURIERS", ColumnPresent(OH, "COURIERNAME"),
-             {CodeChange([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "ORDERHEADER", "FK_ORDERHEADER_4"); })})
-      << Row("COURIERS", ColumnPresent("SHIPMENTS", "COURIERNAME"),
-             {CodeChange([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "SHIPMENTS", "FK_SHIPMENTS_4"); })});
+      << UpgradeCouriersAfterSeeds();
     return r;
 }
 
@@ -479,6 +481,14 @@ QList<TUpgradeRow> RowsFiftyOneToHundredOne()
 }
 
 } // namespace
+
+QList<TUpgradeRow> UpgradeCouriersAfterSeeds()
+{
+    return {Row("COURIERS", ColumnPresent("ORDERHEADER", "COURIERNAME"),
+                {CodeChange([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "ORDERHEADER", "FK_ORDERHEADER_4"); })}),
+            Row("COURIERS", ColumnPresent("SHIPMENTS", "COURIERNAME"),
+                {CodeChange([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "SHIPMENTS", "FK_SHIPMENTS_4"); })})};
+}
 
 QList<TUpgradeRow> UpgradeStep1FirstHalf()
 {

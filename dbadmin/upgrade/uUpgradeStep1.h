@@ -7,3 +7,6 @@
 // routes, trips, service levels and the later tables.
 QList<TUpgradeRow> UpgradeStep1FirstHalf();
 QList<TUpgradeRow> UpgradeStep1SecondHalf();
+// The courier conversion again: names that matched no courier, and the couriers of a site
+// without the bins the step's seeds name, which come with the seed rows.
+QList<TUpgradeRow> UpgradeCouriersAfterSeeds();

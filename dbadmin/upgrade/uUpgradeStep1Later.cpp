@@ -54,21 +54,22 @@ void ConvertServiceLevels(TCSchemaUpgrade &u)
         AddStepColumn(u, "ORDERHEADER", "SERVICELEVELID", "INTEGER");
         u.CommitAndRestart(true);
         u.LogLine("ORDERHEADER.SERVICELEVELID field inserted");
-        if (ColumnExists(q, "ORDERHEADER", "SERVICELEVEL")) {
-            RunSQL(q, "UPDATE ORDERHEADER o SET SERVICELEVELID = s.SERVICELEVELID FROM SERVICELEVELS s "
-                      "WHERE s.SERVICELEVELCODE = o.SERVICELEVEL");
-            u.CommitAndRestart(true);
-            u.LogLine("ORDERHEADER.SERVICELEVELID existing data updated");
-            RunSQL(q, "ALTER TABLE ORDERHEADER DROP COLUMN SERVICELEVEL");
-            u.CommitAndRestart(true);
-            u.LogLine("ORDERHEADER.SERVICELEVEL field dropped");
-        }
-        if (!ConstraintExists(q, "FK_ORDERHEADER_6")) {
-            RunSQL(q, "ALTER TABLE ORDERHEADER ADD CONSTRAINT FK_ORDERHEADER_6 FOREIGN KEY (SERVICELEVELID) "
-                      "REFERENCES SERVICELEVELS (SERVICELEVELID)");
-            u.CommitAndRestart(true);
-            u.LogLine("ORDERHEADER.SERVICELEVELID foreign key created");
-        }
+    }
+    // The old column goes only after the fill, so a run that fails in between fills again.
+    if (ColumnExists(q, "ORDERHEADER", "SERVICELEVEL")) {
+        RunSQL(q, "UPDATE ORDERHEADER o SET SERVICELEVELID = s.SERVICELEVELID FROM SERVICELEVELS s "
+                  "WHERE s.SERVICELEVELCODE = o.SERVICELEVEL AND o.SERVICELEVELID IS DISTINCT FROM s.SERVICELEVELID");
+        u.CommitAndRestart(true);
+        u.LogLine("ORDERHEADER.SERVICELEVELID existing data updated");
+        RunSQL(q, "ALTER TABLE ORDERHEADER DROP COLUMN SERVICELEVEL");
+        u.CommitAndRestart(true);
+        u.LogLine("ORDERHEADER.SERVICELEVEL field dropped");
+    }
+    if (!ConstraintExists(q, "FK_ORDERHEADER_6")) {
+        RunSQL(q, "ALTER TABLE ORDERHEADER ADD CONSTRAINT FK_ORDERHEADER_6 FOREIGN KEY (SERVICELEVELID) "
+                  "REFERENCES SERVICELEVELS (SERVICELEVELID)");
+        u.CommitAndRestart(true);
+        u.LogLine("ORDERHEADER.SERVICELEVELID foreign key created");
     }
     RunSQL(q, "UPDATE SYSTEMKEYS k SET KEY_TYPE = 'General', KEY_VALUE = s.SERVICELEVELID::text FROM SERVICELEVELS s "
               "WHERE k.KEY_NAME = 'DEFAULT_SERVICELEVEL' AND s.SERVICELEVELCODE = k.KEY_VALUE");
@@ -297,6 +298,8 @@ QList<TUpgradeRow> RowsToOneEightyNine()
     }, "GEN_SERVICELEVELID sequence created")
            << CodeChange(&ConvertServiceLevels);
     r << Row({}, TableAbsent("SERVICELEVELS"), levels)
+      // A run that failed inside the conversion converts again.
+      << Row("SERVICELEVELS", ColumnPresent("ORDERHEADER", "SERVICELEVEL"), {CodeChange(&ConvertServiceLevels)})
       << DropIfPresent("STOCKADJUSTMENTS", "EXPORTBI_HALVEX") << DropIfPresent("MOVEMENTS", "EXPORTBI_HALVEX")
       << Row("INTAKELINE", LengthIs("INTAKELINE", "INPUTLINE", 400),
              {SqlChange("ALTER TABLE INTAKELINE ALTER COLUMN INPUTLINE TYPE VARCHAR(500)", "INTAKELINE.INPUTLINE field resized")})

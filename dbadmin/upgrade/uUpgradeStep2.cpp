@@ -97,7 +97,10 @@ void FillRequireStacking(TCSchemaUpgrade &u)
 
 void InsertStoreType(TCSchemaUpgrade &u)
 {
-    RunSQL(u.Query(), QStringLiteral("INSERT INTO LOCATIONTYPES (LOCATIONTYPEDESC, CREATEUID) VALUES ('Store', :UID)"),
+    // The installer's own row (3, 'STORE'); a key 3 taken by another type draws one.
+    RunSQL(u.Query(), QStringLiteral("INSERT INTO LOCATIONTYPES (LOCATIONTYPEID, LOCATIONTYPEDESC, CREATEUID) "
+                                     "SELECT CASE WHEN EXISTS (SELECT 1 FROM LOCATIONTYPES WHERE LOCATIONTYPEID = 3) "
+                                     "THEN (SELECT max(LOCATIONTYPEID) + 1 FROM LOCATIONTYPES) ELSE 3 END, 'STORE', :UID"),
            {{QStringLiteral("UID"), u.UserID()}});
     u.Query().Close();
 }

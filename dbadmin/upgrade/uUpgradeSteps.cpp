@@ -19,5 +19,7 @@ TUpgradeStep UpgradeStepRows(int step)
         s.Rows = UpgradeStep4();
     else if (step == 5)
         s.Rows = UpgradeStep5();
+    else if (step == AfterSeedsStep)
+        s.Rows = UpgradeCouriersAfterSeeds();
     return s;
 }

@@ -17,8 +17,9 @@ inline QString LegacyScript(const char *name)
 }
 
 // The oldest database the steps know: installed, then taken back step by step, the later
-// steps' scripts first, with a building, an area and the two bins the seeded couriers name.
-inline void MakeLegacyDatabase(TUpgradeDb &db)
+// steps' scripts first, with a building, an area and (unless told otherwise) the two bins
+// the seeded couriers name.
+inline void MakeLegacyDatabase(TUpgradeDb &db, bool courierBins = true)
 {
     for (int step = 5; step >= 1; --step) {
         const QString path = QStringLiteral("step%1.sql").arg(step);
@@ -26,8 +27,9 @@ inline void MakeLegacyDatabase(TUpgradeDb &db)
             db.Exec(LegacyScript(path.toLatin1().constData()));
     }
     db.Exec("insert into BUILDINGS (BUILDINGID, BUILDINGNO) values (1, 'B1');"
-            "insert into AREAS (AREAID, AREANO, BUILDINGID) values (1, 'A1', 1);"
-            "insert into BINS (BINID, BINNO, AREAID) values (17623, 'SUNBIN', 1), (17624, 'OTHERBIN', 1)");
+            "insert into AREAS (AREAID, AREANO, BUILDINGID) values (1, 'A1', 1)");
+    if (courierBins)
+        db.Exec("insert into BINS (BINID, BINNO, AREAID) values (17623, 'SUNBIN', 1), (17624, 'OTHERBIN', 1)");
 }
 
 class UpgradeStep1Test : public ::testing::Test

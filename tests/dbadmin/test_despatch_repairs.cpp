@@ -238,6 +238,25 @@ TEST_F(DespatchRepairsTest, ShipmentsWithoutAdjustmentsAreDeleted)
     EXPECT_EQ(count("Select EXPORTID From SHIPMENTS Where SHIPMENTID = 801"), 21);
 }
 
+// An adjustment without an export id is still an adjustment: its shipment is not deleted
+// (which the shipment's guard would refuse, failing the whole repair); NULL is one value.
+TEST_F(DespatchRepairsTest, AdjustmentsWithoutAnExportIdCountAsAdjustments)
+{
+    sql("Insert Into SHIPMENTS (SHIPMENTID, SHIPMENTDESC, STATUSID, EXPORTID, SHIPPEDDATE) Values "
+        "(804, 'Null', 1550, 0, '2024-05-08'), (805, 'Mixed', 1550, 0, '2024-05-09'), (806, 'One', 1550, 0, '2024-05-10')");
+    sql("Insert Into STOCKADJUSTMENTS (TRANDATE, REASONID, SHIPMENTID, EXPORTID) Values (now(), 300, 804, null), "
+        "(now(), 300, 804, null), (now(), 300, 805, null), (now(), 300, 805, 22), (now(), 300, 806, 23)");
+    ScopedScriptedMessages messages;
+    repairs->UpdateShipments();
+    EXPECT_EQ(log, (QStringList{"Shipment [ID 805] [Desc Mixed] [ShippedDate 09/05/2024] has multiple ExportID's",
+                                "2 of 3 Shipments updated from StockAdjustments", "DONE"}));
+    EXPECT_EQ(messages->last(), "Commit transaction?");
+    EXPECT_FALSE(dm->dbMain().InTransaction());
+    EXPECT_EQ(text("Select string_agg(SHIPMENTID || '=' || coalesce(EXPORTID::text, '-'), ',' Order By SHIPMENTID) "
+                 "From SHIPMENTS Where SHIPMENTID Between 804 And 806"),
+              "804=-,805=0,806=23");
+}
+
 TEST_F(DespatchRepairsTest, DespatchDatesComeFromTheJournal)
 {
     unit("HUHEADER", 601, 4);

@@ -7,13 +7,22 @@
 #include "dbadmin/repairs/uStockRepairs.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 #include "repairdb.h"
+#include "pgtest.h"
+#include "platform/db/pgconnection.h"
 #include "scriptedmessages.h"
+#include "testdb.h"
 #include "testhelpers.h"
 
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -188,6 +197,54 @@ TEST_F(StockRepairsTest, TypedDeliveriesShrinkOnlyWhenCommitted)
                                     "Deliveries shrunk"}));
         EXPECT_EQ(state(), answer == mrYes ? 6000 : 10111);
     }
+}
+
+// Two connections: another station puts the received line away while the repair runs;
+// the repair waits for it and then leaves the line, its delivery line and its HU alone.
+TEST_F(StockRepairsTest, ALineThatIsNoLongerReceivedIsLeftAlone)
+{
+    sql("Insert Into DELIVERYHEADER (DELIVERYID) Values (901)");
+    sql("Insert Into INTAKELINE (INTAKELINEID, DELIVERYID, ITEMID, RECEIVEDQTY) Values (9011, 901, 1, 10)");
+    sql("Insert Into HUHEADER (HUID, HUNO, HUTYPEID, DELIVERYID) Values (601, 'HU601', 1, 901)");
+    line(6011, 601, 1, 4, 1060);
+    sql("Insert Into DELIVERYLINE (DELIVERYLINEID, DELIVERYID, HUID, ITEMID, TRANTYPEID, RECEIVEDQTY, TRANDATE) "
+        "Values (9012, 901, 601, 1, 101, 4, '2024-03-04 05:06:07')");
+    const int repairPid = count("Select pg_backend_pid()");
+    std::atomic<bool> locked = false;
+    QString otherFailure;
+    std::thread other([&] {
+        try {
+            TPgConnection connection;
+            ConfigureTestConnection(connection);
+            connection.SetDatabase(QString::fromStdString(name));
+            connection.Open();
+            TPgQuery q(&connection, nullptr);
+            RunSQL(q, "Begin");
+            RunSQL(q, "Update HULINE Set STATUSID = 1070 Where HULINEID = 6011");
+            locked = true;
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 30000
+                   && testdb::scalar("select cardinality(pg_blocking_pids(" + std::to_string(repairPid) + ")) > 0") != "t")
+                QThread::msleep(5);
+            RunSQL(q, "Commit");
+        } catch (const std::exception &e) {
+            otherFailure = QString::fromUtf8(e.what());
+            locked = true;
+        }
+    });
+    while (!locked)
+        QThread::msleep(1);
+    ScopedScriptedMessages messages;
+    messages->answer(mrYes);
+    repairs->FixMultiDeliveryHUs({901});
+    other.join();
+    EXPECT_EQ(otherFailure, "");
+    EXPECT_EQ(count("Select STATUSID From HULINE Where HULINEID = 6011"), 1070);
+    EXPECT_EQ(count("Select count(*) From DELIVERYLINE Where DELIVERYLINEID = 9012"), 1);
+    EXPECT_EQ(count("Select RECEIVEDQTY From INTAKELINE Where INTAKELINEID = 9011"), 10);
+    EXPECT_EQ(count("Select count(*) From HUHEADER Where HUID = 601"), 1);
+    EXPECT_EQ(log.last(), "Deliveries shrunk");
 }
 
 TEST_F(StockRepairsTest, SplitAvailableLinesMergeIntoTheFirst)

@@ -87,6 +87,30 @@ TEST_F(UpgradeStep1LaterTest, AfterTheStepBinsRoutesVasAndServiceLevelsBehave)
     EXPECT_EQ(db->Scalar("select last_value from gen_wslastrecordprocessedid"), "1");
 }
 
+// A run that fails inside the fill keeps the old column, so the next run fills it.
+TEST_F(UpgradeStep1LaterTest, AFailedServiceLevelFillIsDoneByTheNextRun)
+{
+    makeLegacy();
+    db->Exec("insert into ORDERHEADER (ORDERID, ORDERNO, SERVICELEVEL) values (1, 'O1', 'ECO'), (2, 'O2', 'SUN');"
+             "create function ZZ_PLANTED() returns trigger language plpgsql as $$ begin "
+             "if to_jsonb(NEW) ->> 'servicelevelid' is not null then raise exception 'planted failure'; end if; "
+             "return NEW; end $$;"
+             "create trigger ZZ_PLANTED before update on ORDERHEADER for each row execute function ZZ_PLANTED()");
+    {
+        auto u = db->Upgrade();
+        const QString failure = ExceptionMessage([&] { u->RunStep(UpgradeStepRows(1)); });
+        RollbackQuietly(*db->Query);
+        EXPECT_TRUE(failure.contains("planted failure")) << failure.toStdString();
+    }
+    EXPECT_TRUE(ColumnExists(*db->Query, "ORDERHEADER", "SERVICELEVEL"));
+    db->Exec("drop trigger ZZ_PLANTED on ORDERHEADER; drop function ZZ_PLANTED()");
+    runStep();
+    EXPECT_TRUE(memoHas("ORDERHEADER.SERVICELEVELID existing data updated"));
+    EXPECT_EQ(db->Scalar("select string_agg(SERVICELEVELID::text, ',' order by ORDERID) from ORDERHEADER"), "3,1");
+    EXPECT_FALSE(ColumnExists(*db->Query, "ORDERHEADER", "SERVICELEVEL"));
+    EXPECT_TRUE(ConstraintExists(*db->Query, "FK_ORDERHEADER_6"));
+}
+
 TEST_F(UpgradeStep1LaterTest, AnIntegerVasIsLeftAlone)
 {
     makeLegacy();

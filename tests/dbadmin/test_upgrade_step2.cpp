@@ -81,7 +81,9 @@ TEST_F(UpgradeStep2Test, TheLegacyFixtureIsConvertedAndASecondRunWritesNothing)
     EXPECT_EQ(db->Scalar("select column_default from information_schema.columns where table_name = 'orderline' and "
                          "column_name = 'qtypr'"),
               "0");
-    EXPECT_EQ(db->Scalar("select count(*) from LOCATIONTYPES where LOCATIONTYPEDESC = 'Store'"), "1");
+    EXPECT_EQ(db->Scalar("select string_agg(LOCATIONTYPEID || ' ' || LOCATIONTYPEDESC, ',') from LOCATIONTYPES "
+                         "where upper(LOCATIONTYPEDESC) = 'STORE'"),
+              "3 STORE");
     EXPECT_EQ(db->Scalar("select count(*) from STATUS where STATUSID in (1057, 1064)"), "2");
     EXPECT_TRUE(ProcedureExists(*db->Query, "SP_CREATEWAVEORDER"));
     EXPECT_TRUE(TableExists(*db->Query, "DUCONFIRM"));

@@ -1,46 +1,8 @@
-#include <gtest/gtest.h>
-
-#include "core/db/uSchemaProbes.h"
-#include "legacyfixture.h"
-#include "schemasnapshot.h"
-#include "testhelpers.h"
+#include "wholeupgrade.h"
 
 namespace {
 
-const QString WholeRule(24, QLatin1Char('='));
-
-QStringList Snapshot(TUpgradeDb &db)
-{
-    return schemasnapshot::Take([&](const QString &sql) { return db.Rows(sql); });
-}
-
-class WholeUpgradeTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite()
-    {
-        installed = std::make_unique<TUpgradeDb>(TUpgradeDb::FromInstall, "wholei");
-        target = Snapshot(*installed);
-    }
-    static void TearDownTestSuite() { installed.reset(); }
-
-    // One whole run; the memo of it.
-    QStringList run(TUpgradeDb &db)
-    {
-        db.Memo.clear();
-        db.Upgrade()->Run();
-        EXPECT_FALSE(db.Db.InTransaction());
-        return WithoutDuration(db.Memo);
-    }
-    void expectTarget(TUpgradeDb &db)
-    {
-        const QStringList diff = schemasnapshot::Difference(target, Snapshot(db));
-        EXPECT_TRUE(diff.isEmpty()) << diff.join('\n').toStdString();
-    }
-
-    static inline std::unique_ptr<TUpgradeDb> installed;
-    static inline QStringList target;
-};
+using namespace wholeupgrade;
 
 TEST_F(WholeUpgradeTest, AFreshInstallWritesOnlyTheClosingLinesAndStaysAsItIs)
 {
@@ -56,6 +18,13 @@ TEST_F(WholeUpgradeTest, AnEmptyDatabaseBecomesTheInstalledOne)
     expectTarget(db);
     EXPECT_EQ(run(db), (QStringList{WholeRule, "Completed in", WholeRule}));
     expectTarget(db);
+    EXPECT_EQ(SequencesBehind(db), QStringList{});
+    ExpectSeededTablesTakeNewRows(db);
+}
+
+TEST_F(WholeUpgradeTest, AFreshInstallLeavesNoSequenceBehindItsKeys)
+{
+    EXPECT_EQ(SequencesBehind(*installed), QStringList{});
 }
 
 TEST_F(WholeUpgradeTest, TheOldestLegacyDatabaseBecomesTheInstalledOneKeepingItsRows)
@@ -72,14 +41,15 @@ TEST_F(WholeUpgradeTest, TheOldestLegacyDatabaseBecomesTheInstalledOneKeepingIts
             "values (1, 'T1', 'X', 1901, 7)");
     const QStringList memo = run(db);
     EXPECT_GT(memo.size(), 20);
-    expectTarget(db);
+    expectTarget(db, true);
     EXPECT_EQ(db.Scalar("select COURIERID from ORDERHEADER where ORDERID = 1"), "1");
     EXPECT_EQ(db.Scalar("select VAS from ORDERHEADER where ORDERID = 1"), "1");
     EXPECT_EQ(db.Scalar("select REF3 from POHEADER where POID = 1"), "17");
     EXPECT_EQ(db.Scalar("select count(distinct LOGID) from FUNCTION_DURATIONS"), "2");
     EXPECT_EQ(db.Scalar("select EXPORTID from TRANSFERHEADER where TRANSFERID = 1"), "7");
     EXPECT_EQ(run(db), (QStringList{WholeRule, "Completed in", WholeRule}));
-    expectTarget(db);
+    expectTarget(db, true);
+    ExpectSeededTablesTakeNewRows(db);
 }
 
 TEST_F(WholeUpgradeTest, ExplicitKeysMoveTheirSequencesByTheirRule)

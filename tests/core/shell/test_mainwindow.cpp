@@ -5,6 +5,11 @@
 #include "core/util/uVersion.h"
 #include "core/shell/ufrmMDIMain.h"
 #include "platform/exception.h"
+#include "answermodal.h"
+#include "core/shell/uCoreRegistration.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uModalForm.h"
+#include "pgtest.h"
 #include "scriptedmessages.h"
 
 #include <QAction>
@@ -420,6 +425,31 @@ TEST_F(MainWindowTest, TheMaintenanceMenuShowsOnlyForItsRight)
 
     window->DisableMenuItems();
     EXPECT_FALSE(window->menuItem(QStringLiteral("mnuMaintenance"))->isVisible());
+}
+
+// A modal screen on the base form runs by the same path as a dialog: shown modally until
+// it closes, then freed; nothing said.
+TEST_F(MainWindowTest, AModalItemRunsAScreenOnTheBaseFormUntilItCloses)
+{
+    TdmMain dm; // a screen on the base form opens only on a connection
+    ConfigureTestConnection(dm.dbMain());
+    dm.dbMain().Open();
+    QPointer<TModalForm> made;
+    bool wasModal = false;
+    RegisterCoreScreens(screens);
+    screens.registerScreen(QStringLiteral("TfrmDatabaseMaintenance"), [&made](QWidget *owner) -> QWidget * {
+        made = new TModalForm(owner);
+        return made.data();
+    });
+    makeWindow();
+    rights = {QStringLiteral("mnuMaintenance"), QStringLiteral("mnuDatabaseMaintenance")};
+    logIn();
+    ScopedScriptedMessages messages;
+    answerModalOf<TModalForm>([&](TModalForm *form) { wasModal = form == made.data() && form->isVisible(); });
+    window->clickItem(QStringLiteral("mnuDatabaseMaintenance"));
+    EXPECT_TRUE(wasModal);
+    EXPECT_TRUE(made.isNull());
+    EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
 }
 
 TEST_F(MainWindowTest, OpeningMenusChecksTheConnectionAndReportsShowVIXBySetting)
