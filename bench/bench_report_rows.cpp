@@ -126,6 +126,12 @@ void BM_ExportRowsLibraryAlone(benchmark::State &state)
         format_set_font_name(text, "Tahoma");
         format_set_font_size(text, 8);
         format_set_num_format(text, "@");
+        // The two figures as numbers, as the export writes them.
+        lxw_format *number = workbook_add_format(book);
+        format_set_font_name(number, "Tahoma");
+        format_set_font_size(number, 8);
+        format_set_num_format(number, "#,##0");
+        format_set_align(number, LXW_ALIGN_CENTER);
         lxw_format *heading = workbook_add_format(book);
         format_set_font_name(heading, "Tahoma");
         format_set_font_size(heading, 8);
@@ -138,7 +144,10 @@ void BM_ExportRowsLibraryAlone(benchmark::State &state)
         lxw_row_t row = 1;
         for (; !q.Eof(); q.Next(), ++row)
             for (int c = 0; c < 13; ++c)
-                worksheet_write_string(ws, row, lxw_col_t(c), q.Fields(c).AsString().toUtf8().constData(), text);
+                if (c == 1 || c == 9)
+                    worksheet_write_number(ws, row, lxw_col_t(c), double(q.Fields(c).AsLargeInt()), number);
+                else
+                    worksheet_write_string(ws, row, lxw_col_t(c), q.Fields(c).AsString().toUtf8().constData(), text);
         workbook_close(book);
         if (int(row) - 1 != kRows)
             state.SkipWithError("the library alone did not write every row");

@@ -210,7 +210,10 @@ bool TFlexCelReports::ReportBinStatus(TPgQuery &query, int buildingID, int areaI
             const char *dims[] = {"DIMLENGTH", "DIMWIDTH", "DIMHEIGHT"};
             for (int i = 0; i < 3; ++i) {
                 const TField &f = query.FieldByName(dims[i]);
-                WriteText(CurrentRow, 5 + i, f.IsNull() ? QString() : QString::number(f.AsFloat(), 'g', 15));
+                if (f.IsNull())
+                    WriteText(CurrentRow, 5 + i, QString());
+                else
+                    WriteNumber(CurrentRow, 5 + i, f.AsFloat(), FmtDecimal2);
             }
             const qint64 figures[] = {soh, hus, routed};
             for (int i = 0; i < 3; ++i)

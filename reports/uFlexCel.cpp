@@ -456,6 +456,12 @@ void TFlexCel::WriteInteger(int row, int col, qint64 value, int zeroColour)
     FXls.SetCellFormatHandle(row, col, FmtInteger);
 }
 
+void TFlexCel::WriteNumber(int row, int col, double value, int format)
+{
+    FXls.SetCellNumber(row, col, value);
+    FXls.SetCellFormatHandle(row, col, format);
+}
+
 void TFlexCel::WriteDate(int row, int col, const QDateTime &value)
 {
     FXls.SetCellDate(row, col, value);

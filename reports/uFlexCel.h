@@ -82,6 +82,8 @@ public:
     void WriteCriteriaBlock(const QStringList &lines, int labelColumns);
     void WriteText(int row, int col, const QString &text, int hAlign = 0);
     void WriteInteger(int row, int col, qint64 value, int zeroColour = -1);
+    // A number cell in one of the formats above (FmtDecimal2 and the like).
+    void WriteNumber(int row, int col, double value, int format);
     void WriteDate(int row, int col, const QDateTime &value);
     void WriteMergedCell(int row, int col, int lastRow, int lastCol, bool centred, const QString &text, int vAlign,
                          int fill, int baseFormat, bool wrap);

@@ -34,14 +34,18 @@ QString Stamp(const QDateTime &t)
     return t.isValid() ? t.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")) : QString();
 }
 
+// A row without a user, building or area (despatched stock often has none) gets an
+// empty cell, not the joining blank or dash alone.
 QString User(TPgQuery &q)
 {
-    return Text(q.FieldByName("USERNAME")) + u' ' + Text(q.FieldByName("USERSURNAME"));
+    return (Text(q.FieldByName("USERNAME")) + u' ' + Text(q.FieldByName("USERSURNAME"))).trimmed();
 }
 
 QString NoAndDesc(TPgQuery &q, const char *no, const char *desc)
 {
-    return Text(q.FieldByName(QLatin1String(no))) + QStringLiteral(" - ") + Text(q.FieldByName(QLatin1String(desc)));
+    const QString number = Text(q.FieldByName(QLatin1String(no))),
+                  description = Text(q.FieldByName(QLatin1String(desc)));
+    return number.isEmpty() && description.isEmpty() ? QString() : number + QStringLiteral(" - ") + description;
 }
 
 // The product columns every block shows: style, description, size, SKU and the two

@@ -369,10 +369,18 @@ bool TFlexCelReports::ReportDeliveryOffloads(TPgQuery &query, const QString &del
                                     rrd::Trimmed(query, "PONO"),       rrd::Trimmed(query, "REFERENCE1"),
                                     rrd::Trimmed(query, "REFERENCE2"),
                                     query.FieldByName("CREATEDATE").AsDateTime().toString(QStringLiteral("dd/MM/yyyy")),
-                                    rrd::Trimmed(query, "SEALNO"),     rrd::Trimmed(query, "ADVISEDQTY"),
-                                    rrd::Trimmed(query, "BOXCOUNT"),   rrd::UserName(query)};
+                                    rrd::Trimmed(query, "SEALNO")};
             for (int c = 0; c < texts.size(); ++c)
                 WriteText(CurrentRow, c + 1, texts.at(c));
+            // The two quantities are numbers a spreadsheet can add up.
+            for (const auto &[col, field] : {std::pair{8, "ADVISEDQTY"}, std::pair{9, "BOXCOUNT"}}) {
+                const TField &f = query.FieldByName(field);
+                if (f.IsNull())
+                    WriteText(CurrentRow, col, QString());
+                else
+                    WriteInteger(CurrentRow, col, f.AsLargeInt());
+            }
+            WriteText(CurrentRow, 10, rrd::UserName(query));
             ++CurrentRow;
             ++TotalRows;
             StepProgress();
@@ -450,31 +458,37 @@ bool TFlexCelReports::ReportSupplierPerformance(TPgQuery &query, const QString &
         if (query.IsEmpty())
             throw Exception(QStringLiteral("No data found for selection!"));
         auto efficiency = [](qint64 part, qint64 whole) {
-            return FormatThousands(whole == 0 ? 100.0 : double(part) / double(whole) * 100.0, 2);
+            return whole == 0 ? 100.0 : double(part) / double(whole) * 100.0;
         };
         QString previousPO;
         bool first = true;
         for (; !query.Eof(); query.Next()) {
             const qint64 ordered = query.FieldByName("ORDERED").AsLargeInt();
             const qint64 received = query.FieldByName("RECEIVED").AsLargeInt();
-            QStringList texts{query.FieldByName("LOCATIONNO").AsString()};
+            // Codes and names are texts; the figures numbers, so the sheet can sum them.
+            WriteText(CurrentRow, 1, query.FieldByName("LOCATIONNO").AsString());
+            int col = 2;
             if (detail) {
                 const QString po = query.FieldByName("PONO").AsString();
-                texts << (first || po != previousPO ? query.FieldByName("LOCATIONNAME1").AsString() : QString()) << po
-                      << query.FieldByName("SKUNO").AsString() << QString::number(ordered)
-                      << QString::number(received) << efficiency(received, ordered);
+                WriteText(CurrentRow, col++,
+                          first || po != previousPO ? query.FieldByName("LOCATIONNAME1").AsString() : QString());
+                WriteText(CurrentRow, col++, po);
+                WriteText(CurrentRow, col++, query.FieldByName("SKUNO").AsString());
                 previousPO = po;
             } else {
-                const qint64 lines = query.FieldByName("LINES").AsLargeInt();
-                texts << query.FieldByName("LOCATIONNAME1").AsString() << QString::number(ordered)
-                      << QString::number(received) << efficiency(received, ordered) << QString::number(lines)
-                      << QString::number(query.FieldByName("RECEIVEDLINES").AsLargeInt())
-                      << efficiency(query.FieldByName("RECEIVEDLINES").AsLargeInt(),
-                                    query.FieldByName("STAGEDLINES").AsLargeInt());
+                WriteText(CurrentRow, col++, query.FieldByName("LOCATIONNAME1").AsString());
+            }
+            WriteInteger(CurrentRow, col++, ordered);
+            WriteInteger(CurrentRow, col++, received);
+            WriteNumber(CurrentRow, col++, efficiency(received, ordered), FmtDecimal2);
+            if (!detail) {
+                const qint64 receivedLines = query.FieldByName("RECEIVEDLINES").AsLargeInt();
+                WriteInteger(CurrentRow, col++, query.FieldByName("LINES").AsLargeInt());
+                WriteInteger(CurrentRow, col++, receivedLines);
+                WriteNumber(CurrentRow, col++, efficiency(receivedLines, query.FieldByName("STAGEDLINES").AsLargeInt()),
+                            FmtDecimal2);
             }
             first = false;
-            for (int c = 0; c < texts.size(); ++c)
-                WriteText(CurrentRow, c + 1, texts.at(c));
             ++CurrentRow;
             ++TotalRows;
         }

@@ -120,7 +120,7 @@ bool TFlexCelReports::ReportShipmentsByOrder(TPgQuery &query, const QDate &fromD
         WriteMergedCell(totals, 1, totals, 1, false, QStringLiteral("Totals"), platform::VAlignBottom, 36, FmtBoldText,
                         false);
         WriteInteger(totals, 10, qtyTotal);
-        WriteText(totals, 11, FormatThousands(duTotal), platform::HAlignCentre);
+        WriteInteger(totals, 11, duTotal);
         BorderFlags = 0;
         ShadeRange(8, 0x000000, 2, totals, totals, 2, 16, platform::HAlignCentre, true);
         DrawBox(1, totals, 16, totals, true);
@@ -189,19 +189,20 @@ bool TFlexCelReports::ReportShipmentsByDU(TPgQuery &query, const QDate &fromDate
             WriteInteger(CurrentRow, 16, qty);
             WriteText(CurrentRow, 17, srd::Text(query, "TRACKINGNO"));
             WriteText(CurrentRow, 18, srd::Text(query, "DESTHUB"));
-            WriteText(CurrentRow, 19, QString::number(query.FieldByName("HUWEIGHT").AsFloat(), 'f', 2));
-            Xls().SetCellFormatHandle(CurrentRow, 19, FmtDecimal2Alt);
+            // The weight, measures and volume are numbers, so the sheet can sum them.
+            WriteNumber(CurrentRow, 19, query.FieldByName("HUWEIGHT").AsFloat(), FmtDecimal2Alt);
             const char *dims[] = {"DIMLENGTH", "DIMWIDTH", "DIMHEIGHT"};
             double volume = 1.0;
             for (int i = 0; i < 3; ++i) {
                 const TField &f = query.FieldByName(dims[i]);
-                WriteText(CurrentRow, 20 + i, f.IsNull() ? QString() : QString::number(f.AsFloat(), 'g', 15));
-                Xls().SetCellFormatHandle(CurrentRow, 20 + i, FmtDecimal2);
+                if (f.IsNull())
+                    WriteText(CurrentRow, 20 + i, QString());
+                else
+                    WriteNumber(CurrentRow, 20 + i, f.AsFloat(), FmtDecimal2);
                 volume *= f.IsNull() ? 0.0 : f.AsFloat();
             }
             volume /= 1e9;
-            WriteText(CurrentRow, 23, QString::number(volume, 'g', 15));
-            Xls().SetCellFormatHandle(CurrentRow, 23, FmtDecimal2);
+            WriteNumber(CurrentRow, 23, volume, FmtDecimal2);
             Xls().SetCellNumber(CurrentRow, 24, double(qty) / (volume == 0.0 ? 1.0 : volume));
             Xls().SetCellFormatHandle(CurrentRow, 24, FmtDecimal2);
             qtyTotal += qty;
@@ -213,7 +214,7 @@ bool TFlexCelReports::ReportShipmentsByDU(TPgQuery &query, const QDate &fromDate
         const int totals = CurrentRow + 1;
         WriteMergedCell(totals, 1, totals, 7, false, QStringLiteral("Totals"), platform::VAlignBottom, 36, FmtBoldText,
                         false);
-        WriteText(totals, 8, FormatThousands(qint64(TotalRows)), platform::HAlignCentre);
+        WriteInteger(totals, 8, TotalRows);
         WriteInteger(totals, 16, qtyTotal);
         BorderFlags = 0;
         ShadeRange(8, 0x000000, 2, totals, totals, 2, 24, platform::HAlignCentre, true);

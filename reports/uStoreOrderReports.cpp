@@ -33,6 +33,8 @@ const QStringList kExportNames{"packinglist",   "number_of_packages", "order_typ
                                "sold_to_party", "name_of_sold_to_party", "shipto_name", "material_number",
                                "grid_value",    "delivery_quantity",  "deliv_date",     "description",
                                "po_number"};
+// The export's two figures, numbers where every other field is a text.
+constexpr int kPackagesField = 1, kQuantityField = 9;
 
 } // namespace storeorderreports_detail
 
@@ -184,7 +186,10 @@ bool TFlexCelReports::ReportDespatchedOrderExport(TPgQuery &query, const QString
                 CurrentRow = 2;
             }
             for (int c = 0; c < ColumnCount; ++c)
-                WriteText(CurrentRow, c + 1, query.Fields(c).AsString());
+                if (c == sord::kPackagesField || c == sord::kQuantityField)
+                    WriteInteger(CurrentRow, c + 1, query.Fields(c).AsLargeInt());
+                else
+                    WriteText(CurrentRow, c + 1, query.Fields(c).AsString());
             SheetLastRows[sheet - 1] = CurrentRow;
             ++CurrentRow;
             ++TotalRows;

@@ -56,6 +56,9 @@ void TfrmRepDailyBase::FormShow()
 
 QString TfrmRepDailyBase::DepartmentNo() const
 {
+    // "[all]" carries the key 0, which no department has: it means no filter.
+    if (FDepartments->currentIndex() < 0 || FDepartments->currentText() == QLatin1String("[all]"))
+        return QString();
     return gCore->GetSelectedDepartmentNo(FDepartments);
 }
 

@@ -1,5 +1,6 @@
 #include "reports/ufrmRepOrderTrace.h"
 
+#include "core/widgets/uWindowFit.h"
 #include "orders/capture/uCaptureWidgets.h"
 #include "platform/db/pgquery.h"
 #include "reports/uFlexCelReports.h"
@@ -12,6 +13,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 TfrmRepOrderBase::TfrmRepOrderBase(QWidget *owner, TPgConnection *connection) : TfrmReportBase(owner, connection)
@@ -24,7 +26,11 @@ TfrmRepOrderBase::TfrmRepOrderBase(QWidget *owner, TPgConnection *connection) : 
     KeepUpperCase(FOrderNo);
     form->addRow(QStringLiteral("Order"), FOrderNo);
     Selection()->addLayout(form);
-    setFixedSize(sizeHint());
+}
+
+void TfrmRepOrderBase::KeepRoomForTitle()
+{
+    layout()->addItem(new QSpacerItem(TitleFitWidth(this), 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
 }
 
 QString TfrmRepOrderBase::OrderNo() const
@@ -36,6 +42,7 @@ TfrmRepOrderTrace::TfrmRepOrderTrace(QWidget *owner, TPgConnection *connection) 
 {
     setObjectName(QStringLiteral("frmRepOrderTrace"));
     setWindowTitle(QStringLiteral("Report -> Order trace"));
+    KeepRoomForTitle();
     FExcludeHUMove = new QCheckBox(QStringLiteral("Exclude HU Move"), this);
     FExcludeHUMove->setObjectName(QStringLiteral("chkExcludeHUMove"));
     FShowTracking = new QCheckBox(QStringLiteral("Show SUN tracking numbers"), this);
@@ -55,7 +62,8 @@ TfrmRepOrderTrace::TfrmRepOrderTrace(QWidget *owner, TPgConnection *connection) 
     Selection()->addWidget(FExcludeHUMove);
     Selection()->addWidget(FShowTracking);
     Selection()->addWidget(FSortGroup);
-    setFixedSize(sizeHint());
+    // Sized by its layout, never below what the controls need, and the user may widen it.
+    layout()->setSizeConstraint(QLayout::SetMinimumSize);
 }
 
 int TfrmRepOrderTrace::SortIndex() const
@@ -86,8 +94,11 @@ TfrmRepOrderVAS::TfrmRepOrderVAS(QWidget *owner, TPgConnection *connection) : Tf
 {
     setObjectName(QStringLiteral("frmRepOrderVAS"));
     setWindowTitle(QStringLiteral("Report -> Order VAS"));
+    KeepRoomForTitle();
     // This report shows its progress as text only.
     pgbMain()->setVisible(false);
+    // A fixed dialog, at the size its controls need.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QString TfrmRepOrderVAS::ActivityText() const

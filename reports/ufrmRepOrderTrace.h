@@ -17,6 +17,8 @@ public:
 
 protected:
     QString OrderNo() const;
+    // The dialog opens wide enough for its whole title.
+    void KeepRoomForTitle();
 
 private:
     QLineEdit *FOrderNo = nullptr;

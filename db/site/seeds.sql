@@ -1,5 +1,5 @@
 -- Seed rows of the master-data and reference tables. Existing rows are
--- never changed.
+-- never changed, but for the unnamed transaction types below.
 
 INSERT INTO SERVICELEVELS (SERVICELEVELID, SERVICELEVELCODE, SERVICELEVELDESC) VALUES
     (0, 'ONX', 'Overnight Express'),
@@ -74,19 +74,34 @@ INSERT INTO ROUTETYPES (ROUTETYPEID, ROUTETYPEDESC) VALUES
     (215, 'Ad-Hoc')
 ON CONFLICT DO NOTHING;
 
+-- Every transaction type the journals carry, named as the reports and screens show it.
+-- A row an older install left without a name, or with the name 121 had before it was
+-- known as the pack, takes the name here; any other name a site gave stays.
 INSERT INTO TRANSACTIONTYPES (TRANSACTIONTYPEID, TRANSACTIONTYPEDESC) VALUES
     (101, 'Delivery transfer'),
     (102, 'Import receipt'),
+    (103, 'Stack'),
     (104, 'Receipt'),
+    (105, 'Stage'),
     (106, 'QC Count'),
     (109, 'Delivery correction'),
     (110, 'HU Move'),
+    (111, 'Pallet Move'),
+    (112, 'HU Count'),
     (113, 'HU Combine'),
     (114, 'HU Split'),
+    (115, 'DU Combine'),
+    (116, 'DU Consolidate'),
+    (117, 'HU Consolidate'),
     (118, 'PU Flush'),
     (119, 'Picking convert'),
-    (121, 'Cross-dock allocation'),
+    (120, 'Picking'),
+    (121, 'Packing'),
+    (125, 'DU Count'),
+    (126, 'DU Split'),
     (127, 'DU Seal'),
+    (130, 'DU Confirm'),
+    (140, 'DU Ship'),
     (170, 'Decant'),
     (180, 'Back to stock'),
     (190, 'Withdrawal'),
@@ -99,7 +114,9 @@ INSERT INTO TRANSACTIONTYPES (TRANSACTIONTYPEID, TRANSACTIONTYPEDESC) VALUES
     (250, 'Consume HU'),
     (260, 'Flush HU'),
     (270, 'Line Depart')
-ON CONFLICT DO NOTHING;
+ON CONFLICT (TRANSACTIONTYPEID) DO UPDATE SET TRANSACTIONTYPEDESC = EXCLUDED.TRANSACTIONTYPEDESC
+WHERE coalesce(trim(TRANSACTIONTYPES.TRANSACTIONTYPEDESC), '') = ''
+   OR (TRANSACTIONTYPES.TRANSACTIONTYPEID = 121 AND TRANSACTIONTYPES.TRANSACTIONTYPEDESC = 'Cross-dock allocation');
 
 INSERT INTO SUBTRANSACTIONTYPES (SUBTRANSACTIONTYPEID, SUBTRANSACTIONTYPEDESC) VALUES
     (10, 'Overflow Management')

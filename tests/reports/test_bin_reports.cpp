@@ -2,6 +2,7 @@
 
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "figurecells.h"
 #include "openpyxlread.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
@@ -142,7 +143,11 @@ TEST_F(BinReports, BinStatusGroupsByAreaWithItsFilters)
     const int bb1 = FindRow(s, 3, QStringLiteral("BB1"));
     ASSERT_GT(bb1, 0);
     EXPECT_EQ(s.value(bb1, 4).toString(), QStringLiteral("Bin size"));
-    EXPECT_EQ(s.value(bb1, 5).toString(), QStringLiteral("1200"));
+    // The bin's measures are numbers; a bin without a dimension has empty cells.
+    EXPECT_TRUE(NumberCell(s, bb1, 5, 1200, QStringLiteral("#,##0.00"), "Length"));
+    EXPECT_TRUE(NumberCell(s, bb1, 6, 1000, QStringLiteral("#,##0.00"), "Width"));
+    EXPECT_TRUE(NumberCell(s, bb1, 7, 1500, QStringLiteral("#,##0.00"), "Height"));
+    EXPECT_TRUE(s.value(FindRow(s, 3, QStringLiteral("BB2")), 5).toString().isEmpty());
     EXPECT_EQ(s.value(bb1, 8).toLongLong(), 8);
     EXPECT_EQ(s.value(bb1, 9).toLongLong(), 1);
     const int bb4 = FindRow(s, 3, QStringLiteral("BB4"));

@@ -274,6 +274,25 @@ TEST_F(DailyPerformance, MovementReportCountsUnitsAndRoutesByTheirLocations)
     }
 }
 
+TEST_F(DailyPerformance, MovementReportCountsEachMoveIntoOneHUOnItsOwn)
+{
+    // Two HU counts into one unit on one day are two counted units, as two pallet moves of
+    // another unit are.
+    testdb::exec("insert into movements (tranid, trandate, trantypeid, tranqty, itemid, fromhuno, tohuno, "
+                 "frombuildingid, fromareaid, tobuildingid, toareaid) values "
+                 "(97212, '2026-01-02 16:00', 112, 3, 97201, 'DPC1', 'DPC1', 97201, 97201, 97201, 97201), "
+                 "(97213, '2026-01-02 17:00', 112, 4, 97201, 'DPC1', 'DPC1', 97201, 97201, 97201, 97201), "
+                 "(97214, '2026-01-02 16:00', 111, 5, 97201, 'DPC2', 'DPC2', 97201, 97201, 97201, 97201), "
+                 "(97215, '2026-01-02 16:30', 111, 6, 97201, 'DPC2', 'DPC2', 97201, 97201, 97201, 97201)");
+    const PyxlSheet s = Run_([](TFlexCelReports &r, TPgQuery &q) {
+        return r.ReportDailyMovementPerformance(q, QStringLiteral("DPD"), QString(), {}, 0, 0, 0, 0, kFriday, kFriday);
+    });
+    ASSERT_EQ(s.value(9, 15).toString(), QStringLiteral("Pallet Move"));
+    ASSERT_EQ(s.value(9, 17).toString(), QStringLiteral("HU Count"));
+    // Pallet Move, HUs, Count, HUs.
+    EXPECT_EQ(Numbers(s, 10, 15, 18), (QList<qint64>{11, 2, 7, 2}));
+}
+
 TEST_F(DailyPerformance, ScreensFillTheirListsAndStopAfterTheCurrentDay)
 {
     ScopedScriptedMessages messages;
@@ -319,6 +338,37 @@ TEST_F(DailyPerformance, ScreensFillTheirListsAndStopAfterTheCurrentDay)
     order->btnGenerate()->click();
     EXPECT_EQ(messages->last(), QStringLiteral("Invalid department number (GONE)"));
     EXPECT_EQ(int(files.opened.size()), before);
+}
+
+TEST_F(DailyPerformance, ScreensRunWithTheirDefaultAllDepartments)
+{
+    ScopedScriptedMessages messages;
+    std::vector<std::unique_ptr<TfrmRepDailyBase>> screens;
+    screens.push_back(std::make_unique<TfrmRepDailyOrderPerformance>());
+    screens.push_back(std::make_unique<TfrmRepMovePerformance>());
+    screens.push_back(std::make_unique<TfrmRepDailyThroughput>());
+    for (auto &screen : screens) {
+        const std::string name = screen->objectName().toStdString();
+        screen->show();
+        ASSERT_EQ(screen->cmbDepartments()->currentText(), QStringLiteral("[all]")) << name;
+        screen->dtpFrom()->setDate(kFriday);
+        screen->dtpTo()->setDate(kFriday);
+        const int before = int(files.opened.size());
+        screen->btnGenerate()->click();
+        ASSERT_EQ(int(files.opened.size()), before + 1) << name << " " << messages->last().toStdString();
+        if (screen == screens.front()) {
+            // No department filter: the other department's 50 picked units count too.
+            const PyxlSheet order = PyxlBook(files.lastPath()).sheet(1);
+            int friday = 0;
+            for (int r = 1; r <= order.maxRow && !friday; ++r)
+                if (order.value(r, 1).toString() == QLatin1String("Fri"))
+                    friday = r;
+            ASSERT_GT(friday, 0);
+            EXPECT_EQ(order.value(friday, 4).toLongLong(), 58);
+        }
+        screen->close();
+    }
+    EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
 }
 
 TEST_F(DailyPerformance, MovementScreenRefillsTheAreasOfTheBuildingThatChanged)

@@ -13,8 +13,13 @@
 #include "scriptedmessages.h"
 #include "testdb.h"
 
+#include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 
 #include <functional>
@@ -109,7 +114,8 @@ protected:
         dm.reset();
         testdb::exec("delete from stockadjustments where tranid between 97601 and 97699;"
                      "delete from shipments where shipmentid between 97600 and 97699;"
-                     "delete from stockdespatched where tranid = 97601; delete from stockcancelled where tranid = 97601;"
+                     "delete from stockdespatched where tranid between 97601 and 97609;"
+                     "delete from stockcancelled where tranid = 97601;"
                      "delete from huarchive where huid = 97602; delete from huline where hulineid = 97601;"
                      "delete from huheader where huid = 97601;"
                      "delete from movements where tranid between 97601 and 97699;"
@@ -270,6 +276,23 @@ TEST_F(OrderTraceReport, EachSortOrderAndTheHUMoveExclusion)
         EXPECT_EQ(s.value(12, c + 1), first[c]) << c + 1;
 }
 
+TEST_F(OrderTraceReport, DespatchedStockWithoutPlaceOrUserGivesEmptyCells)
+{
+    testdb::exec("insert into stockdespatched (tranid, trandate, tranuid, orderid, orderlineid, huno, huid, itemid, "
+                 "unitqty) values (97602, '2026-03-11 11:00', null, 97602, null, 'OTHU7', 97607, 97601, 4)");
+    const PyxlSheet s = Trace(QStringLiteral("OTEMPTY"));
+    const int despatched = FindRow(s, 1, "Despatched Stock");
+    ASSERT_GT(despatched, 0);
+    const int row = despatched + 2;
+    ASSERT_EQ(s.value(row, 4).toString(), QStringLiteral("OTHU7"));
+    // Building, area and user: no " - " or lone blank where nothing is known.
+    for (int col : {1, 2, 12})
+        EXPECT_TRUE(s.value(row, col).toString().isEmpty())
+            << col << ": \"" << s.value(row, col).toString().toStdString() << '"';
+    EXPECT_EQ(s.value(row, 11).toInt(), 4);
+    EXPECT_EQ(s.value(row, 13).toString(), QStringLiteral("11/03/2026 11:00:00"));
+}
+
 TEST_F(OrderTraceReport, ShipmentGroupsKeepTheirSpacing)
 {
     const PyxlSheet s = Trace(QStringLiteral("OTSHIP"));
@@ -373,6 +396,55 @@ TEST_F(OrderTraceReport, UnknownOrderOnBothScreensGivesTheErrorAndNoWorkbook)
     EXPECT_EQ(vas.windowTitle(), QStringLiteral("Report -> Order VAS"));
     EXPECT_FALSE(trace.chkExcludeHUMove()->isChecked());
     EXPECT_EQ(trace.SortIndex(), 0);
+}
+
+// The dialog's controls as the user sees them, in the dialog's coordinates.
+QList<std::pair<QWidget *, QRect>> VisibleControls(QWidget &dialog)
+{
+    QList<std::pair<QWidget *, QRect>> out;
+    for (QWidget *w : dialog.findChildren<QWidget *>()) {
+        const bool control = qobject_cast<QAbstractButton *>(w) || qobject_cast<QLineEdit *>(w) ||
+                             qobject_cast<QLabel *>(w) || qobject_cast<QProgressBar *>(w) ||
+                             qobject_cast<QComboBox *>(w) || qobject_cast<QAbstractSpinBox *>(w);
+        if (control && w->isVisibleTo(&dialog))
+            out.append({w, QRect(w->mapTo(&dialog, QPoint(0, 0)), w->size())});
+    }
+    return out;
+}
+
+TEST_F(OrderTraceReport, TheTraceDialogOpensWithEveryControlReadableAndCanBeResized)
+{
+    ScopedScriptedMessages messages;
+    TfrmRepOrderTrace trace(nullptr, &dm->dbMain());
+    trace.show();
+    QCoreApplication::processEvents();
+    const auto controls = VisibleControls(trace);
+    ASSERT_GE(controls.size(), 10);
+    for (int i = 0; i < controls.size(); ++i) {
+        const auto &[w, r] = controls.at(i);
+        const std::string name = (w->objectName() + u' ' + QLatin1String(w->metaObject()->className())).toStdString();
+        EXPECT_TRUE(trace.rect().contains(r)) << name;
+        EXPECT_GE(r.width(), w->minimumSizeHint().width()) << name;
+        EXPECT_GE(r.height(), w->minimumSizeHint().height()) << name;
+        for (int j = i + 1; j < controls.size(); ++j)
+            EXPECT_FALSE(r.intersects(controls.at(j).second))
+                << name << " overlaps " << controls.at(j).first->objectName().toStdString() << " "
+                << controls.at(j).first->metaObject()->className();
+    }
+    // The user may widen it; it never shrinks below what its controls need.
+    EXPECT_NE(trace.minimumSize(), trace.maximumSize());
+    const QSize opening = trace.size();
+    const int orderWidth = trace.edtOrderNo()->width();
+    trace.resize(opening + QSize(200, 100));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trace.size(), opening + QSize(200, 100));
+    EXPECT_GT(trace.edtOrderNo()->width(), orderWidth);
+    trace.resize(opening - QSize(100, 100));
+    QCoreApplication::processEvents();
+    EXPECT_GE(trace.width(), trace.minimumSizeHint().width());
+    EXPECT_GE(trace.height(), trace.minimumSizeHint().height());
+    trace.close();
+    EXPECT_EQ(messages->count(), 0);
 }
 
 TEST_F(OrderTraceReport, TheOrderScreensHandOverTheNumberThroughTheRegistry)

@@ -4,6 +4,7 @@
 #include "core/grid/ufrmSelectionCriteria.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "figurecells.h"
 #include "openpyxlread.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
@@ -257,7 +258,11 @@ TEST_F(ReceivingReports, OffloadsOfTheDaysAndOfOneDelivery)
     EXPECT_EQ(s.value(gone, 2).toString(), QString());
     EXPECT_EQ(s.value(gone, 3).toString(), QString());
     const int l1 = FindRow(s, 1, QStringLiteral("L1"));
-    EXPECT_EQ(s.value(l1, 8).toString(), QStringLiteral("12"));
+    // The quantities are numbers; the seal and offload numbers stay texts.
+    EXPECT_TRUE(NumberCell(s, l1, 8, 12, QStringLiteral("#,##0"), "Advised Qty"));
+    EXPECT_TRUE(NumberCell(s, l1, 9, 10, QStringLiteral("#,##0"), "Box Qty"));
+    EXPECT_EQ(s.value(l1, 7), QVariant(QStringLiteral("S1")));
+    EXPECT_FALSE(s.value(gone, 8).isValid());
     EXPECT_EQ(s.value(l1, 10).toString(), QStringLiteral("Rae Clerk"));
 
     screen.edtDeliveryID()->setText(QStringLiteral("9902"));
@@ -301,16 +306,22 @@ TEST_F(ReceivingReports, SupplierPerformanceCountsEachPOOnce)
     const int one = FindRow(s, 1, QStringLiteral("RSUP1"));
     ASSERT_GT(one, 0);
     // RPO1 came with two deliveries: its 20 lines count once; RPO4's status is not counted.
-    EXPECT_EQ(s.value(one, 3).toString(), QStringLiteral("200"));
-    EXPECT_EQ(s.value(one, 4).toString(), QStringLiteral("150"));
-    EXPECT_EQ(s.value(one, 5).toString(), QStringLiteral("75.00"));
-    EXPECT_EQ(s.value(one, 6).toString(), QStringLiteral("20"));
-    EXPECT_EQ(s.value(one, 7).toString(), QStringLiteral("15"));
-    EXPECT_EQ(s.value(one, 8).toString(), QStringLiteral("75.00"));
+    // Every figure is a number, the counts as integers and the efficiencies with two decimals.
+    const struct
+    {
+        int col;
+        double value;
+        const char *format, *caption;
+    } figures[] = {{3, 200, "#,##0", "Total Cases Ordered"},  {4, 150, "#,##0", "Total Cases Received"},
+                   {5, 75, "#,##0.00", "Efficiency % Cases"},   {6, 20, "#,##0", "Total Lines Ordered"},
+                   {7, 15, "#,##0", "Total Lines Received"},    {8, 75, "#,##0.00", "Efficiency % Lines"}};
+    for (const auto &f : figures)
+        EXPECT_TRUE(NumberCell(s, one, f.col, f.value, QLatin1String(f.format), f.caption));
+    EXPECT_EQ(s.value(one, 2), QVariant(QStringLiteral("Supplier one")));
     const int two = FindRow(s, 1, QStringLiteral("RSUP2"));
     ASSERT_GT(two, 0); // RPO3 has no intake line
-    EXPECT_EQ(s.value(two, 5).toString(), QStringLiteral("100.00"));
-    EXPECT_EQ(s.value(two, 8).toString(), QStringLiteral("100.00"));
+    EXPECT_TRUE(NumberCell(s, two, 5, 100, QStringLiteral("#,##0.00"), "Efficiency % Cases"));
+    EXPECT_TRUE(NumberCell(s, two, 8, 100, QStringLiteral("#,##0.00"), "Efficiency % Lines"));
 
     files.opened.clear();
     s = run(true, kDay);
@@ -319,6 +330,11 @@ TEST_F(ReceivingReports, SupplierPerformanceCountsEachPOOnce)
     EXPECT_EQ(s.value(firstSku, 2).toString(), QStringLiteral("Supplier one"));
     EXPECT_EQ(s.value(firstSku + 1, 2).toString(), QString());
     EXPECT_EQ(s.value(firstSku + 1, 3).toString(), QStringLiteral("RPO1"));
+    // The PO and the SKU stay texts, the case figures are numbers.
+    EXPECT_EQ(s.value(firstSku, 4), QVariant(QStringLiteral("RSKU01")));
+    for (int col = 5; col <= 7; ++col)
+        EXPECT_TRUE(IsNumberCell(s.cell(firstSku, col))) << col;
+    EXPECT_EQ(s.cell(firstSku, 7).numberFormat, QStringLiteral("#,##0.00"));
 
     QString error;
     EXPECT_EQ(run(false, QDate(2001, 1, 1).addDays(0), nullptr).maxRow > 0, true);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/shell/udmMain.h"
+#include "figurecells.h"
 #include "openpyxlread.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
@@ -114,24 +115,29 @@ TEST_F(ShipmentReports, ByOrderAndByDU)
     EXPECT_EQ(s.value(two, 10).toLongLong(), -3); // as stored, the day's end included, the next midnight not
     const int totals = FindRow(s, 1, QStringLiteral("Totals"));
     EXPECT_EQ(s.value(totals, 10).toLongLong(), -12);
-    EXPECT_EQ(s.value(totals, 11).toString(), QStringLiteral("3"));
+    EXPECT_TRUE(NumberCell(s, totals, 11, 3, QStringLiteral("#,##0"), "DU Count total"));
 
     files.opened.clear();
     s = Run([](TFlexCelReports &r, TPgQuery &q) { return r.ReportShipmentsByDU(q, kDay, kDay); });
     const int du1 = FindRow(s, 8, QStringLiteral("SHDU1"));
     ASSERT_GT(du1, 0);
     EXPECT_EQ(s.value(du1, 16).toLongLong(), 6);
-    EXPECT_EQ(s.value(du1, 19).toString(), QStringLiteral("10.40"));
-    EXPECT_EQ(s.value(du1, 23).toString(), QStringLiteral("0.06"));
+    // The weight, the measures and the volume are numbers in their formats.
+    EXPECT_TRUE(NumberCell(s, du1, 19, 10.4, QStringLiteral("#,##0.00"), "Actual Kg"));
+    EXPECT_TRUE(NumberCell(s, du1, 20, 300, QStringLiteral("#,##0.00"), "Length"));
+    EXPECT_TRUE(NumberCell(s, du1, 21, 400, QStringLiteral("#,##0.00"), "Width"));
+    EXPECT_TRUE(NumberCell(s, du1, 22, 500, QStringLiteral("#,##0.00"), "Height"));
+    EXPECT_TRUE(NumberCell(s, du1, 23, 0.06, QStringLiteral("#,##0.00"), "Cubic metre"));
+    EXPECT_EQ(s.value(du1, 17), QVariant(QStringLiteral("TRK1")));
     EXPECT_NEAR(s.value(du1, 24).toDouble(), 100.0, 1e-9);
     const int du3 = FindRow(s, 8, QStringLiteral("SHDU3"));
     ASSERT_GT(du3, 0);
     EXPECT_EQ(s.value(du3, 16).toLongLong(), 5); // absolute values
     EXPECT_EQ(s.value(du3, 20).toString(), QString());
     EXPECT_EQ(s.value(du3, 22).toString(), QString());
-    EXPECT_EQ(s.value(du3, 23).toString(), QStringLiteral("0"));
+    EXPECT_TRUE(NumberCell(s, du3, 23, 0, QStringLiteral("#,##0.00"), "Cubic metre"));
     EXPECT_NEAR(s.value(du3, 24).toDouble(), 5.0, 1e-9);
-    EXPECT_EQ(s.value(FindRow(s, 1, QStringLiteral("Totals")), 8).toString(), QStringLiteral("3"));
+    EXPECT_TRUE(NumberCell(s, FindRow(s, 1, QStringLiteral("Totals")), 8, 3, QStringLiteral("#,##0"), "DU rows total"));
 }
 
 TEST_F(ShipmentReports, NothingShippedAndStop)

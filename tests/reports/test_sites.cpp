@@ -10,6 +10,7 @@
 #include "testdb.h"
 #include "workstations.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>

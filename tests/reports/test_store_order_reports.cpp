@@ -3,6 +3,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uCheckListBox.h"
 #include "core/widgets/uJHComboBox.h"
+#include "figurecells.h"
 #include "openpyxlread.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
@@ -222,6 +223,14 @@ TEST_F(StoreOrderReports, ExportOneRowPerOrderAndVariant)
     EXPECT_EQ(s.value(3, 8).toString(), QStringLiteral("SOSU-T2-BLU"));
     EXPECT_EQ(s.value(3, 9).toString(), QStringLiteral("L/A/12"));
     EXPECT_EQ(s.value(3, 10).toString(), QStringLiteral("5"));
+    // The package count and the quantity are numbers; the other fields stay texts.
+    for (int r = 2; r <= s.maxRow; ++r) {
+        EXPECT_TRUE(IsNumberCell(s.cell(r, 2))) << "number_of_packages, row " << r;
+        EXPECT_TRUE(IsNumberCell(s.cell(r, 10))) << "delivery_quantity, row " << r;
+        EXPECT_EQ(s.value(r, 1).typeId(), QMetaType::QString) << "packinglist, row " << r;
+    }
+    EXPECT_TRUE(NumberCell(s, 2, 2, 4, QStringLiteral("#,##0"), "number_of_packages"));
+    EXPECT_TRUE(NumberCell(s, 2, 10, 8, QStringLiteral("#,##0"), "delivery_quantity"));
     EXPECT_EQ(s.value(3, 12).toString(), QStringLiteral("Style two/Blue/12/A/L"));
     EXPECT_EQ(s.value(4, 1).toString(), QStringLiteral("SOO2"));
     EXPECT_EQ(s.value(4, 3).toString(), QStringLiteral("C"));

@@ -135,6 +135,23 @@ TEST_F(UserReports, UserPerformanceCountsPerKindOfWork)
     EXPECT_EQ(s.cell(totals, 2).fill, totals % 2 == 0 ? Hex(34) : Hex(2));
 }
 
+TEST_F(UserReports, UserPerformanceCountsEachMoveIntoOneHUOnItsOwn)
+{
+    // Two HU counts of one user into one unit in the window count two units.
+    testdb::exec("insert into movements (tranid, trandate, trantypeid, tranuid, tranqty, fromhuno, tohuno) values "
+                 "(9856, '2026-02-10 12:00', 112, 9852, 3, 'CT1', 'CT1'), "
+                 "(9857, '2026-02-10 13:00', 112, 9852, 4, 'CT1', 'CT1')");
+    const PyxlSheet s = Users(QDateTime(kDay, QTime(8, 0)), QDateTime(kDay, QTime(18, 0)));
+    const int heading = FindRow(s, 1, QStringLiteral(" User"));
+    ASSERT_GT(heading, 0);
+    ASSERT_EQ(s.value(heading, 15).toString(), QStringLiteral(" HU Count Units"));
+    const int milo = FindRow(s, 1, QStringLiteral("M52"));
+    ASSERT_GT(milo, heading);
+    EXPECT_EQ(s.value(milo, 15).toLongLong(), 7);
+    EXPECT_EQ(s.value(milo, 16).toLongLong(), 2);
+    EXPECT_EQ(s.value(milo, 12).toLongLong(), 1); // the one HU move
+}
+
 TEST_F(UserReports, UserPerformanceStopsAfterTheCurrentUserAndFindsNothingOutside)
 {
     QString error;
