@@ -367,8 +367,9 @@ TEST_F(ShipmentNote, TheCopiesSettingRepeatsTheNoteAndAWrongValueIsRefused)
         again.btnPrint()->click();
         EXPECT_EQ(again.result(), QDialog::Rejected) << c.setting; // still open
         EXPECT_EQ(messages->count(), c.messages) << c.setting;
-        if (c.messages)
+        if (c.messages) {
             EXPECT_EQ(messages->last(), QStringLiteral("System setting SHIPMENTNOTE_COPIES must be a whole number."));
+        }
     }
     EXPECT_EQ(ReportPrintJobCount(), 2);
 }
