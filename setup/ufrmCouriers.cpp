@@ -259,7 +259,7 @@ void TfrmCouriers::OpenEditor(bool add)
                            FQuery->FieldByName("COURIERDESC").AsString(), FQuery->FieldByName("BINNO").AsString(),
                            FQuery->FieldByName("WEBSERVICEURI").AsString(), FQuery->FieldByName("PLCINDEX").AsInteger(),
                            FQuery->FieldByName("REQUIREDHUB").AsInteger() == 1,
-                           FQuery->FieldByName("CREATETRACKINGNO").AsInteger() == 1);
+                           FQuery->FieldByName("CREATETRACKINGNO").AsInteger() == 1, TLoadedRows::Current(*FQuery));
     }
     if (editor.exec() == QDialog::Accepted)
         ShowCouriers();
