@@ -186,7 +186,7 @@ void TfrmCustomers::EditCustomerClick()
     TfrmEditCustomer editor(this);
     editor.SetEditMode(FCustomers->FieldByName("CUSTOMERID").AsInteger(), FCustomers->FieldByName("CUSTOMERNO").AsString(),
                        FCustomers->FieldByName("CUSTOMERDESC").AsString(),
-                       FCustomers->FieldByName("AUTOROUTEID").AsInteger());
+                       FCustomers->FieldByName("AUTOROUTEID").AsInteger(), TLoadedRows::Current(*FCustomers));
     if (editor.exec() == QDialog::Accepted)
         ShowErrorsOf([this] { ShowCustomers(); });
 }
@@ -236,7 +236,7 @@ void TfrmCustomers::EditAccountClick()
                         FAccounts->FieldByName("BILLING_ADDRESS2").AsString(),
                         FAccounts->FieldByName("BILLING_ADDRESS3").AsString(),
                         FAccounts->FieldByName("BILLING_ADDRESS4").AsString()},
-                       FAccounts->FieldByName("CLIENTREF").AsString());
+                       FAccounts->FieldByName("CLIENTREF").AsString(), TLoadedRows::Current(*FAccounts));
     if (editor.exec() == QDialog::Accepted)
         ShowErrorsOf([this] { ShowAccounts(); });
 }
