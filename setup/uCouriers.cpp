@@ -110,10 +110,11 @@ int TCCouriers::Save(const TCourierInput &input)
              bind);
     } else {
         const TSqlParams key = {{QStringLiteral("ID"), id}};
-        CheckUnchanged(FQuery, input.Loaded,
-                       QStringLiteral("select COURIERNAME, COURIERDESC, BINID, PLCINDEX, REQUIREDHUB, CREATETRACKINGNO, "
-                                      "WEBSERVICEURI from COURIERS where COURIERID = :ID for update"),
-                       key);
+        CheckUnchanged(
+            FQuery, input.Loaded,
+            QStringLiteral("select COURIERNAME, COURIERDESC, BINID, PLCINDEX, REQUIREDHUB, CREATETRACKINGNO, "
+                           "WEBSERVICEURI from COURIERS where COURIERID = :ID for update"),
+            key);
         // The templates are written again whole, so they are compared whole.
         CheckUnchanged(FQuery, input.LoadedTemplates,
                        QStringLiteral("select TEMPLATEID from COURIERTEMPLATES where COURIERID = :ID"), key);
@@ -244,9 +245,10 @@ int TCCouriers::AddBand(const TSovrelBand &band)
 void TCCouriers::SaveBand(const TSovrelBand &band)
 {
     TPgTransaction tx(*FQuery.Connection());
-    CheckUnchanged(FQuery, band.Loaded,
-                   QStringLiteral("select MINSEC, MAXSEC, COLOURRGB, PRIORITY from SOVREL where SOVRELID = :ID for update"),
-                   {{QStringLiteral("ID"), band.SovrelID}});
+    CheckUnchanged(
+        FQuery, band.Loaded,
+        QStringLiteral("select MINSEC, MAXSEC, COLOURRGB, PRIORITY from SOVREL where SOVRELID = :ID for update"),
+        {{QStringLiteral("ID"), band.SovrelID}});
     FQuery.Close();
     FQuery.SetSQL(QStringLiteral("update SOVREL set MINSEC = :MINSEC::int, MAXSEC = :MAXSEC::int, COLOURRGB = :COLOUR, "
                                  "PRIORITY = :PRIORITY where SOVRELID = :ID"));

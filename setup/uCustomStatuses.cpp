@@ -31,7 +31,8 @@ int TCCustomStatuses::NextStatusID()
 int TCCustomStatuses::Save(int editID, const QString &description, int sortIndex, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
-    CheckUnchanged(FQuery, loaded, QStringLiteral("Select STATUSDESC, SORTINDEX From STATUS Where STATUSID = :ID For Update"),
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select STATUSDESC, SORTINDEX From STATUS Where STATUSID = :ID For Update"),
                    {{QStringLiteral("ID"), editID}});
     const QString desc = description.trimmed();
     if (desc.isEmpty())

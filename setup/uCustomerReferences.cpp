@@ -18,8 +18,10 @@ QString TCCustomerReferences::ListSQL(int clientID)
 void TCCustomerReferences::Save(int referenceID, int customerID, const QString &reference, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
-    CheckUnchanged(FQuery, loaded, QStringLiteral("Select CUSTOMERID, REFERENCE From Customer_References Where CUSTOMERREFID = :ID For Update"),
-                   {{QStringLiteral("ID"), referenceID}});
+    CheckUnchanged(
+        FQuery, loaded,
+        QStringLiteral("Select CUSTOMERID, REFERENCE From Customer_References Where CUSTOMERREFID = :ID For Update"),
+        {{QStringLiteral("ID"), referenceID}});
     if (customerID <= 0)
         throw Exception(QStringLiteral("Please select a customer"));
     if (reference.trimmed().isEmpty())

@@ -46,8 +46,10 @@ int TCCustomers::SaveCustomer(const TCustomerInput &input)
     if (!ValidateCustomer(input, QString()).isEmpty())
         throw Exception(ValidateCustomer(input, QStringLiteral("Customer")));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
-    CheckUnchanged(FQuery, input.Loaded, QStringLiteral("Select CUSTOMERNO, CUSTOMERDESC, AUTOROUTEID From Customers Where CUSTOMERID = :ID For Update"),
-                   {{QStringLiteral("ID"), input.CustomerID}});
+    CheckUnchanged(
+        FQuery, input.Loaded,
+        QStringLiteral("Select CUSTOMERNO, CUSTOMERDESC, AUTOROUTEID From Customers Where CUSTOMERID = :ID For Update"),
+        {{QStringLiteral("ID"), input.CustomerID}});
     int id = input.CustomerID;
     if (id <= 0) {
         id = GetNextSequenceValue(FQuery, QStringLiteral("GEN_CUSTOMERID"));
@@ -102,9 +104,11 @@ int TCCustomers::SaveAccount(const TAccountInput &input)
     if (!invalid.isEmpty())
         throw Exception(invalid);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
-    CheckUnchanged(FQuery, input.Loaded, QStringLiteral("Select ACCOUNTNO, ACCOUNTDESC, ACCOUNTTYPEID, BILLING_ADDRESS1, BILLING_ADDRESS2, "
-                                  "BILLING_ADDRESS3, BILLING_ADDRESS4, CLIENTREF From Accounts Where ACCOUNTID = :ID For Update"),
-                   {{QStringLiteral("ID"), input.AccountID}});
+    CheckUnchanged(
+        FQuery, input.Loaded,
+        QStringLiteral("Select ACCOUNTNO, ACCOUNTDESC, ACCOUNTTYPEID, BILLING_ADDRESS1, BILLING_ADDRESS2, "
+                       "BILLING_ADDRESS3, BILLING_ADDRESS4, CLIENTREF From Accounts Where ACCOUNTID = :ID For Update"),
+        {{QStringLiteral("ID"), input.AccountID}});
     int id = input.AccountID;
     const bool add = id <= 0;
     if (add)

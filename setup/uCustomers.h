@@ -10,7 +10,7 @@ struct TCustomerInput {
     int ClientID = 0;   // the owning client, on add only
     QString No, Description;
     int AutoRouteID = 0; // 0 for none
-    TLoadedRows Loaded; // the row as the window showed it
+    TLoadedRows Loaded;  // the row as the window showed it
 };
 
 struct TAccountInput {

@@ -225,22 +225,24 @@ int TCLayout::SaveBin(const TBinRecord &bin)
             {QStringLiteral("SINGLEHUONLY"), Flag(bin.SingleHUOnly)},
             {QStringLiteral("QUARANTINE"), Flag(bin.Quarantine)},
         };
+        // A bin in a stocktake keeps its status, and so its STKID: the count's release needs both.
         RunSQL(FQuery,
-               adding ? QStringLiteral(
-                            "Insert Into BINS (BINID, BINNO, BINDESC, BINDIMID, BINROW, BINCOLUMN, BINHEIGHT, "
-                            "ICARTTAGID, BINPRIORITY, AREAID, AUTOCONSUMEENABLED, AUTOCOMBINEENABLED, MODIFIEDDATE, "
-                            "MODIFIEDUID, STATUSID, CREATEDATE, CREATEUID, SINGLEHUONLY, QUARANTINE) Values (:BINID, "
-                            ":BINNO, :BINDESC, :BINDIMID, :BINROW, :BINCOLUMN, :BINHEIGHT, :ICARTTAGID, NULL, "
-                            ":AREAID, :AUTOCONSUMEENABLED, :AUTOCOMBINEENABLED, now(), :UID, 1700, now(), :UID, "
-                            ":SINGLEHUONLY, :QUARANTINE)")
-                      : QStringLiteral(
-                            "Update BINS Set BINNO = :BINNO, BINDESC = :BINDESC, BINDIMID = :BINDIMID, BINROW = :BINROW, "
-                            "BINCOLUMN = :BINCOLUMN, BINHEIGHT = :BINHEIGHT, ICARTTAGID = :ICARTTAGID, "
-                            "AREAID = :AREAID, AUTOCONSUMEENABLED = :AUTOCONSUMEENABLED, "
-                            "AUTOCOMBINEENABLED = :AUTOCOMBINEENABLED, MODIFIEDDATE = now(), MODIFIEDUID = :UID, "
-                            "STATUSID = Case When STATUSID In (1710, 1711) Then STATUSID Else 1700 End, "
-                            "SINGLEHUONLY = :SINGLEHUONLY, QUARANTINE = :QUARANTINE "
-                            "Where BINID = :BINID"),
+               adding
+                   ? QStringLiteral(
+                         "Insert Into BINS (BINID, BINNO, BINDESC, BINDIMID, BINROW, BINCOLUMN, BINHEIGHT, "
+                         "ICARTTAGID, BINPRIORITY, AREAID, AUTOCONSUMEENABLED, AUTOCOMBINEENABLED, MODIFIEDDATE, "
+                         "MODIFIEDUID, STATUSID, CREATEDATE, CREATEUID, SINGLEHUONLY, QUARANTINE) Values (:BINID, "
+                         ":BINNO, :BINDESC, :BINDIMID, :BINROW, :BINCOLUMN, :BINHEIGHT, :ICARTTAGID, NULL, "
+                         ":AREAID, :AUTOCONSUMEENABLED, :AUTOCOMBINEENABLED, now(), :UID, 1700, now(), :UID, "
+                         ":SINGLEHUONLY, :QUARANTINE)")
+                   : QStringLiteral(
+                         "Update BINS Set BINNO = :BINNO, BINDESC = :BINDESC, BINDIMID = :BINDIMID, BINROW = :BINROW, "
+                         "BINCOLUMN = :BINCOLUMN, BINHEIGHT = :BINHEIGHT, ICARTTAGID = :ICARTTAGID, "
+                         "AREAID = :AREAID, AUTOCONSUMEENABLED = :AUTOCONSUMEENABLED, "
+                         "AUTOCOMBINEENABLED = :AUTOCOMBINEENABLED, MODIFIEDDATE = now(), MODIFIEDUID = :UID, "
+                         "STATUSID = Case When STATUSID In (1710, 1711) Then STATUSID Else 1700 End, "
+                         "SINGLEHUONLY = :SINGLEHUONLY, QUARANTINE = :QUARANTINE "
+                         "Where BINID = :BINID"),
                params);
         const int written = FQuery.RowsAffected();
         FQuery.Close();
@@ -311,13 +313,14 @@ int TCLayout::SaveArea(const TAreaRecord &area, const TCTargetAreaList &targets,
         if (adding)
             areaID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_AREAID"));
         else
-            CheckUnchanged(FQuery, area.Loaded,
-                           QStringLiteral("Select AREANO, AREADESC, SOURCEAREAID, AREATYPEID, DEPARTMENTNO, BUILDINGID, "
-                                          "ACTIVETABLE, PUTAWAYAREA, CONFIRMAREA, COMBINEAREA, COMBINEAREAREQUIRED, "
-                                          "ALLOWADHOCMOVEMENTS, AUTOGENROUTES, OPENBINHUCOUNT, TARGETTYPE, AUTOSHIPAREA, "
-                                          "ONORDERAREA, FLOWTHROUGHAREA, MAXPALLETSPERBIN From AREAS "
-                                          "Where AREAID = :ID For Update"),
-                           {{QStringLiteral("ID"), areaID}});
+            CheckUnchanged(
+                FQuery, area.Loaded,
+                QStringLiteral("Select AREANO, AREADESC, SOURCEAREAID, AREATYPEID, DEPARTMENTNO, BUILDINGID, "
+                               "ACTIVETABLE, PUTAWAYAREA, CONFIRMAREA, COMBINEAREA, COMBINEAREAREQUIRED, "
+                               "ALLOWADHOCMOVEMENTS, AUTOGENROUTES, OPENBINHUCOUNT, TARGETTYPE, AUTOSHIPAREA, "
+                               "ONORDERAREA, FLOWTHROUGHAREA, MAXPALLETSPERBIN From AREAS "
+                               "Where AREAID = :ID For Update"),
+                {{QStringLiteral("ID"), areaID}});
         const TSqlParams params = {
             {QStringLiteral("AREAID"), areaID},
             {QStringLiteral("AREANO"), area.AreaNo.trimmed()},

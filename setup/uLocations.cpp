@@ -22,7 +22,8 @@ QString TCLocations::Validate(const TLocationInput &input)
 
 QList<int> TCLocations::TemplateIDs(int locationID, TLoadedRows *loaded)
 {
-    RunSQL(FQuery, QStringLiteral("Select TemplateID From LocationTemplates Where LocationID = :ID Order by TemplateID"),
+    RunSQL(FQuery,
+           QStringLiteral("Select TemplateID From LocationTemplates Where LocationID = :ID Order by TemplateID"),
            {{QStringLiteral("ID"), locationID}});
     if (loaded)
         *loaded = TLoadedRows::All(FQuery);

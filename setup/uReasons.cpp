@@ -83,7 +83,8 @@ int TCReasons::SaveCategory(int categoryID, const QString &description, const TL
 {
     const QString text = ReasonDescriptionOrRefuse(description);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
-    CheckUnchanged(FQuery, loaded, QStringLiteral("Select CATEGORYDESC From REASONCATEGORIES Where CATEGORYID = :ID For Update"),
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select CATEGORYDESC From REASONCATEGORIES Where CATEGORYID = :ID For Update"),
                    {{QStringLiteral("ID"), categoryID}});
     int id = categoryID;
     if (id == 0) {

@@ -62,8 +62,7 @@ void TfrmEditZone::Prepare(int zoneID, const QString &name, int userCount, int p
     FUserCount->setValue(userCount);
 }
 
-bool TfrmEditZone::Execute(int zoneID, const QString &name, int userCount, int processTime,
-                           const TLoadedRows &loaded)
+bool TfrmEditZone::Execute(int zoneID, const QString &name, int userCount, int processTime, const TLoadedRows &loaded)
 {
     Prepare(zoneID, name, userCount, processTime, loaded);
     return exec() == QDialog::Accepted;

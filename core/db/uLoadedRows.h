@@ -28,8 +28,7 @@ public:
     bool Kept() const { return FKept; }
 
 private:
-    friend void CheckUnchanged(TPgQuery &, const TLoadedRows &, const QString &, const TSqlParams &,
-                               const QString &);
+    friend void CheckUnchanged(TPgQuery &, const TLoadedRows &, const QString &, const TSqlParams &, const QString &);
     struct TValue {
         bool Null = true;
         QString Text;

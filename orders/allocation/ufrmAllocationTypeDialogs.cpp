@@ -67,8 +67,8 @@ void TfrmEditAllocationTypeParameter::Setup(int allocateTypeID, bool active, con
 void TfrmEditAllocationTypeParameter::btnOKClick()
 {
     try {
-        TCAllocationTypesEditor(*gCore, *FQuery).SaveParameter(FTypeID, FName->text(), FActive->isChecked(),
-                                                               FValue->currentText(), FLoaded);
+        TCAllocationTypesEditor(*gCore, *FQuery)
+            .SaveParameter(FTypeID, FName->text(), FActive->isChecked(), FValue->currentText(), FLoaded);
     } catch (const std::exception &e) {
         ShowException(e);
         return;

@@ -4,18 +4,18 @@
 #include "core/db/uDatabasePG.h"
 #include "core/db/uLoadedRows.h"
 #include "core/shell/udmMain.h"
+#include "pgtest.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "pgtest.h"
 #include "scriptedmessages.h"
 #include "setup/uBinMaintenance.h"
 #include "setup/uCouriers.h"
 #include "setup/uDimensions.h"
-#include "setup/uLayout.h"
-#include "setup/uLocations.h"
 #include "setup/ufrmEditLocation.h"
 #include "setup/ufrmEditProduct.h"
+#include "setup/uLayout.h"
+#include "setup/uLocations.h"
 #include "testdb.h"
 #include "testhelpers.h"
 
@@ -71,7 +71,8 @@ protected:
             "insert into locations (locationid, locationno, locationname1, createdate) values"
             " (93081, 'MD-LOC', 'Old name', '2021-03-05 10:00');"
             "insert into locationtemplates (locationid, templateid) values (93081, 93061);"
-            "insert into clients (clientid, clientno, clientname, clientdesc) values (93091, 'MDCL', 'MD client', 'MD client');"
+            "insert into clients (clientid, clientno, clientname, clientdesc) values (93091, 'MDCL', 'MD client', 'MD "
+            "client');"
             "insert into locationclients (locationclientid, locationid, clientid, shipmentbinid, unpackbinid) values"
             " (93085, 93081, 93091, 93041, 93042);"
             "set session_replication_role = origin");
@@ -245,8 +246,9 @@ TEST_F(ConcurrentSaveTest, ReplenishmentSettingsSavedOverAnotherStationsDecantin
     // The bin's properties in the same window are checked against the row as listed too.
     const TLoadedRows stale = listed(dm->dbMain());
     testdb::exec("update bins set bindesc = 'Renamed' where binid = 93041");
-    EXPECT_EQ(Outcome([&] { TCBinMaintenance(*gCore, Mine()).UpdateProperties(93041, QStringLiteral("Mine"), 0, stale); }),
-              RecordChangedText);
+    EXPECT_EQ(
+        Outcome([&] { TCBinMaintenance(*gCore, Mine()).UpdateProperties(93041, QStringLiteral("Mine"), 0, stale); }),
+        RecordChangedText);
     EXPECT_EQ(Text("select bindesc from bins where binid = 93041"), "Renamed");
 }
 
@@ -275,8 +277,9 @@ TEST_F(ConcurrentSaveTest, ProductSavedOverAnotherEditorsSaveIsRefused)
 
 TEST_F(ConcurrentSaveTest, DimensionSavedOverAnotherStationsSaveIsRefused)
 {
-    testdb::exec("delete from systemkeys where key_name = 'DIMENSION_TOLERANCE';"
-                 "insert into systemkeys (key_name, key_type, key_value) values ('DIMENSION_TOLERANCE', 'General', '5')");
+    testdb::exec(
+        "delete from systemkeys where key_name = 'DIMENSION_TOLERANCE';"
+        "insert into systemkeys (key_name, key_type, key_value) values ('DIMENSION_TOLERANCE', 'General', '5')");
     const QString sql = TCDimensions::ListSQL(TDimensionFilter{}, QString());
     const auto record = [](const TLoadedRows &loaded, const QString &length) {
         TDimensionRecord r;
@@ -344,14 +347,14 @@ TEST_F(ConcurrentSaveTest, CourierAndItsBandSavedOverAnotherStationsSaveAreRefus
     TCCouriers(*gCore, Mine()).TemplateIDs(93051, &myTemplates);
     TCCouriers(*gCore, otherQuery).TemplateIDs(93051, &theirTemplates);
     // The other station only takes the template away; this one changes the description.
-    EXPECT_EQ(Outcome([&] {
-                  TCCouriers(*gCore, otherQuery).Save(courier(theirs, theirTemplates, QStringLiteral("MD courier"), {}));
-              }),
-              QString());
-    EXPECT_EQ(Outcome([&] {
-                  TCCouriers(*gCore, Mine()).Save(courier(mine, myTemplates, QStringLiteral("Mine"), {93061}));
-              }),
-              RecordChangedText);
+    EXPECT_EQ(
+        Outcome([&] {
+            TCCouriers(*gCore, otherQuery).Save(courier(theirs, theirTemplates, QStringLiteral("MD courier"), {}));
+        }),
+        QString());
+    EXPECT_EQ(
+        Outcome([&] { TCCouriers(*gCore, Mine()).Save(courier(mine, myTemplates, QStringLiteral("Mine"), {93061})); }),
+        RecordChangedText);
     EXPECT_EQ(Text("select courierdesc || ':' || count(t.templateid) from couriers c left join couriertemplates t on "
                    "t.courierid = c.courierid where c.courierid = 93051 group by c.courierdesc"),
               "MD courier:0");
@@ -370,7 +373,8 @@ TEST_F(ConcurrentSaveTest, CourierAndItsBandSavedOverAnotherStationsSaveAreRefus
     };
     const TLoadedRows myBand = RowOf(dm->dbMain(), bands, "SOVRELID", 93071);
     const TLoadedRows theirBand = RowOf(otherConnection, bands, "SOVRELID", 93071);
-    EXPECT_EQ(Outcome([&] { TCCouriers(*gCore, otherQuery).SaveBand(band(theirBand, QStringLiteral("2"))); }), QString());
+    EXPECT_EQ(Outcome([&] { TCCouriers(*gCore, otherQuery).SaveBand(band(theirBand, QStringLiteral("2"))); }),
+              QString());
     EXPECT_EQ(Outcome([&] { TCCouriers(*gCore, Mine()).SaveBand(band(myBand, QStringLiteral("3"))); }),
               RecordChangedText);
     EXPECT_EQ(Text("select priority from sovrel where sovrelid = 93071"), "2");
@@ -396,7 +400,8 @@ TEST_F(ConcurrentSaveTest, LocationAndItsClientBinSavedOverAnotherStationsSaveAr
     const QString sql = TCLocations::ClientBinsSQL(93081);
     const TLoadedRows myBin = RowOf(dm->dbMain(), sql, "LOCATIONCLIENTID", 93085);
     const TLoadedRows theirBin = RowOf(otherConnection, sql, "LOCATIONCLIENTID", 93085);
-    EXPECT_EQ(Outcome([&] { TCLocations(*gCore, otherQuery).EditClientBin(93085, 93042, 93041, theirBin); }), QString());
+    EXPECT_EQ(Outcome([&] { TCLocations(*gCore, otherQuery).EditClientBin(93085, 93042, 93041, theirBin); }),
+              QString());
     EXPECT_EQ(Outcome([&] { TCLocations(*gCore, Mine()).EditClientBin(93085, 93041, 93042, myBin); }),
               RecordChangedText);
     EXPECT_EQ(Text("select shipmentbinid || '/' || unpackbinid from locationclients where locationclientid = 93085"),

@@ -70,16 +70,18 @@ TEST_F(AllocationTypesSaves, TheSecondOfTwoOverlappingSavesWaitsAndIsRefused)
     // The first station's save holds the type until it commits; the second waits for it.
     TQueryTransaction transaction = StartQueryTransaction(*query, false);
     editor().Write(first);
-    const TSecondOutcome outcome = runOnSecondWorkstation(
-        [&](TCore &other, TPgQuery &q) { TCAllocationTypesEditor(other, q).Write(second); },
-        [&] { transaction.Commit(); });
+    const TSecondOutcome outcome =
+        runOnSecondWorkstation([&](TCore &other, TPgQuery &q) { TCAllocationTypesEditor(other, q).Write(second); },
+                               [&] { transaction.Commit(); });
     EXPECT_TRUE(outcome.waited);
     EXPECT_EQ(outcome.failure, RecordChangedText);
     EXPECT_EQ(testdb::scalar("select allocatetypedesc || '/' || sourceareaidlist from allocatetypes where "
-                             "allocatetypeid = " + num(id)),
+                             "allocatetypeid = " +
+                             num(id)),
               "New type/" + num(b1));
     EXPECT_EQ(testdb::scalar("select string_agg(areaid::text, ',') from allocatetypes_sourceareas where "
-                             "allocatetypeid = " + num(id)),
+                             "allocatetypeid = " +
+                             num(id)),
               num(b1));
 
     // Read again, the second station's save goes through.
@@ -87,7 +89,8 @@ TEST_F(AllocationTypesSaves, TheSecondOfTwoOverlappingSavesWaitsAndIsRefused)
     second.Description = QStringLiteral("Second");
     EXPECT_EQ(failureOf([&] { editor().Write(second); }), QString());
     EXPECT_EQ(testdb::scalar("select allocatetypedesc || '/' || sourceareaidlist from allocatetypes where "
-                             "allocatetypeid = " + num(id)),
+                             "allocatetypeid = " +
+                             num(id)),
               "Second/" + num(a2));
 }
 
@@ -95,7 +98,8 @@ TEST_F(AllocationTypesSaves, AParameterOrARuleSavedOverAnotherSaveIsRefused)
 {
     const auto parameter = [&] {
         TPgQuery grid(query->Connection(), nullptr);
-        RunSQL(grid, QStringLiteral("select * from allocatetypes_invorder where allocatetypeid = :ID order by sortindex"),
+        RunSQL(grid,
+               QStringLiteral("select * from allocatetypes_invorder where allocatetypeid = :ID order by sortindex"),
                {{QStringLiteral("ID"), id}});
         EXPECT_TRUE(grid.Locate(QStringLiteral("PARAMETERNAME"), QStringLiteral("Areas")));
         return TLoadedRows::Current(grid);
@@ -107,7 +111,8 @@ TEST_F(AllocationTypesSaves, AParameterOrARuleSavedOverAnotherSaveIsRefused)
               }),
               RecordChangedText);
     EXPECT_EQ(testdb::scalar("select parametervalue || '/' || activeind from allocatetypes_invorder where "
-                             "allocatetypeid = " + num(id) + " and parametername = 'Areas'"),
+                             "allocatetypeid = " +
+                             num(id) + " and parametername = 'Areas'"),
               "Sorted descending/1");
 
     TCAllocationTypesEditor::TDeptRule rule;
@@ -119,8 +124,9 @@ TEST_F(AllocationTypesSaves, AParameterOrARuleSavedOverAnotherSaveIsRefused)
     // As the rule dialog reads it.
     const auto ruleRow = [&] {
         TPgQuery q(query->Connection(), nullptr);
-        RunSQL(q, QStringLiteral("select DEPARTMENTNO, AREAID, RULENO, FROMQTY, TOQTY, TOOPENBIN from "
-                                 "ALLOCATETYPES_DEPTRULES where DEPTRULEID = :RULE"),
+        RunSQL(q,
+               QStringLiteral("select DEPARTMENTNO, AREAID, RULENO, FROMQTY, TOQTY, TOOPENBIN from "
+                              "ALLOCATETYPES_DEPTRULES where DEPTRULEID = :RULE"),
                {{QStringLiteral("RULE"), rule.RuleID}});
         return TLoadedRows::Current(q);
     };
