@@ -174,11 +174,15 @@ void TCCustomers::AddStorageLocation(int customerID, int buildingID, const QStri
     transaction.Commit();
 }
 
-void TCCustomers::EditStorageLocation(int customerID, int buildingID, const QString &sloc)
+void TCCustomers::EditStorageLocation(int customerID, int buildingID, const QString &sloc, const TLoadedRows &loaded)
 {
     if (!ValidateStorageLocation(sloc).isEmpty())
         throw Exception(ValidateStorageLocation(sloc));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select SLOC From Customer_Buildings Where CUSTOMERID = :CUSTOMERID And BUILDINGID = "
+                                  ":BUILDINGID For Update"),
+                   {{QStringLiteral("CUSTOMERID"), customerID}, {QStringLiteral("BUILDINGID"), buildingID}});
     RunSQL(FQuery,
            QStringLiteral("Update Customer_Buildings set SLOC = :SLOC where CUSTOMERID = :CUSTOMERID and BUILDINGID = "
                           ":BUILDINGID"),

@@ -48,7 +48,7 @@ public:
     static QString ValidateStorageLocation(const QString &sloc);
     // On add the code is trimmed; an edit stores it as typed.
     void AddStorageLocation(int customerID, int buildingID, const QString &sloc);
-    void EditStorageLocation(int customerID, int buildingID, const QString &sloc);
+    void EditStorageLocation(int customerID, int buildingID, const QString &sloc, const TLoadedRows &loaded = {});
     void DeleteStorageLocation(int customerID, int buildingID);
 
 private:
