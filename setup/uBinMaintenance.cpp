@@ -173,9 +173,12 @@ void TCBinMaintenance::PrepareHistory(int binID, const QString &sort, TPgQuery &
     list.ParamByName("BINID").SetAsInteger(binID);
 }
 
-void TCBinMaintenance::UpdateProperties(int binID, const QString &description, int dimensionID)
+void TCBinMaintenance::UpdateProperties(int binID, const QString &description, int dimensionID,
+                                        const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded, QStringLiteral("Select BINDESC, BINDIMID From BINS Where BINID = :ID For Update"),
+                   {{QStringLiteral("ID"), binID}});
     RunSQL(FQuery,
            QStringLiteral("Update BINS Set BINDESC = :BINDESC, BINDIMID = :BINDIMID, MODIFIEDDATE = now(), "
                           "MODIFIEDUID = :UID Where BINID = :BINID"),
@@ -594,7 +597,7 @@ QList<std::pair<QString, int>> TCBinMaintenance::ItemDimRatioEntries(int itemID)
     return entries;
 }
 
-void TCBinMaintenance::UpdateRPLSettings(int binID, const TRPLSettings &s)
+void TCBinMaintenance::UpdateRPLSettings(int binID, const TRPLSettings &s, const TLoadedRows &loaded)
 {
     if (s.ROQty > s.MaxQty)
         throw Exception(QStringLiteral("The re-order quantity cannot be more than the maximum quantity"));
@@ -607,6 +610,12 @@ void TCBinMaintenance::UpdateRPLSettings(int binID, const TRPLSettings &s)
     if (s.SourceAreas.trimmed().size() > 500)
         throw Exception(QStringLiteral("The source area numbers cannot be longer than 500 characters"));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    // Decanting needs the dimension and quantity written here, so its switch is compared too.
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select RPLENABLED, RPLMAXQTY, RPLROQTY, RPLSOURCEAREANOLIST, RPLITEMDIMID, "
+                                  "RPLITEMQTY, IGNOREONCEOFFRPLQTY, DECANTENABLED From BINS Where BINID = :ID "
+                                  "For Update"),
+                   {{QStringLiteral("ID"), binID}});
     const QString ids = ResolveSourceAreaIDs(s.SourceAreas);
     RunSQL(FQuery,
            QStringLiteral("Update BINS Set RPLENABLED = :ENABLED, RPLMAXQTY = :MAXQTY, RPLROQTY = :ROQTY, "
@@ -631,9 +640,13 @@ void TCBinMaintenance::UpdateRPLSettings(int binID, const TRPLSettings &s)
     transaction.Commit();
 }
 
-void TCBinMaintenance::UpdateDecantSettings(int binID, bool enabled, double buffer)
+void TCBinMaintenance::UpdateDecantSettings(int binID, bool enabled, double buffer, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select DECANTENABLED, DECANTBUFFER, RPLITEMDIMID, RPLITEMQTY From BINS "
+                                  "Where BINID = :ID For Update"),
+                   {{QStringLiteral("ID"), binID}});
     RunSQL(FQuery, QStringLiteral("Select RPLITEMDIMID, RPLITEMQTY From BINS Where BINID = :BINID For Update"),
            {{QStringLiteral("BINID"), binID}});
     if (FQuery.Eof()) {

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -94,7 +95,7 @@ public:
 
     // The bin's description as typed and its dimension (0 for none), the change
     // recorded as "Properties updated".
-    void UpdateProperties(int binID, const QString &description, int dimensionID);
+    void UpdateProperties(int binID, const QString &description, int dimensionID, const TLoadedRows &loaded = {});
     // The same reference for every bin; a null value clears it.
     void SetReference(const QList<int> &binIDs, const QVariant &reference);
 
@@ -124,9 +125,9 @@ public:
     int UnassignAll(const QList<std::pair<int, int>> &bins, bool clearSettings);
 
     // Checks, then writes the tab's values in one transaction ("RPL Settings updated").
-    void UpdateRPLSettings(int binID, const TRPLSettings &settings);
+    void UpdateRPLSettings(int binID, const TRPLSettings &settings, const TLoadedRows &loaded = {});
     // Decanting needs the bin's stored source dimension and quantity.
-    void UpdateDecantSettings(int binID, bool enabled, double buffer);
+    void UpdateDecantSettings(int binID, bool enabled, double buffer, const TLoadedRows &loaded = {});
 
     // Area numbers separated by "," to their ids, in list order; numbers of no area are
     // dropped, none found at all raises "Invalid source locations". Blank gives blank.

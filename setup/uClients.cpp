@@ -33,6 +33,11 @@ int TCClients::Save(const TClientInput &input)
     if (!invalid.isEmpty())
         throw Exception(invalid);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(
+        FQuery, input.Loaded,
+        QStringLiteral("Select CLIENTNO, CLIENTNAME, CLIENTDESC, ADDRESS1, ADDRESS2, ADDRESS3, ADDRESS4, POSTALCODE, "
+                       "TELEPHONE, EMAIL, CONTACT From Clients Where CLIENTID = :ID For Update"),
+        {{QStringLiteral("ID"), input.ClientID}});
     int id = input.ClientID;
     if (id <= 0)
         id = GetNextSequenceValue(FQuery, QStringLiteral("GEN_CLIENTID"));

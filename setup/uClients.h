@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 class TCore;
@@ -10,6 +11,7 @@ struct TClientInput {
     QString No, Name, Description;
     QString Address1, Address2, Address3, Address4;
     QString PostalCode, Telephone, Email, Contact;
+    TLoadedRows Loaded; // the row as the window showed it
 };
 
 // The clients. The layout columns are left to their defaults; deletes are decided by

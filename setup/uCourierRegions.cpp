@@ -68,12 +68,17 @@ QString TCCourierRegions::MembersSQL(const QString &order)
            + OrderByClause(order, QStringLiteral("LOCATIONNAME"));
 }
 
-int TCCourierRegions::SaveRegion(int courierID, int regionID, const QString &name, const QString &description)
+int TCCourierRegions::SaveRegion(int courierID, int regionID, const QString &name, const QString &description,
+                                 const TLoadedRows &loaded)
 {
     const QString regionName = name.trimmed();
     if (regionName.isEmpty())
         throw Exception(QStringLiteral("Please enter a region name."));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(
+        FQuery, loaded,
+        QStringLiteral("Select REGIONNAME, REGIONDESC From COURIERREGIONS Where COURIERREGIONID = :ID For Update"),
+        {{QStringLiteral("ID"), regionID}});
     int id = regionID;
     if (id <= 0)
         id = GetNextSequenceValue(FQuery, QStringLiteral("GEN_COURIERREGIONID"));
@@ -121,6 +126,10 @@ int TCCourierRegions::SaveMember(int courierID, int regionID, const TCourierMemb
     if (input.PostalCode.trimmed().isEmpty())
         throw Exception(QStringLiteral("Please enter a postal code."));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, input.Loaded,
+                   QStringLiteral("Select LOCATIONNAME, GROUPNAME, POSTALCODE, RATEAREA From COURIERLOCATIONS Where "
+                                  "COURIERLOCATIONID = :ID For Update"),
+                   {{QStringLiteral("ID"), input.MemberID}});
     int id = input.MemberID;
     if (id <= 0)
         id = GetNextSequenceValue(FQuery, QStringLiteral("GEN_COURIERLOCATIONID"));

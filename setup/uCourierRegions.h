@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -15,6 +16,7 @@ struct TCourierMemberInput {
     QString Group;
     QString PostalCode;
     QString RateArea;
+    TLoadedRows Loaded; // the row as the window showed it
 };
 
 // A service-level band as the band dialog saves it: texts as typed, blank for not given.
@@ -46,7 +48,8 @@ public:
     static QString MembersSQL(const QString &order);
 
     // Inserts (regionID 0) or updates the region; returns its id.
-    int SaveRegion(int courierID, int regionID, const QString &name, const QString &description);
+    int SaveRegion(int courierID, int regionID, const QString &name, const QString &description,
+                   const TLoadedRows &loaded = {});
     // Deletes the region with its own bands and its members; a region that is another's
     // destination is refused with "The region exists as destination for another region.".
     void DeleteRegion(int regionID);

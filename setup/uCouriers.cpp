@@ -109,6 +109,15 @@ int TCCouriers::Save(const TCourierInput &input)
                             ":BINID, :PLCINDEX, :REQUIREDHUB::smallint, :CREATETRACKINGNO::smallint, :UID, now(), :URI)"),
              bind);
     } else {
+        const TSqlParams key = {{QStringLiteral("ID"), id}};
+        CheckUnchanged(
+            FQuery, input.Loaded,
+            QStringLiteral("select COURIERNAME, COURIERDESC, BINID, PLCINDEX, REQUIREDHUB, CREATETRACKINGNO, "
+                           "WEBSERVICEURI from COURIERS where COURIERID = :ID for update"),
+            key);
+        // The templates are written again whole, so they are compared whole.
+        CheckUnchanged(FQuery, input.LoadedTemplates,
+                       QStringLiteral("select TEMPLATEID from COURIERTEMPLATES where COURIERID = :ID"), key);
         exec(FQuery,
              QStringLiteral("update COURIERS set COURIERNAME = :NAME, COURIERDESC = :DESCR, BINID = :BINID, "
                             "PLCINDEX = :PLCINDEX, REQUIREDHUB = :REQUIREDHUB::smallint, "
@@ -149,13 +158,15 @@ void TCCouriers::Delete(int courierID)
     tx.Commit();
 }
 
-QList<int> TCCouriers::TemplateIDs(int courierID)
+QList<int> TCCouriers::TemplateIDs(int courierID, TLoadedRows *loaded)
 {
     QList<int> ids;
     FQuery.Close();
     FQuery.SetSQL(QStringLiteral("select TEMPLATEID from COURIERTEMPLATES where COURIERID = :ID order by TEMPLATEID"));
     FQuery.ParamByName("ID").SetAsInteger(courierID);
     FQuery.Open();
+    if (loaded)
+        *loaded = TLoadedRows::All(FQuery);
     for (; !FQuery.Eof(); FQuery.Next())
         ids << FQuery.Fields(0).AsInteger();
     FQuery.Close();
@@ -234,6 +245,10 @@ int TCCouriers::AddBand(const TSovrelBand &band)
 void TCCouriers::SaveBand(const TSovrelBand &band)
 {
     TPgTransaction tx(*FQuery.Connection());
+    CheckUnchanged(
+        FQuery, band.Loaded,
+        QStringLiteral("select MINSEC, MAXSEC, COLOURRGB, PRIORITY from SOVREL where SOVRELID = :ID for update"),
+        {{QStringLiteral("ID"), band.SovrelID}});
     FQuery.Close();
     FQuery.SetSQL(QStringLiteral("update SOVREL set MINSEC = :MINSEC::int, MAXSEC = :MAXSEC::int, COLOURRGB = :COLOUR, "
                                  "PRIORITY = :PRIORITY where SOVRELID = :ID"));

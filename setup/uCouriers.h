@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QList>
 #include <QString>
 
@@ -19,6 +20,8 @@ struct TCourierInput {
     bool RequiredHub = false;
     bool CreateTrackingNo = false;
     QList<int> TemplateIDs;
+    TLoadedRows Loaded;          // the courier's row as the dialog showed it
+    TLoadedRows LoadedTemplates; // its templates as TemplateIDs read them
 };
 
 // One order-age band as the band dialog edits it. Ages are whole minutes; an unset
@@ -30,6 +33,7 @@ struct TSovrelBand {
     std::optional<QString> MaxMinutes;
     QString Colour; // six hexadecimal digits, or "HIDE"
     QString Priority;
+    TLoadedRows Loaded; // the band's row as the list showed it
 };
 
 // Couriers with their despatch label templates, and their order-age colour bands.
@@ -51,7 +55,7 @@ public:
     void Delete(int courierID);
     // Gives every other courier exactly the templates of this one; step runs per courier.
     void ApplyTemplatesToAll(int courierID, const std::function<void(int done, int total)> &step = {});
-    QList<int> TemplateIDs(int courierID);
+    QList<int> TemplateIDs(int courierID, TLoadedRows *loaded = nullptr);
 
     // The bands' statement: of one courier (by name), or of all, by priority.
     static QString BandsSQL(bool onlyCourier);

@@ -28,9 +28,12 @@ int TCCustomStatuses::NextStatusID()
     return next;
 }
 
-int TCCustomStatuses::Save(int editID, const QString &description, int sortIndex)
+int TCCustomStatuses::Save(int editID, const QString &description, int sortIndex, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select STATUSDESC, SORTINDEX From STATUS Where STATUSID = :ID For Update"),
+                   {{QStringLiteral("ID"), editID}});
     const QString desc = description.trimmed();
     if (desc.isEmpty())
         throw Exception(QStringLiteral("Please enter a description"));

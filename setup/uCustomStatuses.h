@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 class TCore;
@@ -17,7 +18,7 @@ public:
     // Joins the caller's transaction or runs in a short one of its own.
     int NextStatusID();
     // Adds a status (editID -1) or changes one; gives its id.
-    int Save(int editID, const QString &description, int sortIndex);
+    int Save(int editID, const QString &description, int sortIndex, const TLoadedRows &loaded = {});
     // Hides the status; refused while handling-unit lines of it hold units.
     void Delete(int statusID);
 

@@ -15,9 +15,13 @@ QString TCCustomerReferences::ListSQL(int clientID)
            + QString::number(clientID) + QStringLiteral(" Order by c.CustomerNo, r.Reference");
 }
 
-void TCCustomerReferences::Save(int referenceID, int customerID, const QString &reference)
+void TCCustomerReferences::Save(int referenceID, int customerID, const QString &reference, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(
+        FQuery, loaded,
+        QStringLiteral("Select CUSTOMERID, REFERENCE From Customer_References Where CUSTOMERREFID = :ID For Update"),
+        {{QStringLiteral("ID"), referenceID}});
     if (customerID <= 0)
         throw Exception(QStringLiteral("Please select a customer"));
     if (reference.trimmed().isEmpty())

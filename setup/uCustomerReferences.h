@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 class TCore;
@@ -13,7 +14,7 @@ public:
 
     static QString ListSQL(int clientID);
     // referenceID 0 adds; otherwise the row moves to the customer and takes the text.
-    void Save(int referenceID, int customerID, const QString &reference);
+    void Save(int referenceID, int customerID, const QString &reference, const TLoadedRows &loaded = {});
     void Delete(int referenceID);
 
 private:

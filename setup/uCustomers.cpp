@@ -46,6 +46,10 @@ int TCCustomers::SaveCustomer(const TCustomerInput &input)
     if (!ValidateCustomer(input, QString()).isEmpty())
         throw Exception(ValidateCustomer(input, QStringLiteral("Customer")));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(
+        FQuery, input.Loaded,
+        QStringLiteral("Select CUSTOMERNO, CUSTOMERDESC, AUTOROUTEID From Customers Where CUSTOMERID = :ID For Update"),
+        {{QStringLiteral("ID"), input.CustomerID}});
     int id = input.CustomerID;
     if (id <= 0) {
         id = GetNextSequenceValue(FQuery, QStringLiteral("GEN_CUSTOMERID"));
@@ -100,6 +104,11 @@ int TCCustomers::SaveAccount(const TAccountInput &input)
     if (!invalid.isEmpty())
         throw Exception(invalid);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(
+        FQuery, input.Loaded,
+        QStringLiteral("Select ACCOUNTNO, ACCOUNTDESC, ACCOUNTTYPEID, BILLING_ADDRESS1, BILLING_ADDRESS2, "
+                       "BILLING_ADDRESS3, BILLING_ADDRESS4, CLIENTREF From Accounts Where ACCOUNTID = :ID For Update"),
+        {{QStringLiteral("ID"), input.AccountID}});
     int id = input.AccountID;
     const bool add = id <= 0;
     if (add)
@@ -165,11 +174,15 @@ void TCCustomers::AddStorageLocation(int customerID, int buildingID, const QStri
     transaction.Commit();
 }
 
-void TCCustomers::EditStorageLocation(int customerID, int buildingID, const QString &sloc)
+void TCCustomers::EditStorageLocation(int customerID, int buildingID, const QString &sloc, const TLoadedRows &loaded)
 {
     if (!ValidateStorageLocation(sloc).isEmpty())
         throw Exception(ValidateStorageLocation(sloc));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select SLOC From Customer_Buildings Where CUSTOMERID = :CUSTOMERID And BUILDINGID = "
+                                  ":BUILDINGID For Update"),
+                   {{QStringLiteral("CUSTOMERID"), customerID}, {QStringLiteral("BUILDINGID"), buildingID}});
     RunSQL(FQuery,
            QStringLiteral("Update Customer_Buildings set SLOC = :SLOC where CUSTOMERID = :CUSTOMERID and BUILDINGID = "
                           ":BUILDINGID"),

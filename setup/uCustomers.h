@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 class TCore;
@@ -9,6 +10,7 @@ struct TCustomerInput {
     int ClientID = 0;   // the owning client, on add only
     QString No, Description;
     int AutoRouteID = 0; // 0 for none
+    TLoadedRows Loaded;  // the row as the window showed it
 };
 
 struct TAccountInput {
@@ -19,6 +21,7 @@ struct TAccountInput {
     QString TypeText; // the type choice's text; blank when none is chosen
     QString Address1, Address2, Address3, Address4;
     QString ClientRef;
+    TLoadedRows Loaded; // the row as the window showed it
 };
 
 // Customers of a client, their accounts and their storage-location code per building.
@@ -45,7 +48,7 @@ public:
     static QString ValidateStorageLocation(const QString &sloc);
     // On add the code is trimmed; an edit stores it as typed.
     void AddStorageLocation(int customerID, int buildingID, const QString &sloc);
-    void EditStorageLocation(int customerID, int buildingID, const QString &sloc);
+    void EditStorageLocation(int customerID, int buildingID, const QString &sloc, const TLoadedRows &loaded = {});
     void DeleteStorageLocation(int customerID, int buildingID);
 
 private:

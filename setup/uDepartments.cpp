@@ -36,12 +36,17 @@ QString TCDepartments::UseOf(const QString &code, const QString &action)
     return {};
 }
 
-void TCDepartments::Save(const QString &oldCode, const QString &code, const QString &description)
+void TCDepartments::Save(const QString &oldCode, const QString &code, const QString &description,
+                         const TLoadedRows &loaded)
 {
     const QString invalid = Validate(code, description);
     if (!invalid.isEmpty())
         throw Exception(invalid);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(
+        FQuery, loaded,
+        QStringLiteral("Select DEPARTMENTNO, DEPARTMENTDESC From Departments Where DEPARTMENTNO = :CODE For Update"),
+        {{QStringLiteral("CODE"), oldCode}});
     const QString newCode = code.trimmed().toUpper();
     if (oldCode.trimmed().isEmpty()) {
         RunSQL(FQuery,

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 class TCore;
@@ -14,7 +15,7 @@ public:
     static QString ListSQL();
     static QString Validate(const QString &code, const QString &description);
     // oldCode empty adds; otherwise the row of oldCode takes the new code and description.
-    void Save(const QString &oldCode, const QString &code, const QString &description);
+    void Save(const QString &oldCode, const QString &code, const QString &description, const TLoadedRows &loaded = {});
     void Delete(const QString &code);
 
 private:

@@ -85,6 +85,10 @@ int TCDestHubs::Save(const TDestHubInput &input)
     if (!invalid.isEmpty())
         throw Exception(invalid);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(
+        FQuery, input.Loaded,
+        QStringLiteral("Select DESTHUBNO, COURIERID, POSTALCODE From DESTHUBS Where DESTHUBID = :ID For Update"),
+        {{QStringLiteral("ID"), input.DestHubID}});
     const QString postal = input.PostalCode.trimmed();
     if (SelectInt(FQuery,
                   QStringLiteral("Select count(*) From DESTHUBS Where POSTALCODE = :POSTALCODE And COURIERID = "

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QList>
 #include <QString>
 
@@ -18,6 +19,7 @@ struct TDestHubInput {
     int CourierID = 0;
     QString Name;
     QString PostalCode;
+    TLoadedRows Loaded; // the row as the window showed it
 };
 
 // Destination hubs: a courier and a four-digit postal code mapped to the courier's hub.

@@ -100,6 +100,12 @@ bool TCDimensions::Save(const TDimensionRecord &record, int editID)
 
     bool saved = false;
     InOwnTransaction(FQuery, [&] {
+        if (editID >= 0)
+            CheckUnchanged(FQuery, record.Loaded,
+                           QStringLiteral("Select DIMENSIONCODE, DIMENSIONDESC, DIMLENGTH, DIMWIDTH, DIMHEIGHT, "
+                                          "DIMTYPEHU, DIMTYPEBIN, DIMTYPEDU, DIMTYPEDUCONFIRM From DIMENSIONS "
+                                          "Where DIMENSIONID = :ID For Update"),
+                           {{QStringLiteral("ID"), editID}});
         const double tolerance = Tolerance();
         TDimensionMatch match;
         if (TCMasterData(FCore, FQuery).DimensionExists(editID, length, width, height, tolerance, match) &&

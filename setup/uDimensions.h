@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 #include <functional>
@@ -17,6 +18,7 @@ struct TDimensionRecord {
     bool TypeBin = false;
     bool TypeDU = false;
     bool TypeDUConfirm = false;
+    TLoadedRows Loaded; // the row as the panel showed it, for an edit
 };
 
 // The filter boxes of the dimension list.

@@ -203,6 +203,12 @@ int TCLayout::SaveBin(const TBinRecord &bin)
                       QStringLiteral("Another bin already exists with the same number."), [&] {
         if (adding)
             binID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_BINID"));
+        else
+            CheckUnchanged(FQuery, bin.Loaded,
+                           QStringLiteral("Select BINNO, BINDESC, BINDIMID, BINROW, BINCOLUMN, BINHEIGHT, ICARTTAGID, "
+                                          "AREAID, AUTOCONSUMEENABLED, AUTOCOMBINEENABLED, SINGLEHUONLY, QUARANTINE "
+                                          "From BINS Where BINID = :ID For Update"),
+                           {{QStringLiteral("ID"), binID}});
         const TSqlParams params = {
             {QStringLiteral("BINID"), binID},
             {QStringLiteral("BINNO"), bin.BinNo.trimmed()},
@@ -219,21 +225,24 @@ int TCLayout::SaveBin(const TBinRecord &bin)
             {QStringLiteral("SINGLEHUONLY"), Flag(bin.SingleHUOnly)},
             {QStringLiteral("QUARANTINE"), Flag(bin.Quarantine)},
         };
+        // A bin in a stocktake keeps its status, and so its STKID: the count's release needs both.
         RunSQL(FQuery,
-               adding ? QStringLiteral(
-                            "Insert Into BINS (BINID, BINNO, BINDESC, BINDIMID, BINROW, BINCOLUMN, BINHEIGHT, "
-                            "ICARTTAGID, BINPRIORITY, AREAID, AUTOCONSUMEENABLED, AUTOCOMBINEENABLED, MODIFIEDDATE, "
-                            "MODIFIEDUID, STATUSID, CREATEDATE, CREATEUID, SINGLEHUONLY, QUARANTINE) Values (:BINID, "
-                            ":BINNO, :BINDESC, :BINDIMID, :BINROW, :BINCOLUMN, :BINHEIGHT, :ICARTTAGID, NULL, "
-                            ":AREAID, :AUTOCONSUMEENABLED, :AUTOCOMBINEENABLED, now(), :UID, 1700, now(), :UID, "
-                            ":SINGLEHUONLY, :QUARANTINE)")
-                      : QStringLiteral(
-                            "Update BINS Set BINNO = :BINNO, BINDESC = :BINDESC, BINDIMID = :BINDIMID, BINROW = :BINROW, "
-                            "BINCOLUMN = :BINCOLUMN, BINHEIGHT = :BINHEIGHT, ICARTTAGID = :ICARTTAGID, "
-                            "AREAID = :AREAID, AUTOCONSUMEENABLED = :AUTOCONSUMEENABLED, "
-                            "AUTOCOMBINEENABLED = :AUTOCOMBINEENABLED, MODIFIEDDATE = now(), MODIFIEDUID = :UID, "
-                            "STATUSID = 1700, SINGLEHUONLY = :SINGLEHUONLY, QUARANTINE = :QUARANTINE "
-                            "Where BINID = :BINID"),
+               adding
+                   ? QStringLiteral(
+                         "Insert Into BINS (BINID, BINNO, BINDESC, BINDIMID, BINROW, BINCOLUMN, BINHEIGHT, "
+                         "ICARTTAGID, BINPRIORITY, AREAID, AUTOCONSUMEENABLED, AUTOCOMBINEENABLED, MODIFIEDDATE, "
+                         "MODIFIEDUID, STATUSID, CREATEDATE, CREATEUID, SINGLEHUONLY, QUARANTINE) Values (:BINID, "
+                         ":BINNO, :BINDESC, :BINDIMID, :BINROW, :BINCOLUMN, :BINHEIGHT, :ICARTTAGID, NULL, "
+                         ":AREAID, :AUTOCONSUMEENABLED, :AUTOCOMBINEENABLED, now(), :UID, 1700, now(), :UID, "
+                         ":SINGLEHUONLY, :QUARANTINE)")
+                   : QStringLiteral(
+                         "Update BINS Set BINNO = :BINNO, BINDESC = :BINDESC, BINDIMID = :BINDIMID, BINROW = :BINROW, "
+                         "BINCOLUMN = :BINCOLUMN, BINHEIGHT = :BINHEIGHT, ICARTTAGID = :ICARTTAGID, "
+                         "AREAID = :AREAID, AUTOCONSUMEENABLED = :AUTOCONSUMEENABLED, "
+                         "AUTOCOMBINEENABLED = :AUTOCOMBINEENABLED, MODIFIEDDATE = now(), MODIFIEDUID = :UID, "
+                         "STATUSID = Case When STATUSID In (1710, 1711) Then STATUSID Else 1700 End, "
+                         "SINGLEHUONLY = :SINGLEHUONLY, QUARANTINE = :QUARANTINE "
+                         "Where BINID = :BINID"),
                params);
         const int written = FQuery.RowsAffected();
         FQuery.Close();
@@ -253,6 +262,12 @@ int TCLayout::SaveBuilding(const TBuildingRecord &building)
     InSaveTransaction(FQuery, {}, {}, [&] {
         if (adding)
             buildingID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_BUILDINGID"));
+        else
+            CheckUnchanged(FQuery, building.Loaded,
+                           QStringLiteral("Select BUILDINGNO, BUILDINGDESC, ADDRESS1, ADDRESS2, ADDRESS3, ADDRESS4, "
+                                          "ADDRESS5, POSTALCODE, CONTACT, TELEPHONE, FAX, EMAIL From BUILDINGS "
+                                          "Where BUILDINGID = :ID For Update"),
+                           {{QStringLiteral("ID"), buildingID}});
         TSqlParams params = {
             {QStringLiteral("BUILDINGID"), buildingID},
             {QStringLiteral("BUILDINGNO"), building.BuildingNo.trimmed()},
@@ -297,6 +312,15 @@ int TCLayout::SaveArea(const TAreaRecord &area, const TCTargetAreaList &targets,
                       QStringLiteral("Another area with this number already exists."), [&] {
         if (adding)
             areaID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_AREAID"));
+        else
+            CheckUnchanged(
+                FQuery, area.Loaded,
+                QStringLiteral("Select AREANO, AREADESC, SOURCEAREAID, AREATYPEID, DEPARTMENTNO, BUILDINGID, "
+                               "ACTIVETABLE, PUTAWAYAREA, CONFIRMAREA, COMBINEAREA, COMBINEAREAREQUIRED, "
+                               "ALLOWADHOCMOVEMENTS, AUTOGENROUTES, OPENBINHUCOUNT, TARGETTYPE, AUTOSHIPAREA, "
+                               "ONORDERAREA, FLOWTHROUGHAREA, MAXPALLETSPERBIN From AREAS "
+                               "Where AREAID = :ID For Update"),
+                {{QStringLiteral("ID"), areaID}});
         const TSqlParams params = {
             {QStringLiteral("AREAID"), areaID},
             {QStringLiteral("AREANO"), area.AreaNo.trimmed()},
@@ -348,6 +372,12 @@ int TCLayout::SaveArea(const TAreaRecord &area, const TCTargetAreaList &targets,
             throw Exception(QStringLiteral("The area no longer exists."));
         if (area.TargetType < 1 || area.TargetType > 4)
             return;
+        // The list is written again whole, so it is compared whole (the area's lock above
+        // keeps a second save out until this one ends).
+        if (!adding)
+            CheckUnchanged(FQuery, targets.Loaded,
+                           QStringLiteral("Select TARGETAREAID, SORTINDEX From AREAS_TARGETAREAS Where AREAID = :ID"),
+                           {{QStringLiteral("ID"), areaID}});
         RunSQL(FQuery, QStringLiteral("Delete From AREAS_TARGETAREAS Where AREAID = :AREAID"),
                {{QStringLiteral("AREAID"), areaID}});
         QList<std::pair<int, int>> rows;
@@ -374,11 +404,12 @@ void TCLayout::LoadTargetAreas(int areaID, TCTargetAreaList &targets)
 {
     targets.Clear();
     FQuery.Close();
-    FQuery.SetSQL(QStringLiteral("Select a.TARGETAREAID, b.AREANO, b.AREADESC From AREAS_TARGETAREAS a "
+    FQuery.SetSQL(QStringLiteral("Select a.TARGETAREAID, a.SORTINDEX, b.AREANO, b.AREADESC From AREAS_TARGETAREAS a "
                                  "Join AREAS b On b.AREAID = a.TARGETAREAID Where a.AREAID = :AREAID "
                                  "Order by a.SORTINDEX, b.AREANO"));
     FQuery.ParamByName("AREAID").SetAsInteger(areaID);
     FQuery.Open();
+    targets.Loaded = TLoadedRows::All(FQuery);
     while (!FQuery.Eof()) {
         targets.Add(FQuery.FieldByName("TARGETAREAID").AsInteger(),
                     FQuery.FieldByName("AREANO").AsString() + QStringLiteral(" - ") +
@@ -457,15 +488,22 @@ void TCLayout::MoveBins(int fromAreaID, const QString &targetAreaNo)
     transaction.Commit();
 }
 
+namespace {
+
+const QString kRuleSQL = QStringLiteral("Select RULEID, RULEENABLED, RULEFORMULA From ITEMRULES Where "
+                                        "TARGETTYPE = :TYPE And TARGETID = :ID Order by RULEID limit 1");
+
+} // namespace
+
 TCLayout::TRule TCLayout::LoadRule(int targetType, int targetID)
 {
     TRule rule;
     FQuery.Close();
-    FQuery.SetSQL(QStringLiteral("Select RULEID, RULEENABLED, RULEFORMULA From ITEMRULES Where TARGETTYPE = :TYPE "
-                                 "And TARGETID = :ID Order by RULEID limit 1"));
+    FQuery.SetSQL(kRuleSQL);
     FQuery.ParamByName("TYPE").SetAsInteger(targetType);
     FQuery.ParamByName("ID").SetAsInteger(targetID);
     FQuery.Open();
+    rule.Loaded = TLoadedRows::All(FQuery);
     if (!FQuery.IsEmpty()) {
         rule.RuleID = FQuery.FieldByName("RULEID").AsInteger();
         rule.Enabled = FQuery.FieldByName("RULEENABLED").AsInteger() == 1;
@@ -481,6 +519,10 @@ void TCLayout::SaveRule(int targetType, int targetID, TRule &rule)
     if (rule.RuleID == 0 && formula.isEmpty())
         throw Exception(QStringLiteral("Please enter a rule formula first"));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    const TSqlParams target = {{QStringLiteral("TYPE"), targetType}, {QStringLiteral("ID"), targetID}};
+    // The target's rule may not exist yet, so the target itself is what two saves queue on.
+    RunSQL(FQuery, QStringLiteral("Select pg_advisory_xact_lock(hashtext('ITEMRULES:' || :TYPE), :ID::int)"), target);
+    CheckUnchanged(FQuery, rule.Loaded, kRuleSQL + QStringLiteral(" For Update"), target);
     int ruleID = rule.RuleID;
     if (ruleID == 0) {
         FCore.ValidateRuleFormula(FQuery, formula);
@@ -505,6 +547,8 @@ void TCLayout::SaveRule(int targetType, int targetID, TRule &rule)
                {{QStringLiteral("RULEID"), ruleID}});
         ruleID = 0;
     }
+    RunSQL(FQuery, kRuleSQL, target);
+    rule.Loaded = TLoadedRows::All(FQuery);
     FQuery.Close();
     transaction.Commit();
     rule.RuleID = ruleID;

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -21,6 +23,7 @@ struct TBinRecord {
     bool AutoCombine = false;
     bool SingleHUOnly = false;
     bool Quarantine = false;
+    TLoadedRows Loaded; // the row as the editor showed it
 };
 
 struct TBuildingRecord {
@@ -33,6 +36,7 @@ struct TBuildingRecord {
     QString Telephone;
     QString Fax;
     QString Email;
+    TLoadedRows Loaded; // the row as the editor showed it
 };
 
 // One entry of an area's ordered target list.
@@ -55,6 +59,9 @@ public:
     void MoveDown(int position);
     void Remove(int position);
     void Clear() { FItems.clear(); }
+
+    // The list as LoadTargetAreas read it; the editing above leaves it alone.
+    TLoadedRows Loaded;
 
 private:
     void Renumber();
@@ -82,6 +89,7 @@ struct TAreaRecord {
     int TargetType = 0; // 1 to 4; 0 for none
     int OpenBinHUCount = 1;
     int MaxPalletsPerBin = 0;
+    TLoadedRows Loaded; // the row as the editor showed it
 };
 
 // The writing work of the layout editors. Each save is one transaction on the query
@@ -135,6 +143,7 @@ public:
         int RuleID = 0; // 0 when the target has none
         bool Enabled = false;
         QString Formula;
+        TLoadedRows Loaded; // as read; a save keeps it in step
     };
     TRule LoadRule(int targetType, int targetID);
     // Inserts, updates or (an empty formula of an existing rule) deletes the rule and

@@ -20,12 +20,18 @@ QString TCLocations::Validate(const TLocationInput &input)
     return {};
 }
 
-QList<int> TCLocations::TemplateIDs(int locationID)
+QList<int> TCLocations::TemplateIDs(int locationID, TLoadedRows *loaded)
 {
-    return SelectIntList(FQuery,
-                         QStringLiteral("Select TemplateID From LocationTemplates Where LocationID = :ID Order by "
-                                        "TemplateID"),
-                         {{QStringLiteral("ID"), locationID}});
+    RunSQL(FQuery,
+           QStringLiteral("Select TemplateID From LocationTemplates Where LocationID = :ID Order by TemplateID"),
+           {{QStringLiteral("ID"), locationID}});
+    if (loaded)
+        *loaded = TLoadedRows::All(FQuery);
+    QList<int> ids;
+    for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
+        ids << FQuery.Fields(0).AsInteger();
+    FQuery.Close();
+    return ids;
 }
 
 int TCLocations::Save(const TLocationInput &input)
@@ -94,6 +100,16 @@ int TCLocations::Save(const TLocationInput &input)
                               "now())"),
                params);
     } else {
+        const TSqlParams key = {{QStringLiteral("ID"), id}};
+        CheckUnchanged(FQuery, input.Loaded,
+                       QStringLiteral("Select LOCATIONTYPEID, LOCATIONNO, LOCATIONNAME1, LOCATIONNAME2, ADDRESS1, "
+                                      "ADDRESS2, ADDRESS3, ADDRESS4, POSTALCODE, COUNTRYCODE, EMAIL, VAS, VASTEXT, "
+                                      "SUBPACK, ALLOWOVERALLOCATE, REQUIREWEIGHTANDDIMS, ISXDOCK, CHECKMETHODID, HUB, "
+                                      "UNPACKBINID From Locations Where LOCATIONID = :ID For Update"),
+                       key);
+        // The templates are written again whole, so they are compared whole.
+        CheckUnchanged(FQuery, input.LoadedTemplates,
+                       QStringLiteral("Select TemplateID From LocationTemplates Where LocationID = :ID"), key);
         RunSQL(FQuery,
                QStringLiteral("Update Locations set LOCATIONTYPEID = :TYPEID, LOCATIONNO = :NO, LOCATIONNAME1 = :NAME1, "
                               "LOCATIONNAME2 = :NAME2, ADDRESS1 = :ADDRESS1, ADDRESS2 = :ADDRESS2, ADDRESS3 = :ADDRESS3, "
@@ -274,9 +290,13 @@ void TCLocations::AddClientBin(int locationID, int clientID, int shipmentBinID, 
     transaction.Commit();
 }
 
-void TCLocations::EditClientBin(int locationClientID, int shipmentBinID, int unpackBinID)
+void TCLocations::EditClientBin(int locationClientID, int shipmentBinID, int unpackBinID, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select ClientID, UnpackBinID, ShipmentBinID From LocationClients "
+                                  "Where LocationClientID = :ID For Update"),
+                   {{QStringLiteral("ID"), locationClientID}});
     RunSQL(FQuery,
            QStringLiteral("Update LocationClients set UnpackBinID = :UNPACK, ShipmentBinID = :SHIPMENT where "
                           "LocationClientID = :ID"),

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QList>
 #include <QString>
 
@@ -24,6 +26,8 @@ struct TLocationInput {
     int CheckMethodID = 0;
     QString HUB;
     QList<int> TemplateIDs;
+    TLoadedRows Loaded;          // the location's row as the dialog showed it
+    TLoadedRows LoadedTemplates; // its templates as TemplateIDs read them
 };
 
 // Destination and supplier locations with their despatch label templates.
@@ -37,7 +41,7 @@ public:
     // Inserts or updates the location and replaces its templates, all in one
     // transaction; returns its id. A failure leaves nothing written.
     int Save(const TLocationInput &input);
-    QList<int> TemplateIDs(int locationID);
+    QList<int> TemplateIDs(int locationID, TLoadedRows *loaded = nullptr);
 
     // The upper grid: all locations, or only parents; name1 filters by :NAME1 (bind it
     // with NAME1Pattern). order is the grid's checked sort list, "" for none.
@@ -62,7 +66,8 @@ public:
                             int &unpackBinID);
     // clientID 0 adds a row for every client of the site that has none for the location.
     void AddClientBin(int locationID, int clientID, int shipmentBinID, int unpackBinID);
-    void EditClientBin(int locationClientID, int shipmentBinID, int unpackBinID);
+    // loaded: the client bin's row as the list showed it.
+    void EditClientBin(int locationClientID, int shipmentBinID, int unpackBinID, const TLoadedRows &loaded = {});
     void DeleteClientBin(int locationClientID);
     // Copies the client-bin rows to every listed location but the current one that has
     // none; copied and skipped count locations.

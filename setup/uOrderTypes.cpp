@@ -18,9 +18,13 @@ int TCOrderTypes::OrdersOfType(int orderTypeID)
                      {{QStringLiteral("ORDERTYPEID"), orderTypeID}});
 }
 
-int TCOrderTypes::Save(int orderTypeID, const QString &code, const QString &description)
+int TCOrderTypes::Save(int orderTypeID, const QString &code, const QString &description, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(
+        FQuery, loaded,
+        QStringLiteral("Select ORDERTYPENO, ORDERTYPEDESC From ORDERTYPES Where ORDERTYPEID = :ID For Update"),
+        {{QStringLiteral("ID"), orderTypeID}});
     const QString typeNo = code.trimmed();
     const QString typeDesc = description.trimmed();
     if (typeNo.isEmpty())

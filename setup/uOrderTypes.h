@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 class TCore;
@@ -15,7 +16,7 @@ public:
 
     // Adds a type (orderTypeID 0) or changes one; gives its id. The field checks raise
     // inside the transaction.
-    int Save(int orderTypeID, const QString &code, const QString &description);
+    int Save(int orderTypeID, const QString &code, const QString &description, const TLoadedRows &loaded = {});
     // Refuses a type that an order carries.
     void Delete(int orderTypeID);
     int OrdersOfType(int orderTypeID);

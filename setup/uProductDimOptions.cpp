@@ -40,7 +40,7 @@ QString TCProductDimOptions::CubeLabel(const QString &length, const QString &wid
 }
 
 void TCProductDimOptions::Save(int optionID, const QString &description, const QString &weight, const QString &length,
-                               const QString &width, const QString &height)
+                               const QString &width, const QString &height, const TLoadedRows &loaded)
 {
     if (description.trimmed().isEmpty())
         throw Exception(QStringLiteral("Please enter a dimension description"));
@@ -60,6 +60,10 @@ void TCProductDimOptions::Save(int optionID, const QString &description, const Q
         weightValue = kg;
     }
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select OPTIONDESC, LENGTHMM, WIDTHMM, HEIGHTMM, WEIGHTKG From PRODUCTDIMOPTIONS "
+                                  "Where OPTIONID = :ID For Update"),
+                   {{QStringLiteral("ID"), optionID}});
     const int id = optionID > 0 ? optionID : GetNextSequenceValue(FQuery, QStringLiteral("gen_productdimoptions_id"));
     const TSqlParams params = {{QStringLiteral("ID"), id},
                                {QStringLiteral("DESC"), description.trimmed()},

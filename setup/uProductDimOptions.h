@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 class TPgQuery;
@@ -17,7 +18,7 @@ public:
     // Adds (optionID 0) or changes an option in one transaction; raises the first
     // refusal before anything is written.
     void Save(int optionID, const QString &description, const QString &weight, const QString &length,
-              const QString &width, const QString &height);
+              const QString &width, const QString &height, const TLoadedRows &loaded = {});
     void Delete(int optionID);
 
 private:

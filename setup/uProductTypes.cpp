@@ -18,9 +18,13 @@ int TCProductTypes::ProductsOfType(const QString &code)
                      {{QStringLiteral("TYPENO"), code}});
 }
 
-void TCProductTypes::Save(const QString &oldCode, const QString &code, const QString &description)
+void TCProductTypes::Save(const QString &oldCode, const QString &code, const QString &description,
+                          const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select TYPENO, TYPEDESC From PRODUCTTYPES Where TYPENO = :CODE For Update"),
+                   {{QStringLiteral("CODE"), oldCode}});
     const QString typeNo = code.trimmed();
     const QString typeDesc = description.trimmed();
     if (typeNo.isEmpty())

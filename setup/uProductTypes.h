@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 class TCore;
@@ -15,7 +16,7 @@ public:
 
     // Adds a type (oldCode empty) or changes the one stored under oldCode. Raises the
     // validation texts; a code still carried by products is not changed.
-    void Save(const QString &oldCode, const QString &code, const QString &description);
+    void Save(const QString &oldCode, const QString &code, const QString &description, const TLoadedRows &loaded = {});
     // Refuses a type that a product carries.
     void Delete(const QString &code);
 

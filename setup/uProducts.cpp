@@ -72,7 +72,7 @@ QString TCProducts::CheckText(const TProductValues &values, int &rplLimit)
     return QString();
 }
 
-bool TCProducts::Load(int productID, QMap<QString, QVariant> &row)
+bool TCProducts::Load(int productID, QMap<QString, QVariant> &row, TLoadedRows *loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     FQuery.Close();
@@ -80,6 +80,8 @@ bool TCProducts::Load(int productID, QMap<QString, QVariant> &row)
     FQuery.ParamByName("PRODUCTID").SetAsInteger(productID);
     FQuery.Open();
     const bool found = !FQuery.IsEmpty();
+    if (loaded)
+        *loaded = TLoadedRows::Current(FQuery);
     row.clear();
     if (found)
         for (int i = 0; i < FQuery.FieldCount(); ++i)
@@ -89,7 +91,7 @@ bool TCProducts::Load(int productID, QMap<QString, QVariant> &row)
     return found;
 }
 
-int TCProducts::Save(int productID, const TProductValues &values)
+int TCProducts::Save(int productID, const TProductValues &values, const TLoadedRows &loaded)
 {
     int rplLimit = 0;
     const QString failed = CheckText(values, rplLimit);
@@ -124,6 +126,11 @@ int TCProducts::Save(int productID, const TProductValues &values)
     for (const TProductColumn &column : EditorColumns())
         names << column.Name;
     names << QStringLiteral("STORAGETYPEID") << QStringLiteral("RPLLIMIT");
+    if (!adding)
+        CheckUnchanged(FQuery, loaded,
+                       QStringLiteral("Select ") + names.join(QStringLiteral(", ")) +
+                           QStringLiteral(" From PRODUCTMASTER Where PRODUCTID = :ID For Update"),
+                       {{QStringLiteral("ID"), id}});
     QString sql;
     if (adding) {
         QStringList params;

@@ -1,11 +1,12 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
 #include <QVariant>
 
 class TCore;
-class TPgQuery;
 
 // How the editor writes a product column from its text.
 enum class TProductColumnKind {
@@ -39,12 +40,14 @@ public:
 
     // Every column of the product; false when there is none with that id. Runs in a
     // transaction that is rolled back.
-    bool Load(int productID, QMap<QString, QVariant> &row);
+    // loaded, when given, keeps the row for the save's check.
+    bool Load(int productID, QMap<QString, QVariant> &row, TLoadedRows *loaded = nullptr);
 
     // Adds (productID 0) or changes a product in one transaction and gives its id. Raises
     // the failed check (CheckText), the SKU rules and any database error; nothing stays
     // written then.
-    int Save(int productID, const TProductValues &values);
+    // An edit is refused when the product no longer matches loaded.
+    int Save(int productID, const TProductValues &values, const TLoadedRows &loaded = {});
 
 private:
     TCore &FCore;

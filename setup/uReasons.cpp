@@ -33,10 +33,12 @@ QString TCReasons::CategoriesSQL()
     return QStringLiteral("Select CATEGORYID, CATEGORYDESC From REASONCATEGORIES Order by CATEGORYDESC, CATEGORYID");
 }
 
-int TCReasons::SaveReason(int reasonID, const QString &description)
+int TCReasons::SaveReason(int reasonID, const QString &description, const TLoadedRows &loaded)
 {
     const QString text = ReasonDescriptionOrRefuse(description);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded, QStringLiteral("Select REASONDESC From REASONS Where REASONID = :ID For Update"),
+                   {{QStringLiteral("ID"), reasonID}});
     int id = reasonID;
     if (id == 0) {
         id = GetNextSequenceValue(FQuery, QStringLiteral("GEN_REASONID"));
@@ -77,10 +79,13 @@ void TCReasons::DeleteReason(int reasonID)
     transaction.Commit();
 }
 
-int TCReasons::SaveCategory(int categoryID, const QString &description)
+int TCReasons::SaveCategory(int categoryID, const QString &description, const TLoadedRows &loaded)
 {
     const QString text = ReasonDescriptionOrRefuse(description);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select CATEGORYDESC From REASONCATEGORIES Where CATEGORYID = :ID For Update"),
+                   {{QStringLiteral("ID"), categoryID}});
     int id = categoryID;
     if (id == 0) {
         id = GetNextSequenceValue(FQuery, QStringLiteral("GEN_REASONCATEGORY_ID"));

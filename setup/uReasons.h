@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "platform/exception.h"
 
 #include <QList>
@@ -26,13 +27,13 @@ public:
 
     // Adds a reason (reasonID 0) or changes the description of one; gives its id. An empty
     // description is refused before anything starts.
-    int SaveReason(int reasonID, const QString &description);
+    int SaveReason(int reasonID, const QString &description, const TLoadedRows &loaded = {});
     // Refuses a reason that a stock adjustment carries.
     void DeleteReason(int reasonID);
     int AdjustmentsOfReason(int reasonID);
 
     // Adds a category (categoryID 0) or renames one; gives its id.
-    int SaveCategory(int categoryID, const QString &description);
+    int SaveCategory(int categoryID, const QString &description, const TLoadedRows &loaded = {});
     // The database refuses a category that reasons still link to.
     void DeleteCategory(int categoryID);
 

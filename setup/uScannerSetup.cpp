@@ -16,9 +16,15 @@ QString TCScannerSetup::ListSQL()
                           "Order by ENTITYDESC, ENTITYORDER, ENTITYID");
 }
 
-int TCScannerSetup::Save(int entityID, const TScanEntityForm &form)
+int TCScannerSetup::Save(int entityID, const TScanEntityForm &form, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(
+        FQuery, loaded,
+        QStringLiteral("Select ENTITYDESC, ENTITYORDER, VALIDATIONMASK, ENTITYEXAMPLE, FUNCTIONID, BARCODETYPES, "
+                       "PATTERNMASK, LOOKUP, DISPLAYFIELD, MULTIVALUE From SCANSETUP Where ENTITYID = :ID "
+                       "For Update"),
+        {{QStringLiteral("ID"), entityID}});
     const QString functionText = form.FunctionID.trimmed();
     if (!functionText.isEmpty() && !IsInteger(functionText))
         throw Exception(QStringLiteral("The function ID needs to be a numeric value or blank"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 class TPgQuery;
@@ -27,7 +28,7 @@ public:
     static QString ListSQL();
 
     // Adds a form (entityID -1) or replaces the ten columns of one; gives its id.
-    int Save(int entityID, const TScanEntityForm &form);
+    int Save(int entityID, const TScanEntityForm &form, const TLoadedRows &loaded = {});
     void Delete(int entityID);
 
 private:

@@ -15,9 +15,15 @@ QString TCServiceLevels::ListSQL(const QString &order)
            + OrderByClause(order, QStringLiteral("SERVICELEVELID"));
 }
 
-int TCServiceLevels::Save(int serviceLevelID, const QString &code, const QString &description)
+int TCServiceLevels::Save(int serviceLevelID, const QString &code, const QString &description,
+                          const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(
+        FQuery, loaded,
+        QStringLiteral(
+            "Select SERVICELEVELCODE, SERVICELEVELDESC From SERVICELEVELS Where SERVICELEVELID = :ID For Update"),
+        {{QStringLiteral("ID"), serviceLevelID}});
     const QString levelCode = code.trimmed();
     const QString levelDesc = description.trimmed();
     if (levelCode.isEmpty())

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 class TCore;
@@ -16,7 +17,7 @@ public:
 
     // Adds a level (id -1: the seeded levels start at 0; key from GEN_SERVICELEVELID) or changes one; returns its id.
     // Raises the validation texts.
-    int Save(int serviceLevelID, const QString &code, const QString &description);
+    int Save(int serviceLevelID, const QString &code, const QString &description, const TLoadedRows &loaded = {});
     // Refuses a level that orders carry.
     void Delete(int serviceLevelID);
 

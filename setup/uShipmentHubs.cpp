@@ -55,6 +55,10 @@ int TCShipmentHubs::Save(const TShipmentHubInput &input)
                                                                          : QVariant(QMetaType::fromType<int>())}};
     try {
         TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+        CheckUnchanged(FQuery, input.Loaded,
+                       QStringLiteral("Select HUBCODE, HUBDESC, CONFIRMLEADTIME, SHIPLEADTIME, BINID From SHIPMENTHUBS "
+                                      "Where SHIPMENTHUBID = :ID For Update"),
+                       {{QStringLiteral("ID"), input.HubID}});
         int id = input.HubID;
         if (id <= 0) {
             if (SelectInt(FQuery, QStringLiteral("Select count(*) From SHIPMENTHUBS Where HUBCODE = :CODE"),

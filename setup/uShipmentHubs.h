@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QList>
 #include <QString>
 
@@ -13,6 +14,7 @@ struct TShipmentHubInput {
     QString ConfirmLeadTime;
     QString ShipLeadTime;
     int BinID = 0; // 0 for no bin
+    TLoadedRows Loaded; // the row as the window showed it
 };
 
 // Shipment hubs with their bins and destination locations. Every write is one

@@ -61,11 +61,17 @@ void TCWorkstationSettings::Add(const QString &pcName, const QString &printer, i
     });
 }
 
-void TCWorkstationSettings::Update(const QString &pcName, const QString &printer, int interval)
+void TCWorkstationSettings::Update(const QString &pcName, const QString &printer, int interval,
+                                   const TLoadedRows &loaded)
 {
     CheckPrinter(printer, interval);
     WithDuplicateNameText([&] {
         TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+        CheckUnchanged(
+            FQuery, loaded,
+            QStringLiteral(
+                "Select DESPNOTE_PRINTER, POLLINGTIMER From WORKSTATION_SETUP Where PCNAME = :PCNAME For Update"),
+            {{QStringLiteral("PCNAME"), pcName}});
         RunSQL(FQuery,
                QStringLiteral("Update WORKSTATION_SETUP Set DESPNOTE_PRINTER = :DESPNOTE_PRINTER, "
                               "POLLINGTIMER = :POLLINGTIMER Where PCNAME = :PCNAME"),

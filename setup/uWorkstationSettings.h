@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QString>
 
 class TPgQuery;
@@ -19,7 +20,7 @@ public:
     static void CheckPrinter(const QString &printer, int interval);
     void Add(const QString &pcName, const QString &printer, int interval);
     // Sets printer and interval of the rows of this computer name.
-    void Update(const QString &pcName, const QString &printer, int interval);
+    void Update(const QString &pcName, const QString &printer, int interval, const TLoadedRows &loaded = {});
     void Delete(const QString &pcName);
 
 private:

@@ -33,7 +33,8 @@ QString TCZones::ZoneAreasSQL(int zoneID, const QString &sort)
            QString::number(zoneID) + OrderByClause(sort);
 }
 
-void TCZones::SaveZone(int zoneID, const QString &name, const QString &processTime, int userCount)
+void TCZones::SaveZone(int zoneID, const QString &name, const QString &processTime, int userCount,
+                       const TLoadedRows &loaded)
 {
     const QString zoneName = name.trimmed();
     if (zoneName.isEmpty())
@@ -54,6 +55,10 @@ void TCZones::SaveZone(int zoneID, const QString &name, const QString &processTi
                QStringLiteral("Insert Into ZONES (ZONENAME, PROCESSTIMEPERHU, USERCOUNT) Values (:NAME, :TIME, :USERS)"),
                values);
     } else {
+        CheckUnchanged(FQuery, loaded,
+                       QStringLiteral("Select ZONENAME, PROCESSTIMEPERHU, USERCOUNT From ZONES Where ZONEID = :ID "
+                                      "For Update"),
+                       {{QStringLiteral("ID"), zoneID}});
         TSqlParams params = values;
         params << std::pair{QStringLiteral("ID"), QVariant(zoneID)};
         RunSQL(FQuery,

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QList>
 #include <QString>
 
@@ -18,7 +19,8 @@ public:
     // Adds (zoneID -1) or changes a zone. processTime is the text typed (digits); 0 in
     // either number is stored as NULL. Raises "Please enter a zone name." and
     // "Zone already exists.".
-    void SaveZone(int zoneID, const QString &name, const QString &processTime, int userCount);
+    void SaveZone(int zoneID, const QString &name, const QString &processTime, int userCount,
+                  const TLoadedRows &loaded = {});
     // The zone's area links and the zone; a foreign-key refusal is told in a sentence.
     void DeleteZone(int zoneID);
     // All or none: an area already in the zone refuses the whole addition.

@@ -494,7 +494,8 @@ void TfrmBinMaintenance::UpdatePropertiesClick()
         if (!HasRows())
             return;
         TCBinMaintenance(*gCore, *FWrite)
-            .UpdateProperties(CurrentBinID(), FDescription->text(), FDimensions->ActualInt());
+            .UpdateProperties(CurrentBinID(), FDescription->text(), FDimensions->ActualInt(),
+                              TLoadedRows::Current(*FBins));
         ShowBins();
     });
 }

@@ -584,7 +584,7 @@ void TfrmBinMaintenance::UpdateRPLSettingsClick()
         settings.UseItemQty = FRPLItemQtyOn->isChecked();
         settings.ItemQty = FRPLItemQty->value();
         settings.IgnoreOnceOffQty = FIgnoreOnceOff->isChecked();
-        TCBinMaintenance(*gCore, *FWrite).UpdateRPLSettings(CurrentBinID(), settings);
+        TCBinMaintenance(*gCore, *FWrite).UpdateRPLSettings(CurrentBinID(), settings, TLoadedRows::Current(*FBins));
         ShowBins();
     });
 }
@@ -595,7 +595,8 @@ void TfrmBinMaintenance::UpdateDecantingSettingsClick()
         if (!HasRows())
             return;
         TCBinMaintenance(*gCore, *FWrite)
-            .UpdateDecantSettings(CurrentBinID(), FDecantEnabled->isChecked(), FDecantBuffer->value());
+            .UpdateDecantSettings(CurrentBinID(), FDecantEnabled->isChecked(), FDecantBuffer->value(),
+                                  TLoadedRows::Current(*FBins));
         ShowBins();
     });
 }

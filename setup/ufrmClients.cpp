@@ -147,6 +147,8 @@ void TfrmClients::SaveClick()
 {
     TClientInput input;
     input.ClientID = FEditMode == QLatin1String("EDIT") ? FClientID : 0;
+    if (input.ClientID > 0)
+        input.Loaded = TLoadedRows::Current(*FQuery);
     auto text = [this](const char *name) { return FFields.value(QLatin1String(name))->text(); };
     input.No = text("edtNo");
     input.Name = text("edtName");

@@ -259,7 +259,7 @@ void TfrmCouriers::OpenEditor(bool add)
                            FQuery->FieldByName("COURIERDESC").AsString(), FQuery->FieldByName("BINNO").AsString(),
                            FQuery->FieldByName("WEBSERVICEURI").AsString(), FQuery->FieldByName("PLCINDEX").AsInteger(),
                            FQuery->FieldByName("REQUIREDHUB").AsInteger() == 1,
-                           FQuery->FieldByName("CREATETRACKINGNO").AsInteger() == 1);
+                           FQuery->FieldByName("CREATETRACKINGNO").AsInteger() == 1, TLoadedRows::Current(*FQuery));
     }
     if (editor.exec() == QDialog::Accepted)
         ShowCouriers();
@@ -440,7 +440,7 @@ void TfrmCouriers::OpenRegionEditor(bool add)
         if (CurrentRegionID() <= 0)
             return;
         editor.SetEditMode(courierID, CurrentRegionID(), FRegionsQuery->FieldByName("REGIONNAME").AsString(),
-                           FRegionsQuery->FieldByName("REGIONDESC").AsString());
+                           FRegionsQuery->FieldByName("REGIONDESC").AsString(), TLoadedRows::Current(*FRegionsQuery));
     }
     if (editor.exec() != QDialog::Accepted)
         return;
@@ -515,6 +515,7 @@ void TfrmCouriers::OpenMemberEditor(bool add)
         member.Group = FMembersQuery->FieldByName("GROUPNAME").AsString();
         member.PostalCode = FMembersQuery->FieldByName("POSTALCODE").AsString();
         member.RateArea = FMembersQuery->FieldByName("RATEAREA").AsString();
+        member.Loaded = TLoadedRows::Current(*FMembersQuery);
         editor.SetEditMode(courierID, regionID, member);
     }
     if (editor.exec() != QDialog::Accepted)

@@ -132,7 +132,8 @@ void TfrmCustomStatuses::SaveClick()
 {
     ShowErrorsOf([this] {
         TCCustomStatuses(*gCore, *FWork)
-            .Save(FMode == QLatin1String("EDIT") ? FEditID : -1, FDescription->text(), FSortOrder->value());
+            .Save(FMode == QLatin1String("EDIT") ? FEditID : -1, FDescription->text(), FSortOrder->value(),
+                  FMode == QLatin1String("EDIT") ? TLoadedRows::Current(*FQuery) : TLoadedRows());
         FDescription->clear();
         FSortOrder->setValue(1);
         HidePanel();

@@ -137,7 +137,9 @@ void TfrmCustomerReferences::SaveClick()
 {
     try {
         const int id = FAdding ? 0 : FQuery->FieldByName("CUSTOMERREFID").AsInteger();
-        TCCustomerReferences(*gCore, *FWork).Save(id, FCustomer->ActualInt(), FReference->text());
+        TCCustomerReferences(*gCore, *FWork)
+            .Save(id, FCustomer->ActualInt(), FReference->text(),
+                  FAdding ? TLoadedRows() : TLoadedRows::Current(*FQuery));
     } catch (const std::exception &e) {
         ShowException(e); // the panel stays open with the input
         return;

@@ -184,9 +184,10 @@ void TfrmCustomers::EditCustomerClick()
     if (!HasCustomers())
         return;
     TfrmEditCustomer editor(this);
-    editor.SetEditMode(FCustomers->FieldByName("CUSTOMERID").AsInteger(), FCustomers->FieldByName("CUSTOMERNO").AsString(),
+    editor.SetEditMode(FCustomers->FieldByName("CUSTOMERID").AsInteger(),
+                       FCustomers->FieldByName("CUSTOMERNO").AsString(),
                        FCustomers->FieldByName("CUSTOMERDESC").AsString(),
-                       FCustomers->FieldByName("AUTOROUTEID").AsInteger());
+                       FCustomers->FieldByName("AUTOROUTEID").AsInteger(), TLoadedRows::Current(*FCustomers));
     if (editor.exec() == QDialog::Accepted)
         ShowErrorsOf([this] { ShowCustomers(); });
 }
@@ -229,14 +230,13 @@ void TfrmCustomers::EditAccountClick()
     if (!HasAccounts())
         return;
     TfrmEditAccount editor(this);
-    editor.SetEditMode(FAccounts->FieldByName("ACCOUNTID").AsInteger(), FCustomers->FieldByName("CUSTOMERID").AsInteger(),
-                       FAccounts->FieldByName("ACCOUNTNO").AsString(), FAccounts->FieldByName("ACCOUNTDESC").AsString(),
-                       FAccounts->FieldByName("ACCOUNTTYPEID").AsInteger(),
-                       {FAccounts->FieldByName("BILLING_ADDRESS1").AsString(),
-                        FAccounts->FieldByName("BILLING_ADDRESS2").AsString(),
-                        FAccounts->FieldByName("BILLING_ADDRESS3").AsString(),
-                        FAccounts->FieldByName("BILLING_ADDRESS4").AsString()},
-                       FAccounts->FieldByName("CLIENTREF").AsString());
+    editor.SetEditMode(
+        FAccounts->FieldByName("ACCOUNTID").AsInteger(), FCustomers->FieldByName("CUSTOMERID").AsInteger(),
+        FAccounts->FieldByName("ACCOUNTNO").AsString(), FAccounts->FieldByName("ACCOUNTDESC").AsString(),
+        FAccounts->FieldByName("ACCOUNTTYPEID").AsInteger(),
+        {FAccounts->FieldByName("BILLING_ADDRESS1").AsString(), FAccounts->FieldByName("BILLING_ADDRESS2").AsString(),
+         FAccounts->FieldByName("BILLING_ADDRESS3").AsString(), FAccounts->FieldByName("BILLING_ADDRESS4").AsString()},
+        FAccounts->FieldByName("CLIENTREF").AsString(), TLoadedRows::Current(*FAccounts));
     if (editor.exec() == QDialog::Accepted)
         ShowErrorsOf([this] { ShowAccounts(); });
 }

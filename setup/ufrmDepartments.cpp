@@ -77,7 +77,8 @@ void TfrmDepartments::EditClick()
     if (!FQuery->Active() || FQuery->IsEmpty())
         return;
     TfrmEditDepartment editor(this);
-    editor.SetEditMode(FQuery->FieldByName("DEPARTMENTNO").AsString(), FQuery->FieldByName("DEPARTMENTDESC").AsString());
+    editor.SetEditMode(FQuery->FieldByName("DEPARTMENTNO").AsString(), FQuery->FieldByName("DEPARTMENTDESC").AsString(),
+                       TLoadedRows::Current(*FQuery));
     if (editor.exec() == QDialog::Accepted)
         ShowErrorsOf([this] { ShowDepartments(); });
 }

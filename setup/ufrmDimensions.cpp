@@ -245,6 +245,7 @@ void TfrmDimensions::EditClick()
             return;
         FMode = QStringLiteral("EDIT");
         FEditID = CurrentID();
+        FLoaded = TLoadedRows::Current(*FQuery);
         FCode->setText(FQuery->FieldByName("DIMENSIONCODE").AsString());
         FDescription->setText(FQuery->FieldByName("DIMENSIONDESC").AsString());
         FLength->setText(FQuery->FieldByName("DIMLENGTH").AsString());
@@ -271,6 +272,7 @@ void TfrmDimensions::SaveClick()
         record.TypeBin = FTypeBin->isChecked();
         record.TypeDU = FTypeDU->isChecked();
         record.TypeDUConfirm = FTypeDUConfirm->isChecked();
+        record.Loaded = FLoaded;
         if (!TCDimensions(*gCore, *FWork).Save(record, FMode == QLatin1String("EDIT") ? FEditID : -1))
             return;
         for (QLineEdit *edit : {FCode, FDescription, FLength, FWidth, FHeight})

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/ufrmBase.h"
 
 class QAction;
@@ -78,5 +79,6 @@ private:
     QLabel *FCube = nullptr;
     QString FMode;
     int FEditID = -1;
+    TLoadedRows FLoaded;
     bool FClosing = false;
 };

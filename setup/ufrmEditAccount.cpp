@@ -59,9 +59,11 @@ void TfrmEditAccount::SetAddMode(int customerID)
 }
 
 void TfrmEditAccount::SetEditMode(int accountID, int customerID, const QString &no, const QString &description,
-                                  int accountTypeID, const QStringList &billingAddress, const QString &clientRef)
+                                  int accountTypeID, const QStringList &billingAddress, const QString &clientRef,
+                                  const TLoadedRows &loaded)
 {
     SetAddMode(customerID);
+    FLoaded = loaded;
     FAccountID = accountID;
     setWindowTitle(QStringLiteral("Edit account"));
     FFields.value(QStringLiteral("edtNo"))->setText(no);
@@ -77,6 +79,7 @@ void TfrmEditAccount::btnOKClick()
     auto text = [this](const QString &name) { return FFields.value(name)->text(); };
     TAccountInput input;
     input.AccountID = FAccountID;
+    input.Loaded = FLoaded;
     input.CustomerID = FCustomerID;
     input.No = text(QStringLiteral("edtNo"));
     input.Description = text(QStringLiteral("edtDescription"));

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QDialog>
 
 #include <QMap>
@@ -16,7 +17,7 @@ public:
 
     void SetAddMode(int customerID);
     void SetEditMode(int accountID, int customerID, const QString &no, const QString &description, int accountTypeID,
-                     const QStringList &billingAddress, const QString &clientRef);
+                     const QStringList &billingAddress, const QString &clientRef, const TLoadedRows &loaded = {});
 
     // edtNo, edtDescription, edtAddress1..4, edtReference.
     QLineEdit *field(const QString &name) const { return FFields.value(name); }
@@ -27,6 +28,7 @@ public:
 private:
     TPgQuery *FQuery = nullptr;
     int FAccountID = 0;
+    TLoadedRows FLoaded;
     int FCustomerID = 0;
     QMap<QString, QLineEdit *> FFields;
     TJHComboBox *FType = nullptr;

@@ -218,6 +218,7 @@ void TfrmEditArea::Prepare(const QString &mode, const TAreaRecord &area)
     FMode = mode;
     const bool editing = mode == QLatin1String("EDIT");
     FAreaID = editing ? area.AreaID : 0;
+    FLoaded = editing ? area.Loaded : TLoadedRows();
     FTargets.Clear();
     ShowErrorsOf([&] {
         const QSignalBlocker blockBuildings(FBuildings);
@@ -345,6 +346,7 @@ void TfrmEditArea::btnOKClick()
 {
     TAreaRecord area;
     area.AreaID = FAreaID;
+    area.Loaded = FLoaded;
     area.BuildingID = FBuildings->ActualInt();
     area.AreaNo = FAreaNo->text();
     area.AreaDesc = FAreaDesc->text();

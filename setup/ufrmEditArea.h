@@ -78,6 +78,7 @@ private:
     TPgQuery *FQuery = nullptr;
     QString FMode;
     int FAreaID = 0;
+    TLoadedRows FLoaded;
     TCTargetAreaList FTargets;
     QLineEdit *FAreaNo = nullptr;
     QLineEdit *FAreaDesc = nullptr;

@@ -98,6 +98,7 @@ void TfrmEditBin::Prepare(const QString &mode, int buildingID, const TBinRecord 
 {
     FMode = mode;
     FBinID = mode == QLatin1String("EDIT") ? bin.BinID : 0;
+    FLoaded = mode == QLatin1String("EDIT") ? bin.Loaded : TLoadedRows();
     ShowErrorsOf([&] {
         {
             const QSignalBlocker block(FBuildings);
@@ -146,6 +147,7 @@ void TfrmEditBin::btnOKClick()
 {
     TBinRecord bin;
     bin.BinID = FBinID;
+    bin.Loaded = FLoaded;
     bin.AreaID = FAreas->ActualInt();
     bin.BinNo = FBinNo->text();
     bin.BinDesc = FBinDesc->text();

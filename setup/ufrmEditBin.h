@@ -40,6 +40,7 @@ private:
     TPgQuery *FQuery = nullptr;
     QString FMode;
     int FBinID = 0;
+    TLoadedRows FLoaded;
     TJHComboBox *FBuildings = nullptr;
     TJHComboBox *FAreas = nullptr;
     TJHComboBox *FDimensions = nullptr;

@@ -73,6 +73,7 @@ void TfrmEditBuilding::Prepare(const QString &mode, const TBuildingRecord &build
     setWindowTitle(editing ? QStringLiteral("Edit building") : QStringLiteral("Add building"));
     const TBuildingRecord values = editing ? building : TBuildingRecord{};
     FBuildingID = values.BuildingID;
+    FLoaded = values.Loaded;
     FNo->setText(values.BuildingNo);
     FDesc->setText(values.BuildingDesc);
     for (int i = 0; i < 5; ++i)
@@ -88,6 +89,7 @@ void TfrmEditBuilding::btnOKClick()
 {
     TBuildingRecord building;
     building.BuildingID = FBuildingID;
+    building.Loaded = FLoaded;
     building.BuildingNo = FNo->text();
     building.BuildingDesc = FDesc->text();
     for (int i = 0; i < 5; ++i)

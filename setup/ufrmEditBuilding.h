@@ -31,6 +31,7 @@ public:
 private:
     TPgQuery *FQuery = nullptr;
     int FBuildingID = 0;
+    TLoadedRows FLoaded;
     QLineEdit *FNo = nullptr;
     QLineEdit *FDesc = nullptr;
     QLineEdit *FAddress[5] = {};

@@ -86,6 +86,7 @@ void TfrmEditCourier::FillTemplates()
 void TfrmEditCourier::SetAddMode()
 {
     FCourierID = 0;
+    FLoaded = FLoadedTemplates = TLoadedRows();
     FillTemplates();
     FName->clear();
     FDescription->clear();
@@ -98,10 +99,12 @@ void TfrmEditCourier::SetAddMode()
 }
 
 void TfrmEditCourier::SetEditMode(int courierID, const QString &name, const QString &description, const QString &binNo,
-                                  const QString &uri, int plcIndex, bool requiredHub, bool createTrackingNo)
+                                  const QString &uri, int plcIndex, bool requiredHub, bool createTrackingNo,
+                                  const TLoadedRows &loaded)
 {
     SetAddMode();
     FCourierID = courierID;
+    FLoaded = loaded;
     FInfo->setText(QStringLiteral("Edit Courier - ") + name);
     FName->setText(name);
     FDescription->setText(description);
@@ -111,7 +114,7 @@ void TfrmEditCourier::SetEditMode(int courierID, const QString &name, const QStr
     FRequiredHub->setChecked(requiredHub);
     FCreateTrackingNo->setChecked(createTrackingNo);
     ShowErrorsOf([&] {
-        const QList<int> ids = TCCouriers(*gCore, *FQuery).TemplateIDs(courierID);
+        const QList<int> ids = TCCouriers(*gCore, *FQuery).TemplateIDs(courierID, &FLoadedTemplates);
         for (int i = 0; i < FTemplates->Count(); ++i)
             FTemplates->SetChecked(i, ids.contains(FTemplates->Object(i).toInt()));
     });
@@ -121,6 +124,8 @@ void TfrmEditCourier::btnOKClick()
 {
     TCourierInput input;
     input.CourierID = FCourierID;
+    input.Loaded = FLoaded;
+    input.LoadedTemplates = FLoadedTemplates;
     input.Name = FName->text();
     input.Description = FDescription->text();
     input.BinText = FBin->text();

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QDialog>
 
 class QCheckBox;
@@ -18,7 +20,8 @@ public:
 
     void SetAddMode();
     void SetEditMode(int courierID, const QString &name, const QString &description, const QString &binNo,
-                     const QString &uri, int plcIndex, bool requiredHub, bool createTrackingNo);
+                     const QString &uri, int plcIndex, bool requiredHub, bool createTrackingNo,
+                     const TLoadedRows &loaded = {});
     int CourierID() const { return FCourierID; }
 
     QLabel *lblInfo() const { return FInfo; }
@@ -40,6 +43,8 @@ private:
 
     TPgQuery *FQuery = nullptr;
     int FCourierID = 0;
+    TLoadedRows FLoaded;
+    TLoadedRows FLoadedTemplates;
     QLabel *FInfo = nullptr;
     QLineEdit *FName = nullptr;
     QLineEdit *FDescription = nullptr;

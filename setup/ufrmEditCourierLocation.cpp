@@ -63,6 +63,7 @@ void TfrmEditCourierLocation::SetEditMode(int courierID, int regionID, const TCo
     FCourierID = courierID;
     FRegionID = regionID;
     FMemberID = member.MemberID;
+    FLoaded = member.Loaded;
     FInfo->setText(QStringLiteral("Edit Location - ") + member.Name);
     FName->setText(member.Name);
     FGroup->setText(member.Group);
@@ -83,6 +84,7 @@ void TfrmEditCourierLocation::btnOKClick()
     ShowErrorsOf([this] {
         TCourierMemberInput input;
         input.MemberID = FMemberID;
+        input.Loaded = FLoaded;
         input.Name = FName->text();
         input.Group = FGroup->text();
         input.PostalCode = FPostalCode->text();

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QDialog>
 
 class QLabel;
@@ -31,6 +33,7 @@ private:
     int FCourierID = 0;
     int FRegionID = 0;
     int FMemberID = 0;
+    TLoadedRows FLoaded;
     QLabel *FInfo = nullptr;
     QLineEdit *FName = nullptr;
     QLineEdit *FGroup = nullptr;

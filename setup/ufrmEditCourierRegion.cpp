@@ -52,10 +52,12 @@ void TfrmEditCourierRegion::SetAddMode(int courierID)
     FDescription->clear();
 }
 
-void TfrmEditCourierRegion::SetEditMode(int courierID, int regionID, const QString &name, const QString &description)
+void TfrmEditCourierRegion::SetEditMode(int courierID, int regionID, const QString &name, const QString &description,
+                                        const TLoadedRows &loaded)
 {
     FCourierID = courierID;
     FRegionID = regionID;
+    FLoaded = loaded;
     FInfo->setText(QStringLiteral("Edit Region - ") + name);
     FName->setText(name);
     FDescription->setText(description);
@@ -68,8 +70,8 @@ void TfrmEditCourierRegion::btnOKClick()
         return;
     }
     ShowErrorsOf([this] {
-        FRegionID = TCCourierRegions(*gCore, *FQuery).SaveRegion(FCourierID, FRegionID, FName->text(),
-                                                                 FDescription->text());
+        FRegionID = TCCourierRegions(*gCore, *FQuery)
+                        .SaveRegion(FCourierID, FRegionID, FName->text(), FDescription->text(), FLoaded);
         accept();
     });
 }

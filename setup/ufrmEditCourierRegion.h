@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QDialog>
 
 class QLabel;
@@ -13,7 +14,8 @@ public:
     explicit TfrmEditCourierRegion(QWidget *owner = nullptr);
 
     void SetAddMode(int courierID);
-    void SetEditMode(int courierID, int regionID, const QString &name, const QString &description);
+    void SetEditMode(int courierID, int regionID, const QString &name, const QString &description,
+                     const TLoadedRows &loaded = {});
     int RegionID() const { return FRegionID; }
 
     QLabel *lblInfo() const { return FInfo; }
@@ -26,6 +28,7 @@ private:
     TPgQuery *FQuery = nullptr;
     int FCourierID = 0;
     int FRegionID = 0;
+    TLoadedRows FLoaded;
     QLabel *FInfo = nullptr;
     QLineEdit *FName = nullptr;
     QLineEdit *FDescription = nullptr;

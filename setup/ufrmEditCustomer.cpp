@@ -68,10 +68,12 @@ void TfrmEditCustomer::SetAddMode(int clientID)
     FillAutoRoutes();
 }
 
-void TfrmEditCustomer::SetEditMode(int customerID, const QString &no, const QString &description, int autoRouteID)
+void TfrmEditCustomer::SetEditMode(int customerID, const QString &no, const QString &description, int autoRouteID,
+                                   const TLoadedRows &loaded)
 {
     FEditMode = QStringLiteral("EDIT");
     FCustomerID = customerID;
+    FLoaded = loaded;
     setWindowTitle(QStringLiteral("Edit ") + FWord);
     FNo->setText(no);
     FDescription->setText(description);
@@ -85,6 +87,7 @@ void TfrmEditCustomer::btnOKClick()
 {
     TCustomerInput input;
     input.CustomerID = FCustomerID;
+    input.Loaded = FLoaded;
     input.ClientID = FClientID;
     input.No = FNo->text();
     input.Description = FDescription->text();

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QDialog>
 
 class QLineEdit;
@@ -13,7 +14,8 @@ public:
     explicit TfrmEditCustomer(QWidget *owner = nullptr);
 
     void SetAddMode(int clientID);
-    void SetEditMode(int customerID, const QString &no, const QString &description, int autoRouteID);
+    void SetEditMode(int customerID, const QString &no, const QString &description, int autoRouteID,
+                     const TLoadedRows &loaded = {});
 
     QLineEdit *edtNo() const { return FNo; }
     QLineEdit *edtDescription() const { return FDescription; }
@@ -30,6 +32,7 @@ private:
     QString FWord;
     int FClientID = 0;
     int FCustomerID = 0;
+    TLoadedRows FLoaded;
     QLineEdit *FNo = nullptr;
     QLineEdit *FDescription = nullptr;
     TJHComboBox *FAutoRoute = nullptr;

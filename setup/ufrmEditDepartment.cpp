@@ -46,14 +46,16 @@ TfrmEditDepartment::TfrmEditDepartment(QWidget *owner) : QDialog(owner)
 void TfrmEditDepartment::SetAddMode()
 {
     FOldCode.clear();
+    FLoaded = TLoadedRows();
     setWindowTitle(QStringLiteral("Add department"));
     FCode->clear();
     FDescription->clear();
 }
 
-void TfrmEditDepartment::SetEditMode(const QString &code, const QString &description)
+void TfrmEditDepartment::SetEditMode(const QString &code, const QString &description, const TLoadedRows &loaded)
 {
     FOldCode = code.trimmed();
+    FLoaded = loaded;
     setWindowTitle(QStringLiteral("Edit department"));
     FCode->setText(code);
     FDescription->setText(description);
@@ -67,7 +69,7 @@ void TfrmEditDepartment::btnOKClick()
         return;
     }
     try {
-        TCDepartments(*gCore, *FQuery).Save(FOldCode, FCode->text(), FDescription->text());
+        TCDepartments(*gCore, *FQuery).Save(FOldCode, FCode->text(), FDescription->text(), FLoaded);
     } catch (const std::exception &e) {
         ShowException(e); // stays open with the input
         return;

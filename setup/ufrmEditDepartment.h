@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QDialog>
 
 class QLineEdit;
@@ -12,7 +13,7 @@ public:
     explicit TfrmEditDepartment(QWidget *owner = nullptr);
 
     void SetAddMode();
-    void SetEditMode(const QString &code, const QString &description);
+    void SetEditMode(const QString &code, const QString &description, const TLoadedRows &loaded = {});
 
     QLineEdit *edtCode() const { return FCode; }
     QLineEdit *edtDescription() const { return FDescription; }
@@ -22,6 +23,7 @@ public:
 private:
     TPgQuery *FQuery = nullptr;
     QString FOldCode; // empty when adding
+    TLoadedRows FLoaded;
     QLineEdit *FCode = nullptr;
     QLineEdit *FDescription = nullptr;
 };

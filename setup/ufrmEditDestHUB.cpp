@@ -64,6 +64,7 @@ void TfrmEditDestHUB::SetEditMode(int destHubID)
                {{QStringLiteral("ID"), FDestHubID}});
         if (FQuery->Eof())
             return;
+        FLoaded = TLoadedRows::Current(*FQuery);
         FName->setText(FQuery->FieldByName("DESTHUBNO").AsString());
         FPostalCode->setText(FQuery->FieldByName("POSTALCODE").AsString());
         const int index = FCourier->ValueList().indexOf(FQuery->FieldByName("COURIERID").AsString());
@@ -76,6 +77,7 @@ void TfrmEditDestHUB::btnSaveClick()
 {
     TDestHubInput input;
     input.DestHubID = FDestHubID;
+    input.Loaded = FLoaded;
     input.CourierID = FCourier->currentIndex() >= 0 ? FCourier->ActualInt() : 0;
     input.Name = FName->text();
     input.PostalCode = FPostalCode->text();

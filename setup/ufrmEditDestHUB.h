@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QDialog>
 
 class QLineEdit;
@@ -26,6 +27,7 @@ public:
 private:
     TPgQuery *FQuery = nullptr;
     int FDestHubID = 0;
+    TLoadedRows FLoaded;
     TJHComboBox *FCourier = nullptr;
     QLineEdit *FName = nullptr;
     QLineEdit *FPostalCode = nullptr;

@@ -97,6 +97,7 @@ void TfrmEditLocation::FillLists()
 void TfrmEditLocation::SetAddMode()
 {
     FLocationID = 0;
+    FLoaded = FLoadedTemplates = TLoadedRows();
     setWindowTitle(QStringLiteral("Add location"));
     for (QLineEdit *edit : std::as_const(FFields))
         edit->clear();
@@ -120,6 +121,7 @@ void TfrmEditLocation::SetEditMode(int locationID)
         FQuery->Open();
         if (FQuery->IsEmpty())
             return;
+        FLoaded = TLoadedRows::Current(*FQuery);
         const struct {
             const char *Field, *Column;
         } texts[] = {{"edtLocationID", "LOCATIONID"},   {"edtNumber", "LOCATIONNO"},     {"edtName1", "LOCATIONNAME1"},
@@ -143,7 +145,7 @@ void TfrmEditLocation::SetEditMode(int locationID)
         FCheckMethod->setCurrentIndex(
             FCheckMethod->ValueList().indexOf(FQuery->FieldByName("CHECKMETHODID").AsString().trimmed()));
         FQuery->Close();
-        const QList<int> ids = TCLocations(*gCore, *FQuery).TemplateIDs(locationID);
+        const QList<int> ids = TCLocations(*gCore, *FQuery).TemplateIDs(locationID, &FLoadedTemplates);
         for (int i = 0; i < FTemplates->Count(); ++i)
             FTemplates->SetChecked(i, ids.contains(FTemplates->Object(i).toInt()));
     });
@@ -155,6 +157,8 @@ void TfrmEditLocation::btnOKClick()
     auto ticked = [this](const char *name) { return FBoxes.value(QLatin1String(name))->isChecked(); };
     TLocationInput input;
     input.LocationID = FLocationID;
+    input.Loaded = FLoaded;
+    input.LoadedTemplates = FLoadedTemplates;
     input.LocationTypeID = FType->ActualInt();
     input.No = text("edtNumber");
     input.Name1 = text("edtName1");

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QDialog>
 
 #include <QMap>
@@ -39,6 +41,8 @@ private:
 
     TPgQuery *FQuery = nullptr;
     int FLocationID = 0;
+    TLoadedRows FLoaded;
+    TLoadedRows FLoadedTemplates;
     QMap<QString, QLineEdit *> FFields;
     QMap<QString, QCheckBox *> FBoxes;
     QPlainTextEdit *FVASText = nullptr;

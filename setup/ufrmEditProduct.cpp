@@ -271,7 +271,7 @@ void TfrmEditProduct::LoadProduct()
     } clear{FLoading};
 
     QMap<QString, QVariant> row;
-    if (!TCProducts(*gCore, *FQuery).Load(FProductID, row))
+    if (!TCProducts(*gCore, *FQuery).Load(FProductID, row, &FLoaded))
         return;
     for (auto it = FEdits.cbegin(); it != FEdits.cend(); ++it)
         it.value()->setText(Text(row.value(it.key())));
@@ -356,7 +356,7 @@ void TfrmEditProduct::SaveClick()
     values.insert(QStringLiteral("LOTDIMENSIONID"), dimensionID > 0 ? QString::number(dimensionID) : QString());
     values.insert(QStringLiteral("STORAGETYPEID"), QString::number(gCore->GetSelectedStorageTypeID(FStorageType)));
     try {
-        FProductID = TCProducts(*gCore, *FQuery).Save(FMode == QLatin1String("EDIT") ? FProductID : 0, values);
+        FProductID = TCProducts(*gCore, *FQuery).Save(FMode == QLatin1String("EDIT") ? FProductID : 0, values, FLoaded);
     } catch (const std::exception &e) {
         ShowInformation(ExceptionText(e));
         return;

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QDialog>
 #include <QMap>
 #include <QString>
@@ -57,6 +59,7 @@ private:
     TPgQuery *FQuery = nullptr;
     QString FMode = QStringLiteral("ADD");
     int FProductID = 0;
+    TLoadedRows FLoaded;
     bool FLoading = false;
     bool FShown = false;
     QMap<QString, QLineEdit *> FEdits;

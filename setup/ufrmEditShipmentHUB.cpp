@@ -138,10 +138,12 @@ void TfrmEditShipmentHUB::SetNewMode()
 }
 
 void TfrmEditShipmentHUB::SetEditMode(int hubID, const QString &code, const QString &description,
-                                      const QString &confirmLeadTime, const QString &shipLeadTime, int binID)
+                                      const QString &confirmLeadTime, const QString &shipLeadTime, int binID,
+                                      const TLoadedRows &loaded)
 {
     using namespace edithub_detail;
     FHubID = hubID;
+    FLoaded = loaded;
     FCode->setText(code.trimmed());
     FDescription->setText(description.trimmed());
     FConfirm->setText(confirmLeadTime);
@@ -176,6 +178,7 @@ void TfrmEditShipmentHUB::btnOKClick()
     ShowErrorsOf([this] {
         TShipmentHubInput input;
         input.HubID = FHubID;
+        input.Loaded = FLoaded;
         input.Code = FCode->text();
         input.Description = FDescription->text();
         input.ConfirmLeadTime = FConfirm->text();

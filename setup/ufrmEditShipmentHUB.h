@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QDialog>
 
 class QLineEdit;
@@ -16,7 +17,7 @@ public:
 
     void SetNewMode();
     void SetEditMode(int hubID, const QString &code, const QString &description, const QString &confirmLeadTime,
-                     const QString &shipLeadTime, int binID);
+                     const QString &shipLeadTime, int binID, const TLoadedRows &loaded = {});
     int HubID() const { return FHubID; }
     // The chosen bin; 0 for none.
     int SelectedBinID();
@@ -38,6 +39,7 @@ private:
 
     TPgQuery *FQuery = nullptr;
     int FHubID = 0;
+    TLoadedRows FLoaded;
     QLineEdit *FCode = nullptr;
     QLineEdit *FDescription = nullptr;
     QLineEdit *FConfirm = nullptr;

@@ -53,17 +53,18 @@ TfrmEditZone::TfrmEditZone(QWidget *owner) : QDialog(owner)
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
 
-void TfrmEditZone::Prepare(int zoneID, const QString &name, int userCount, int processTime)
+void TfrmEditZone::Prepare(int zoneID, const QString &name, int userCount, int processTime, const TLoadedRows &loaded)
 {
     FZoneID = zoneID;
+    FLoaded = loaded;
     FName->setText(name);
     FProcessTime->setText(QString::number(processTime));
     FUserCount->setValue(userCount);
 }
 
-bool TfrmEditZone::Execute(int zoneID, const QString &name, int userCount, int processTime)
+bool TfrmEditZone::Execute(int zoneID, const QString &name, int userCount, int processTime, const TLoadedRows &loaded)
 {
-    Prepare(zoneID, name, userCount, processTime);
+    Prepare(zoneID, name, userCount, processTime, loaded);
     return exec() == QDialog::Accepted;
 }
 
@@ -74,7 +75,7 @@ void TfrmEditZone::btnOKClick()
         return;
     }
     try {
-        TCZones(*gCore, *FQuery).SaveZone(FZoneID, FName->text(), FProcessTime->text(), FUserCount->value());
+        TCZones(*gCore, *FQuery).SaveZone(FZoneID, FName->text(), FProcessTime->text(), FUserCount->value(), FLoaded);
     } catch (const std::exception &e) {
         ShowException(e);
         return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QDialog>
 
 class QLineEdit;
@@ -13,9 +14,9 @@ public:
     explicit TfrmEditZone(QWidget *owner = nullptr);
 
     // Mode "ADD" for zone id -1, else "EDIT"; true when the dialog closed with OK.
-    bool Execute(int zoneID, const QString &name, int userCount, int processTime);
+    bool Execute(int zoneID, const QString &name, int userCount, int processTime, const TLoadedRows &loaded = {});
     // The filling step of Execute.
-    void Prepare(int zoneID, const QString &name, int userCount, int processTime);
+    void Prepare(int zoneID, const QString &name, int userCount, int processTime, const TLoadedRows &loaded = {});
 
     QLineEdit *edtName() const { return FName; }
     QLineEdit *edtProcessTime() const { return FProcessTime; }
@@ -26,6 +27,7 @@ public:
 private:
     TPgQuery *FQuery = nullptr;
     int FZoneID = -1;
+    TLoadedRows FLoaded;
     QLineEdit *FName = nullptr;
     QLineEdit *FProcessTime = nullptr;
     QSpinBox *FUserCount = nullptr;

@@ -361,6 +361,7 @@ void TfrmLayout::LoadSlottingRule(int targetType, int targetID, const QString &t
     FTargetID = targetID;
     const TCLayout::TRule rule = TCLayout(*gCore, *FRead).LoadRule(targetType, targetID);
     FRuleID = rule.RuleID;
+    FRuleLoaded = rule.Loaded;
     FRuleEnabled->setProperty("Tag", FRuleID);
     FRuleEnabled->setChecked(rule.Enabled);
     FLoadingRule = true;
@@ -375,6 +376,7 @@ void TfrmLayout::btnSaveRuleChangesClick()
         return;
     TCLayout::TRule rule;
     rule.RuleID = FRuleID;
+    rule.Loaded = FRuleLoaded;
     rule.Enabled = FRuleEnabled->isChecked();
     rule.Formula = FRuleFormula->toPlainText();
     try {
@@ -384,6 +386,7 @@ void TfrmLayout::btnSaveRuleChangesClick()
         return;
     }
     FRuleID = rule.RuleID;
+    FRuleLoaded = rule.Loaded;
     FRuleEnabled->setProperty("Tag", FRuleID);
     FSaveRule->setEnabled(false);
 }
@@ -432,6 +435,7 @@ void TfrmLayout::mnuEditBuildingClick()
         b.Telephone = LayoutText(FBuildings, "TELEPHONE");
         b.Fax = LayoutText(FBuildings, "FAX");
         b.Email = LayoutText(FBuildings, "EMAIL");
+        b.Loaded = TLoadedRows::Current(*FBuildings);
         TfrmEditBuilding editor(this);
         editor.Prepare(QStringLiteral("EDIT"), b);
         if (editor.exec() == QDialog::Accepted)
@@ -492,6 +496,7 @@ void TfrmLayout::mnuEditAreaClick()
         a.TargetType = Int(FAreas, "TARGETTYPE");
         a.OpenBinHUCount = Int(FAreas, "OPENBINHUCOUNT");
         a.MaxPalletsPerBin = Int(FAreas, "MAXPALLETSPERBIN");
+        a.Loaded = TLoadedRows::Current(*FAreas);
         TfrmEditArea editor(this);
         editor.Prepare(QStringLiteral("EDIT"), a);
         if (editor.exec() == QDialog::Accepted)
@@ -567,6 +572,7 @@ void TfrmLayout::mnuEditBinClick()
         b.AutoCombine = LayoutFlag(FBins, "AUTOCOMBINEENABLED");
         b.SingleHUOnly = LayoutFlag(FBins, "SINGLEHUONLY");
         b.Quarantine = LayoutFlag(FBins, "QUARANTINE");
+        b.Loaded = TLoadedRows::Current(*FBins);
         TfrmEditBin editor(this);
         editor.Prepare(QStringLiteral("EDIT"), Int(FBuildings, "BUILDINGID"), b);
         if (editor.exec() == QDialog::Accepted)

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/ufrmBase.h"
 
 class QAction;
@@ -99,5 +100,6 @@ private:
     int FTargetType = 0;
     int FTargetID = 0;
     int FRuleID = 0;
+    TLoadedRows FRuleLoaded;
     bool FLoadingRule = false;
 };

@@ -467,6 +467,7 @@ void TfrmLocations::EditClientBinClick()
         clientID = ds.FieldByName("CLIENTID").AsString();
         shipment = ds.FieldByName("SHIPMENTBINNO").AsString();
         unpack = ds.FieldByName("UNPACKBINNO").AsString();
+        FBinLoaded = TLoadedRows::Current(ds);
     });
     ShowErrorsOf([this] { gCore->FillUserClients(FClient, false); });
     FClient->setCurrentIndex(FClient->ValueList().indexOf(clientID));
@@ -497,7 +498,7 @@ void TfrmLocations::SaveClientBinClick()
             int row = 0;
             FBinGrid->VisitRecord(FBinGrid->SelectedRecNos().value(0),
                                   [&](TPgQuery &ds) { row = ds.FieldByName("LOCATIONCLIENTID").AsInteger(); });
-            locations.EditClientBin(row, shipmentBinID, unpackBinID);
+            locations.EditClientBin(row, shipmentBinID, unpackBinID, FBinLoaded);
         }
     } catch (const std::exception &e) {
         ShowException(e);

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/ufrmBase.h"
 
 #include <QList>
@@ -69,6 +70,7 @@ private:
 
     QList<int> FMarked;
     bool FAddingBin = false;
+    TLoadedRows FBinLoaded; // the client bin the panel edits, as listed
     TPgQuery *FQuery = nullptr;
     TPgQuery *FChildren = nullptr;
     TPgQuery *FBins = nullptr;

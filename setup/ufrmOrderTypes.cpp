@@ -129,7 +129,8 @@ void TfrmOrderTypes::SaveClick()
 {
     ShowErrorsOf([this] {
         const int id = TCOrderTypes(*gCore, *FWork)
-                           .Save(FMode == QLatin1String("EDIT") ? FOrderTypeID : 0, FCode->text(), FDescription->text());
+                           .Save(FMode == QLatin1String("EDIT") ? FOrderTypeID : 0, FCode->text(), FDescription->text(),
+                                 FMode == QLatin1String("EDIT") ? TLoadedRows::Current(*FQuery) : TLoadedRows());
         FCode->clear();
         FDescription->clear();
         HidePanel();

@@ -146,7 +146,9 @@ void TfrmProductDimensions::SaveClick()
 {
     try {
         TCProductDimOptions(*FWork).Save(FMode == QLatin1String("EDIT") ? FOptionID : 0, FDescription->text(),
-                                         FWeight->text(), FLength->text(), FWidth->text(), FHeight->text());
+                                         FWeight->text(), FLength->text(), FWidth->text(), FHeight->text(),
+                                         FMode == QLatin1String("EDIT") ? TLoadedRows::Current(*FQuery)
+                                                                        : TLoadedRows());
     } catch (const std::exception &e) {
         ShowError(ExceptionText(e));
         return;

@@ -124,7 +124,9 @@ void TfrmProductTypes::SaveClick()
 {
     ShowErrorsOf([this] {
         const bool editing = FMode == QLatin1String("EDIT");
-        TCProductTypes(*gCore, *FWork).Save(editing ? FOldCode : QString(), FCode->text(), FDescription->text());
+        TCProductTypes(*gCore, *FWork)
+            .Save(editing ? FOldCode : QString(), FCode->text(), FDescription->text(),
+                  editing ? TLoadedRows::Current(*FQuery) : TLoadedRows());
         FCode->clear();
         FDescription->clear();
         HidePanel();

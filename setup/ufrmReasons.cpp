@@ -228,8 +228,10 @@ void TfrmReasons::EditReasonClick()
 void TfrmReasons::SaveReasonClick()
 {
     try {
-        const int id = TCReasons(*gCore, *FWork)
-                           .SaveReason(FReasonMode == QLatin1String("EDIT") ? FReasonID : 0, FReasonDesc->text());
+        const int id =
+            TCReasons(*gCore, *FWork)
+                .SaveReason(FReasonMode == QLatin1String("EDIT") ? FReasonID : 0, FReasonDesc->text(),
+                            FReasonMode == QLatin1String("EDIT") ? TLoadedRows::Current(*FReasons) : TLoadedRows());
         FReasonDesc->clear();
         FReasonPanel->hide();
         FReasonsGrid->setEnabled(true);
@@ -324,8 +326,11 @@ void TfrmReasons::EditCategoryClick()
 void TfrmReasons::SaveCategoryClick()
 {
     try {
-        const int id = TCReasons(*gCore, *FWork)
-                           .SaveCategory(FCategoryMode == QLatin1String("EDIT") ? FCategoryID : 0, FCategoryDesc->text());
+        const int id =
+            TCReasons(*gCore, *FWork)
+                .SaveCategory(FCategoryMode == QLatin1String("EDIT") ? FCategoryID : 0, FCategoryDesc->text(),
+                              FCategoryMode == QLatin1String("EDIT") ? TLoadedRows::Current(*FCategories)
+                                                                     : TLoadedRows());
         FCategoryDesc->clear();
         FCategoryPanel->hide();
         FCategoriesGrid->setEnabled(true);

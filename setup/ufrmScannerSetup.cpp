@@ -225,7 +225,9 @@ void TfrmScannerSetup::SaveClick()
     if (!Editing())
         return;
     ShowErrorsOf([this] {
-        const int id = TCScannerSetup(*FWork).Save(FMode == QLatin1String("NEW") ? -1 : FEntityID, FieldsForm());
+        const bool adding = FMode == QLatin1String("NEW");
+        const int id = TCScannerSetup(*FWork).Save(adding ? -1 : FEntityID, FieldsForm(),
+                                                   adding ? TLoadedRows() : TLoadedRows::Current(*FQuery));
         SetEditing(false);
         ShowEntities();
         FQuery->Locate(QStringLiteral("ENTITYID"), id);

@@ -121,7 +121,9 @@ void TfrmServiceLevels::EditClick()
 void TfrmServiceLevels::SaveClick()
 {
     ShowErrorsOf([this] {
-        TCServiceLevels(*gCore, *FWork).Save(FEditID, FCode->text(), FDescription->text());
+        TCServiceLevels(*gCore, *FWork)
+            .Save(FEditID, FCode->text(), FDescription->text(),
+                  FEditID > 0 ? TLoadedRows::Current(*FQuery) : TLoadedRows());
         FCode->clear();
         FDescription->clear();
         HidePanel();

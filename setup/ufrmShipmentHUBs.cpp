@@ -126,7 +126,8 @@ void TfrmShipmentHUBs::OpenEditor(bool add)
             return;
         editor.SetEditMode(CurrentHubID(), FHubs->FieldByName("HUBCODE").AsString(),
                            FHubs->FieldByName("HUBDESC").AsString(), FHubs->FieldByName("CONFIRMLEADTIME").AsString(),
-                           FHubs->FieldByName("SHIPLEADTIME").AsString(), FHubs->FieldByName("BINID").AsInteger());
+                           FHubs->FieldByName("SHIPLEADTIME").AsString(), FHubs->FieldByName("BINID").AsInteger(),
+                           TLoadedRows::Current(*FHubs));
     }
     if (editor.exec() == QDialog::Accepted)
         ShowHubs();

@@ -344,6 +344,7 @@ void TfrmSovrelSetup::SaveClick()
             return;
         TSovrelBand band = bandOf(FCourier->currentText(), FMinAgeOn, FMinAge, FMaxAgeOn, FMaxAge, FColour, FPriority);
         band.SovrelID = FQuery->FieldByName("SOVRELID").AsInteger();
+        band.Loaded = TLoadedRows::Current(*FQuery);
         TCCouriers(*gCore, *FWork).SaveBand(band);
         LoadBands();
     });

@@ -122,7 +122,8 @@ void TfrmStorageLocations::SaveClick()
             }
             customers.AddStorageLocation(FCustomerID, FBuilding->ActualInt(), FSLOC->text());
         } else {
-            customers.EditStorageLocation(FCustomerID, FBuilding->ActualInt(), FSLOC->text());
+            customers.EditStorageLocation(FCustomerID, FBuilding->ActualInt(), FSLOC->text(),
+                                          TLoadedRows::Current(*FQuery));
         }
     } catch (const std::exception &e) {
         ShowException(e);

@@ -201,7 +201,7 @@ void TfrmWorkstationSettings::SaveClick()
             TCWorkstationSettings::CheckPrinter(printer, interval);
             if (!Confirm(QStringLiteral("Commit your changes?")))
                 return;
-            settings.Update(FEditPCName, printer, interval);
+            settings.Update(FEditPCName, printer, interval, TLoadedRows::Current(*FQuery));
             pcName = FEditPCName;
         } else {
             settings.Add(FPCName->text(), printer, interval);

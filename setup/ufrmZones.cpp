@@ -155,11 +155,12 @@ void TfrmZones::mnuEditClick()
     const QString name = FZones->FieldByName("ZONENAME").AsString();
     const int users = FZones->FieldByName("USERCOUNT").AsInteger();
     const int seconds = FZones->FieldByName("PROCESSTIMEPERHU").AsInteger();
+    const TLoadedRows loaded = TLoadedRows::Current(*FZones);
     bool saved = false;
     FZones->DisableControls();
     ShowErrorsOf([&] {
         TfrmEditZone editor(this);
-        saved = editor.Execute(zoneID, name, users, seconds);
+        saved = editor.Execute(zoneID, name, users, seconds, loaded);
     });
     FZones->EnableControls();
     ShowErrorsOf([&] {

@@ -152,12 +152,17 @@ TAllocationTypeEdit TCAllocationTypesEditor::Read(int allocateTypeID, const QLis
     t.PostPackedAreaID = number("PTLPOSTPACKEDAREAID");
     t.PostRoute = flag("PTLPOSTROUTE");
     t.PostRouteValidate = flag("PTLPOSTROUTEVALIDATE");
+    t.Loaded = TLoadedRows::Current(FQuery);
     FQuery.Close();
     QList<TArea> *lists[] = {&t.FullHUSourceAreas, &t.SourceAreas, &t.TargetAreas, &t.WithdrawalAreas, &t.PostPTLAreas};
     for (int i = 0; i < kAreaTables.size(); ++i) {
-        const QList<int> ids = SelectIntList(
-            FQuery, QStringLiteral("select AREAID from %1 where ALLOCATETYPEID = :ID").arg(kAreaTables[i]),
-            {{QStringLiteral("ID"), allocateTypeID}});
+        RunSQL(FQuery, QStringLiteral("select AREAID from %1 where ALLOCATETYPEID = :ID").arg(kAreaTables[i]),
+               {{QStringLiteral("ID"), allocateTypeID}});
+        t.LoadedAreaLists.append(TLoadedRows::All(FQuery));
+        QList<int> ids;
+        for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
+            ids << FQuery.Fields(0).AsInteger();
+        FQuery.Close();
         for (const TArea &area : areas)
             if (ids.contains(area.AreaID))
                 lists[i]->append(area);
@@ -222,6 +227,28 @@ void TCAllocationTypesEditor::Write(const TAllocationTypeEdit &t)
     const QVariant pigeonHoles = WholeNumberOrNull(t.PigeonHoleCount, QStringLiteral("Total available pigeon holes"));
     const QVariant perSequence = WholeNumberOrNull(t.OrdersPerSequence, QStringLiteral("Orders per sequence"));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    const TSqlParams key = {{QStringLiteral("ID"), t.AllocateTypeID}};
+    CheckUnchanged(
+        FQuery, t.Loaded,
+        QStringLiteral("select "
+                       "ACTIVEIND, ALLOCATETYPEDESC, USEAUTOALLOC, FULLHUFIRST, PACKFULLHUS, "
+                       "FULLHUSOURCEAREANOLIST, FULLHUSOURCEAREAIDLIST, SOURCEAREANOLIST, SOURCEAREAIDLIST, "
+                       "SOURCEHUTYPESTORAGE, SOURCEHUTYPEPICK, SOURCEHUTYPENOLIST, SOURCEHUTYPEIDLIST, "
+                       "USEMIXEDHUS, USESCALING, ISUNPACK, ALLOWOVERALLOCATE, USEAUTOCREATEPACKING, "
+                       "IGNORECUSTOMER, EXPIRYFIELD, WITHINEXPIRY, PTLINTEGRATION, USEITEMATTVALUE, "
+                       "USEITEMATTVALUEX, ITEMATTVALUEOVERALLOCATE, EXPEDITEFULLHUS, EXPEDITEAREAID, "
+                       "STAGEBEFOREPACKING, STAGINGAREAID, NOTARGETROUTE, TARGETAREAONLY, TARGETDEDICATEDPU, "
+                       "TARGETDEDICATEDBIN, TARGETOPENBIN, TARGETAREANOLIST, TARGETAREAIDLIST, "
+                       "WITHDRAWALTARGETAREANOLIST, WITHDRAWALTARGETAREAIDLIST, PTLPIGEONHOLECOUNT, "
+                       "PTLPIGEONHOLEDIM, PTLAUTOSEQUENCE, PTLSEQUENCESORTBYPRTYPE, PTLORDERBYORDERPRODDEPT, "
+                       "PTLSEQUENCEBYORDER, PTLORDERSPERSEQUENCE, PTLPOSTPACKEDAREAID, PTLPOSTROUTE, "
+                       "PTLPOSTROUTEVALIDATE, POSTPTLTARGETAREANOLIST, POSTPTLTARGETAREAIDLIST "
+                       "from ALLOCATETYPES where ALLOCATETYPEID = :ID for update"),
+        key);
+    // Each list is written again whole, so it is compared whole.
+    for (int i = 0; i < kAreaTables.size() && i < t.LoadedAreaLists.size(); ++i)
+        CheckUnchanged(FQuery, t.LoadedAreaLists[i],
+                       QStringLiteral("select AREAID from %1 where ALLOCATETYPEID = :ID").arg(kAreaTables[i]), key);
     const QList<TArea> *lists[] = {&t.FullHUSourceAreas, &t.SourceAreas, &t.TargetAreas, &t.WithdrawalAreas,
                                    &t.PostPTLAreas};
     TAreaListTexts texts[5];
@@ -385,9 +412,14 @@ QStringList TCAllocationTypesEditor::ParameterValues(const QString &name)
     return {QStringLiteral("Sorted ascending"), QStringLiteral("Sorted descending")};
 }
 
-void TCAllocationTypesEditor::SaveParameter(int allocateTypeID, const QString &name, bool active, const QString &value)
+void TCAllocationTypesEditor::SaveParameter(int allocateTypeID, const QString &name, bool active, const QString &value,
+                                            const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("select ACTIVEIND, PARAMETERVALUE from ALLOCATETYPES_INVORDER "
+                                  "where ALLOCATETYPEID = :ID and PARAMETERNAME = :NAME for update"),
+                   {{QStringLiteral("ID"), allocateTypeID}, {QStringLiteral("NAME"), name}});
     RunSQL(FQuery,
            QStringLiteral("update ALLOCATETYPES_INVORDER set ACTIVEIND = :ACTIVE, PARAMETERVALUE = :VALUE "
                           "where ALLOCATETYPEID = :ID and PARAMETERNAME = :NAME"),
@@ -428,6 +460,10 @@ void TCAllocationTypesEditor::SaveRule(int allocateTypeID, const TDeptRule &rule
                       {QStringLiteral("TOQTY"), rule.ToQty},
                       {QStringLiteral("OPENBIN"), rule.ToOpenBin ? 1 : 0}};
     if (rule.RuleID > 0) {
+        CheckUnchanged(FQuery, rule.Loaded,
+                       QStringLiteral("select DEPARTMENTNO, AREAID, RULENO, FROMQTY, TOQTY, TOOPENBIN "
+                                      "from ALLOCATETYPES_DEPTRULES where DEPTRULEID = :RULE for update"),
+                       {{QStringLiteral("RULE"), rule.RuleID}});
         params.append({QStringLiteral("RULE"), rule.RuleID});
         RunSQL(FQuery,
                QStringLiteral("update ALLOCATETYPES_DEPTRULES set DEPARTMENTNO = :DEPT, AREAID = :AREA, RULENO = :RULENO, "

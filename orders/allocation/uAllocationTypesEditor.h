@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -68,6 +70,9 @@ struct TAllocationTypeEdit
     bool PostRoute = false;
     bool PostRouteValidate = false;
     QList<TArea> FullHUSourceAreas, SourceAreas, TargetAreas, WithdrawalAreas, PostPTLAreas;
+    // The type's row and its five area lists as Read found them; Write compares them.
+    TLoadedRows Loaded;
+    QList<TLoadedRows> LoadedAreaLists;
 };
 
 // The reads, checks and writes of the allocation types editor, without widgets.
@@ -93,7 +98,9 @@ public:
     // Swaps the parameter with sequence from with the one at to, through 99.
     void MoveParameter(int allocateTypeID, int from, int to);
     int HighestParameter(int allocateTypeID);
-    void SaveParameter(int allocateTypeID, const QString &name, bool active, const QString &value);
+    // loaded: the parameter's row as the list showed it.
+    void SaveParameter(int allocateTypeID, const QString &name, bool active, const QString &value,
+                       const TLoadedRows &loaded = {});
     // The two values the parameter dialog offers for a name.
     static QStringList ParameterValues(const QString &name);
 
@@ -105,6 +112,7 @@ public:
         int AreaID = 0;
         int RuleNo = 0, FromQty = 0, ToQty = 0;
         bool ToOpenBin = false;
+        TLoadedRows Loaded; // the rule's row as the dialog read it
     };
     // "Please select a department." / "Please select a destination area." or empty.
     static QString RuleRefusal(const TDeptRule &rule);

@@ -52,9 +52,11 @@ TfrmEditAllocationTypeParameter::TfrmEditAllocationTypeParameter(QWidget *owner)
     connect(buttons[1], &QPushButton::clicked, this, [this] { CloseWith(mrCancel); });
 }
 
-void TfrmEditAllocationTypeParameter::Setup(int allocateTypeID, bool active, const QString &name, const QString &value)
+void TfrmEditAllocationTypeParameter::Setup(int allocateTypeID, bool active, const QString &name, const QString &value,
+                                            const TLoadedRows &loaded)
 {
     FTypeID = allocateTypeID;
+    FLoaded = loaded;
     FName->setText(name);
     FActive->setChecked(active);
     FValue->clear();
@@ -65,8 +67,8 @@ void TfrmEditAllocationTypeParameter::Setup(int allocateTypeID, bool active, con
 void TfrmEditAllocationTypeParameter::btnOKClick()
 {
     try {
-        TCAllocationTypesEditor(*gCore, *FQuery).SaveParameter(FTypeID, FName->text(), FActive->isChecked(),
-                                                               FValue->currentText());
+        TCAllocationTypesEditor(*gCore, *FQuery)
+            .SaveParameter(FTypeID, FName->text(), FActive->isChecked(), FValue->currentText(), FLoaded);
     } catch (const std::exception &e) {
         ShowException(e);
         return;
@@ -130,6 +132,7 @@ void TfrmEditAllocationPTLDeptRule::Setup(int allocateTypeID, int ruleID)
            QStringLiteral("select DEPARTMENTNO, AREAID, RULENO, FROMQTY, TOQTY, TOOPENBIN from ALLOCATETYPES_DEPTRULES "
                           "where DEPTRULEID = :RULE"),
            {{QStringLiteral("RULE"), ruleID}});
+    FLoaded = TLoadedRows::Current(*FQuery);
     if (!FQuery->Eof()) {
         FDepartment->setCurrentIndex(int(FDepartment->ValueList().indexOf(FQuery->Fields(0).AsString().trimmed())));
         FArea->setCurrentIndex(int(FArea->ValueList().indexOf(QString::number(FQuery->Fields(1).AsInteger()))));
@@ -145,6 +148,7 @@ void TfrmEditAllocationPTLDeptRule::btnOKClick()
 {
     TCAllocationTypesEditor::TDeptRule rule;
     rule.RuleID = FRuleID;
+    rule.Loaded = FLoaded;
     rule.DepartmentNo = FDepartment->currentIndex() >= 0 ? FDepartment->Actual() : QString();
     rule.AreaID = FArea->currentIndex() >= 0 ? FArea->ActualInt() : 0;
     rule.RuleNo = FRuleNo->text().toInt();

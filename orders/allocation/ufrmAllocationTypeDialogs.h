@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/uModalForm.h"
 
 class QCheckBox;
@@ -13,7 +14,9 @@ class TfrmEditAllocationTypeParameter : public TModalForm
     Q_OBJECT
 public:
     explicit TfrmEditAllocationTypeParameter(QWidget *owner = nullptr);
-    void Setup(int allocateTypeID, bool active, const QString &name, const QString &value);
+    // loaded: the parameter's row as the list showed it.
+    void Setup(int allocateTypeID, bool active, const QString &name, const QString &value,
+               const TLoadedRows &loaded = {});
     void btnOKClick();
 
     QCheckBox *chkActive() const { return FActive; }
@@ -21,6 +24,7 @@ public:
 
 private:
     int FTypeID = 0;
+    TLoadedRows FLoaded;
     TPgQuery *FQuery = nullptr;
     QLineEdit *FName = nullptr;
     QCheckBox *FActive = nullptr;
@@ -46,6 +50,7 @@ public:
 
 private:
     int FTypeID = 0;
+    TLoadedRows FLoaded;
     int FRuleID = 0;
     TPgQuery *FQuery = nullptr;
     TJHComboBox *FDepartment = nullptr;

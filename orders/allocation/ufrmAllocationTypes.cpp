@@ -397,6 +397,8 @@ void TfrmAllocationTypes::LoadCurrent()
     if (id <= 0)
         return;
     const TAllocationTypeEdit t = TCAllocationTypesEditor(*gCore, *FWork).Read(id, FAreas);
+    FLoaded = t.Loaded;
+    FLoadedAreaLists = t.LoadedAreaLists;
     SetFormLoading(true);
     const auto check = [this](const char *name, bool on) {
         static_cast<QCheckBox *>(Control(QLatin1String(name)))->setChecked(on);
@@ -467,6 +469,8 @@ TAllocationTypeEdit TfrmAllocationTypes::Collect() const
     };
     TAllocationTypeEdit t;
     t.AllocateTypeID = CurrentTypeID();
+    t.Loaded = FLoaded;
+    t.LoadedAreaLists = FLoadedAreaLists;
     t.Active = on("chkActive");
     t.Description = FDescription->text();
     t.AutoAlloc = on("chkAutoAlloc");
@@ -611,7 +615,7 @@ void TfrmAllocationTypes::EditParameterClick()
     TfrmEditAllocationTypeParameter dialog(this);
     dialog.Setup(CurrentTypeID(), FParameters->FieldByName("ACTIVEIND").AsInteger() == 1,
                  FParameters->FieldByName("PARAMETERNAME").AsString(),
-                 FParameters->FieldByName("PARAMETERVALUE").AsString());
+                 FParameters->FieldByName("PARAMETERVALUE").AsString(), TLoadedRows::Current(*FParameters));
     if (dialog.ShowModal() == mrOk)
         ShowErrorsOf([this] { ShowParameters(); });
 }

@@ -86,6 +86,9 @@ private:
     QRadioButton *FByVolume = nullptr;
     TCheckListBox *FLists[5] = {};
     QList<TArea> FAreas;
+    // The shown type as read, for the save's check.
+    TLoadedRows FLoaded;
+    QList<TLoadedRows> FLoadedAreaLists;
     bool FPTLEnabled = false;
 };
 
