@@ -198,6 +198,34 @@ BEGIN
             nullif(p_expediteareaid, 0));
 END $$;
 
+-- The figures of finished orders, written together: the lines' task columns and
+-- summary rows, the orders' move from new to work in progress and their summary rows.
+-- An order not done (rolled back) and its lines get summary rows only, the order's
+-- with STATUSID 8030.
+CREATE OR REPLACE FUNCTION alloc_write_orders(p_taskid integer, p_acp integer, l_id integer[], l_al integer[],
+                                              l_pr integer[], l_pd integer[], l_fh integer[], l_fq integer[],
+                                              l_av numeric[], l_done boolean[], o_id integer[], o_al integer[],
+                                              o_pr integer[], o_pd integer[], o_fh integer[], o_fq integer[],
+                                              o_av numeric[], o_done boolean[])
+RETURNS void LANGUAGE sql AS $$
+    WITH l AS (SELECT * FROM unnest(l_id, l_al, l_pr, l_pd, l_fh, l_fq, l_av, l_done) WITH ORDINALITY
+                                AS v (id, al, pr, pd, fh, fq, av, done, n)),
+         u AS (UPDATE ORDERLINE ol SET TASKQTYAL = l.al, TASKQTYPR = l.pr, TASKQTYPD = l.pd, TASKFULLHU = l.fh,
+                                       TASKFULLQTY = l.fq, TASKALLOCVALUE = l.av
+                 FROM l WHERE l.done AND ol.ORDERLINEID = l.id RETURNING ol.ORDERLINEID),
+         sl AS (INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
+                                               ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY, ORDERLINEALLOCATEDVALUE)
+                SELECT p_taskid, l.id, l.al, l.pr, l.pd, l.fh, l.fq, l.av FROM l ORDER BY l.n RETURNING ORDERLINEID),
+         o AS (SELECT * FROM unnest(o_id, o_al, o_pr, o_pd, o_fh, o_fq, o_av, o_done) WITH ORDINALITY
+                                AS v (id, al, pr, pd, fh, fq, av, done, n)),
+         h AS (UPDATE ORDERHEADER oh SET STATUSID = 1410, AUTOCREATEPACKING = p_acp
+                 FROM o WHERE o.done AND oh.ORDERID = o.id AND oh.STATUSID = 1400 RETURNING oh.ORDERID)
+    INSERT INTO TASKS_SUMMARY (TASKID, ORDERID, ORDERALLOCATED, ORDERPICKREADY, ORDERPACKED, ORDERFULLHU,
+                               ORDERFULLQTY, ORDERALLOCATEDVALUE, STATUSID)
+    SELECT p_taskid, o.id, o.al, o.pr, o.pd, o.fh, o.fq, o.av, CASE WHEN o.done THEN NULL ELSE 8030 END
+      FROM o ORDER BY o.n;
+$$;
+
 CREATE OR REPLACE PROCEDURE alloc_task(p_taskid integer, p_rollbackshort boolean, p_rollbackthreashold integer)
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -252,6 +280,10 @@ DECLARE
     l_al integer; l_pr integer; l_pd integer; l_fh integer; l_fq integer; l_av numeric;
     o_al integer; o_pr integer; o_pd integer; o_fh integer; o_fq integer; o_av numeric;
     o_rolledback boolean;
+    w_id integer[] := '{}'; w_al integer[] := '{}'; w_pr integer[] := '{}'; w_pd integer[] := '{}';
+    w_fh integer[] := '{}'; w_fq integer[] := '{}'; w_av numeric[] := '{}'; w_done boolean[] := '{}';
+    wo_id integer[] := '{}'; wo_al integer[] := '{}'; wo_pr integer[] := '{}'; wo_pd integer[] := '{}';
+    wo_fh integer[] := '{}'; wo_fq integer[] := '{}'; wo_av numeric[] := '{}'; wo_done boolean[] := '{}';
     t_ordered integer := 0; t_al integer := 0; t_pr integer := 0; t_pd integer := 0; t_full integer := 0;
     t_short integer := 0;
     routed integer[];
@@ -433,6 +465,16 @@ BEGIN
                    FROM ORDERHEADER oh JOIN ORDERLINE ol ON ol.ORDERID = oh.ORDERID
                   WHERE ol.TASKID = p_taskid AND (oh.MODEID IS NULL OR oh.MODEID::text <> coalesce(preventmode, ''))
                   GROUP BY oh.ORDERID ORDER BY oh.ORDERID LOOP
+            -- Finished orders are written a few hundred at a time, outside any order's work
+            -- that may yet be undone.
+            IF cardinality(wo_id) >= 256 THEN
+                PERFORM alloc_write_orders(p_taskid, f_acp, w_id, w_al, w_pr, w_pd, w_fh, w_fq, w_av, w_done,
+                                           wo_id, wo_al, wo_pr, wo_pd, wo_fh, wo_fq, wo_av, wo_done);
+                w_id := '{}'; w_al := '{}'; w_pr := '{}'; w_pd := '{}'; w_fh := '{}'; w_fq := '{}'; w_av := '{}';
+                w_done := '{}';
+                wo_id := '{}'; wo_al := '{}'; wo_pr := '{}'; wo_pd := '{}'; wo_fh := '{}'; wo_fq := '{}';
+                wo_av := '{}'; wo_done := '{}';
+            END IF;
             t_ordered := t_ordered + o.ORDERED;
             o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
             o_rolledback := false;
@@ -722,31 +764,21 @@ BEGIN
                     o_al := o_al + l_al; o_pr := o_pr + l_pr; o_pd := o_pd + l_pd;
                     o_fh := o_fh + l_fh; o_fq := o_fq + l_fq; o_av := o_av + l_av;
                 END LOOP;
-                -- The lines' task columns and summary rows, for the whole order at once.
-                UPDATE ORDERLINE ol SET TASKQTYAL = v.al, TASKQTYPR = v.pr, TASKQTYPD = v.pd, TASKFULLHU = v.fh,
-                                        TASKFULLQTY = v.fq, TASKALLOCVALUE = v.av
-                  FROM unnest(b_id, b_al, b_pr, b_pd, b_fh, b_fq, b_av) AS v (id, al, pr, pd, fh, fq, av)
-                 WHERE ol.ORDERLINEID = v.id;
-                INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
-                                               ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY, ORDERLINEALLOCATEDVALUE)
-                SELECT p_taskid, v.id, v.al, v.pr, v.pd, v.fh, v.fq, v.av
-                  FROM unnest(b_id, b_al, b_pr, b_pd, b_fh, b_fq, b_av) WITH ORDINALITY AS v (id, al, pr, pd, fh, fq, av, n)
-                 ORDER BY v.n;
-                UPDATE ORDERHEADER SET STATUSID = 1410, AUTOCREATEPACKING = f_acp
-                 WHERE ORDERID = o.ORDERID AND STATUSID = 1400;
             EXCEPTION WHEN SQLSTATE 'ZA100' THEN
                 -- The order's work is undone; it keeps its lines, with nothing given, and its
                 -- summary row says it was rolled back.
                 o_rolledback := true;
                 o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
-                INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
-                                               ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY, ORDERLINEALLOCATEDVALUE)
-                SELECT p_taskid, ol.ORDERLINEID, 0, 0, 0, 0, 0, 0 FROM ORDERLINE ol
-                 WHERE ol.ORDERID = o.ORDERID AND ol.QTYNW > 0 AND ol.TASKID = p_taskid;
+                b_id := ARRAY(SELECT (x).ORDERLINEID FROM unnest(coalesce(o.LINES, '{}')) x);
+                b_al := array_fill(0, ARRAY[cardinality(b_id)]);
+                b_pr := b_al; b_pd := b_al; b_fh := b_al; b_fq := b_al;
+                b_av := array_fill(0::numeric, ARRAY[cardinality(b_id)]);
             END;
-            INSERT INTO TASKS_SUMMARY (TASKID, ORDERID, ORDERALLOCATED, ORDERPICKREADY, ORDERPACKED, ORDERFULLHU,
-                                       ORDERFULLQTY, ORDERALLOCATEDVALUE, STATUSID)
-            VALUES (p_taskid, o.ORDERID, o_al, o_pr, o_pd, o_fh, o_fq, o_av, CASE WHEN o_rolledback THEN 8030 END);
+            w_id := w_id || b_id; w_al := w_al || b_al; w_pr := w_pr || b_pr; w_pd := w_pd || b_pd;
+            w_fh := w_fh || b_fh; w_fq := w_fq || b_fq; w_av := w_av || b_av;
+            w_done := w_done || array_fill(NOT o_rolledback, ARRAY[cardinality(b_id)]);
+            wo_id := wo_id || o.ORDERID; wo_al := wo_al || o_al; wo_pr := wo_pr || o_pr; wo_pd := wo_pd || o_pd;
+            wo_fh := wo_fh || o_fh; wo_fq := wo_fq || o_fq; wo_av := wo_av || o_av; wo_done := wo_done || NOT o_rolledback;
             t_al := t_al + o_al; t_pr := t_pr + o_pr; t_pd := t_pd + o_pd;
             IF o.ORDERED > 0 AND o_al + o_pr + o_pd = o.ORDERED THEN
                 t_full := t_full + 1;
@@ -754,6 +786,8 @@ BEGIN
                 t_short := t_short + 1;
             END IF;
         END LOOP;
+        PERFORM alloc_write_orders(p_taskid, f_acp, w_id, w_al, w_pr, w_pd, w_fh, w_fq, w_av, w_done,
+                                   wo_id, wo_al, wo_pr, wo_pd, wo_fh, wo_fq, wo_av, wo_done);
         UPDATE TASKS SET TOTALORDERED = t_ordered, TOTALALLOCATED = t_al, TOTALPICKREADY = t_pr, TOTALPACKED = t_pd,
                          FULLORDERS = t_full, SHORTORDERS = t_short
          WHERE TASKID = p_taskid;

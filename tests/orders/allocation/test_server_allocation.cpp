@@ -21,7 +21,12 @@ using stockfixture::scalarInt;
 class Station
 {
 public:
-    Station() : FConn(PQconnectdb(testdb::conninfo().c_str())) { EXPECT_EQ(PQstatus(FConn), CONNECTION_OK); }
+    Station() : FConn(PQconnectdb(testdb::conninfo().c_str()))
+    {
+        EXPECT_EQ(PQstatus(FConn), CONNECTION_OK);
+        // A test whose stations end up waiting on each other fails instead of hanging.
+        exec("set lock_timeout = '20s'");
+    }
     ~Station() { PQfinish(FConn); }
     Station(const Station &) = delete;
     Station &operator=(const Station &) = delete;
@@ -242,14 +247,14 @@ protected:
         return hus;
     }
 
-    // The task run on a workstation of its own in its own transaction; between its first
-    // and its second order (the run waits on the first order's row, which the test's
-    // station holds) the test's station makes the change and commits.
-    void serverRunWithChangeAfterFirstOrder(Station &run, int task, int firstOrder, const std::string &change)
+    // The task run on a workstation of its own in its own transaction; while it routes the
+    // first order's HU (it waits on that HU, which the test's station holds) the test's
+    // station makes the change and commits.
+    void serverRunWithChangeAfterFirstOrder(Station &run, int task, int firstHU, const std::string &change)
     {
         Station other;
         other.exec("begin");
-        other.exec("select orderid from orderheader where orderid = " + num(firstOrder) + " for update");
+        other.exec("select huid from huheader where huid = " + num(firstHU) + " for update");
         run.exec("begin");
         run.send("call alloc_task(" + num(task) + ", false, 0)");
         EXPECT_TRUE(run.waitsOnAnother());
@@ -433,7 +438,7 @@ TEST_F(ServerAllocation, StockMovedOrHeldBetweenTwoOrdersIsNotGiven)
         SCOPED_TRACE(server ? "server" : "client");
         if (server) {
             Station station;
-            serverRunWithChangeAfterFirstOrder(station, task, o1, change);
+            serverRunWithChangeAfterFirstOrder(station, task, hus[0], change);
             EXPECT_EQ(station.exec(given), num(hus[0]));
             EXPECT_EQ(station.exec("select string_agg(orderid || ':' || orderallocated, ' ' order by orderid) from "
                                    "tasks_summary where taskid = " + num(task)),
