@@ -71,9 +71,9 @@ public:
 
     // While on, each search's candidates are read once and kept for the rest of the
     // transaction, in stock order, following this object's own takes, marks and routes;
-    // only a stock order whose keys it can follow is kept. Anything it cannot follow (a
-    // take refused, as when another workstation changed the stock; a despatch unit made)
-    // forgets them all. Off forgets them too.
+    // only a stock order whose keys it can follow is kept. A take that finds its stock
+    // changed by another workstation forgets those of its product, and the line searches
+    // again; a despatch unit made forgets them all. Off forgets them too.
     void KeepCandidates(bool on);
     // Forgets the kept candidates and routes, as after a rollback to a savepoint.
     void ForgetKept();
