@@ -2,7 +2,8 @@
 -- transaction and never committing: the same passes, takes, statuses, marks and
 -- type-200 routes as the client's unit path, order by order, with the order's
 -- work undone when it falls below the threshold. Writes one TASKS_SUMMARY row per
--- order, one TASKS_SUMMARYLINE row per line and the TASKS totals. A failure leaves
+-- order (STATUSID 8030 for an order rolled back), one TASKS_SUMMARYLINE row per line
+-- and the TASKS totals. A failure leaves
 -- its text in TASKS.LASTERROR with its own work undone and returns normally, so
 -- the caller's transaction stays usable and the screen can read the text.
 -- No stored text becomes SQL except slotting formulas, which the rules editor
@@ -181,11 +182,13 @@ BEGIN
     END IF;
     v_routeid := nextval('GEN_ROUTEID');
     v_routeno := nextval('GEN_ROUTENO');
-    -- A recalculated route stands beside the current one, which stays linked.
+    -- A recalculated route stands beside the current one, which stays linked. A unit
+    -- another workstation routed since it was read keeps that route, as a unit read
+    -- routed does.
     IF hu.ROUTEID IS NULL THEN
         UPDATE HUHEADER SET ROUTEID = v_routeid WHERE HUID = p_huid AND ROUTEID IS NULL;
         IF NOT FOUND THEN
-            RAISE EXCEPTION '%', 'HU ' || trim(hu.HUNO) || ' already has a route';
+            RETURN;
         END IF;
     END IF;
     INSERT INTO HUROUTE (ROUTEID, ROUTENO, ROUTETYPEID, HUID, BUILDINGID, AREAID, ROUTEDESC, EXPHU, CREATEUID, BINID,
@@ -194,6 +197,34 @@ BEGIN
             CASE WHEN p_expedite THEN 1 ELSE 0 END, p_uid, nullif(t_bin, 0), nullif(t_targethu, 0),
             nullif(p_expediteareaid, 0));
 END $$;
+
+-- The figures of finished orders, written together: the lines' task columns and
+-- summary rows, the orders' move from new to work in progress and their summary rows.
+-- An order not done (rolled back) and its lines get summary rows only, the order's
+-- with STATUSID 8030.
+CREATE OR REPLACE FUNCTION alloc_write_orders(p_taskid integer, p_acp integer, l_id integer[], l_al integer[],
+                                              l_pr integer[], l_pd integer[], l_fh integer[], l_fq integer[],
+                                              l_av numeric[], l_done boolean[], o_id integer[], o_al integer[],
+                                              o_pr integer[], o_pd integer[], o_fh integer[], o_fq integer[],
+                                              o_av numeric[], o_done boolean[])
+RETURNS void LANGUAGE sql AS $$
+    WITH l AS (SELECT * FROM unnest(l_id, l_al, l_pr, l_pd, l_fh, l_fq, l_av, l_done) WITH ORDINALITY
+                                AS v (id, al, pr, pd, fh, fq, av, done, n)),
+         u AS (UPDATE ORDERLINE ol SET TASKQTYAL = l.al, TASKQTYPR = l.pr, TASKQTYPD = l.pd, TASKFULLHU = l.fh,
+                                       TASKFULLQTY = l.fq, TASKALLOCVALUE = l.av
+                 FROM l WHERE l.done AND ol.ORDERLINEID = l.id RETURNING ol.ORDERLINEID),
+         sl AS (INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
+                                               ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY, ORDERLINEALLOCATEDVALUE)
+                SELECT p_taskid, l.id, l.al, l.pr, l.pd, l.fh, l.fq, l.av FROM l ORDER BY l.n RETURNING ORDERLINEID),
+         o AS (SELECT * FROM unnest(o_id, o_al, o_pr, o_pd, o_fh, o_fq, o_av, o_done) WITH ORDINALITY
+                                AS v (id, al, pr, pd, fh, fq, av, done, n)),
+         h AS (UPDATE ORDERHEADER oh SET STATUSID = 1410, AUTOCREATEPACKING = p_acp
+                 FROM o WHERE o.done AND oh.ORDERID = o.id AND oh.STATUSID = 1400 RETURNING oh.ORDERID)
+    INSERT INTO TASKS_SUMMARY (TASKID, ORDERID, ORDERALLOCATED, ORDERPICKREADY, ORDERPACKED, ORDERFULLHU,
+                               ORDERFULLQTY, ORDERALLOCATEDVALUE, STATUSID)
+    SELECT p_taskid, o.id, o.al, o.pr, o.pd, o.fh, o.fq, o.av, CASE WHEN o.done THEN NULL ELSE 8030 END
+      FROM o ORDER BY o.n;
+$$;
 
 CREATE OR REPLACE PROCEDURE alloc_task(p_taskid integer, p_rollbackshort boolean, p_rollbackthreashold integer)
 LANGUAGE plpgsql AS $$
@@ -248,6 +279,11 @@ DECLARE
     need integer; needvalue numeric; byvalue boolean;
     l_al integer; l_pr integer; l_pd integer; l_fh integer; l_fq integer; l_av numeric;
     o_al integer; o_pr integer; o_pd integer; o_fh integer; o_fq integer; o_av numeric;
+    o_rolledback boolean;
+    w_id integer[] := '{}'; w_al integer[] := '{}'; w_pr integer[] := '{}'; w_pd integer[] := '{}';
+    w_fh integer[] := '{}'; w_fq integer[] := '{}'; w_av numeric[] := '{}'; w_done boolean[] := '{}';
+    wo_id integer[] := '{}'; wo_al integer[] := '{}'; wo_pr integer[] := '{}'; wo_pd integer[] := '{}';
+    wo_fh integer[] := '{}'; wo_fq integer[] := '{}'; wo_av numeric[] := '{}'; wo_done boolean[] := '{}';
     t_ordered integer := 0; t_al integer := 0; t_pr integer := 0; t_pd integer := 0; t_full integer := 0;
     t_short integer := 0;
     routed integer[];
@@ -257,7 +293,9 @@ DECLARE
     v_mergeid integer;
     cand_id integer; cand_hu integer; cand_item integer; cand_qty integer; cand_type integer; cand_route integer;
     cand_rtype integer; cand_rarea integer; cand_area integer; cand_exp text; cand_value numeric;
-    cand_lines integer; cand_items integer; cand_created timestamp; cand_creator integer;
+    cand_lines integer; cand_items integer; cand_created timestamp; cand_creator integer; cand_bin integer;
+    passedover integer[];
+    searchagain boolean;
     intarget boolean;
     despatchunit boolean;
     cval numeric;
@@ -369,7 +407,8 @@ BEGIN
         IF to_regclass('pg_temp.alloc_cand') IS NULL THEN
             CREATE TEMP TABLE alloc_cand ON COMMIT DROP AS
             SELECT 0 AS KID, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID,
-                   hh.HUTYPEID, hh.ROUTEID, bn.AREAID, r.ROUTETYPEID, r.AREAID AS ROUTEAREAID, ''::text AS EXPIRYVALUE,
+                   hh.HUTYPEID, hh.ROUTEID, hh.BINID, bn.AREAID, r.ROUTETYPEID, r.AREAID AS ROUTEAREAID,
+                   ''::text AS EXPIRYVALUE,
                    0::numeric AS ITEMATTVALUE, hl.TASKID, 0 AS G1, 0::bigint AS D1, 0 AS G2, 0::bigint AS D2, 0 AS G3
               FROM HULINE hl, HUHEADER hh, BINS bn, HUROUTE r WITH NO DATA;
             CREATE INDEX alloc_cand_key ON alloc_cand (KID, G1, D1, G2, D2, G3, HULINEID);
@@ -383,7 +422,7 @@ BEGIN
         basesql := 'insert into alloc_cand select $13, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, '
             || 'hl.CREATEUID, hh.HUTYPEID, '
             -- The route only for a routed HU (the kept plan may scan the routes the run adds).
-            || 'hh.ROUTEID, bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r '
+            || 'hh.ROUTEID, hh.BINID, bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r '
             || 'where r.ROUTEID = hh.ROUTEID) end as ROUTETYPEID, case when hh.ROUTEID is not null then '
             || '(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) end as ROUTEAREAID, '
             || CASE WHEN expirycol IS NULL THEN 'null::text' ELSE 'trim(it.' || expirycol || ')' END || ' as EXPIRYVALUE, '
@@ -426,8 +465,19 @@ BEGIN
                    FROM ORDERHEADER oh JOIN ORDERLINE ol ON ol.ORDERID = oh.ORDERID
                   WHERE ol.TASKID = p_taskid AND (oh.MODEID IS NULL OR oh.MODEID::text <> coalesce(preventmode, ''))
                   GROUP BY oh.ORDERID ORDER BY oh.ORDERID LOOP
+            -- Finished orders are written a few hundred at a time, outside any order's work
+            -- that may yet be undone.
+            IF cardinality(wo_id) >= 256 THEN
+                PERFORM alloc_write_orders(p_taskid, f_acp, w_id, w_al, w_pr, w_pd, w_fh, w_fq, w_av, w_done,
+                                           wo_id, wo_al, wo_pr, wo_pd, wo_fh, wo_fq, wo_av, wo_done);
+                w_id := '{}'; w_al := '{}'; w_pr := '{}'; w_pd := '{}'; w_fh := '{}'; w_fq := '{}'; w_av := '{}';
+                w_done := '{}';
+                wo_id := '{}'; wo_al := '{}'; wo_pr := '{}'; wo_pd := '{}'; wo_fh := '{}'; wo_fq := '{}';
+                wo_av := '{}'; wo_done := '{}';
+            END IF;
             t_ordered := t_ordered + o.ORDERED;
             o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
+            o_rolledback := false;
             b_id := '{}'; b_al := '{}'; b_pr := '{}'; b_pd := '{}'; b_fh := '{}'; b_fq := '{}'; b_av := '{}';
             BEGIN
                 FOREACH l IN ARRAY coalesce(o.LINES, '{}') LOOP
@@ -462,213 +512,247 @@ BEGIN
                             CONTINUE WHEN cardinality(hutypes) = 0;
                         END IF;
                         CONTINUE WHEN coalesce(cardinality(passareas), 0) = 0;
-                        seen := '{}';
                         v_key := format('%s|%s|%s|%s|%s|%s', v_pass, l.PRODUCTID,
                                         CASE WHEN l_on1 THEN quote_nullable(l_att1) ELSE '-' END,
                                         CASE WHEN l_on2 THEN quote_nullable(l_att2) ELSE '-' END,
                                         CASE WHEN l_on3 THEN quote_nullable(l_att3) ELSE '-' END,
                                         CASE WHEN f_ignorecust THEN '-' ELSE quote_nullable(l.CUSTOMERID) END);
-                        FOR v_phase IN 1..2 LOOP
-                            SELECT k.KID INTO v_kid FROM alloc_ckey k WHERE k.CKEY = v_key;
-                            IF NOT FOUND THEN
-                                v_nkeys := v_nkeys + 1;
-                                v_kid := v_nkeys;
-                                EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_load,
-                                     l.PRODUCTID, passareas, CASE WHEN l_on1 THEN 1 END, l_att1,
-                                     CASE WHEN l_on2 THEN 1 END, l_att2, CASE WHEN l_on3 THEN 1 END, l_att3,
-                                     filtertypes, hutypes, f_ignorecust, l.CUSTOMERID, v_kid);
-                                INSERT INTO alloc_ckey (CKEY, KID) VALUES (v_key, v_kid);
-                            END IF;
-                            ncands := 0;
-                            FOR c IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.CREATEDATE, a.CREATEUID, a.HUTYPEID,
-                                            a.ROUTEID, a.AREAID, a.ROUTETYPEID, a.ROUTEAREAID, a.EXPIRYVALUE, a.ITEMATTVALUE,
-                                            a.TASKID
-                                       FROM alloc_cand a WHERE a.KID = v_kid
-                                      ORDER BY a.KID, a.G1, a.D1, a.G2, a.D2, a.G3, a.HULINEID
-                                      LIMIT CASE WHEN v_phase = 1 THEN 16 END LOOP
-                                ncands := ncands + 1;
-                                EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
-                                CONTINUE WHEN c.HULINEID = any(seen);
-                                seen := seen || c.HULINEID;
-                                cand_id := c.HULINEID; cand_hu := c.HUID; cand_item := c.ITEMID; cand_qty := c.UNITQTY;
-                                cand_type := c.HUTYPEID; cand_route := coalesce(c.ROUTEID, 0);
-                                cand_rtype := coalesce(c.ROUTETYPEID, 0); cand_rarea := coalesce(c.ROUTEAREAID, 0);
-                                cand_area := coalesce(c.AREAID, 0); cand_exp := coalesce(c.EXPIRYVALUE, '');
-                                cand_value := c.ITEMATTVALUE;
-                                cand_created := c.CREATEDATE; cand_creator := c.CREATEUID;
-                                intarget := cand_area <> 0 AND cand_area::text = any(targets);
-                                IF v_pass = 1 OR f_packfull THEN
-                                    SELECT count(*) INTO cand_lines FROM HULINE x WHERE x.HUID = cand_hu;
-                                END IF;
-                                taken := false;
-                                IF v_pass = 1 THEN
-                                    -- An unrouted single-line HU that is no pick unit, not more than needed, not expired.
-                                    CONTINUE WHEN cand_route <> 0 OR cand_type = 2 OR cand_lines <> 1;
-                                    IF byvalue THEN
-                                        CONTINUE WHEN cand_value * cand_qty > needvalue AND NOT f_overvalue;
-                                    ELSE
-                                        CONTINUE WHEN cand_qty > need;
-                                    END IF;
-                                    CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
-                                    v_status := CASE WHEN f_packfull THEN 1300 WHEN intarget THEN 1105 ELSE 1100 END;
-                                    v_units := cand_qty;
-                                    despatchunit := v_status = 1300;
-                                ELSE
-                                    IF cand_route <> 0 THEN
-                                        CONTINUE WHEN NOT ((cand_rtype = 200 AND cand_rarea <> 0 AND cand_rarea::text = any(targets))
-                                            OR (f_stage AND cand_rtype = 200 AND cand_rarea <> 0 AND cand_rarea = stagingarea));
-                                    END IF;
-                                    IF NOT intarget THEN
-                                        CONTINUE WHEN cand_type = 2 AND NOT f_ptl;
-                                        IF NOT f_mixed THEN
-                                            SELECT count(DISTINCT x.ITEMID) INTO cand_items FROM HULINE x WHERE x.HUID = cand_hu;
-                                            CONTINUE WHEN cand_items > 1;
-                                        END IF;
-                                    END IF;
-                                    CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
-                                    CONTINUE WHEN byvalue AND NOT cand_value * cand_qty > 0;
-                                    IF NOT byvalue THEN
-                                        v_units := least(need, cand_qty);
-                                    ELSE
-                                        cval := cand_value * cand_qty;
-                                        CONTINUE WHEN cval > needvalue AND NOT f_overvalue;
-                                        IF cval > needvalue AND cand_qty >= 2 THEN
-                                            v_units := least(cand_qty, ceil(needvalue / cand_value - 1e-9)::integer);
-                                        ELSE
-                                            v_units := cand_qty;
-                                        END IF;
-                                    END IF;
-                                    CONTINUE WHEN v_units < 1;
-                                    v_status := CASE WHEN intarget THEN 1105 ELSE 1100 END;
-                                    despatchunit := false;
-                                    IF v_units >= cand_qty AND f_packfull AND cand_lines = 1 THEN
-                                        v_status := 1300;
-                                        despatchunit := true;
-                                    END IF;
-                                END IF;
-
-                                -- Taken only while still the available stock the search saw and nobody holds it;
-                                -- with it, a line of the HU for the same order line that takes its units
-                                -- (found by the HU alone: a kept plan must not walk the task's lines).
-                                SELECT (WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
-                                        SELECT x.HULINEID FROM hul x
-                                         WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
-                                           AND x.TASKID = p_taskid AND x.STATUSID = v_status AND x.HULINEID <> cand_id
-                                         ORDER BY x.HULINEID LIMIT 1)
-                                  INTO v_mergeid
-                                  FROM HULINE WHERE HULINEID = cand_id AND STATUSID = 1070 AND UNITQTY = cand_qty
-                                   FOR UPDATE SKIP LOCKED;
+                        -- A take that finds its stock changed searches again, past the candidates
+                        -- this line could not take.
+                        passedover := '{}';
+                        LOOP
+                            searchagain := false;
+                            seen := '{}';
+                            FOR v_phase IN 1..2 LOOP
+                                SELECT k.KID INTO v_kid FROM alloc_ckey k WHERE k.CKEY = v_key;
                                 IF NOT FOUND THEN
-                                    -- Changed by another run since it was read (not only held): this
-                                    -- stock is read again at the next search.
-                                    PERFORM 1 FROM HULINE WHERE HULINEID = cand_id AND STATUSID = 1070 AND UNITQTY = cand_qty;
-                                    IF NOT FOUND THEN
-                                        DELETE FROM alloc_cand WHERE KID = v_kid;
-                                        DELETE FROM alloc_ckey WHERE CKEY = v_key;
-                                    END IF;
-                                    CONTINUE;
+                                    v_nkeys := v_nkeys + 1;
+                                    v_kid := v_nkeys;
+                                    EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_load,
+                                         l.PRODUCTID, passareas, CASE WHEN l_on1 THEN 1 END, l_att1,
+                                         CASE WHEN l_on2 THEN 1 END, l_att2, CASE WHEN l_on3 THEN 1 END, l_att3,
+                                         filtertypes, hutypes, f_ignorecust, l.CUSTOMERID, v_kid);
+                                    INSERT INTO alloc_ckey (CKEY, KID) VALUES (v_key, v_kid);
                                 END IF;
-                                IF v_units < cand_qty THEN
-                                    UPDATE HULINE SET UNITQTY = UNITQTY - v_units,
-                                                      TASKID = CASE WHEN partialfirst THEN p_taskid ELSE TASKID END
-                                     WHERE HULINEID = cand_id;
-                                    v_newtask := CASE WHEN partialfirst THEN p_taskid ELSE c.TASKID END;
-                                    FOR i IN 1..2 LOOP
-                                        dk[i] := CASE dmode[i] WHEN 1 THEN coalesce(v_newtask::bigint, 2147483648)
-                                                               WHEN 2 THEN (cand_qty - v_units)::bigint
-                                                               WHEN 3 THEN -(cand_qty - v_units)::bigint ELSE 0 END;
-                                    END LOOP;
-                                    UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask, D1 = dk[1], D2 = dk[2]
-                                     WHERE HULINEID = cand_id;
-                                    IF v_mergeid IS NOT NULL THEN
-                                        UPDATE HULINE SET UNITQTY = UNITQTY + v_units, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                         WHERE HULINEID = v_mergeid;
+                                ncands := 0;
+                                FOR c IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.CREATEDATE, a.CREATEUID, a.HUTYPEID,
+                                                a.ROUTEID, a.BINID, a.AREAID, a.ROUTETYPEID, a.ROUTEAREAID, a.EXPIRYVALUE, a.ITEMATTVALUE,
+                                                a.TASKID
+                                           FROM alloc_cand a WHERE a.KID = v_kid
+                                          ORDER BY a.KID, a.G1, a.D1, a.G2, a.D2, a.G3, a.HULINEID
+                                          LIMIT CASE WHEN v_phase = 1 THEN 16 END LOOP
+                                    ncands := ncands + 1;
+                                    EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
+                                    CONTINUE WHEN c.HULINEID = any(seen) OR c.HULINEID = any(passedover);
+                                    seen := seen || c.HULINEID;
+                                    cand_id := c.HULINEID; cand_hu := c.HUID; cand_item := c.ITEMID; cand_qty := c.UNITQTY;
+                                    cand_type := c.HUTYPEID; cand_route := coalesce(c.ROUTEID, 0);
+                                    cand_rtype := coalesce(c.ROUTETYPEID, 0); cand_rarea := coalesce(c.ROUTEAREAID, 0);
+                                    cand_area := coalesce(c.AREAID, 0); cand_bin := c.BINID; cand_exp := coalesce(c.EXPIRYVALUE, '');
+                                    cand_value := c.ITEMATTVALUE;
+                                    cand_created := c.CREATEDATE; cand_creator := c.CREATEUID;
+                                    intarget := cand_area <> 0 AND cand_area::text = any(targets);
+                                    IF v_pass = 1 OR f_packfull THEN
+                                        SELECT count(*) INTO cand_lines FROM HULINE x WHERE x.HUID = cand_hu;
+                                    END IF;
+                                    taken := false;
+                                    IF v_pass = 1 THEN
+                                        -- An unrouted single-line HU that is no pick unit, not more than needed, not expired.
+                                        CONTINUE WHEN cand_route <> 0 OR cand_type = 2 OR cand_lines <> 1;
+                                        IF byvalue THEN
+                                            CONTINUE WHEN cand_value * cand_qty > needvalue AND NOT f_overvalue;
+                                        ELSE
+                                            CONTINUE WHEN cand_qty > need;
+                                        END IF;
+                                        CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
+                                        v_status := CASE WHEN f_packfull THEN 1300 WHEN intarget THEN 1105 ELSE 1100 END;
+                                        v_units := cand_qty;
+                                        despatchunit := v_status = 1300;
                                     ELSE
+                                        IF cand_route <> 0 THEN
+                                            CONTINUE WHEN NOT ((cand_rtype = 200 AND cand_rarea <> 0 AND cand_rarea::text = any(targets))
+                                                OR (f_stage AND cand_rtype = 200 AND cand_rarea <> 0 AND cand_rarea = stagingarea));
+                                        END IF;
+                                        IF NOT intarget THEN
+                                            CONTINUE WHEN cand_type = 2 AND NOT f_ptl;
+                                            IF NOT f_mixed THEN
+                                                SELECT count(DISTINCT x.ITEMID) INTO cand_items FROM HULINE x WHERE x.HUID = cand_hu;
+                                                CONTINUE WHEN cand_items > 1;
+                                            END IF;
+                                        END IF;
+                                        CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
+                                        CONTINUE WHEN byvalue AND NOT cand_value * cand_qty > 0;
+                                        IF NOT byvalue THEN
+                                            v_units := least(need, cand_qty);
+                                        ELSE
+                                            cval := cand_value * cand_qty;
+                                            CONTINUE WHEN cval > needvalue AND NOT f_overvalue;
+                                            IF cval > needvalue AND cand_qty >= 2 THEN
+                                                v_units := least(cand_qty, ceil(needvalue / cand_value - 1e-9)::integer);
+                                            ELSE
+                                                v_units := cand_qty;
+                                            END IF;
+                                        END IF;
+                                        CONTINUE WHEN v_units < 1;
+                                        v_status := CASE WHEN intarget THEN 1105 ELSE 1100 END;
+                                        despatchunit := false;
+                                        IF v_units >= cand_qty AND f_packfull AND cand_lines = 1 THEN
+                                            v_status := 1300;
+                                            despatchunit := true;
+                                        END IF;
+                                    END IF;
+
+                                    -- Taken only while still the stock the search saw (the line, its HU, bin,
+                                    -- area and expiry: the kept stock is only a guess) and nobody holds it;
+                                    -- with it, a line of the HU for the same order line that takes its units
+                                    -- (found by the HU alone: a kept plan must not walk the task's lines).
+                                    SELECT (WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
+                                            SELECT x.HULINEID FROM hul x
+                                             WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                               AND x.TASKID = p_taskid AND x.STATUSID = v_status AND x.HULINEID <> cand_id
+                                             ORDER BY x.HULINEID LIMIT 1)
+                                      INTO v_mergeid
+                                      FROM HULINE hl
+                                     WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                       AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
+                                       AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
+                                                     JOIN ITEMS it ON it.ITEMID = hl.ITEMID
+                                                    WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053 AND hh.HUTYPEID = cand_type
+                                                      AND hh.BINID = cand_bin AND bn.AREAID = cand_area
+                                                      AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
+                                                               WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
+                                                               WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
+                                                               ELSE it.ITEMATT5 END), '') = cand_exp))
+                                       FOR UPDATE OF hl SKIP LOCKED;
+                                    IF NOT FOUND THEN
+                                        passedover := passedover || cand_id;
+                                        -- Only held by another run: the kept stock still shows it right.
+                                        PERFORM 1 FROM HULINE hl
+                                         WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                           AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
+                                           AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
+                                                         JOIN ITEMS it ON it.ITEMID = hl.ITEMID
+                                                        WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053 AND hh.HUTYPEID = cand_type
+                                                          AND hh.BINID = cand_bin AND bn.AREAID = cand_area
+                                                          AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
+                                                                   WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
+                                                                   WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
+                                                                   ELSE it.ITEMATT5 END), '') = cand_exp));
+                                        CONTINUE WHEN FOUND;
+                                        -- Changed since it was read: the product's kept stock is read again.
+                                        stalekeys := ARRAY(SELECT k.KID FROM alloc_ckey k
+                                                            WHERE split_part(k.CKEY, '|', 2) = l.PRODUCTID::text);
+                                        DELETE FROM alloc_cand WHERE KID = any(stalekeys);
+                                        DELETE FROM alloc_ckey WHERE KID = any(stalekeys);
+                                        searchagain := true;
+                                        EXIT;
+                                    END IF;
+                                    -- Each split or merge is one statement: the unit's stock print is then
+                                    -- written once, not once for each of the two lines it changes.
+                                    IF v_units < cand_qty THEN
+                                        WITH r AS (UPDATE HULINE SET UNITQTY = UNITQTY - v_units,
+                                                          TASKID = CASE WHEN partialfirst THEN p_taskid ELSE TASKID END
+                                                    WHERE HULINEID = cand_id RETURNING HULINEID),
+                                             m AS (UPDATE HULINE SET UNITQTY = UNITQTY + v_units,
+                                                          PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                    WHERE v_mergeid IS NOT NULL AND HULINEID = v_mergeid RETURNING HULINEID)
                                         INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
                                                             CREATEUID, STATUSID, PTLINTALLOC)
-                                        VALUES (nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID, p_taskid,
-                                                cand_created, cand_creator, v_status, CASE WHEN f_ptl THEN 1 ELSE 0 END);
-                                    END IF;
-                                ELSE
-                                    IF v_mergeid IS NOT NULL THEN
-                                        UPDATE HULINE SET UNITQTY = UNITQTY + cand_qty, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                         WHERE HULINEID = v_mergeid;
-                                        DELETE FROM HULINE WHERE HULINEID = cand_id;
-                                    ELSE
-                                        UPDATE HULINE SET STATUSID = v_status, TASKID = p_taskid, ORDERLINEID = l.ORDERLINEID,
-                                                          PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                        SELECT nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID, p_taskid,
+                                               cand_created, cand_creator, v_status, CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                         WHERE v_mergeid IS NULL;
+                                        v_newtask := CASE WHEN partialfirst THEN p_taskid ELSE c.TASKID END;
+                                        FOR i IN 1..2 LOOP
+                                            dk[i] := CASE dmode[i] WHEN 1 THEN coalesce(v_newtask::bigint, 2147483648)
+                                                                   WHEN 2 THEN (cand_qty - v_units)::bigint
+                                                                   WHEN 3 THEN -(cand_qty - v_units)::bigint ELSE 0 END;
+                                        END LOOP;
+                                        UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask, D1 = dk[1], D2 = dk[2]
                                          WHERE HULINEID = cand_id;
-                                    END IF;
-                                    DELETE FROM alloc_cand WHERE HULINEID = cand_id;
-                                    IF despatchunit THEN
-                                        UPDATE HUHEADER SET HUTYPEID = 4 WHERE HUID = cand_hu AND HUTYPEID <> 4;
-                                        -- Kept stock of a unit whose type changed is read again.
-                                        stalekeys := ARRAY(SELECT DISTINCT a.KID FROM alloc_cand a WHERE a.HUID = cand_hu);
-                                        IF cardinality(stalekeys) > 0 THEN
-                                            DELETE FROM alloc_cand WHERE KID = any(stalekeys);
-                                            DELETE FROM alloc_ckey WHERE KID = any(stalekeys);
+                                    ELSE
+                                        IF v_mergeid IS NOT NULL THEN
+                                            WITH m AS (UPDATE HULINE SET UNITQTY = UNITQTY + cand_qty,
+                                                              PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                        WHERE HULINEID = v_mergeid RETURNING HULINEID)
+                                            DELETE FROM HULINE WHERE HULINEID = cand_id;
+                                        ELSE
+                                            UPDATE HULINE SET STATUSID = v_status, TASKID = p_taskid, ORDERLINEID = l.ORDERLINEID,
+                                                              PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                             WHERE HULINEID = cand_id;
+                                        END IF;
+                                        DELETE FROM alloc_cand WHERE HULINEID = cand_id;
+                                        IF despatchunit THEN
+                                            UPDATE HUHEADER SET HUTYPEID = 4 WHERE HUID = cand_hu AND HUTYPEID <> 4;
+                                            -- Kept stock of a unit whose type changed is read again.
+                                            stalekeys := ARRAY(SELECT DISTINCT a.KID FROM alloc_cand a WHERE a.HUID = cand_hu);
+                                            IF cardinality(stalekeys) > 0 THEN
+                                                DELETE FROM alloc_cand WHERE KID = any(stalekeys);
+                                                DELETE FROM alloc_ckey WHERE KID = any(stalekeys);
+                                            END IF;
                                         END IF;
                                     END IF;
-                                END IF;
-                                IF partialfirst THEN
-                                    WITH mk AS (UPDATE HULINE h SET TASKID = p_taskid
-                                                 WHERE h.HULINEID IN (SELECT x.HULINEID FROM HULINE x WHERE x.HUID = cand_hu
-                                                                        AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
-                                                                      ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
-                                                RETURNING h.HULINEID)
-                                    SELECT array_agg(mk.HULINEID) INTO marked FROM mk;
-                                    IF marked IS NOT NULL THEN
-                                        UPDATE alloc_cand SET TASKID = p_taskid,
-                                                              D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE D1 END,
-                                                              D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE D2 END
-                                         WHERE HULINEID = any(marked);
+                                    IF partialfirst THEN
+                                        WITH mk AS (UPDATE HULINE h SET TASKID = p_taskid
+                                                     WHERE h.HULINEID IN (SELECT x.HULINEID FROM HULINE x WHERE x.HUID = cand_hu
+                                                                            AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
+                                                                          ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
+                                                    RETURNING h.HULINEID)
+                                        SELECT array_agg(mk.HULINEID) INTO marked FROM mk;
+                                        IF marked IS NOT NULL THEN
+                                            UPDATE alloc_cand SET TASKID = p_taskid,
+                                                                  D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE D1 END,
+                                                                  D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE D2 END
+                                             WHERE HULINEID = any(marked);
+                                        END IF;
                                     END IF;
-                                END IF;
 
-                                -- Counted, and sent where it has to go.
-                                IF v_pass = 1 THEN
-                                    l_fq := l_fq + v_units;
-                                    l_fh := l_fh + 1;
-                                END IF;
-                                rerouted := false;
-                                IF v_status = 1300 THEN
-                                    l_pd := l_pd + v_units;
-                                    IF expeditearea IS NOT NULL AND NOT cand_hu = any(routed) THEN
-                                        routed := routed || cand_hu;
-                                        rerouted := true;
-                                        PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false, ARRAY[expeditearea],
-                                                               false, NULL, false, v_uid);
+                                    -- Counted, and sent where it has to go.
+                                    IF v_pass = 1 THEN
+                                        l_fq := l_fq + v_units;
+                                        l_fh := l_fh + 1;
                                     END IF;
-                                ELSIF v_status = 1105 THEN
-                                    l_pr := l_pr + v_units;
-                                ELSE
-                                    l_al := l_al + v_units;
-                                    IF NOT f_notarget AND NOT cand_hu = any(routed) THEN
-                                        routed := routed || cand_hu;
-                                        rerouted := true;
-                                        IF f_stage THEN
-                                            PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false,
-                                                                   ARRAY[stagingarea]::integer[], false, NULL, false, v_uid);
+                                    rerouted := false;
+                                    IF v_status = 1300 THEN
+                                        l_pd := l_pd + v_units;
+                                        IF expeditearea IS NOT NULL AND NOT cand_hu = any(routed) THEN
+                                            routed := routed || cand_hu;
+                                            rerouted := true;
+                                            PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false, ARRAY[expeditearea],
+                                                                   false, NULL, false, v_uid);
                                         END IF;
-                                        PERFORM alloc_route_hu(cand_hu, 200, f_areaonly, f_pu, f_bin, f_open, targetids,
-                                                               f_expfull, expeditearea, f_stage, v_uid);
+                                    ELSIF v_status = 1105 THEN
+                                        l_pr := l_pr + v_units;
+                                    ELSE
+                                        l_al := l_al + v_units;
+                                        IF NOT f_notarget AND NOT cand_hu = any(routed) THEN
+                                            routed := routed || cand_hu;
+                                            rerouted := true;
+                                            IF f_stage THEN
+                                                PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false,
+                                                                       ARRAY[stagingarea]::integer[], false, NULL, false, v_uid);
+                                            END IF;
+                                            PERFORM alloc_route_hu(cand_hu, 200, f_areaonly, f_pu, f_bin, f_open, targetids,
+                                                                   f_expfull, expeditearea, f_stage, v_uid);
+                                        END IF;
                                     END IF;
-                                END IF;
-                                IF rerouted THEN
-                                    -- The unit's route, as the kept stock shows it.
-                                    UPDATE alloc_cand a SET ROUTEID = h.ROUTEID,
-                                           ROUTETYPEID = CASE WHEN h.ROUTEID IS NOT NULL THEN
-                                               (SELECT r.ROUTETYPEID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END,
-                                           ROUTEAREAID = CASE WHEN h.ROUTEID IS NOT NULL THEN
-                                               (SELECT r.AREAID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END
-                                      FROM HUHEADER h WHERE h.HUID = cand_hu AND a.HUID = cand_hu;
-                                END IF;
-                                l_av := l_av + cand_value * v_units;
-                                needvalue := needvalue - cand_value * v_units;
-                                need := need - v_units;
+                                    IF rerouted THEN
+                                        -- The unit's route, as the kept stock shows it.
+                                        UPDATE alloc_cand a SET ROUTEID = h.ROUTEID,
+                                               ROUTETYPEID = CASE WHEN h.ROUTEID IS NOT NULL THEN
+                                                   (SELECT r.ROUTETYPEID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END,
+                                               ROUTEAREAID = CASE WHEN h.ROUTEID IS NOT NULL THEN
+                                                   (SELECT r.AREAID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END
+                                          FROM HUHEADER h WHERE h.HUID = cand_hu AND a.HUID = cand_hu;
+                                    END IF;
+                                    l_av := l_av + cand_value * v_units;
+                                    needvalue := needvalue - cand_value * v_units;
+                                    need := need - v_units;
+                                END LOOP;
+                                EXIT WHEN searchagain;
+                                EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
+                                EXIT WHEN v_phase = 1 AND ncands < 16;
                             END LOOP;
-                            EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
-                            EXIT WHEN v_phase = 1 AND ncands < 16;
+                            EXIT WHEN NOT searchagain OR CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
                         END LOOP;
                     END LOOP;
 
@@ -680,29 +764,21 @@ BEGIN
                     o_al := o_al + l_al; o_pr := o_pr + l_pr; o_pd := o_pd + l_pd;
                     o_fh := o_fh + l_fh; o_fq := o_fq + l_fq; o_av := o_av + l_av;
                 END LOOP;
-                -- The lines' task columns and summary rows, for the whole order at once.
-                UPDATE ORDERLINE ol SET TASKQTYAL = v.al, TASKQTYPR = v.pr, TASKQTYPD = v.pd, TASKFULLHU = v.fh,
-                                        TASKFULLQTY = v.fq, TASKALLOCVALUE = v.av
-                  FROM unnest(b_id, b_al, b_pr, b_pd, b_fh, b_fq, b_av) AS v (id, al, pr, pd, fh, fq, av)
-                 WHERE ol.ORDERLINEID = v.id;
-                INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
-                                               ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY, ORDERLINEALLOCATEDVALUE)
-                SELECT p_taskid, v.id, v.al, v.pr, v.pd, v.fh, v.fq, v.av
-                  FROM unnest(b_id, b_al, b_pr, b_pd, b_fh, b_fq, b_av) WITH ORDINALITY AS v (id, al, pr, pd, fh, fq, av, n)
-                 ORDER BY v.n;
-                UPDATE ORDERHEADER SET STATUSID = 1410, AUTOCREATEPACKING = f_acp
-                 WHERE ORDERID = o.ORDERID AND STATUSID = 1400;
             EXCEPTION WHEN SQLSTATE 'ZA100' THEN
-                -- The order's work is undone; it keeps its lines, with nothing given.
+                -- The order's work is undone; it keeps its lines, with nothing given, and its
+                -- summary row says it was rolled back.
+                o_rolledback := true;
                 o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
-                INSERT INTO TASKS_SUMMARYLINE (TASKID, ORDERLINEID, ORDERLINEALLOCATED, ORDERLINEPICKREADY,
-                                               ORDERLINEPACKED, ORDERLINEFULLHU, ORDERLINEFULLQTY, ORDERLINEALLOCATEDVALUE)
-                SELECT p_taskid, ol.ORDERLINEID, 0, 0, 0, 0, 0, 0 FROM ORDERLINE ol
-                 WHERE ol.ORDERID = o.ORDERID AND ol.QTYNW > 0 AND ol.TASKID = p_taskid;
+                b_id := ARRAY(SELECT (x).ORDERLINEID FROM unnest(coalesce(o.LINES, '{}')) x);
+                b_al := array_fill(0, ARRAY[cardinality(b_id)]);
+                b_pr := b_al; b_pd := b_al; b_fh := b_al; b_fq := b_al;
+                b_av := array_fill(0::numeric, ARRAY[cardinality(b_id)]);
             END;
-            INSERT INTO TASKS_SUMMARY (TASKID, ORDERID, ORDERALLOCATED, ORDERPICKREADY, ORDERPACKED, ORDERFULLHU,
-                                       ORDERFULLQTY, ORDERALLOCATEDVALUE)
-            VALUES (p_taskid, o.ORDERID, o_al, o_pr, o_pd, o_fh, o_fq, o_av);
+            w_id := w_id || b_id; w_al := w_al || b_al; w_pr := w_pr || b_pr; w_pd := w_pd || b_pd;
+            w_fh := w_fh || b_fh; w_fq := w_fq || b_fq; w_av := w_av || b_av;
+            w_done := w_done || array_fill(NOT o_rolledback, ARRAY[cardinality(b_id)]);
+            wo_id := wo_id || o.ORDERID; wo_al := wo_al || o_al; wo_pr := wo_pr || o_pr; wo_pd := wo_pd || o_pd;
+            wo_fh := wo_fh || o_fh; wo_fq := wo_fq || o_fq; wo_av := wo_av || o_av; wo_done := wo_done || NOT o_rolledback;
             t_al := t_al + o_al; t_pr := t_pr + o_pr; t_pd := t_pd + o_pd;
             IF o.ORDERED > 0 AND o_al + o_pr + o_pd = o.ORDERED THEN
                 t_full := t_full + 1;
@@ -710,6 +786,8 @@ BEGIN
                 t_short := t_short + 1;
             END IF;
         END LOOP;
+        PERFORM alloc_write_orders(p_taskid, f_acp, w_id, w_al, w_pr, w_pd, w_fh, w_fq, w_av, w_done,
+                                   wo_id, wo_al, wo_pr, wo_pd, wo_fh, wo_fq, wo_av, wo_done);
         UPDATE TASKS SET TOTALORDERED = t_ordered, TOTALALLOCATED = t_al, TOTALPICKREADY = t_pr, TOTALPACKED = t_pd,
                          FULLORDERS = t_full, SHORTORDERS = t_short
          WHERE TASKID = p_taskid;

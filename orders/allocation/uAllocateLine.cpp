@@ -39,6 +39,8 @@ TStockCandidate CandidateOf(TPgQuery &q, bool withExpiry, bool withFlow)
     c.RouteTypeID = q.FieldByName("ROUTETYPEID").AsInteger();
     c.RouteAreaID = q.FieldByName("ROUTEAREAID").AsInteger();
     c.AreaID = q.FieldByName("AREAID").AsInteger();
+    c.BinID = q.FieldByName("BINID").AsInteger();
+    c.Searched = true;
     if (withExpiry)
         c.Expiry = q.FieldByName("EXPIRYVALUE").AsString().trimmed();
     c.UnitValue = q.FieldByName("ITEMATTVALUE").AsFloat();
@@ -153,7 +155,7 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
     // may scan the route table, which the run itself fills, once per candidate.
     QString columns = QStringLiteral(
         "select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID, hh.HUTYPEID, hh.ROUTEID, "
-        "bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r "
+        "hh.BINID, bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r "
         "where r.ROUTEID = hh.ROUTEID) end as ROUTETYPEID, case when hh.ROUTEID is not null then "
         "(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) end as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, "
         "it.ITEMATT3, ")
@@ -266,6 +268,26 @@ void TCAllocateLine::ForgetKept()
     FKept.clear();
     FKeptByHU.clear();
     FLinkedHUs.clear();
+}
+
+void TCAllocateLine::ForgetKeptProduct(int productID)
+{
+    for (auto it = FKept.begin(); it != FKept.end();) {
+        if (it->first.Product != productID) {
+            ++it;
+            continue;
+        }
+        for (const TKeptEntry &e : it->second) {
+            const auto lists = FKeptByHU.find(e.HUID);
+            if (lists == FKeptByHU.end())
+                continue;
+            std::erase(lists->second, &it->second);
+            if (lists->second.empty())
+                FKeptByHU.erase(lists);
+        }
+        FKeptCount -= std::min(FKeptCount, it->second.size());
+        it = FKept.erase(it);
+    }
 }
 
 bool TCAllocateLine::KeptBefore(const TKeptCandidate &a, const TKeptCandidate &b) const
@@ -532,77 +554,149 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
     };
 
     // Most lines are filled from the first few candidates: those are read first, the rest
-    // only when they did not do.
-    auto walk = [&](const QString &areaIDs, bool filterHUTypes, const std::function<void(const TStockCandidate &)> &visit) {
-        std::set<int> seen;
-        for (int limit : {kFirstCandidates, 0}) {
-            const std::vector<TStockCandidate> candidates = Candidates(line, areaIDs, filterHUTypes, limit);
-            for (const TStockCandidate &c : candidates) {
-                if (satisfied())
-                    return;
-                if (seen.insert(c.HULineID).second)
-                    visit(c);
+    // only when they did not do. A take that finds its stock changed searches again, past
+    // the candidates this line could not take.
+    auto walk = [&](const QString &areaIDs, bool filterHUTypes,
+                    const std::function<TTakeOutcome(const TStockCandidate &)> &visit) {
+        std::set<int> passedOver;
+        for (bool again = true; again;) {
+            again = false;
+            std::set<int> seen;
+            for (int limit : {kFirstCandidates, 0}) {
+                const std::vector<TStockCandidate> candidates = Candidates(line, areaIDs, filterHUTypes, limit);
+                // The line counts read are the HUs' as they are now.
+                FLineCountChange.clear();
+                for (const TStockCandidate &c : candidates) {
+                    if (satisfied())
+                        return;
+                    if (passedOver.count(c.HULineID) || !seen.insert(c.HULineID).second)
+                        continue;
+                    const TTakeOutcome outcome = visit(c);
+                    if (outcome == TTakeOutcome::Taken || outcome == TTakeOutcome::Left)
+                        continue;
+                    passedOver.insert(c.HULineID);
+                    if (outcome == TTakeOutcome::Gone) {
+                        again = true;
+                        break;
+                    }
+                }
+                if (again || satisfied() || limit == 0 || int(candidates.size()) < limit)
+                    break;
             }
-            if (satisfied() || limit == 0 || int(candidates.size()) < limit)
-                return;
         }
     };
 
     if (FType.FullHUFirst)
         walk(FType.FullHUSourceAreaIDList, false, [&](const TStockCandidate &c) {
             if (!FirstPassAccepts(c, FType, need, now))
-                return;
+                return TTakeOutcome::Left;
             const int status = FirstPassStatus(c, FType);
-            if (!TakeWhole(c, line, status, status == kPackedStatus))
-                return;
+            const TTakeOutcome outcome = Whole(c, line, status, status == kPackedStatus);
+            if (outcome != TTakeOutcome::Taken)
+                return outcome;
             result.FullHUQty += c.UnitQty;
             result.FullHUCount += 1;
             booked(c, c.UnitQty, status);
+            return outcome;
         });
     if (!satisfied())
         walk(FType.SourceAreaIDList, true, [&](const TStockCandidate &c) {
             if (!SecondPassAccepts(c, FType, need, now))
-                return;
+                return TTakeOutcome::Left;
             const std::optional<int> units = UnitsToTake(c, need, overAllocate);
             if (!units || *units < 1)
-                return;
+                return TTakeOutcome::Left;
             int status = SecondPassStatus(c, FType);
-            bool taken = false;
+            TTakeOutcome outcome;
             if (*units < c.UnitQty) {
-                taken = TakeSplit(c, line, *units, status);
+                outcome = Split(c, line, *units, status, false);
             } else {
                 const bool singleLine = c.HULineCount + FLineCountChange[c.HUID] == 1;
                 const bool despatchUnit = FType.PackFullHUs && singleLine;
                 if (despatchUnit)
                     status = kPackedStatus;
-                taken = TakeWhole(c, line, status, despatchUnit);
+                outcome = Whole(c, line, status, despatchUnit);
             }
-            if (taken)
+            if (outcome == TTakeOutcome::Taken)
                 booked(c, *units, status);
+            return outcome;
         });
     return result;
 }
 
 TSqlParams TCAllocateLine::TakeParams(const TStockCandidate &c, const TOrderLineToAllocate &line, int status) const
 {
-    return {{QStringLiteral("ID"), c.HULineID},
-            {QStringLiteral("QTY"), c.UnitQty},
-            {QStringLiteral("PTL"), FType.PTLIntegration ? 1 : 0},
-            {QStringLiteral("HUID"), c.HUID},
-            {QStringLiteral("ITEMID"), c.ItemID},
-            {QStringLiteral("OL"), line.OrderLineID},
-            {QStringLiteral("TASKID"), FTaskID},
-            {QStringLiteral("STATUS"), status}};
+    TSqlParams params{{QStringLiteral("ID"), c.HULineID},
+                      {QStringLiteral("QTY"), c.UnitQty},
+                      {QStringLiteral("PTL"), FType.PTLIntegration ? 1 : 0},
+                      {QStringLiteral("HUID"), c.HUID},
+                      {QStringLiteral("ITEMID"), c.ItemID},
+                      {QStringLiteral("OL"), line.OrderLineID},
+                      {QStringLiteral("TASKID"), FTaskID},
+                      {QStringLiteral("STATUS"), status}};
+    if (c.Searched) {
+        params.append({QStringLiteral("HUTYPE"), c.HUTypeID});
+        params.append({QStringLiteral("BIN"), c.BinID});
+        params.append({QStringLiteral("AREA"), c.AreaID});
+        if (!FType.ExpiryField.isEmpty())
+            params.append({QStringLiteral("EXPIRY"), c.Expiry});
+    }
+    return params;
+}
+
+QString TCAllocateLine::StillQualifies(const TStockCandidate &c) const
+{
+    // Everything the search asked of the stock line, its HU, bin, area and item, as the
+    // search saw it: a kept candidate is only a guess of the stock.
+    QString sql = QStringLiteral("hl.HULINEID = :ID and hl.STATUSID = 1070 and hl.UNITQTY = :QTY and hl.HUID = :HUID "
+                                 "and hl.ITEMID = :ITEMID");
+    if (!c.Searched)
+        return sql;
+    const bool expiry = !FType.ExpiryField.isEmpty();
+    return sql
+           + QStringLiteral(" and exists (select 1 from HUHEADER hh join BINS bn on bn.BINID = hh.BINID%1 "
+                            "where hh.HUID = hl.HUID and hh.STATUSID = 1053 and hh.HUTYPEID = :HUTYPE "
+                            "and hh.BINID = :BIN and bn.AREAID = :AREA%2)")
+                 .arg(expiry ? QStringLiteral(" join ITEMS it on it.ITEMID = hl.ITEMID") : QString(),
+                      expiry ? QStringLiteral(" and coalesce(trim(it.%1), '') = :EXPIRY")
+                                   .arg(CheckedColumn(FType.ExpiryField, "^ItemAtt[1-5]$"))
+                             : QString());
+}
+
+QString TCAllocateLine::HeldOrGone(const TStockCandidate &c) const
+{
+    // Not taken: still the stock the search saw (another run holds it), or not any more.
+    return QStringLiteral("case when exists (select 1 from c) then true else exists (select 1 from HULINE hl where %1) "
+                          "end")
+        .arg(StillQualifies(c));
+}
+
+TCAllocateLine::TTakeOutcome TCAllocateLine::Outcome(TPgQuery &q, bool taken, int heldColumn)
+{
+    if (taken)
+        return TTakeOutcome::Taken;
+    return q.Fields(heldColumn).AsBoolean() ? TTakeOutcome::Held : TTakeOutcome::Gone;
 }
 
 bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAllocate &line, int status,
                                bool makeDespatchUnit)
 {
+    return Whole(c, line, status, makeDespatchUnit) == TTakeOutcome::Taken;
+}
+
+bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAllocate &line, int units, int status,
+                               bool stampNow)
+{
+    return Split(c, line, units, status, stampNow) == TTakeOutcome::Taken;
+}
+
+TCAllocateLine::TTakeOutcome TCAllocateLine::Whole(const TStockCandidate &c, const TOrderLineToAllocate &line,
+                                                   int status, bool makeDespatchUnit)
+{
     // c: the candidate, only while it is still what the search saw and nobody holds it;
     // m: a line of the same HU, item, order line, task and status that takes its units.
     const QString sql = QStringLiteral(
-            "with c as (select HULINEID from HULINE where HULINEID = :ID and STATUSID = 1070 and UNITQTY = :QTY "
-            "for update skip locked), %3"
+            "with c as (select hl.HULINEID from HULINE hl where %5 for update of hl skip locked), %3"
             "m as (update HULINE h set UNITQTY = h.UNITQTY + :QTY, PTLINTALLOC = :PTL from c "
             "where h.HULINEID = (select x.HULINEID from hul x where x.ITEMID = :ITEMID "
             "and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS and x.HULINEID <> :ID "
@@ -611,11 +705,11 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
             "returning h.HULINEID), "
             "u as (update HULINE h set STATUSID = :STATUS, TASKID = :TASKID, ORDERLINEID = :OL, PTLINTALLOC = :PTL "
             "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)%1%2 "
-            "select (select count(*) from c), (select count(*) from d), %4")
+            "select (select count(*) from c), (select count(*) from d), %4, %6")
             .arg(makeDespatchUnit ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
                                                    "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
                                   : QString(),
-                 OpenedHUMarks(), HULinesOfHU(), MarkedLines());
+                 OpenedHUMarks(), HULinesOfHU(), MarkedLines(), StillQualifies(c), HeldOrGone(c));
     TPgQuery &q = *FTakeWhole[makeDespatchUnit ? 1 : 0];
     RunSQL(q, sql, TakeParams(c, line, status));
     const bool taken = q.Fields(0).AsInteger() > 0;
@@ -623,20 +717,23 @@ bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAlloc
     if (deleted > 0)
         FLineCountChange[c.HUID] -= 1;
     const QString marked = q.Fields(2).AsString();
+    const TTakeOutcome outcome = Outcome(q, taken, 3);
     q.Close();
-    if (!taken || makeDespatchUnit)
+    if (makeDespatchUnit && taken)
         ForgetKept();
-    else
+    else if (taken)
         FollowTake(c, c.UnitQty, -deleted, marked);
-    return taken;
+    else if (outcome == TTakeOutcome::Gone)
+        ForgetKeptProduct(line.ProductID);
+    return outcome;
 }
 
-bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAllocate &line, int units, int status,
-                               bool stampNow)
+TCAllocateLine::TTakeOutcome TCAllocateLine::Split(const TStockCandidate &c, const TOrderLineToAllocate &line,
+                                                   int units, int status, bool stampNow)
 {
     const QString sql = QStringLiteral(
-        "with c as (select HULINEID, CREATEDATE, CREATEUID from HULINE where HULINEID = :ID "
-        "and STATUSID = 1070 and UNITQTY = :QTY for update skip locked), "
+        "with c as (select hl.HULINEID, hl.CREATEDATE, hl.CREATEUID from HULINE hl where %5 "
+        "for update of hl skip locked), "
         "r as (update HULINE h set UNITQTY = h.UNITQTY - :TAKE%1 from c "
         "where h.HULINEID = c.HULINEID returning h.HULINEID)%2, "
         "%3m as (update HULINE h set UNITQTY = h.UNITQTY + :TAKE, PTLINTALLOC = :PTL "
@@ -649,9 +746,9 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
         "case when :STAMP::boolean then :UID::int else c.CREATEUID end, :STATUS::int, :PTL::smallint from c "
         "where not exists (select 1 from "
         "m) returning HULINEID) "
-        "select (select count(*) from c), (select count(*) from i), %4")
+        "select (select count(*) from c), (select count(*) from i), %4, %6")
         .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks(), HULinesOfHU(),
-             MarkedLines());
+             MarkedLines(), StillQualifies(c), HeldOrGone(c));
     TSqlParams params = TakeParams(c, line, status);
     params.append({QStringLiteral("TAKE"), units});
     params.append({QStringLiteral("STAMP"), stampNow});
@@ -663,12 +760,13 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
     if (taken)
         FLineCountChange[c.HUID] += inserted;
     const QString marked = q.Fields(2).AsString();
+    const TTakeOutcome outcome = Outcome(q, taken, 3);
     q.Close();
-    if (!taken)
-        ForgetKept();
-    else
+    if (taken)
         FollowTake(c, units, inserted, marked);
-    return taken;
+    else if (outcome == TTakeOutcome::Gone)
+        ForgetKeptProduct(line.ProductID);
+    return outcome;
 }
 
 void TCAllocateLine::RouteAllocated(int huID, bool always)

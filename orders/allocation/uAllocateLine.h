@@ -71,12 +71,14 @@ public:
 
     // While on, each search's candidates are read once and kept for the rest of the
     // transaction, in stock order, following this object's own takes, marks and routes;
-    // only a stock order whose keys it can follow is kept. Anything it cannot follow (a
-    // take refused, as when another workstation changed the stock; a despatch unit made)
-    // forgets them all. Off forgets them too.
+    // only a stock order whose keys it can follow is kept. A take that finds its stock
+    // changed by another workstation forgets those of its product, and the line searches
+    // again; a despatch unit made forgets them all. Off forgets them too.
     void KeepCandidates(bool on);
     // Forgets the kept candidates and routes, as after a rollback to a savepoint.
     void ForgetKept();
+    // Forgets the kept candidates of the product: the stock is no longer as they show it.
+    void ForgetKeptProduct(int productID);
     // Reads at once what the unit pass of these lines will search, while keeping.
     void KeepCandidatesOf(const QList<TOrderLineToAllocate> &lines);
 
@@ -86,12 +88,24 @@ public:
     // The guarded takes: the candidate (its HU line, HU, item and units as the search saw
     // them) goes to the line whole, or units of it are split off into a line of their
     // own, stamped now and by the user when asked (else with the candidate's stamp).
-    // False when the candidate is no longer that available stock or another run holds it.
+    // False when the candidate is no longer that available stock or another run holds it;
+    // a candidate that no longer qualifies makes the kept stock of its product be read again.
     bool TakeWhole(const TStockCandidate &c, const TOrderLineToAllocate &line, int status, bool makeDespatchUnit);
     bool TakeSplit(const TStockCandidate &c, const TOrderLineToAllocate &line, int units, int status,
                    bool stampNow = false);
 
 private:
+    // A candidate: taken, left by the type's rules, passed over while another run holds
+    // it, or refused because the stock is no longer what the search saw.
+    enum class TTakeOutcome { Taken, Left, Held, Gone };
+    TTakeOutcome Whole(const TStockCandidate &c, const TOrderLineToAllocate &line, int status, bool makeDespatchUnit);
+    TTakeOutcome Split(const TStockCandidate &c, const TOrderLineToAllocate &line, int units, int status,
+                       bool stampNow);
+    // The condition (on HULINE hl) that the candidate is still the stock its search found.
+    QString StillQualifies(const TStockCandidate &c) const;
+    QString HeldOrGone(const TStockCandidate &c) const;
+    static TTakeOutcome Outcome(TPgQuery &q, bool taken, int heldColumn);
+
     // One key of the stock order as the kept candidates follow it: a column the run
     // changes (compared here) or a fixed one (its rank, from the server).
     struct TSortTerm {

@@ -18,6 +18,9 @@ struct TStockCandidate {
     int RouteTypeID = 0;
     int RouteAreaID = 0;
     int AreaID = 0;
+    int BinID = 0;
+    // Read by the stock search: its take re-checks the HU, bin, area and expiry seen here.
+    bool Searched = false;
     QString Expiry;       // the expiry attribute when the type names one
     double UnitValue = 0; // the item attribute value of one unit, 0 without value allocation
     int HULineCount = 0;  // lines of its HU

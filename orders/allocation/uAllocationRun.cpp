@@ -34,6 +34,9 @@ QString OrderLineValueColumn(const TAllocateType &type)
     return type.UseItemAttValueX.toUpper();
 }
 
+// The server routine's mark on the summary row of an order it rolled back.
+constexpr int kRolledBackSummaryStatus = 8030;
+
 double Fill(int given, int ordered)
 {
     return ordered > 0 ? double(given) / double(ordered) * 100.0 : 0.0;
@@ -485,7 +488,10 @@ void TCAllocationRun::ServerPath()
         row.FullQty = FQuery.FieldByName("ORDERFULLQTY").AsInteger();
         row.AllocatedValue = qRound64(FQuery.FieldByName("ORDERALLOCATEDVALUE").AsFloat());
         row.FillPct = Fill(row.Allocated + row.PickReady + row.Packed, row.Ordered);
-        row.State = TOrderRowState::Finished;
+        // Shown as the client path shows an order it rolled back.
+        const bool rolledBack = FQuery.FieldByName("STATUSID").AsInteger() == kRolledBackSummaryStatus;
+        row.Vis = rolledBack ? 0 : 1;
+        row.State = rolledBack ? TOrderRowState::RolledBack : TOrderRowState::Finished;
     }
     FQuery.Close();
     RunSQL(FQuery, QStringLiteral("select * from tasks where taskid = :taskid"), {{QStringLiteral("taskid"), FTaskID}});

@@ -279,6 +279,7 @@ TfrmAllocationTypes::TfrmAllocationTypes(QWidget *owner) : TfrmBase(owner)
     ptlLayout->addWidget(catchAll, 0, 2, 8, 1);
     ptlLayout->addWidget(MakeGroupBox(FPTLPage, "grpDeptRules", QStringLiteral(" Department rules "), FRuleGrid), 0, 3,
                          8, 1);
+    FTabs->addTab(FPTLPage, QStringLiteral("Put to light settings"));
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FTypeGrid, 1);

@@ -7,6 +7,9 @@
 
 #include <libpq-fe.h>
 
+#include <functional>
+#include <optional>
+
 namespace allocate_line_test {
 
 using stockfixture::join;
@@ -324,6 +327,65 @@ TEST_F(AllocateLine, ACandidateAnotherRunHoldsIsPassedOver)
     EXPECT_EQ(linked(theirs.OrderLineID), "");
     EXPECT_EQ(scalarInt("select sum(unitqty) from huline where orderlineid = " + num(theirs.OrderLineID)), 4);
     EXPECT_EQ(scalarInt("select sum(unitqty) from huline where huid in (" + join(m_hus) + ")"), 10);
+}
+
+// A take repeats everything the search asked of its stock: a candidate whose line, HU,
+// bin, area or expiry another workstation changed since the search read it is refused,
+// whole or split, and nothing is written; an unchanged one is taken.
+TEST_F(AllocateLine, ATakeRefusesStockThatChangedSinceItsSearch)
+{
+    type.ExpiryField = QStringLiteral("ItemAtt3");
+    type.WithinExpiry = true;
+    const std::string later = QDate::currentDate().addDays(30).toString(QStringLiteral("yyyyMMdd")).toStdString();
+    const int awayBin = bin(staging);
+    const struct
+    {
+        const char *what;
+        std::function<std::string(int hl, int h, int binId, int itemId)> change;
+    } cases[] = {
+        {"nothing", [](int, int, int, int) { return std::string("select 1"); }},
+        {"line given to another order", [](int hl, int, int, int) {
+             return "update huline set statusid = 1100 where hulineid = " + num(hl); }},
+        {"line's units", [](int hl, int, int, int) { return "update huline set unitqty = 9 where hulineid = " + num(hl); }},
+        {"HU in a stocktake", [](int, int h, int, int) { return "update huheader set statusid = 1054 where huid = " + num(h); }},
+        {"HU's type", [](int, int h, int, int) { return "update huheader set hutypeid = 4 where huid = " + num(h); }},
+        {"HU moved in its area", [this](int, int h, int, int) {
+             return "update huheader set binid = " + num(sourceBin2) + " where huid = " + num(h); }},
+        {"HU moved out of the source areas", [awayBin](int, int h, int, int) {
+             return "update huheader set binid = " + num(awayBin) + " where huid = " + num(h); }},
+        {"bin moved to another area", [this](int, int, int binId, int) {
+             return "update bins set areaid = " + num(staging) + " where binid = " + num(binId); }},
+        {"expiry passed", [](int, int, int, int itemId) {
+             return "update items set itematt3 = '20000101' where itemid = " + num(itemId); }},
+    };
+    for (bool whole : {true, false}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (whole ? ", whole" : ", split"));
+            const int binId = bin(source);
+            const int attItem = item("ALT");
+            testdb::exec("update items set itematt3 = '" + later + "', productid = " + num(product) + ", customerid = "
+                         + num(customer) + " where itemid = " + num(attItem));
+            const int h = hu(binId);
+            const int hl = line(h, attItem, 8);
+            const TOrderLineToAllocate l = orderLineFor(whole ? 8 : 3);
+            TQueryTransaction transaction = StartQueryTransaction(*query, false);
+            TCAllocateLine service(*core, *query, type, task);
+            std::optional<TStockCandidate> seen;
+            for (const TStockCandidate &candidate : service.ReadCandidates(l, type.SourceAreaIDList, true))
+                if (candidate.HULineID == hl)
+                    seen = candidate;
+            ASSERT_TRUE(seen);
+            testdb::exec(c.change(hl, h, binId, attItem));
+            const bool taken = whole ? service.TakeWhole(*seen, l, kAllocatedStatus, false)
+                                     : service.TakeSplit(*seen, l, 3, kAllocatedStatus);
+            EXPECT_EQ(taken, std::string(c.what) == "nothing");
+            RunSQL(*query, QStringLiteral("select count(*) from huline where orderlineid = %1").arg(l.OrderLineID));
+            EXPECT_EQ(query->Fields(0).AsInteger(), taken ? 1 : 0);
+            query->Close();
+            transaction.Rollback();
+            testdb::exec("update huline set statusid = 1063 where hulineid = " + num(hl));
+        }
+    }
 }
 
 // Kept candidates follow what the lines do to them (splits, whole takes, merges, marks of

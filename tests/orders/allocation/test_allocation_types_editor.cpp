@@ -5,7 +5,9 @@
 #include "scriptedmessages.h"
 #include "testhelpers.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QTabWidget>
 
 #include <functional>
 
@@ -332,6 +334,40 @@ TEST_F(AllocationTypesEditor, TheScreenEditsANewType)
     EXPECT_EQ(screen.qryParameters()->FieldByName("SORTINDEX").AsInteger(), 1);
     EXPECT_EQ(screen.qryParameters()->FieldByName("PARAMETERNAME").AsString(), QStringLiteral("HU types"));
     screen.close();
+}
+
+// The put-to-light page is a tab of its own: hidden with its controls while the
+// integration is off, shown while the type's flag is checked.
+TEST_F(AllocationTypesEditor, ThePutToLightPageIsATabOfItsOwn)
+{
+    ScopedScriptedMessages messages;
+    for (bool integration : {false, true}) {
+        SCOPED_TRACE(integration);
+        setKey("PTLINTEGRATIONENABLED", integration ? "1" : "0");
+        TfrmAllocationTypes screen;
+        screen.show();
+        QTabWidget *tabs = screen.Tabs();
+        ASSERT_EQ(tabs->count(), 3);
+        EXPECT_EQ(tabs->tabText(0), QStringLiteral("Source"));
+        EXPECT_EQ(tabs->tabText(1), QStringLiteral("Target"));
+        EXPECT_EQ(tabs->tabText(2), QStringLiteral("Put to light settings"));
+        auto *flag = static_cast<QCheckBox *>(screen.Control(QStringLiteral("chkFlagForPTLIntegration")));
+        flag->setChecked(true);
+        EXPECT_EQ(tabs->isTabVisible(2), integration);
+        EXPECT_EQ(flag->isVisible(), integration);
+        tabs->setCurrentIndex(0);
+        // On the source tab no control of the put-to-light page shows through.
+        for (const char *name : {"chkPTLAutoSequence", "cmbPostPTLPackedRouting", "chkPostPTLRouting"})
+            EXPECT_FALSE(screen.Control(QString::fromLatin1(name))->isVisible()) << name;
+        if (integration) {
+            tabs->setCurrentIndex(2);
+            EXPECT_TRUE(screen.Control(QStringLiteral("chkPTLAutoSequence"))->isVisible());
+            flag->setChecked(false);
+            EXPECT_FALSE(tabs->isTabVisible(2));
+            EXPECT_FALSE(screen.Control(QStringLiteral("chkPTLAutoSequence"))->isVisible());
+        }
+        screen.close();
+    }
 }
 
 TEST_F(AllocationTypesEditor, TheRuleDialogProposesTheNextNumberAndWantsItsChoices)

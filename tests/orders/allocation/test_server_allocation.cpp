@@ -5,10 +5,74 @@
 #include "orders/allocation/uAllocationRun.h"
 #include "orders/records/uOrderStock.h"
 
+#include <libpq-fe.h>
+
+#include <QThread>
+
+#include <chrono>
+
 namespace server_allocation_test {
 
 using stockfixture::join;
 using stockfixture::scalarInt;
+
+// A workstation of its own on a plain connection: statements run at once, or one is sent
+// and its end collected later, so the test can make it wait on another's locks.
+class Station
+{
+public:
+    Station() : FConn(PQconnectdb(testdb::conninfo().c_str()))
+    {
+        EXPECT_EQ(PQstatus(FConn), CONNECTION_OK);
+        // A test whose stations end up waiting on each other fails instead of hanging.
+        exec("set lock_timeout = '20s'");
+    }
+    ~Station() { PQfinish(FConn); }
+    Station(const Station &) = delete;
+    Station &operator=(const Station &) = delete;
+
+    std::string exec(const std::string &sql)
+    {
+        PGresult *r = PQexec(FConn, sql.c_str());
+        EXPECT_TRUE(PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK)
+            << sql << ": " << PQerrorMessage(FConn);
+        const std::string v = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) > 0 && !PQgetisnull(r, 0, 0)
+                                  ? PQgetvalue(r, 0, 0)
+                                  : std::string();
+        PQclear(r);
+        return v;
+    }
+    void send(const std::string &sql) { ASSERT_EQ(PQsendQuery(FConn, sql.c_str()), 1); }
+    // Whether the statement sent waits behind another connection's lock, asked until it
+    // does or has ended.
+    bool waitsOnAnother()
+    {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < until) {
+            if (scalarInt("select cardinality(pg_blocking_pids(" + num(PQbackendPID(FConn)) + "))") > 0)
+                return true;
+            PQconsumeInput(FConn);
+            if (!PQisBusy(FConn))
+                return false;
+            QThread::yieldCurrentThread();
+        }
+        return false;
+    }
+    // The end of the statement sent: empty, or its error.
+    std::string collect()
+    {
+        std::string error;
+        while (PGresult *r = PQgetResult(FConn)) {
+            if (PQresultStatus(r) == PGRES_FATAL_ERROR)
+                error = PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        return error;
+    }
+
+private:
+    PGconn *FConn;
+};
 
 // One fixture allocated by the client's unit path and by the server routine, each in a
 // transaction of its own that is rolled back, and the resulting state compared.
@@ -45,7 +109,7 @@ protected:
             "insert into allocatetypes (allocatetypedesc, fullhufirst, fullhusourceareaidlist, packfullhus, "
             "sourceareaidlist, sourcehutypeidlist, targetareaidlist, targetareaonly, expiryfield, withinexpiry, "
             "useitemattvalue, useitemattvaluex, itemattvalueoverallocate, expediteareaid) values ('Server parity', 1, '"
-            + num(source) + "', 1, '" + num(source) + "," + num(target) + "', '1', '" + num(refused) + ","
+            + num(source) + "', 1, '" + num(source) + "," + num(target) + "', '1,2', '" + num(refused) + ","
             + num(target) + "', 1, 'ItemAtt4', 1, 1, 'ItemAttValue1', 1, " + num(expedite)
             + ") returning allocatetypeid");
         testdb::exec("insert into allocatetypes_invorder (allocatetypeid, parametername, parametervalue, sortindex, "
@@ -157,12 +221,53 @@ protected:
         line(picked, itemA, 1);
         line(hu(srcBin1), itemExpired, 7); // expired: never taken
         line(hu(srcBin2), itemV, 5);      // by value
+        // A pick unit outside the target areas: never taken without put-to-light.
+        pickUnit = line(hu(HUSpec{srcBin2, 2, itemA}), itemA, 4);
+    }
+
+    // The type without its whole-HU pass, expiry, value or expedite area, taking stock
+    // in HU number order.
+    void plainType()
+    {
+        testdb::exec("update allocatetypes set fullhufirst = 0, packfullhus = 0, expiryfield = null, "
+                     "useitemattvalue = 0, expediteareaid = null where allocatetypeid = " + num(typeId)
+                     + "; delete from allocatetypes_invorder where allocatetypeid = " + num(typeId)
+                     + "; insert into allocatetypes_invorder (allocatetypeid, parametername, parametervalue, "
+                       "sortindex, activeind) values (" + num(typeId) + ", 'HU number', 'Sorted ascending', 1, 1)");
+    }
+
+    // HUs in the bin, numbered in the order made, each with one line of qty of item A.
+    std::vector<int> numberedHUs(int binId, int n, int qty)
+    {
+        std::vector<int> hus;
+        for (int i = 0; i < n; ++i) {
+            hus.push_back(hu(HUSpec{binId, 1, 0, {}, std::nullopt, 0, 1053, "SV" + num(typeId) + "-" + num(i)}));
+            line(hus.back(), itemA, qty);
+        }
+        return hus;
+    }
+
+    // The task run on a workstation of its own in its own transaction; while it routes the
+    // first order's HU (it waits on that HU, which the test's station holds) the test's
+    // station makes the change and commits.
+    void serverRunWithChangeAfterFirstOrder(Station &run, int task, int firstHU, const std::string &change)
+    {
+        Station other;
+        other.exec("begin");
+        other.exec("select huid from huheader where huid = " + num(firstHU) + " for update");
+        run.exec("begin");
+        run.send("call alloc_task(" + num(task) + ", false, 0)");
+        EXPECT_TRUE(run.waitsOnAnother());
+        other.exec(change);
+        other.exec("commit");
+        EXPECT_EQ(run.collect(), "");
+        EXPECT_EQ(run.exec("select coalesce(lasterror, '') from tasks where taskid = " + num(task)), "");
     }
 
     TAllocateType type;
     std::vector<int> m_tasks;
     int source = 0, target = 0, refused = 0, expedite = 0, srcBin1 = 0, srcBin2 = 0, tgtBin = 0, itemA = 0, itemExpired = 0,
-        itemV = 0, customer = 0, productA = 0, productV = 0, typeId = 0;
+        itemV = 0, customer = 0, productA = 0, productV = 0, typeId = 0, pickUnit = 0;
 };
 
 TEST_F(ServerAllocation, TheRoutineLeavesWhatTheClientPathLeaves)
@@ -205,6 +310,7 @@ TEST_F(ServerAllocation, TheRoutineLeavesWhatTheClientPathLeaves)
                     + num(o2) + " and productid = " + num(productV)),
               "5 15");
     EXPECT_EQ(inRun("select count(*) from huline where itemid = " + num(itemExpired) + " and statusid = 1070"), "1");
+    EXPECT_EQ(inRun("select statusid || '/' || unitqty from huline where hulineid = " + num(pickUnit)), "1070/4");
 }
 
 // The routine keeps each search's stock through the run; under stock orders whose keys the
@@ -289,15 +395,110 @@ TEST_F(ServerAllocation, AnOrderShortByOneUnitIsRolledBackWholeAtAHundred)
     const int fits = order({{productA, 4}});
     const int shortOrder = order({{productA, 3}, {productA, 4}}); // 3 fit, then 3 of 4
     const int task = reserve({fits, shortOrder});
-    const auto r = run(task, true, true, 100);
-    EXPECT_EQ(inRun("select statusid from orderheader where orderid = " + num(shortOrder)), "1400");
-    EXPECT_EQ(inRun("select statusid from orderheader where orderid = " + num(fits)), "1410");
-    EXPECT_EQ(inRun("select coalesce(sum(unitqty), 0) from huline where orderlineid in (select orderlineid from "
-                    "orderline where orderid = " + num(shortOrder) + ")"),
-              "0");
-    EXPECT_EQ(inRun("select sum(unitqty) from huline where statusid = 1070 and itemid = " + num(itemA)), "6");
-    EXPECT_EQ(r->Totals().ShortOrders, 1);
-    EXPECT_EQ(r->Rows()[1].Allocated, 0);
+    for (bool server : {false, true}) {
+        SCOPED_TRACE(server ? "server" : "client");
+        const auto r = run(task, server, true, 100);
+        EXPECT_EQ(inRun("select statusid from orderheader where orderid = " + num(shortOrder)), "1400");
+        EXPECT_EQ(inRun("select statusid from orderheader where orderid = " + num(fits)), "1410");
+        EXPECT_EQ(inRun("select coalesce(sum(unitqty), 0) from huline where orderlineid in (select orderlineid from "
+                        "orderline where orderid = " + num(shortOrder) + ")"),
+                  "0");
+        EXPECT_EQ(inRun("select sum(unitqty) from huline where statusid = 1070 and itemid = " + num(itemA)), "6");
+        EXPECT_EQ(r->Totals().ShortOrders, 1);
+        // Both paths mark the rolled-back order, so the screen can hide it.
+        EXPECT_EQ(r->Rows()[0].Vis, 1);
+        EXPECT_EQ(r->Rows()[0].State, TOrderRowState::Finished);
+        EXPECT_EQ(r->Rows()[1].Vis, 0);
+        EXPECT_EQ(r->Rows()[1].State, TOrderRowState::RolledBack);
+        if (server) {
+            EXPECT_EQ(r->Rows()[1].Allocated, 0);
+        }
+        RollbackQuietly(*query);
+    }
+}
+
+// Between two orders of one run a second workstation moves one HU out of the source areas
+// and puts another into a stocktake: the run's later orders come out short, on either path,
+// and the stock the run read before is not given.
+TEST_F(ServerAllocation, StockMovedOrHeldBetweenTwoOrdersIsNotGiven)
+{
+    plainType();
+    const int awayBin = bin(expedite);
+    const std::vector<int> hus = numberedHUs(srcBin1, 3, 6);
+    const int o1 = order({{productA, 6}}), o2 = order({{productA, 6}}), o3 = order({{productA, 6}});
+    const int task = reserve({o1, o2, o3});
+    const std::string change = "update huheader set binid = " + num(awayBin) + " where huid = " + num(hus[1])
+                               + "; update huheader set statusid = 1054 where huid = " + num(hus[2]);
+    const std::string given = "select string_agg(h.huid::text, ',' order by h.huid) from huline h join orderline ol on "
+                              "ol.orderlineid = h.orderlineid where ol.orderid in (" + num(o1) + "," + num(o2) + ","
+                              + num(o3) + ")";
+    const std::string restore = "update huheader set binid = " + num(srcBin1) + ", statusid = 1053 where huid in ("
+                                + join(hus) + ")";
+    for (bool server : {false, true}) {
+        SCOPED_TRACE(server ? "server" : "client");
+        if (server) {
+            Station station;
+            serverRunWithChangeAfterFirstOrder(station, task, hus[0], change);
+            EXPECT_EQ(station.exec(given), num(hus[0]));
+            EXPECT_EQ(station.exec("select string_agg(orderid || ':' || orderallocated, ' ' order by orderid) from "
+                                   "tasks_summary where taskid = " + num(task)),
+                      num(o1) + ":6 " + num(o2) + ":0 " + num(o3) + ":0");
+            station.exec("rollback");
+        } else {
+            setKey("USE_SERVER_ALLOCATION", "0");
+            type = readType(false, 0);
+            TCAllocationRun r(*core, *query, type, task);
+            ASSERT_EQ(r.StartupRefusal(), QString());
+            r.ReadOrders();
+            int done = 0;
+            TAllocationRunEvents events;
+            events.OrderDone = [&] {
+                if (++done == 1)
+                    testdb::exec(change);
+            };
+            r.Run(events);
+            EXPECT_EQ(inRun(given), num(hus[0]));
+            EXPECT_EQ(r.Rows()[0].Allocated, 6);
+            EXPECT_EQ(r.Rows()[1].Allocated + r.Rows()[2].Allocated, 0);
+            RollbackQuietly(*query);
+        }
+        testdb::exec(restore);
+    }
+}
+
+// Another workstation routes an HU whose other line this run takes, and commits while the
+// server routine waits to route it: the routine keeps that route and carries on.
+TEST_F(ServerAllocation, AnHURoutedMeanwhileByAnotherWorkstationKeepsItsRoute)
+{
+    plainType();
+    const int shared = hu(HUSpec{srcBin1, 1, 0, {}, std::nullopt, 0, 1053, "SV" + num(typeId) + "-R"});
+    const int theirs = line(shared, itemA, 6);
+    const int mine = line(shared, itemA, 6);
+    const int o = order({{productA, 6}});
+    const int task = reserve({o});
+    Station other;
+    other.exec("begin");
+    other.exec("update huline set statusid = 1100 where hulineid = " + num(theirs));
+    const std::string route = other.exec(
+        "insert into huroute (routeid, routeno, routetypeid, huid, buildingid, areaid, createuid) select "
+        "nextval('gen_routeid'), nextval('gen_routeno'), 200, " + num(shared) + ", buildingid, areaid, 9 from areas "
+        "where areaid = " + num(target) + " returning routeid");
+    other.exec("update huheader set routeid = " + route + " where huid = " + num(shared));
+    Station station;
+    station.exec("begin");
+    station.send("call alloc_task(" + num(task) + ", false, 0)");
+    EXPECT_TRUE(station.waitsOnAnother());
+    other.exec("commit");
+    EXPECT_EQ(station.collect(), "");
+    EXPECT_EQ(station.exec("select coalesce(lasterror, '') from tasks where taskid = " + num(task)), "");
+    EXPECT_EQ(station.exec("select h.statusid || '/' || ol.orderid from huline h join orderline ol on ol.orderlineid = "
+                           "h.orderlineid where h.hulineid = " + num(mine)),
+              "1100/" + num(o));
+    EXPECT_EQ(station.exec("select statusid from orderheader where orderid = " + num(o)), "1410");
+    EXPECT_EQ(station.exec("select routeid || '/' || (select count(*) from huroute where huid = " + num(shared)
+                           + ") from huheader where huid = " + num(shared)),
+              route + "/1");
+    station.exec("rollback");
 }
 
 TEST_F(ServerAllocation, AMissingTypeLeavesItsErrorAndRollbackStillEndsCleanly)
