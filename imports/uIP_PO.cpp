@@ -340,8 +340,8 @@ void TIP_PO::WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine
         case 0: refusal = QStringLiteral("Intakeline already exists|PO=") + QString::number(line.POID); break;
         case 1: continue;
         case 2: next = line.Quantity; break;
-        case 3: next = s.Ordered + line.Quantity; break;
-        case 4: next = s.Ordered - line.Quantity; break;
+        case 3: next = qint64(s.Ordered) + line.Quantity; break;
+        case 4: next = qint64(s.Ordered) - line.Quantity; break;
         default: refusal = QStringLiteral("Invalid intake line write mode|MODE=") + QString::number(mode); break;
         }
         if (refusal.isEmpty() && next > std::numeric_limits<int>::max())

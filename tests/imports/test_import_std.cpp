@@ -44,10 +44,10 @@ TEST_F(STDFormatTest, ProductLines)
              P(QStringLiteral("STD2"), {{7, QStringLiteral("New style")}, {4, QStringLiteral("STT")}}),
              P(QStringLiteral("STDD"), {{14, QStringLiteral("2.5")}}),
              P(QStringLiteral("STDE"), {{16, QStringLiteral("1x5")}}),
-             P(QStringLiteral("STDF"), {{6, QString()}}),
              // Two product lines ended by a carriage return alone, and a line of 32 fields.
              P(QStringLiteral("STDG")) + QStringLiteral("\r") + P(QStringLiteral("STDH")),
-             P(QStringLiteral("STDI")) + QStringLiteral(",N")});
+             P(QStringLiteral("STDI")) + QStringLiteral(",N"),
+             P(QStringLiteral("STDF"), {{6, QString()}})});
     ASSERT_TRUE(run(9401));
     EXPECT_EQ(product("STDA", "coalesce(sizesort::text, '-') || coalesce(packqty::text, '-') || "
                               "coalesce(costprice::text, '-') || coalesce(sellprice::text, '-') || serialcontrolled"),
@@ -67,9 +67,9 @@ TEST_F(STDFormatTest, ProductLines)
         {4, "Style description cannot be blank.", "STYLENO=S"},
         {6, "Pack quantity is not a valid integer.", "STYLENO=S PACKQTY=2.5"},
         {7, "Invalid sell price.", "STYLENO=S SELLPRICE=1x5"},
-        {8, "Style number cannot be blank.", "<null>"},
-        {9, "Record contains a carriage return.", "<null>"},
-        {10, "Record has more fields than the format reads.", "FIELDS=32"},
+        {8, "Record contains a carriage return.", "<null>"},
+        {9, "Record has more fields than the format reads.", "FIELDS=32"},
+        {10, "Style number cannot be blank.", "<null>"},
     };
     for (const Failed &f : failed) {
         EXPECT_EQ(lineField(9401, f.line, "statusid"), "1012") << f.line;
