@@ -16,22 +16,43 @@ int EqualImportedFile(TPgQuery &query, int logFileID)
                           "d.LINENO limit 1), ''))) from LOGFILES f where f.LOGFILEID = :ID"),
            id);
     query.Close();
-    // Imported whole: every line 1011, set in the transaction that booked its records.
-    // Compared line by line through the (LOGFILEID, LINENO) index; the first line sorts out
-    // nearly every other file of the type at once.
-    return SelectInt(
-        query,
-        QStringLiteral(
-            "with mine as (select LINENO, INPUTLINE from LOGDETAIL where LOGFILEID = :ID), "
-            "first as (select LINENO, INPUTLINE from mine order by LINENO limit 1), "
-            "me as (select FILETYPEID, (select count(*) from mine) as n from LOGFILES where LOGFILEID = :ID) "
-            "select f.LOGFILEID from LOGFILES f cross join me cross join first where f.FILETYPEID = me.FILETYPEID "
-            "and exists (select 1 from LOGDETAIL d where d.LOGFILEID = f.LOGFILEID and d.LINENO = first.LINENO and "
-            "d.INPUTLINE = first.INPUTLINE) and (select count(*) from LOGDETAIL d where d.LOGFILEID = f.LOGFILEID) = "
-            "me.n and not exists (select 1 from LOGDETAIL d where d.LOGFILEID = f.LOGFILEID and (d.STATUSID <> 1011 or "
-            "not exists (select 1 from mine m where m.LINENO = d.LINENO and m.INPUTLINE = d.INPUTLINE))) "
-            "order by f.LOGFILEID <> :ID, f.LOGFILEID limit 1"),
-        id, 0);
+    // Imported whole: every line 1011, set in the transaction that booked its records. The
+    // first line (the header) and the number of lines sort out nearly every other file of
+    // the type; only a file left after that is compared line by line.
+    RunSQL(query,
+           // Each test a probe of one file's lines through the (LOGFILEID, LINENO) index, so
+           // that no join reads every line of the log.
+           QStringLiteral("select f.LOGFILEID, (select count(*) from LOGDETAIL where LOGFILEID = :ID) from LOGFILES me "
+                          "cross join lateral (select d.LINENO, d.INPUTLINE from LOGDETAIL d where d.LOGFILEID = :ID "
+                          "order by d.LINENO limit 1) first join LOGFILES f on f.FILETYPEID = me.FILETYPEID cross join "
+                          "lateral (select 1 from LOGDETAIL d where d.LOGFILEID = f.LOGFILEID and d.LINENO = first.LINENO "
+                          "and d.INPUTLINE = first.INPUTLINE limit 1) same where me.LOGFILEID = :ID and (select 1 from "
+                          "LOGDETAIL d where d.LOGFILEID = f.LOGFILEID and d.STATUSID <> 1011 limit 1) is null "
+                          "order by f.LOGFILEID <> :ID, f.LOGFILEID"),
+           id);
+    QList<int> candidates;
+    qint64 lines = 0;
+    for (; !query.Eof(); query.Next()) {
+        candidates << query.Fields(0).AsInteger();
+        lines = query.Fields(1).AsInteger();
+    }
+    query.Close();
+    for (const int candidate : std::as_const(candidates)) {
+        if (candidate == logFileID)
+            return candidate;
+        const TSqlParams both{{QStringLiteral("ID"), logFileID}, {QStringLiteral("OTHER"), candidate}};
+        if (SelectInt(query, QStringLiteral("select count(*) from LOGDETAIL where LOGFILEID = :OTHER"),
+                      {{QStringLiteral("OTHER"), candidate}})
+            != lines)
+            continue;
+        if (SelectInt(query,
+                      QStringLiteral("select count(*) from LOGDETAIL a join LOGDETAIL b on b.LOGFILEID = :OTHER and "
+                                     "b.LINENO = a.LINENO and b.INPUTLINE = a.INPUTLINE where a.LOGFILEID = :ID"),
+                      both)
+            == lines)
+            return candidate;
+    }
+    return 0;
 }
 
 QHash<int, int> BookedOrderInputs(TPgQuery &query, const QList<TOrderInput> &inputs)
