@@ -27,7 +27,7 @@ int EqualImportedFile(TPgQuery &query, int logFileID)
                           "order by d.LINENO limit 1) first join LOGFILES f on f.FILETYPEID = me.FILETYPEID cross join "
                           "lateral (select 1 from LOGDETAIL d where d.LOGFILEID = f.LOGFILEID and d.LINENO = first.LINENO "
                           "and d.INPUTLINE = first.INPUTLINE limit 1) same where me.LOGFILEID = :ID and (select 1 from "
-                          "LOGDETAIL d where d.LOGFILEID = f.LOGFILEID and d.STATUSID <> 1011 limit 1) is null "
+                          "LOGDETAIL d where d.LOGFILEID = f.LOGFILEID and d.STATUSID <> 1011 order by d.LINENO limit 1) is null "
                           "order by f.LOGFILEID <> :ID, f.LOGFILEID"),
            id);
     QList<int> candidates;
