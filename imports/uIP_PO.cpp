@@ -9,6 +9,8 @@
 
 #include <QHash>
 
+#include <limits>
+
 using namespace importvalues;
 
 TIP_PO::TIP_PO(TCore &core, TPgQuery &query) : TIP_Base(core, query) {}
@@ -98,9 +100,10 @@ void TIP_PO::WriteFoundHeader(int mode, const QString &where, const TSqlParams &
     TPgQuery &q = Query();
     TCPOHeader &h = FPOHeader;
     RunSQL(q,
+           // Locked: the status and delivery checked here stand until the writes are done.
            QStringLiteral("select POID, PONO, PODESC, DELIVERYID, ALLOWPOUPDATE, STATUSID, REF1, REF2, REF3, LOCATIONID "
                           "from POHEADER where ")
-               + where + QStringLiteral(" order by POID limit 1"),
+               + where + QStringLiteral(" order by POID limit 1 for update"),
            params);
     if (q.Eof()) {
         q.Close();
@@ -196,9 +199,25 @@ void TIP_PO::UpdatePOHeader()
     changes.Apply(q, QStringLiteral("POHEADER"), QStringLiteral("POID"), h.POID);
 }
 
+void TIP_PO::LockPOHeaders(const QList<int> &poIDs)
+{
+    if (poIDs.isEmpty())
+        return;
+    RunSQL(Query(), QStringLiteral("select POID from POHEADER where POID = any(:IDS::int[]) order by POID for update"),
+           {{QStringLiteral("IDS"), IdArrayText(poIDs)}});
+    Query().Close();
+}
+
+QString TIP_PO::TooLargeText(int poID, qint64 quantity)
+{
+    return QStringLiteral("New order quantity is too large|POID=") + QString::number(poID) + QStringLiteral(" NEWORD=")
+           + QString::number(quantity);
+}
+
 void TIP_PO::WriteIntakeLine(int mode, bool allowZero, bool withDetail)
 {
     TCIntakeLine &line = FIntakeLine;
+    LockPOHeaders({line.POID});
     RunSQL(Query(),
            QStringLiteral("select INTAKELINEID, ORDEREDQTY, RECEIVEDQTY, INPUTLINE from INTAKELINE "
                           "where POID = :POID and ITEMID = :ITEMID order by INTAKELINEID limit 1"),
@@ -213,21 +232,25 @@ void TIP_PO::WriteIntakeLine(int mode, bool allowZero, bool withDetail)
         return;
     }
     line.IntakeLineID = Query().FieldByName("INTAKELINEID").AsInteger();
-    const int stored = Query().FieldByName("ORDEREDQTY").AsInteger();
+    const qint64 stored = Query().FieldByName("ORDEREDQTY").AsInteger();
     const int received = Query().FieldByName("RECEIVEDQTY").AsInteger();
     FStoredInputLineNull = Query().FieldByName("INPUTLINE").IsNull();
     Query().Close();
 
+    qint64 next = 0;
     switch (mode) {
     case 0: throw EImportError(QStringLiteral("Intakeline already exists|PO=") + QString::number(line.POID));
     case 1: return;
-    case 2: line.NewOrderedQty = line.Quantity; break;
-    case 3: line.NewOrderedQty = stored + line.Quantity; break;
-    case 4: line.NewOrderedQty = stored - line.Quantity; break;
+    case 2: next = line.Quantity; break;
+    case 3: next = stored + line.Quantity; break;
+    case 4: next = stored - line.Quantity; break;
     default:
         // No caller writes other modes; an unknown one must not pass as "keep".
         throw EImportError(QStringLiteral("Invalid intake line write mode|MODE=") + QString::number(mode));
     }
+    if (next > std::numeric_limits<int>::max())
+        throw EImportError(TooLargeText(line.POID, next));
+    line.NewOrderedQty = int(next);
     if (line.NewOrderedQty < received)
         throw EImportError(QStringLiteral("Cannot decrease ordered qty, already received more|POID=")
                         + QString::number(line.POID) + QStringLiteral(" NEWORD=")
@@ -265,6 +288,13 @@ void TIP_PO::WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine
         }
     QHash<qint64, TState> states;
     states.reserve(lines.size());
+    // The ordered quantities read below are written back as absolute values: no other
+    // writer of the purchase orders may come in between.
+    QList<int> headers;
+    for (const TCIntakeLine &l : lines)
+        if (!headers.contains(l.POID))
+            headers << l.POID;
+    LockPOHeaders(headers);
     if (!poIDs.isEmpty()) {
         RunSQL(Query(),
                // One index probe a key: a join would read every line of the purchase order once a batch.
@@ -305,15 +335,17 @@ void TIP_PO::WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine
             continue;
         }
         TState &s = it.value();
-        int next = 0;
+        qint64 next = 0;
         switch (mode) {
         case 0: refusal = QStringLiteral("Intakeline already exists|PO=") + QString::number(line.POID); break;
         case 1: continue;
         case 2: next = line.Quantity; break;
-        case 3: next = s.Ordered + line.Quantity; break;
-        case 4: next = s.Ordered - line.Quantity; break;
+        case 3: next = qint64(s.Ordered) + line.Quantity; break;
+        case 4: next = qint64(s.Ordered) - line.Quantity; break;
         default: refusal = QStringLiteral("Invalid intake line write mode|MODE=") + QString::number(mode); break;
         }
+        if (refusal.isEmpty() && next > std::numeric_limits<int>::max())
+            refusal = TooLargeText(line.POID, next);
         if (refusal.isEmpty() && next < s.Received)
             refusal = QStringLiteral("Cannot decrease ordered qty, already received more|POID=") + QString::number(line.POID)
                       + QStringLiteral(" NEWORD=") + QString::number(next);
@@ -323,7 +355,7 @@ void TIP_PO::WriteIntakeLines(int mode, bool allowZero, const QList<TCIntakeLine
             failed = i;
             break;
         }
-        s.Ordered = next;
+        s.Ordered = int(next);
         s.InputLine = line.InputLine;
         s.IntakeLineNo = line.IntakeLineNo;
         s.Changed = true;

@@ -48,6 +48,11 @@ public:
     void UpdateIntakeLine();
     void UpdateIntakeLineWithDetail();
     void DeleteIntakeLine(int intakeLineID);
+    // Locks the purchase orders' headers (in key order) to the end of the transaction:
+    // every writer of their lines' ordered quantities locks the header first.
+    void LockPOHeaders(const QList<int> &poIDs);
+    // The refusal of an ordered quantity beyond the column's range.
+    static QString TooLargeText(int poID, qint64 quantity);
     // True with the line's id when the PO has a line for the item; false with -1.
     bool FindIntakeLine(int poID, int itemID, int &intakeLineID);
     // True when ALLOWMULTI_ITEMS_PER_SKU is off and the PO has a line of another item of

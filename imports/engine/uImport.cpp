@@ -91,9 +91,10 @@ void TImport::ClearError()
     FErrorData.clear();
 }
 
-bool TImport::ProcessFile(int logFileID, bool rerun)
+bool TImport::ProcessFile(int logFileID, bool rerun, bool pendingOnly)
 {
     ClearError();
+    FStatusChanged = false;
     try {
         RunSQL(*FWrite,
                QStringLiteral("select f.METHODNAME, f.PROCESSTYPE, f.DELIMITER from LOGFILES l "
@@ -109,6 +110,16 @@ bool TImport::ProcessFile(int logFileID, bool rerun)
             throw EImportError(QStringLiteral("ProcessType ") + processType + QStringLiteral(" not supported."));
 
         TFileRunLock lock(*FWrite, logFileID);
+        // The list the file was picked from may be stale: a file imported meanwhile would
+        // book its records a second time.
+        if (pendingOnly) {
+            const int status = SelectInt(*FWrite, QStringLiteral("select STATUSID from LOGFILES where LOGFILEID = :ID"),
+                                         {{QStringLiteral("ID"), logFileID}});
+            if (status != 1010 && status != 1012) {
+                FStatusChanged = true;
+                throw EImportError(FileChangedText.arg(logFileID));
+            }
+        }
         if (rerun)
             ResetResults(logFileID);
 

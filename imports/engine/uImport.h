@@ -76,7 +76,12 @@ public:
 
     // True when the run was carried out and its outcome recorded; false when it broke off,
     // with the reason in ErrorMessage. A rerun clears the results of the earlier run first.
-    bool ProcessFile(int logFileID, bool rerun);
+    // pendingOnly (a file picked from a list): run only while the file is still new or
+    // rejected, read under the run lock; else refused with FileChangedText, StatusChanged set.
+    bool ProcessFile(int logFileID, bool rerun, bool pendingOnly = false);
+    bool StatusChanged() const { return FStatusChanged; }
+    static inline const QString FileChangedText =
+        QStringLiteral("The status of log file %1 was changed on another workstation. Reload the list.");
 
     // Every line of the file, whatever its status, in line order, on the read query.
     void OpenLogDetail(int logFileID);
@@ -111,4 +116,5 @@ private:
     TImportProgress *FProgress = nullptr;
     QString FErrorMessage;
     QString FErrorData;
+    bool FStatusChanged = false;
 };

@@ -339,8 +339,14 @@ public:
         if (!run.Lines().isEmpty())
             run.SetCurrent(0);
         FLocation.SetDefaults();
-        FGuard.Open(FQuery, FLogFileID, QStringLiteral("DATA_CAPTURE_PO"));
         const QList<TLogLine> &lines = run.Lines();
+        // The same purchase order sent again: its quantities would add up a second time.
+        const int equal = reimport::EqualImportedFile(FQuery, FLogFileID);
+        if (equal != 0) {
+            MarkRepeat(equal);
+            run.SetCurrent(-1);
+            return;
+        }
         for (int i = 0; i < lines.size(); ++i) {
             run.SetCurrent(i);
             const QString type = RecordType(lines[i].InputLine);
@@ -370,6 +376,25 @@ public:
     }
 
 private:
+    // Every line of a file equal to one imported before: its details name their booking,
+    // the others (and every line of the very file that booked them) stay correct.
+    void MarkRepeat(int booking)
+    {
+        QList<int> already;
+        QStringList data;
+        for (const TLogLine &line : FRun->Lines()) {
+            if (booking != FLogFileID && RecordType(line.InputLine) == QLatin1String("D")) {
+                already << line.LogDetailID;
+                data << QStringLiteral("LOGFILEID=%1 LINENO=%2").arg(booking).arg(line.LineNo);
+            } else {
+                FCorrect << line.LogDetailID;
+            }
+        }
+        reimport::MarkAlreadyImported(FQuery, already, data);
+        FRun->LinesCorrect(FCorrect);
+        FCorrect.clear();
+    }
+
     void Header(const QString &line)
     {
         const TTags t(line);
@@ -478,30 +503,26 @@ private:
     // Writes the waiting details in file order; the first that fails is reported on its line.
     void Flush()
     {
+        try {
+            FlushPending();
+        } catch (const EImportError &) {
+            throw;
+        } catch (...) {
+            // A server error of the batch belongs to no line that is known: it is the file's.
+            FRun->SetCurrent(-1);
+            throw;
+        }
+    }
+
+    void FlushPending()
+    {
         if (FPending.isEmpty()) {
             FRun->LinesCorrect(FCorrect);
             FCorrect.clear();
             return;
         }
-        QList<TDetail> details = std::exchange(FPending, {});
+        const QList<TDetail> details = std::exchange(FPending, {});
         const QList<TLogLine> &lines = FRun->Lines();
-        QList<std::pair<int, int>> bookings;
-        if (FGuard.MayHaveBooked()) {
-            const QList<TDetail> all = std::exchange(details, {});
-            QList<int> lineNos;
-            QStringList inputs;
-            for (const TDetail &d : all) {
-                lineNos << lines.at(d.Index).LineNo;
-                inputs << d.Input;
-            }
-            const QHash<int, int> booked = FGuard.Booked(FQuery, lineNos, inputs);
-            for (int i = 0; i < all.size(); ++i) {
-                if (booked.contains(i))
-                    bookings.append({all[i].Index, booked.value(i)});
-                else
-                    details << all[i];
-            }
-        }
         QList<int> found;
         const QList<int> products = FProducts.Resolve(details, FCustomerID, found);
         QSet<int> madeItems;
@@ -553,7 +574,6 @@ private:
         FCorrect.reserve(FCorrect.size() + details.size());
         for (const TDetail &d : details)
             FCorrect << lines.at(d.Index).LogDetailID;
-        FGuard.MarkBooked(FQuery, lines, bookings, FCorrect);
         FRun->LinesCorrect(FCorrect);
         FCorrect.clear();
     }
@@ -607,7 +627,6 @@ private:
     TIP_Location FLocation;
     TProducts FProducts;
     TPgQuery &FQuery;
-    TReimportGuard FGuard;
     TImportFileRun *FRun = nullptr;
     bool FHaveHeader = false;
     QString FPONo;

@@ -53,6 +53,41 @@ private:
     QStringList FFields;
 };
 
+// The number of fields as GetCsvField reads them: commas outside double quotes part them.
+int CsvFieldCount(const QString &line)
+{
+    int count = 1;
+    bool inQuotes = false;
+    for (const QChar c : line) {
+        if (c == u'"')
+            inQuotes = !inQuotes;
+        else if (c == u',' && !inQuotes)
+            ++count;
+    }
+    return count;
+}
+
+// A record the format reads whole: one line of at most its fields. A file whose lines end
+// with a carriage return alone reaches the log as one line that holds every record. key
+// is the data part that names the record ("|TYPE=H"), or empty.
+void CheckRecord(const QString &line, int fields, const QString &key = QString())
+{
+    if (line.contains(u'\r'))
+        throw EImportError(QStringLiteral("Record contains a carriage return.") + key);
+    const int count = CsvFieldCount(line);
+    if (count > fields)
+        throw EImportError(QStringLiteral("Record has more fields than the format reads.")
+                           + (key.isEmpty() ? QStringLiteral("|") : key + u' ') + QStringLiteral("FIELDS=")
+                           + QString::number(count));
+}
+
+// A value longer than its column, refused in the format's words before it reaches the server.
+void CheckWidth(const QString &value, const char *name, int width, const QString &key)
+{
+    if (value.size() > width)
+        throw EImportError(QString::fromLatin1(name) + QStringLiteral(" longer than %1 characters").arg(width) + key);
+}
+
 } // namespace
 
 // --- product master -------------------------------------------------------------------------
@@ -60,6 +95,7 @@ private:
 bool ProcessLineSTD_BaseData(TImport &import, int, const QString &inputLine)
 {
     return import.RunLineMethod([&] {
+        CheckRecord(inputLine, 31);
         const TCsvFields f(inputLine, 31);
         const QString style = f(6);
         int sizeSort = 0, packQty = 0;
@@ -155,8 +191,8 @@ struct TPendingHeader
 class TSTDOrderFile
 {
 public:
-    TSTDOrderFile(TImport &import, int logFileID, bool batched)
-        : FLogFileID(logFileID), FBatched(batched), FOrder(import.Core(), import.WriteQuery()),
+    TSTDOrderFile(TImport &import, bool batched)
+        : FBatched(batched), FOrder(import.Core(), import.WriteQuery()),
           FQuery(import.WriteQuery())
     {
     }
@@ -168,18 +204,26 @@ public:
         FOrder.SetDefaults();
         FDefaultCheckMethod = FOrder.Order().CheckMethodID;
         FDefaultServiceLevel = FOrder.Order().ServiceLevelID;
-        ReadFileIdentity();
         const QList<TLogLine> &lines = run.Lines();
+        // Nothing imported is no success.
+        if (lines.isEmpty())
+            throw EImportError(QStringLiteral("The file is empty."));
         for (int i = 0; i < lines.size(); ++i) {
             run.SetCurrent(i);
             const QString type = GetCsvField(lines[i].InputLine, 1);
             try {
-                if (type == QLatin1String("H"))
+                const QString key = QStringLiteral("|TYPE=") + type;
+                if (lines[i].InputLine.contains(u'\r'))
+                    CheckRecord(lines[i].InputLine, 0, key);
+                if (type == QLatin1String("H")) {
+                    CheckRecord(lines[i].InputLine, 38, key);
                     Header(i, lines[i]);
-                else if (type == QLatin1String("D"))
+                } else if (type == QLatin1String("D")) {
+                    CheckRecord(lines[i].InputLine, 3, key);
                     Detail(i, lines[i]);
-                else
+                } else {
                     throw EImportError(QStringLiteral("Incorrect record type.|TYPE=") + type);
+                }
             } catch (const EImportError &) {
                 // A detail record still waiting comes before this one in the file; its
                 // failure is the one to report. (A database error has ended the
@@ -200,8 +244,6 @@ public:
     }
 
 private:
-    void ReadFileIdentity() { FGuard.Open(FQuery, FLogFileID, QStringLiteral("STD_ORDER")); }
-
     // Look-ups are the same all through the file's transaction, so each is asked once.
     int Cached(QHash<QString, int> &cache, const QString &key, const std::function<int()> &lookUp)
     {
@@ -253,6 +295,25 @@ private:
         if (!IsYN(f(37)))
             throw EImportError(QStringLiteral("Print Consignment Note must be Y/N.") + key + QStringLiteral(" VALUE=")
                                + f(37));
+        // The columns' widths: a longer value would fail the file's batch with the server's words.
+        CheckWidth(order, "Order number", 30, key);
+        CheckWidth(f(11), "VAS text", 2048, key);
+        CheckWidth(f(18), "Customer (destination) number", 20, key);
+        CheckWidth(f(19), "Destination name 1", 100, key);
+        CheckWidth(f(20), "Destination name 2", 100, key);
+        CheckWidth(f(21), "Destination address 1", 70, key);
+        CheckWidth(f(22), "Destination address 2", 40, key);
+        CheckWidth(f(23), "Destination city", 50, key);
+        CheckWidth(f(25), "Destination postal code", 20, key);
+        CheckWidth(f(26), "Destination country code", 10, key);
+        CheckWidth(f(27), "Destination hub", 10, key);
+        CheckWidth(f(28), "Destination contact", 100, key);
+        CheckWidth(f(29), "Destination telephone", 30, key);
+        CheckWidth(f(30), "Destination reference", 30, key);
+        CheckWidth(f(31), "Note", 255, key);
+        CheckWidth(f(32), "Sales organisation", 20, key);
+        CheckWidth(f(33), "Export trigger", 10, key);
+        CheckWidth(f(38), "Source", 30, key);
 
         TCOrder &o = FOrder.Order();
         o = {};
@@ -327,6 +388,7 @@ private:
         // A line before any order would land on no order at all.
         if (!FHaveOrder)
             throw EImportError(QStringLiteral("Detail record without an order header.|SKU=") + sku);
+        CheckWidth(line.InputLine, "Detail record", 500, QStringLiteral("|ORDER=") + FOrderNo);
         TPendingDetail d;
         d.Index = index;
         d.SKU = sku;
@@ -344,17 +406,25 @@ private:
             Flush();
     }
 
-    // The pending details that an import of this file already booked, by their position
-    // in pending, with the first log file that booked them.
+    // The pending details whose order already holds their input at their line number, by
+    // their position in pending, with the order line's number (negative: booked by this
+    // very log line). An order this file made holds none but its own.
     QHash<int, int> AlreadyBooked(const QList<TPendingDetail> &pending)
     {
-        QList<int> lineNos;
-        QStringList inputs;
-        for (const TPendingDetail &d : pending) {
-            lineNos << FRun->Lines().at(d.Index).LineNo;
-            inputs << d.Record.Line.InputLine;
+        QList<reimport::TOrderInput> inputs;
+        QList<int> positions;
+        for (int i = 0; i < pending.size(); ++i) {
+            const TCOrderLine &l = pending[i].Record.Line;
+            if (FNewOrders.contains(l.OrderID))
+                continue;
+            inputs.append({FRun->Lines().at(pending[i].Index).LogDetailID, l.OrderID, l.LineNo, l.InputLine});
+            positions << i;
         }
-        return FGuard.Booked(FQuery, lineNos, inputs);
+        const QHash<int, int> found = reimport::BookedOrderInputs(FQuery, inputs);
+        QHash<int, int> booked;
+        for (auto it = found.constBegin(); it != found.constEnd(); ++it)
+            booked.insert(positions.at(it.key()), it.value());
+        return booked;
     }
 
     int ProductOf(const QString &sku)
@@ -385,8 +455,22 @@ private:
         FQuery.Close();
     }
 
-    // Writes the pending details in file order; the first that fails is reported on its line.
+    // Writes the pending details in file order; the first that fails is reported on its
+    // line. A server error of a batch belongs to no line that is known: it is the file's.
     void Flush()
+    {
+        try {
+            FlushPending();
+        } catch (const EImportError &) {
+            throw;
+        } catch (...) {
+            if (FBatched)
+                FRun->SetCurrent(-1);
+            throw;
+        }
+    }
+
+    void FlushPending()
     {
         int failedHeader = -1;
         try {
@@ -420,6 +504,9 @@ private:
             clients << h.Order.ClientID;
             numbers << h.Order.OrderNo;
         }
+        // Another import of one of these orders waits here until this file's transaction
+        // ends, and then finds the order this file made.
+        FOrder.LockOrderNumbers(clients, numbers);
         RunSQL(FQuery,
                QStringLiteral("select u.n from unnest(:CLIENTS::int[], :NOS::text[]) with ordinality as u(client, no, n) "
                               "where exists (select 1 from ORDERHEADER h where h.CLIENTID = u.client and h.ORDERNO = "
@@ -444,8 +531,10 @@ private:
             inserted << i;
         }
         FOrder.InsertOrderHeaders(inserts);
-        for (int i = 0; i < inserted.size(); ++i)
+        for (int i = 0; i < inserted.size(); ++i) {
             FHeaders[inserted[i]].Order.OrderID = inserts[i].OrderID;
+            FNewOrders.insert(inserts[i].OrderID);
+        }
         for (int i : others) {
             TPendingHeader &h = FHeaders[i];
             FOrder.Order() = h.Order;
@@ -525,20 +614,29 @@ private:
         const QList<TLogLine> &lines = FRun->Lines();
         for (int i : recordIndex)
             FCorrect << lines.at(pending[i].Index).LogDetailID;
-        QList<std::pair<int, int>> bookings;
-        for (auto it = booked.constBegin(); it != booked.constEnd(); ++it)
-            bookings.append({pending[it.key()].Index, it.value()});
-        FGuard.MarkBooked(FQuery, lines, bookings, FCorrect);
+        QList<int> already;
+        QStringList data;
+        for (auto it = booked.constBegin(); it != booked.constEnd(); ++it) {
+            const int id = lines.at(pending[it.key()].Index).LogDetailID;
+            // A rerun of the file that booked the line: the line stays its booking.
+            if (it.value() < 0) {
+                FCorrect << id;
+                continue;
+            }
+            already << id;
+            data << QStringLiteral("ORDER=%1 LINE=%2").arg(pending[it.key()].Record.OrderNo).arg(it.value());
+        }
+        reimport::MarkAlreadyImported(FQuery, already, data);
         FRun->LinesCorrect(FCorrect);
         FCorrect.clear();
     }
 
-    int FLogFileID;
     bool FBatched;
     TIP_Order FOrder;
     TPgQuery &FQuery;
     TImportFileRun *FRun = nullptr;
-    TReimportGuard FGuard;
+    // The orders this file inserted: they hold no input but this file's.
+    QSet<int> FNewOrders;
     int FDefaultCheckMethod = 0;
     int FDefaultServiceLevel = 0;
     bool FHaveOrder = false;
@@ -557,7 +655,7 @@ private:
 
 bool RunOrderFile(TImport &import, int logFileID, bool batched)
 {
-    return import.RunFileMethod(logFileID, [&](TImportFileRun &run) { TSTDOrderFile(import, logFileID, batched).Run(run); });
+    return import.RunFileMethod(logFileID, [&](TImportFileRun &run) { TSTDOrderFile(import, batched).Run(run); });
 }
 
 } // namespace

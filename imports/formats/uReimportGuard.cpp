@@ -3,73 +3,98 @@
 #include "core/db/uDatabasePG.h"
 #include "platform/db/pgquery.h"
 
-void TReimportGuard::Open(TPgQuery &query, int logFileID, const QString &lockKind)
+namespace reimport {
+
+int EqualImportedFile(TPgQuery &query, int logFileID)
 {
-    FLogFileID = logFileID;
-    RunSQL(query, QStringLiteral("select FILETYPEID, coalesce(FILENAME, '') from LOGFILES where LOGFILEID = :ID"),
-           {{QStringLiteral("ID"), logFileID}});
-    FFileTypeID = query.Fields(0).AsInteger();
-    FFileName = query.Fields(1).AsString();
+    const TSqlParams id{{QStringLiteral("ID"), logFileID}};
+    // Files of one content are judged one at a time: the second waits until the first has
+    // committed its records together with its lines' 1011.
+    RunSQL(query,
+           QStringLiteral("select pg_advisory_xact_lock(hashtext('LOGFILECONTENT'), hashtext(f.FILETYPEID::text || '/' "
+                          "|| coalesce((select d.INPUTLINE from LOGDETAIL d where d.LOGFILEID = f.LOGFILEID order by "
+                          "d.LINENO limit 1), ''))) from LOGFILES f where f.LOGFILEID = :ID"),
+           id);
     query.Close();
-    if (FFileName.isEmpty()) {
-        // A file without a name has no identity to be recognised by.
-        FBookedBefore = false;
-        return;
+    // Imported whole: every line 1011, set in the transaction that booked its records. The
+    // first line (the header) and the number of lines sort out nearly every other file of
+    // the type; only a file left after that is compared line by line.
+    RunSQL(query,
+           // Each test a probe of one file's lines through the (LOGFILEID, LINENO) index, so
+           // that no join reads every line of the log.
+           QStringLiteral("select f.LOGFILEID, (select count(*) from LOGDETAIL where LOGFILEID = :ID) from LOGFILES me "
+                          "cross join lateral (select d.LINENO, d.INPUTLINE from LOGDETAIL d where d.LOGFILEID = :ID "
+                          "order by d.LINENO limit 1) first join LOGFILES f on f.FILETYPEID = me.FILETYPEID cross join "
+                          "lateral (select 1 from LOGDETAIL d where d.LOGFILEID = f.LOGFILEID and d.LINENO = first.LINENO "
+                          "and d.INPUTLINE = first.INPUTLINE limit 1) same where me.LOGFILEID = :ID and (select 1 from "
+                          "LOGDETAIL d where d.LOGFILEID = f.LOGFILEID and d.STATUSID <> 1011 order by d.LINENO limit 1) is null "
+                          "order by f.LOGFILEID <> :ID, f.LOGFILEID"),
+           id);
+    QList<int> candidates;
+    qint64 lines = 0;
+    for (; !query.Eof(); query.Next()) {
+        candidates << query.Fields(0).AsInteger();
+        lines = query.Fields(1).AsInteger();
     }
-    // Files of one identity are imported one at a time, so that two workstations cannot
-    // both book the same lines.
-    RunSQL(query, QStringLiteral("select pg_advisory_xact_lock(hashtext(:KIND), hashtext(:FT || '/' || :FN))"),
-           {{QStringLiteral("KIND"), lockKind}, {QStringLiteral("FT"), QString::number(FFileTypeID)},
-            {QStringLiteral("FN"), FFileName}});
     query.Close();
-    // Without any booked line of that identity no batch needs a look-up.
-    FBookedBefore = SelectInt(query,
-                              QStringLiteral("select count(*) from (select 1 from LOGFILES f join LOGDETAIL d on "
-                                             "d.LOGFILEID = f.LOGFILEID where f.FILETYPEID = :FT and f.FILENAME = :FN and "
-                                             "d.STATUSID = 1011 and d.RESULTMESSAGE is null limit 1) b"),
-                              {{QStringLiteral("FT"), FFileTypeID}, {QStringLiteral("FN"), FFileName}})
-                    > 0;
+    for (const int candidate : std::as_const(candidates)) {
+        if (candidate == logFileID)
+            return candidate;
+        const TSqlParams both{{QStringLiteral("ID"), logFileID}, {QStringLiteral("OTHER"), candidate}};
+        if (SelectInt(query, QStringLiteral("select count(*) from LOGDETAIL where LOGFILEID = :OTHER"),
+                      {{QStringLiteral("OTHER"), candidate}})
+            != lines)
+            continue;
+        if (SelectInt(query,
+                      QStringLiteral("select count(*) from LOGDETAIL a join LOGDETAIL b on b.LOGFILEID = :OTHER and "
+                                     "b.LINENO = a.LINENO and b.INPUTLINE = a.INPUTLINE where a.LOGFILEID = :ID"),
+                      both)
+            == lines)
+            return candidate;
+    }
+    return 0;
 }
 
-QHash<int, int> TReimportGuard::Booked(TPgQuery &query, const QList<int> &lineNos, const QStringList &inputs) const
+QHash<int, int> BookedOrderInputs(TPgQuery &query, const QList<TOrderInput> &inputs)
 {
-    if (!FBookedBefore || lineNos.isEmpty())
-        return {};
-    RunSQL(query,
-           QStringLiteral("select u.n, min(f.LOGFILEID) from unnest(:NOS::int[], :LINES::text[]) with ordinality as u(no, "
-                          "line, n) join LOGFILES f on f.FILETYPEID = :FT and f.FILENAME = :FN join LOGDETAIL d on "
-                          "d.LOGFILEID = f.LOGFILEID and d.LINENO = u.no and d.INPUTLINE = u.line and d.STATUSID = 1011 "
-                          "and d.RESULTMESSAGE is null group by u.n"),
-           {{QStringLiteral("NOS"), IdArrayText(lineNos)},
-            {QStringLiteral("LINES"), TextArrayText(inputs)},
-            {QStringLiteral("FT"), FFileTypeID},
-            {QStringLiteral("FN"), FFileName}});
     QHash<int, int> booked;
+    if (inputs.isEmpty())
+        return booked;
+    QList<int> details, orders, lineNos;
+    QStringList texts;
+    for (const TOrderInput &i : inputs) {
+        details << i.LogDetailID;
+        orders << i.OrderID;
+        lineNos << i.LineNo;
+        texts << i.InputLine;
+    }
+    RunSQL(query,
+           QStringLiteral(
+               "select u.n, b.LINENO, coalesce((select d.STATUSID = 1011 and d.RESULTMESSAGE is null from LOGDETAIL d "
+               "where d.LOGDETAILID = u.detail), false) from unnest(:DETAILS::int[], :ORDERS::int[], :NOS::int[], "
+               ":LINES::text[]) with ordinality as u(detail, ord, no, line, n) cross join lateral (select l.LINENO from "
+               "ORDERLINE l where l.ORDERID = u.ord and ((l.LINENO = u.no and l.INPUTLINE = u.line) or exists (select 1 "
+               "from ORDERLINEDETAIL h where h.ORDERLINEID = l.ORDERLINEID and h.LINENO = u.no and h.INPUTLINE = u.line)) "
+               "order by l.ORDERLINEID limit 1) b"),
+           {{QStringLiteral("DETAILS"), IdArrayText(details)},
+            {QStringLiteral("ORDERS"), IdArrayText(orders)},
+            {QStringLiteral("NOS"), IdArrayText(lineNos)},
+            {QStringLiteral("LINES"), TextArrayText(texts)}});
     for (; !query.Eof(); query.Next())
-        booked.insert(query.Fields(0).AsInteger() - 1, query.Fields(1).AsInteger());
+        booked.insert(query.Fields(0).AsInteger() - 1,
+                      query.Fields(2).AsBoolean() ? -1 : query.Fields(1).AsInteger());
     query.Close();
     return booked;
 }
 
-void TReimportGuard::MarkBooked(TPgQuery &query, const QList<TLogLine> &lines,
-                                const QList<std::pair<int, int>> &indexAndBooking, QList<int> &correct) const
+void MarkAlreadyImported(TPgQuery &query, const QList<int> &logDetailIDs, const QStringList &data)
 {
-    QList<int> ids;
-    QStringList data;
-    for (const auto &[index, booking] : indexAndBooking) {
-        const TLogLine &line = lines.at(index);
-        // A rerun of the file that booked the line: the line stays its booking.
-        if (booking == FLogFileID) {
-            correct << line.LogDetailID;
-            continue;
-        }
-        ids << line.LogDetailID;
-        data << QStringLiteral("LOGFILEID=%1 LINENO=%2").arg(booking).arg(line.LineNo);
-    }
-    if (ids.isEmpty())
+    if (logDetailIDs.isEmpty())
         return;
     RunSQL(query,
            QStringLiteral("update LOGDETAIL d set STATUSID = 1011, RESULTMESSAGE = 'Already imported', RESULTDATA = u.data "
                           "from unnest(:IDS::int[], :DATA::text[]) as u(id, data) where d.LOGDETAILID = u.id"),
-           {{QStringLiteral("IDS"), IdArrayText(ids)}, {QStringLiteral("DATA"), TextArrayText(data)}});
+           {{QStringLiteral("IDS"), IdArrayText(logDetailIDs)}, {QStringLiteral("DATA"), TextArrayText(data)}});
 }
+
+} // namespace reimport

@@ -8,28 +8,33 @@
 
 class TPgQuery;
 
-// Keeps a file that is logged again under its name from booking its records twice: a
-// record is booked when a line of a log file of the same type and name, at the same line
-// number with the same text, was imported (1011 without a result message).
-class TReimportGuard
-{
-public:
-    // Reads the file's identity and, for a named file, waits for any other import of the
-    // same identity (lockKind names the format) until the end of the transaction.
-    void Open(TPgQuery &query, int logFileID, const QString &lockKind);
-    // Of the records given by line number and text, the positions already booked, with
-    // the first log file that booked each.
-    // False when no line of the file's identity was booked before: Booked finds nothing.
-    bool MayHaveBooked() const { return FBookedBefore; }
-    QHash<int, int> Booked(TPgQuery &query, const QList<int> &lineNos, const QStringList &inputs) const;
-    // Books the records found by Booked: a line of this very file stays its booking and is
-    // added to correct; the others become "Already imported" naming the booking.
-    void MarkBooked(TPgQuery &query, const QList<TLogLine> &lines, const QList<std::pair<int, int>> &indexAndBooking,
-                    QList<int> &correct) const;
+// Keeps a file that is logged again from booking its records twice. A repeat is known by
+// what a record books (the order line of an order that already holds that input at that
+// line number), or by a whole file equal, line for line, to one imported before; never by
+// the file's name.
+namespace reimport {
 
-private:
-    int FLogFileID = 0;
-    int FFileTypeID = 0;
-    QString FFileName;
-    bool FBookedBefore = false;
+// The log file of the same type, imported whole (all its lines 1011), whose lines are this
+// file's lines line for line: this very file when it was imported itself, else the first
+// such; 0 for none. Inside the caller's transaction, which it keeps from judging a file of
+// the same content at once with another workstation.
+int EqualImportedFile(TPgQuery &query, int logFileID);
+
+// One detail record as it would book an order line.
+struct TOrderInput
+{
+    int LogDetailID = 0;
+    int OrderID = 0;
+    int LineNo = 0;
+    QString InputLine;
 };
+
+// Of the records, the positions whose order already holds their input at their line number
+// (as a line's own input or in its history), with that order line's number; the value is
+// negative when the record's log line booked it itself (imported and still correct).
+QHash<int, int> BookedOrderInputs(TPgQuery &query, const QList<TOrderInput> &inputs);
+
+// Marks the lines imported with "Already imported" and the data that names the booking.
+void MarkAlreadyImported(TPgQuery &query, const QList<int> &logDetailIDs, const QStringList &data);
+
+} // namespace reimport

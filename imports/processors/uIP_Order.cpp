@@ -9,6 +9,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <limits>
+
 using namespace importvalues;
 
 namespace {
@@ -49,12 +51,33 @@ void TIP_Order::SetDefaults()
     FOrder.ServiceLevelID = GetDefaultServiceLevelID();
 }
 
+void TIP_Order::LockOrderNumbers(const QList<int> &clientIDs, const QStringList &orderNos)
+{
+    if (clientIDs.isEmpty())
+        return;
+    // The keys sorted before they are locked: two imports of many orders take them in
+    // the same order.
+    RunSQL(Query(),
+           QStringLiteral("select pg_advisory_xact_lock(hashtext('ORDERHEADER'), k.key) from (select distinct "
+                          "hashtext(u.c::text || '/' || u.n) as key from unnest(:CLIENTS::int[], :NOS::text[]) as u(c, n) "
+                          "order by 1) k"),
+           {{QStringLiteral("CLIENTS"), IdArrayText(clientIDs)}, {QStringLiteral("NOS"), TextArrayText(orderNos)}});
+    Query().Close();
+}
+
+QString TIP_Order::TooLargeText(const QString &orderNo, int lineNo, qint64 quantity)
+{
+    return QStringLiteral("Ordered quantity is too large|ORDER=") + orderNo + QStringLiteral(" LINE=")
+           + QString::number(lineNo) + QStringLiteral(" QTY=") + QString::number(quantity);
+}
+
 void TIP_Order::WriteOrderHeader(int mode)
 {
     TPgQuery &q = Query();
+    LockOrderNumbers({FOrder.ClientID}, {FOrder.OrderNo});
     RunSQL(q,
            QStringLiteral("select ORDERID, STATUSID from ORDERHEADER where CLIENTID = :CLIENTID and ORDERNO = :ORDERNO "
-                          "order by ORDERID limit 1"),
+                          "order by ORDERID limit 1 for update"),
            {{QStringLiteral("CLIENTID"), FOrder.ClientID}, {QStringLiteral("ORDERNO"), FOrder.OrderNo}});
     if (q.Eof()) {
         q.Close();
@@ -265,6 +288,7 @@ void TIP_Order::WriteOrderLine(int mode, const TImportConditions &extra)
     }
     const int storedID = q.Fields(0).AsInteger();
     const int storedLineNo = q.Fields(1).AsInteger();
+    const qint64 storedOrdered = q.Fields(2).AsInteger();
     const bool untouched = q.Fields(2).AsInteger() == q.Fields(3).AsInteger();
     const bool hasInput = !q.Fields(4).IsNull();
     q.Close();
@@ -277,6 +301,8 @@ void TIP_Order::WriteOrderLine(int mode, const TImportConditions &extra)
     if (!untouched)
         throw EImportError(QStringLiteral("Cannot update order line - not in NEW status|ORDER=") + FOrder.OrderNo
                            + QStringLiteral(" LINE=") + QString::number(storedLineNo));
+    if (storedOrdered + l.Quantity > std::numeric_limits<int>::max())
+        throw EImportError(TooLargeText(FOrder.OrderNo, storedLineNo, storedOrdered + l.Quantity));
     l.OrderLineID = storedID;
     const TSqlParams id{{QStringLiteral("ID"), storedID}};
     // The line's first input becomes its first history row.
@@ -544,6 +570,10 @@ void TIP_Order::WriteOrderLines(int mode, const QList<TLineRecord> &records, int
             else
                 details.append({found.value(), s.LineNo, s.Ordered, records[s.Record].Line.InputLine,
                                 records[s.Record].Line.CreateUID});
+        }
+        if (qint64(s.Ordered) + l.Quantity > std::numeric_limits<int>::max()) {
+            failed = i;
+            throw EImportError(TooLargeText(records[i].OrderNo, s.LineNo, qint64(s.Ordered) + l.Quantity));
         }
         details.append({found.value(), l.LineNo, l.Quantity, l.InputLine, l.CreateUID});
         s.Ordered += l.Quantity;

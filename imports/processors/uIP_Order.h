@@ -16,8 +16,12 @@ public:
     void SetDefaults() override;
 
     // By client and number. Mode 0 refuses an existing order, 1 keeps it, 2 to 4 update
-    // it while it is new (1400).
+    // it while it is new (1400). The number is locked first (LockOrderNumbers).
     void WriteOrderHeader(int mode);
+    // Until the end of the transaction no other import writes an order of these clients
+    // and numbers: taken before the test whether an order exists, so that two imports
+    // naming one new order cannot both insert it. Taken in one fixed order.
+    void LockOrderNumbers(const QList<int> &clientIDs, const QStringList &orderNos);
     void InsertOrderHeader();
     // InsertOrderHeader for each order, as one statement (keys drawn for those at 0).
     void InsertOrderHeaders(QList<TCOrder> &orders);
@@ -49,6 +53,8 @@ public:
 
     // The columns an extra condition may name.
     static const QStringList &LineMatchColumns();
+    // The refusal of a line whose ordered quantity would leave the column's range.
+    static QString TooLargeText(const QString &orderNo, int lineNo, qint64 quantity);
 
 private:
     TCOrder FOrder;

@@ -57,10 +57,13 @@ void TCImportServer::StampRerun(int logFileID, bool queue)
     InOwnTransaction(FQuery, [&] {
         RunSQL(FQuery,
                QStringLiteral("update LOGFILES set RERUNDATE = now(), RERUNUID = :UID, "
-                              "STATUSID = case when :QUEUE then 1014 else STATUSID end where LOGFILEID = :LOGFILEID"),
+                              "STATUSID = case when :QUEUE then 1014 else STATUSID end where LOGFILEID = :LOGFILEID "
+                              "and (not :QUEUE or STATUSID in (1010, 1012))"),
                {{QStringLiteral("UID"), FCore.User().FUID},
                 {QStringLiteral("QUEUE"), queue},
                 {QStringLiteral("LOGFILEID"), logFileID}});
+        if (queue && FQuery.RowsAffected() != 1)
+            throw Exception(FileChangedText.arg(logFileID));
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/uDatabasePG.h"
+#include "imports/engine/uImport.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -24,7 +25,8 @@ public:
     // The lines of one file under the line filter ("[all]", "Rejected", "Accepted", "Correct").
     static QString FileDetailSQL(const QString &lineFilter);
 
-    // Rerun stamp with date and user, and 1014 for a server-side type.
+    // Rerun stamp with date and user, and 1014 for a server-side type, which is queued only
+    // while it is still new or rejected (else refused with FileChangedText).
     void StampRerun(int logFileID, bool queue);
     // Accept a file still at 1012, reject one still at 1013; a file another workstation
     // moved meanwhile is refused.
@@ -35,8 +37,7 @@ public:
     // The file's input lines in line order.
     QStringList FileLines(int logFileID);
 
-    static inline const QString FileChangedText =
-        QStringLiteral("The status of log file %1 was changed on another workstation. Reload the list.");
+    static inline const QString &FileChangedText = TImport::FileChangedText;
 
 private:
     void SetStatus(int logFileID, int from, int to, bool stampAccept);

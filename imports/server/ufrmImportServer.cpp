@@ -345,8 +345,12 @@ void TfrmImportServer::RunFile(const TListedFile &file, TfrmProgressSplash &spla
     if (!queue) {
         TSplashProgress progress(splash);
         const TProgressLease lease(*FImport, progress);
-        if (!FImport->ProcessFile(file.LogFileID, true))
+        if (!FImport->ProcessFile(file.LogFileID, true, true)) {
             ShowError(FImport->ErrorMessage());
+            // Not run at all: no rerun to stamp.
+            if (FImport->StatusChanged())
+                return;
+        }
     }
     try {
         TCImportServer(*gCore, *FWrite).StampRerun(file.LogFileID, queue);

@@ -150,10 +150,33 @@ TEST_F(DataCaptureTest, PurchaseOrderFileAddsUpItsDetailsAndIsBookedOnce)
     EXPECT_EQ(line(9622, 2), "1011 Already imported LOGFILEID=9621 LINENO=2");
     EXPECT_EQ(line(9622, 4), "1011 Already imported LOGFILEID=9621 LINENO=4");
     EXPECT_EQ(line(9622, 1), "1011 - -");
-    // Under another name it is a new file: the quantities add up again.
+    // The name does not matter: the same content under another name is the same order.
     logFile(9623, lines, 9621, "other.txt");
     run(9623);
-    EXPECT_EQ(intake(), "DCSKU1:-:14:3,DCNEW:A:4:2");
+    EXPECT_EQ(intake(), "DCSKU1:-:7:3,DCNEW:A:2:2");
+    EXPECT_EQ(line(9623, 4), "1011 Already imported LOGFILEID=9621 LINENO=4");
+    // A rerun of the file that booked them books nothing again, and its lines stay the booking.
+    run(9621);
+    EXPECT_EQ(intake(), "DCSKU1:-:7:3,DCNEW:A:2:2");
+    EXPECT_EQ(line(9621, 2), "1011 - -");
+
+    // Another purchase order under the same name, with the same details at the same places:
+    // every detail is booked.
+    QStringList other = lines;
+    other[0] = DcHeader(QStringLiteral("DPO2"));
+    logFile(9624, other, 9621, "capture.txt");
+    run(9624);
+    EXPECT_EQ(file(9624), "1011 - -");
+    EXPECT_EQ(line(9624, 2), "1011 - -");
+    EXPECT_EQ(testdb::scalar("select sum(l.orderedqty) from intakeline l join poheader h on h.poid = l.poid where "
+                             "h.pono = 'DPO2'"),
+              "9");
+    // One line more than the first file: not the same file, and its details add.
+    QStringList longer = lines;
+    longer << DcDetail(QStringLiteral("DCNEW"), QStringLiteral("1"), QStringLiteral("A"));
+    logFile(9625, longer, 9621, "capture.txt");
+    run(9625);
+    EXPECT_EQ(intake(), "DCSKU1:-:14:3,DCNEW:A:5:4,DCSKU1:-:7:3,DCNEW:A:2:2");
 }
 
 TEST_F(DataCaptureTest, RefusedPurchaseOrderFilesLeaveNothing)

@@ -9,6 +9,7 @@
 #include "imports/server/uImportServer.h"
 #include "imports/server/ufrmImportServer.h"
 #include "pgtest.h"
+#include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
@@ -95,12 +96,19 @@ protected:
                      "delete from sysusers where uid = 7701");
     }
 
-    // A file of the type with its lines {status, text}; created `age` before now.
+    // Halfway between midnight and now: today and earlier, whatever the time ("1 hour"
+    // ago is yesterday before one in the morning).
+    static inline const std::string kEarlierToday = "today";
+
+    // A file of the type with its lines {status, text}; created `age` before now, or kEarlierToday.
     void file(int id, int type, int status, const std::string &age, const std::vector<std::pair<int, std::string>> &lines)
     {
+        const std::string created = age == kEarlierToday
+                                        ? "localtimestamp - (localtimestamp - date_trunc('day', localtimestamp)) / 2"
+                                        : "now() - interval '" + age + "'";
         testdb::exec("insert into logfiles (logfileid, filetypeid, filename, folder, linecount, createdate, statusid) values ("
                      + num(id) + ", " + num(type) + ", 'C:\\In\\f" + num(id) + ".csv', 'C:\\In', " + num(int(lines.size()))
-                     + ", now() - interval '" + age + "', " + num(status) + ")");
+                     + ", " + created + ", " + num(status) + ")");
         int no = 0;
         for (const auto &[lineStatus, text] : lines)
             testdb::exec("insert into logdetail (logfileid, lineno, inputline, statusid) values (" + num(id) + ", "
@@ -144,7 +152,7 @@ TEST_F(ImportServerScreen, OpeningListsRejectedAndNewFilesAndTheFiltersChangeThe
     file(9201, 9201, 1012, "400 days", {{1011, "ok"}, {1012, "bad"}, {1010, "new"}, {1013, "acc"}});
     file(9202, 9201, 1011, "1 day", {{1011, "ok"}});
     file(9203, 9201, 1013, "3 days", {});
-    file(9204, 9201, 1010, "1 hour", {});
+    file(9204, 9201, 1010, kEarlierToday, {});
     testdb::exec("update logfiles set createdate = '2007-12-31 23:59' where logfileid = 9203");
     open();
     EXPECT_EQ(screen->windowTitle(), QStringLiteral("Import server"));
@@ -208,7 +216,7 @@ TEST_F(ImportServerScreen, PopupFollowsTheStatusAndTheRights)
         {1010, true, false, false}, {1011, false, false, false}, {1012, true, true, false}, {1013, false, false, true},
         {1014, false, false, false}};
     for (const Case &c : cases)
-        file(9200 + c.status - 1000, 9201, c.status, "1 hour", {});
+        file(9200 + c.status - 1000, 9201, c.status, kEarlierToday, {});
     open();
     choose("Today's files");
     for (const Case &c : cases) {
@@ -244,9 +252,9 @@ TEST_F(ImportServerScreen, PopupFollowsTheStatusAndTheRights)
 
 TEST_F(ImportServerScreen, RerunQueuesServerSideTypesAndShowsABrokenOffRun)
 {
-    file(9201, 9202, 1012, "1 hour", {{1012, "<x/>"}});
-    file(9202, 9204, 1010, "1 hour", {{1010, "a"}});
-    file(9203, 9201, 1012, "1 hour", {{1011, "done"}, {1012, "again"}});
+    file(9201, 9202, 1012, kEarlierToday, {{1012, "<x/>"}});
+    file(9202, 9204, 1010, kEarlierToday, {{1010, "a"}});
+    file(9203, 9201, 1012, kEarlierToday, {{1011, "done"}, {1012, "again"}});
     open();
 
     select(9201);
@@ -276,11 +284,11 @@ TEST_F(ImportServerScreen, RerunQueuesServerSideTypesAndShowsABrokenOffRun)
 
 TEST_F(ImportServerScreen, RerunAllRunsOnlyFilesARerunMayRunAndKeepsTheDispatchersStatus)
 {
-    file(9201, 9201, 1010, "1 hour", {{1010, "new line"}});
-    file(9202, 9201, 1011, "1 hour", {{1011, "imported"}});
-    file(9203, 9201, 1013, "1 hour", {{1012, "accepted"}});
-    file(9204, 9203, 1012, "1 hour", {{1010, "first"}, {1010, "fail:Order already exists|ORDER=5"}});
-    file(9205, 9202, 1010, "1 hour", {{1010, "<x/>"}});
+    file(9201, 9201, 1010, kEarlierToday, {{1010, "new line"}});
+    file(9202, 9201, 1011, kEarlierToday, {{1011, "imported"}});
+    file(9203, 9201, 1013, kEarlierToday, {{1012, "accepted"}});
+    file(9204, 9203, 1012, kEarlierToday, {{1010, "first"}, {1010, "fail:Order already exists|ORDER=5"}});
+    file(9205, 9202, 1010, kEarlierToday, {{1010, "<x/>"}});
     open();
     messages->answer(mrYes);
     choose("[all]");
@@ -298,11 +306,46 @@ TEST_F(ImportServerScreen, RerunAllRunsOnlyFilesARerunMayRunAndKeepsTheDispatche
     EXPECT_EQ(field(9205, "rerunuid"), "7701");
 }
 
+TEST_F(ImportServerScreen, RerunFromAStaleListRefusesAFileImportedMeanwhile)
+{
+    file(9201, 9203, 1012, kEarlierToday, {{1010, "first"}});
+    file(9202, 9202, 1012, kEarlierToday, {{1012, "<x/>"}});
+    open();
+    ASSERT_EQ(files(), (QList<int>{9201, 9202}));
+    // Another workstation imports the first file meanwhile, later it queues the second.
+    {
+        TPgConnection other;
+        ConfigureTestConnection(other);
+        other.Open();
+        TImport otherImport(*gCore, other);
+        ASSERT_TRUE(otherImport.ProcessFile(9201, true)) << otherImport.ErrorMessage().toStdString();
+    }
+    ASSERT_EQ(gRun, QStringList{"first"});
+    ASSERT_EQ(field(9201, "statusid"), "1011");
+
+    select(9201);
+    screen->mnuRerunFileClick();
+    EXPECT_EQ(gRun, QStringList{"first"}) << "the file was imported once";
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), TImport::FileChangedText.arg(9201));
+    EXPECT_EQ(field(9201, "statusid"), "1011");
+    EXPECT_EQ(field(9201, "rerundate"), "<null>");
+
+    messages->clear();
+    testdb::exec("update logfiles set statusid = 1014 where logfileid = 9202");
+    select(9202);
+    screen->mnuRerunFileClick();
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), TImport::FileChangedText.arg(9202));
+    EXPECT_EQ(field(9202, "statusid"), "1014");
+    EXPECT_EQ(field(9202, "rerundate"), "<null>");
+}
+
 TEST_F(ImportServerScreen, AcceptRejectAndAcceptAll)
 {
-    file(9201, 9201, 1012, "1 hour", {});
+    file(9201, 9201, 1012, kEarlierToday, {});
     file(9202, 9201, 1012, "20 days", {});
-    file(9203, 9201, 1011, "1 hour", {});
+    file(9203, 9201, 1011, kEarlierToday, {});
     open();
     choose("Today's files");
     select(9201);
@@ -329,7 +372,7 @@ TEST_F(ImportServerScreen, AcceptRejectAndAcceptAll)
 
 TEST_F(ImportServerScreen, OfTwoWorkstationsAcceptingOneFileTheSecondIsRefused)
 {
-    file(9201, 9201, 1012, "1 hour", {});
+    file(9201, 9201, 1012, kEarlierToday, {});
     TdmMain *first = dm.get();
     TPgConnection other;
     ConfigureTestConnection(other);
@@ -349,8 +392,8 @@ TEST_F(ImportServerScreen, OfTwoWorkstationsAcceptingOneFileTheSecondIsRefused)
 
 TEST_F(ImportServerScreen, StatusCellsAreColouredInBothGrids)
 {
-    file(9201, 9201, 1012, "1 hour", {{1012, "bad"}, {1013, "acc"}, {1011, "ok"}});
-    file(9202, 9201, 1013, "1 hour", {});
+    file(9201, 9201, 1012, kEarlierToday, {{1012, "bad"}, {1013, "acc"}, {1011, "ok"}});
+    file(9202, 9201, 1013, kEarlierToday, {});
     open();
     messages->answer(mrYes);
     choose("[all]");
@@ -374,8 +417,8 @@ TEST_F(ImportServerScreen, StatusCellsAreColouredInBothGrids)
 
 TEST_F(ImportServerScreen, SaveToFileWritesTheLinesOnlyWhenThereAreAny)
 {
-    file(9201, 9201, 1012, "1 hour", {{1011, "second"}, {1012, "third"}});
-    file(9202, 9201, 1012, "1 hour", {});
+    file(9201, 9201, 1012, kEarlierToday, {{1011, "second"}, {1012, "third"}});
+    file(9202, 9201, 1012, kEarlierToday, {});
     testdb::exec("update logdetail set lineno = 9 where logfileid = 9201 and inputline = 'third';"
                  "update logdetail set lineno = 5 where logfileid = 9201 and inputline = 'second';"
                  "insert into logdetail (logfileid, lineno, inputline, statusid) values (9201, 2, 'first', 1011)");

@@ -2,6 +2,13 @@
 
 #include "imports/formats/uImportSTD.h"
 #include "testhelpers.h"
+#include "workstations.h"
+
+#include "core/db/uDatabasePG.h"
+#include "imports/processors/uIP_Order.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "platform/exception.h"
 
 namespace {
 
@@ -37,6 +44,9 @@ TEST_F(STDFormatTest, ProductLines)
              P(QStringLiteral("STD2"), {{7, QStringLiteral("New style")}, {4, QStringLiteral("STT")}}),
              P(QStringLiteral("STDD"), {{14, QStringLiteral("2.5")}}),
              P(QStringLiteral("STDE"), {{16, QStringLiteral("1x5")}}),
+             // Two product lines ended by a carriage return alone, and a line of 32 fields.
+             P(QStringLiteral("STDG")) + QStringLiteral("\r") + P(QStringLiteral("STDH")),
+             P(QStringLiteral("STDI")) + QStringLiteral(",N"),
              P(QStringLiteral("STDF"), {{6, QString()}})});
     ASSERT_TRUE(run(9401));
     EXPECT_EQ(product("STDA", "coalesce(sizesort::text, '-') || coalesce(packqty::text, '-') || "
@@ -57,7 +67,9 @@ TEST_F(STDFormatTest, ProductLines)
         {4, "Style description cannot be blank.", "STYLENO=S"},
         {6, "Pack quantity is not a valid integer.", "STYLENO=S PACKQTY=2.5"},
         {7, "Invalid sell price.", "STYLENO=S SELLPRICE=1x5"},
-        {8, "Style number cannot be blank.", "<null>"},
+        {8, "Record contains a carriage return.", "<null>"},
+        {9, "Record has more fields than the format reads.", "FIELDS=32"},
+        {10, "Style number cannot be blank.", "<null>"},
     };
     for (const Failed &f : failed) {
         EXPECT_EQ(lineField(9401, f.line, "statusid"), "1012") << f.line;
@@ -65,7 +77,7 @@ TEST_F(STDFormatTest, ProductLines)
         EXPECT_EQ(lineField(9401, f.line, "resultdata"), f.data) << f.line;
     }
     EXPECT_EQ(product("STD1", "styledesc"), "Stored");
-    EXPECT_EQ(testdb::scalar("select count(*) from productmaster where skuno = 'STDC'"), "0");
+    EXPECT_EQ(testdb::scalar("select count(*) from productmaster where skuno in ('STDC', 'STDG', 'STDH', 'STDI')"), "0");
     EXPECT_EQ(fileField(9401, "statusid"), "1012");
     EXPECT_EQ(fileField(9401, "lasterror"), "Style number cannot be blank.");
 }
@@ -117,6 +129,26 @@ TEST_F(STDFormatTest, ABadRecordRollsTheWholeFileBackAndIsNamed)
          "Ordered quantity cannot be zero (or less).", "ORDER=SO1 QTY=0"},
         {{H(QStringLiteral("SO1"), {{16, QStringLiteral("NOCOURIER")}})}, 1, "Courier not found", "COURIER=NOCOURIER"},
         {{D(QStringLiteral("STD1"), QStringLiteral("1"))}, 1, "Detail record without an order header.", "SKU=STD1"},
+        // Refused in the format's words on the line that holds the value, not by the server
+        // on the batch's last line.
+        {{H(QStringLiteral("SO1234567890123456789012345678901")), D(QStringLiteral("STD1"), QStringLiteral("1")),
+          D(QStringLiteral("STD2"), QStringLiteral("1"))},
+         1, "Order number longer than 30 characters", "ORDER=SO1234567890123456789012345678901"},
+        {{H(QStringLiteral("SO1")), H(QStringLiteral("SO2"), {{27, QStringLiteral("HUB45678901")}}),
+          D(QStringLiteral("STD1"), QStringLiteral("1"))},
+         2, "Destination hub longer than 10 characters", "ORDER=SO2"},
+        // A sum beyond the column's range is refused on the line that reaches it.
+        {{H(QStringLiteral("SO1")), D(QStringLiteral("STD1"), QStringLiteral("2147483647")),
+          D(QStringLiteral("STD1"), QStringLiteral("1"))},
+         3, "Ordered quantity is too large", "ORDER=SO1 LINE=1 QTY=2147483648"},
+        // A file whose records end with a carriage return alone is one line holding them all.
+        {{H(QStringLiteral("SO1"), {{38, QStringLiteral("ZSRC\rD,STD1,3\rD,STD2,4")}})}, 1,
+         "Record contains a carriage return.", "TYPE=H"},
+        {{QStringLiteral("X,1\rD,STD1,3")}, 1, "Record contains a carriage return.", "TYPE=X"},
+        {{H(QStringLiteral("SO1")), QStringLiteral("D,STD1,1,2")}, 2, "Record has more fields than the format reads.",
+         "TYPE=D FIELDS=4"},
+        {{H(QStringLiteral("SO1")) + QStringLiteral(",extra")}, 1, "Record has more fields than the format reads.",
+         "TYPE=H FIELDS=39"},
     };
     int id = 9410;
     for (const Case &c : cases) {
@@ -131,6 +163,46 @@ TEST_F(STDFormatTest, ABadRecordRollsTheWholeFileBackAndIsNamed)
         EXPECT_EQ(testdb::scalar("select count(*) from logdetail where statusid = 1011 and logfileid = " + num(id)), "0");
         EXPECT_EQ(testdb::scalar("select count(*) from orderheader where clientid = 7401"), "0") << c.message;
     }
+}
+
+TEST_F(STDFormatTest, AnEmptyFileSaysSoAndAServerErrorOfABatchIsTheFiles)
+{
+    logFile(9402, 9402, "empty.csv", {});
+    ASSERT_TRUE(run(9402));
+    EXPECT_EQ(fileField(9402, "statusid"), "1012");
+    EXPECT_EQ(fileField(9402, "lasterror"), "The file is empty.");
+
+    // A failure that only the server finds, in a batch of lines: no line is blamed.
+    testdb::exec("alter table orderline add constraint zz_std_test_qty check (qtyordered < 1000)");
+    logFile(9403, 9402, "big.csv",
+            {H(QStringLiteral("SO1")), D(QStringLiteral("STD1"), QStringLiteral("5")),
+             D(QStringLiteral("STD2"), QStringLiteral("2000")), D(QStringLiteral("STD1"), QStringLiteral("1"))});
+    const bool ran = import->ProcessFile(9403, true);
+    testdb::exec("alter table orderline drop constraint zz_std_test_qty");
+    ASSERT_TRUE(ran) << import->ErrorMessage().toStdString();
+    EXPECT_EQ(fileField(9403, "statusid"), "1012");
+    EXPECT_NE(fileField(9403, "lasterror").find("zz_std_test_qty"), std::string::npos) << fileField(9403, "lasterror");
+    EXPECT_EQ(testdb::scalar("select count(*) from logdetail where logfileid = 9403 and statusid <> 1010"), "0");
+    EXPECT_EQ(testdb::scalar("select count(*) from orderheader where clientid = 7401"), "0");
+}
+
+TEST_F(STDFormatTest, ALineAddedToALineThatMovedOnIsRefused)
+{
+    logFile(9402, 9402, "o1.csv", {H(QStringLiteral("SO1")), D(QStringLiteral("STD1"), QStringLiteral("4"))});
+    ASSERT_TRUE(run(9402));
+    // Part of the line allocated: it is no longer new.
+    testdb::exec("update orderline set qtynw = 1, qtyal = 3 where orderid in (select orderid from orderheader where "
+                 "clientid = 7401)");
+    logFile(9403, 9402, "o2.csv",
+            {H(QStringLiteral("SO1")), D(QStringLiteral("STD2"), QStringLiteral("2")),
+             D(QStringLiteral("STD1"), QStringLiteral("5"))});
+    ASSERT_TRUE(run(9403));
+    EXPECT_EQ(fileField(9403, "lasterror"), "Cannot update order line - not in NEW status");
+    EXPECT_EQ(fileField(9403, "lasterrordata"), "ORDER=SO1 LINE=1");
+    EXPECT_EQ(lineField(9403, 3, "statusid"), "1012");
+    EXPECT_EQ(testdb::scalar("select string_agg(qtyordered || '/' || qtynw, ',') from orderline where orderid in "
+                             "(select orderid from orderheader where clientid = 7401)"),
+              "4/1");
 }
 
 TEST_F(STDFormatTest, AnOrderThatHasMovedOnIsNotUpdated)
@@ -191,8 +263,11 @@ TEST_F(STDFormatTest, TheSameFileTwiceBooksItsLinesOnce)
     for (int no : {2, 3, 4}) {
         EXPECT_EQ(lineField(9403, no, "statusid"), "1011");
         EXPECT_EQ(lineField(9403, no, "resultmessage"), "Already imported");
-        EXPECT_EQ(lineField(9403, no, "resultdata"), "LOGFILEID=9402 LINENO=" + num(no));
     }
+    // The order lines that hold them: STD1 made by line 2, STD2 by line 4.
+    EXPECT_EQ(lineField(9403, 2, "resultdata"), "ORDER=SO1 LINE=1");
+    EXPECT_EQ(lineField(9403, 3, "resultdata"), "ORDER=SO1 LINE=1");
+    EXPECT_EQ(lineField(9403, 4, "resultdata"), "ORDER=SO1 LINE=3");
     // A rerun of the first file books nothing again either, and its lines stay the booking.
     ASSERT_TRUE(run(9402));
     EXPECT_EQ(testdb::scalar(quantities), "6,2/2");
@@ -200,11 +275,80 @@ TEST_F(STDFormatTest, TheSameFileTwiceBooksItsLinesOnce)
     logFile(9405, 9402, "same.csv", lines);
     ASSERT_TRUE(run(9405));
     EXPECT_EQ(testdb::scalar(quantities), "6,2/2");
-    EXPECT_EQ(lineField(9405, 4, "resultdata"), "LOGFILEID=9402 LINENO=4");
-    // Another name is another file: its lines add.
+    EXPECT_EQ(lineField(9405, 4, "resultdata"), "ORDER=SO1 LINE=3");
+    // The name does not matter: under another name the lines are the same bookings.
     logFile(9404, 9402, "other.csv", lines);
     ASSERT_TRUE(run(9404));
-    EXPECT_EQ(testdb::scalar(quantities), "12,4/6");
+    EXPECT_EQ(testdb::scalar(quantities), "6,2/2");
+    EXPECT_EQ(lineField(9404, 3, "resultmessage"), "Already imported");
+}
+
+// Yesterday's "orders.csv" and today's: what a detail books decides, not its name,
+// position and text. Neither the text nor the position alone makes a repeat.
+TEST_F(STDFormatTest, ARepeatIsKnownByWhatTheLineBooks)
+{
+    const std::string lines = "select coalesce(string_agg(h.orderno || ':' || p.skuno || ':' || l.qtyordered, ',' order "
+                              "by h.orderno, p.skuno), '-') from orderline l join orderheader h on h.orderid = l.orderid "
+                              "join productmaster p on p.productid = l.productid where h.clientid = 7401";
+    logFile(9402, 9402, "orders.csv", {H(QStringLiteral("ZO1")), D(QStringLiteral("STD1"), QStringLiteral("3"))});
+    ASSERT_TRUE(run(9402));
+    logFile(9403, 9402, "orders.csv",
+            {H(QStringLiteral("ZO3")), D(QStringLiteral("STD1"), QStringLiteral("3")),
+             D(QStringLiteral("STD2"), QStringLiteral("9"))});
+    ASSERT_TRUE(run(9403));
+    EXPECT_EQ(testdb::scalar(lines), "ZO1:STD1:3,ZO3:STD1:3,ZO3:STD2:9");
+    EXPECT_EQ(lineField(9403, 2, "coalesce(resultmessage, 'booked')"), "booked");
+    EXPECT_EQ(fileField(9403, "statusid"), "1011");
+
+    // For ZO1 again: another text at the booked position, and the booked text at another
+    // position, both add.
+    logFile(9404, 9402, "orders.csv",
+            {H(QStringLiteral("ZO1")), D(QStringLiteral("STD1"), QStringLiteral("4")),
+             D(QStringLiteral("STD1"), QStringLiteral("3"))});
+    ASSERT_TRUE(run(9404));
+    EXPECT_EQ(testdb::scalar(lines), "ZO1:STD1:10,ZO3:STD1:3,ZO3:STD2:9");
+    EXPECT_EQ(testdb::scalar("select count(*) from logdetail where resultmessage is not null and logfileid = 9404"), "0");
+}
+
+// Two workstations import files that name one new order at once: the second waits for the
+// first, then adds to the order it made instead of making a second one.
+TEST_F(STDFormatTest, TheSameOrderFromTwoWorkstationsAtOnceIsOneOrder)
+{
+    logFile(9402, 9402, "a.csv", {H(QStringLiteral("SO1")), D(QStringLiteral("STD1"), QStringLiteral("3"))});
+    logFile(9403, 9402, "b.csv", {H(QStringLiteral("SO1")), D(QStringLiteral("STD2"), QStringLiteral("4"))});
+    // The first workstation is inside its file's transaction, its order written.
+    TPgConnection first;
+    ConfigureTestConnection(first);
+    first.Open();
+    TPgQuery firstQuery(&first, nullptr);
+    first.StartTransaction();
+    {
+        TIP_Order order(*gCore, firstQuery);
+        TCOrder &o = order.Order();
+        o.ClientID = 7401;
+        o.OrderNo = QStringLiteral("SO1");
+        o.OrderTypeID = 7401;
+        o.OrderSource = QStringLiteral("TEST");
+        o.CheckMethodID = 0;
+        o.ServiceLevelID = 3;
+        order.WriteOrderHeader(2);
+    }
+    bool waited = false;
+    const QString outcome = workstations::RunBehind(
+        first, 0,
+        [](TCore &core, TPgConnection &connection) {
+            TImport second(core, connection);
+            if (!second.ProcessFile(9403, true))
+                throw Exception(second.ErrorMessage());
+        },
+        &waited);
+    EXPECT_EQ(outcome, QString());
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(fileField(9403, "statusid"), "1011");
+    EXPECT_EQ(testdb::scalar("select count(*) from orderheader where clientid = 7401 and orderno = 'SO1'"), "1");
+    EXPECT_EQ(testdb::scalar("select count(*) from orderline l join orderheader h on h.orderid = l.orderid where "
+                             "h.clientid = 7401"),
+              "1");
 }
 
 TEST_F(STDFormatTest, BatchesAndSingleRecordsLeaveTheSameRows)

@@ -74,10 +74,14 @@ protected:
                      + data + "', now() - interval '" + age + "', now() - interval '" + age + "', " + track(s1) + ", "
                      + track(s2) + ", " + track(s3) + ", " + (error.empty() ? "null" : "'" + error + "'") + ")");
     }
-    void mail(int id, int status, const std::string &age = "1 hour")
+    // age "today": halfway between midnight and now, so today's list holds it at any hour.
+    void mail(int id, int status, const std::string &age = "today")
     {
+        const std::string posted = age == "today"
+                                       ? "localtimestamp - (localtimestamp - date_trunc('day', localtimestamp)) / 2"
+                                       : "now() - interval '" + age + "'";
         testdb::exec("insert into smtpemails (emailid, posteddate, statusid, email_from, email_to, email_subject, "
-                     "errormessage, errordata, exportid) values (" + num(id) + ", now() - interval '" + age + "', "
+                     "errormessage, errordata, exportid) values (" + num(id) + ", " + posted + ", "
                      + num(status) + ", 'wms@site', 'a@b', 'Note', 'refused', 'x', 5)");
     }
     std::string value(const std::string &sql) { return testdb::scalar(sql); }
@@ -355,9 +359,9 @@ TEST_F(MonitorTest, TrackColours)
 
 TEST_F(MonitorTest, EmailsListTodaysFailuresAndResendIsAllOrNothing)
 {
-    mail(9301, 3002, "1 minute");
-    mail(9302, 3002, "1 minute");
-    mail(9303, 3001, "1 minute");
+    mail(9301, 3002, "today");
+    mail(9302, 3002, "today");
+    mail(9303, 3001, "today");
     mail(9304, 3002, "3 days");
     email = std::make_unique<TfrmSMTPEmail>();
     email->show();

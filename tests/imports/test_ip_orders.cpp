@@ -93,7 +93,7 @@ TEST_F(IPOrderTest, HeadersByClientAndNumber)
     p.Order().ShipFromDate = QDateTime(QDate(2024, 2, 20), QTime(0, 0));
     const qint64 before = roundTrips();
     p.WriteOrderHeader(2);
-    EXPECT_EQ(roundTrips() - before, 2) << "the match and the stored row, no update";
+    EXPECT_EQ(roundTrips() - before, 3) << "the number's lock, the match and the stored row, no update";
 
     sql(QStringLiteral("update ORDERHEADER set STATUSID = 1410 where ORDERID = %1").arg(first));
     EXPECT_EQ(failure([&] { p.WriteOrderHeader(2); }), QStringLiteral("Cannot update, Order is not OPEN|ORDER=O1"));
@@ -119,6 +119,10 @@ TEST_F(IPOrderTest, LinesAddWhileUntouchedAndKeepTheirInputs)
     EXPECT_EQ(text(details), QStringLiteral("in1:5:1,in2:2:2,in3:1:3"));
     EXPECT_EQ(line(order, QStringLiteral("QTYORDERED")), QStringLiteral("8"));
 
+    // A sum beyond the column is refused, not wrapped round to a negative quantity.
+    EXPECT_EQ(writeLine(p, 3, 7301, 2147483640, QStringLiteral("big")),
+              QStringLiteral("Ordered quantity is too large|ORDER=O2 LINE=1 QTY=2147483648"));
+    EXPECT_EQ(line(order, QStringLiteral("QTYORDERED")), QStringLiteral("8"));
     EXPECT_EQ(writeLine(p, 0, 7301, 1, QStringLiteral("x")), QStringLiteral("Order line already exists|ORDER=O2"));
     // Once part of it has moved on, the line takes no more.
     sql(QStringLiteral("update ORDERLINE set QTYNW = 6, QTYAL = 2 where ORDERLINEID = %1").arg(lineID));

@@ -5,11 +5,13 @@
 #include "core/shell/udmMain.h"
 #include "imports/uIP_PO.h"
 #include "pgtest.h"
+#include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "testdb.h"
 #include "testhelpers.h"
 #include "testvalues.h"
+#include "workstations.h"
 
 #include <memory>
 #include <string>
@@ -279,8 +281,83 @@ TEST_F(IPPOTest, BatchWriteOfNewItemsSkipsTheLookUp)
     }
     EXPECT_EQ(states[0], QStringLiteral("7101:10:first,7102:3:-,7104:5:in7104"));
     EXPECT_EQ(states[1], states[0]);
-    EXPECT_EQ(trips[0], 2);
-    EXPECT_EQ(trips[1], 1);
+    // The lock of the purchase order, the look-up, the insert.
+    EXPECT_EQ(trips[0], 3);
+    EXPECT_EQ(trips[1], 2);
+}
+
+} // namespace
+
+namespace {
+
+// A delivery transfer on another workstation locks the purchase order and adds to a line's
+// ordered quantity; an import writing the same line meanwhile waits for it and adds to
+// what it left, one line at a time and in a batch.
+TEST_F(IPPOTest, AWriteWaitsForAnotherWriterOfThePurchaseOrder)
+{
+    for (const bool batch : {false, true}) {
+        TPgConnection other;
+        ConfigureTestConnection(other);
+        other.Open();
+        TPgQuery otherQuery(&other, nullptr);
+        other.StartTransaction();
+        RunSQL(otherQuery, QStringLiteral("select POID from POHEADER where POID = 7101 for update"));
+        otherQuery.Close();
+        RunSQL(otherQuery, QStringLiteral("update INTAKELINE set ORDEREDQTY = ORDEREDQTY + 5 where INTAKELINEID = 7102"));
+        const int before = testvalues::Int("select orderedqty from intakeline where intakelineid = 7102");
+        bool waited = false;
+        const QString outcome = workstations::RunBehind(
+            other, 0,
+            [&](TCore &core, TPgConnection &connection) {
+                TPgQuery q(&connection, nullptr);
+                TQueryTransaction transaction = StartQueryTransaction(q, false);
+                TIP_PO processor(core, q);
+                TCIntakeLine l;
+                l.POID = 7101;
+                l.ItemID = 7102;
+                l.Quantity = 2;
+                l.InputLine = QStringLiteral("added");
+                if (batch) {
+                    int failed = -1;
+                    processor.WriteIntakeLines(3, false, {l}, failed);
+                } else {
+                    processor.IntakeLine() = l;
+                    processor.WriteIntakeLine(3, false, false);
+                }
+                transaction.Commit();
+            },
+            &waited);
+        EXPECT_EQ(outcome, QString()) << batch;
+        EXPECT_TRUE(waited) << batch;
+        EXPECT_EQ(testvalues::Int("select orderedqty from intakeline where intakelineid = 7102"), before + 5 + 2) << batch;
+    }
+}
+
+// A sum beyond the column's range is refused, not wrapped round to a negative quantity.
+TEST_F(IPPOTest, AnOrderedQuantityBeyondTheColumnIsRefused)
+{
+    testdb::exec("update intakeline set orderedqty = 2147483000 where intakelineid = 7102");
+    const QString refusal = QStringLiteral("New order quantity is too large|POID=7101 NEWORD=2147483648");
+    EXPECT_EQ(write(7102, 648, 3), refusal);
+    TIP_PO processor(*gCore, *query);
+    TCIntakeLine l;
+    l.POID = 7101;
+    l.ItemID = 7104;
+    l.Quantity = 2147483647;
+    TCIntakeLine m = l;
+    m.Quantity = 1;
+    TCIntakeLine n = l;
+    n.ItemID = 7102;
+    n.Quantity = 648;
+    int failed = -1;
+    testdb::exec("insert into items (itemid, productid, customerid) values (7104, 7102, 7101)");
+    EXPECT_EQ(testvalues::failureOf([&] { processor.WriteIntakeLines(3, false, {l, m}, failed); }),
+              QStringLiteral("New order quantity is too large|POID=7101 NEWORD=2147483648"));
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(testvalues::failureOf([&] { processor.WriteIntakeLines(3, false, {n}, failed); }), refusal);
+    EXPECT_EQ(failed, 0);
+    EXPECT_EQ(testvalues::Int("select orderedqty from intakeline where intakelineid = 7102"), 2147483000);
+    testdb::exec("delete from intakeline where itemid = 7104; delete from items where itemid = 7104");
 }
 
 } // namespace

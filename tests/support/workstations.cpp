@@ -91,4 +91,40 @@ int Commits(const std::vector<QString> &outcomes)
     return commits;
 }
 
+QString RunBehind(TPgConnection &holder, int uid, const std::function<void(TCore &, TPgConnection &)> &work,
+                  bool *waited)
+{
+    std::atomic<int> pid = 0;
+    std::atomic<bool> done = false;
+    QString outcome;
+    std::thread station([&] {
+        TPgConnection connection;
+        ConfigureTestConnection(connection);
+        outcome = testvalues::failureOf([&] {
+            connection.Open();
+            TCore core(&connection);
+            core.User().FUID = uid;
+            TPgQuery q(&connection, nullptr);
+            pid = SelectInt(q, QStringLiteral("select pg_backend_pid()"));
+            q.Close();
+            work(core, connection);
+        });
+        done = true;
+    });
+    bool blocked = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!done && !blocked && clock.elapsed() < 30000) {
+        const int p = pid;
+        blocked = p > 0 && testdb::scalar("select cardinality(pg_blocking_pids(" + std::to_string(p) + ")) > 0") == "t";
+        if (!blocked)
+            QThread::yieldCurrentThread();
+    }
+    holder.Commit();
+    station.join();
+    if (waited)
+        *waited = blocked;
+    return outcome;
+}
+
 } // namespace workstations

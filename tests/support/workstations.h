@@ -7,6 +7,7 @@
 #include <vector>
 
 class TCore;
+class TPgConnection;
 class TPgQuery;
 
 namespace workstations {
@@ -21,5 +22,13 @@ std::vector<QString> RunAtOnce(TPgQuery &gateQuery, int n, int firstUser,
 
 // The number of empty texts (commits) in outcomes.
 int Commits(const std::vector<QString> &outcomes);
+
+// Runs work on a workstation of its own (own connection and TCore, user id uid) while the
+// transaction open on holder still holds its locks: once the station waits behind holder
+// (pg_blocking_pids) or has ended, holder commits; then the station is waited for. The
+// work opens its transactions itself. Returns its failure text, empty when it passed;
+// waited tells whether it had to wait for holder.
+QString RunBehind(TPgConnection &holder, int uid, const std::function<void(TCore &, TPgConnection &)> &work,
+                  bool *waited = nullptr);
 
 } // namespace workstations
