@@ -254,7 +254,8 @@ QString TCCourierRegions::ValidateBand(const TCourierBandInput &input)
     return {};
 }
 
-void TCCourierRegions::SetBands(const QList<int> &bandIDs, const TCourierBandInput &input)
+void TCCourierRegions::SetBands(const QList<int> &bandIDs, const TCourierBandInput &input,
+                                const TLoadedRows &loaded)
 {
     using namespace courierregions_detail;
     const QString invalid = ValidateBand(input);
@@ -267,6 +268,12 @@ void TCCourierRegions::SetBands(const QList<int> &bandIDs, const TCourierBandInp
     const double width = Number(input.Width).value_or(0);
     const double height = Number(input.Height).value_or(0);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select COURIERREGIONSLID, TOREGIONID, SERVICELEVELID, MINWEIGHT, MAXWEIGHT, LENGTH, "
+                                  "WIDTH, HEIGHT, CUBE From COURIER_REGION_SERVICELEVELS Where REGIONID In (Select "
+                                  "REGIONID From COURIER_REGION_SERVICELEVELS Where COURIERREGIONSLID = "
+                                  "any(:IDS::int[])) For Update"),
+                   {{QStringLiteral("IDS"), IdArrayText(bandIDs)}});
     RunSQL(FQuery,
            QStringLiteral("Update COURIER_REGION_SERVICELEVELS Set SERVICELEVELID = :SERVICELEVELID, MINWEIGHT = "
                           ":MINWEIGHT, MAXWEIGHT = :MAXWEIGHT, LENGTH = :LENGTH, WIDTH = :WIDTH, HEIGHT = :HEIGHT, "

@@ -69,7 +69,8 @@ public:
 
     // The first failing check's message (shown as a warning), or empty.
     static QString ValidateBand(const TCourierBandInput &input);
-    void SetBands(const QList<int> &bandIDs, const TCourierBandInput &input);
+    // loaded is the region's band list as the grid showed it, compared as a whole.
+    void SetBands(const QList<int> &bandIDs, const TCourierBandInput &input, const TLoadedRows &loaded = {});
     void ClearBands(const QList<int> &bandIDs);
 
     // Regions and members from the lines of a file, all or nothing: the error list (each

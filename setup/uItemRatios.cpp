@@ -178,6 +178,10 @@ void TCItemRatios::ChangeQuantity(const QList<TRatioKey> &ratios, int quantity)
 {
     InOwnTransaction(FQuery, [&] {
         for (const TRatioKey &ratio : ratios) {
+            CheckUnchanged(FQuery, ratio.Loaded,
+                           QStringLiteral("Select DIMQTY From ITEMDIMRATIO Where ITEMID = :ITEMID And DIMID = :DIMID "
+                                          "For Update"),
+                           {{QStringLiteral("ITEMID"), ratio.ItemID}, {QStringLiteral("DIMID"), ratio.DimID}});
             FQuery.Close();
             FQuery.SetSQL(QStringLiteral("Update ITEMDIMRATIO Set DIMQTY = :DIMQTY, MODIFIEDDATE = localtimestamp, "
                                          "MODIFIEDUID = :UID Where ITEMID = :ITEMID And DIMID = :DIMID"));

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QList>
 #include <QString>
 
@@ -9,6 +11,7 @@ class TPgQuery;
 struct TRatioKey {
     int ItemID = 0;
     int DimID = 0;
+    TLoadedRows Loaded; // the ratio as the grid showed it
 };
 
 // The conditions of an item or ratio search; empty texts and a customer of -1 are not set.
@@ -44,7 +47,8 @@ public:
     // Creates the missing ratios in one transaction and gives the number left unchanged
     // because they existed. History "Insert" only for a positive quantity.
     int Create(const QList<TRatioKey> &ratios, int quantity);
-    // Sets the quantity of every ratio in one transaction, with an "Update" history row each.
+    // Sets the quantity of every ratio in one transaction, with an "Update" history row each;
+    // a ratio changed since its Loaded was read refuses them all.
     void ChangeQuantity(const QList<TRatioKey> &ratios, int quantity);
     // Deletes each ratio in a transaction of its own ("Delete" history when its quantity is
     // not 0); a failure rolls back that ratio and is raised, the ones before stay deleted.

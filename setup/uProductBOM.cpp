@@ -64,11 +64,13 @@ void TCProductBOM::AddComponent(int childID, int unitQty)
     transaction.Commit();
 }
 
-void TCProductBOM::SetUnitQuantity(int productBOMID, int unitQty)
+void TCProductBOM::SetUnitQuantity(int productBOMID, int unitQty, const TLoadedRows &loaded)
 {
     if (unitQty < 1)
         throw Exception(QStringLiteral("The unit quantity must be 1 or more."));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded, QStringLiteral("Select UNITQTY From PRODUCTBOMS Where PRODUCTBOMID = :ID For Update"),
+                   {{QStringLiteral("ID"), productBOMID}});
     RunSQL(FQuery, QStringLiteral("Update PRODUCTBOMS Set UNITQTY = :QTY, UPLOADDATE = now() Where PRODUCTBOMID = :ID"),
            {{QStringLiteral("QTY"), unitQty}, {QStringLiteral("ID"), productBOMID}});
     FQuery.Close();

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QString>
 
 class TPgQuery;
@@ -22,7 +24,7 @@ public:
 
     // Each checks again and raises its refusal.
     void AddComponent(int childID, int unitQty);
-    void SetUnitQuantity(int productBOMID, int unitQty);
+    void SetUnitQuantity(int productBOMID, int unitQty, const TLoadedRows &loaded = {});
     void DeleteComponent(int productBOMID);
 
 private:

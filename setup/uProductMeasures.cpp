@@ -41,19 +41,27 @@ int TCProductMeasures::FindProduct(const QString &code)
     return id;
 }
 
-bool TCProductMeasures::HasMeasures(int productID)
+namespace {
+
+const QString kMeasuresSQL = QStringLiteral("Select PRODUCTWEIGHT, PRODUCTCUBE, PRODUCTLENGTH, PRODUCTWIDTH, "
+                                            "PRODUCTHEIGHT From PRODUCTMASTER Where PRODUCTID = :ID");
+
+} // namespace
+
+bool TCProductMeasures::HasMeasures(int productID, TLoadedRows *loaded)
 {
-    const int stored = SelectInt(FQuery,
-                                 QStringLiteral("Select Count(*) From PRODUCTMASTER Where PRODUCTID = :ID And "
-                                                "(PRODUCTWEIGHT Is Not Null Or PRODUCTCUBE Is Not Null Or "
-                                                "PRODUCTLENGTH Is Not Null Or PRODUCTWIDTH Is Not Null Or "
-                                                "PRODUCTHEIGHT Is Not Null)"),
-                                 {{QStringLiteral("ID"), productID}});
+    RunSQL(FQuery, kMeasuresSQL, {{QStringLiteral("ID"), productID}});
+    bool stored = false;
+    if (!FQuery.IsEmpty())
+        for (int i = 0; i < FQuery.FieldCount(); ++i)
+            stored = stored || !FQuery.Fields(i).IsNull();
+    if (loaded)
+        *loaded = TLoadedRows::Current(FQuery);
     FQuery.Close();
-    return stored > 0;
+    return stored;
 }
 
-void TCProductMeasures::Save(int productID, const TProductMeasures &measures)
+void TCProductMeasures::Save(int productID, const TProductMeasures &measures, const TLoadedRows &loaded)
 {
     const TSqlParams params = {{QStringLiteral("WEIGHT"), productmeasures_detail::Measure(measures.Weight)},
                                {QStringLiteral("CUBE"), productmeasures_detail::Measure(measures.Cube)},
@@ -62,6 +70,7 @@ void TCProductMeasures::Save(int productID, const TProductMeasures &measures)
                                {QStringLiteral("HEIGHT"), productmeasures_detail::Measure(measures.Height)},
                                {QStringLiteral("ID"), productID}};
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded, kMeasuresSQL + QStringLiteral(" For Update"), {{QStringLiteral("ID"), productID}});
     RunSQL(FQuery,
            QStringLiteral("Update PRODUCTMASTER Set PRODUCTWEIGHT = :WEIGHT, PRODUCTCUBE = :CUBE, "
                           "PRODUCTLENGTH = :LENGTH, PRODUCTWIDTH = :WIDTH, PRODUCTHEIGHT = :HEIGHT "

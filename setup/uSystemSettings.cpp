@@ -1,10 +1,12 @@
 #include "setup/uSystemSettings.h"
 
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
 #include <QRegularExpression>
+
 
 TCSystemSettings::TCSystemSettings(TPgQuery &query) : FQuery(query) {}
 
@@ -78,6 +80,22 @@ int TCSystemSettings::WriteRows(const QList<TSettingRow> &rows)
         send();
     transaction.Commit();
     return statements;
+}
+
+void TCSystemSettings::CheckListUnchanged(const QString &keyType, const QList<TSettingRow> &shown)
+{
+    RunSQL(FQuery,
+           QStringLiteral("Select KEY_NAME, Coalesce(KEY_VALUE, '') as KEY_VALUE From SYSTEMKEYS Where KEY_TYPE = "
+                          ":KEY_TYPE For Update"),
+           {{QStringLiteral("KEY_TYPE"), keyType}});
+    QHash<QString, QString> now;
+    for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
+        now.insert(FQuery.Fields(0).AsString(), FQuery.Fields(1).AsString());
+    FQuery.Close();
+    // Rows added since are not written over; a shown row changed or gone would be.
+    for (const TSettingRow &row : shown)
+        if (!now.contains(row.Key) || now.value(row.Key) != row.Value)
+            throw Exception(RecordChangedText);
 }
 
 void TCSystemSettings::CheckServiceLevelProcedure(const QString &name)

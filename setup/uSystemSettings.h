@@ -44,6 +44,11 @@ public:
     // transaction; gives the number of statements sent.
     int WriteRows(const QList<TSettingRow> &rows);
 
+    // Locks the rows of the key type and raises "This record was changed by another user.
+    // Reload it and try again." when a row shown is gone or has another value. Joins the
+    // caller's transaction.
+    void CheckListUnchanged(const QString &keyType, const QList<TSettingRow> &shown);
+
     // Blank, or the plain name of a database function taking one integer; raises naming
     // the key otherwise.
     void CheckServiceLevelProcedure(const QString &name);

@@ -116,6 +116,7 @@ bool TCTouchScreenSettings::Read(int workstationID, TTouchScreenSettings &settin
                 name.chop(2);
             settings.Values[c.Field] = FQuery.FieldByName(name).AsString().trimmed();
         }
+        settings.Loaded = TLoadedRows::Current(FQuery);
     }
     FQuery.Close();
     return found;
@@ -150,6 +151,10 @@ TTouchSaveProblem TCTouchScreenSettings::Save(TTouchScreenSettings &settings)
         sets += (sets.isEmpty() ? QString() : QStringLiteral(", ")) + column + QStringLiteral(" = ") + value;
     }
     FQuery.Close();
+    if (!add)
+        CheckUnchanged(FQuery, settings.Loaded,
+                       readSelect() + QStringLiteral(" where t.WORKSTATIONID = :ID for update of t"),
+                       {{QStringLiteral("ID"), id}});
     if (add)
         FQuery.SetSQL(QStringLiteral("insert into TOUCHSCREENSETTINGS (") + columns
                       + QStringLiteral("WORKSTATIONID, CREATEUID, CREATEDATE) values (") + values

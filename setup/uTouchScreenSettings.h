@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QString>
 
 #include <array>
@@ -36,6 +38,7 @@ enum TTouchField {
 struct TTouchScreenSettings {
     int WorkstationID = 0; // 0 adds a workstation
     std::array<QString, tfCount> Values;
+    TLoadedRows Loaded; // the row as read; a save of a row changed since is refused
 };
 
 // Why a save stopped: the field to put the focus on and the message; Missing marks an

@@ -637,7 +637,7 @@ void TfrmCouriers::SetWeightServiceLevelClick()
         }
         if (dialog.exec() != QDialog::Accepted)
             return;
-        TCCourierRegions(*gCore, *FWork).SetBands(ids, dialog.Values());
+        TCCourierRegions(*gCore, *FWork).SetBands(ids, dialog.Values(), TLoadedRows::All(*FBandsQuery));
         ShowRegions();
     });
 }

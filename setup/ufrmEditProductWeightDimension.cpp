@@ -87,7 +87,8 @@ bool TfrmEditProductWeightDimension::CheckProduct()
     }
     TCProductMeasures measures(*FQuery);
     const int productID = measures.FindProduct(FSKU->text());
-    if (measures.HasMeasures(productID) &&
+    FLoadedID = productID;
+    if (measures.HasMeasures(productID, &FLoaded) &&
         MessageDlg(QStringLiteral("The product already have a weight and dimensions. Continue and overwrite?"),
                    TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) != mrYes)
         return false;
@@ -141,7 +142,8 @@ void TfrmEditProductWeightDimension::SaveClick()
         const int productID = measures.FindProduct(FSKU->text());
         // The cube is the one in its field: the scale's, or none; typed dimensions do
         // not change it.
-        measures.Save(productID, {FWeight->text(), FLength->text(), FWidth->text(), FHeight->text(), FCube->text()});
+        measures.Save(productID, {FWeight->text(), FLength->text(), FWidth->text(), FHeight->text(), FCube->text()},
+                      productID == FLoadedID ? FLoaded : TLoadedRows());
     } catch (const std::exception &e) {
         ShowInformation(ExceptionText(e));
         return;

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QDialog>
 
 class QLineEdit;
@@ -37,6 +39,8 @@ public:
 
 private:
     TPgQuery *FQuery = nullptr;
+    TLoadedRows FLoaded; // the measures of FLoadedID as confirmed
+    int FLoadedID = 0;
     QLineEdit *FSKU = nullptr;
     QLineEdit *FWeight = nullptr;
     QLineEdit *FLength = nullptr;

@@ -140,6 +140,7 @@ void TfrmEditTouchScreenSettings::ClearFields()
 {
     for (QLineEdit *edit : FEdits)
         edit->clear();
+    FLoaded = TLoadedRows();
 }
 
 void TfrmEditTouchScreenSettings::SetAddMode()
@@ -160,6 +161,7 @@ void TfrmEditTouchScreenSettings::SetEditMode(int workstationID, const QString &
         }
         for (int f = 0; f < tfCount; ++f)
             FEdits[f]->setText(settings.Values[f]);
+        FLoaded = settings.Loaded;
     });
 }
 
@@ -167,6 +169,7 @@ void TfrmEditTouchScreenSettings::btnOKClick()
 {
     TTouchScreenSettings settings;
     settings.WorkstationID = FWorkstationID;
+    settings.Loaded = FLoaded;
     for (int f = 0; f < tfCount; ++f)
         settings.Values[f] = FEdits[f]->text();
     QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -39,6 +39,7 @@ private:
     void ClearFields();
 
     TPgQuery *FQuery = nullptr;
+    TLoadedRows FLoaded;
     int FWorkstationID = 0;
     std::array<QLineEdit *, tfCount> FEdits{};
     std::array<QPushButton *, tfCount> FButtons{};

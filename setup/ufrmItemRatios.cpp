@@ -495,7 +495,8 @@ QList<TRatioKey> TfrmItemRatios::SelectedRatios(int tab)
         return out;
     for (const int recNo : t.RatiosGrid->SelectedRecNos())
         t.RatiosGrid->VisitRecord(recNo, [&](TPgQuery &ds) {
-            out.append({ds.FieldByName("ITEMID").AsInteger(), ds.FieldByName("DIMID").AsInteger()});
+            out.append({ds.FieldByName("ITEMID").AsInteger(), ds.FieldByName("DIMID").AsInteger(),
+                        TLoadedRows::Current(ds)});
         });
     return out;
 }

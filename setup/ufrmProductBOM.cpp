@@ -145,7 +145,8 @@ void TfrmProductBOM::EditClick()
             ShowInformation(invalid);
             return;
         }
-        TCProductBOM(*FWork, FProductID).SetUnitQuantity(FQuery->FieldByName("PRODUCTBOMID").AsInteger(), qty);
+        TCProductBOM(*FWork, FProductID).SetUnitQuantity(FQuery->FieldByName("PRODUCTBOMID").AsInteger(), qty,
+                                                       TLoadedRows::Current(*FQuery));
         ShowComponents();
     } catch (const std::exception &e) {
         ShowInformation(ExceptionText(e));

@@ -692,14 +692,25 @@ QString TfrmSystemSettings::StoredValue(const TBound &bound)
     return QString();
 }
 
+namespace {
+
+QList<TSettingRow> KeyRows(QTableWidget *list)
+{
+    QList<TSettingRow> rows;
+    for (int row = 0; row < list->rowCount(); ++row)
+        rows.append({CellText(list, row, 0), CellText(list, row, 1)});
+    return rows;
+}
+
+} // namespace
+
 QList<TSettingRow> TfrmSystemSettings::CollectRows()
 {
     QList<TSettingRow> rows;
     for (const TBound &b : FBound)
         rows.append({b.Widget->toolTip(), StoredValue(b)});
     for (QTableWidget *list : {FCustom, FDictionary})
-        for (int row = 0; row < list->rowCount(); ++row)
-            rows.append({CellText(list, row, 0), CellText(list, row, 1)});
+        rows += KeyRows(list);
     return rows;
 }
 
@@ -709,6 +720,8 @@ void TfrmSystemSettings::btnOKClick()
     FCancel->setEnabled(false);
     try {
         TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
+        // The dictionary list is what this window last read or wrote itself.
+        TCSystemSettings(*FWork).CheckListUnchanged(QStringLiteral("Dictionary"), KeyRows(FDictionary));
         TCSystemSettings(*FWork).WriteRows(CollectRows());
         gDictionary->LoadDictionaryList();
         transaction.Commit();

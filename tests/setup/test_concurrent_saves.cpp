@@ -10,12 +10,17 @@
 #include "platform/exception.h"
 #include "scriptedmessages.h"
 #include "setup/uBinMaintenance.h"
+#include "setup/uCourierRegions.h"
 #include "setup/uCouriers.h"
 #include "setup/uDimensions.h"
+#include "setup/uItemRatios.h"
 #include "setup/ufrmEditLocation.h"
 #include "setup/ufrmEditProduct.h"
 #include "setup/uLayout.h"
 #include "setup/uLocations.h"
+#include "setup/uProductBOM.h"
+#include "setup/uProductMeasures.h"
+#include "setup/uTouchScreenSettings.h"
 #include "testdb.h"
 #include "testhelpers.h"
 
@@ -83,6 +88,12 @@ protected:
             "set session_replication_role = replica;"
             "delete from itemrules where targettype = 3 and targetid in (93041, 93042);"
             "delete from bins_history where binid in (93041, 93042);"
+            "delete from touchscreensettings where workstationid = 93101;"
+            "delete from itemdimratio_history where itemid = 93111; delete from itemdimratio where itemid = 93111;"
+            "delete from items where itemid = 93111; delete from sysusers where uid = 9301;"
+            "delete from productboms where parentpid in (select productid from productmaster where skuno like 'MD-%');"
+            "delete from courier_region_servicelevels where regionid in (select courierregionid from courierregions "
+            "where courierid = 93051); delete from courierregions where courierid = 93051;"
             "delete from locationclients where locationid = 93081; delete from clients where clientid = 93091;"
             "delete from locationtemplates where locationid = 93081; delete from locations where locationid = 93081;"
             "delete from sovrel where courierid = 93051; delete from couriertemplates where courierid = 93051;"
@@ -406,6 +417,153 @@ TEST_F(ConcurrentSaveTest, LocationAndItsClientBinSavedOverAnotherStationsSaveAr
               RecordChangedText);
     EXPECT_EQ(Text("select shipmentbinid || '/' || unpackbinid from locationclients where locationclientid = 93085"),
               "93042/93041");
+}
+
+TEST_F(ConcurrentSaveTest, ScaleCaptureOverAnotherStationsMeasuresIsRefused)
+{
+    const int id = std::stoi(Text("insert into productmaster (productid, skuno, styleno, styledesc, departmentno, "
+                                  "productweight, createdate) values (nextval('gen_productid'), 'MD-M1', 'MDST', "
+                                  "'MD style', 'MD1', 1.5, '2024-03-07 10:00') returning productid"));
+    // Both stations were asked to overwrite the stored weight and confirmed.
+    TLoadedRows mine, theirs;
+    ASSERT_TRUE(TCProductMeasures(Mine()).HasMeasures(id, &mine));
+    ASSERT_TRUE(TCProductMeasures(otherQuery).HasMeasures(id, &theirs));
+    const auto measures = [](const QString &weight) {
+        return TProductMeasures{weight, QStringLiteral("100"), QStringLiteral("200"), QStringLiteral("300"),
+                                QStringLiteral("0.006")};
+    };
+    EXPECT_EQ(Outcome([&] { TCProductMeasures(otherQuery).Save(id, measures(QStringLiteral("2")), theirs); }),
+              QString());
+    EXPECT_EQ(Outcome([&] { TCProductMeasures(Mine()).Save(id, measures(QStringLiteral("3")), mine); }),
+              RecordChangedText);
+    EXPECT_EQ(Text("select productweight || '/' || productlength from productmaster where productid = " +
+                   std::to_string(id)),
+              "2/100");
+
+    // Read again, the capture goes through.
+    ASSERT_TRUE(TCProductMeasures(Mine()).HasMeasures(id, &mine));
+    EXPECT_EQ(Outcome([&] { TCProductMeasures(Mine()).Save(id, measures(QStringLiteral("3")), mine); }), QString());
+    EXPECT_EQ(Text("select productweight from productmaster where productid = " + std::to_string(id)), "3");
+}
+
+TEST_F(ConcurrentSaveTest, TouchScreenSettingsSavedOverAnotherStationsSaveAreRefused)
+{
+    testdb::exec("set session_replication_role = replica;"
+                 "insert into touchscreensettings (workstationid, workstationname, printercode, receivingbinid, "
+                 "defaultreceivingbinid, defaultreceivedbinid, defaultreceivedpalletbinid, "
+                 "defaultdestinationwastebinid, packingorderagelimit, packingareaid, packingbinid, packedbinid, "
+                 "defaultcheckedbinid, defaulterrorbinid, splittingbinid, completeordersortingbinnos, "
+                 "completeorderpackingbinnos, partialordersortingbinnos, partialorderpackingbinnos, "
+                 "availablesortingbinnos, availableputawaybinnos, createdate, createuid) values (93101, 'MD-WS', "
+                 "'P1', 93041, 93041, 93041, 93041, 93041, 5, 93011, 93041, 93041, 93041, 93041, 93041, 'MDB001', "
+                 "'MDB001', 'MDB001', 'MDB001', 'MDB001', 'MDB001', '2024-01-01', 1);"
+                 "set session_replication_role = origin");
+    TTouchScreenSettings mine, theirs;
+    ASSERT_TRUE(TCTouchScreenSettings(*gCore, Mine()).Read(93101, mine));
+    ASSERT_TRUE(TCTouchScreenSettings(*gCore, otherQuery).Read(93101, theirs));
+    theirs.Values[tfPrinterCode] = QStringLiteral("P2");
+    EXPECT_EQ(Outcome([&] { TCTouchScreenSettings(*gCore, otherQuery).Save(theirs); }), QString());
+    mine.Values[tfOrderAgeLimit] = QStringLiteral("9");
+    EXPECT_EQ(Outcome([&] { TCTouchScreenSettings(*gCore, Mine()).Save(mine); }), RecordChangedText);
+    EXPECT_EQ(Text("select printercode || '/' || packingorderagelimit from touchscreensettings where workstationid = "
+                   "93101"),
+              "P2/5");
+
+    // A bin changed since, shown as its number, is refused as well.
+    ASSERT_TRUE(TCTouchScreenSettings(*gCore, Mine()).Read(93101, mine));
+    testdb::exec("update touchscreensettings set packingbinid = 93042 where workstationid = 93101");
+    mine.Values[tfOrderAgeLimit] = QStringLiteral("9");
+    EXPECT_EQ(Outcome([&] { TCTouchScreenSettings(*gCore, Mine()).Save(mine); }), RecordChangedText);
+    EXPECT_EQ(Text("select packingbinid || '/' || packingorderagelimit from touchscreensettings where workstationid = "
+                   "93101"),
+              "93042/5");
+}
+
+TEST_F(ConcurrentSaveTest, RatioQuantityAndBOMQuantitySavedOverAnotherStationsSaveAreRefused)
+{
+    testdb::exec("set session_replication_role = replica;"
+                 "insert into sysusers (uid, userno, username, usersurname, statusid) values (9301, 'MD9301', 'MD', "
+                 "'Tester', 1001) on conflict do nothing;"
+                 "insert into items (itemid, productid, customerid) values (93111, 93111, 0);"
+                 "insert into itemdimratio (itemid, dimid, dimqty, createuid, modifieduid) values (93111, 93021, 3, "
+                 "9301, 9301);"
+                 "set session_replication_role = origin");
+    const auto ratio = [&](TPgConnection &connection) {
+        const TLoadedRows row =
+            RowOf(connection, TCItemRatios::ItemDimRatioSQL(QString()), "DIMID", 93021, [](TPgQuery &grid) {
+                grid.ParamByName("ITEMID").SetAsInteger(93111);
+                grid.ParamByName("DIMID").SetAsInteger(93021);
+            });
+        return QList<TRatioKey>{{93111, 93021, row}};
+    };
+    const QList<TRatioKey> mine = ratio(dm->dbMain()), theirs = ratio(otherConnection);
+    EXPECT_EQ(Outcome([&] { TCItemRatios(*gCore, otherQuery).ChangeQuantity(theirs, 5); }), QString());
+    EXPECT_EQ(Outcome([&] { TCItemRatios(*gCore, Mine()).ChangeQuantity(mine, 7); }), RecordChangedText);
+    EXPECT_EQ(Text("select dimqty || '/' || (select count(*) from itemdimratio_history where itemid = 93111) from "
+                   "itemdimratio where itemid = 93111"),
+              "5/1");
+
+    const std::string kit = Text("insert into productmaster (productid, skuno, styleno, styledesc, departmentno, "
+                                 "createdate) values (nextval('gen_productid'), 'MD-K1', 'MDST', 'MD kit', 'MD1', "
+                                 "'2024-03-07 10:00') returning productid");
+    const std::string part = Text("insert into productmaster (productid, skuno, styleno, styledesc, departmentno, "
+                                  "createdate) values (nextval('gen_productid'), 'MD-K2', 'MDST', 'MD part', 'MD1', "
+                                  "'2024-03-07 10:00') returning productid");
+    const int line = std::stoi(Text("insert into productboms (parentpid, childpid, unitqty) values (" + kit + ", " +
+                                    part + ", 1) returning productbomid"));
+    const auto bom = [&](TPgConnection &connection) {
+        return RowOf(connection, TCProductBOM::ComponentsSQL(), "PRODUCTBOMID", line,
+                     [&](TPgQuery &grid) { grid.ParamByName("PARENTPID").SetAsInteger(std::stoi(kit)); });
+    };
+    const TLoadedRows myLine = bom(dm->dbMain()), theirLine = bom(otherConnection);
+    EXPECT_EQ(Outcome([&] { TCProductBOM(otherQuery, std::stoi(kit)).SetUnitQuantity(line, 2, theirLine); }),
+              QString());
+    EXPECT_EQ(Outcome([&] { TCProductBOM(Mine(), std::stoi(kit)).SetUnitQuantity(line, 4, myLine); }),
+              RecordChangedText);
+    EXPECT_EQ(Text("select unitqty from productboms where productbomid = " + std::to_string(line)), "2");
+}
+
+TEST_F(ConcurrentSaveTest, ServiceLevelBandsSetOverAnotherStationsChangeAreRefused)
+{
+    TCCourierRegions regions(*gCore, Mine());
+    const int from = regions.SaveRegion(93051, 0, QStringLiteral("MDR1"), QStringLiteral("MD from"));
+    const int to = regions.SaveRegion(93051, 0, QStringLiteral("MDR2"), QStringLiteral("MD to"));
+    const int other = regions.SaveRegion(93051, 0, QStringLiteral("MDR3"), QStringLiteral("MD other"));
+    regions.AddDestinations(from, {to, other});
+    const int band = std::stoi(Text("select courierregionslid from courier_region_servicelevels where regionid = " +
+                                    std::to_string(from) + " and toregionid = " + std::to_string(to)));
+    const auto list = [&](TPgConnection &connection) {
+        TPgQuery grid(&connection, nullptr);
+        grid.SetSQL(TCCourierRegions::BandsSQL(QString()));
+        grid.ParamByName("REGIONID").SetAsInteger(from);
+        grid.Open();
+        return TLoadedRows::All(grid);
+    };
+    TCourierBandInput input;
+    input.ServiceLevelID = 3;
+    input.MinWeight = QStringLiteral("1");
+    input.MaxWeight = QStringLiteral("5");
+    const TLoadedRows mine = list(dm->dbMain()), theirs = list(otherConnection);
+    // The other station sets only the other band; the list this station read is no longer so.
+    EXPECT_EQ(Outcome([&] {
+                  const QList<int> otherBand = {std::stoi(Text(
+                      "select courierregionslid from courier_region_servicelevels where toregionid = " +
+                      std::to_string(other)))};
+                  TCCourierRegions(*gCore, otherQuery).SetBands(otherBand, input, theirs);
+              }),
+              QString());
+    input.ServiceLevelID = 0;
+    EXPECT_EQ(Outcome([&] { TCCourierRegions(*gCore, Mine()).SetBands({band}, input, mine); }), RecordChangedText);
+    EXPECT_EQ(Text("select string_agg(toregionid || ':' || coalesce(servicelevelid::text, 'NULL'), ',' order by "
+                   "toregionid) from courier_region_servicelevels where regionid = " + std::to_string(from)),
+              std::to_string(to) + ":NULL," + std::to_string(other) + ":3");
+
+    // Read again, the same change goes through.
+    const TLoadedRows again = list(dm->dbMain());
+    EXPECT_EQ(Outcome([&] { TCCourierRegions(*gCore, Mine()).SetBands({band}, input, again); }), QString());
+    EXPECT_EQ(Text("select servicelevelid from courier_region_servicelevels where courierregionslid = " +
+                   std::to_string(band)),
+              "0");
 }
 
 } // namespace

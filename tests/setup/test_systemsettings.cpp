@@ -5,6 +5,7 @@
 #include "core/business/uCore.h"
 #include "core/business/uDictionary.h"
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
 #include "core/dialogs/ufrmInputForm.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/uScreenRegistry.h"
@@ -408,6 +409,37 @@ TEST_F(SystemSettingsTest, TheSaveReloadsTheDictionary)
     ASSERT_TRUE(ok()) << messages->last().toStdString();
     EXPECT_EQ(gDictionary->GetValue("SSWORD"), "Other thing");
     EXPECT_EQ(SettingRow("SSWORD"), "Dictionary/Other thing");
+}
+
+TEST_F(SystemSettingsTest, TheSaveRefusesDictionaryEntriesAnotherStationChangedOrDeleted)
+{
+    testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('SSWORD', 'Dictionary', 'Thing'), "
+                 "('SSGONE', 'Dictionary', 'Gone')");
+    TPgConnection otherConnection;
+    ConfigureTestConnection(otherConnection);
+    otherConnection.Open();
+    TPgQuery otherQuery(&otherConnection, nullptr);
+
+    open();
+    TCSystemSettings(otherQuery).UpdateDictionaryEntry(QStringLiteral("SSWORD"), QStringLiteral("SSWORD"),
+                                                       QStringLiteral("Their thing"), QString());
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(messages->last(), RecordChangedText);
+    EXPECT_EQ(SettingRow("SSWORD"), "Dictionary/Their thing");
+
+    // An entry deleted meanwhile would come back as a general key.
+    open();
+    TCSystemSettings(otherQuery).DeleteDictionaryEntry(QStringLiteral("SSGONE"));
+    EXPECT_FALSE(ok());
+    EXPECT_EQ(messages->last(), RecordChangedText);
+    EXPECT_EQ(testdb::scalar("select count(*) from systemkeys where key_name = 'SSGONE'"), "0");
+
+    // Read again, the save goes through.
+    open();
+    ASSERT_TRUE(ok()) << messages->last().toStdString();
+    EXPECT_EQ(SettingRow("SSWORD"), "Dictionary/Their thing");
+    otherQuery.Close();
+    otherConnection.Close();
 }
 
 TEST_F(SystemSettingsTest, TheDictionaryPageWritesInItsOwnTransaction)
