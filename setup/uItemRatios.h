@@ -4,11 +4,18 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 class TCore;
 class TPgQuery;
 
 // One ratio: an item into a dimension.
 struct TRatioKey {
+    TRatioKey() = default;
+    TRatioKey(int itemID, int dimID, TLoadedRows loaded = {})
+        : ItemID(itemID), DimID(dimID), Loaded(std::move(loaded))
+    {
+    }
     int ItemID = 0;
     int DimID = 0;
     TLoadedRows Loaded; // the ratio as the grid showed it

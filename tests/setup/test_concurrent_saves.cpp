@@ -482,7 +482,7 @@ TEST_F(ConcurrentSaveTest, TouchScreenSettingsSavedOverAnotherStationsSaveAreRef
 TEST_F(ConcurrentSaveTest, RatioQuantityAndBOMQuantitySavedOverAnotherStationsSaveAreRefused)
 {
     testdb::exec("set session_replication_role = replica;"
-                 "insert into sysusers (uid, userno, username, usersurname, statusid) values (9301, 'MD9301', 'MD', "
+                 "insert into sysusers (uid, userno, username, usersurname, statusid) values (9301, 'M9301', 'MD', "
                  "'Tester', 1001) on conflict do nothing;"
                  "insert into items (itemid, productid, customerid) values (93111, 93111, 0);"
                  "insert into itemdimratio (itemid, dimid, dimqty, createuid, modifieduid) values (93111, 93021, 3, "
