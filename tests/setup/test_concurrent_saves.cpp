@@ -485,8 +485,8 @@ TEST_F(ConcurrentSaveTest, RatioQuantityAndBOMQuantitySavedOverAnotherStationsSa
                  "insert into sysusers (uid, userno, username, usersurname, statusid) values (9301, 'M9301', 'MD', "
                  "'Tester', 1001) on conflict do nothing;"
                  "insert into items (itemid, productid, customerid) values (93111, 93111, 0);"
-                 "insert into itemdimratio (itemid, dimid, dimqty, createuid, modifieduid) values (93111, 93021, 3, "
-                 "9301, 9301);"
+                 "insert into itemdimratio (itemid, dimid, dimqty, createdate, createuid, modifieddate, modifieduid) "
+                 "values (93111, 93021, 3, '2024-01-01', 9301, '2024-01-01', 9301);"
                  "set session_replication_role = origin");
     const auto ratio = [&](TPgConnection &connection) {
         const TLoadedRows row =
