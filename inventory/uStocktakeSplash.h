@@ -1,7 +1,7 @@
 #pragma once
 #include "core/dialogs/ufrmProgressSplash.h"
+#include "core/widgets/uWaitCursor.h"
 
-#include <QApplication>
 #include <QPointer>
 #include <QProgressBar>
 
@@ -12,7 +12,6 @@ class TStocktakeSplash
 public:
     explicit TStocktakeSplash(const QString &message, bool withBar = true)
     {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
         if (message.isEmpty())
             return;
         FSplash = new TfrmProgressSplash;
@@ -25,7 +24,6 @@ public:
     {
         if (FSplash)
             FSplash->close();
-        QApplication::restoreOverrideCursor();
     }
     // A bar of so many steps with Stop; Step moves it on and tells whether to go on.
     void SetSteps(int steps)
@@ -47,5 +45,7 @@ public:
     TStocktakeSplash &operator=(const TStocktakeSplash &) = delete;
 
 private:
+    // First, so the hourglass shows before the window and goes after it.
+    TWaitCursor FBusy;
     QPointer<TfrmProgressSplash> FSplash;
 };

@@ -1,18 +1,16 @@
 #include "inventory/uWidgetHooks.h"
 
 #include <QEvent>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QString>
 #include <QWidget>
 
 namespace {
 
-class THook : public QObject
+class TClickHook : public QObject
 {
 public:
-    THook(QWidget *widget, QEvent::Type type, std::function<void()> action)
-        : QObject(widget), FType(type), FAction(std::move(action))
+    TClickHook(QWidget *widget, std::function<void()> action) : QObject(widget), FAction(std::move(action))
     {
         widget->installEventFilter(this);
     }
@@ -20,22 +18,13 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != FType)
-            return QObject::eventFilter(watched, event);
-        if (FType == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key != Qt::Key_Return && key != Qt::Key_Enter)
-                return false;
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
             FAction();
-            return true;
-        }
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            FAction();
-        return false;
+        return QObject::eventFilter(watched, event);
     }
 
 private:
-    QEvent::Type FType;
     std::function<void()> FAction;
 };
 
@@ -43,12 +32,7 @@ private:
 
 void OnClick(QWidget *widget, std::function<void()> action)
 {
-    new THook(widget, QEvent::MouseButtonRelease, std::move(action));
-}
-
-void OnEnter(QWidget *widget, std::function<void()> action)
-{
-    new THook(widget, QEvent::KeyPress, std::move(action));
+    new TClickHook(widget, std::move(action));
 }
 
 QString ElapsedText(qint64 milliseconds)

@@ -1,5 +1,4 @@
 #include "inventory/ufrmHUEnquiries.h"
-#include "inventory/uBusyCursor.h"
 #include "inventory/uEnquiryFilters.h"
 #include "inventory/uFilterPanel.h"
 
@@ -11,8 +10,10 @@
 #include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
 #include "core/users/ufrmSelectUser.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
+#include "core/widgets/uWaitCursor.h"
 #include "inventory/uWidgetHooks.h"
 #include "inventory/ufrmStockAdjustment.h"
 #include "inventory/ufrmStockStatusChange.h"
@@ -279,7 +280,7 @@ TfrmHUEnquiries::TfrmHUEnquiries(QWidget *owner) : TfrmBase(owner)
     for (QLineEdit *e : {FHU, FBin, FPallet, FNote1, FNote2, FStyle, FSKU, FColour, FSize})
         connect(e, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { ShowHUHeaders(); }); });
     for (TJHComboBox *box : {FClient, FArea, FBuilding, FCustomer, FDep, FHUType, FStatus})
-        OnEnter(box, [this] { ShowErrorsOf([this] { ShowHUHeaders(); }); });
+        OnEnterKey(box, [this] { ShowErrorsOf([this] { ShowHUHeaders(); }); });
     connect(FShowAdjustments, &QCheckBox::clicked, this, [this] {
         ShowErrorsOf([this] { ShowPanel(FShowAdjustments, FAdjustmentPanel, FAdjustments, &TfrmHUEnquiries::ShowHUAdjustments); });
     });
@@ -655,7 +656,7 @@ void TfrmHUEnquiries::RefreshUnitPanels()
 template <class Work> void TfrmHUEnquiries::WriteRoute(Work &&work)
 {
     const int routeID = FRoutes->FieldByName("ROUTEID").AsInteger();
-    TBusyCursor busy;
+    TWaitCursor busy;
     try {
         TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
         work(TCHUEnquiry(*gCore, *FWork), routeID);

@@ -8,6 +8,7 @@
 #include "core/grid/uFormSettings.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uWidgetHooks.h"
 #include "platform/db/pgquery.h"
@@ -137,7 +138,7 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
     for (QLineEdit *e : {FStyle, FColour, FSize, FSKU, FBin, FHU, FNote1, FNote2})
         connect(e, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { Show(); }); });
     for (QWidget *w : {static_cast<QWidget *>(FClient), static_cast<QWidget *>(FCustomer)})
-        OnEnter(w, [this] { ShowErrorsOf([this] { Show(); }); });
+        OnEnterKey(w, [this] { ShowErrorsOf([this] { Show(); }); });
     OnClick(FTotal, [this] { ShowErrorsOf([this] { GrandTotal(); }); });
 
     ShowErrorsOf([this] {

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uEnquiryFilters.h"
 #include "inventory/uFilterPanel.h"
@@ -181,15 +182,6 @@ const TStockColumn StockColumns[] = {
     {"STATUSID", "STATUSID", kHidden, mfNone},
 };
 
-void TypedUpper(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        const int at = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(at);
-    });
-}
-
 void Tint(QWidget *widget, TMovementFamily family)
 {
     if (family == mfNone)
@@ -222,7 +214,7 @@ TfrmProcessMovements::TfrmProcessMovements(QWidget *owner) : TfrmBase(owner)
         QLineEdit *line = panel.Edit(QLatin1String(name), QLatin1String(caption));
         Tint(line, family);
         if (upper)
-            TypedUpper(line);
+            MakeUpperCaseEdit(line);
         return line;
     };
     FBuildings = combo("cmbBuildings", "Building", mfLocation);

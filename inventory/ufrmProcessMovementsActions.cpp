@@ -11,7 +11,7 @@
 #include "core/shell/uScreenRegistry.h"
 #include "core/users/ufrmSelectUser.h"
 #include "core/widgets/uScreenParts.h"
-#include "inventory/uBusyCursor.h"
+#include "core/widgets/uWaitCursor.h"
 #include "inventory/ufrmHUMove.h"
 #include "inventory/ufrmPalletMove.h"
 #include "inventory/ufrmPrintPalletLabels.h"
@@ -188,7 +188,7 @@ bool TfrmProcessMovements::CheckAssignableStatus()
 void TfrmProcessMovements::WriteAndShow(const std::function<void(TCMovementActions &)> &work)
 {
     {
-        TBusyCursor busy;
+        TWaitCursor busy;
         TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
         TCMovementActions actions(*gCore, *FWork);
         work(actions);

@@ -1,7 +1,7 @@
 #include "reports/ufrmRepOrderTrace.h"
 
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uWindowFit.h"
-#include "orders/capture/uCaptureWidgets.h"
 #include "platform/db/pgquery.h"
 #include "reports/uFlexCelReports.h"
 
@@ -23,7 +23,7 @@ TfrmRepOrderBase::TfrmRepOrderBase(QWidget *owner, TPgConnection *connection) : 
     auto *form = new QFormLayout;
     FOrderNo = new QLineEdit(this);
     FOrderNo->setObjectName(QStringLiteral("edtOrderNo"));
-    KeepUpperCase(FOrderNo);
+    MakeUpperCaseEdit(FOrderNo);
     form->addRow(QStringLiteral("Order"), FOrderNo);
     Selection()->addLayout(form);
 }

@@ -7,6 +7,7 @@
 #include "core/grid/uFormSettings.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/uMainMenu.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
@@ -64,17 +65,6 @@ public:
 private:
     TPgQuery &FList;
 };
-
-void MakeUpper(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        if (text == text.toUpper())
-            return;
-        const int cursor = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(cursor);
-    });
-}
 
 } // namespace binmaintscreen_detail
 
@@ -192,7 +182,7 @@ void TfrmBinMaintenance::BuildFilterPanel()
         auto *e = new QLineEdit(FPanel);
         e->setObjectName(QLatin1String(name));
         if (upper)
-            bms::MakeUpper(e);
+            MakeUpperCaseEdit(e);
         FEdits.insert(QLatin1String(name), e);
         place(caption, e);
     };

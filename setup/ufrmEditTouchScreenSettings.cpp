@@ -4,6 +4,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/ufrmSelectBin.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "setup/ufrmSelectArea.h"
 #include "setup/ufrmSelectBinsTouchUX.h"
@@ -65,18 +66,6 @@ const TGroupSpec Groups[] = {
       {tfAvailablePutawayBins, "edtAvailablePutawayBins", "Available putaway bins", fkList, 2048}}},
 };
 
-void MakeUpperCase(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int at = edit->cursorPosition();
-        edit->setText(upper);
-        edit->setCursorPosition(at);
-    });
-}
-
 } // namespace
 
 TfrmEditTouchScreenSettings::TfrmEditTouchScreenSettings(QWidget *owner) : QDialog(owner)
@@ -102,7 +91,7 @@ TfrmEditTouchScreenSettings::TfrmEditTouchScreenSettings(QWidget *owner) : QDial
             grid->addWidget(new QLabel(QLatin1String(entry.Caption), box), row, 0);
             grid->addWidget(edit, row, 1);
             if (entry.Kind == fkBin || entry.Kind == fkArea)
-                MakeUpperCase(edit);
+                MakeUpperCaseEdit(edit);
             const bool pairStart = entry.Kind == fkList
                                    && (entry.Field == tfCompleteSortingBins || entry.Field == tfPartialSortingBins
                                        || entry.Field == tfAvailableSortingBins);

@@ -6,6 +6,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/uMainMenu.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
@@ -17,7 +18,6 @@
 #include <QComboBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -40,29 +40,6 @@ const TFilterSpec kProductFilters[] = {
     {"edtProductID", "ProductID", false}, {"edtGroup", "Group", true}, {"edtType", "Type", true},
     {"edtStyle", "Style", true},          {"edtColour", "Colour", true}, {"edtSize", "Size", true},
     {"edtSKU", "SKU", true},              {"edtItemID", "Item ID", false},
-};
-
-// Enter in the watched box runs the search.
-class TEnterSearches : public QObject
-{
-public:
-    TEnterSearches(QObject *parent, std::function<void()> search) : QObject(parent), FSearch(std::move(search)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                FSearch();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> FSearch;
 };
 
 } // namespace
@@ -132,7 +109,7 @@ TfrmItems::TfrmItems(QWidget *owner) : TfrmBase(owner)
     FStatus = new QComboBox(FFilter);
     FStatus->setObjectName(QStringLiteral("cmbStatus"));
     FStatus->addItems({kItemsListAll, QStringLiteral("Active only"), QStringLiteral("Deactivated only")});
-    FStatus->installEventFilter(new TEnterSearches(FStatus, [this] { ShowErrorsOf([this] { ShowItems(); }); }));
+    OnEnterKey(FStatus, [this] { ShowErrorsOf([this] { ShowItems(); }); });
     place(QStringLiteral("Status"), FStatus);
     FShow = new QPushButton(QStringLiteral("Show"), this);
     FShow->setObjectName(QStringLiteral("btnShow"));

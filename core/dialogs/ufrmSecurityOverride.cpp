@@ -7,12 +7,12 @@
 #include "core/business/uCore.h"
 #include "core/business/uSettings.h"
 #include "core/db/uDatabasePG.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "platform/os/settingsstore.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,33 +20,6 @@
 #include <QVBoxLayout>
 
 #include <functional>
-
-namespace {
-
-// Enter in the password box unlocks and goes no further: the dialog would otherwise
-// also press its default button, Close, and end as Cancel.
-class TEnterUnlocks : public QObject
-{
-public:
-    TEnterUnlocks(QObject *parent, std::function<void()> unlock) : QObject(parent), m_unlock(std::move(unlock)) {}
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                m_unlock();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> m_unlock;
-};
-
-} // namespace
 
 namespace {
 
@@ -177,7 +150,9 @@ TfrmSecurityOverride::TfrmSecurityOverride(QWidget *parent) : QDialog(parent)
     connect(FClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(FOverride, &QPushButton::clicked, this, &TfrmSecurityOverride::OverrideClick);
     connect(FUnlock, &QPushButton::clicked, this, &TfrmSecurityOverride::UnlockClick);
-    FPassword->installEventFilter(new TEnterUnlocks(FPassword, [this] { UnlockClick(); }));
+    // Enter unlocks and goes no further: the dialog would otherwise also press its
+    // default button, Close, and end as Cancel.
+    OnEnterKey(FPassword, [this] { UnlockClick(); });
 }
 
 void TfrmSecurityOverride::SetMessage(const QString &text)

@@ -1,43 +1,10 @@
 #include "despatch/processing/uTabParts.h"
 
-#include "labels/forms/ufrmDocumentDialog.h"
+#include "core/widgets/uEditHooks.h"
 
-#include <QEvent>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QWidget>
-
-namespace {
-
-class TEnterKeyFilter : public QObject
-{
-public:
-    TEnterKeyFilter(QObject *parent, std::function<void()> action) : QObject(parent), FAction(std::move(action)) {}
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                FAction();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> FAction;
-};
-
-} // namespace
-
-void OnEnterKey(QWidget *widget, std::function<void()> action)
-{
-    widget->installEventFilter(new TEnterKeyFilter(widget, std::move(action)));
-}
 
 QLineEdit *TabUpperEdit(QWidget *owner, const char *name)
 {

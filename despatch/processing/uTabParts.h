@@ -1,5 +1,5 @@
 #pragma once
-#include <functional>
+#include "core/widgets/uEditHooks.h"
 
 class QLabel;
 class QLineEdit;
@@ -7,8 +7,6 @@ class QString;
 class QWidget;
 
 // The small parts of the order-processing screen's tabs.
-// Runs action when Enter or Return is pressed in the widget (the key goes no further).
-void OnEnterKey(QWidget *widget, std::function<void()> action);
 // An edit that upper-cases what is typed, by object name.
 QLineEdit *TabUpperEdit(QWidget *owner, const char *name);
 // A value label by object name, "..." until something is shown.

@@ -12,18 +12,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-void MakeUpperCaseEdit(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int pos = edit->cursorPosition();
-        edit->setText(upper);
-        edit->setCursorPosition(pos);
-    });
-}
-
 TfrmDocumentDialog::TfrmDocumentDialog(const QString &title, const QStringList &keyCaptions, QWidget *parent)
     : QDialog(parent)
 {

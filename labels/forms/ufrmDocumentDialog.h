@@ -1,4 +1,6 @@
 #pragma once
+#include "core/widgets/uEditHooks.h"
+
 #include <QDate>
 #include <QDialog>
 #include <QList>
@@ -14,9 +16,6 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
-
-// Makes an edit upper-case what is typed or pasted, keeping the cursor.
-void MakeUpperCaseEdit(QLineEdit *edit);
 
 // The dialog of a document the user prints: key edits (upper case), "Preview" (the
 // default button), "Print" and "Cancel". Preview and Print run the document's entry

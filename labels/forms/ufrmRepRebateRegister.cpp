@@ -5,11 +5,11 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uCheckListBox.h"
+#include "core/widgets/uWaitCursor.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QShowEvent>
@@ -191,10 +191,7 @@ bool TfrmRepRebateRegister::PrintRebateRegister(bool preview)
             for (int k = 0; k < 3; ++k)
                 reasons[k] = ReasonsOf(byKind[k]);
 
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-            struct CursorBack {
-                ~CursorBack() { QApplication::restoreOverrideCursor(); }
-            } cursorBack;
+            const TWaitCursor busy;
             FdtAdjustments->Close();
             FdtAdjustments->SetSQL(QLatin1String(kRebateRows));
             FdtAdjustments->ParamByName("ALLDATES").SetValue(all);

@@ -16,12 +16,3 @@ QStringList EditTexts(const QList<QLineEdit *> &edits)
         texts << edit->text();
     return texts;
 }
-
-void KeepUpperCase(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        const int at = edit->cursorPosition();
-        edit->setText(text.toUpper());
-        edit->setCursorPosition(at);
-    });
-}

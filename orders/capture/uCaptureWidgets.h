@@ -11,5 +11,3 @@ class TJHComboBox;
 int ChosenKey(TJHComboBox *box);
 // The edits' texts in their order.
 QStringList EditTexts(const QList<QLineEdit *> &edits);
-// Typed text turns upper case, the cursor staying where it was.
-void KeepUpperCase(QLineEdit *edit);

@@ -6,6 +6,7 @@
 #include "core/dialogs/ufrmSelectLocation.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "orders/capture/uCreateAllocatedOrders.h"
@@ -246,7 +247,7 @@ TfrmCreateAllocatedOrders::TfrmCreateAllocatedOrders(QWidget *owner) : TfrmBase(
         QLineEdit *edit = new QLineEdit(FFilterPanel);
         edit->setObjectName(QLatin1String(f.Name));
         if (f.Upper)
-            KeepUpperCase(edit);
+            MakeUpperCaseEdit(edit);
         FFilters.insert(QLatin1String(f.Name), edit);
         place(QLatin1String(f.Caption), edit);
     }
@@ -341,7 +342,7 @@ QLineEdit *TfrmCreateAllocatedOrders::AddEdit(const char *name, int maxLength, b
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
     if (upper)
-        KeepUpperCase(edit);
+        MakeUpperCaseEdit(edit);
     return edit;
 }
 

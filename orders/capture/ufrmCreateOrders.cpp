@@ -6,6 +6,7 @@
 #include "core/dialogs/uPrompts.h"
 #include "core/dialogs/ufrmSelectLocation.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "orders/capture/uCaptureWidgets.h"
@@ -117,7 +118,7 @@ TfrmCreateOrders::TfrmCreateOrders(QWidget *owner) : TfrmBase(owner)
     FOrderNo = AddEdit("edtAddOrderNo");
     FOrderNo->setMaxLength(30);
     FOrderNo->setToolTip(QStringLiteral("Double click to generate a new number"));
-    KeepUpperCase(FOrderNo);
+    MakeUpperCaseEdit(FOrderNo);
     FOrderNo->installEventFilter(new TDoubleClicks(FOrderNo, [this] { edtAddOrderNoDblClick(); }));
     form->addRow(QStringLiteral("Order"), FOrderNo);
     auto combo = [&](const char *name, const QString &caption) {

@@ -6,8 +6,8 @@
 #include "core/dialogs/uPrompts.h"
 #include "core/dialogs/ufrmSelectLocation.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
-#include "orders/capture/uCaptureWidgets.h"
 #include "orders/manual/ufrmSelectOrder.h"
 #include "orders/ufrmAddOrderItems.h"
 #include "platform/db/pgquery.h"
@@ -78,7 +78,7 @@ TfrmEditOrder::TfrmEditOrder(QWidget *owner) : TfrmBase(owner)
     FOrderNo = new QLineEdit(this);
     FOrderNo->setObjectName(QStringLiteral("edtEditOrderNo"));
     FOrderNo->setMaxLength(30);
-    KeepUpperCase(FOrderNo);
+    MakeUpperCaseEdit(FOrderNo);
     FLookup = new QPushButton(QStringLiteral("..."), this);
     FLookup->setObjectName(QStringLiteral("btnOrderLookup"));
     FLoad = new QPushButton(QStringLiteral("Load"), this);

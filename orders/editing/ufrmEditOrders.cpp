@@ -9,8 +9,8 @@
 #include "core/dialogs/ufrmSelectBin.h"
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
-#include "orders/capture/uCaptureWidgets.h"
 #include "orders/editing/ufrmSetSequenceNo.h"
 #include "orders/enquiry/uOrderGrids.h"
 #include "orders/options/ufrmOrderDespatchOptions.h"
@@ -101,7 +101,7 @@ TfrmEditOrders::TfrmEditOrders(QWidget *owner) : TfrmBase(owner)
     auto *criteria = new QGridLayout(FCriteria);
     FOrderNo = new QLineEdit(FCriteria);
     FOrderNo->setObjectName(QStringLiteral("edtOrderNo"));
-    KeepUpperCase(FOrderNo);
+    MakeUpperCaseEdit(FOrderNo);
     FOrderNos = new QPlainTextEdit(FCriteria);
     FOrderNos->setObjectName(QStringLiteral("mmOrderNos"));
     FOrderNos->setMaximumHeight(70);

@@ -8,6 +8,7 @@
 #include "core/shell/uMainMenu.h"
 #include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "labels/forms/ufrmRepConsignmentNote.h"
 #include "labels/forms/ufrmRepDespatchNote.h"
@@ -15,7 +16,6 @@
 #include "labels/forms/ufrmVoucherPrinting.h"
 #include "labels/uDataStringList.h"
 #include "labels/ufrmPrintSKULabels.h"
-#include "orders/capture/uCaptureWidgets.h"
 #include "orders/closing/ufrmCancelOrder.h"
 #include "orders/closing/ufrmRollbackOrder.h"
 #include "orders/enquiry/uOrderActions.h"
@@ -120,7 +120,7 @@ TfrmOrders::TfrmOrders(QWidget *owner) : TfrmBase(owner)
     };
     FOrderNo = new QLineEdit(FCriteria);
     FOrderNo->setObjectName(QStringLiteral("edtOrderNo"));
-    KeepUpperCase(FOrderNo);
+    MakeUpperCaseEdit(FOrderNo);
     caption(QStringLiteral("Order"), FOrderNo);
     auto combo = [&](const char *name, const QString &text) {
         auto *box = new TJHComboBox(FCriteria);

@@ -5,8 +5,8 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
-#include "orders/capture/uCaptureWidgets.h"
 #include "orders/enquiry/uOrderGrids.h"
 #include "orders/sales/uSplitOrders.h"
 #include "platform/db/pgquery.h"
@@ -46,7 +46,7 @@ TfrmSalesOrders::TfrmSalesOrders(QWidget *owner) : TfrmBase(owner)
     auto *grid = new QGridLayout(FFilters);
     FSalesOrderNo = new QLineEdit(FFilters);
     FSalesOrderNo->setObjectName(QStringLiteral("edtSalesOrderNo"));
-    KeepUpperCase(FSalesOrderNo);
+    MakeUpperCaseEdit(FSalesOrderNo);
     FClients = new TJHComboBox(FFilters);
     FClients->setObjectName(QStringLiteral("cmbClients"));
     FQuickDate = new TJHComboBox(FFilters);

@@ -6,8 +6,8 @@
 #include "core/dialogs/ufrmSelectLocation.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
-#include "orders/capture/uCaptureWidgets.h"
 #include "orders/sales/ufrmSalesOrders.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbdatasource.h"
@@ -68,7 +68,7 @@ TfrmSplitOrders::TfrmSplitOrders(QWidget *owner) : TfrmBase(owner)
     FSalesOrderNo = new QLineEdit(salesBox);
     FSalesOrderNo->setObjectName(QStringLiteral("edtSalesOrderNo"));
     FSalesOrderNo->setMaxLength(30);
-    KeepUpperCase(FSalesOrderNo);
+    MakeUpperCaseEdit(FSalesOrderNo);
     auto *pick = new QPushButton(QStringLiteral("..."), salesBox);
     pick->setObjectName(QStringLiteral("btnSelectSalesOrder"));
     auto *load = new QPushButton(QStringLiteral("Load"), salesBox);

@@ -1,0 +1,49 @@
+#include "core/widgets/uEditHooks.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QObject>
+
+namespace {
+
+class TEnterKeyHook : public QObject
+{
+public:
+    TEnterKeyHook(QObject *parent, std::function<void()> action) : QObject(parent), FAction(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                FAction();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FAction;
+};
+
+} // namespace
+
+void OnEnterKey(QWidget *widget, std::function<void()> action)
+{
+    widget->installEventFilter(new TEnterKeyHook(widget, std::move(action)));
+}
+
+void MakeUpperCaseEdit(QLineEdit *edit)
+{
+    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int at = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(at);
+    });
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <functional>
+
+class QLineEdit;
+class QWidget;
+
+// Runs action on Enter or Return in the widget, and the key goes no further: neither the
+// widget nor the dialog's default button sees it. For a field whose own Enter handling
+// (returnPressed, editingFinished) should still run, see RunOnEnter.
+void OnEnterKey(QWidget *widget, std::function<void()> action);
+
+// Upper-cases what the user types into the edit, the cursor staying where it was; text
+// the program sets is left as it is.
+void MakeUpperCaseEdit(QLineEdit *edit);
