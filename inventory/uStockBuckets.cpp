@@ -1,10 +1,5 @@
 #include "inventory/uStockBuckets.h"
 
-QString DesktopHUNo(qint64 huId)
-{
-    return QStringLiteral("H") + QString::number(huId).rightJustified(6, u'0');
-}
-
 const QList<TStockBucket> &StockBuckets()
 {
     static const QList<TStockBucket> buckets = {

@@ -2,10 +2,6 @@
 #include <QList>
 #include <QString>
 
-// The number of an HU made on the desktop: "H" and its id, zero-padded to
-// six digits; longer ids are written in full.
-QString DesktopHUNo(qint64 huId);
-
 // An order line counts the units of its linked HU lines in the bucket of the
 // line's status. Operations outside the normal flow accept a linked line only
 // in some statuses; free stock (no bucket) is not their concern here.

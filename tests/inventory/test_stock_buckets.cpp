@@ -2,14 +2,6 @@
 
 #include "inventory/uStockBuckets.h"
 
-TEST(StockBuckets, DesktopHUNumberIsPaddedToSixDigitsAndNeverCut)
-{
-    EXPECT_EQ(DesktopHUNo(42), QStringLiteral("H000042"));
-    EXPECT_EQ(DesktopHUNo(123), QStringLiteral("H000123"));
-    EXPECT_EQ(DesktopHUNo(999999), QStringLiteral("H999999"));
-    EXPECT_EQ(DesktopHUNo(1234567), QStringLiteral("H1234567"));
-}
-
 TEST(StockBuckets, EveryWorkInProgressStatusHasItsBucketAndItsOperations)
 {
     struct Case {
