@@ -25,13 +25,13 @@ int unitsOf(const std::string &huNo)
     return scalarInt("select count(*) from huheader where huno = '" + huNo + "'");
 }
 
-class SplitMeeting : public splitstationtest::SplittingStationFixture
+class SplitContention : public splitstationtest::SplittingStationFixture
 {
 };
 
 // Each station splits one unit out of a source of its own into the same new number:
 // the first makes the unit, the others split into it.
-TEST_F(SplitMeeting, EightStationsSplittingIntoOneNewNumberMakeOneUnit)
+TEST_F(SplitContention, EightStationsSplittingIntoOneNewNumberMakeOneUnit)
 {
     for (int round = 0; round < kRounds; ++round) {
         std::vector<std::string> sources;
@@ -61,7 +61,7 @@ TEST_F(SplitMeeting, EightStationsSplittingIntoOneNewNumberMakeOneUnit)
     }
 }
 
-class IntakeMeeting : public stockcorrection::CorrectionFixture
+class IntakeContention : public stockcorrection::CorrectionFixture
 {
 protected:
     void TearDown() override
@@ -82,7 +82,7 @@ protected:
 
 // Each touch station scans an item of its own into one new number of one delivery: one
 // unit, holding every station's line.
-TEST_F(IntakeMeeting, EightTouchStationsScanningIntoOneNewNumberMakeOneUnit)
+TEST_F(IntakeContention, EightTouchStationsScanningIntoOneNewNumberMakeOneUnit)
 {
     const Delivery d = delivery();
     testdb::exec("update deliveryheader set binid = " + num(binId) + " where deliveryid = " + num(d.id));
@@ -122,7 +122,7 @@ TEST_F(IntakeMeeting, EightTouchStationsScanningIntoOneNewNumberMakeOneUnit)
 }
 
 // Eight notices announcing one unit number, received at once: one unit, seven refusals.
-TEST_F(IntakeMeeting, EightAutoReceiptsOfOneAnnouncedNumberMakeOneUnit)
+TEST_F(IntakeContention, EightAutoReceiptsOfOneAnnouncedNumberMakeOneUnit)
 {
     for (int round = 0; round < kRounds; ++round) {
         const std::string number = "AMHU" + num(scalarInt("select nextval('gen_huid')"));

@@ -1,6 +1,6 @@
 #pragma once
-// Eight workstations meeting in the inventory tests: the fixture's layout with a bulk area
-// of its own, and the checks the meeting tests share.
+// Eight workstations contending in the inventory tests: the fixture's layout with a bulk
+// area of its own, and the checks the contention tests share.
 #include "core/stock/uSlotting.h"
 #include "pickunitfixture.h"
 #include "workstations.h"
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace meetings {
+namespace contention {
 
 using stockfixture::num;
 using stockfixture::scalarInt;
@@ -17,7 +17,7 @@ using stockfixture::scalarInt;
 constexpr int kStations = 8;
 constexpr int kRounds = 20;
 
-class MeetingFixture : public PickUnitFixture
+class ContentionFixture : public PickUnitFixture
 {
 protected:
     void SetUp() override
@@ -59,4 +59,4 @@ protected:
     int bulkArea = 0, bulkBin = 0, itemA = 0;
 };
 
-} // namespace meetings
+} // namespace contention

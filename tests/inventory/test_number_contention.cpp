@@ -5,20 +5,20 @@
 #include "core/stock/uCombine.h"
 #include "core/stock/uHUNumbers.h"
 #include "inventory/uPickUnits.h"
-#include "meetingsfixture.h"
+#include "contentionfixture.h"
 
 namespace {
 
-using namespace meetings;
+using namespace contention;
 using stockfixture::failureOf;
 
-class NumberMeetings : public MeetingFixture
+class NumberContention : public ContentionFixture
 {
 };
 
 // Behind the reservation the database holds too: a second unit of a number is refused,
 // in the words the caller gives.
-TEST_F(NumberMeetings, TheDatabaseRefusesASecondUnitOfOneNumber)
+TEST_F(NumberContention, TheDatabaseRefusesASecondUnitOfOneNumber)
 {
     track(scalarInt("insert into huheader (huid, huno, hutypeid, binid) values (nextval('gen_huid'), 'SMDUP', 1, "
                     + num(bulkBin) + ") returning huid"));
@@ -34,7 +34,7 @@ TEST_F(NumberMeetings, TheDatabaseRefusesASecondUnitOfOneNumber)
     EXPECT_EQ(unitsOf("SMDUP"), 1);
 }
 
-TEST_F(NumberMeetings, EightUsersMakingOnePickUnitNumberMakeOneUnit)
+TEST_F(NumberContention, EightUsersMakingOnePickUnitNumberMakeOneUnit)
 {
     // Pick units of their own numbers that the edit path renames.
     std::vector<int> renamed;
@@ -70,7 +70,7 @@ TEST_F(NumberMeetings, EightUsersMakingOnePickUnitNumberMakeOneUnit)
     EXPECT_EQ(scalarInt("select count(*) from huheader where huno like 'SMNN%2'"), kRounds);
 }
 
-TEST_F(NumberMeetings, EightCombinesIntoOneNewNumberMakeOneUnit)
+TEST_F(NumberContention, EightCombinesIntoOneNewNumberMakeOneUnit)
 {
     for (int round = 0; round < kRounds; ++round) {
         std::vector<int> sources;

@@ -1,21 +1,21 @@
-// Eight workstations meeting on one unit or one pick face: one move wins, the others are
+// Eight workstations contending for one unit or one pick face: one move wins, the others are
 // refused, and no unit is routed twice or a face filled past its room.
 #include <gtest/gtest.h>
 
 #include "core/stock/uHURouting.h"
 #include "inventory/uHUMove.h"
 #include "inventory/uReplenishmentFill.h"
-#include "meetingsfixture.h"
+#include "contentionfixture.h"
 
 namespace {
 
-using namespace meetings;
+using namespace contention;
 
-class StockMeetings : public MeetingFixture
+class StockContention : public ContentionFixture
 {
 };
 
-TEST_F(StockMeetings, EightMovesOfOneUnitLeaveOneRoute)
+TEST_F(StockContention, EightMovesOfOneUnitLeaveOneRoute)
 {
     const int unit = hu(HUSpec{bulkBin, 1, 0, {}, std::nullopt, 0, 1053, "SMH1"});
     line(unit, itemA, 5);
@@ -48,7 +48,7 @@ TEST_F(StockMeetings, EightMovesOfOneUnitLeaveOneRoute)
 
 // The routing engine alone, without a caller that locks the unit first: it links a route
 // only to a unit that has none, so the later stations are refused and leave no route.
-TEST_F(StockMeetings, EightRoutingsOfOneUnitLeaveOneRoute)
+TEST_F(StockContention, EightRoutingsOfOneUnitLeaveOneRoute)
 {
     const int unit = hu(HUSpec{bulkBin, 1, 0, {}, std::nullopt, 0, 1053, "SMH2"});
     line(unit, itemA, 5);
@@ -63,7 +63,7 @@ TEST_F(StockMeetings, EightRoutingsOfOneUnitLeaveOneRoute)
     }
 }
 
-TEST_F(StockMeetings, EightFillsOfOnePickFaceNeverOverfillIt)
+TEST_F(StockContention, EightFillsOfOnePickFaceNeverOverfillIt)
 {
     const int pu = pickUnit("SMFILL", itemA);
     testdb::exec("update huheader set maxqty = 10, roqty = 10 where huid = " + num(pu));
