@@ -251,7 +251,7 @@ void ReseedScanSetup(TCSchemaUpgrade &u)
     u.Query().Close();
 }
 
-QList<TUpgradeRow> RowsOneToFifty()
+QList<TUpgradeRow> OrderMovementAndCourierRows()
 {
     const QString OH = QStringLiteral("ORDERHEADER");
     const QString MV = QStringLiteral("MOVEMENTS");
@@ -356,7 +356,7 @@ QList<TUpgradeRow> RowsOneToFifty()
     return r;
 }
 
-QList<TUpgradeRow> RowsFiftyOneToHundredOne()
+QList<TUpgradeRow> TrackingQcAndExportRows()
 {
     const QString OH = QStringLiteral("ORDERHEADER");
     const QString DH = QStringLiteral("DELIVERYHEADER");
@@ -490,7 +490,7 @@ QList<TUpgradeRow> UpgradeCouriersAfterSeeds()
                 {CodeChange([](TCSchemaUpgrade &u) { ConvertCourierNames(u, "SHIPMENTS", "FK_SHIPMENTS_4"); })})};
 }
 
-QList<TUpgradeRow> UpgradeStep1FirstHalf()
+QList<TUpgradeRow> UpgradeStep1OrdersAndCouriers()
 {
-    return RowsOneToFifty() + RowsFiftyOneToHundredOne();
+    return OrderMovementAndCourierRows() + TrackingQcAndExportRows();
 }

@@ -163,7 +163,7 @@ TUpgradeRow ConvertToVarcharRow(const QString &table, const QString &column, int
                    memo)});
 }
 
-QList<TUpgradeRow> UpgradeStep2FirstHalf()
+QList<TUpgradeRow> UpgradeStep2RulesLabelsAndSnapshots()
 {
     const QString OH = QStringLiteral("ORDERHEADER");
     const QString DH = QStringLiteral("DELIVERYHEADER");
@@ -452,7 +452,7 @@ const QStringList &OrderLineQuantities()
 
 } // namespace
 
-QList<TUpgradeRow> UpgradeStep2SecondHalf()
+QList<TUpgradeRow> UpgradeStep2SerialsTransfersAndSettings()
 {
     const QString OH = QStringLiteral("ORDERHEADER");
     const QString DH = QStringLiteral("DELIVERYHEADER");

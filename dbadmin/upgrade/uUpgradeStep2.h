@@ -5,8 +5,8 @@
 
 // Structure step 2: rules, labels, sub-packs, stocktake snapshots and the wave-order
 // function first; serials, receiving flags, transfers and the settings after.
-QList<TUpgradeRow> UpgradeStep2FirstHalf();
-QList<TUpgradeRow> UpgradeStep2SecondHalf();
+QList<TUpgradeRow> UpgradeStep2RulesLabelsAndSnapshots();
+QList<TUpgradeRow> UpgradeStep2SerialsTransfersAndSettings();
 
 // The rows a create-table row of any step writes: the table, then each further object
 // of it with its memo line. Objects the schema files lack are left out.

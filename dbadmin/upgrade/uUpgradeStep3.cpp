@@ -134,7 +134,7 @@ TUpgradeRow BinListResize(const QString &table, const QString &column)
 
 } // namespace
 
-QList<TUpgradeRow> UpgradeStep3FirstHalf()
+QList<TUpgradeRow> UpgradeStep3ZonesHubsAndExports()
 {
     const QString OH = "ORDERHEADER", AR = "AREAS", HU = "HUHEADER", HA = "HUARCHIVE", HL = "HULINE";
     const QString TS = "TOUCHSCREENSETTINGS";
@@ -360,7 +360,7 @@ QList<TUpgradeRow> UpgradeStep3FirstHalf()
     return r;
 }
 
-QList<TUpgradeRow> UpgradeStep3SecondHalf()
+QList<TUpgradeRow> UpgradeStep3IndexesKeysAndDUCounts()
 {
     const QString OH = "ORDERHEADER", HU = "HUHEADER", HA = "HUARCHIVE", SA = "STOCKADJUSTMENTS";
     const std::pair<const char *, const char *> indexes[] = {

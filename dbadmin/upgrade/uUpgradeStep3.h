@@ -5,5 +5,5 @@
 
 // Structure step 3: zones, hubs, courier regions, export markers and the unit triggers
 // first; look-up indexes, key retrofits, wider columns and the DU count tables after.
-QList<TUpgradeRow> UpgradeStep3FirstHalf();
-QList<TUpgradeRow> UpgradeStep3SecondHalf();
+QList<TUpgradeRow> UpgradeStep3ZonesHubsAndExports();
+QList<TUpgradeRow> UpgradeStep3IndexesKeysAndDUCounts();

@@ -10,11 +10,11 @@ TUpgradeStep UpgradeStepRows(int step)
 {
     TUpgradeStep s;
     if (step == 1)
-        s.Rows = UpgradeStep1FirstHalf() + UpgradeStep1SecondHalf();
+        s.Rows = UpgradeStep1OrdersAndCouriers() + UpgradeStep1BinsAndServiceLevels();
     else if (step == 2)
-        s.Rows = UpgradeStep2FirstHalf() + UpgradeStep2SecondHalf();
+        s.Rows = UpgradeStep2RulesLabelsAndSnapshots() + UpgradeStep2SerialsTransfersAndSettings();
     else if (step == 3)
-        s.Rows = UpgradeStep3FirstHalf() + UpgradeStep3SecondHalf();
+        s.Rows = UpgradeStep3ZonesHubsAndExports() + UpgradeStep3IndexesKeysAndDUCounts();
     else if (step == 4)
         s.Rows = UpgradeStep4();
     else if (step == 5)

@@ -141,7 +141,7 @@ void SubpackNotNull(TCSchemaUpgrade &u, const QString &table)
     u.LogLine(table + ".SUBPACK field changed not to allow nulls and have default value");
 }
 
-QList<TUpgradeRow> RowsToOneFortyFive()
+QList<TUpgradeRow> BinStocktakeAndReplenishmentRows()
 {
     QList<TUpgradeRow> r;
     r << Row("BINS", ColumnAbsent("BINS", "STKCOUNT"),
@@ -272,7 +272,7 @@ QList<TUpgradeRow> RowsToOneFortyFive()
     return r;
 }
 
-QList<TUpgradeRow> RowsToOneEightyNine()
+QList<TUpgradeRow> ServiceLevelFileTypeAndSalesOrderRows()
 {
     QList<TUpgradeRow> r;
     QList<TUpgradeChange> levels{Make(K::Table, "SERVICELEVELS")};
@@ -491,7 +491,7 @@ QList<TUpgradeRow> RowsToOneEightyNine()
 
 } // namespace
 
-QList<TUpgradeRow> UpgradeStep1SecondHalf()
+QList<TUpgradeRow> UpgradeStep1BinsAndServiceLevels()
 {
-    return RowsToOneFortyFive() + RowsToOneEightyNine();
+    return BinStocktakeAndReplenishmentRows() + ServiceLevelFileTypeAndSalesOrderRows();
 }
