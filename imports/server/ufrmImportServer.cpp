@@ -90,6 +90,17 @@ TfrmImportServer::TfrmImportServer(QWidget *owner) : TfrmBase(owner)
     };
 
     auto *layout = new QVBoxLayout(this);
+    BuildFilter(layout);
+    BuildLists(db);
+    LayOutLists(layout);
+    BuildPopup();
+    Wire();
+    ShowFirstFilter();
+}
+
+// The files' filter row: which files, the custom period and Show files.
+void TfrmImportServer::BuildFilter(QVBoxLayout *layout)
+{
     auto *filter = new QHBoxLayout;
     FFilterFiles = new TJHComboBox(this);
     FFilterFiles->setObjectName(QStringLiteral("cmbFilterFiles"));
@@ -104,18 +115,22 @@ TfrmImportServer::TfrmImportServer(QWidget *owner) : TfrmBase(owner)
     FTo->setObjectName(QStringLiteral("dtpTo"));
     FTo->setCalendarPopup(true);
     FTo->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));
-    auto *show = new QPushButton(QStringLiteral("Show files"), this);
-    show->setObjectName(QStringLiteral("btnShowFiles"));
+    FShowFiles = new QPushButton(QStringLiteral("Show files"), this);
+    FShowFiles->setObjectName(QStringLiteral("btnShowFiles"));
     filter->addWidget(new QLabel(QStringLiteral("Files"), this));
     filter->addWidget(FFilterFiles);
     filter->addWidget(new QLabel(QStringLiteral("From"), this));
     filter->addWidget(FFrom);
     filter->addWidget(new QLabel(QStringLiteral("To"), this));
     filter->addWidget(FTo);
-    filter->addWidget(show);
+    filter->addWidget(FShowFiles);
     filter->addStretch(1);
     layout->addLayout(filter);
+}
 
+// The two lists: the files and the lines of the current one, status cells coloured.
+void TfrmImportServer::BuildLists(TPgConnection *db)
+{
     const TDataGrid files = MakeDataGrid(this, db, "dtLogFiles", "grdLogFiles",
                                          {{QStringLiteral("LOGFILEID"), QStringLiteral("File #"), 60},
                                           {QStringLiteral("CREATEDATE"), QStringLiteral("Date & Time"), 120},
@@ -146,7 +161,12 @@ TfrmImportServer::TfrmImportServer(QWidget *owner) : TfrmBase(owner)
     FLogFilesGrid->OnDrawColumnCell = statusCell;
     FLogDetailGrid->OnDrawColumnCell = statusCell;
     FLogDetailGrid->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+}
 
+// The files over their lines, each in its group; the lines with their own filter and,
+// for a notice, the contents of the chosen line.
+void TfrmImportServer::LayOutLists(QVBoxLayout *layout)
+{
     FFilterLines = new TJHComboBox(this);
     FFilterLines->setObjectName(QStringLiteral("cmbFilterLines"));
     for (const char *choice : {"[all]", "Rejected", "Accepted", "Correct"})
@@ -171,7 +191,11 @@ TfrmImportServer::TfrmImportServer(QWidget *owner) : TfrmBase(owner)
     split->addWidget(MakeGroupBox(this, "grpLogFiles", QStringLiteral("Imported files"), FLogFilesGrid));
     split->addWidget(MakeGroupBox(this, "grpLogDetail", QStringLiteral("File detail"), detail));
     layout->addWidget(split, 1);
+}
 
+// The files' pop-up; an item does nothing while a run is under way.
+void TfrmImportServer::BuildPopup()
+{
     FPopup = MakeGridPopup(FLogFilesGrid, "ppLogFiles", this);
     auto item = [this](const char *name, const QString &caption, void (TfrmImportServer::*handler)()) {
         QAction *action = AddMenuItem(FPopup, name, caption);
@@ -189,8 +213,13 @@ TfrmImportServer::TfrmImportServer(QWidget *owner) : TfrmBase(owner)
     FPopup->addSeparator();
     item("mnuSaveToFile", QStringLiteral("Save to file"), &TfrmImportServer::mnuSaveToFileClick);
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ShowErrorsOf([this] { ppLogFilesPopup(); }); });
+}
 
-    connect(show, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowFileHeaders(); }); });
+// Show files, the two filters and the move to another file; changes made while loading
+// run nothing.
+void TfrmImportServer::Wire()
+{
+    connect(FShowFiles, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowFileHeaders(); }); });
     connect(FFilterLines, &QComboBox::currentIndexChanged, this, [this] {
         if (!FLoading)
             ShowErrorsOf([this] { ShowFileDetail(); });
@@ -203,7 +232,11 @@ TfrmImportServer::TfrmImportServer(QWidget *owner) : TfrmBase(owner)
         if (!FLoading)
             ShowErrorsOf([this] { ShowFileDetail(); });
     };
+}
 
+// Rejects only, rejected lines, every log date up to today: what the screen opens on.
+void TfrmImportServer::ShowFirstFilter()
+{
     {
         const QScopedValueRollback<bool> loading(FLoading, true);
         FFilterFiles->setCurrentIndex(FFilterFiles->findText(QStringLiteral("Rejects only")));

@@ -13,10 +13,13 @@ class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
+class QVBoxLayout;
 class TDBGrid;
 class TCImportServer;
 class TImport;
 class TJHComboBox;
+class TPgConnection;
 class TPgQuery;
 
 // "Import server": the logged interface files and their lines; reruns them through the one
@@ -69,6 +72,14 @@ private:
         QString TypeDesc;
         QString ProcessType;
     };
+    // The constructor's parts, in the order it runs them.
+    void BuildFilter(QVBoxLayout *layout);
+    void BuildLists(TPgConnection *db);
+    void LayOutLists(QVBoxLayout *layout);
+    void BuildPopup();
+    void Wire();
+    void ShowFirstFilter();
+
     bool HasFile() const;
     TListedFile CurrentFile() const;
     // Runs one file (or queues a server-side one) and stamps the rerun; false when the write failed.
@@ -81,6 +92,7 @@ private:
     TJHComboBox *FFilterLines = nullptr;
     QDateTimeEdit *FFrom = nullptr;
     QDateEdit *FTo = nullptr;
+    QPushButton *FShowFiles = nullptr;
     QLabel *FFileContentsLabel = nullptr;
     QLineEdit *FFileContents = nullptr;
     TPgQuery *FLogFiles = nullptr;
