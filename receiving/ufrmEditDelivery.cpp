@@ -7,6 +7,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
+#include "receiving/uDeliveryOptionsPanel.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -14,10 +15,8 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -90,25 +89,7 @@ TfrmEditDelivery::TfrmEditDelivery(QWidget *owner) : TModalForm(owner)
     form->addRow(QStringLiteral("Unique Ref 1"), FURef1);
     form->addRow(QStringLiteral("BOE"), FBOE);
 
-    auto *options = new QWidget(this);
-    auto *optionsLayout = new QVBoxLayout(options);
-    FMixedHU = DeliveryCheck(options, "chkAllowMixedHU", QStringLiteral("Allow mixed product HUs"));
-    FStacking = DeliveryCheck(options, "chkRequireStacking", QStringLiteral("Stacking required"));
-    FMixedPallet = DeliveryCheck(options, "chkAllowMixedItemPallet", QStringLiteral("Allow mixed product pallets"));
-    FOverReceive = DeliveryCheck(options, "chkAllowOverReceive", QStringLiteral("Allow over-receive"));
-    FCombine = DeliveryCheck(options, "chkCombinePallet", QStringLiteral("Combine pallet HUs when processing delivery"));
-    for (QCheckBox *box : {FMixedHU, FStacking, FMixedPallet, FOverReceive, FCombine})
-        optionsLayout->addWidget(box);
-    auto *capture = new QHBoxLayout;
-    capture->addWidget(new QLabel(QStringLiteral("Capture quantity using "), options));
-    FKeypad = new QRadioButton(QStringLiteral("keypad"), options);
-    FKeypad->setObjectName(QStringLiteral("rbKeypad"));
-    FScanning = new QRadioButton(QStringLiteral("scanning"), options);
-    FScanning->setObjectName(QStringLiteral("rbScanning"));
-    capture->addWidget(FKeypad);
-    capture->addWidget(FScanning);
-    capture->addStretch(1);
-    optionsLayout->addLayout(capture);
+    FOptions = new TDeliveryOptionsPanel(TDeliveryOptionsPanel::MixedHUFirst, this);
 
     auto *expiry = new QHBoxLayout;
     FUseExpiry = DeliveryCheck(this, "chkUseExpiryDate", QStringLiteral("PO Expiry"));
@@ -124,7 +105,7 @@ TfrmEditDelivery::TfrmEditDelivery(QWidget *owner) : TModalForm(owner)
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(MakeGroupBox(this, "grpOptions", QStringLiteral("Options"), options));
+    layout->addWidget(MakeGroupBox(this, "grpOptions", QStringLiteral("Options"), FOptions));
     layout->addLayout(expiry);
     auto *route = new QFormLayout;
     route->addRow(QStringLiteral("Auto-Routing"), FAutoRoute);
@@ -224,12 +205,14 @@ void TfrmEditDelivery::ShowDelivery()
     FRef3->setText(d.FieldByName("REF3").AsString().trimmed());
     FURef1->setText(d.FieldByName("UREF1").AsString().trimmed());
     FBOE->setText(d.FieldByName("BOE").AsString().trimmed());
-    FMixedHU->setChecked(d.FieldByName("ALLOWMIXEDHU").AsInteger() == 1);
-    FStacking->setChecked(d.FieldByName("REQUIRESTACKING").AsInteger() == 1);
-    FMixedPallet->setChecked(d.FieldByName("ALLOWMIXEDITEMPALLET").AsInteger() == 1);
-    FOverReceive->setChecked(d.FieldByName("ALLOWOVERRECEIVE").AsInteger() == 1);
-    FCombine->setChecked(d.FieldByName("COMBINEPALLET").AsInteger() == 1);
-    (d.FieldByName("ALLOWQTYCAPTURE").AsInteger() == 1 ? FKeypad : FScanning)->setChecked(true);
+    TDeliveryOptions options;
+    options.AllowMixedHU = d.FieldByName("ALLOWMIXEDHU").AsInteger() == 1;
+    options.RequireStacking = d.FieldByName("REQUIRESTACKING").AsInteger() == 1;
+    options.AllowMixedItemPallet = d.FieldByName("ALLOWMIXEDITEMPALLET").AsInteger() == 1;
+    options.AllowOverReceive = d.FieldByName("ALLOWOVERRECEIVE").AsInteger() == 1;
+    options.CombinePallet = d.FieldByName("COMBINEPALLET").AsInteger() == 1;
+    options.KeypadCapture = d.FieldByName("ALLOWQTYCAPTURE").AsInteger() == 1;
+    FOptions->SetOptions(options);
     const bool hasExpiry = !d.FieldByName("EXPIRYDATE").IsNull();
     FUseExpiry->setChecked(hasExpiry);
     if (hasExpiry)
@@ -266,17 +249,11 @@ void TfrmEditDelivery::ShowBooking()
         }
         FWork->Close();
     }
-    FMixedHU->setChecked(gCore->GetSystemKeyBool(*FWork, QStringLiteral("ALLOWMIXEDHU")));
-    FStacking->setChecked(gCore->GetSystemKeyBool(*FWork, QStringLiteral("STACKSTAGE_ASKFORPALLETNO")));
-    FMixedPallet->setChecked(DefaultMixedItemPallet);
-    FOverReceive->setChecked(DefaultOverReceive);
-    FCombine->setChecked(DefaultCombinePallet);
+    FOptions->ShowNewDeliveryOptions(*FWork, DefaultMixedItemPallet, DefaultOverReceive, DefaultCombinePallet);
     const bool hasExpiry = po.ExpiryDate.isValid();
     FUseExpiry->setChecked(hasExpiry || gCore->GetSystemKeyBool(*FWork, QStringLiteral("REQUIRE_EXPIRYDATECHECK")));
     if (hasExpiry)
         FExpiry->setDate(po.ExpiryDate.date());
-    (gCore->GetSystemKeyBool(*FWork, QStringLiteral("DELIVERY_ALLOW_QTY_CAPTURE")) ? FKeypad : FScanning)
-        ->setChecked(true);
     const int route = TCEditDelivery(*gCore, *FWork).CustomerAutoRouteID(CustomerID);
     SelectByKey(FAutoRoute, QString::number(route));
     if (FAutoRoute->currentIndex() < 0)
@@ -285,9 +262,8 @@ void TfrmEditDelivery::ShowBooking()
 
 void TfrmEditDelivery::SetReadOnly(bool locked)
 {
-    for (QWidget *w : std::initializer_list<QWidget *>{FStacking, FMixedHU, FMixedPallet, FOverReceive, FCombine,
-                                                       FKeypad, FScanning, FNow, FASN, FDoor, FBOE, FArrivalDate,
-                                                       FArrivalTime})
+    FOptions->SetLocked(locked);
+    for (QWidget *w : std::initializer_list<QWidget *>{FNow, FASN, FDoor, FBOE, FArrivalDate, FArrivalTime})
         w->setEnabled(!locked);
     FPO->setEnabled(!locked && POList.size() == 1);
 }
@@ -317,12 +293,8 @@ TDeliveryFields TfrmEditDelivery::ReadFields() const
     f.Ref3 = FRef3->text();
     f.URef1 = FURef1->text();
     f.BOE = FBOE->text();
-    f.AllowMixedHU = FMixedHU->isChecked();
-    f.RequireStacking = FStacking->isChecked();
-    f.AllowMixedItemPallet = FMixedPallet->isChecked();
-    f.AllowOverReceive = FOverReceive->isChecked();
-    f.CombinePallet = FCombine->isChecked();
-    f.QtyCapture = FKeypad->isChecked();
+    FOptions->CopyTicksTo(f);
+    f.QtyCapture = FOptions->Options().KeypadCapture;
     f.HasExpiry = FUseExpiry->isChecked();
     f.ExpiryDate = FExpiry->date();
     f.AutoRouteID = FAutoRoute->currentIndex() > 0 ? FAutoRoute->ValueList().value(FAutoRoute->currentIndex()).toInt() : 0;

@@ -8,8 +8,8 @@ class QCheckBox;
 class QDateEdit;
 class QLineEdit;
 class QPushButton;
-class QRadioButton;
 class QTimeEdit;
+class TDeliveryOptionsPanel;
 class TJHComboBox;
 class TPgQuery;
 
@@ -63,9 +63,7 @@ private:
     QPushButton *FNow = nullptr;
     TJHComboBox *FDoor = nullptr;
     QLineEdit *FRef1 = nullptr, *FRef2 = nullptr, *FRef3 = nullptr, *FURef1 = nullptr, *FBOE = nullptr;
-    QCheckBox *FMixedHU = nullptr, *FStacking = nullptr, *FMixedPallet = nullptr, *FOverReceive = nullptr,
-              *FCombine = nullptr;
-    QRadioButton *FKeypad = nullptr, *FScanning = nullptr;
+    TDeliveryOptionsPanel *FOptions = nullptr;
     QCheckBox *FUseExpiry = nullptr;
     QDateEdit *FExpiry = nullptr;
     TJHComboBox *FAutoRoute = nullptr;

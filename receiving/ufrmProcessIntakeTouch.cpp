@@ -10,12 +10,12 @@
 #include "platform/exception.h"
 #include "platform/grid/dbgrid.h"
 #include "receiving/uDeliveries.h"
+#include "receiving/uDeliveryOptionsPanel.h"
 #include "receiving/uEditDelivery.h"
 #include "receiving/uReceiveHU.h"
 #include "receiving/ufrmIntakeProductMeasures.h"
 #include "receiving/ufrmTouchDialogs.h"
 
-#include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -26,7 +26,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -45,13 +44,6 @@ QLineEdit *TouchEdit(QWidget *owner, const char *name, int maxLength = 0)
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
     return edit;
-}
-
-QCheckBox *TouchCheck(QWidget *owner, const char *name, const QString &caption)
-{
-    auto *box = new QCheckBox(caption, owner);
-    box->setObjectName(QLatin1String(name));
-    return box;
 }
 
 QLabel *TouchValue(QWidget *owner, const char *name)
@@ -110,24 +102,8 @@ TfrmStartDeliveryTouch::TfrmStartDeliveryTouch(QWidget *parent) : QDialog(parent
     form->addRow(QStringLiteral("Ref 2"), FRef2);
     form->addRow(QStringLiteral("Ref 3"), FRef3);
     form->addRow(QStringLiteral("BOE"), FBOE);
-    FStacking = tiform::TouchCheck(group, "chkRequireStacking", QStringLiteral("Stacking required"));
-    FMixedHU = tiform::TouchCheck(group, "chkAllowMixedHU", QStringLiteral("Allow mixed product HUs"));
-    FMixedPallet = tiform::TouchCheck(group, "chkAllowMixedItemPallet", QStringLiteral("Allow mixed product pallets"));
-    FOverReceive = tiform::TouchCheck(group, "chkAllowOverReceive", QStringLiteral("Allow over-receive"));
-    FCombine =
-        tiform::TouchCheck(group, "chkCombinePallet", QStringLiteral("Combine pallet HUs when processing delivery"));
-    for (QCheckBox *box : {FStacking, FMixedHU, FMixedPallet, FOverReceive, FCombine})
-        form->addRow(box);
-    auto *capture = new QHBoxLayout;
-    capture->addWidget(new QLabel(QStringLiteral("Capture quantity using "), group));
-    FKeypad = new QRadioButton(QStringLiteral("keypad"), group);
-    FKeypad->setObjectName(QStringLiteral("rbKeypad"));
-    FScanning = new QRadioButton(QStringLiteral("scanning"), group);
-    FScanning->setObjectName(QStringLiteral("rbScanning"));
-    capture->addWidget(FKeypad);
-    capture->addWidget(FScanning);
-    capture->addStretch(1);
-    form->addRow(capture);
+    FOptions = new TDeliveryOptionsPanel(TDeliveryOptionsPanel::StackingFirst, group);
+    form->addRow(FOptions);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
@@ -160,14 +136,7 @@ void TfrmStartDeliveryTouch::Prepare()
     FDoor->setFocus();
     btnNowClick();
     FPO->setText(PONo);
-    FMixedHU->setChecked(gCore->GetSystemKeyBool(*FWork, QStringLiteral("ALLOWMIXEDHU")));
-    FStacking->setChecked(gCore->GetSystemKeyBool(*FWork, QStringLiteral("STACKSTAGE_ASKFORPALLETNO")));
-    FMixedPallet->setChecked(AllowMixedItemPallet);
-    FOverReceive->setChecked(AllowOverReceive);
-    FCombine->setChecked(CombinePallet);
-    const bool keypad = gCore->GetSystemKeyBool(*FWork, QStringLiteral("DELIVERY_ALLOW_QTY_CAPTURE"));
-    FKeypad->setChecked(keypad);
-    FScanning->setChecked(!keypad);
+    FOptions->ShowNewDeliveryOptions(*FWork, AllowMixedItemPallet, AllowOverReceive, CombinePallet);
     if (gCore->GetSystemKeyBool(*FWork, QStringLiteral("COPY_POREF_TO_DELIVERY"))) {
         RunSQL(*FWork, QStringLiteral("Select REF1, REF2, REF3 From POHEADER Where POID = :POID"),
                {{QStringLiteral("POID"), POID}});
@@ -197,13 +166,9 @@ void TfrmStartDeliveryTouch::btnStartClick()
     start.Ref2 = FRef2->text();
     start.Ref3 = FRef3->text();
     start.BOE = FBOE->text();
-    start.AllowMixedHU = FMixedHU->isChecked();
-    start.RequireStacking = FStacking->isChecked();
-    start.AllowMixedItemPallet = FMixedPallet->isChecked();
-    start.AllowOverReceive = FOverReceive->isChecked();
-    start.CombinePallet = FCombine->isChecked();
+    FOptions->CopyTicksTo(start);
     start.BlindReceive = BlindReceive;
-    start.KeypadCapture = FKeypad->isChecked();
+    start.KeypadCapture = FOptions->Options().KeypadCapture;
     int started = 0;
     try {
         started = TCProcessIntakeTouch(*gCore, *FWork).StartDelivery(start);

@@ -9,17 +9,16 @@
 
 #include <functional>
 
-class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
-class QRadioButton;
 class QTabWidget;
 class QTimeEdit;
 class QWidget;
 class TDBGrid;
+class TDeliveryOptionsPanel;
 class TJHComboBox;
 class TPgQuery;
 
@@ -58,9 +57,7 @@ private:
     QTimeEdit *FArrivalTime = nullptr;
     TJHComboBox *FDoor = nullptr;
     QLineEdit *FRef1 = nullptr, *FRef2 = nullptr, *FRef3 = nullptr, *FBOE = nullptr;
-    QCheckBox *FStacking = nullptr, *FMixedHU = nullptr, *FMixedPallet = nullptr, *FOverReceive = nullptr,
-              *FCombine = nullptr;
-    QRadioButton *FKeypad = nullptr, *FScanning = nullptr;
+    TDeliveryOptionsPanel *FOptions = nullptr;
     bool FPrepared = false;
 };
 
