@@ -40,10 +40,7 @@ bool TFlexCelReports::ReportBinAge(TPgQuery &query, int buildingID, int areaID, 
 {
     try {
         const QDateTime runTime = now.isValid() ? now : QDateTime::currentDateTime();
-        CurrentRow = 1;
-        ColumnCount = 9;
-        TotalRows = 0;
-        BeginReport(QStringLiteral("Bin Age Report"));
+        StartReport(9, QStringLiteral("Bin Age Report"));
         WriteCriteriaBlock({QStringLiteral("Date: ") + runTime.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
                             LocationCriteria(buildingID, areaID),
                             huCountOnly ? QStringLiteral("Check: HU Count Movements Only") : QString()},
@@ -116,10 +113,7 @@ bool TFlexCelReports::ReportBinAge(TPgQuery &query, int buildingID, int areaID, 
 bool TFlexCelReports::ReportBinStatus(TPgQuery &query, int buildingID, int areaID, bool emptyOnly, bool excludeReserved)
 {
     try {
-        CurrentRow = 1;
-        ColumnCount = 10;
-        TotalRows = 0;
-        BeginReport(QStringLiteral("Bin Status"));
+        StartReport(10, QStringLiteral("Bin Status"));
         WriteCriteriaBlock({QStringLiteral("Date: ") + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
                             LocationCriteria(buildingID, areaID),
                             emptyOnly && excludeReserved ? QStringLiteral("Check: Empty and Exclude Reserved Bins")

@@ -121,10 +121,7 @@ namespace drd = dailyreports_detail;
 
 void TFlexCelReports::RunDailyReport(const TDailyReport &report)
 {
-    CurrentRow = 1;
-    ColumnCount = int(report.Headings.size());
-    TotalRows = 0;
-    BeginReport(report.Title);
+    StartReport(int(report.Headings.size()), report.Title);
     WriteCriteriaBlock(report.CriteriaLines, report.LabelColumns);
 
     for (int c = 0; c < ColumnCount; ++c)

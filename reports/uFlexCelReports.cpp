@@ -55,6 +55,19 @@ void TFlexCelReportBase::BeginReport(const QString &title)
     ++CurrentRow;
 }
 
+void TFlexCelReportBase::StartReport(int columns)
+{
+    CurrentRow = 1;
+    ColumnCount = columns;
+    TotalRows = 0;
+}
+
+void TFlexCelReportBase::StartReport(int columns, const QString &title)
+{
+    StartReport(columns);
+    BeginReport(title);
+}
+
 void TFlexCelReportBase::EndReport(bool drawBox, bool autoFit)
 {
     LogLine(QStringLiteral("Finalising report..."));
@@ -273,9 +286,7 @@ bool TFlexCelReports::ReportProductMasterExtract(TPgQuery &query)
 {
     try {
         StartTime = QDateTime::currentDateTime();
-        CurrentRow = 1;
-        ColumnCount = 7;
-        TotalRows = 0;
+        StartReport(7);
         Status(QStringLiteral("Getting record count..."));
         const QString from = QStringLiteral(" from PRODUCTMASTER P left join PRODUCTTYPES T on T.TYPENO = P.TYPENO "
                                             "left join PRODUCTBARCODES B on B.PRODUCTID = P.PRODUCTID");

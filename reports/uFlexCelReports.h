@@ -45,6 +45,10 @@ public:
     std::unique_ptr<TPgQuery> SetupQuery();
 
     void BeginReport(const QString &title);
+    // How every report opens: from row 1 over so many columns, no total known yet; with a
+    // title also the page and the title (BeginReport).
+    void StartReport(int columns);
+    void StartReport(int columns, const QString &title);
     void EndReport(bool drawBox, bool autoFit);
 
     // Criteria texts for WriteCriteriaBlock; unknown keys raise "Invalid ...".

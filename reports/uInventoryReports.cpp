@@ -134,10 +134,7 @@ bool TFlexCelReports::ReportInventoryReconciliation(TPgQuery &query, const QDate
 {
     try {
         StartTime = QDateTime::currentDateTime();
-        CurrentRow = 1;
-        ColumnCount = 15;
-        TotalRows = 0;
-        BeginReport(QStringLiteral("Inventory Reconciliation"));
+        StartReport(15, QStringLiteral("Inventory Reconciliation"));
 
         // Criteria: label in A on 36, value in B on 34, each boxed.
         auto criteriaRow = [this](const QString &label, const QString &value) {
@@ -359,10 +356,7 @@ bool TFlexCelReports::ReportStockAge(TPgQuery &query, const TReportFilter &condi
     try {
         const QDateTime runTime = now.isValid() ? now : QDateTime::currentDateTime();
         StartTime = QDateTime::currentDateTime();
-        CurrentRow = 1;
-        ColumnCount = 11;
-        TotalRows = 0;
-        BeginReport(QStringLiteral("Stock Age"));
+        StartReport(11, QStringLiteral("Stock Age"));
         const QString days = QStringLiteral(" days");
         WriteCriteriaBlock({QStringLiteral("Client: ") + clientText, QStringLiteral("Customer: ") + customerText,
                             QStringLiteral("Range 1: %1").arg(r1) + days, QStringLiteral("Range 2: %1").arg(r2) + days,

@@ -134,9 +134,7 @@ bool TFlexCelReports::ReportOrderTrace(TPgQuery &query1, TPgQuery &query2, const
 {
     try {
         StartTime = QDateTime::currentDateTime();
-        CurrentRow = 1;
-        ColumnCount = 15;
-        TotalRows = 0;
+        StartReport(15);
 
         otd::OpenOrder(query1,
                   orderNo,
@@ -462,10 +460,7 @@ bool TFlexCelReports::ReportValueAddedServices(TPgQuery &query, const QString &o
 {
     try {
         StartTime = QDateTime::currentDateTime();
-        CurrentRow = 1;
-        ColumnCount = 12;
-        TotalRows = 0;
-        BeginReport(QStringLiteral("Value Added Services"));
+        StartReport(12, QStringLiteral("Value Added Services"));
         otd::OpenOrder(query, orderNo,
                   QStringLiteral("O.ORDERID, O.ORDERNO, O.CREATEDATE, O.PRIORITY, O.CLOSEDATE, O.VASTEXT"));
         QStringList lines;

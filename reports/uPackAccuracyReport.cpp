@@ -36,11 +36,8 @@ namespace pad = packaccuracy_detail;
 bool TFlexCelReports::ReportPackAccuracy(TPgQuery &query, const QDate &fromDate, const QDate &toDate)
 {
     return RunGuarded(query, [&] {
-        CurrentRow = 1;
-        ColumnCount = 16;
-        TotalRows = 0;
+        StartReport(16, QStringLiteral("Pack Accuracy"));
         StartTime = QDateTime::currentDateTime();
-        BeginReport(QStringLiteral("Pack Accuracy"));
         WriteCriteriaBlock({QStringLiteral("From: ") + fromDate.toString(QStringLiteral("dd/MM/yyyy"))
                             + QStringLiteral(" to ") + toDate.toString(QStringLiteral("dd/MM/yyyy"))},
                            1);

@@ -118,10 +118,7 @@ bool TFlexCelReports::ReportReceiving(TPgQuery &query1, TPgQuery &query2, bool d
         return true;
     }
     try {
-        CurrentRow = 1;
-        ColumnCount = 24;
-        TotalRows = 0;
-        BeginReport(QStringLiteral("Receiving"));
+        StartReport(24, QStringLiteral("Receiving"));
         WriteCriteriaBlock({QStringLiteral("Date: ")
                             + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))},
                            1);
@@ -205,10 +202,7 @@ bool TFlexCelReports::ReportReceivingDetail(TPgQuery &query1, TPgQuery &, const 
                                             const TReportFilter &condition, bool fromPurchaseOrders)
 {
     try {
-        CurrentRow = 1;
-        ColumnCount = 11;
-        TotalRows = 0;
-        BeginReport(QStringLiteral("Receiving"));
+        StartReport(11, QStringLiteral("Receiving"));
         WriteCriteriaBlock({QStringLiteral("Date: ")
                             + QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))},
                            1);
@@ -326,10 +320,7 @@ bool TFlexCelReports::ReportDeliveryOffloads(TPgQuery &query, const QString &del
 {
     try {
         StartTime = QDateTime::currentDateTime();
-        CurrentRow = 1;
-        ColumnCount = 10;
-        TotalRows = 0;
-        BeginReport(QStringLiteral("Delivery Offloads"));
+        StartReport(10, QStringLiteral("Delivery Offloads"));
         Xls().SetCellText(1, 1, QStringLiteral("Delivery Offloads - ")
                                     + QLocale::c().toString(QDateTime::currentDateTime(),
                                                             QStringLiteral("dddd, d MMMM yyyy hh:mm:ss")));
@@ -402,11 +393,9 @@ bool TFlexCelReports::ReportSupplierPerformance(TPgQuery &query, const QString &
                                                 const QString &clientNo, const QDate &fromDate, const QDate &toDate)
 {
     try {
-        CurrentRow = 1;
-        ColumnCount = detail ? 7 : 8;
-        TotalRows = 0;
+        StartReport(detail ? 7 : 8,
+                    detail ? QStringLiteral("Supplier Performance (Detail)") : QStringLiteral("Supplier Performance"));
         StartTime = QDateTime::currentDateTime();
-        BeginReport(detail ? QStringLiteral("Supplier Performance (Detail)") : QStringLiteral("Supplier Performance"));
         QStringList criteria{QStringLiteral("From: ") + fromDate.toString(QStringLiteral("dd/MM/yyyy"))
                                  + QStringLiteral(" to ") + toDate.toString(QStringLiteral("dd/MM/yyyy")),
                              QStringLiteral("Supplier: ") + (supplierNo.isEmpty() ? QStringLiteral("[all]") : supplierNo),

@@ -58,10 +58,7 @@ namespace srd = shipmentreports_detail;
 bool TFlexCelReports::ReportShipmentsByOrder(TPgQuery &query, const QDate &fromDate, const QDate &toDate)
 {
     try {
-        CurrentRow = 1;
-        TotalRows = 0;
-        ColumnCount = 16;
-        BeginReport(QStringLiteral("Shipments By Order"));
+        StartReport(16, QStringLiteral("Shipments By Order"));
         WriteCriteriaBlock(srd::PeriodCriteria(fromDate, toDate), 1);
         StartTime = QDateTime::currentDateTime();
         Status(QStringLiteral("Getting record count..."));
@@ -139,10 +136,7 @@ bool TFlexCelReports::ReportShipmentsByOrder(TPgQuery &query, const QDate &fromD
 bool TFlexCelReports::ReportShipmentsByDU(TPgQuery &query, const QDate &fromDate, const QDate &toDate)
 {
     try {
-        CurrentRow = 1;
-        TotalRows = 0;
-        ColumnCount = 24;
-        BeginReport(QStringLiteral("Shipments By DU"));
+        StartReport(24, QStringLiteral("Shipments By DU"));
         WriteCriteriaBlock(srd::PeriodCriteria(fromDate, toDate), 1);
         StartTime = QDateTime::currentDateTime();
         Status(QStringLiteral("Getting record count..."));
@@ -308,6 +302,7 @@ bool TFlexCelReports::RunTimingReport(TPgQuery &query, bool purchaseOrders, cons
                                 : QStringLiteral("No Completed Records matching %1 = %2 found.")
                                       .arg(purchaseOrders ? QStringLiteral("PoNo") : QStringLiteral("OrderNo"), record));
         StartTime = QDateTime::currentDateTime();
+        // Not StartReport: the total is the count taken above.
         CurrentRow = 1;
         ColumnCount = purchaseOrders ? 6 : 7;
         BeginReport((purchaseOrders ? QStringLiteral("PO Timing Report - Generated at ")

@@ -365,10 +365,8 @@ bool TCSiteReports::WriteDailySheet(const QString &title, const QStringList &hea
 {
     try {
         StartTime = QDateTime::currentDateTime();
-        CurrentRow = 1;
-        ColumnCount = int(headings.size());
+        StartReport(int(headings.size()), title);
         TotalRows = int(Results.size());
-        BeginReport(title);
         for (const TRSiteReportPars &p : Parameters)
             WriteCriteriaBlock(criteria(p), 2);
         const int captionRow = CurrentRow;
@@ -456,10 +454,8 @@ bool TCSiteReports::ReportSiteUserPerformance()
 {
     try {
         StartTime = QDateTime::currentDateTime();
-        CurrentRow = 1;
-        ColumnCount = 22;
+        StartReport(22, QStringLiteral("Daily User Performance"));
         TotalRows = int(Results.size());
-        BeginReport(QStringLiteral("Daily User Performance"));
         for (const TRSiteReportPars &p : Parameters) {
             QStringList lines{QStringLiteral("Site: ") + p.SiteName};
             if (!p.Preset.isEmpty())

@@ -38,10 +38,7 @@ bool TFlexCelReports::ReportStockTakeHistory(TPgQuery &query, int buildingID, in
                                              const QDateTime &end)
 {
     try {
-        CurrentRow = 1;
-        ColumnCount = 12;
-        TotalRows = 0;
-        BeginReport(QStringLiteral("Stock Take History"));
+        StartReport(12, QStringLiteral("Stock Take History"));
         WriteCriteriaBlock({QStringLiteral("Date: ") + skd::Moment(QDateTime::currentDateTime()),
                             QStringLiteral("From: ") + skd::Moment(start) + QStringLiteral(" to ") + skd::Moment(end),
                             LocationCriteria(buildingID, areaID)},
@@ -167,9 +164,7 @@ bool TFlexCelReports::ReportStocktakeActivity(TPgQuery &query, int buildingID, c
 {
     try {
         StartTime = QDateTime::currentDateTime();
-        CurrentRow = 1;
-        ColumnCount = 7;
-        BeginReport(QStringLiteral("Stocktake Activity"));
+        StartReport(7, QStringLiteral("Stocktake Activity"));
         WriteCriteriaBlock({QStringLiteral("From: ") + fromDate.toString(QStringLiteral("dd/MM/yyyy"))
                                 + QStringLiteral(" to ") + toDate.toString(QStringLiteral("dd/MM/yyyy")),
                             LocationCriteria(buildingID, areaID)},
@@ -269,10 +264,7 @@ bool TFlexCelReports::ReportStockTakeComparison(TPgQuery &binQuery, TPgQuery &li
                                                 bool differencesOnly, bool groupByBin)
 {
     try {
-        CurrentRow = 1;
-        ColumnCount = 15;
-        TotalRows = 0;
-        BeginReport(QStringLiteral("Stock Take Comparison"));
+        StartReport(15, QStringLiteral("Stock Take Comparison"));
         Xls().SetCellText(1, 1, QStringLiteral("Stock Take Comparison - ")
                                     + QLocale::c().toString(QDateTime::currentDateTime(),
                                                             QStringLiteral("dddd, d MMMM yyyy hh:mm:ss")));

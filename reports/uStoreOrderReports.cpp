@@ -44,9 +44,7 @@ bool TFlexCelReports::ReportStoreOrder(TPgQuery &query, const QString &clientNo,
                                        const QDate &toDate)
 {
     return RunGuarded(query, [&] {
-        CurrentRow = 1;
-        ColumnCount = 12;
-        TotalRows = 0;
+        StartReport(12);
         StartTime = QDateTime::currentDateTime();
         // Rows a sheet holds below the title, the criteria (at most three rows) and the captions.
         const int limit = std::min(RecordsPerSheet(), int(SheetRecordLimit) - 4);
@@ -149,9 +147,7 @@ bool TFlexCelReports::ReportDespatchedOrderExport(TPgQuery &query, const QString
                                                   const QDate &fromDate, const QDate &toDate)
 {
     return RunGuarded(query, [&] {
-        CurrentRow = 1;
-        ColumnCount = 13;
-        TotalRows = 0;
+        StartReport(13);
         query.Close();
         query.SetSQL(DespatchedOrderExportSQL());
         sord::BindPeriod(query, fromDate, toDate);

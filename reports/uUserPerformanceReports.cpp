@@ -54,9 +54,7 @@ bool TFlexCelReports::ReportUserPerformance(TPgQuery &query1, TPgQuery &query2, 
                                             const QDateTime &start, const QDateTime &end)
 {
     try {
-        CurrentRow = 1;
-        ColumnCount = 48;
-        TotalRows = 0;
+        StartReport(48);
         Status(QStringLiteral("Getting distinct users with active data..."));
         auto window = [&](TPgQuery &q, const QString &sql) {
             q.Close();
@@ -241,9 +239,7 @@ bool TFlexCelReports::ReportHUsNotProcessed(TPgQuery &query, int buildingID, con
                                             const QDate &toDate, int areaID, const QList<int> &types)
 {
     try {
-        CurrentRow = 1;
-        ColumnCount = 7;
-        TotalRows = 0;
+        StartReport(7);
         StartTime = QDateTime::currentDateTime();
         static const QStringList typeNames{QStringLiteral("HU Count, "), QStringLiteral("HU Move, "),
                                            QStringLiteral("Picked, "), QStringLiteral("Packed, "),

@@ -64,10 +64,7 @@ TReportFilter VixReport29Condition(const QDate &fromDate, const QDate &toDate, i
 int TFlexCelReports::BeginVixReport(const QString &title, const QStringList &criteria, const QStringList &headings)
 {
     StartTime = QDateTime::currentDateTime();
-    CurrentRow = 1;
-    ColumnCount = int(headings.size());
-    TotalRows = 0;
-    BeginReport(title);
+    StartReport(int(headings.size()), title);
     if (!criteria.isEmpty())
         WriteCriteriaBlock(criteria, 1);
     for (int c = 0; c < headings.size(); ++c)
