@@ -1,4 +1,6 @@
 #pragma once
+#include "imports/engine/uImportError.h"
+
 #include <QLocale>
 #include <QString>
 #include <QVariant>
@@ -34,6 +36,14 @@ inline bool ReadNumber(const QString &value, double &out)
 inline QString FixedField(const QString &line, int start, int width)
 {
     return line.mid(start - 1, width).trimmed();
+}
+
+// A field a record cannot do without: an empty one refuses the line with what the field
+// is, " cannot be blank" and the rest of the message (most often the line's keys).
+inline void RequireText(const QString &value, const QString &what, const QString &rest = QString())
+{
+    if (value.isEmpty())
+        throw EImportError(what + QStringLiteral(" cannot be blank") + rest);
 }
 
 // An empty text as NULL.

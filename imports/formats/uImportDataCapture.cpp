@@ -401,21 +401,15 @@ private:
         CheckVersion(t);
         const QString po = t("[pono]"), supplier = t("[suppliercode]"), dateText = t("[deliverydate]");
         const QString keys = QStringLiteral("|PO=") + po;
-        if (supplier.isEmpty())
-            throw EImportError(QStringLiteral("Supplier code cannot be blank."));
-        if (po.isEmpty())
-            throw EImportError(QStringLiteral("Purchase order number cannot be blank."));
-        if (t("[clientcode]").isEmpty())
-            throw EImportError(QStringLiteral("Client number cannot be blank.") + keys);
-        if (t("[customercode]").isEmpty())
-            throw EImportError(QStringLiteral("Customer number cannot be blank.") + keys);
+        RequireText(supplier, QStringLiteral("Supplier code"), QStringLiteral("."));
+        RequireText(po, QStringLiteral("Purchase order number"), QStringLiteral("."));
+        RequireText(t("[clientcode]"), QStringLiteral("Client number"), QStringLiteral(".") + keys);
+        RequireText(t("[customercode]"), QStringLiteral("Customer number"), QStringLiteral(".") + keys);
         QDate delivery;
         if (!dateText.isEmpty() && !TryParseYMDDate(dateText, delivery))
             throw EImportError(QStringLiteral("Invalid delivery date.") + keys + QStringLiteral(" DELIVERYDATE=") + dateText);
-        if (t("[suppliername]").isEmpty())
-            throw EImportError(QStringLiteral("Supplier name cannot be blank.") + keys);
-        if (t("[address1]").isEmpty())
-            throw EImportError(QStringLiteral("Address 1 cannot be blank.") + keys);
+        RequireText(t("[suppliername]"), QStringLiteral("Supplier name"), QStringLiteral(".") + keys);
+        RequireText(t("[address1]"), QStringLiteral("Address 1"), QStringLiteral(".") + keys);
         if (FHaveHeader)
             throw EImportError(QStringLiteral("Multiple header lines in file.") + keys);
         FHaveHeader = true;
@@ -472,16 +466,11 @@ private:
         // Details before the header would belong to no purchase order.
         if (!FHaveHeader)
             throw EImportError(QStringLiteral("Detail record before header|PO="));
-        if (d.DepNo.isEmpty())
-            throw EImportError(QStringLiteral("Department number cannot be blank."));
-        if (d.Style.isEmpty())
-            throw EImportError(QStringLiteral("Style number cannot be blank.") + keys());
-        if (d.StyleDesc.isEmpty())
-            throw EImportError(QStringLiteral("Style description cannot be blank.") + keys());
-        if (d.SKU.isEmpty())
-            throw EImportError(QStringLiteral("SKU/Item number cannot be blank.") + keys());
-        if (qtyText.isEmpty())
-            throw EImportError(QStringLiteral("Ordered quantity cannot be blank.") + skuKeys());
+        RequireText(d.DepNo, QStringLiteral("Department number"), QStringLiteral("."));
+        RequireText(d.Style, QStringLiteral("Style number"), QStringLiteral(".") + keys());
+        RequireText(d.StyleDesc, QStringLiteral("Style description"), QStringLiteral(".") + keys());
+        RequireText(d.SKU, QStringLiteral("SKU/Item number"), QStringLiteral(".") + keys());
+        RequireText(qtyText, QStringLiteral("Ordered quantity"), QStringLiteral(".") + skuKeys());
         // Nothing or less than nothing is no quantity to order.
         if (!ReadInt(qtyText, d.Qty) || d.Qty < 1)
             throw EImportError(QStringLiteral("Invalid ordered quantity.") + skuKeys() + QStringLiteral(" QTY=") + qtyText);
@@ -677,26 +666,18 @@ bool ProcessFileDataCaptureSO(TImport &import, int logFileID, bool &)
                 const QString keys = QStringLiteral("|ORDER=") + no;
                 QDate due;
                 int priority = 0;
-                if (no.isEmpty())
-                    throw EImportError(QStringLiteral("Order number cannot be blank."));
+                RequireText(no, QStringLiteral("Order number"), QStringLiteral("."));
                 if (!dueText.isEmpty() && !TryParseYMDDate(dueText, due))
                     throw EImportError(QStringLiteral("Invalid due date.") + keys + QStringLiteral(" DUEDATE=") + dueText);
-                if (priorityText.isEmpty())
-                    throw EImportError(QStringLiteral("Priority cannot be blank.") + keys);
+                RequireText(priorityText, QStringLiteral("Priority"), QStringLiteral(".") + keys);
                 if (!ReadInt(priorityText, priority))
                     throw EImportError(QStringLiteral("Priority is not a valid integer.") + keys);
-                if (t("[ordertype]").isEmpty())
-                    throw EImportError(QStringLiteral("Order type cannot be blank.") + keys);
-                if (t("[custno]").isEmpty())
-                    throw EImportError(QStringLiteral("Customer number cannot be blank.") + keys);
-                if (t("[custname]").isEmpty())
-                    throw EImportError(QStringLiteral("Customer name cannot be blank.") + keys);
-                if (t("[address1]").isEmpty())
-                    throw EImportError(QStringLiteral("Address 1 cannot be blank.") + keys);
-                if (t("[clientcode]").isEmpty())
-                    throw EImportError(QStringLiteral("Zarn client number cannot be blank.") + keys);
-                if (t("[customercode]").isEmpty())
-                    throw EImportError(QStringLiteral("Zarn customer number cannot be blank.") + keys);
+                RequireText(t("[ordertype]"), QStringLiteral("Order type"), QStringLiteral(".") + keys);
+                RequireText(t("[custno]"), QStringLiteral("Customer number"), QStringLiteral(".") + keys);
+                RequireText(t("[custname]"), QStringLiteral("Customer name"), QStringLiteral(".") + keys);
+                RequireText(t("[address1]"), QStringLiteral("Address 1"), QStringLiteral(".") + keys);
+                RequireText(t("[clientcode]"), QStringLiteral("Zarn client number"), QStringLiteral(".") + keys);
+                RequireText(t("[customercode]"), QStringLiteral("Zarn customer number"), QStringLiteral(".") + keys);
                 if (haveHeader)
                     throw EImportError(QStringLiteral("Multiple header lines in file.|SO=") + no);
                 haveHeader = true;
@@ -791,16 +772,11 @@ bool ProcessFileDataCaptureSO(TImport &import, int logFileID, bool &)
                 int qty = 0;
                 if (!haveHeader)
                     throw EImportError(QStringLiteral("Detail record before header|ORDER="));
-                if (d.DepNo.isEmpty())
-                    throw EImportError(QStringLiteral("Department number cannot be blank.") + keys);
-                if (d.Style.isEmpty())
-                    throw EImportError(QStringLiteral("Style number cannot be blank.") + keys);
-                if (d.StyleDesc.isEmpty())
-                    throw EImportError(QStringLiteral("Style description cannot be blank.") + keys);
-                if (d.SKU.isEmpty())
-                    throw EImportError(QStringLiteral("SKU cannot be blank.") + keys);
-                if (qtyText.isEmpty())
-                    throw EImportError(QStringLiteral("Ordered quantity cannot be blank.") + keys);
+                RequireText(d.DepNo, QStringLiteral("Department number"), QStringLiteral(".") + keys);
+                RequireText(d.Style, QStringLiteral("Style number"), QStringLiteral(".") + keys);
+                RequireText(d.StyleDesc, QStringLiteral("Style description"), QStringLiteral(".") + keys);
+                RequireText(d.SKU, QStringLiteral("SKU"), QStringLiteral(".") + keys);
+                RequireText(qtyText, QStringLiteral("Ordered quantity"), QStringLiteral(".") + keys);
                 if (!ReadInt(qtyText, qty))
                     throw EImportError(QStringLiteral("Invalid ordered quantity.") + keys + QStringLiteral(" QTY=") + qtyText);
                 if (qty < 1)

@@ -58,16 +58,11 @@ bool ProcessLineDruvoBaseData(TImport &import, int, const QString &inputLine)
     return import.RunLineMethod([&] {
         const auto F = [&](int n) { return Field(inputLine, n); };
         const QString style = F(1), sku = F(2), desc = F(3), size = F(7), category = F(17);
-        if (style.isEmpty())
-            throw EImportError(QStringLiteral("Style number (product key) cannot be blank"));
-        if (sku.isEmpty())
-            throw EImportError(QStringLiteral("SKU (product) cannot be blank|STYLENO=") + style);
-        if (desc.isEmpty())
-            throw EImportError(QStringLiteral("Style description (description) cannot be blank|STYLENO=") + style);
-        if (size.isEmpty())
-            throw EImportError(QStringLiteral("Size code (sales uom) cannot be blank|STYLENO=") + style);
-        if (category.isEmpty())
-            throw EImportError(QStringLiteral("Category cannot be blank|STYLENO=") + style);
+        RequireText(style, QStringLiteral("Style number (product key)"));
+        RequireText(sku, QStringLiteral("SKU (product)"), QStringLiteral("|STYLENO=") + style);
+        RequireText(desc, QStringLiteral("Style description (description)"), QStringLiteral("|STYLENO=") + style);
+        RequireText(size, QStringLiteral("Size code (sales uom)"), QStringLiteral("|STYLENO=") + style);
+        RequireText(category, QStringLiteral("Category"), QStringLiteral("|STYLENO=") + style);
         TIP_ProductMaster processor(import.Core(), import.WriteQuery());
         processor.EnsureDepartment(category.left(15), F(18).left(30));
         if (!F(11).isEmpty())
@@ -97,10 +92,8 @@ bool ProcessLineDruvoCustomers(TImport &import, int, const QString &inputLine)
     return import.RunLineMethod([&] {
         const auto F = [&](int n) { return Field(inputLine, n); };
         const QString number = F(1), name = F(2);
-        if (number.isEmpty())
-            throw EImportError(QStringLiteral("Customer number cannot be blank"));
-        if (name.isEmpty())
-            throw EImportError(QStringLiteral("Customer name cannot be blank|CUSTOMERNO=") + number);
+        RequireText(number, QStringLiteral("Customer number"));
+        RequireText(name, QStringLiteral("Customer name"), QStringLiteral("|CUSTOMERNO=") + number);
         if (F(3).isEmpty() && F(7).isEmpty())
             throw EImportError(QStringLiteral("At least one address must be supplied|CUSTOMERNO=") + number);
         TIP_Location processor(import.Core(), import.WriteQuery());
@@ -142,10 +135,8 @@ bool ProcessFileDruvoPick(TImport &import, int logFileID, bool &)
                 const QString no = F(6), priorityText = F(3);
                 const QString keys = QStringLiteral("|ORDER=") + no;
                 int priority = 0, subPackVersion = 0;
-                if (no.isEmpty())
-                    throw EImportError(QStringLiteral("Order (document) number cannot be blank."));
-                if (priorityText.isEmpty())
-                    throw EImportError(QStringLiteral("Priority cannot be blank") + keys);
+                RequireText(no, QStringLiteral("Order (document) number"), QStringLiteral("."));
+                RequireText(priorityText, QStringLiteral("Priority"), keys);
                 if (!ReadInt(priorityText, priority))
                     throw EImportError(QStringLiteral("Priority is not a valid integer") + keys);
                 if (F(7).isEmpty())
@@ -158,8 +149,7 @@ bool ProcessFileDruvoPick(TImport &import, int logFileID, bool &)
                     throw EImportError(QStringLiteral("At least one address must be supplied") + keys);
                 if (!F(30).isEmpty() && !ReadInt(F(30), subPackVersion))
                     throw EImportError(QStringLiteral("Sub-pack version (BO policy) is not a valid integer") + keys);
-                if (F(9).isEmpty())
-                    throw EImportError(QStringLiteral("Due (print) date cannot be blank") + keys);
+                RequireText(F(9), QStringLiteral("Due (print) date"), keys);
                 QDateTime due;
                 if (!DueDate(F(9), F(10), due))
                     throw EImportError(QStringLiteral("Due (print) is not a valid date") + keys);
@@ -205,23 +195,18 @@ bool ProcessFileDruvoPick(TImport &import, int logFileID, bool &)
             int lineNo = 0, qty = 0;
             if (!haveOrder)
                 throw EImportError(QStringLiteral("Detail record before header|ORDER="));
-            if (lineText.isEmpty())
-                throw EImportError(QStringLiteral("Line number cannot be blank") + keys);
-            if (sku.isEmpty())
-                throw EImportError(QStringLiteral("SKU cannot be blank") + keys);
+            RequireText(lineText, QStringLiteral("Line number"), keys);
+            RequireText(sku, QStringLiteral("SKU"), keys);
             const QString skuKeys = keys + QStringLiteral(" SKU=") + sku;
-            if (unit.isEmpty())
-                throw EImportError(QStringLiteral("Order unit cannot be blank") + skuKeys);
-            if (qtyText.isEmpty())
-                throw EImportError(QStringLiteral("Order quantity cannot be blank") + skuKeys);
+            RequireText(unit, QStringLiteral("Order unit"), skuKeys);
+            RequireText(qtyText, QStringLiteral("Order quantity"), skuKeys);
             // "12abc" is no quantity, not twelve.
             if (!ReadInt(qtyText, qty))
                 throw EImportError(QStringLiteral("Invalid quantity") + skuKeys + QStringLiteral(" QTY=") + qtyText);
             if (qty < 1)
                 throw EImportError(QStringLiteral("Ordered quantity cannot be zero (or less)") + keys + QStringLiteral(" QTY=")
                                    + qtyText);
-            if (dueText.isEmpty())
-                throw EImportError(QStringLiteral("Due date cannot be blank") + keys);
+            RequireText(dueText, QStringLiteral("Due date"), keys);
             QDateTime lineDue;
             if (firstDetail && !DueDate(dueText, QStringLiteral("00:00"), lineDue))
                 throw EImportError(QStringLiteral("Due date is not a valid date") + keys);
@@ -308,11 +293,10 @@ private:
     {
         const auto F = [&](int n) { return Field(line, n); };
         const QString number = F(FFormat.Number), supplier = F(FFormat.Supplier), dateText = F(FFormat.Date);
-        if (number.isEmpty())
-            throw EImportError(FFormat.NumberText + QStringLiteral(" cannot be blank."));
+        RequireText(number, FFormat.NumberText, QStringLiteral("."));
         FRef1 = number;
-        if (FFormat.Shipment && supplier.isEmpty())
-            throw EImportError(QStringLiteral("Supplier number cannot be blank") + Keys());
+        if (FFormat.Shipment)
+            RequireText(supplier, QStringLiteral("Supplier number"), Keys());
         QDateTime date;
         if (dateText.size() < 8
             || !TryParseDMYDateTime(dateText.left(6) + QStringLiteral("20") + dateText.mid(6, 2), date))
@@ -390,15 +374,12 @@ private:
                 throw EImportError(QStringLiteral("Multiple Invoice Numbers found for PO") + Keys());
             FInvoice = F(11);
         }
-        if (sku.isEmpty())
-            throw EImportError(QStringLiteral("SKU cannot be blank") + Keys());
-        if (unit.isEmpty())
-            throw EImportError((FFormat.Shipment ? QStringLiteral("Ship unit") : QStringLiteral("Unit"))
-                               + QStringLiteral(" cannot be blank") + Keys());
+        RequireText(sku, QStringLiteral("SKU"), Keys());
+        RequireText(unit, FFormat.Shipment ? QStringLiteral("Ship unit") : QStringLiteral("Unit"), Keys());
         const QString skuKeys = Keys() + QStringLiteral(" SKU=") + sku;
         int qty = 0;
-        if (backOrder && qtyText.isEmpty())
-            throw EImportError(QStringLiteral("Order quantity cannot be blank") + skuKeys);
+        if (backOrder)
+            RequireText(qtyText, QStringLiteral("Order quantity"), skuKeys);
         // Quantities are whole numbers: "12abc" is none.
         if (!qtyText.isEmpty() && !ReadInt(qtyText, qty))
             throw EImportError(QStringLiteral("Invalid quantity") + skuKeys + QStringLiteral(" QTY=") + qtyText);

@@ -51,16 +51,12 @@ bool ProcessLineHLVDBaseData(TImport &import, int, const QString &inputLine)
         const auto F = [&](int n) { return Field(inputLine, n, u'\t'); };
         const QString dep = F(3), type = F(4);
         QString style = F(5), desc = F(6), sku = F(8);
-        if (dep.isEmpty())
-            throw EImportError(QStringLiteral("Department number cannot be blank"));
-        if (type.isEmpty())
-            throw EImportError(QStringLiteral("Type code cannot be blank|DEPNO=") + dep);
-        if (style.isEmpty())
-            throw EImportError(QStringLiteral("Style number cannot be blank|DEPNO=") + dep);
-        if (desc.isEmpty())
-            throw EImportError(QStringLiteral("Style description cannot be blank|STYLENO=") + style);
-        if (sku.isEmpty())
-            throw EImportError(QStringLiteral("SKU cannot be blank|STYLENO=") + style + QStringLiteral(" STYLEDESC=") + desc);
+        RequireText(dep, QStringLiteral("Department number"));
+        RequireText(type, QStringLiteral("Type code"), QStringLiteral("|DEPNO=") + dep);
+        RequireText(style, QStringLiteral("Style number"), QStringLiteral("|DEPNO=") + dep);
+        RequireText(desc, QStringLiteral("Style description"), QStringLiteral("|STYLENO=") + style);
+        RequireText(sku, QStringLiteral("SKU"),
+                    QStringLiteral("|STYLENO=") + style + QStringLiteral(" STYLEDESC=") + desc);
         style = style.left(15);
         desc = desc.left(50);
         sku = StripLeadingZeros(sku);
@@ -150,30 +146,22 @@ bool ProcessLineHLVD_PO(TImport &import, int, const QString &inputLine)
         const QString document = F(7), po = F(8), qtyText = F(9);
         QDate date;
         int qty = 0;
-        if (dateText.isEmpty())
-            throw EImportError(QStringLiteral("Date cannot be blank"));
+        RequireText(dateText, QStringLiteral("Date"));
         if (!TryParseYMDDate(dateText, date))
             throw EImportError(QStringLiteral("Invalid date|DATE=") + dateText);
-        if (time.isEmpty())
-            throw EImportError(QStringLiteral("Time cannot be blank"));
-        if (part.isEmpty())
-            throw EImportError(QStringLiteral("Part number cannot be blank"));
-        if (sloc.isEmpty())
-            throw EImportError(QStringLiteral("SLOC cannot be blank|PARTNO=") + part);
+        RequireText(time, QStringLiteral("Time"));
+        RequireText(part, QStringLiteral("Part number"));
+        RequireText(sloc, QStringLiteral("SLOC"), QStringLiteral("|PARTNO=") + part);
         if (sloc != QLatin1String("0098") && sloc != QLatin1String("0099"))
             throw EImportError(QStringLiteral("Invalid SLOC. SLOC must be either 0098 or 0099|PARTNO=") + part);
         const QString keys = QStringLiteral("|PARTNO=") + part + QStringLiteral(" SLOC=") + sloc;
-        if (type.isEmpty())
-            throw EImportError(QStringLiteral("Movement type cannot be blank") + keys);
+        RequireText(type, QStringLiteral("Movement type"), keys);
         if (type != QLatin1String("101") && type != QLatin1String("102"))
             throw EImportError(QStringLiteral("Unknown movement type|TYPE=") + type);
-        if (document.isEmpty())
-            throw EImportError(QStringLiteral("Document number cannot be blank") + keys);
-        if (po.isEmpty())
-            throw EImportError(QStringLiteral("PO number cannot be blank") + keys);
+        RequireText(document, QStringLiteral("Document number"), keys);
+        RequireText(po, QStringLiteral("PO number"), keys);
         const QString poKeys = QStringLiteral("|PO=") + po + QStringLiteral(" PARTNO=") + part;
-        if (qtyText.isEmpty())
-            throw EImportError(QStringLiteral("Quantity cannot be blank") + poKeys);
+        RequireText(qtyText, QStringLiteral("Quantity"), poKeys);
         if (!ReadInt(qtyText, qty))
             throw EImportError(QStringLiteral("Invalid quantity") + poKeys + QStringLiteral(" QTY=") + qtyText);
         QString sku = part;
@@ -281,20 +269,14 @@ bool ProcessFileHLVD_ASN(TImport &import, int logFileID, bool &)
             const QString batch = F(1), model = F(2), caseNo = F(3), container = F(5), part = F(6), qtyText = F(8);
             const QString desc = F(9), ref = F(10), receiver = F(11);
             int qty = 0;
-            if (container.isEmpty())
-                throw EImportError(QStringLiteral("Container number cannot be blank|CONTAINERNO="));
-            if (receiver.isEmpty())
-                throw EImportError(QStringLiteral("Receiver container number cannot be blank"));
+            RequireText(container, QStringLiteral("Container number"), QStringLiteral("|CONTAINERNO="));
+            RequireText(receiver, QStringLiteral("Receiver container number"));
             const QString keys = QStringLiteral("|CONTAINERNO=") + container + QStringLiteral(" RECCONTAINER=") + receiver;
-            if (model.isEmpty())
-                throw EImportError(QStringLiteral("Model number cannot be blank") + keys);
-            if (caseNo.isEmpty())
-                throw EImportError(QStringLiteral("Case number cannot be blank") + keys);
-            if (part.isEmpty())
-                throw EImportError(QStringLiteral("Part number cannot be blank") + keys + QStringLiteral(" CASENO=") + caseNo);
+            RequireText(model, QStringLiteral("Model number"), keys);
+            RequireText(caseNo, QStringLiteral("Case number"), keys);
+            RequireText(part, QStringLiteral("Part number"), keys + QStringLiteral(" CASENO=") + caseNo);
             const QString partKeys = keys + QStringLiteral(" CASENO=") + caseNo + QStringLiteral(" PARTNO=") + part;
-            if (qtyText.isEmpty())
-                throw EImportError(QStringLiteral("Quantity cannot be blank") + partKeys);
+            RequireText(qtyText, QStringLiteral("Quantity"), partKeys);
             if (!ReadInt(qtyText, qty))
                 throw EImportError(QStringLiteral("Invalid quantity") + partKeys);
             const QString sku = part.section(u'-', 0, 0);

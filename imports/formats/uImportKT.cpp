@@ -122,13 +122,10 @@ TPartLine ReadPartLine(const QString &line)
     p.Claim = Field(line, 1);
     p.Part = Field(line, 2);
     const QString qtyText = Field(line, 3);
-    if (p.Claim.isEmpty())
-        throw EImportError(QStringLiteral("Claim key cannot be blank"));
-    if (p.Part.isEmpty())
-        throw EImportError(QStringLiteral("Part number cannot be blank|CLAIMKEY=") + p.Claim);
-    if (qtyText.isEmpty())
-        throw EImportError(QStringLiteral("Quantity cannot be blank|CLAIMKEY=") + p.Claim + QStringLiteral(" PARTNO=")
-                           + p.Part);
+    RequireText(p.Claim, QStringLiteral("Claim key"));
+    RequireText(p.Part, QStringLiteral("Part number"), QStringLiteral("|CLAIMKEY=") + p.Claim);
+    RequireText(qtyText, QStringLiteral("Quantity"),
+                QStringLiteral("|CLAIMKEY=") + p.Claim + QStringLiteral(" PARTNO=") + p.Part);
     if (!ReadInt(qtyText, p.Qty))
         throw EImportError(QStringLiteral("Invalid quantity|QTY=") + qtyText);
     return p;
@@ -199,15 +196,11 @@ bool ProcessLineKTIntake_LDL(TImport &import, int, const QString &inputLine)
         const QString orderKey = Field(inputLine, 1), claim = Field(inputLine, 2), part = Field(inputLine, 4);
         const QString qtyText = Field(inputLine, 5);
         int qty = 0;
-        if (orderKey.isEmpty())
-            throw EImportError(QStringLiteral("Order Key cannot be blank"));
-        if (claim.isEmpty())
-            throw EImportError(QStringLiteral("Claim Key cannot be blank|ORDERKEY=") + orderKey);
-        if (part.isEmpty())
-            throw EImportError(QStringLiteral("Part number cannot be blank|ORDERKEY=") + orderKey);
-        if (qtyText.isEmpty())
-            throw EImportError(QStringLiteral("Quantity cannot be blank|ORDERKEY=") + orderKey + QStringLiteral(" PARTNO=")
-                               + part);
+        RequireText(orderKey, QStringLiteral("Order Key"));
+        RequireText(claim, QStringLiteral("Claim Key"), QStringLiteral("|ORDERKEY=") + orderKey);
+        RequireText(part, QStringLiteral("Part number"), QStringLiteral("|ORDERKEY=") + orderKey);
+        RequireText(qtyText, QStringLiteral("Quantity"),
+                    QStringLiteral("|ORDERKEY=") + orderKey + QStringLiteral(" PARTNO=") + part);
         if (!ReadInt(qtyText, qty))
             throw EImportError(QStringLiteral("Invalid quantity|QTY=") + qtyText);
         const TKeys k = ReadKeys(import);
@@ -300,15 +293,13 @@ bool ProcessFileKT_SHIP(TImport &import, int logFileID, bool &)
             const TPartLine p = ReadPartLine(line);
             const QString keys = QStringLiteral("|CLAIMKEY=") + p.Claim + QStringLiteral(" PARTNO=") + p.Part;
             const QString instruction = Field(line, 5).toUpper();
-            if (Field(line, 4).isEmpty())
-                throw EImportError(QStringLiteral("Date cannot be blank") + keys);
-            if (instruction.isEmpty())
-                throw EImportError(QStringLiteral("Instruction cannot be blank") + keys);
+            RequireText(Field(line, 4), QStringLiteral("Date"), keys);
+            RequireText(instruction, QStringLiteral("Instruction"), keys);
             const bool send = instruction == QLatin1String("SEND TO SUPPLIER/DEALER");
-            if (send && Field(line, 6).isEmpty())
-                throw EImportError(QStringLiteral("Receiver cannot be blank") + keys);
-            if (send && Field(line, 7).isEmpty())
-                throw EImportError(QStringLiteral("Address cannot be blank") + keys);
+            if (send) {
+                RequireText(Field(line, 6), QStringLiteral("Receiver"), keys);
+                RequireText(Field(line, 7), QStringLiteral("Address"), keys);
+            }
             if (send || instruction == QLatin1String("SCRAP"))
                 outbound << i;
             if (poID == 0) {

@@ -60,17 +60,13 @@ void ImportEAN(TImport &import, const QString &line)
     const QString techIndex = OlvanaField(line, 215, 2);
     const QString keys = QStringLiteral("|ARTICLE=") + article + QStringLiteral(" SIZECODE=") + size;
 
-    if (article.isEmpty())
-        throw EImportError(QStringLiteral("Article number cannot be blank."));
-    if (size.isEmpty())
-        throw EImportError(QStringLiteral("Size index cannot be blank|ARTICLE=") + article);
+    RequireText(article, QStringLiteral("Article number"), QStringLiteral("."));
+    RequireText(size, QStringLiteral("Size index"), QStringLiteral("|ARTICLE=") + article);
     int sizeSort = 0;
     if (!ReadInt(size, sizeSort))
         throw EImportError(QStringLiteral("Invalid size code") + keys);
-    if (sizeDesc.isEmpty())
-        throw EImportError(QStringLiteral("Size description cannot be blank") + keys);
-    if (sku.isEmpty())
-        throw EImportError(QStringLiteral("SKU number cannot be blank") + keys);
+    RequireText(sizeDesc, QStringLiteral("Size description"), keys);
+    RequireText(sku, QStringLiteral("SKU number"), keys);
     bool skuOk = false;
     const qint64 skuValue = sku.toLongLong(&skuOk);
     if (!skuOk || skuValue < 0)
@@ -78,18 +74,14 @@ void ImportEAN(TImport &import, const QString &line)
     // Any all-zero EAN is no SKU, whatever its length.
     if (skuValue == 0)
         throw EImportError(QStringLiteral("SKU number cannot be zeroes") + keys + QStringLiteral(" SKU=") + sku);
-    if (styleDesc.isEmpty())
-        throw EImportError(QStringLiteral("Article description cannot be blank") + keys);
+    RequireText(styleDesc, QStringLiteral("Article description"), keys);
     double weight = 0;
     if (!weightText.isEmpty() && !ReadNumber(weightText, weight))
         throw EImportError(QStringLiteral("Invalid net weight|ARTICLE=") + article + QStringLiteral(" WEIGHT=") + weightText
                            + QStringLiteral(" SIZECODE=") + size);
-    if (division.isEmpty())
-        throw EImportError(QStringLiteral("Division cannot be blank") + keys);
-    if (brand.isEmpty())
-        throw EImportError(QStringLiteral("Brand code cannot be blank") + keys);
-    if (articleSize.isEmpty())
-        throw EImportError(QStringLiteral("ArticleSize number cannot be blank") + keys);
+    RequireText(division, QStringLiteral("Division"), keys);
+    RequireText(brand, QStringLiteral("Brand code"), keys);
+    RequireText(articleSize, QStringLiteral("ArticleSize number"), keys);
     if (articleSize != article + size)
         throw EImportError(QStringLiteral("ArticleSize number does not match individual fields") + keys
                            + QStringLiteral(" ARTICLESIZE=") + articleSize);
@@ -99,8 +91,7 @@ void ImportEAN(TImport &import, const QString &line)
     int packQty = 0;
     if (!ReadInt(qtyText, packQty))
         throw EImportError(QStringLiteral("Invalid quantity per box") + keys + QStringLiteral(" QTY=") + qtyText);
-    if (techIndex.isEmpty())
-        throw EImportError(QStringLiteral("Technical index cannot be blank") + keys);
+    RequireText(techIndex, QStringLiteral("Technical index"), keys);
 
     const QString padded = sku.rightJustified(13, QLatin1Char('0'));
     const bool hasWeight = !weightText.isEmpty() && weight != 0;
@@ -166,10 +157,8 @@ void ImportMAT(TImport &import, const QString &line)
     const QString sports = OlvanaField(line, 185, 10);
     const QString country = OlvanaField(line, 195, 10);
     const QString period = OlvanaField(line, 305, 3);
-    if (article.isEmpty())
-        throw EImportError(QStringLiteral("Article number cannot be blank."));
-    if (sports.isEmpty())
-        throw EImportError(QStringLiteral("Sports code cannot be blank|ARTICLE=") + article);
+    RequireText(article, QStringLiteral("Article number"), QStringLiteral("."));
+    RequireText(sports, QStringLiteral("Sports code"), QStringLiteral("|ARTICLE=") + article);
     double weight = 0;
     const bool hasWeight = ReadNumber(weightText, weight) && weight != 0;
     RunSQL(import.WriteQuery(),
@@ -200,18 +189,13 @@ void ImportCUST(TImport &import, const QString &line)
     const QString postal = OlvanaField(line, 164, 20);
     const QString country = OlvanaField(line, 184, 10);
     const QString ref = OlvanaField(line, 194, 20);
-    if (number.isEmpty())
-        throw EImportError(QStringLiteral("Customer number cannot be blank."));
-    if (name1.isEmpty())
-        throw EImportError(QStringLiteral("Customer name 1 cannot be blank."));
-    if (address1.isEmpty())
-        throw EImportError(QStringLiteral("Address 1 cannot be blank."));
-    if (postal.isEmpty())
-        throw EImportError(QStringLiteral("Postal code cannot be blank."));
+    RequireText(number, QStringLiteral("Customer number"), QStringLiteral("."));
+    RequireText(name1, QStringLiteral("Customer name 1"), QStringLiteral("."));
+    RequireText(address1, QStringLiteral("Address 1"), QStringLiteral("."));
+    RequireText(postal, QStringLiteral("Postal code"), QStringLiteral("."));
     if (!IsIntegerValue(postal))
         throw EImportError(QStringLiteral("Postal code is not a valid number."));
-    if (country.isEmpty())
-        throw EImportError(QStringLiteral("Country code cannot be blank."));
+    RequireText(country, QStringLiteral("Country code"), QStringLiteral("."));
     TPgQuery &q = import.WriteQuery();
     RunSQL(q, QStringLiteral("select KEY_VALUE from SYSTEMKEYS where KEY_NAME = 'DEFAULT_LOCATIONTYPEID'"));
     const QString typeText = q.Eof() ? QString() : q.Fields(0).AsString().trimmed();

@@ -55,29 +55,22 @@ void ImportP24(TImport &import, int clientID, const QString &line, QString &curr
     const QString where = QStringLiteral("|PO=") + po + QStringLiteral(" ARTICLE=") + article;
     const QString keys = where + QStringLiteral(" SIZE=") + size;
     int sizeIndex = 0, qty = 0, received = 0;
-    if (po.isEmpty())
-        throw EImportError(QStringLiteral("Purchase order number cannot be blank."));
-    if (article.isEmpty())
-        throw EImportError(QStringLiteral("Article number cannot be blank|PO=") + po);
-    if (size.isEmpty())
-        throw EImportError(QStringLiteral("Size index cannot be blank") + where);
+    RequireText(po, QStringLiteral("Purchase order number"), QStringLiteral("."));
+    RequireText(article, QStringLiteral("Article number"), QStringLiteral("|PO=") + po);
+    RequireText(size, QStringLiteral("Size index"), where);
     if (!ReadInt(size, sizeIndex))
         throw EImportError(QStringLiteral("Invalid size index") + where + QStringLiteral(" SIZEINDEX= ") + size);
-    if (articleSize.isEmpty())
-        throw EImportError(QStringLiteral("ArticleSize cannot be blank") + keys);
+    RequireText(articleSize, QStringLiteral("ArticleSize"), keys);
     if (articleSize != article + size)
         throw EImportError(QStringLiteral("ArticleSize number does not match individual fields|PO=") + po
                            + QStringLiteral(" ARTICLESIZE=") + articleSize + QStringLiteral(" ARTICLE=") + article
                            + QStringLiteral(" SIZE=") + size);
-    if (plant.isEmpty())
-        throw EImportError(QStringLiteral("Plant code cannot be blank") + keys);
-    if (dateText.isEmpty())
-        throw EImportError(QStringLiteral("Delivery date cannot be blank") + keys);
+    RequireText(plant, QStringLiteral("Plant code"), keys);
+    RequireText(dateText, QStringLiteral("Delivery date"), keys);
     const QDate deliveryDate = ParseYMDDate(dateText);
     if (deliveryDate == QDate(1899, 12, 30))
         throw EImportError(QStringLiteral("Invalid delivery date") + keys + QStringLiteral(" DELIVERYDATE=") + dateText);
-    if (qtyText.isEmpty())
-        throw EImportError(QStringLiteral("Ordered quantity cannot be blank") + keys);
+    RequireText(qtyText, QStringLiteral("Ordered quantity"), keys);
     if (!ReadInt(qtyText, qty))
         throw EImportError(QStringLiteral("Invalid ordered quantity") + keys + QStringLiteral(" QTY=") + qtyText);
     if (recText.isEmpty())
@@ -87,8 +80,7 @@ void ImportP24(TImport &import, int clientID, const QString &line, QString &curr
     if (received > 0)
         throw EImportError(QStringLiteral("Received quantity greater than zero is not allowed") + keys
                            + QStringLiteral(" RECQTY=") + recText);
-    if (grade.isEmpty())
-        throw EImportError(QStringLiteral("Grade cannot be blank") + keys);
+    RequireText(grade, QStringLiteral("Grade"), keys);
     if (grade != QLatin1String("A") && grade != QLatin1String("B") && grade != QLatin1String("C"))
         throw EImportError(QStringLiteral("Invalid grade") + keys + QStringLiteral(" GRADE=") + grade);
     if (qty <= 0)

@@ -52,21 +52,15 @@ void PickOrder(TImport &import, TPickRun &run, const QString &line, bool &accept
     const QString shipText = F(318, 14).left(8);
     const QString ref1 = F(332, 8), ref2 = F(340, 2), ref3 = F(342, 8);
     const QString keys = QStringLiteral("|ORDER=") + order;
-    if (order.isEmpty())
-        throw EImportError(QStringLiteral("Order number cannot be blank."));
-    if (dueText.isEmpty())
-        throw EImportError(QStringLiteral("Due date cannot be blank") + keys);
-    if (dest.isEmpty())
-        throw EImportError(QStringLiteral("Destination number cannot be blank") + keys);
+    RequireText(order, QStringLiteral("Order number"), QStringLiteral("."));
+    RequireText(dueText, QStringLiteral("Due date"), keys);
+    RequireText(dest, QStringLiteral("Destination number"), keys);
     const QDate due = ParseYMDDate(dueText);
     if (due == ZeroDate)
         throw EImportError(QStringLiteral("Invalid due date") + keys + QStringLiteral(" DUEDATE=") + dueText);
-    if (plant.isEmpty())
-        throw EImportError(QStringLiteral("Plant code cannot be blank") + keys);
-    if (type.isEmpty())
-        throw EImportError(QStringLiteral("Delivery type cannot be blank") + keys);
-    if (priorityText.isEmpty())
-        throw EImportError(QStringLiteral("Delivery priority cannot be blank") + keys);
+    RequireText(plant, QStringLiteral("Plant code"), keys);
+    RequireText(type, QStringLiteral("Delivery type"), keys);
+    RequireText(priorityText, QStringLiteral("Delivery priority"), keys);
     QDate shipFrom;
     if (!shipText.isEmpty()) {
         shipFrom = ParseYMDDate(shipText);
@@ -189,25 +183,20 @@ void PickLine(TImport &import, TPickOrder &o, const QString &line)
     const QString article = F(183, 20), sku = F(203, 13), indicator = F(291, 1), grade = F(292, 1);
     const QString keys = QStringLiteral("|ORDER=") + o.OrderNo;
     int lineNo = 0, qty = 0;
-    if (lineText.isEmpty())
-        throw EImportError(QStringLiteral("Line number cannot be blank") + keys);
+    RequireText(lineText, QStringLiteral("Line number"), keys);
     if (!ReadInt(lineText, lineNo))
         throw EImportError(QStringLiteral("Invalid order line number") + keys + QStringLiteral(" LINENO= ") + lineText);
-    if (qtyText.isEmpty())
-        throw EImportError(QStringLiteral("Ordered quantity cannot be blank") + keys);
+    RequireText(qtyText, QStringLiteral("Ordered quantity"), keys);
     if (!ReadInt(qtyText, qty))
         throw EImportError(QStringLiteral("Invalid ordered quantity") + keys + QStringLiteral(" QTY=") + qtyText);
     if (qty < 1)
         throw EImportError(QStringLiteral("Ordered quantity cannot be zero (or less)") + keys + QStringLiteral(" QTY=")
                            + qtyText);
-    if (size.isEmpty())
-        throw EImportError(QStringLiteral("Size index cannot be blank") + keys);
-    if (article.isEmpty())
-        throw EImportError(QStringLiteral("Article number cannot be blank") + keys);
+    RequireText(size, QStringLiteral("Size index"), keys);
+    RequireText(article, QStringLiteral("Article number"), keys);
     if (!indicator.isEmpty() && indicator != QLatin1String("E"))
         throw EImportError(QStringLiteral("Invalid special stock indicator") + keys + QStringLiteral(" IND=") + indicator);
-    if (grade.isEmpty())
-        throw EImportError(QStringLiteral("Grade cannot be blank"));
+    RequireText(grade, QStringLiteral("Grade"));
     if (grade != QLatin1String("A") && grade != QLatin1String("B") && grade != QLatin1String("C"))
         throw EImportError(QStringLiteral("Invalid grade") + keys + QStringLiteral(" GRADE=") + grade);
     QString reference;
@@ -361,16 +350,11 @@ bool ProcessFileOlvanaSubPack(TImport &import, int logFileID, bool &acceptOnErro
             versionText = versionField;
             const QString keys = QStringLiteral("|ORDER=") + order;
             int qty = 0;
-            if (order.isEmpty())
-                throw EImportError(QStringLiteral("Order number cannot be blank."));
-            if (store.isEmpty())
-                throw EImportError(QStringLiteral("Store number cannot be blank") + keys);
-            if (storeName.isEmpty())
-                throw EImportError(QStringLiteral("Store name cannot be blank") + keys + QStringLiteral(" STORENO=") + store);
-            if (article.isEmpty())
-                throw EImportError(QStringLiteral("Article number cannot be blank") + keys);
-            if (size.isEmpty())
-                throw EImportError(QStringLiteral("Size desc cannot be blank") + keys);
+            RequireText(order, QStringLiteral("Order number"), QStringLiteral("."));
+            RequireText(store, QStringLiteral("Store number"), keys);
+            RequireText(storeName, QStringLiteral("Store name"), keys + QStringLiteral(" STORENO=") + store);
+            RequireText(article, QStringLiteral("Article number"), keys);
+            RequireText(size, QStringLiteral("Size desc"), keys);
             if (!ReadInt(qtyText, qty))
                 throw EImportError(QStringLiteral("Invalid quantity") + keys + QStringLiteral(" QTY=") + qtyText);
             // "00" or "-2" would be a sub-pack of nothing or of less than nothing.

@@ -131,10 +131,8 @@ bool ProcessLinePellibornBaseData(TImport &import, int, const QString &inputLine
         const QString key = QStringLiteral("|PRODUCTODE=") + code;
         double number = 0;
         int perCase = 0, perPallet = 0;
-        if (code.isEmpty())
-            throw EImportError(QStringLiteral("Product code cannot be blank"));
-        if (desc.isEmpty())
-            throw EImportError(QStringLiteral("Product description cannot be blank|PRODUCTCODE=") + code);
+        RequireText(code, QStringLiteral("Product code"));
+        RequireText(desc, QStringLiteral("Product description"), QStringLiteral("|PRODUCTCODE=") + code);
         if (bottleSKU.isEmpty())
             throw EImportError(QStringLiteral("Product does not contain a barcode for bottles") + key);
         if (!ReadNumber(weight, number))
@@ -185,10 +183,8 @@ bool ProcessLinePellibornCustomers(TImport &import, int, const QString &inputLin
         const QString code = F(1, 10);
         const QString name1 = BlanksForApostrophes(inputLine.mid(10, 35)).trimmed();
         const QString name2 = BlanksForApostrophes(inputLine.mid(45, 35)).trimmed();
-        if (code.isEmpty())
-            throw EImportError(QStringLiteral("Customer code cannot be blank"));
-        if (name1.isEmpty())
-            throw EImportError(QStringLiteral("Customer Name 1 cannot be blank|CUSTOMERCODE=") + code);
+        RequireText(code, QStringLiteral("Customer code"));
+        RequireText(name1, QStringLiteral("Customer Name 1"), QStringLiteral("|CUSTOMERCODE=") + code);
         const QString typeText = core.GetSystemKey(import.ThirdQuery(), QStringLiteral("DEFAULT_LOCATIONTYPEID")).trimmed();
         if (typeText.isEmpty())
             throw EImportError(QStringLiteral("SYSERR12: Default location type ID not setup"));
@@ -257,25 +253,17 @@ void OrderHeader(TImport &import, QHash<QString, THeaderOrder> &headers, const Q
     const QString type1 = F(3, 4), delivery = F(17, 10), plant = F(27, 4), storage = F(31, 4), customerNo = F(35, 10);
     const QString orderDate = F(45, 8), dateText = F(53, 8), ref = F(61, 25), type2 = F(86, 5), note = F(142, 50);
     const QString keys = QStringLiteral("|ORDER=") + delivery;
-    if (type1.isEmpty())
-        throw EImportError(QStringLiteral("Delivery type(1) cannot be blank"));
-    if (delivery.isEmpty())
-        throw EImportError(QStringLiteral("Delivery number cannot be blank"));
-    if (plant.isEmpty())
-        throw EImportError(QStringLiteral("Plant cannot be blank") + keys);
-    if (storage.isEmpty())
-        throw EImportError(QStringLiteral("Storage location cannot be blank") + keys);
-    if (customerNo.isEmpty())
-        throw EImportError(QStringLiteral("Customer number cannot be blank") + keys);
-    if (orderDate.isEmpty())
-        throw EImportError(QStringLiteral("Order date cannot be blank") + keys);
-    if (dateText.isEmpty())
-        throw EImportError(QStringLiteral("Delivery date cannot be blank") + keys);
+    RequireText(type1, QStringLiteral("Delivery type(1)"));
+    RequireText(delivery, QStringLiteral("Delivery number"));
+    RequireText(plant, QStringLiteral("Plant"), keys);
+    RequireText(storage, QStringLiteral("Storage location"), keys);
+    RequireText(customerNo, QStringLiteral("Customer number"), keys);
+    RequireText(orderDate, QStringLiteral("Order date"), keys);
+    RequireText(dateText, QStringLiteral("Delivery date"), keys);
     QDate due;
     if (!TryParseYMDDate(dateText, due))
         throw EImportError(QStringLiteral("Invalid delivery date|DELIVERYDATE=") + dateText);
-    if (type2.isEmpty())
-        throw EImportError(QStringLiteral("Delivery type(2) cannot be blank") + keys);
+    RequireText(type2, QStringLiteral("Delivery type(2)"), keys);
     if (type2 != QLatin1String("CUST") && type2 != QLatin1String("DEPOT"))
         throw EImportError(QStringLiteral("Invalid delivery type(2)") + keys + QStringLiteral(" DELIVERYTYPE2=") + type2);
     RunSQL(q, QStringLiteral("select CUSTOMERID, CLIENTID from CUSTOMERS where CUSTOMERNO = :NO order by CUSTOMERID limit 1"),
@@ -353,26 +341,19 @@ void OrderPosition(TImport &import, const QHash<QString, THeaderOrder> &headers,
     QString qtyText = F(33, 17);
     const QString keys = QStringLiteral("|ORDER=") + delivery;
     int position = 0, qty = 0;
-    if (delivery.isEmpty())
-        throw EImportError(QStringLiteral("Delivery number cannot be blank"));
-    if (positionText.isEmpty())
-        throw EImportError(QStringLiteral("Position number cannot be blank") + keys);
+    RequireText(delivery, QStringLiteral("Delivery number"));
+    RequireText(positionText, QStringLiteral("Position number"), keys);
     if (!ReadInt(positionText, position))
         throw EImportError(QStringLiteral("Invalid position number") + keys + QStringLiteral(" POSITION=") + positionText);
-    if (materialText.isEmpty())
-        throw EImportError(QStringLiteral("Material number cannot be blank") + keys);
-    if (qtyText.isEmpty())
-        throw EImportError(QStringLiteral("Ordered quantity cannot be blank") + keys + QStringLiteral(" MATERIAL=")
-                           + materialText);
+    RequireText(materialText, QStringLiteral("Material number"), keys);
+    RequireText(qtyText, QStringLiteral("Ordered quantity"), keys + QStringLiteral(" MATERIAL=") + materialText);
     const int dot = qtyText.indexOf(QLatin1String(".000"));
     if (dot >= 0)
         qtyText.remove(dot, 4);
     if (!ReadInt(qtyText, qty))
         throw EImportError(QStringLiteral("Invalid ordered quantity") + keys + QStringLiteral(" MATERIAL=") + materialText
                            + QStringLiteral(" QTY=") + qtyText);
-    if (uom.isEmpty())
-        throw EImportError(QStringLiteral("Unit of measure cannot be blank") + keys + QStringLiteral(" MATERIAL=")
-                           + materialText);
+    RequireText(uom, QStringLiteral("Unit of measure"), keys + QStringLiteral(" MATERIAL=") + materialText);
     if (uom != QLatin1String("BO") && uom != QLatin1String("CS") && uom != QLatin1String("PA"))
         throw EImportError(QStringLiteral("Invalid unit of measure - can only be BO,CS or PA") + keys
                            + QStringLiteral(" UOM=") + uom);

@@ -107,14 +107,10 @@ bool ProcessLineSTD_BaseData(TImport &import, int, const QString &inputLine)
         const bool weightOk = ReadNumber(f(17), weight);
         const bool cubeOk = ReadNumber(f(18), cube);
         const QString key = QStringLiteral("|STYLENO=") + style;
-        if (style.isEmpty())
-            throw EImportError(QStringLiteral("Style number cannot be blank."));
-        if (f(7).isEmpty())
-            throw EImportError(QStringLiteral("Style description cannot be blank.") + key);
-        if (f(13).isEmpty())
-            throw EImportError(QStringLiteral("SKU cannot be blank.") + key);
-        if (f(2).isEmpty())
-            throw EImportError(QStringLiteral("Department number cannot be blank.") + key);
+        RequireText(style, QStringLiteral("Style number"), QStringLiteral("."));
+        RequireText(f(7), QStringLiteral("Style description"), QStringLiteral(".") + key);
+        RequireText(f(13), QStringLiteral("SKU"), QStringLiteral(".") + key);
+        RequireText(f(2), QStringLiteral("Department number"), QStringLiteral(".") + key);
         if (!f(12).isEmpty() && !sizeSortOk)
             throw EImportError(QStringLiteral("Size sort is not a valid integer.") + key);
         if (!f(14).isEmpty() && !packQtyOk)
@@ -262,24 +258,18 @@ private:
         const QString key = QStringLiteral("|ORDER=") + order;
         int priority = 0, subPackVersion = 0;
         QDateTime due, shipFrom;
-        if (f(2).isEmpty())
-            throw EImportError(QStringLiteral("Client number cannot be blank."));
-        if (order.isEmpty())
-            throw EImportError(QStringLiteral("Order number cannot be blank."));
-        if (f(5).isEmpty())
-            throw EImportError(QStringLiteral("Priority cannot be blank.") + key);
+        RequireText(f(2), QStringLiteral("Client number"), QStringLiteral("."));
+        RequireText(order, QStringLiteral("Order number"), QStringLiteral("."));
+        RequireText(f(5), QStringLiteral("Priority"), QStringLiteral(".") + key);
         if (!ReadInt(f(5), priority))
             throw EImportError(QStringLiteral("Priority is not a valid integer.") + key);
         if (f(7).isEmpty())
             throw EImportError(QStringLiteral("Order type be blank.") + key);
-        if (f(18).isEmpty())
-            throw EImportError(QStringLiteral("Customer (destination) number cannot be blank.") + key);
-        if (f(6).isEmpty())
-            throw EImportError(QStringLiteral("Due date cannot be blank.") + key);
+        RequireText(f(18), QStringLiteral("Customer (destination) number"), QStringLiteral(".") + key);
+        RequireText(f(6), QStringLiteral("Due date"), QStringLiteral(".") + key);
         if (!TryParseDMYDateTime(f(6), due))
             throw EImportError(QStringLiteral("Due date is not a valid date.") + key + QStringLiteral(" DATE=") + f(6));
-        if (f(38).isEmpty())
-            throw EImportError(QStringLiteral("Source cannot be blank.") + key);
+        RequireText(f(38), QStringLiteral("Source"), QStringLiteral(".") + key);
         if (!f(9).isEmpty() && !TryParseDMYDateTime(f(9), shipFrom))
             throw EImportError(QStringLiteral("Ship from date is not a valid date.") + key + QStringLiteral(" SHIPFROM=")
                                + f(9));
@@ -376,11 +366,9 @@ private:
     {
         const TCsvFields f(line.InputLine, 3);
         const QString sku = f(2);
-        if (sku.isEmpty())
-            throw EImportError(QStringLiteral("SKU cannot be blank.|ORDER=") + FOrderNo);
-        if (f(3).isEmpty())
-            throw EImportError(QStringLiteral("Order quantity cannot be blank.|ORDER=") + FOrderNo
-                               + QStringLiteral(" SKU=") + sku);
+        RequireText(sku, QStringLiteral("SKU"), QStringLiteral(".|ORDER=") + FOrderNo);
+        RequireText(f(3), QStringLiteral("Order quantity"),
+                    QStringLiteral(".|ORDER=") + FOrderNo + QStringLiteral(" SKU=") + sku);
         int quantity = 0;
         if (!ReadInt(f(3), quantity) || quantity < 1)
             throw EImportError(QStringLiteral("Ordered quantity cannot be zero (or less).|ORDER=") + FOrderNo

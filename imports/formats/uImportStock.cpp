@@ -56,22 +56,16 @@ bool ProcessLineHUCreate(TImport &import, int logFileID, const QString &inputLin
         const QString dateText = Field(inputLine, 5), userNo = Field(inputLine, 6);
         QString sku = Field(inputLine, 3);
         int qty = 0;
-        if (binNo.isEmpty())
-            throw EImportError(QStringLiteral("Bin number cannot be blank"));
-        if (hu.isEmpty())
-            throw EImportError(QStringLiteral("HU number cannot be blank|BIN=") + binNo);
+        RequireText(binNo, QStringLiteral("Bin number"));
+        RequireText(hu, QStringLiteral("HU number"), QStringLiteral("|BIN=") + binNo);
         const QString keys = QStringLiteral("|BIN=") + binNo + QStringLiteral(" HU=") + hu;
-        if (sku.isEmpty())
-            throw EImportError(QStringLiteral("SKU number cannot be blank") + keys);
+        RequireText(sku, QStringLiteral("SKU number"), keys);
         const QString skuKeys = keys + QStringLiteral(" SKU=") + sku;
-        if (qtyText.isEmpty())
-            throw EImportError(QStringLiteral("Quantity cannot be blank") + skuKeys);
+        RequireText(qtyText, QStringLiteral("Quantity"), skuKeys);
         if (!ReadInt(qtyText, qty))
             throw EImportError(QStringLiteral("Invalid quantity") + skuKeys + QStringLiteral(" QTY=") + qtyText);
-        if (userNo.isEmpty())
-            throw EImportError(QStringLiteral("User number cannot be blank"));
-        if (dateText.isEmpty())
-            throw EImportError(QStringLiteral("Scan date cannot be blank"));
+        RequireText(userNo, QStringLiteral("User number"));
+        RequireText(dateText, QStringLiteral("Scan date"));
         QDateTime scanned;
         if (!TryParseDMYDateTime(dateText, scanned))
             throw EImportError(QStringLiteral("Invalid scan date") + skuKeys);
@@ -303,18 +297,16 @@ bool ProcessLineSOH(TImport &import, int, const QString &inputLine)
     return import.RunLineMethod([&] {
         const QString area = Field(inputLine, 1), bin = Field(inputLine, 2), hu = Field(inputLine, 3);
         const QString sku = Field(inputLine, 4), qtyText = Field(inputLine, 5);
-        if (area.isEmpty())
-            throw EImportError(QStringLiteral("Area number cannot be blank."));
-        if (bin.isEmpty())
-            throw EImportError(QStringLiteral("Bin number cannot be blank|AREANO=") + area);
-        if (hu.isEmpty())
-            throw EImportError(QStringLiteral("HU number cannot be blank|AREANO=") + area + QStringLiteral(" BINNO=") + bin);
-        if (sku.isEmpty())
-            throw EImportError(QStringLiteral("SKU number cannot be blank|AREANO=") + area + QStringLiteral(" BINNO=") + bin
-                               + QStringLiteral(" HUNO=") + hu);
-        if (qtyText.isEmpty())
-            throw EImportError(QStringLiteral("Quantity cannot be blank|SKU=") + sku + QStringLiteral(" AREANO=") + area
-                               + QStringLiteral(" BINNO=") + bin + QStringLiteral(" HUNO=") + hu);
+        RequireText(area, QStringLiteral("Area number"), QStringLiteral("."));
+        RequireText(bin, QStringLiteral("Bin number"), QStringLiteral("|AREANO=") + area);
+        RequireText(hu, QStringLiteral("HU number"),
+                    QStringLiteral("|AREANO=") + area + QStringLiteral(" BINNO=") + bin);
+        RequireText(sku, QStringLiteral("SKU number"),
+                    QStringLiteral("|AREANO=") + area + QStringLiteral(" BINNO=") + bin + QStringLiteral(" HUNO=")
+                        + hu);
+        RequireText(qtyText, QStringLiteral("Quantity"),
+                    QStringLiteral("|SKU=") + sku + QStringLiteral(" AREANO=") + area + QStringLiteral(" BINNO=")
+                        + bin + QStringLiteral(" HUNO=") + hu);
         TSohTarget t;
         t.Qty = QuantityOrRaise(qtyText);
         t.ProductID = ProductBySKU(import.WriteQuery(), PadLeftZeros(sku, 13));
@@ -333,17 +325,14 @@ bool ProcessLineSOHDruvo(TImport &import, int, const QString &inputLine)
         const QString host = Field(inputLine, 1), bin = Field(inputLine, 2), att1 = Field(inputLine, 4);
         const QString expiry = Field(inputLine, 5), qtyText = Field(inputLine, 6);
         QString sku = Field(inputLine, 3);
-        if (host.isEmpty())
-            throw EImportError(QStringLiteral("Tolven bin number cannot be blank."));
-        if (bin.isEmpty())
-            throw EImportError(QStringLiteral("Bin number cannot be blank|TOLVENBIN=") + host);
+        RequireText(host, QStringLiteral("Tolven bin number"), QStringLiteral("."));
+        RequireText(bin, QStringLiteral("Bin number"), QStringLiteral("|TOLVENBIN=") + host);
         QDate date;
         if (!expiry.isEmpty() && !TryParseYMDDate(expiry, date))
             throw EImportError(QStringLiteral("Invalid expiry date|BINNO=") + bin);
-        if (sku.isEmpty())
-            throw EImportError(QStringLiteral("SKU number cannot be blank|BINNO=") + bin);
-        if (qtyText.isEmpty())
-            throw EImportError(QStringLiteral("Quantity cannot be blank|BINNO=") + bin + QStringLiteral(" SKU=") + sku);
+        RequireText(sku, QStringLiteral("SKU number"), QStringLiteral("|BINNO=") + bin);
+        RequireText(qtyText, QStringLiteral("Quantity"),
+                    QStringLiteral("|BINNO=") + bin + QStringLiteral(" SKU=") + sku);
         TSohTarget t;
         t.Qty = QuantityOrRaise(qtyText);
         t.ProductID = ProductBySKU(import.WriteQuery(), sku.remove(u'.'));

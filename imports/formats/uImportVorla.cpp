@@ -198,22 +198,16 @@ bool ProcessLineVorlaBaseData(TImport &import, int, const QString &inputLine)
         QString typeDesc = F(51, 30), style = F(81, 25), styleDesc = F(106, 60);
         const QString colour = F(166, 10), colourDesc = F(176, 30), size = F(206, 10), sizeDesc = F(216, 30);
         const QString sku = F(246, 25);
-        if (depNo.isEmpty())
-            throw EImportError(QStringLiteral("Department number cannot be blank"));
-        if (depDesc.isEmpty())
-            throw EImportError(QStringLiteral("Department description cannot be blank|DEPNO=") + depNo);
-        if (typeNo.isEmpty())
-            throw EImportError(QStringLiteral("Type code cannot be blank|DEPNO=") + depNo);
+        RequireText(depNo, QStringLiteral("Department number"));
+        RequireText(depDesc, QStringLiteral("Department description"), QStringLiteral("|DEPNO=") + depNo);
+        RequireText(typeNo, QStringLiteral("Type code"), QStringLiteral("|DEPNO=") + depNo);
         if (typeDesc.isEmpty())
             typeDesc = typeNo;
-        if (style.isEmpty())
-            throw EImportError(QStringLiteral("Style number cannot be blank|DEPNO=") + depNo + QStringLiteral(" DEPDESC=")
-                               + depDesc);
-        if (styleDesc.isEmpty())
-            throw EImportError(QStringLiteral("Style description cannot be blank|STYLENO=") + style);
-        if (sku.isEmpty())
-            throw EImportError(QStringLiteral("SKU cannot be blank|STYLENO=") + style + QStringLiteral(" STYLEDESC=")
-                               + styleDesc);
+        RequireText(style, QStringLiteral("Style number"),
+                    QStringLiteral("|DEPNO=") + depNo + QStringLiteral(" DEPDESC=") + depDesc);
+        RequireText(styleDesc, QStringLiteral("Style description"), QStringLiteral("|STYLENO=") + style);
+        RequireText(sku, QStringLiteral("SKU"),
+                    QStringLiteral("|STYLENO=") + style + QStringLiteral(" STYLEDESC=") + styleDesc);
         style = style.left(15);
         styleDesc = styleDesc.left(50);
 
@@ -274,10 +268,8 @@ bool ProcessLineVorlaInvoice(TImport &import, int, const QString &inputLine)
         TPgQuery &q = import.WriteQuery();
         const QString order = FixedField(inputLine, 1, 13), invoice = FixedField(inputLine, 14, 13), dateText = FixedField(inputLine, 27, 8);
         const QString ref2 = FixedField(inputLine, 35, 20);
-        if (order.isEmpty())
-            throw EImportError(QStringLiteral("Document/Order number cannot be blank"));
-        if (invoice.isEmpty())
-            throw EImportError(QStringLiteral("Invoice number cannot be blank|ORDER=") + order);
+        RequireText(order, QStringLiteral("Document/Order number"));
+        RequireText(invoice, QStringLiteral("Invoice number"), QStringLiteral("|ORDER=") + order);
         QDate date;
         if (!TryParseYMDDate(dateText, date))
             throw EImportError(QStringLiteral("Invalid invoice date|ORDER=") + order + QStringLiteral(" INVOICEDATE=")
@@ -332,12 +324,9 @@ void VorlaPOHeader(TImport &import, TVorlaPORun &run, const QString &line)
     const QString clientNo = F(2, 10), customerNo = F(12, 10), po = F(22, 13), poType = F(35, 1), dateText = F(36, 8);
     const QString desc = F(44, 50), ref1 = F(94, 50), ref2 = F(144, 50), ref3 = F(194, 50), locationNo = F(244, 10);
     const QString keys = QStringLiteral("|PO=") + po;
-    if (po.isEmpty())
-        throw EImportError(QStringLiteral("Purchase order number cannot be blank"));
-    if (customerNo.isEmpty())
-        throw EImportError(QStringLiteral("Customer number cannot be blank") + keys);
-    if (dateText.isEmpty())
-        throw EImportError(QStringLiteral("Delivery date cannot be blank") + keys);
+    RequireText(po, QStringLiteral("Purchase order number"));
+    RequireText(customerNo, QStringLiteral("Customer number"), keys);
+    RequireText(dateText, QStringLiteral("Delivery date"), keys);
     QDate delivery;
     if (!TryParseYMDDate(dateText, delivery))
         throw EImportError(QStringLiteral("Invalid delivery date") + keys + QStringLiteral(" DELIVERYDATE=") + dateText);
@@ -420,17 +409,12 @@ void VorlaPODetail(TImport &import, TVorlaPORun &run, const QString &line)
     const QString qtyText = F(64, 8);
     const QString keys = QStringLiteral("|PO=") + po;
     int qty = 0;
-    if (po.isEmpty())
-        throw EImportError(QStringLiteral("Purchase order number cannot be blank"));
-    if (clientNo.isEmpty())
-        throw EImportError(QStringLiteral("Client number cannot be blank") + keys);
-    if (customerNo.isEmpty())
-        throw EImportError(QStringLiteral("Customer number cannot be blank") + keys);
-    if (sku.isEmpty())
-        throw EImportError(QStringLiteral("SKU/Item number cannot be blank") + keys);
+    RequireText(po, QStringLiteral("Purchase order number"));
+    RequireText(clientNo, QStringLiteral("Client number"), keys);
+    RequireText(customerNo, QStringLiteral("Customer number"), keys);
+    RequireText(sku, QStringLiteral("SKU/Item number"), keys);
     const QString skuKeys = keys + QStringLiteral(" SKU=") + sku;
-    if (qtyText.isEmpty())
-        throw EImportError(QStringLiteral("Ordered quantity cannot be blank") + skuKeys);
+    RequireText(qtyText, QStringLiteral("Ordered quantity"), skuKeys);
     if (!ReadInt(qtyText, qty))
         throw EImportError(QStringLiteral("Invalid ordered quantity") + skuKeys + QStringLiteral(" QTY=") + qtyText);
     run.Doc.AddDetail(qty);
@@ -566,12 +550,9 @@ void VorlaOrderHeader(TImport &import, TVorlaOrderRun &run, const QString &line)
     int priority = 0, subPack = 0, vas = 0;
     QDate shipFrom, due;
     run.OrderNo = order;
-    if (order.isEmpty())
-        throw EImportError(QStringLiteral("Order number cannot be blank"));
-    if (clientNo.isEmpty())
-        throw EImportError(QStringLiteral("Client number cannot be blank") + keys);
-    if (customerNo.isEmpty())
-        throw EImportError(QStringLiteral("Customer number cannot be blank") + keys);
+    RequireText(order, QStringLiteral("Order number"));
+    RequireText(clientNo, QStringLiteral("Client number"), keys);
+    RequireText(customerNo, QStringLiteral("Customer number"), keys);
     if (!ReadInt(priorityText, priority))
         throw EImportError(QStringLiteral("Priority is not a valid integer") + keys);
     if (!shipText.isEmpty() && !TryParseYMDDate(shipText, shipFrom))
@@ -708,20 +689,14 @@ void VorlaOrderDetail(TImport &import, TVorlaOrderRun &run, const QString &line)
     const QString qtyText = F(64, 8);
     const QString keys = QStringLiteral("|ORDER=") + order;
     int qty = 0;
-    if (order.isEmpty())
-        throw EImportError(QStringLiteral("Order number cannot be blank"));
+    RequireText(order, QStringLiteral("Order number"));
     if (!run.Doc.Started())
         throw EImportError(QStringLiteral("Detail record before header|ORDER="));
-    if (clientNo.isEmpty())
-        throw EImportError(QStringLiteral("Client number cannot be blank") + keys);
-    if (customerNo.isEmpty())
-        throw EImportError(QStringLiteral("Customer number cannot be blank") + keys);
-    if (lineText.isEmpty())
-        throw EImportError(QStringLiteral("Line number cannot be blank|ORDERNO=") + order);
-    if (sku.isEmpty())
-        throw EImportError(QStringLiteral("SKU number cannot be blank|ORDERNO=") + order);
-    if (qtyText.isEmpty())
-        throw EImportError(QStringLiteral("Ordered quantity cannot be blank") + keys);
+    RequireText(clientNo, QStringLiteral("Client number"), keys);
+    RequireText(customerNo, QStringLiteral("Customer number"), keys);
+    RequireText(lineText, QStringLiteral("Line number"), QStringLiteral("|ORDERNO=") + order);
+    RequireText(sku, QStringLiteral("SKU number"), QStringLiteral("|ORDERNO=") + order);
+    RequireText(qtyText, QStringLiteral("Ordered quantity"), keys);
     if (!ReadInt(qtyText, qty))
         throw EImportError(QStringLiteral("Invalid ordered quantity") + keys + QStringLiteral(" QTY=") + qtyText);
     if (qty < 1)

@@ -33,15 +33,12 @@ void BomLine(TPgQuery &q, const QString &line, const QDateTime &runTime, QHash<i
              QList<int> &parents)
 {
     const QString parent = Field(line, 2), child = Field(line, 8), qtyText = Field(line, 10);
-    if (parent.isEmpty())
-        throw EImportError(QStringLiteral("Parent material number cannot be blank"));
-    if (child.isEmpty())
-        throw EImportError(QStringLiteral("Child material number cannot be blank|PARENTSTYLE=") + parent);
+    RequireText(parent, QStringLiteral("Parent material number"));
+    RequireText(child, QStringLiteral("Child material number"), QStringLiteral("|PARENTSTYLE=") + parent);
     const QString keys = QStringLiteral("|PARENTSTYLE=") + parent + QStringLiteral(" CHILDSTYLE=") + child;
     if (parent == child)
         throw EImportError(QStringLiteral("Parent and child material numbers cannot be the same") + keys);
-    if (qtyText.isEmpty())
-        throw EImportError(QStringLiteral("Quantity cannot be blank") + keys);
+    RequireText(qtyText, QStringLiteral("Quantity"), keys);
     int qty = 0;
     // Whole numbers of at least one: "2.5", "12abc" and 0 are none.
     if (!formatvalues::ReadInt(qtyText, qty) || qty < 1)

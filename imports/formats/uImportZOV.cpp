@@ -26,14 +26,10 @@ void PurchaseOrderLine(TImport &import, TIP_PO &po, TIP_Location &locations, con
     const auto F = [&](int n) { return Field(line, n); };
     const QString poNo = F(1), supplier = F(3), customer = F(5), dateText = F(7), sku = F(8), qtyText = F(9);
     const QString keys = QStringLiteral("|PONO=") + poNo;
-    if (poNo.isEmpty())
-        throw EImportError(QStringLiteral("PO number cannot be blank."));
-    if (supplier.isEmpty())
-        throw EImportError(QStringLiteral("Supplier code cannot be blank") + keys);
-    if (sku.isEmpty())
-        throw EImportError(QStringLiteral("SKU cannot be blank") + keys);
-    if (qtyText.isEmpty())
-        throw EImportError(QStringLiteral("Ordered quantity cannot be blank") + keys);
+    RequireText(poNo, QStringLiteral("PO number"), QStringLiteral("."));
+    RequireText(supplier, QStringLiteral("Supplier code"), keys);
+    RequireText(sku, QStringLiteral("SKU"), keys);
+    RequireText(qtyText, QStringLiteral("Ordered quantity"), keys);
     // Quantities are whole numbers: "12abc" is none.
     int qty = 0;
     if (!formatvalues::ReadInt(qtyText, qty) || qty < 1)
@@ -84,15 +80,11 @@ bool ProcessLineZOVBaseData(TImport &import, int, const QString &inputLine)
     return import.RunLineMethod([&] {
         const auto F = [&](int n) { return zov::Field(inputLine, n); };
         const QString sku = F(1), department = F(3), style = F(6), styleDesc = F(7);
-        if (sku.isEmpty())
-            throw EImportError(QStringLiteral("SKU cannot be blank."));
-        if (style.isEmpty())
-            throw EImportError(QStringLiteral("Style number cannot be blank.|SKU=") + sku);
+        RequireText(sku, QStringLiteral("SKU"), QStringLiteral("."));
+        RequireText(style, QStringLiteral("Style number"), QStringLiteral(".|SKU=") + sku);
         const QString keys = QStringLiteral("|SKU=") + sku + QStringLiteral(" STYLENO=") + style;
-        if (styleDesc.isEmpty())
-            throw EImportError(QStringLiteral("Style description cannot be blank.") + keys);
-        if (department.isEmpty())
-            throw EImportError(QStringLiteral("Department cannot be blank.") + keys);
+        RequireText(styleDesc, QStringLiteral("Style description"), QStringLiteral(".") + keys);
+        RequireText(department, QStringLiteral("Department"), QStringLiteral(".") + keys);
         TIP_ProductMaster processor(import.Core(), import.WriteQuery());
         processor.EnsureDepartment(department, F(4));
         if (!F(5).isEmpty())
@@ -117,10 +109,8 @@ bool ProcessLineZOVSuppliers(TImport &import, int, const QString &inputLine)
 {
     return import.RunLineMethod([&] {
         const QString name = zov::Field(inputLine, 1), code = zov::Field(inputLine, 2);
-        if (name.isEmpty())
-            throw EImportError(QStringLiteral("Supplier name cannot be blank."));
-        if (code.isEmpty())
-            throw EImportError(QStringLiteral("Supplier code cannot be blank.|SUPPLIERNAME=") + name);
+        RequireText(name, QStringLiteral("Supplier name"), QStringLiteral("."));
+        RequireText(code, QStringLiteral("Supplier code"), QStringLiteral(".|SUPPLIERNAME=") + name);
         TIP_Location processor(import.Core(), import.WriteQuery());
         processor.SetDefaults();
         TCLocation &l = processor.Location();
