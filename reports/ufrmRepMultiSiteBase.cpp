@@ -6,11 +6,11 @@
 #include "core/shell/uEventDisplay.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uScreenParts.h"
+#include "core/widgets/uWaitCursor.h"
 #include "platform/exception.h"
 #include "reports/uSiteReports.h"
 #include "reports/uSites.h"
 
-#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -360,9 +360,9 @@ void TfrmRepMultiSiteBase::grdReportCellClick(int row, int column)
     QComboBox *combo = ComboAt(row, column);
     if (!combo)
         return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A look-up that fails must not leave the hourglass behind.
+    const TWaitCursor busy;
     LoadChoices(row, column, combo);
-    QApplication::restoreOverrideCursor();
 }
 
 void TfrmRepMultiSiteBase::LoadChoices(int, int, QComboBox *) {}

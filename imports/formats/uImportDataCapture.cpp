@@ -24,6 +24,7 @@
 
 using formatvalues::ReadInt;
 using formatvalues::ReadNumber;
+using formatvalues::RequireText;
 
 // Helpers under a name of their own: the library compiles its sources in batches.
 namespace datacapture {

@@ -18,6 +18,7 @@
 
 using formatvalues::ReadInt;
 using formatvalues::ReadNumber;
+using formatvalues::RequireText;
 using formatvalues::TextOrNullValue;
 using importvalues::TColumnChanges;
 

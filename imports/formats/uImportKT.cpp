@@ -14,6 +14,7 @@
 #include <QDateTime>
 
 using formatvalues::ReadInt;
+using formatvalues::RequireText;
 
 // Helpers under a name of their own: the library compiles its sources in batches.
 namespace kt {

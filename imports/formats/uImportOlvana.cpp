@@ -12,6 +12,7 @@
 #include <functional>
 
 using formatvalues::ReadInt;
+using formatvalues::RequireText;
 using formatvalues::TextOrNullValue;
 using formatvalues::ReadNumber;
 using importvalues::TColumnChanges;

@@ -11,6 +11,7 @@
 #include "platform/exception.h"
 
 using formatvalues::ReadInt;
+using formatvalues::RequireText;
 using formatvalues::TextOrNullValue;
 using importvalues::TColumnChanges;
 

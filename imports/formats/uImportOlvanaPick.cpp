@@ -14,6 +14,7 @@
 #include <QSet>
 
 using formatvalues::ReadInt;
+using formatvalues::RequireText;
 using formatvalues::TextOrNullValue;
 
 namespace {

@@ -20,6 +20,7 @@
 using formatvalues::FixedField;
 using formatvalues::ReadInt;
 using formatvalues::ReadNumber;
+using formatvalues::RequireText;
 using formatvalues::TextOrNullValue;
 using importvalues::TColumnChanges;
 

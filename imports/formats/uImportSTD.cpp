@@ -24,6 +24,7 @@ namespace {
 
 using formatvalues::ReadInt;
 using formatvalues::ReadNumber;
+using formatvalues::RequireText;
 
 // Y, N (either case) or empty.
 bool IsYN(const QString &value)

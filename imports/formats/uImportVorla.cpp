@@ -17,6 +17,7 @@
 
 using formatvalues::FixedField;
 using formatvalues::ReadInt;
+using formatvalues::RequireText;
 using formatvalues::TextOrNullValue;
 using importvalues::TColumnChanges;
 

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+using formatvalues::RequireText;
+
 // Helpers under a name of their own: the library compiles its sources in batches.
 namespace wul {
 

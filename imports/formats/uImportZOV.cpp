@@ -13,6 +13,8 @@
 
 #include <QDateTime>
 
+using formatvalues::RequireText;
+
 // Helpers under a name of their own: the library compiles its sources in batches.
 namespace zov {
 
