@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uPickUnits.h"
 #include "platform/db/pgquery.h"
@@ -91,18 +92,6 @@ int TPickUnitPlaceBoxes::DimensionID() const
     return Dimensions->ActualInt();
 }
 
-void MakePickUnitNumberEdit(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int at = edit->cursorPosition();
-        edit->setText(upper);
-        edit->setCursorPosition(at);
-    });
-}
-
 TfrmEditPickUnit::TfrmEditPickUnit(QWidget *owner) : QDialog(owner)
 {
     setObjectName(QStringLiteral("frmEditPickUnit"));
@@ -114,7 +103,7 @@ TfrmEditPickUnit::TfrmEditPickUnit(QWidget *owner) : QDialog(owner)
     FHUNo = new QLineEdit(this);
     FHUNo->setObjectName(QStringLiteral("edtHUNo"));
     FHUNo->setMaxLength(30);
-    MakePickUnitNumberEdit(FHUNo);
+    KeepUpperCaseText(FHUNo);
     FMaxQty = epd::MakeQtyBox(this, "edtMaxQty");
     FROQty = epd::MakeQtyBox(this, "edtROQty");
     auto *form = new QFormLayout;

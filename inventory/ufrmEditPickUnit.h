@@ -22,8 +22,6 @@ struct TPickUnitPlaceBoxes
 
 // Selects the item with this key; false when there is none.
 bool SelectComboKey(TJHComboBox *box, int key);
-// Keeps the edit's text in capitals, typed or pasted.
-void MakePickUnitNumberEdit(QLineEdit *edit);
 
 // "Add pick unit" / "Edit pick unit": the caller sets Mode ("ADD" or "EDIT") and, to
 // edit, HUID. Ends with OK only after a successful save.

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uPickUnits.h"
 #include "platform/db/pgquery.h"
@@ -50,7 +51,7 @@ TfrmNewPickHUSequence::TfrmNewPickHUSequence(QWidget *owner) : QDialog(owner)
     FHUNo->setObjectName(QStringLiteral("edtHUNo"));
     FHUNo->setMaxLength(7);
     FHUNo->setToolTip(QStringLiteral("Put # in the position where the numbers should change:"));
-    MakePickUnitNumberEdit(FHUNo);
+    KeepUpperCaseText(FHUNo);
     FStart = psd::MakeRunBox(this, "edtStart", 0, 9999999, 1);
     FFinish = psd::MakeRunBox(this, "edtFinish", 0, 9999999, 10);
     FDigits = psd::MakeRunBox(this, "edtDigits", 1, 6, 2);

@@ -6,6 +6,7 @@
 #include "core/grid/uGridRoutines.h"
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
@@ -27,18 +28,6 @@ namespace itemserials_form {
 
 const QString NoRightText =
     QStringLiteral("Your user account does not have the required permissions to use this function.");
-
-void ItemSerialsUpperCaseEdit(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString &text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int at = edit->cursorPosition();
-        edit->setText(upper);
-        edit->setCursorPosition(at);
-    });
-}
 
 void FillSerialChoices(TJHComboBox *box, const QStringList &choices)
 {
@@ -92,9 +81,9 @@ TfrmItemSerials::TfrmItemSerials(QWidget *owner) : TfrmBase(owner)
     FSerialList->setLineWrapMode(QPlainTextEdit::NoWrap);
     FSerialList->setMaximumHeight(60);
     FHU = edit("edtHUNo", 15);
-    itemserials_form::ItemSerialsUpperCaseEdit(FHU);
+    KeepUpperCaseText(FHU);
     FOrder = edit("edtOrderNo", 30);
-    itemserials_form::ItemSerialsUpperCaseEdit(FOrder);
+    KeepUpperCaseText(FOrder);
     FStatus = combo("cmbStatus");
     FOrderBy = combo("cmbOrderBy");
     FClient = combo("cmbClient");

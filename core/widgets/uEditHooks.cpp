@@ -29,6 +29,19 @@ private:
     std::function<void()> FAction;
 };
 
+template <class Signal>
+void UpperCaseOn(QLineEdit *edit, Signal signal)
+{
+    QObject::connect(edit, signal, edit, [edit](const QString &text) {
+        const QString upper = text.toUpper();
+        if (upper == text)
+            return;
+        const int at = edit->cursorPosition();
+        edit->setText(upper);
+        edit->setCursorPosition(at);
+    });
+}
+
 } // namespace
 
 void OnEnterKey(QWidget *widget, std::function<void()> action)
@@ -38,12 +51,10 @@ void OnEnterKey(QWidget *widget, std::function<void()> action)
 
 void MakeUpperCaseEdit(QLineEdit *edit)
 {
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        const QString upper = text.toUpper();
-        if (upper == text)
-            return;
-        const int at = edit->cursorPosition();
-        edit->setText(upper);
-        edit->setCursorPosition(at);
-    });
+    UpperCaseOn(edit, &QLineEdit::textEdited);
+}
+
+void KeepUpperCaseText(QLineEdit *edit)
+{
+    UpperCaseOn(edit, &QLineEdit::textChanged);
 }

@@ -12,3 +12,6 @@ void OnEnterKey(QWidget *widget, std::function<void()> action);
 // Upper-cases what the user types into the edit, the cursor staying where it was; text
 // the program sets is left as it is.
 void MakeUpperCaseEdit(QLineEdit *edit);
+// The same for every text the edit holds, set by the program as well (a unit number
+// that is only ever shown in capitals).
+void KeepUpperCaseText(QLineEdit *edit);

@@ -56,7 +56,7 @@ TEST(EditHooks, EnterRunsTheActionOnceAndReachesNeitherTheWidgetNorTheDefaultBut
     EXPECT_EQ(runs, 4);
 }
 
-TEST(EditHooks, TypedTextTurnsUpperCaseWithTheCursorKeptAndSetTextStaysAsItIs)
+TEST(EditHooks, TypedTextTurnsUpperCaseCursorKeptAndSetTextOnlyWhereAsked)
 {
     QLineEdit edit;
     MakeUpperCaseEdit(&edit);
@@ -69,6 +69,13 @@ TEST(EditHooks, TypedTextTurnsUpperCaseWithTheCursorKeptAndSetTextStaysAsItIs)
 
     edit.setText(QStringLiteral("lower"));
     EXPECT_EQ(edit.text(), QStringLiteral("lower"));
+
+    QLineEdit kept;
+    KeepUpperCaseText(&kept);
+    kept.setText(QStringLiteral("h12ab"));
+    EXPECT_EQ(kept.text(), QStringLiteral("H12AB"));
+    TypeKeys(&kept, QStringLiteral("c"));
+    EXPECT_EQ(kept.text(), QStringLiteral("H12ABC"));
 }
 
 TEST(EditHooks, TheWaitCursorShowsForItsScopeOnly)
