@@ -18,7 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsxsave.h"

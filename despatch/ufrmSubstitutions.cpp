@@ -8,7 +8,7 @@
 #include "inventory/uFilterPanel.h"
 #include "inventory/uWidgetHooks.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QDateEdit>

@@ -18,7 +18,7 @@
 #include "inventory/ufrmStockStatusChange.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

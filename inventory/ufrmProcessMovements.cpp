@@ -7,7 +7,7 @@
 #include "inventory/uEnquiryFilters.h"
 #include "inventory/uFilterPanel.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QApplication>

@@ -9,7 +9,7 @@
 #include "core/shell/ufrmMDIMain.h"
 #include "core/widgets/ufrmBase.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

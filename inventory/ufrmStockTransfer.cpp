@@ -15,7 +15,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "platform/exception.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QApplication>

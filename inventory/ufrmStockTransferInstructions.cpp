@@ -9,7 +9,7 @@
 #include "inventory/uFilterPanel.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

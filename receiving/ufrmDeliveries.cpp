@@ -8,7 +8,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "receiving/uDeliveries.h"
 #include "receiving/ufrmIntakeProductMeasures.h"

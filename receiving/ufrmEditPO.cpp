@@ -9,7 +9,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "orders/ufrmAddOrderItems.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "receiving/uEditPO.h"
 #include "receiving/ufrmSelectPO.h"

@@ -7,7 +7,7 @@
 #include "core/util/uScale.h"
 #include "core/widgets/uJHComboBox.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "receiving/uIntakeProductMeasures.h"
 

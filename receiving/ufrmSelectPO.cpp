@@ -4,7 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/shell/udmMain.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "receiving/uEditPO.h"
 

@@ -5,7 +5,7 @@
 #include "core/shell/udmMain.h"
 #include "core/util/uStrings.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QGridLayout>

@@ -10,7 +10,7 @@
 #include "core/widgets/uCheckListBox.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "setup/uCouriers.h"
 #include "setup/ufrmEditCourier.h"

@@ -12,7 +12,7 @@
 #include "core/shell/udmMain.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "setup/uLayout.h"
 #include "setup/ufrmEditArea.h"

@@ -17,7 +17,7 @@
 #include "labels/forms/ufrmRepDespatchNote.h"
 #include "labels/uOrderLabels.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

@@ -4,7 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/db/uSchemaProbes.h"
 #include "core/shell/udmMain.h"
-#include "dbadmin/repairs/uMasterDataRepairButtons.h"
+#include "dbadmin/uMasterDataRepairButtons.h"
 #include "dbadmin/repairs/uMasterDataRepairs.h"
 #include "dbadmin/repairs/uSlottingRulesImport.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"

@@ -3,7 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/db/uSchemaProbes.h"
-#include "dbadmin/repairs/uOnceOffRepairButtons.h"
+#include "dbadmin/uOnceOffRepairButtons.h"
 #include "dbadmin/repairs/uStockRepairs.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 #include "repairdb.h"

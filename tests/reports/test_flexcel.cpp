@@ -10,7 +10,7 @@
 #include "core/users/ufrmUsers.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "pgtest.h"
 #include "reports/uFlexCel.h"

@@ -1,4 +1,4 @@
-#include "platform/grid/datasetfilter.h"
+#include "platform/db/datasetfilter.h"
 #include "platform/exception.h"
 
 #include <QRegularExpression>

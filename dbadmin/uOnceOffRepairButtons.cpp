@@ -1,10 +1,10 @@
-#include "dbadmin/repairs/uOnceOffRepairButtons.h"
+#include "dbadmin/uOnceOffRepairButtons.h"
 
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
 #include "dbadmin/repairs/uDespatchRepairs.h"
-#include "dbadmin/repairs/uRepairTabs.h"
+#include "dbadmin/uRepairTabs.h"
 #include "dbadmin/repairs/uStockRepairs.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 

@@ -1,9 +1,9 @@
-#include "dbadmin/repairs/uMasterDataRepairButtons.h"
+#include "dbadmin/uMasterDataRepairButtons.h"
 
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "dbadmin/repairs/uMasterDataRepairs.h"
-#include "dbadmin/repairs/uRepairTabs.h"
+#include "dbadmin/uRepairTabs.h"
 #include "dbadmin/repairs/uSlottingRulesImport.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
 

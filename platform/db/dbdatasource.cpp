@@ -1,4 +1,4 @@
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/db/pgquery.h"
 
 TDataSource::TDataSource(QObject *owner) : QObject(owner) {}

@@ -1,4 +1,4 @@
-#include "dbadmin/repairs/uRepairTabs.h"
+#include "dbadmin/uRepairTabs.h"
 
 #include "core/business/uCore.h"
 #include "dbadmin/repairs/uRepairService.h"
