@@ -1,4 +1,4 @@
-#include "imports/engine/uImportFormats.h"
+#include "imports/engine/uImportMethods.h"
 
 #include "imports/formats/uImportDataCapture.h"
 #include "imports/formats/uImportDruvo.h"
