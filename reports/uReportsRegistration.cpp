@@ -21,7 +21,7 @@
 #include "reports/ufrmRepSitePerformance.h"
 #include "reports/uSites.h"
 #include "core/shell/ufrmMDIMain.h"
-#include "setup/uProductMasterExtract.h"
+#include "setup/products/uProductMasterExtract.h"
 #include "reports/ufrmExportedFiles.h"
 #include "reports/ufrmOrderAllocationHistory.h"
 #include "reports/ufrmPOEnquiries.h"

@@ -7,8 +7,8 @@
 #include "reports/uFlexCel.h"
 #include "reports/uReportsRegistration.h"
 #include "scriptedmessages.h"
-#include "setup/ufrmProductMaster.h"
-#include "setup/uProductMasterExtract.h"
+#include "setup/products/ufrmProductMaster.h"
+#include "setup/products/uProductMasterExtract.h"
 #include "testdb.h"
 #include "xlsxread.h"
 

@@ -11,7 +11,7 @@
 #include "reports/uTripEnquiries.h"
 #include "reports/ufrmTripEnquiries.h"
 #include "scriptedmessages.h"
-#include "setup/ufrmRepBinContents.h"
+#include "setup/bins/ufrmRepBinContents.h"
 #include "testdb.h"
 
 #include <QAction>
