@@ -22,8 +22,8 @@
 #include "platform/grid/dbgrid.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsxsave.h"
-#include "reports/uFlexCel.h"
-#include "reports/uFlexCelReports.h"
+#include "reports/workbook/uFlexCel.h"
+#include "reports/workbook/uFlexCelReports.h"
 #include "testdb.h"
 
 #include <QApplication>

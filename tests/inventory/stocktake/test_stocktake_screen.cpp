@@ -7,7 +7,7 @@
 #include "core/business/uDictionary.h"
 #include "inventory/stocktake/ufrmStocktake.h"
 #include "platform/grid/dbgrid.h"
-#include "reports/ufrmRepStocktake.h"
+#include "reports/stock/ufrmRepStocktake.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
