@@ -11,7 +11,7 @@
 // The legacy fixture's script for a step, from the source tree.
 inline QString LegacyScript(const char *name)
 {
-    QFile f(qEnvironmentVariable("ZARN5_SOURCE_DIR") + QStringLiteral("/tests/dbadmin/legacy/") + QLatin1String(name));
+    QFile f(qEnvironmentVariable("ZARN5_SOURCE_DIR") + QStringLiteral("/tests/dbadmin/upgrade/legacy/") + QLatin1String(name));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
     return QString::fromUtf8(f.readAll());
 }
@@ -23,7 +23,7 @@ inline void MakeLegacyDatabase(TUpgradeDb &db, bool courierBins = true)
 {
     for (int step = 5; step >= 1; --step) {
         const QString path = QStringLiteral("step%1.sql").arg(step);
-        if (QFile::exists(qEnvironmentVariable("ZARN5_SOURCE_DIR") + QStringLiteral("/tests/dbadmin/legacy/") + path))
+        if (QFile::exists(qEnvironmentVariable("ZARN5_SOURCE_DIR") + QStringLiteral("/tests/dbadmin/upgrade/legacy/") + path))
             db.Exec(LegacyScript(path.toLatin1().constData()));
     }
     db.Exec("insert into BUILDINGS (BUILDINGID, BUILDINGNO) values (1, 'B1');"
