@@ -75,37 +75,11 @@ class TFlexCelReports : public TFlexCelReportBase
 public:
     using TFlexCelReportBase::TFlexCelReportBase;
 
+    // --- Bodies in reports/workbook/: the workbook writer's own report.
     // Every product with each of its barcodes, over sheets "PM-A", "PM-B", ...
     bool ReportProductMasterExtract(TPgQuery &query);
 
-    // Per user who recorded receiving lines or movements from start to end (both
-    // included), units and units touched per kind of work; userID empty for all users.
-    // Receiving lines and the user list read on query1, movements on query2.
-    bool ReportUserPerformance(TPgQuery &query1, TPgQuery &query2, const QString &userID, const QDateTime &start,
-                               const QDateTime &end);
-    // The units of the building and area (0 for all) that no movement of the ticked
-    // types (types: five ids, 0 where unticked) came from during the days.
-    bool ReportHUsNotProcessed(TPgQuery &query, int buildingID, const QDate &fromDate, const QDate &toDate, int areaID,
-                               const QList<int> &types);
-
-    // Deliveries (or, by PO number, a PO's deliveries) with their milestones, or with
-    // details one block per delivery beside its products. customTables are the tables the
-    // custom criteria need (joined from a fixed list); condition holds the bound PO and
-    // delivery and the criteria builder's condition text.
-    bool ReportReceiving(TPgQuery &query1, TPgQuery &query2, bool details, const QStringList &customTables,
-                         const TReportFilter &condition, bool fromPurchaseOrders);
-    bool ReportReceivingDetail(TPgQuery &query1, TPgQuery &query2, const QStringList &customTables,
-                               const TReportFilter &condition, bool fromPurchaseOrders);
-    void WriteDeliveryBlock(int row, TPgQuery &delivery);
-    // Offloads recorded in the days, of one delivery when deliveryID is not empty.
-    bool ReportDeliveryOffloads(TPgQuery &query, const QString &deliveryID, const QDate &fromDate, const QDate &toDate);
-    // Cases and lines ordered against received per supplier (or per PO and SKU) for the
-    // POs with a delivery accepted in the days; supplier and client numbers empty for all.
-    bool ReportSupplierPerformance(TPgQuery &query, const QString &supplierNo, bool detail, const QString &clientNo,
-                                   const QDate &fromDate, const QDate &toDate);
-
-    // What left on shipments (stock adjustments of reason 300) in the days: per order, or
-    // per despatch unit with weight, dimensions and volume.
+    // --- Bodies in reports/stock/: inventory, bins and stocktake.
     // Per bin of the building and area (0 for all) the last movement in and out, or with
     // huCountOnly the last counts; now is the run's time (invalid: the current time).
     bool ReportBinAge(TPgQuery &query, int buildingID, int areaID, bool huCountOnly, const QDateTime &now = {});
@@ -123,28 +97,30 @@ public:
     bool ReportStockTakeComparison(TPgQuery &binQuery, TPgQuery &lineQuery, const QDate &fromDate, const QDate &toDate,
                                    int buildingID, int areaID, const QString &binNo, bool differencesOnly,
                                    bool groupByBin);
-    bool ReportShipmentsByOrder(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
-    bool ReportShipmentsByDU(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
-    // The time between two milestones (column names of the fixed choice lists) of every
-    // completed PO or order, by whole days from fromDate to toDate or by one record number.
-    bool ReportPOTiming(TPgQuery &query, const QString &startColumn, const QString &endColumn, const QDate &fromDate,
-                        const QDate &toDate, const QString &record, bool byDateRange);
-    bool ReportOrderTiming(TPgQuery &query, const QString &startColumn, const QString &endColumn,
-                           const QDate &fromDate, const QDate &toDate, const QString &record, bool byDateRange);
+    // How a period changed the stock of the selection (intake, adjustments, shipped and
+    // their sum) beside today's stock on hand, with the rows behind each total on request.
+    // criteria are the "Label: value" lines, conditions filter over I (item), P (product)
+    // and C (customer).
+    bool ReportInventoryReconciliation(TPgQuery &query, const QDate &fromDate, const QDate &toDate,
+                                       const QStringList &criteria, const TReportFilter &conditions, bool showDetail);
+    // Stock per product in five age buckets bounded by r1 to r4 days; now is the run's
+    // time (invalid: the current time).
+    bool ReportStockAge(TPgQuery &query, const TReportFilter &conditions, const QString &clientText,
+                        const QString &customerText, int r1, int r2, int r3, int r4, const QDateTime &now = {});
 
-    // The lines of the closed orders created in the days (clientNo empty for all), sorted
-    // by order and line, up to a sheet's rows; a cut is named in the criteria.
-    bool ReportStoreOrder(TPgQuery &query, const QString &clientNo, const QDate &fromDate, const QDate &toDate);
-    // One row per order and product variant despatched in the days under thirteen fixed
-    // names, for another system; destinations are location numbers (empty for all).
-    bool ReportDespatchedOrderExport(TPgQuery &query, const QStringList &destinations, const QDate &fromDate,
-                                     const QDate &toDate);
-    // Its statement: the period as :PSTART and :PEND, the destinations as :DESTS (text[]).
-    static QString DespatchedOrderExportSQL();
+    // --- Bodies in reports/performance/: daily, user and pack accuracy.
+    // Per user who recorded receiving lines or movements from start to end (both
+    // included), units and units touched per kind of work; userID empty for all users.
+    // Receiving lines and the user list read on query1, movements on query2.
+    bool ReportUserPerformance(TPgQuery &query1, TPgQuery &query2, const QString &userID, const QDateTime &start,
+                               const QDateTime &end);
+    // The units of the building and area (0 for all) that no movement of the ticked
+    // types (types: five ids, 0 where unticked) came from during the days.
+    bool ReportHUsNotProcessed(TPgQuery &query, int buildingID, const QDate &fromDate, const QDate &toDate, int areaID,
+                               const QList<int> &types);
     // Per despatch unit corrected by a count in the days, all its corrections and the
     // picking and packing movements into it.
     bool ReportPackAccuracy(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
-
     // One row per day from fromDate to toDate: the order side's units, the receiving and
     // movement work, and the day's throughput. typeList holds product type codes (empty
     // for all); building and area ids of 0 restrict nothing.
@@ -157,17 +133,53 @@ public:
     bool ReportDailyThroughput(TPgQuery &query, const QString &departmentNo, const QString &styleNo,
                                const QStringList &typeList, const QDate &fromDate, const QDate &toDate);
 
-    // How a period changed the stock of the selection (intake, adjustments, shipped and
-    // their sum) beside today's stock on hand, with the rows behind each total on request.
-    // criteria are the "Label: value" lines, conditions filter over I (item), P (product)
-    // and C (customer).
-    bool ReportInventoryReconciliation(TPgQuery &query, const QDate &fromDate, const QDate &toDate,
-                                       const QStringList &criteria, const TReportFilter &conditions, bool showDetail);
-    // Stock per product in five age buckets bounded by r1 to r4 days; now is the run's
-    // time (invalid: the current time).
-    bool ReportStockAge(TPgQuery &query, const TReportFilter &conditions, const QString &clientText,
-                        const QString &customerText, int r1, int r2, int r3, int r4, const QDateTime &now = {});
+    // --- Bodies in reports/outbound/: shipments, timings, store orders and order trace.
+    // What left on shipments (stock adjustments of reason 300) in the days: per order, or
+    // per despatch unit with weight, dimensions and volume.
+    bool ReportShipmentsByOrder(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
+    bool ReportShipmentsByDU(TPgQuery &query, const QDate &fromDate, const QDate &toDate);
+    // The time between two milestones (column names of the fixed choice lists) of every
+    // completed PO or order, by whole days from fromDate to toDate or by one record number.
+    bool ReportPOTiming(TPgQuery &query, const QString &startColumn, const QString &endColumn, const QDate &fromDate,
+                        const QDate &toDate, const QString &record, bool byDateRange);
+    bool ReportOrderTiming(TPgQuery &query, const QString &startColumn, const QString &endColumn,
+                           const QDate &fromDate, const QDate &toDate, const QString &record, bool byDateRange);
+    // The lines of the closed orders created in the days (clientNo empty for all), sorted
+    // by order and line, up to a sheet's rows; a cut is named in the criteria.
+    bool ReportStoreOrder(TPgQuery &query, const QString &clientNo, const QDate &fromDate, const QDate &toDate);
+    // One row per order and product variant despatched in the days under thirteen fixed
+    // names, for another system; destinations are location numbers (empty for all).
+    bool ReportDespatchedOrderExport(TPgQuery &query, const QStringList &destinations, const QDate &fromDate,
+                                     const QDate &toDate);
+    // Its statement: the period as :PSTART and :PEND, the destinations as :DESTS (text[]).
+    static QString DespatchedOrderExportSQL();
+    // Everything done with one order: its heading and stage sums, movements (sortIndex 0-3
+    // gives the row order), adjustments, stock on hand, cancelled and despatched stock and
+    // the shipments in shipment groups.
+    bool ReportOrderTrace(TPgQuery &query1, TPgQuery &query2, const QString &orderNo, bool excludeHUMove,
+                          bool showTracking, int sortIndex);
+    // The heading block of one shipment group at row; gives row + 6.
+    int WriteShipmentGroupHeading(int row, const QString &shipment, const QString &user, const QString &courier,
+                                  const QDateTime &created, const QDateTime &shipped);
+    // One order's value-added-service text under a short order heading.
+    bool ReportValueAddedServices(TPgQuery &query, const QString &orderNo);
 
+    // --- Bodies in reports/inbound/: receiving and the client report pack.
+    // Deliveries (or, by PO number, a PO's deliveries) with their milestones, or with
+    // details one block per delivery beside its products. customTables are the tables the
+    // custom criteria need (joined from a fixed list); condition holds the bound PO and
+    // delivery and the criteria builder's condition text.
+    bool ReportReceiving(TPgQuery &query1, TPgQuery &query2, bool details, const QStringList &customTables,
+                         const TReportFilter &condition, bool fromPurchaseOrders);
+    bool ReportReceivingDetail(TPgQuery &query1, TPgQuery &query2, const QStringList &customTables,
+                               const TReportFilter &condition, bool fromPurchaseOrders);
+    void WriteDeliveryBlock(int row, TPgQuery &delivery);
+    // Offloads recorded in the days, of one delivery when deliveryID is not empty.
+    bool ReportDeliveryOffloads(TPgQuery &query, const QString &deliveryID, const QDate &fromDate, const QDate &toDate);
+    // Cases and lines ordered against received per supplier (or per PO and SKU) for the
+    // POs with a delivery accepted in the days; supplier and client numbers empty for all.
+    bool ReportSupplierPerformance(TPgQuery &query, const QString &supplierNo, bool detail, const QString &clientNo,
+                                   const QDate &fromDate, const QDate &toDate);
     // The client report pack. Periods run from fromDate 00:00 to the start of the day after
     // toDate. Report 29's condition holds the bound period, client and customer
     // (VixReport29Condition); the texts are for the criteria block.
@@ -182,17 +194,6 @@ public:
     bool ReportVixStockStatusPO(TPgQuery &query);
     // Pack-slip cartons requested against cartons shipped for one closed order.
     bool ReportVixShipmentVariance(TPgQuery &query, const QString &orderNo);
-
-    // Everything done with one order: its heading and stage sums, movements (sortIndex 0-3
-    // gives the row order), adjustments, stock on hand, cancelled and despatched stock and
-    // the shipments in shipment groups.
-    bool ReportOrderTrace(TPgQuery &query1, TPgQuery &query2, const QString &orderNo, bool excludeHUMove,
-                          bool showTracking, int sortIndex);
-    // The heading block of one shipment group at row; gives row + 6.
-    int WriteShipmentGroupHeading(int row, const QString &shipment, const QString &user, const QString &courier,
-                                  const QDateTime &created, const QDateTime &shipped);
-    // One order's value-added-service text under a short order heading.
-    bool ReportValueAddedServices(TPgQuery &query, const QString &orderNo);
 
 private:
     // The pack's frame: title, criteria lines, headings (gives the first data row); the
