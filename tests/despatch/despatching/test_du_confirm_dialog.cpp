@@ -10,6 +10,7 @@
 #include "testhelpers.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QLabel>

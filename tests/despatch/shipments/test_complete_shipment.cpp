@@ -414,8 +414,9 @@ TEST_F(CompleteShipmentTest, DespatchNotesPrintTheirCopiesAndTheShipmentNoteFoll
         screen->mnuCompleteShipmentClick();
         EXPECT_EQ(Status(), "1550");
         EXPECT_EQ(ReportPrintJobCount(), c.jobs) << messages->last().toStdString();
-        if (c.message)
+        if (c.message) {
             EXPECT_EQ(messages->last(), QLatin1String(c.message));
+        }
         EXPECT_EQ(notes.size(), c.dontPrintNote ? 0u : 1u);
         // The next round's shipment has only its own DUs archived.
         testdb::exec("update huarchive set shipmentid = null where shipmentid = " + num(shipment));
