@@ -208,6 +208,9 @@ private:
     void PrintShipmentDespatchNotes(int shipmentID);
     void RunDUConfirmList(const QString &sql, const TSqlParams &params);
     void AfterDUConfirmed(TfrmDUConfirm &dialog);
+    void ShowLastConfirmedDU(const TfrmDUConfirm &dialog);
+    void PrintAfterDUConfirm(const TfrmDUConfirm &dialog);
+    void ShowShipmentInstruction(int orderID);
     void BuildDespatchTabs(QWidget *duPage, QWidget *palletPage);
     void BuildLabelOptions(QWidget *confirmPage);
     void PrintDespatchNoteFor(const QString &orderNo);
