@@ -264,15 +264,25 @@ void TfrmProcessOrders::ShowLastConfirmedDU(const TfrmDUConfirm &dialog)
 // user is told which failed.
 void TfrmProcessOrders::PrintAfterDUConfirm(const TfrmDUConfirm &dialog)
 {
-    const QString printer = gCore->GetSystemKey(*FRead, QStringLiteral("DUCONF_DUMANIFESTPRINTERCODE"));
     QStringList failed;
-    auto attempt = [&failed](const QString &what, const std::function<void()> &print) {
+    const TPrintAttempt attempt = [&failed](const QString &what, const std::function<void()> &print) {
         try {
             print();
         } catch (const std::exception &e) {
             failed.append(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     };
+    SpoolAfterDUConfirm(dialog, attempt);
+    PrintDocumentsAfterDUConfirm(dialog, attempt);
+    if (!failed.isEmpty())
+        ShowError(QStringLiteral("DU ") + dialog.DUNo.trimmed()
+                  + QStringLiteral(" is confirmed, but these prints failed:\r\n") + failed.join(QStringLiteral("\r\n")));
+}
+
+// The rows the report service prints: the invoice and the DU manifest.
+void TfrmProcessOrders::SpoolAfterDUConfirm(const TfrmDUConfirm &dialog, const TPrintAttempt &attempt)
+{
+    const QString printer = gCore->GetSystemKey(*FRead, QStringLiteral("DUCONF_DUMANIFESTPRINTERCODE"));
     auto spool = [this](const std::function<void(TCConfirmPrints &)> &write) {
         TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
         TCConfirmPrints prints(*gCore, *FQry2);
@@ -285,6 +295,12 @@ void TfrmProcessOrders::PrintAfterDUConfirm(const TfrmDUConfirm &dialog)
     if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_PRINTDUMANIFEST")))
         attempt(QStringLiteral("DU manifest"),
                 [&] { spool([&](TCConfirmPrints &prints) { prints.SpoolDUManifest(dialog.HUID, printer); }); });
+}
+
+// The labels and the notes printed here: the despatch note with the order's first DU, the
+// consignment note after its last.
+void TfrmProcessOrders::PrintDocumentsAfterDUConfirm(const TfrmDUConfirm &dialog, const TPrintAttempt &attempt)
+{
     attempt(QStringLiteral("Despatch labels"),
             [&] { TCOrderLabels(*gCore, *FQry2).PrintDULabels(dialog.DUNo, false, false); });
     if (dialog.PrintDespatchNote && dialog.DUCount == dialog.DUsRemaining + 1
@@ -306,9 +322,6 @@ void TfrmProcessOrders::PrintAfterDUConfirm(const TfrmDUConfirm &dialog)
             note.SetShowErrors(true);
             note.PrintDUConfirmNote(dialog.DUNo, false, QStringLiteral("Default"));
         });
-    if (!failed.isEmpty())
-        ShowError(QStringLiteral("DU ") + dialog.DUNo.trimmed()
-                  + QStringLiteral(" is confirmed, but these prints failed:\r\n") + failed.join(QStringLiteral("\r\n")));
 }
 
 void TfrmProcessOrders::ShowShipmentInstruction(int orderID)
