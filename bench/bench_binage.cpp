@@ -10,8 +10,8 @@
 
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
-#include "reports/uFlexCel.h"
-#include "reports/uFlexCelReports.h"
+#include "reports/workbook/uFlexCel.h"
+#include "reports/workbook/uFlexCelReports.h"
 #include "testdb.h"
 
 #include <QCoreApplication>

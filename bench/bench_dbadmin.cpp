@@ -28,7 +28,7 @@ std::map<std::string, double> gStatements, gCommits;
 // The legacy fixture's scripts, the later steps first, as the tests apply them.
 void MakeLegacy(TPgQuery &q)
 {
-    const QString dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tests/dbadmin/legacy/");
+    const QString dir = QFileInfo(QStringLiteral(__FILE__)).absolutePath() + QStringLiteral("/../tests/dbadmin/upgrade/legacy/");
     for (int step = 5; step >= 1; --step) {
         QFile f(dir + QStringLiteral("step%1.sql").arg(step));
         if (!f.open(QIODevice::ReadOnly))

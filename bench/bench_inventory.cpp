@@ -10,8 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include "core/business/uCore.h"
-#include "inventory/uInventoryEnquiry.h"
-#include "inventory/uProcessMovementsView.h"
+#include "inventory/enquiry/uInventoryEnquiry.h"
+#include "inventory/movements/uProcessMovementsView.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "testdb.h"

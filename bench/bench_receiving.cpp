@@ -13,7 +13,7 @@
 #include "core/db/uDatabasePG.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
-#include "receiving/uAutoRoute.h"
+#include "receiving/routing/uAutoRoute.h"
 #include "testdb.h"
 
 #include <QCoreApplication>

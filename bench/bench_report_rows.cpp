@@ -16,8 +16,8 @@
 
 #include "core/db/uDatabasePG.h"
 #include "platform/db/pgquery.h"
-#include "reports/uFlexCel.h"
-#include "reports/uFlexCelReports.h"
+#include "reports/workbook/uFlexCel.h"
+#include "reports/workbook/uFlexCelReports.h"
 #include "testdb.h"
 
 #include <QApplication>

@@ -12,7 +12,7 @@
 #include "core/business/uCore.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
-#include "setup/uBinMaintenance.h"
+#include "setup/bins/uBinMaintenance.h"
 #include "testdb.h"
 
 #include <QCoreApplication>

@@ -18,12 +18,12 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/workbook/workbook.h"
 #include "platform/workbook/xlsxsave.h"
-#include "reports/uFlexCel.h"
-#include "reports/uFlexCelReports.h"
+#include "reports/workbook/uFlexCel.h"
+#include "reports/workbook/uFlexCelReports.h"
 #include "testdb.h"
 
 #include <QApplication>

@@ -88,9 +88,21 @@ function(zarn5_folder_library name)
   target_include_directories(zarn5_${name} PUBLIC ${CMAKE_BINARY_DIR}/generated)
   target_precompile_headers(zarn5_${name} PRIVATE ${ZARN5_PCH_HEADERS})
   if(ZARN5_UNITY)
-    # One parse of the Qt headers per batch of sixteen units; file-local names must
-    # therefore be unique within a library.
-    set_target_properties(zarn5_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 16)
+    # One batch per feature folder: one parse of the Qt headers per folder, and an edit
+    # rebuilds only its own folder's batch. File-local names must therefore be unique
+    # within a folder.
+    set_target_properties(zarn5_${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    foreach(src ${srcs})
+      if(src MATCHES "\\.cpp$")
+        file(RELATIVE_PATH rel ${CMAKE_CURRENT_SOURCE_DIR} ${src})
+        get_filename_component(folder "${rel}" DIRECTORY)
+        if(folder STREQUAL "")
+          set(folder top)
+        endif()
+        string(REPLACE "/" "_" group "${folder}")
+        set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${group})
+      endif()
+    endforeach()
   endif()
   if(ZARN5_WERROR)
     set_target_properties(zarn5_${name} PROPERTIES COMPILE_WARNING_AS_ERROR ON)

@@ -6,8 +6,8 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uScreenParts.h"
 #include "dbadmin/upgrade/uSchemaUpgrade.h"
-#include "dbadmin/repairs/uMasterDataRepairButtons.h"
-#include "dbadmin/repairs/uOnceOffRepairButtons.h"
+#include "dbadmin/uMasterDataRepairButtons.h"
+#include "dbadmin/uOnceOffRepairButtons.h"
 #include "platform/db/pgquery.h"
 
 #include <QApplication>

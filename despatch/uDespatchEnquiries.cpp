@@ -1,7 +1,7 @@
 #include "despatch/uDespatchEnquiries.h"
 
 #include "core/business/uCore.h"
-#include "inventory/uEnquiryConditions.h"
+#include "inventory/enquiry/uEnquiryConditions.h"
 #include "platform/db/pgquery.h"
 
 #include <QDateTime>

@@ -3,12 +3,12 @@
 #include "core/grid/uGridTools.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uFilterPanel.h"
-#include "inventory/uMovementEnquiry.h"
+#include "inventory/enquiry/uMovementEnquiry.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
-#include "inventory/uWidgetHooks.h"
+#include "inventory/enquiry/uWidgetHooks.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QDateEdit>

@@ -6,9 +6,9 @@
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uEnquiryFilters.h"
 #include "inventory/uFilterPanel.h"
-#include "inventory/uWidgetHooks.h"
+#include "inventory/enquiry/uWidgetHooks.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QDateEdit>

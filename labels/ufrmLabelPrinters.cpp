@@ -8,7 +8,7 @@
 #include "core/shell/udmMain.h"
 #include "labels/uLabelPrinters.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

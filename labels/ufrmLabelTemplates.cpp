@@ -13,7 +13,7 @@
 #include "labels/ufrmLabelTemplate.h"
 #include "labels/ufrmTestLabelPrinting.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

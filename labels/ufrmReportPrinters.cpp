@@ -11,7 +11,7 @@
 #include "labels/uReportPrinters.h"
 #include "labels/ufrmLabelPrinters.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

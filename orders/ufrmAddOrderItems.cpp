@@ -8,7 +8,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "orders/uAddOrderItems.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QCheckBox>

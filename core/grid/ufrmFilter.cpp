@@ -3,7 +3,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/ufrmBrowseFilters.h"
 #include "core/grid/ufrmSaveFilter.h"
-#include "platform/grid/datasetfilter.h"
+#include "platform/db/datasetfilter.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/exception.h"
 

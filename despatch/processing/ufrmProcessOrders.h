@@ -208,6 +208,13 @@ private:
     void PrintShipmentDespatchNotes(int shipmentID);
     void RunDUConfirmList(const QString &sql, const TSqlParams &params);
     void AfterDUConfirmed(TfrmDUConfirm &dialog);
+    void ShowLastConfirmedDU(const TfrmDUConfirm &dialog);
+    void PrintAfterDUConfirm(const TfrmDUConfirm &dialog);
+    // Runs one print under its name, keeping its failure.
+    using TPrintAttempt = std::function<void(const QString &what, const std::function<void()> &print)>;
+    void SpoolAfterDUConfirm(const TfrmDUConfirm &dialog, const TPrintAttempt &attempt);
+    void PrintDocumentsAfterDUConfirm(const TfrmDUConfirm &dialog, const TPrintAttempt &attempt);
+    void ShowShipmentInstruction(int orderID);
     void BuildDespatchTabs(QWidget *duPage, QWidget *palletPage);
     void BuildLabelOptions(QWidget *confirmPage);
     void PrintDespatchNoteFor(const QString &orderNo);

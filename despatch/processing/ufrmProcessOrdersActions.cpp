@@ -3,10 +3,10 @@
 #include "despatch/processing/ufrmProcessOrders.h"
 
 #include "core/business/uCore.h"
-#include "core/business/uDataHistory.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uPrompts.h"
 #include "core/shell/udmMain.h"
+#include "despatch/processing/uProcessOrderActions.h"
 #include "orders/closing/ufrmRollbackOrder.h"
 #include "orders/options/uOrderReports.h"
 #include "orders/options/ufrmEditOrderVAS.h"
@@ -43,7 +43,7 @@ std::function<bool(QWidget *, int &)> TfrmProcessOrders::AskSequenceNo = [](QWid
     if (!typed.trimmed().isEmpty() && !ok)
         throw std::runtime_error("'" + typed.trimmed().toStdString() + "' is not a valid number");
     TPgQuery q(&dmMain->dbMain(), nullptr);
-    sequenceNo = typed.trimmed().isEmpty() ? GetNextSequenceValue(q, QStringLiteral("GEN_ORDERSEQUENCE")) : value;
+    sequenceNo = typed.trimmed().isEmpty() ? TCProcessOrderActions(*gCore, q).NextSequenceNo() : value;
     return true;
 };
 
@@ -180,8 +180,7 @@ void TfrmProcessOrders::mnuVolumeConsolidationClick()
     const int orderID = FAllocate->FieldByName("orderid").AsInteger();
     TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
     try {
-        RunSQL(*FQry2, QStringLiteral("update ORDERHEADER set VOLUMECONSOLIDATION = :V where ORDERID = :ORDERID"),
-               {{QStringLiteral("V"), value}, {QStringLiteral("ORDERID"), orderID}});
+        TCProcessOrderActions(*gCore, *FQry2).SetVolumeConsolidation(orderID, value);
         transaction.Commit();
     } catch (const std::exception &e) {
         transaction.Rollback();
@@ -205,13 +204,7 @@ void TfrmProcessOrders::mnuSetSequenceNoClick()
     for (int recNo : FGrid->SelectedRecNos())
         FGrid->VisitRecord(recNo, [&](TPgQuery &q) { orders.append(q.FieldByName("orderid").AsInteger()); });
     TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
-    for (int orderID : orders) {
-        FQry2->Close();
-        FQry2->SetSQL(QStringLiteral("update ORDERHEADER set SEQUENCENO = :SEQUENCENO where ORDERID = :ORDERID"));
-        FQry2->ParamByName("SEQUENCENO").SetAsInteger(sequenceNo);
-        FQry2->ParamByName("ORDERID").SetAsInteger(orderID);
-        TCDataHistory(gCore).Insert(*FQry2, QStringLiteral("ORDERHEADER"), QStringLiteral("ORDERID"), orderID);
-    }
+    TCProcessOrderActions(*gCore, *FQry2).SetSequenceNo(orders, sequenceNo);
     transaction.Commit();
     ShowNewOrders();
 }
@@ -262,20 +255,11 @@ void TfrmPTLSequenceLookup::FormShow()
     if (OrderID <= 0)
         return;
     TPgQuery q(&dmMain->dbMain(), nullptr);
-    RunSQL(q, QStringLiteral("select ORDERNO, SEQUENCENO from ORDERHEADER where ORDERID = :ORDERID"),
-           {{QStringLiteral("ORDERID"), OrderID}});
-    if (!q.Eof()) {
-        FOrderNo->setText(q.FieldByName("ORDERNO").AsString().trimmed());
-        FSequence->setText(q.FieldByName("SEQUENCENO").AsString());
+    const TPTLSequence sequence = TCProcessOrderActions(*gCore, q).ReadPTLSequence(OrderID);
+    if (sequence.Found) {
+        FOrderNo->setText(sequence.OrderNo);
+        FSequence->setText(sequence.SequenceNo);
     }
-    q.Close();
     FNumbers->clear();
-    RunSQL(q, QStringLiteral("select distinct hl.PTLSEQUENCENO from HULINE hl join ORDERLINE ol on ol.ORDERLINEID ="
-                             " hl.ORDERLINEID where ol.ORDERID = :ORDERID and hl.PTLSEQUENCENO is not null"
-                             " and hl.PTLINTALLOC = 1 order by hl.PTLSEQUENCENO"),
-           {{QStringLiteral("ORDERID"), OrderID}});
-    QStringList numbers;
-    for (; !q.Eof(); q.Next())
-        numbers.append(q.FieldByName("PTLSEQUENCENO").AsString());
-    FNumbers->setPlainText(numbers.join(u'\n'));
+    FNumbers->setPlainText(sequence.Numbers.join(u'\n'));
 }

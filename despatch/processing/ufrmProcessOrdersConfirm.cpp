@@ -11,13 +11,14 @@
 #include "core/widgets/uScreenParts.h"
 #include "despatch/despatching/ufrmDUConfirm.h"
 #include "despatch/despatching/ufrmRepDUConfirmNote.h"
+#include "despatch/processing/uConfirmPrints.h"
 #include "despatch/processing/uTabParts.h"
 #include "labels/forms/ufrmDocumentDialog.h"
 #include "labels/forms/ufrmRepConsignmentNote.h"
 #include "labels/forms/ufrmRepDespatchNote.h"
 #include "labels/uOrderLabels.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -238,6 +239,14 @@ void TfrmProcessOrders::IdentifyDU()
 
 void TfrmProcessOrders::AfterDUConfirmed(TfrmDUConfirm &dialog)
 {
+    ShowLastConfirmedDU(dialog);
+    PrintAfterDUConfirm(dialog);
+    if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_DISPLAY_SENDTOSHIPMENT")))
+        ShowShipmentInstruction(dialog.OrderID);
+}
+
+void TfrmProcessOrders::ShowLastConfirmedDU(const TfrmDUConfirm &dialog)
+{
     auto label = [this](const char *name, const QString &text) {
         findChild<QLabel *>(QLatin1String(name))->setText(text);
     };
@@ -248,46 +257,50 @@ void TfrmProcessOrders::AfterDUConfirmed(TfrmDUConfirm &dialog)
     label("lblDUCLastOrder", dialog.OrderNo);
     label("lblDUCLastSequence", ConfirmTabThree(dialog.DUPosition) + QStringLiteral(" of ") + ConfirmTabThree(dialog.DUCount));
     label("lblDUCLastRemaining", ConfirmTabThree(dialog.DUsRemaining));
-    const QString printer = gCore->GetSystemKey(*FRead, QStringLiteral("DUCONF_DUMANIFESTPRINTERCODE"));
+}
 
-    // The confirmation is already committed. Each print runs on its own (a spool row in a
-    // short transaction of its own), so one that fails leaves the others to be done; the
-    // user is told which failed.
+// The confirmation is already committed. Each print runs on its own (a spool row in a
+// short transaction of its own), so one that fails leaves the others to be done; the
+// user is told which failed.
+void TfrmProcessOrders::PrintAfterDUConfirm(const TfrmDUConfirm &dialog)
+{
     QStringList failed;
-    auto attempt = [&failed](const QString &what, const std::function<void()> &print) {
+    const TPrintAttempt attempt = [&failed](const QString &what, const std::function<void()> &print) {
         try {
             print();
         } catch (const std::exception &e) {
             failed.append(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     };
+    SpoolAfterDUConfirm(dialog, attempt);
+    PrintDocumentsAfterDUConfirm(dialog, attempt);
+    if (!failed.isEmpty())
+        ShowError(QStringLiteral("DU ") + dialog.DUNo.trimmed()
+                  + QStringLiteral(" is confirmed, but these prints failed:\r\n") + failed.join(QStringLiteral("\r\n")));
+}
+
+// The rows the report service prints: the invoice and the DU manifest.
+void TfrmProcessOrders::SpoolAfterDUConfirm(const TfrmDUConfirm &dialog, const TPrintAttempt &attempt)
+{
+    const QString printer = gCore->GetSystemKey(*FRead, QStringLiteral("DUCONF_DUMANIFESTPRINTERCODE"));
+    auto spool = [this](const std::function<void(TCConfirmPrints &)> &write) {
+        TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
+        TCConfirmPrints prints(*gCore, *FQry2);
+        write(prints);
+        transaction.Commit();
+    };
     if (dialog.PrintInvoice)
-        attempt(QStringLiteral("Invoice"), [&] {
-            RunSQL(*FQry2, QStringLiteral("select ATTACHMENTID from ORDERATTACHMENTS where ORDERID = :ORDERID"
-                                          " order by CREATEDATE desc, ATTACHMENTID desc limit 1"),
-                   {{QStringLiteral("ORDERID"), dialog.OrderID}});
-            const QVariant attachment = FQry2->Eof() ? QVariant() : FQry2->FieldByName("ATTACHMENTID").AsVariant();
-            FQry2->Close();
-            if (!attachment.isValid() || attachment.isNull())
-                return;
-            TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
-            RunSQL(*FQry2, QStringLiteral("insert into REPORTSPOOL (REPORTCODE, PARAMETERS, PRINTERCODE)"
-                                          " values ('PrintPDF', :P, :PRINTER)"),
-                   {{QStringLiteral("P"), QStringLiteral("attachmentid=") + attachment.toString()},
-                    {QStringLiteral("PRINTER"), printer}});
-            RunSQL(*FQry2, QStringLiteral("update ORDERHEADER set INVOICEPRINTED = 1 where ORDERID = :ORDERID"),
-                   {{QStringLiteral("ORDERID"), dialog.OrderID}});
-            transaction.Commit();
-        });
+        attempt(QStringLiteral("Invoice"),
+                [&] { spool([&](TCConfirmPrints &prints) { prints.SpoolInvoice(dialog.OrderID, printer); }); });
     if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_PRINTDUMANIFEST")))
-        attempt(QStringLiteral("DU manifest"), [&] {
-            TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
-            RunSQL(*FQry2, QStringLiteral("insert into REPORTSPOOL (REPORTCODE, PARAMETERS, PRINTERCODE)"
-                                          " values ('DUManifest', :P, :PRINTER)"),
-                   {{QStringLiteral("P"), QStringLiteral("huid=") + QString::number(dialog.HUID)},
-                    {QStringLiteral("PRINTER"), printer}});
-            transaction.Commit();
-        });
+        attempt(QStringLiteral("DU manifest"),
+                [&] { spool([&](TCConfirmPrints &prints) { prints.SpoolDUManifest(dialog.HUID, printer); }); });
+}
+
+// The labels and the notes printed here: the despatch note with the order's first DU, the
+// consignment note after its last.
+void TfrmProcessOrders::PrintDocumentsAfterDUConfirm(const TfrmDUConfirm &dialog, const TPrintAttempt &attempt)
+{
     attempt(QStringLiteral("Despatch labels"),
             [&] { TCOrderLabels(*gCore, *FQry2).PrintDULabels(dialog.DUNo, false, false); });
     if (dialog.PrintDespatchNote && dialog.DUCount == dialog.DUsRemaining + 1
@@ -309,29 +322,20 @@ void TfrmProcessOrders::AfterDUConfirmed(TfrmDUConfirm &dialog)
             note.SetShowErrors(true);
             note.PrintDUConfirmNote(dialog.DUNo, false, QStringLiteral("Default"));
         });
-    if (!failed.isEmpty())
-        ShowError(QStringLiteral("DU ") + dialog.DUNo.trimmed()
-                  + QStringLiteral(" is confirmed, but these prints failed:\r\n") + failed.join(QStringLiteral("\r\n")));
-    if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_DISPLAY_SENDTOSHIPMENT"))) {
-        const int nonePacked = SelectInt(*FRead,
-                                         QStringLiteral("select count(*) from HULINE hl join ORDERLINE ol on"
-                                                        " ol.ORDERLINEID = hl.ORDERLINEID where ol.ORDERID = :ORDERID"
-                                                        " and hl.STATUSID < 1300"),
-                                         {{QStringLiteral("ORDERID"), dialog.OrderID}});
-        if (nonePacked > 0) {
-            FSendToShipment->setText(QStringLiteral("Send to consolidation"));
-        } else {
-            RunSQL(*FRead, QStringLiteral("select oh.SHIPFROMDATE, (select count(distinct hl.HUID) from HULINE hl"
-                                          " join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID where ol.ORDERID ="
-                                          " oh.ORDERID) as HUS, localtimestamp < oh.SHIPFROMDATE as FUTURE"
-                                          " from ORDERHEADER oh where oh.ORDERID = :ORDERID"),
-                   {{QStringLiteral("ORDERID"), dialog.OrderID}});
-            const bool future = !FRead->Eof() && FRead->FieldByName("FUTURE").AsBoolean()
-                                && FRead->FieldByName("HUS").AsInteger() > 1;
-            FRead->Close();
-            FSendToShipment->setText(future ? QStringLiteral("Send to future shipment")
-                                            : QStringLiteral("Send to shipment"));
-        }
+}
+
+void TfrmProcessOrders::ShowShipmentInstruction(int orderID)
+{
+    switch (TCConfirmPrints(*gCore, *FRead).ShipmentInstruction(orderID)) {
+    case TShipmentInstruction::Consolidation:
+        FSendToShipment->setText(QStringLiteral("Send to consolidation"));
+        break;
+    case TShipmentInstruction::FutureShipment:
+        FSendToShipment->setText(QStringLiteral("Send to future shipment"));
+        break;
+    case TShipmentInstruction::Shipment:
+        FSendToShipment->setText(QStringLiteral("Send to shipment"));
+        break;
     }
 }
 
@@ -350,7 +354,7 @@ void TfrmProcessOrders::RunDUConfirmList(const QString &sql, const TSqlParams &p
     const QString area = FConfirmAreas->currentIndex() < 0 || FConfirmAreas->currentText() == QLatin1String("[all]")
                              ? QString()
                              : FConfirmAreas->Actual();
-    all.append({QStringLiteral("AREAID"), area.isEmpty() ? QVariant() : QVariant(area.toInt())});
+    all.append({"AREAID", area.isEmpty() ? QVariant() : QVariant(area.toInt())});
     RefreshQuery(*FDUConfirm, statement, all, 1);
 }
 
@@ -366,8 +370,8 @@ void TfrmProcessOrders::btnDUConfirmLookupClick()
         kDUConfirmListSelect.arg(QStringLiteral("case when current_date - h.CREATEDATE::date > 1 then 1 else 0 end"),
                           QStringLiteral("h.HUTYPEID = 4 and (cast(:HUNO as varchar) is null or h.HUNO = :HUNO)"
                                          " and (cast(:ORDERNO as varchar) is null or oh.ORDERNO = :ORDERNO)"));
-    RunDUConfirmList(sql, {{QStringLiteral("HUNO"), duNo.isEmpty() ? QVariant() : QVariant(duNo)},
-                           {QStringLiteral("ORDERNO"), orderNo.isEmpty() ? QVariant() : QVariant(orderNo)}});
+    RunDUConfirmList(sql, {{"HUNO", duNo.isEmpty() ? QVariant() : QVariant(duNo)},
+                           {"ORDERNO", orderNo.isEmpty() ? QVariant() : QVariant(orderNo)}});
 }
 
 void TfrmProcessOrders::btnDUConfirmUnConfirmedClick()
@@ -379,7 +383,7 @@ void TfrmProcessOrders::btnDUConfirmUnConfirmedClick()
     const QString sql = kDUConfirmListSelect.arg(
         QStringLiteral("case when extract(day from localtimestamp - h.CREATEDATE) > 1 then 1 else 0 end"),
         QStringLiteral("hl.STATUSID = any(cast(:STATUSES as int[]))"));
-    RunDUConfirmList(sql, {{QStringLiteral("STATUSES"), IdArrayText(statuses)}});
+    RunDUConfirmList(sql, {{"STATUSES", IdArrayText(statuses)}});
 }
 
 void TfrmProcessOrders::grdDUConfirmTitleClick()

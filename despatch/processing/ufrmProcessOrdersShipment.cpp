@@ -10,9 +10,9 @@
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "despatch/processing/uTabParts.h"
+#include "despatch/shipments/uShipmentBuilding.h"
 #include "despatch/shipments/ufrmEditShipment.h"
 #include "despatch/shipments/ufrmShipmentDestinations.h"
-#include "despatch/uRefusal.h"
 #include "orders/shipments/uShipments.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
@@ -317,21 +317,7 @@ void TfrmProcessOrders::ShowShipDULines(TPgQuery &lines, TDBGrid &grid, int huID
                                    "skuno",    "itematt1", "itematt2",      "itematt3",      "itematt4",
                                    "itemattvalue1", "itemattvalue2", "itemattvalue3", "unitqty", "statusdesc"};
     const QString sort = ShipmentTabSort(grid, names);
-    RefreshQuery(lines,
-                 QStringLiteral("select trim(oh.ORDERNO) as orderno, pr.STYLENO as styleno, pr.STYLEDESC as styledesc,"
-                                " pr.COLOURCODE as colourcode, pr.SIZEDESC as sizedesc, pr.SKUNO as skuno,"
-                                " i.ITEMATT1 as itematt1, i.ITEMATT2 as itematt2, i.ITEMATT3 as itematt3,"
-                                " i.ITEMATT4 as itematt4, i.ITEMATTVALUE1 as itemattvalue1,"
-                                " i.ITEMATTVALUE2 as itemattvalue2, i.ITEMATTVALUE3 as itemattvalue3,"
-                                " hl.UNITQTY as unitqty, st.STATUSDESC as statusdesc"
-                                " from HULINE hl join ITEMS i on i.ITEMID = hl.ITEMID"
-                                " join PRODUCTMASTER pr on pr.PRODUCTID = i.PRODUCTID"
-                                " left join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
-                                " left join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
-                                " left join STATUS st on st.STATUSID = hl.STATUSID where hl.HUID = :HUID order by ")
-                     + (sort.isEmpty() ? QStringLiteral("oh.ORDERNO, pr.STYLENO, pr.COLOURDESC, pr.SIZESORT, hl.HULINEID")
-                                       : sort),
-                 {{QStringLiteral("HUID"), huID}}, 1);
+    RefreshQuery(lines, TCShipmentBuilding::DULinesSQL(sort), {{"HUID", huID}}, 1);
 }
 
 void TfrmProcessOrders::ShowShipments()
@@ -344,27 +330,10 @@ void TfrmProcessOrders::ShowShipments()
                                    "couriername",  "createdate", "isxdock",     "xdocklocationname", "createuser",
                                    "shipbydest",   "clientname"};
     const QString sort = ShipmentTabSort(*FShipmentsGrid, names);
-    RefreshQuery(*FShipments,
-                 QStringLiteral(
-                     "select s.SHIPMENTID as shipmentid, s.SHIPMENTDESC as shipmentdesc, b.BINNO as binno, s.BINID as binid,"
-                     " s.SHIPMENTREF as shipmentref, s.SHIPMENTREF2 as shipmentref2, s.SHIPMENTREF3 as shipmentref3,"
-                     " s.COURIERID as courierid, c.COURIERNAME as couriername, s.CREATEDATE as createdate,"
-                     " s.ISXDOCK as isxdock, s.XDOCKLOCATIONID as xdocklocationid, l.LOCATIONNAME1 as xdocklocationname,"
-                     " l.LOCATIONNO as xdocklocationno,"
-                     " trim(coalesce(u.USERNAME, '') || ' ' || coalesce(u.USERSURNAME, '')) as createuser,"
-                     " s.SHIPBYDEST as shipbydest, s.TMPCLIENTID as tmpclientid,"
-                     " case when s.TMPCLIENTID = -1 then '(Multiple Clients)' else cl.CLIENTNAME end as clientname"
-                     " from SHIPMENTS s left join BINS b on b.BINID = s.BINID left join COURIERS c on c.COURIERID ="
-                     " s.COURIERID left join LOCATIONS l on l.LOCATIONID = s.XDOCKLOCATIONID left join SYSUSERS u on"
-                     " u.UID = s.CREATEUID left join CLIENTS cl on cl.CLIENTID = s.TMPCLIENTID"
-                     " where s.STATUSID = 1500 and (cast(:DESC as varchar) is null or s.SHIPMENTDESC = :DESC)"
-                     " and (cast(:FROM as date) is null or s.CREATEDATE >= :FROM)"
-                     " and (s.TMPCLIENTID is null or s.TMPCLIENTID = -1 or s.TMPCLIENTID = any(cast(:CLIENTS as int[])))"
-                     " order by ")
-                     + (sort.isEmpty() ? QStringLiteral("createdate desc, shipmentid") : sort),
-                 {{QStringLiteral("DESC"), desc.isEmpty() ? QVariant() : QVariant(desc)},
-                  {QStringLiteral("FROM"), from},
-                  {QStringLiteral("CLIENTS"), ClientIDs()}},
+    RefreshQuery(*FShipments, TCShipmentBuilding::OpenShipmentsSQL(sort),
+                 {{"DESC", desc.isEmpty() ? QVariant() : QVariant(desc)},
+                  {"FROM", from},
+                  {"CLIENTS", ClientIDs()}},
                  1);
     // Back on the last row the refresh fires no scroll: the DU list follows the list here,
     // or it would keep the DUs of a shipment that left it.
@@ -377,14 +346,7 @@ void TfrmProcessOrders::ShowShipmentDUHeaders()
     const int shipment = FShipments->Active() && !FShipments->IsEmpty() ? FShipments->FieldByName("shipmentid").AsInteger() : 0;
     static const QStringList names{"huno", "binno", "huweight", "confirmdate", "unitqty"};
     const QString sort = ShipmentTabSort(*FShipmentDUsGrid, names);
-    RefreshQuery(*FShipmentDUs,
-                 QStringLiteral("select h.HUID as huid, h.HUNO as huno, b.BINNO as binno, h.HUWEIGHT as huweight,"
-                                " h.CONFIRMDATE as confirmdate, coalesce(sum(hl.UNITQTY), 0) as unitqty from HUHEADER h"
-                                " left join BINS b on b.BINID = h.BINID left join HULINE hl on hl.HUID = h.HUID"
-                                " where h.SHIPMENTID = :SHIPMENTID group by h.HUID, h.HUNO, b.BINNO, h.HUWEIGHT,"
-                                " h.CONFIRMDATE order by ")
-                     + (sort.isEmpty() ? QStringLiteral("huno") : sort),
-                 {{QStringLiteral("SHIPMENTID"), shipment}}, 1);
+    RefreshQuery(*FShipmentDUs, TCShipmentBuilding::ShipmentDUsSQL(sort), {{"SHIPMENTID", shipment}}, 1);
     ShowShipmentDestinations();
 }
 
@@ -399,13 +361,8 @@ void TfrmProcessOrders::ShowShipmentDestinations()
     FShipmentDestsPanel->setVisible(FShipments->FieldByName("shipbydest").AsInteger() == 1);
     static const QStringList names{"locationno", "locationname1", "locationname2"};
     const QString sort = ShipmentTabSort(*FShipmentDestsGrid, names);
-    RefreshQuery(*FShipmentDests,
-                 QStringLiteral("select sl.SHIPMENTLOCATIONID as shipmentlocationid, l.LOCATIONNO as locationno,"
-                                " l.LOCATIONNAME1 as locationname1, l.LOCATIONNAME2 as locationname2"
-                                " from SHIPMENT_LOCATIONS sl join LOCATIONS l on l.LOCATIONID = sl.LOCATIONID"
-                                " where sl.SHIPMENTID = :SHIPMENTID order by ")
-                     + (sort.isEmpty() ? QStringLiteral("shipmentlocationid") : sort + QStringLiteral(", shipmentlocationid")),
-                 {{QStringLiteral("SHIPMENTID"), FShipments->FieldByName("shipmentid").AsInteger()}}, 2);
+    RefreshQuery(*FShipmentDests, TCShipmentBuilding::DestinationsSQL(sort),
+                 {{"SHIPMENTID", FShipments->FieldByName("shipmentid").AsInteger()}}, 2);
 }
 
 void TfrmProcessOrders::mnuAddShipmentDestClick()
@@ -415,12 +372,7 @@ void TfrmProcessOrders::mnuAddShipmentDestClick()
     const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
     QList<int> locations;
     if (SelectShipmentDestinations(this, locations) && !locations.isEmpty()) {
-        WriteShown(*FQry1, [&] {
-            for (int locationID : locations)
-                RunSQL(*FQry1, QStringLiteral("insert into SHIPMENT_LOCATIONS (SHIPMENTID, LOCATIONID) values"
-                                              " (:SHIPMENTID, :LOCATIONID)"),
-                       {{QStringLiteral("SHIPMENTID"), shipment}, {QStringLiteral("LOCATIONID"), locationID}});
-        });
+        WriteShown(*FQry1, [&] { TCShipmentBuilding(*gCore, *FQry1).AddDestinations(shipment, locations); });
     }
     ShowShipmentDestinations();
 }
@@ -435,11 +387,7 @@ void TfrmProcessOrders::mnuRemoveShipDestClick()
     for (int recNo : FShipmentDestsGrid->SelectedRecNos())
         FShipmentDestsGrid->VisitRecord(recNo,
                                         [&](TPgQuery &q) { rows.append(q.FieldByName("shipmentlocationid").AsInteger()); });
-    WriteShown(*FQry1, [&] {
-        RunSQL(*FQry1, QStringLiteral("delete from SHIPMENT_LOCATIONS where SHIPMENTID = :SHIPMENTID"
-                                      " and SHIPMENTLOCATIONID = any(cast(:IDS as int[]))"),
-               {{QStringLiteral("SHIPMENTID"), shipment}, {QStringLiteral("IDS"), IdArrayText(rows)}});
-    });
+    WriteShown(*FQry1, [&] { TCShipmentBuilding(*gCore, *FQry1).RemoveDestinations(shipment, rows); });
     ShowShipmentDestinations();
 }
 
@@ -467,35 +415,13 @@ void TfrmProcessOrders::ShowUnassignedShipDUs(bool fromButton)
     static const QStringList names{"huno", "binno", "createdate", "confirmdate", "huweight", "areadesc",
                                    "unitqty", "clientname", "desthub"};
     const QString sort = ShipmentTabSort(*FUnshippedGrid, names);
-    RefreshQuery(*FUnshipped,
-                 QStringLiteral(
-                     "select h.HUID as huid, h.HUNO as huno, b.BINNO as binno, h.CREATEDATE as createdate,"
-                     " h.CONFIRMDATE as confirmdate, h.HUWEIGHT as huweight, a.AREADESC as areadesc,"
-                     " sum(hl.UNITQTY) as unitqty, dl.LOCATIONID as locationid, dl.PARENTLOCATIONID as parentlocationid,"
-                     " pl.ISXDOCK as parentisxdock, pl.LOCATIONNO as parentlocationno, oh.CLIENTID as clientid,"
-                     " cl.CLIENTNAME as clientname, oh.DESTHUB as desthub"
-                     " from HUHEADER h join HULINE hl on hl.HUID = h.HUID"
-                     " join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
-                     " left join BINS b on b.BINID = h.BINID left join AREAS a on a.AREAID = b.AREAID"
-                     " left join CLIENTS cl on cl.CLIENTID = oh.CLIENTID"
-                     " left join LOCATIONS dl on dl.LOCATIONTYPEID = 2 and dl.LOCATIONNO = oh.DESTNO"
-                     " left join LOCATIONS pl on pl.LOCATIONID = dl.PARENTLOCATIONID"
-                     " where h.HUTYPEID = 4 and h.SHIPMENTID is null and oh.CLIENTID = any(cast(:CLIENTS as int[]))"
-                     " and (cast(:BIN as varchar) is null or b.BINNO = :BIN)"
-                     " and (cast(:ORDERNO as varchar) is null or oh.ORDERNO = :ORDERNO)"
-                     " and (cast(:PALLET as varchar) is null or h.PALLETNO = :PALLET)"
-                     " and (cast(:DEST as varchar) is null or oh.DESTNO = :DEST)"
-                     " and (not cast(:CONFIRMED as boolean) or hl.STATUSID = 1320)"
-                     " group by h.HUID, h.HUNO, b.BINNO, h.CREATEDATE, h.CONFIRMDATE, h.HUWEIGHT, a.AREADESC,"
-                     " dl.LOCATIONID, dl.PARENTLOCATIONID, pl.ISXDOCK, pl.LOCATIONNO, oh.CLIENTID, cl.CLIENTNAME,"
-                     " oh.DESTHUB order by ")
-                     + (sort.isEmpty() ? QStringLiteral("confirmdate desc nulls last, huno") : sort),
-                 {{QStringLiteral("CLIENTS"), ClientIDs()},
-                  {QStringLiteral("BIN"), text("edtUnassignedShipBinSearch")},
-                  {QStringLiteral("ORDERNO"), text("edtUnassignedShipOrderSearch")},
-                  {QStringLiteral("PALLET"), text("edtPalletSearch")},
-                  {QStringLiteral("DEST"), text("edtUnassignedShipOrderDestSearch")},
-                  {QStringLiteral("CONFIRMED"), confirmedOnly}},
+    RefreshQuery(*FUnshipped, TCShipmentBuilding::UnshippedDUsSQL(sort),
+                 {{"CLIENTS", ClientIDs()},
+                  {"BIN", text("edtUnassignedShipBinSearch")},
+                  {"ORDERNO", text("edtUnassignedShipOrderSearch")},
+                  {"PALLET", text("edtPalletSearch")},
+                  {"DEST", text("edtUnassignedShipOrderDestSearch")},
+                  {"CONFIRMED", confirmedOnly}},
                  1);
 }
 
@@ -575,21 +501,7 @@ void TfrmProcessOrders::mnuRemoveDUFromShipmentClick()
                      .arg(FShipmentDUs->FieldByName("huno").AsString().trimmed(),
                           FShipments->FieldByName("shipmentdesc").AsString().trimmed())))
         return;
-    if (!WriteShown(*FQry1, [&] {
-        // Only while the shipment is still open: a completion in hand keeps its DUs.
-        RunSQL(*FQry1, QStringLiteral("update HUHEADER h set SHIPMENTID = null, SHIPMENTLINKUID = null,"
-                                      " SHIPMENTLINKDATE = null where h.HUID = :HUID and h.SHIPMENTID = :SHIPMENTID"
-                                      " and exists (select 1 from SHIPMENTS s where s.SHIPMENTID = h.SHIPMENTID"
-                                      " and s.STATUSID = 1500)"),
-               {{QStringLiteral("HUID"), huID}, {QStringLiteral("SHIPMENTID"), shipment}});
-        if (FQry1->RowsAffected() == 0)
-            Refuse(QStringLiteral("Shipment not open. Cannot remove."));
-        if (!gCore->GetSystemKeyBool(*FQry1, QStringLiteral("CREATE_EMPTY_SHIPMENTS")))
-            RunSQL(*FQry1, QStringLiteral("delete from SHIPMENTS s where s.SHIPMENTID = :SHIPMENTID and not exists"
-                                          " (select 1 from HUHEADER h where h.SHIPMENTID = s.SHIPMENTID) and not exists"
-                                          " (select 1 from SHIPMENT_LOCATIONS l where l.SHIPMENTID = s.SHIPMENTID)"),
-                   {{QStringLiteral("SHIPMENTID"), shipment}});
-    }))
+    if (!WriteShown(*FQry1, [&] { TCShipmentBuilding(*gCore, *FQry1).RemoveDU(huID, shipment); }))
         return;
     ShowShipments();
     ShowUnassignedShipDUs();

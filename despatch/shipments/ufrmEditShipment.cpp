@@ -6,9 +6,8 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
-#include "despatch/uRefusal.h"
+#include "despatch/shipments/uShipmentBuilding.h"
 #include "labels/forms/ufrmDocumentDialog.h"
-#include "orders/shipments/uShipments.h"
 #include "platform/db/pgquery.h"
 
 #include <QCheckBox>
@@ -16,16 +15,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-namespace {
-
-QVariant BlankAsNull(const QLineEdit *edit)
-{
-    const QString text = edit->text().trimmed();
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
-} // namespace
 
 TfrmEditShipment::TfrmEditShipment(QWidget *owner) : TModalForm(owner)
 {
@@ -85,6 +74,15 @@ void TfrmEditShipment::FormShow()
     SetFormLoading(false);
 }
 
+namespace {
+
+void SelectKey(TJHComboBox *box, int key)
+{
+    box->setCurrentIndex(int(box->ValueList().indexOf(QString::number(key))));
+}
+
+} // namespace
+
 void TfrmEditShipment::Prepare()
 {
     if (gCore->GetSystemKey(*FRead, QStringLiteral("SHIPMENT_AREAID")).trimmed().isEmpty()) {
@@ -92,6 +90,20 @@ void TfrmEditShipment::Prepare()
         FOK->setEnabled(false);
         return;
     }
+    FillLists();
+    if (Mode == QLatin1String("EDIT"))
+        ShowShipment();
+    else
+        ProposeShipment();
+    FShipByDest->setChecked(ShipByDest);
+    FIsXDock->setChecked(IsXDock);
+    chkIsXDockClick();
+    if (IsXDock)
+        SelectKey(FXDock, XDockLocationID);
+}
+
+void TfrmEditShipment::FillLists()
+{
     gCore->FillBinsOfAreaType(FBins, QStringLiteral("Shipping"), false, false);
     if (FBins->count() != 1)
         FBins->setCurrentIndex(-1);
@@ -99,37 +111,31 @@ void TfrmEditShipment::Prepare()
     FCouriers->setCurrentIndex(-1);
     gCore->FillLocations(FXDock, -1, true, true, false);
     FXDock->setCurrentIndex(-1);
-    auto select = [](TJHComboBox *box, int key) {
-        box->setCurrentIndex(int(box->ValueList().indexOf(QString::number(key))));
-    };
-    if (Mode == QLatin1String("EDIT")) {
-        setWindowTitle(QStringLiteral("Edit shipment"));
-        FDesc->setText(ShipmentDesc);
-        FRefs[0]->setText(ShipmentRef1);
-        FRefs[1]->setText(ShipmentRef2);
-        FRefs[2]->setText(ShipmentRef3);
-        select(FBins, BinID);
-        select(FCouriers, CourierID);
-    } else {
-        setWindowTitle(QStringLiteral("Create shipment"));
-        ShipmentID = GetNextSequenceValue(*FRead, QStringLiteral("GEN_SHIPMENTID"));
-        FDesc->setText(QStringLiteral("S%1").arg(ShipmentID, 7, 10, QLatin1Char('0')));
-        if (!DUList.isEmpty()) {
-            const int courier =
-                SelectInt(*FRead,
-                          QStringLiteral("select oh.COURIERID from HULINE hl join ORDERLINE ol on ol.ORDERLINEID ="
-                                         " hl.ORDERLINEID join ORDERHEADER oh on oh.ORDERID = ol.ORDERID where hl.HUID ="
-                                         " :HUID and oh.COURIERID is not null order by hl.HULINEID limit 1"),
-                          {{QStringLiteral("HUID"), DUList.first().toInt()}});
-            if (courier > 0)
-                select(FCouriers, courier);
-        }
-    }
-    FShipByDest->setChecked(ShipByDest);
-    FIsXDock->setChecked(IsXDock);
-    chkIsXDockClick();
-    if (IsXDock)
-        select(FXDock, XDockLocationID);
+}
+
+void TfrmEditShipment::ShowShipment()
+{
+    setWindowTitle(QStringLiteral("Edit shipment"));
+    FDesc->setText(ShipmentDesc);
+    FRefs[0]->setText(ShipmentRef1);
+    FRefs[1]->setText(ShipmentRef2);
+    FRefs[2]->setText(ShipmentRef3);
+    SelectKey(FBins, BinID);
+    SelectKey(FCouriers, CourierID);
+}
+
+// A new shipment is named after its key and goes with the courier of its first DU.
+void TfrmEditShipment::ProposeShipment()
+{
+    setWindowTitle(QStringLiteral("Create shipment"));
+    TCShipmentBuilding building(*gCore, *FRead);
+    ShipmentID = building.NewShipmentID();
+    FDesc->setText(QStringLiteral("S%1").arg(ShipmentID, 7, 10, QLatin1Char('0')));
+    if (DUList.isEmpty())
+        return;
+    const int courier = building.CourierOfDU(DUList.first().toInt());
+    if (courier > 0)
+        SelectKey(FCouriers, courier);
 }
 
 void TfrmEditShipment::chkIsXDockClick()
@@ -165,56 +171,30 @@ void TfrmEditShipment::btnOKClick()
     CloseWith(mrOk);
 }
 
+TShipmentFields TfrmEditShipment::Fields() const
+{
+    TShipmentFields fields;
+    fields.Desc = FDesc->text();
+    fields.BinID = FBins->ActualInt();
+    fields.CourierID = FCouriers->ActualInt();
+    fields.Ref1 = FRefs[0]->text();
+    fields.Ref2 = FRefs[1]->text();
+    fields.Ref3 = FRefs[2]->text();
+    fields.ShipByDest = FShipByDest->isChecked();
+    fields.IsXDock = FIsXDock->isChecked();
+    fields.XDockLocationID = FIsXDock->isChecked() && FXDock->currentIndex() >= 0 ? FXDock->ActualInt() : 0;
+    return fields;
+}
+
 void TfrmEditShipment::Save()
 {
-    const int bin = FBins->ActualInt(), courier = FCouriers->ActualInt();
-    const int xdock = FIsXDock->isChecked() && FXDock->currentIndex() >= 0 ? FXDock->ActualInt() : 0;
-    const TSqlParams common{{QStringLiteral("BINID"), bin},
-                            {QStringLiteral("COURIERID"), courier},
-                            {QStringLiteral("REF1"), BlankAsNull(FRefs[0])},
-                            {QStringLiteral("REF2"), BlankAsNull(FRefs[1])},
-                            {QStringLiteral("REF3"), BlankAsNull(FRefs[2])},
-                            {QStringLiteral("SHIPBYDEST"), FShipByDest->isChecked() ? 1 : 0},
-                            {QStringLiteral("ISXDOCK"), FIsXDock->isChecked() ? 1 : 0},
-                            {QStringLiteral("XDOCK"), xdock},
-                            {QStringLiteral("SHIPMENTID"), ShipmentID}};
+    TCShipmentBuilding building(*gCore, *FQry1);
     if (Mode == QLatin1String("EDIT")) {
-        // The list's row may be stale: only a shipment still open, locked against a
-        // completion starting meanwhile, is changed.
-        RunSQL(*FQry1, QStringLiteral("select STATUSID from SHIPMENTS where SHIPMENTID = :SHIPMENTID for update"),
-               {{QStringLiteral("SHIPMENTID"), ShipmentID}});
-        const bool open = !FQry1->Eof() && FQry1->FieldByName("STATUSID").AsInteger() == 1500;
-        FQry1->Close();
-        if (!open)
-            Refuse(QStringLiteral("Shipment not open. Cannot edit."));
-        // A DU whose order has no courier goes with any.
-        if (SelectInt(*FQry1,
-                      QStringLiteral("select count(*) from HUHEADER h join HULINE hl on hl.HUID = h.HUID join ORDERLINE ol"
-                                     " on ol.ORDERLINEID = hl.ORDERLINEID join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
-                                     " where h.SHIPMENTID = :SHIPMENTID and oh.COURIERID <> :COURIERID"),
-                      {{QStringLiteral("SHIPMENTID"), ShipmentID}, {QStringLiteral("COURIERID"), courier}})
-            > 0)
-            Refuse(QStringLiteral("There are DU(s) in this shipment that cannot be shipped with the selected courier"));
-        TSqlParams params = common;
-        params.append({QStringLiteral("DESC"), FDesc->text()});
-        RunSQL(*FQry1,
-               QStringLiteral("update SHIPMENTS set SHIPMENTDESC = :DESC, BINID = :BINID, COURIERID = :COURIERID,"
-                              " SHIPMENTREF = :REF1, SHIPMENTREF2 = :REF2, SHIPMENTREF3 = :REF3, SHIPBYDEST = :SHIPBYDEST,"
-                              " ISXDOCK = :ISXDOCK, XDOCKLOCATIONID = :XDOCK where SHIPMENTID = :SHIPMENTID and STATUSID = 1500"),
-               params);
+        building.Edit(ShipmentID, Fields());
         return;
     }
-    TSqlParams params = common;
-    params.append({QStringLiteral("DESC"), FDesc->text().trimmed()});
-    params.append({QStringLiteral("UID"), gCore->User().FUID});
-    params.append({QStringLiteral("CLIENTID"), HasClient ? QVariant(ClientID) : QVariant()});
-    RunSQL(*FQry1,
-           QStringLiteral("insert into SHIPMENTS (SHIPMENTID, BINID, SHIPMENTDESC, SHIPMENTREF, SHIPMENTREF2, SHIPMENTREF3,"
-                          " CREATEUID, STATUSID, COURIERID, ISXDOCK, XDOCKLOCATIONID, SHIPBYDEST, TMPCLIENTID) values"
-                          " (:SHIPMENTID, :BINID, :DESC, :REF1, :REF2, :REF3, :UID, 1500, :COURIERID, :ISXDOCK, :XDOCK,"
-                          " :SHIPBYDEST, cast(:CLIENTID as integer))"),
-           params);
-    TCShipments shipments(*gCore, *FQry1);
+    QList<int> dus;
     for (const QString &huID : DUList)
-        shipments.AddDUToShipment(huID.toInt(), ShipmentID);
+        dus.append(huID.toInt());
+    building.Create(ShipmentID, Fields(), HasClient ? std::optional<int>(ClientID) : std::nullopt, dus);
 }

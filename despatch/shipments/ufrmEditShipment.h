@@ -8,6 +8,7 @@ class QLineEdit;
 class QPushButton;
 class TJHComboBox;
 class TPgQuery;
+struct TShipmentFields;
 
 // Creates a shipment (with the DUs to link to it) or edits an open one.
 class TfrmEditShipment : public TModalForm
@@ -45,6 +46,10 @@ protected:
     void FormShow() override;
 
 private:
+    void FillLists();
+    void ShowShipment();
+    void ProposeShipment();
+    TShipmentFields Fields() const;
     void Save();
 
     TPgQuery *FQry1 = nullptr, *FRead = nullptr;

@@ -1,7 +1,5 @@
 #include "imports/engine/uImportMethods.h"
 
-#include "imports/engine/uImportFormats.h"
-
 #include <QHash>
 
 const QList<TPublishedImportMethod> &PublishedImportMethods()

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <utility>
 
 class TImport;
 
@@ -36,3 +37,7 @@ void RegisterImportMethod(const QString &name, TImportMethod method);
 void UnregisterImportMethod(const QString &name);
 // Null when no method of that name (compared without letter case) is registered.
 const TImportMethod *FindImportMethod(const QString &name);
+
+// The import methods of the formats built into this library, by published name; the
+// formats folder defines it, so the engine reaches the formats without including them.
+QList<std::pair<QString, TImportMethod>> ImportFormatMethods();

@@ -9,7 +9,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "orders/allocation/ufrmAllocationTypeDialogs.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

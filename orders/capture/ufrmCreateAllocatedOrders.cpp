@@ -14,7 +14,7 @@
 #include "orders/capture/uCreateOrders.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
-#include "setup/ufrmSelectProduct.h"
+#include "setup/products/ufrmSelectProduct.h"
 
 #include <QAction>
 #include <QApplication>

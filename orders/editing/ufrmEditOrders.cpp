@@ -16,7 +16,7 @@
 #include "orders/options/ufrmOrderDespatchOptions.h"
 #include "orders/options/ufrmUpdateOrdersFromLocations.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

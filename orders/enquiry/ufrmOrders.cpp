@@ -25,7 +25,7 @@
 #include "orders/options/ufrmEditOrderVAS.h"
 #include "orders/options/ufrmSubPacks.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

@@ -9,7 +9,7 @@
 #include "orders/manual/uManualAllocation.h"
 #include "orders/manual/ufrmSelectOrder.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

@@ -7,7 +7,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "orders/options/uOrderOptions.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QGroupBox>

@@ -10,7 +10,7 @@
 #include "orders/enquiry/uOrderGrids.h"
 #include "orders/sales/uSplitOrders.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>

@@ -10,7 +10,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "orders/sales/ufrmSalesOrders.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "platform/db/pgquery.h"
-#include "platform/grid/datasetfilter.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/datasetfilter.h"
+#include "platform/db/dbdatasource.h"
 
 #include <libpq-fe.h>
 

@@ -1,5 +1,5 @@
 #include "platform/grid/dbgrid.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgridmodel.h"
 #include "platform/grid/displayformat.h"
 #include "platform/exception.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/db/pgquery.h"
 
 #include <QBrush>

@@ -62,7 +62,7 @@ std::vector<Include> includesOf(const fs::path &file)
 // The checks over one source tree; a test of its own runs them on a planted fault.
 struct TStructureReport {
     std::vector<std::string> faults;
-    std::map<std::pair<std::string, std::string>, int> coreFolderEdges; // core feature folder -> folder
+    std::map<std::pair<std::string, std::string>, int> folderEdges; // "orders/allocation" -> "orders/records"
 };
 
 TStructureReport CheckStructure(const fs::path &root)
@@ -105,11 +105,11 @@ TStructureReport CheckStructure(const fs::path &root)
         sees[f] = closure(f, 0);
 
     struct Unit {
-        std::string folder;  // top folder of the source tree
-        std::string feature; // core's feature folder, if any
+        std::string folder;  // the library: top folder of the source tree
+        std::string feature; // its feature folder ("orders/allocation"), or the library's top
         std::set<std::string> includes;
     };
-    std::map<std::string, Unit> coreUnits; // "core/db/uDatabasePG" -> unit
+    std::map<std::string, Unit> units; // "core/db/uDatabasePG" -> unit, every library's product code
 
     auto checkTree = [&](const fs::path &dir, const std::string &treeOwner, bool isTest) {
         if (!fs::exists(dir))
@@ -161,15 +161,15 @@ TStructureReport CheckStructure(const fs::path &root)
                 if (isService && incStem.rfind("ufrm", 0) == 0)
                     report.faults.push_back(where + "a service unit includes the screen " + inc.target);
             }
-            if (owner == "core" && !isTest) {
+            if (!isTest && owner != "app" && rel.rfind(owner + "/", 0) == 0) {
                 const std::string unitName = (fs::path(rel).parent_path() / stem).generic_string();
-                Unit &u = coreUnits[unitName];
-                u.folder = "core";
-                static const std::regex feat(R"(^core/([^/]+)/)");
+                Unit &u = units[unitName];
+                u.folder = owner;
+                static const std::regex feat(R"(^([^/]+/[^/]+)/)");
                 std::smatch fm;
-                u.feature = std::regex_search(rel, fm, feat) ? fm[1].str() : "";
+                u.feature = std::regex_search(rel, fm, feat) ? fm[1].str() : owner;
                 for (const auto &inc : includesOf(e.path()))
-                    if (inc.target.rfind("core/", 0) == 0)
+                    if (inc.target.rfind(owner + "/", 0) == 0)
                         u.includes.insert(fs::path(inc.target).replace_extension("").generic_string());
             }
         }
@@ -181,12 +181,13 @@ TStructureReport CheckStructure(const fs::path &root)
     checkTree(root / "app", "app", false);
     checkTree(root / "bench", "reports", true);
 
-    // Includes between core's feature folders, and any circle of units that spans two.
-    for (const auto &[name, u] : coreUnits)
+    // Includes between each library's feature folders (its top counts as one), and any
+    // circle of units that spans two: a folder is read without the ones that use it.
+    for (const auto &[name, u] : units)
         for (const auto &inc : u.includes) {
-            auto it = coreUnits.find(inc);
-            if (it != coreUnits.end() && it->second.feature != u.feature)
-                ++report.coreFolderEdges[{u.feature, it->second.feature}];
+            auto it = units.find(inc);
+            if (it != units.end() && it->second.feature != u.feature)
+                ++report.folderEdges[{u.feature, it->second.feature}];
         }
     // Tarjan's strongly connected components over the unit graph.
     std::map<std::string, int> index, low;
@@ -197,8 +198,8 @@ TStructureReport CheckStructure(const fs::path &root)
         index[v] = low[v] = counter++;
         stack.push_back(v);
         onStack.insert(v);
-        for (const auto &w : coreUnits[v].includes) {
-            if (!coreUnits.count(w))
+        for (const auto &w : units[v].includes) {
+            if (!units.count(w))
                 continue;
             if (!index.count(w)) {
                 visit(w);
@@ -218,17 +219,17 @@ TStructureReport CheckStructure(const fs::path &root)
             } while (w != v);
             std::set<std::string> features;
             for (const auto &c : comp)
-                features.insert(coreUnits[c].feature);
+                features.insert(units[c].feature);
             if (comp.size() > 1 && features.size() > 1) {
                 std::string list;
                 for (const auto &c : comp)
                     list += " " + c;
-                report.faults.push_back("include circle across core's folders:" + list);
+                report.faults.push_back("include circle across " + units[comp.front()].folder + "'s folders:" + list);
             }
         }
     };
     std::vector<std::string> names;
-    for (const auto &[name, _] : coreUnits)
+    for (const auto &[name, _] : units)
         names.push_back(name);
     for (const auto &n : names)
         if (!index.count(n))
@@ -266,11 +267,11 @@ TEST(Structure, TheSourceTreeKeepsItsDirection)
 {
     const TStructureReport report = CheckStructure(sourceRoot());
     EXPECT_TRUE(report.faults.empty()) << joined(report.faults);
-    // The includes between core's feature folders, for whoever reorganises them.
+    // The includes between feature folders, for whoever reorganises them.
     std::ostringstream edges;
-    for (const auto &[edge, count] : report.coreFolderEdges)
+    for (const auto &[edge, count] : report.folderEdges)
         edges << edge.first << " -> " << edge.second << ": " << count << "\n";
-    RecordProperty("core_folder_edges", edges.str());
+    RecordProperty("folder_edges", edges.str());
 }
 
 TEST(Structure, PlantedFaultsAreFound)
@@ -300,9 +301,14 @@ TEST(Structure, PlantedFaultsAreFound)
         {"core/stock/uCStock.cpp", "#include \"core/dialogs/ufrmPick.h\"\n", "a service unit includes the screen"},
         {"setup/uCThing.cpp", "#include \"setup/ufrmThing.h\"\n", "a service unit includes the screen"},
         {"core/db/uA.h", "#include \"core/grid/uB.h\"\n", "include circle across core's folders"},
+        {"setup/layout/uA.h", "#include \"setup/bins/uB.h\"\n", "include circle across setup's folders"},
+        {"setup/uTop.h", "#include \"setup/bins/uB.h\"\n", "include circle across setup's folders"},
     };
     writeFile(root / "setup/uCThing.h", "class TCThing {};\n");
     writeFile(root / "core/grid/uB.h", "#include \"core/db/uA.h\"\n");
+    // A bins unit includes layout's and the library's top: fine alone, a circle with an
+    // include back into bins from either.
+    writeFile(root / "setup/bins/uB.h", "#include \"setup/layout/uA.h\"\n#include \"setup/uTop.h\"\n");
     for (const auto &c : cases) {
         writeFile(root / c.file, c.text);
         const auto faults = CheckStructure(root).faults;

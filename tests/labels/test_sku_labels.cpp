@@ -14,7 +14,7 @@
 #include "labels/ufrmPrintSKULabels.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "answermodal.h"
 #include "pgtest.h"

@@ -8,7 +8,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "pgtest.h"
-#include "receiving/uAutoRouteRules.h"
+#include "receiving/routing/uAutoRouteRules.h"
 
 #include <QString>
 

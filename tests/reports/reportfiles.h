@@ -1,7 +1,7 @@
 #pragma once
 // The report writer's files go to a private folder and nothing opens; the paths that
 // would have opened are kept in order.
-#include "reports/uFlexCel.h"
+#include "reports/workbook/uFlexCel.h"
 #include "xlsxread.h"
 
 #include <QByteArray>

@@ -3,7 +3,7 @@
 #include "openpyxlread.h"
 #include "platform/db/pgquery.h"
 #include "reportfiles.h"
-#include "reports/uFlexCelReports.h"
+#include "reports/workbook/uFlexCelReports.h"
 
 #include <functional>
 

@@ -7,7 +7,7 @@
 #include "core/grid/ufrmFilter.h"
 #include "core/dialogs/ufrmInputForm.h"
 #include "core/grid/ufrmSaveFilter.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 #include "pgtest.h"

@@ -2,7 +2,7 @@
 
 #include "core/business/uSettings.h"
 #include "core/grid/ufrmFind.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/exception.h"
 #include "platform/db/pgquery.h"

@@ -6,7 +6,7 @@
 #include "core/shell/uScreenRegistry.h"
 #include "core/shell/ufrmMDIMain.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "pgtest.h"
 #include "scriptedmessages.h"

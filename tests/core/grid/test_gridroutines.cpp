@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/grid/uGridRoutines.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 #include "pgtest.h"

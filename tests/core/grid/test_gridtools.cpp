@@ -6,7 +6,7 @@
 #include "core/grid/ufrmFind.h"
 #include "core/shell/ufrmMDIMain.h"
 #include "core/dialogs/ufrmQRCode.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/db/pgquery.h"
 #include "pgtest.h"

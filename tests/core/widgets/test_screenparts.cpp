@@ -1,7 +1,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/db/pgquery.h"
 #include "pgtest.h"
 #include "testdb.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/grid/datasetfilter.h"
-#include "platform/grid/dbdatasource.h"
+#include "platform/db/datasetfilter.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/exception.h"
 #include "platform/db/pgquery.h"

@@ -1,0 +1,136 @@
+#include "inventory/adjustments/uStockStatusChange.h"
+
+#include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
+#include "platform/db/pgquery.h"
+#include "platform/exception.h"
+
+#include <QVariant>
+
+namespace {
+
+const char *const LineSelect =
+    "select hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.STATUSID, s.STATUSDESC, s.STATUSSUBGROUP,"
+    " h.HUNO, h.STATUSID as HUSTATUSID, bn.BINNO, cl.CLIENTDESC, cu.CUSTOMERDESC, i.ITEMATT1, i.ITEMATT2,"
+    " pm.DEPARTMENTNO, pm.STYLENO, pm.STYLEDESC, pm.COLOURDESC, pm.SIZEDESC, pm.SKUNO, oh.ORDERNO,"
+    " hl.ORDERLINEID, oh.STATUSID as ORDERSTATUSID"
+    " from HULINE hl join HUHEADER h on h.HUID = hl.HUID"
+    " left join BINS bn on bn.BINID = h.BINID"
+    " left join ITEMS i on i.ITEMID = hl.ITEMID"
+    " left join PRODUCTMASTER pm on pm.PRODUCTID = i.PRODUCTID"
+    " left join CUSTOMERS cu on cu.CUSTOMERID = i.CUSTOMERID"
+    " left join CLIENTS cl on cl.CLIENTID = cu.CLIENTID"
+    " left join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
+    " left join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
+    " left join STATUS s on s.STATUSID = hl.STATUSID"
+    " where hl.HULINEID = :HULINEID::int";
+
+} // namespace
+
+TCStockStatusChange::TCStockStatusChange(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
+
+bool TCStockStatusChange::ReadLine(int huLineID, TStockLine &line, bool lock)
+{
+    RunSQL(FQuery, QLatin1String(LineSelect) + (lock ? QStringLiteral(" for update of hl, h") : QString()),
+           {{QStringLiteral("HULINEID"), huLineID}});
+    if (FQuery.Eof()) {
+        FQuery.Close();
+        return false;
+    }
+    auto text = [&](const char *name) { return FQuery.FieldByName(name).AsString(); };
+    auto number = [&](const char *name) { return FQuery.FieldByName(name).AsInteger(); };
+    line.HULineID = number("HULINEID");
+    line.HUID = number("HUID");
+    line.ItemID = number("ITEMID");
+    line.UnitQty = number("UNITQTY");
+    line.StatusID = number("STATUSID");
+    line.HUStatusID = number("HUSTATUSID");
+    line.StatusDesc = text("STATUSDESC");
+    line.StatusSubGroup = text("STATUSSUBGROUP");
+    line.HUNo = text("HUNO");
+    line.BinNo = text("BINNO");
+    line.ClientDesc = text("CLIENTDESC");
+    line.CustomerDesc = text("CUSTOMERDESC");
+    line.ItemAtt1 = text("ITEMATT1");
+    line.ItemAtt2 = text("ITEMATT2");
+    line.DepartmentNo = text("DEPARTMENTNO");
+    line.StyleNo = text("STYLENO");
+    line.Colour = text("COLOURDESC");
+    line.Size = text("SIZEDESC");
+    line.SKU = text("SKUNO");
+    line.OrderNo = text("ORDERNO");
+    line.StyleDesc = text("STYLEDESC");
+    line.OrderLineID = number("ORDERLINEID");
+    line.OrderStatusID = number("ORDERSTATUSID");
+    FQuery.Close();
+    return true;
+}
+
+QString TCStockStatusChange::OpeningError(const TStockLine &line, bool &notIdle)
+{
+    notIdle = line.HUStatusID != IdleHUStatus;
+    if (notIdle)
+        return QStringLiteral("This HU is not in IDLE status, please complete the current movement or count action "
+                              "before making adjustments to this HU");
+    if (line.StatusID != AvailableStatus && !IsCustom(line))
+        return QStringLiteral("This stock is not in AVAILABLE status - and therefore cannot be changed");
+    return QString();
+}
+
+void TCStockStatusChange::Apply(int huLineID, int openingStatusID, int newStatusID)
+{
+    TStockLine line;
+    if (!ReadLine(huLineID, line, true))
+        throw Exception(QStringLiteral("HU contents changed by another user or process."));
+    if (line.HUStatusID != IdleHUStatus)
+        throw Exception(QStringLiteral("This HU is not in IDLE status any more, please complete the current "
+                                       "movement or count action before making adjustments to this HU"));
+    if (line.StatusID != openingStatusID)
+        throw Exception(QStringLiteral("The status of the stock has changed since this window was opened, please "
+                                       "close, refresh your selection and try again."));
+    // The stock does not move: from and to are both where the HU stands.
+    RunSQL(FQuery,
+           QStringLiteral(
+               "insert into MOVEMENTS (TRANUID, TRANTYPEID, HULINEID, TRANQTY, ITEMID, FROMBUILDINGID, FROMAREAID,"
+               " FROMBINID, FROMPALLETNO, FROMHUID, FROMHUNO, TOBUILDINGID, TOAREAID, TOBINID, TOPALLETNO, TOHUID,"
+               " TOHUNO, NOTE1, NOTE2, NOTE3, FROMSTATUSID, TOSTATUSID)"
+               " select :UID::int, :TRANTYPEID::int, hl.HULINEID, hl.UNITQTY, hl.ITEMID, a.BUILDINGID, bn.AREAID,"
+               " h.BINID, nullif(trim(h.PALLETNO), ''), h.HUID, h.HUNO, a.BUILDINGID, bn.AREAID, h.BINID,"
+               " nullif(trim(h.PALLETNO), ''), h.HUID, h.HUNO, nullif(trim(h.NOTE1), ''), nullif(trim(h.NOTE2), ''),"
+               " nullif(trim(h.NOTE3), ''), :FROMSTATUSID::int, :TOSTATUSID::int"
+               " from HULINE hl join HUHEADER h on h.HUID = hl.HUID"
+               " left join BINS bn on bn.BINID = h.BINID left join AREAS a on a.AREAID = bn.AREAID"
+               " where hl.HULINEID = :HULINEID::int"),
+           {{QStringLiteral("UID"), FCore.User().FUID},
+            {QStringLiteral("TRANTYPEID"), StatusChangeType},
+            {QStringLiteral("FROMSTATUSID"), openingStatusID},
+            {QStringLiteral("TOSTATUSID"), newStatusID},
+            {QStringLiteral("HULINEID"), huLineID}});
+    RunSQL(FQuery,
+           QStringLiteral("update HULINE set STATUSID = :TOSTATUSID::int, PREVSTATUSID = :FROMSTATUSID::int"
+                          " where HULINEID = :HULINEID::int"),
+           {{QStringLiteral("TOSTATUSID"), newStatusID},
+            {QStringLiteral("FROMSTATUSID"), openingStatusID},
+            {QStringLiteral("HULINEID"), huLineID}});
+}
+
+TCEditHUNotes::TCEditHUNotes(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
+
+QString TCEditHUNotes::Validate(const QString &note1, const QString &note2, const QString &note3)
+{
+    for (const QString *note : {&note1, &note2, &note3})
+        if (note->size() > MaxNoteLength)
+            return QStringLiteral("Make sure that the length of the note fields are no longer than 30 characters.");
+    return QString();
+}
+
+void TCEditHUNotes::Save(int huID, const QString &note1, const QString &note2, const QString &note3)
+{
+    (void)FCore;
+    RunSQL(FQuery,
+           QStringLiteral("update HUHEADER set NOTE1 = :NOTE1, NOTE2 = :NOTE2, NOTE3 = :NOTE3 where HUID = :HUID::int"),
+           {{QStringLiteral("NOTE1"), TextOrNull(note1)},
+            {QStringLiteral("NOTE2"), TextOrNull(note2)},
+            {QStringLiteral("NOTE3"), TextOrNull(note3)},
+            {QStringLiteral("HUID"), huID}});
+}

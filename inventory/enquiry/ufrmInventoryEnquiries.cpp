@@ -1,0 +1,253 @@
+#include "inventory/enquiry/ufrmInventoryEnquiries.h"
+#include "inventory/uFilterPanel.h"
+#include "inventory/uEnquiryFilters.h"
+
+#include "core/business/uCore.h"
+#include "core/business/uDictionary.h"
+#include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uFormSettings.h"
+#include "core/grid/uGridTools.h"
+#include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
+#include "core/widgets/uJHComboBox.h"
+#include "inventory/enquiry/uWidgetHooks.h"
+#include "platform/db/pgquery.h"
+#include "platform/db/dbdatasource.h"
+#include "platform/grid/dbgrid.h"
+
+#include <QElapsedTimer>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The toggles' captions and object names, in grouping order.
+const char *const GroupCaptions[igCount] = {
+    "Client", "Customer", "ItemAtt1", "ItemAtt2", "ItemAtt3", "ItemAtt4", "ItemAtt5", "ItemAttValue1",
+    "ItemAttValue2", "ItemAttValue3", "Dep", "Type", "Style", "Colour", "Size", "SKU", "Building", "Area", "Bin",
+    "HU", "Note1", "Note2", "Status", "Order", "BOE"};
+
+// The grid's columns: every field a grouping can bring, then the quantity.
+const std::pair<const char *, const char *> ResultColumns[] = {
+    {"CLIENTDESC", "Client"}, {"CUSTOMERDESC", "Customer"},
+    {"ITEMATT1", "ItemAtt1"}, {"ITEMATT2", "ItemAtt2"}, {"ITEMATT3", "ItemAtt3"}, {"ITEMATT4", "ItemAtt4"},
+    {"ITEMATT5", "ItemAtt5"}, {"ITEMATTVALUE1", "ItemAttValue1"}, {"ITEMATTVALUE2", "ItemAttValue2"},
+    {"ITEMATTVALUE3", "ItemAttValue3"}, {"DEPARTMENTDESC", "Dep"}, {"TYPENO", "Type"}, {"STYLENO", "Style"},
+    {"STYLEDESC", "Style description"}, {"COLOURDESC", "Colour"}, {"SIZEDESC", "Size"}, {"SKUNO", "SKU"},
+    {"CANEXPIRE", "Can Expire"}, {"BUILDINGNO", "Building"}, {"BUILDINGDESC", "Building description"},
+    {"AREANO", "Area"}, {"AREADESC", "Area description"}, {"BINNO", "Bin"}, {"HUNO", "HU"},
+    {"HUEXPIRYDATE", "Expires"}, {"NOTE1", "Note1"}, {"NOTE2", "Note2"}, {"STATUSDESC", "Status"},
+    {"ORDERNO", "Order"}, {"BOE", "BOE"}, {"UNITQTY", "Quantity"},
+};
+
+// The key of a look-up box, empty at "[all]".
+} // namespace
+
+TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
+{
+    setObjectName(QStringLiteral("frmInventoryEnquiries"));
+    setWindowTitle(QStringLiteral("Inventory enquiries"));
+    if (!Opened())
+        return;
+
+    auto *filters = new QGroupBox(QStringLiteral("Inventory filter"), this);
+    filters->setObjectName(QStringLiteral("gbFilter"));
+    TFilterPanelLayout filterLayout(filters, 4);
+    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
+    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
+    FClient = combo("cmbClient", QStringLiteral("Client"));
+    FCustomer = combo("cmbCustomer", QStringLiteral("Customer"));
+    for (int n = 0; n < 5; ++n)
+        FItemAtt[size_t(n)] = edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
+    for (int n = 0; n < 3; ++n)
+        FItemAttValue[size_t(n)] =
+            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
+    FDep = combo("cmbDep", QStringLiteral("Dep"));
+    FStyle = edit(QStringLiteral("edtStyle"), QStringLiteral("Style #"));
+    FColour = edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
+    FSize = edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
+    FSKU = edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
+    FBuilding = combo("cmbBuilding", QStringLiteral("Building"));
+    FArea = combo("cmbArea", QStringLiteral("Area"));
+    FBin = edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
+    FHU = edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
+    FNote1 = edit(QStringLiteral("edtNote1"), QStringLiteral("Note 1"));
+    FNote2 = edit(QStringLiteral("edtNote2"), QStringLiteral("Note 2"));
+    FSubGroup = combo("cmbStatusSubGroup", QStringLiteral("Status group"));
+    FStatus = combo("cmbStatus", QStringLiteral("Status"));
+
+    auto *groupBox = new QGroupBox(QStringLiteral("Group"), this);
+    groupBox->setObjectName(QStringLiteral("gbGroup"));
+    auto *toggles = new QGridLayout(groupBox);
+    for (int g = 0; g < igCount; ++g) {
+        auto *button = new QToolButton(groupBox);
+        button->setObjectName(QStringLiteral("btnGroup") + QLatin1String(GroupCaptions[g]));
+        const QString caption = QLatin1String(GroupCaptions[g]);
+        button->setText(caption);
+        MarkDictionaryWord(button);
+        button->setCheckable(true);
+        toggles->addWidget(button, g / 13, g % 13);
+        FGroupButtons[size_t(g)] = button;
+    }
+    FGroupButtons[igStatus]->setChecked(true);
+
+    FShow = new QPushButton(QStringLiteral("Show"), this);
+    FShow->setObjectName(QStringLiteral("btnShow"));
+    FMessage = new QLabel(this);
+    FMessage->setObjectName(QStringLiteral("lblMessage"));
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(FShow);
+    buttons->addWidget(FMessage, 1);
+
+    FQuery = new TPgQuery(&dmMain->dbMain(), this);
+    FQuery->setObjectName(QStringLiteral("qryResults"));
+    FSource = new TDataSource(this);
+    FSource->SetDataSet(FQuery);
+    FGrid = new TDBGrid(this);
+    FGrid->setObjectName(QStringLiteral("grdResults"));
+    FGrid->SetRowSelect(true);
+    FGrid->SetAlternateRows(true);
+    for (const auto &[field, title] : ResultColumns)
+        FGrid->AddColumn(QLatin1String(field), QLatin1String(title), 100);
+    FGrid->SetDataSource(FSource);
+
+    FTotal = new QLabel(QStringLiteral("---"), this);
+    FTotal->setObjectName(QStringLiteral("lblTotal"));
+    FTotal->setToolTip(QStringLiteral("Click here for a grand total"));
+    FTotal->setCursor(Qt::PointingHandCursor);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(filters);
+    layout->addWidget(groupBox);
+    layout->addLayout(buttons);
+    layout->addWidget(FGrid, 1);
+    layout->addWidget(FTotal);
+
+    connect(FClient, &TJHComboBox::changed, this,
+            [this] { ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, FClient->currentText(), true); }); });
+    connect(FBuilding, &TJHComboBox::changed, this,
+            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FArea, FBuilding, false, true); }); });
+    connect(FSubGroup, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { StatusSubGroupChange(); }); });
+    connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { Show(); }); });
+    for (QLineEdit *e : {FStyle, FColour, FSize, FSKU, FBin, FHU, FNote1, FNote2})
+        connect(e, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { Show(); }); });
+    for (QWidget *w : {static_cast<QWidget *>(FClient), static_cast<QWidget *>(FCustomer)})
+        OnEnterKey(w, [this] { ShowErrorsOf([this] { Show(); }); });
+    OnClick(FTotal, [this] { ShowErrorsOf([this] { GrandTotal(); }); });
+
+    ShowErrorsOf([this] {
+        gCore->FillUserClients(FClient, true);
+        gCore->FillDepartments(FDep, true, false);
+        gCore->FillBuildings(FBuilding, true);
+        gCore->FillStatusSubGroups(FSubGroup, true);
+    });
+    if (FCustomer->count() == 0)
+        gCore->FillCustomersOfClient(FCustomer, kAllText, true);
+    if (FArea->count() == 0)
+        ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FArea, FBuilding, false, true); });
+    if (FStatus->count() == 0)
+        StatusSubGroupChange();
+    ShowColumns();
+}
+
+TfrmInventoryEnquiries::~TfrmInventoryEnquiries() = default;
+
+void TfrmInventoryEnquiries::FormShow()
+{
+    TfrmBase::FormShow();
+    SetFormLoading(false);
+}
+
+void TfrmInventoryEnquiries::StatusSubGroupChange()
+{
+    if (FSubGroup->currentText() == kAllText || FSubGroup->currentText().isEmpty()) {
+        FStatus->Clear();
+        FStatus->AddItem(kAllText, QStringLiteral("0"));
+        FStatus->setCurrentIndex(0);
+        return;
+    }
+    gCore->FillStatuses(FStatus, QStringLiteral("Inventory"), true, FSubGroup->currentText());
+}
+
+TInventoryFilter TfrmInventoryEnquiries::Filter()
+{
+    TInventoryFilter f;
+    f.ClientID = SelectedKeyOrAll(FClient);
+    f.CustomerID = SelectedKeyOrAll(FCustomer);
+    f.UserClientIDs = gCore->User().FClientIDs.split(u',', Qt::SkipEmptyParts);
+    for (int n = 0; n < 5; ++n)
+        f.ItemAtt[size_t(n)] = FItemAtt[size_t(n)]->text();
+    for (int n = 0; n < 3; ++n)
+        f.ItemAttValue[size_t(n)] = FItemAttValue[size_t(n)]->text();
+    f.DepartmentNo = SelectedKeyOrAll(FDep);
+    f.StyleNo = FStyle->text();
+    f.Colour = FColour->text();
+    f.Size = FSize->text();
+    f.SKU = FSKU->text();
+    f.BuildingID = SelectedKeyOrAll(FBuilding);
+    f.AreaID = SelectedKeyOrAll(FArea);
+    f.BinNo = FBin->text();
+    f.HUNo = FHU->text();
+    f.Note1 = FNote1->text();
+    f.Note2 = FNote2->text();
+    f.StatusSubGroup = FSubGroup->currentText() == kAllText ? QString() : FSubGroup->currentText();
+    f.StatusID = SelectedKeyOrAll(FStatus);
+    return f;
+}
+
+TInventoryGroups TfrmInventoryEnquiries::Groups() const
+{
+    TInventoryGroups groups{};
+    for (int g = 0; g < igCount; ++g)
+        groups[size_t(g)] = FGroupButtons[size_t(g)]->isChecked();
+    return groups;
+}
+
+void TfrmInventoryEnquiries::ShowColumns()
+{
+    const QStringList fields = TCInventoryEnquiry::ResultFields(Groups());
+    for (const auto &[field, title] : ResultColumns)
+        if (TDBGridColumn *column = FGrid->FindColumn(QLatin1String(field)))
+            column->SetVisible(fields.contains(QLatin1String(field)));
+}
+
+void TfrmInventoryEnquiries::Show()
+{
+    if (!gCore->ConfirmLongSearchOnForm(this, 2))
+        return;
+    const TInventoryFilter filter = Filter();
+    const TInventoryGroups groups = Groups();
+    ShowColumns();
+    FShow->setEnabled(false);
+    FMessage->setText(QStringLiteral("Executing..."));
+    FTotal->setText(QStringLiteral("---"));
+    QElapsedTimer timer;
+    timer.start();
+    dmMain->UpdateActivity(QStringLiteral("Inventory enquiry"));
+    try {
+        TCInventoryEnquiry(*gCore, *FQuery).Run(filter, groups);
+    } catch (const std::exception &e) {
+        ShowException(e);
+    }
+    FMessage->setText(QStringLiteral("Done (") + ElapsedText(timer.elapsed()) + u')');
+    FShow->setEnabled(true);
+}
+
+void TfrmInventoryEnquiries::GrandTotal()
+{
+    qint64 total = 0;
+    if (FQuery->Active()) {
+        TGridWalk walk(*FQuery, [this](const QString &text) { FTotal->setText(text); },
+                       QStringLiteral("Counting records, please wait..."));
+        for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
+            total += FQuery->FieldByName("UNITQTY").AsLargeInt();
+        walk.ReturnToRecord();
+    }
+    FTotal->setText(FormatThousands(total));
+}

@@ -1,0 +1,62 @@
+#pragma once
+#include "inventory/stocktake/uStocktake.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <vector>
+
+class TCore;
+class TPgQuery;
+
+// One side of a pair of the pairing; present when its HU number is set.
+struct TStocktakeSide
+{
+    bool Present = false;
+    int HUID = 0, HULineID = 0, ItemID = 0, UnitQty = 0, AreaID = 0, BuildingID = 0;
+    QString HUNo, PalletNo;
+    QVariant ExpiryDate;
+};
+
+struct TStocktakePair
+{
+    TStocktakeSide Counted, Live;
+};
+
+// Releasing bins from their stocktake: the checks and questions of each bin, making the
+// live stock equal to the active snapshot, and closing the session. The stock routines
+// run in the caller's transaction; ReleaseBins gives each bin a transaction of its own.
+class TCStocktakeRelease
+{
+public:
+    // query2 is the second query ArchiveEmptyHU needs; both on the same connection.
+    TCStocktakeRelease(TCore &core, TPgQuery &query, TPgQuery &query2);
+
+    void ApplyStocktakeSnapshot(int ssID, int binID);
+    // The pairs of the snapshot with the bin that differ, in the order the server gives.
+    std::vector<TStocktakePair> DifferingPairs(int ssID, int binID);
+    // Makes the bin's stock what the pairs counted; the outcome is the same in any order.
+    void ApplyPairs(int binID, const std::vector<TStocktakePair> &pairs);
+    void MoveHUIntoStocktakeBin(const QString &binNo, const QString &huNo, const QString &palletNo, int countedBinID,
+                                int currentBinID, int huID, int targetBuildingID, int currentBuildingID,
+                                int targetAreaID, int currentAreaID, int huStatus, bool hasRoute);
+
+    // Releases the rows' bins one by one with the questions of each; gives the bins
+    // released. A step that gives false between bins ends the run.
+    int ReleaseBins(const QList<TStocktakeRow> &rows, const std::function<bool()> &step = {});
+
+    // The drift of the pairing of a snapshot with the bin as it is now.
+    int PairingDrift(int ssID, int binID);
+
+private:
+    enum class TOutcome { Released, Skipped, Stop };
+    TOutcome ReleaseBin(const TStocktakeRow &row);
+
+    TCore &FCore;
+    TPgQuery &FQuery;
+    TPgQuery &FQuery2;
+    QDateTime FNow;
+};

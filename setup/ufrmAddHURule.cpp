@@ -1,7 +1,0 @@
-#include "setup/ufrmAddHURule.h"
-
-TfrmAddHURule::TfrmAddHURule(QWidget *owner)
-    : TfrmAddRule(owner, TRuleKind::HandlingUnit, QStringLiteral("Add HU Rule"), QStringLiteral("New HU Rule"))
-{
-    setObjectName(QStringLiteral("frmAddHURule"));
-}
