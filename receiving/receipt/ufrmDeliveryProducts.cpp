@@ -3,11 +3,11 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 
-#include <QKeyEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -33,7 +33,7 @@ TfrmDeliveryProducts::TfrmDeliveryProducts(QWidget *owner) : QDialog(owner)
     FProducts = list.Query;
     FGrid = list.Grid;
     FGrid->FindColumn(QStringLiteral("PRODUCTID"))->SetVisible(false);
-    FGrid->installEventFilter(this);
+    OnEnterKey(FGrid, [this] { btnSelectClick(); });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FGrid, 1);
     const QList<QPushButton *> buttons = AddButtonRow(layout, this,
@@ -52,18 +52,6 @@ void TfrmDeliveryProducts::showEvent(QShowEvent *event)
     QDialog::showEvent(event);
     if (!FProducts->Active())
         ShowErrorsOf([this] { LoadProducts(); });
-}
-
-bool TfrmDeliveryProducts::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == FGrid && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            btnSelectClick();
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TfrmDeliveryProducts::LoadProducts()
