@@ -8,7 +8,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "inventory/uEnquiryFilters.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "inventory/uStocktakeProgress.h"
 #include "inventory/uStocktakeRelease.h"
 #include "inventory/uStocktakeSplash.h"

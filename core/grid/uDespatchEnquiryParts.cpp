@@ -1,12 +1,11 @@
-#include "despatch/uDespatchEnquiryParts.h"
+#include "core/grid/uDespatchEnquiryParts.h"
 
-#include "core/grid/uGridTools.h"
-#include "core/widgets/uJHComboBox.h"
-#include "inventory/uFilterPanel.h"
-#include "inventory/uMovementEnquiry.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uFilterPanel.h"
+#include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
-#include "inventory/uWidgetHooks.h"
+#include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
@@ -20,6 +19,27 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+const QStringList &MovementDateRanges()
+{
+    static const QStringList ranges = {QStringLiteral("[all]"), QStringLiteral("Today only"),
+                                       QStringLiteral("Last 2 days"), QStringLiteral("Last 7 days"),
+                                       QStringLiteral("Last 30 days")};
+    return ranges;
+}
+
+QDate MovementRangeStart(const QString &range, const QDate &today)
+{
+    if (range == QLatin1String("Last 2 days"))
+        return today.addDays(-1);
+    if (range == QLatin1String("Last 7 days"))
+        return today.addDays(-6);
+    if (range == QLatin1String("Last 30 days"))
+        return today.addDays(-29);
+    if (range == QLatin1String("[all]"))
+        return QDate(2008, 6, 1);
+    return today;
+}
 
 void TDespatchEnquiryDates::Create(TFilterPanelLayout &layout)
 {

@@ -1,4 +1,4 @@
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 
 #include "core/grid/uFormSettings.h"
 #include "core/widgets/uJHComboBox.h"

@@ -1,6 +1,8 @@
 #pragma once
+#include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -16,6 +18,11 @@ class QWidget;
 class TFilterPanelLayout;
 class TJHComboBox;
 class TPgQuery;
+
+// The entries of an enquiry's date-range list, in list order.
+const QStringList &MovementDateRanges();
+// The first day of a range entry ending today; "[all]" starts on 1 June 2008.
+QDate MovementRangeStart(const QString &range, const QDate &today);
 
 // What the two despatch enquiries share: the date-range trio and the "Total units" count.
 struct TDespatchEnquiryDates
