@@ -113,6 +113,12 @@ QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel)
     return search;
 }
 
+void SearchOnEnter(QWidget *panel, QObject *context, const std::function<void()> &onSearch)
+{
+    for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        QObject::connect(e, &QLineEdit::returnPressed, context, [onSearch] { ShowErrorsOf(onSearch); });
+}
+
 QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &results, QPushButton *search,
                       const std::function<void()> &onSearch, const std::function<void()> &onTotal)
 {
@@ -120,10 +126,8 @@ QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &re
     layout->addWidget(panel);
     layout->addWidget(results.Grid, 1);
     QLabel *total = AddTotalUnits(form, layout);
-    auto guardedSearch = [onSearch] { ShowErrorsOf(onSearch); };
-    QObject::connect(search, &QPushButton::clicked, form, guardedSearch);
-    for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
-        QObject::connect(e, &QLineEdit::returnPressed, form, guardedSearch);
+    QObject::connect(search, &QPushButton::clicked, form, [onSearch] { ShowErrorsOf(onSearch); });
+    SearchOnEnter(panel, form, onSearch);
     OnClick(total, [onTotal] { ShowErrorsOf(onTotal); });
     return total;
 }

@@ -10,6 +10,7 @@
 class QDateEdit;
 class QGroupBox;
 class QLabel;
+class QObject;
 class QPushButton;
 class TDataSource;
 class TDBGrid;
@@ -50,6 +51,8 @@ struct TEnquiryResults
 TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns);
 // The default "Search" button below the panel's last row.
 QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel);
+// Enter in any edit of the panel runs the search, its errors shown.
+void SearchOnEnter(QWidget *panel, QObject *context, const std::function<void()> &onSearch);
 // The search box over the results and the totals line under them; the button, Enter in
 // any edit of the panel and a click on the totals run through the guarded handlers.
 QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &results, QPushButton *search,

@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
-TFilterPanelLayout::TFilterPanelLayout(QWidget *panel, int pairsPerRow)
-    : FPanel(panel), FGrid(new QGridLayout(panel)), FPairsPerRow(pairsPerRow)
+TFilterPanelLayout::TFilterPanelLayout(QWidget *panel, int pairsPerRow, bool siteWords)
+    : FPanel(panel), FGrid(new QGridLayout(panel)), FPairsPerRow(pairsPerRow), FSiteWords(siteWords)
 {
 }
 
@@ -20,7 +20,9 @@ void TFilterPanelLayout::Place(const QString &caption, QWidget *control)
     // site does not use ("[none]") offers no control.
     auto *label = new QLabel(caption, FPanel);
     label->setBuddy(control);
-    MarkDictionaryWord(label);
+    if (FSiteWords)
+        MarkDictionaryWord(label);
+    FLastCaption = label;
     FGrid->addWidget(label, row, column);
     FGrid->addWidget(control, row, column + 1);
     ++FCell;
