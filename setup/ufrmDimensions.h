@@ -18,9 +18,9 @@ public:
 
     TDBGrid *grdDimensions() const { return FGrid; }
     TPgQuery *qryDimensions() const { return FQuery; }
-    QMenu *ppDimensions() const { return FPopup; }
-    // PopupItem names miActivate, miDeactivate, miAdd, miEdit, miDelete, miToggleHU,
+    // Its items by name: miActivate, miDeactivate, miAdd, miEdit, miDelete, miToggleHU,
     // miToggleBin, miToggleDU and miToggleDUConfirm.
+    QMenu *ppDimensions() const { return FPopup; }
 
     // Lists again by the filter boxes and the grid's sort order, keeping the current row.
     void ShowDimensions();
