@@ -16,10 +16,10 @@ TFilterPanelLayout::TFilterPanelLayout(QWidget *panel, int pairsPerRow, bool sit
 void TFilterPanelLayout::Place(const QString &caption, QWidget *control)
 {
     const int row = FCell / FPairsPerRow, column = FCell % FPairsPerRow * 2;
-    // The site's words for its fields ("ItemAtt1" is the site's "Grade"); a field the
-    // site does not use ("[none]") offers no control.
     auto *label = new QLabel(caption, FPanel);
     label->setBuddy(control);
+    // The site's words for its fields ("ItemAtt1" is the site's "Grade"); a field the
+    // site does not use ("[none]") offers no control.
     if (FSiteWords)
         MarkDictionaryWord(label);
     FLastCaption = label;
