@@ -2,17 +2,15 @@
 
 #include <QEvent>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QString>
 #include <QWidget>
 
 namespace {
 
-class THook : public QObject
+class TEnterHook : public QObject
 {
 public:
-    THook(QWidget *widget, QEvent::Type type, std::function<void()> action)
-        : QObject(widget), FType(type), FAction(std::move(action))
+    TEnterHook(QWidget *widget, std::function<void()> action) : QObject(widget), FAction(std::move(action))
     {
         widget->installEventFilter(this);
     }
@@ -20,35 +18,24 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() != FType)
+        if (event->type() != QEvent::KeyPress)
             return QObject::eventFilter(watched, event);
-        if (FType == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(event)->key();
-            if (key != Qt::Key_Return && key != Qt::Key_Enter)
-                return false;
-            FAction();
-            return true;
-        }
-        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            FAction();
-        return false;
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key != Qt::Key_Return && key != Qt::Key_Enter)
+            return false;
+        FAction();
+        return true;
     }
 
 private:
-    QEvent::Type FType;
     std::function<void()> FAction;
 };
 
 } // namespace
 
-void OnClick(QWidget *widget, std::function<void()> action)
-{
-    new THook(widget, QEvent::MouseButtonRelease, std::move(action));
-}
-
 void OnEnter(QWidget *widget, std::function<void()> action)
 {
-    new THook(widget, QEvent::KeyPress, std::move(action));
+    new TEnterHook(widget, std::move(action));
 }
 
 QString ElapsedText(qint64 milliseconds)

@@ -5,8 +5,6 @@
 
 class QWidget;
 
-// Runs an action on a click of a widget that has no click signal (a label).
-void OnClick(QWidget *widget, std::function<void()> action);
 // Runs an action on Enter or Return in a widget that does not take the key itself (a
 // drop-down list); the key goes no further.
 void OnEnter(QWidget *widget, std::function<void()> action);
