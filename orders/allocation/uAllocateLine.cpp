@@ -693,23 +693,30 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
 TCAllocateLine::TTakeOutcome TCAllocateLine::Whole(const TStockCandidate &c, const TOrderLineToAllocate &line,
                                                    int status, bool makeDespatchUnit)
 {
-    // c: the candidate, only while it is still what the search saw and nobody holds it;
-    // m: a line of the same HU, item, order line, task and status that takes its units.
-    const QString sql = QStringLiteral(
-            "with c as (select hl.HULINEID from HULINE hl where %5 for update of hl skip locked), %3"
-            "m as (update HULINE h set UNITQTY = h.UNITQTY + :QTY, PTLINTALLOC = :PTL from c "
-            "where h.HULINEID = (select x.HULINEID from hul x where x.ITEMID = :ITEMID "
-            "and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS and x.HULINEID <> :ID "
-            "order by x.HULINEID limit 1) returning h.HULINEID), "
-            "d as (delete from HULINE h using c where h.HULINEID = c.HULINEID and exists (select 1 from m) "
-            "returning h.HULINEID), "
-            "u as (update HULINE h set STATUSID = :STATUS, TASKID = :TASKID, ORDERLINEID = :OL, PTLINTALLOC = :PTL "
-            "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)%1%2 "
-            "select (select count(*) from c), (select count(*) from d), %4, %6")
-            .arg(makeDespatchUnit ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
-                                                   "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
-                                  : QString(),
-                 OpenedHUMarks(), HULinesOfHU(), MarkedLines(), StillQualifies(c), HeldOrGone(c));
+    // The statement's parts in the order they run. c: the candidate, only while it is still
+    // what the search saw and nobody holds it; m: a line of the same HU, item, order line,
+    // task and status that takes its units, and d drops the candidate's line then; else u
+    // gives the candidate's line to the order line.
+    const QString candidate = QStringLiteral("with c as (select hl.HULINEID from HULINE hl where ") + StillQualifies(c)
+                              + QStringLiteral(" for update of hl skip locked), ");
+    const QString joinLine = QStringLiteral(
+        "m as (update HULINE h set UNITQTY = h.UNITQTY + :QTY, PTLINTALLOC = :PTL from c "
+        "where h.HULINEID = (select x.HULINEID from hul x where x.ITEMID = :ITEMID "
+        "and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS and x.HULINEID <> :ID "
+        "order by x.HULINEID limit 1) returning h.HULINEID), ");
+    const QString dropJoined = QStringLiteral("d as (delete from HULINE h using c where h.HULINEID = c.HULINEID "
+                                              "and exists (select 1 from m) returning h.HULINEID), ");
+    const QString takeLine = QStringLiteral(
+        "u as (update HULINE h set STATUSID = :STATUS, TASKID = :TASKID, ORDERLINEID = :OL, PTLINTALLOC = :PTL "
+        "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)");
+    const QString despatchUnit = makeDespatchUnit
+                                     ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
+                                                      "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
+                                     : QString();
+    const QString result = QStringLiteral(" select (select count(*) from c), (select count(*) from d), ") + MarkedLines()
+                           + QStringLiteral(", ") + HeldOrGone(c);
+    const QString sql =
+        candidate + HULinesOfHU() + joinLine + dropJoined + takeLine + despatchUnit + OpenedHUMarks() + result;
     TPgQuery &q = *FTakeWhole[makeDespatchUnit ? 1 : 0];
     RunSQL(q, sql, TakeParams(c, line, status));
     const bool taken = q.Fields(0).AsInteger() > 0;
@@ -731,24 +738,30 @@ TCAllocateLine::TTakeOutcome TCAllocateLine::Whole(const TStockCandidate &c, con
 TCAllocateLine::TTakeOutcome TCAllocateLine::Split(const TStockCandidate &c, const TOrderLineToAllocate &line,
                                                    int units, int status, bool stampNow)
 {
-    const QString sql = QStringLiteral(
-        "with c as (select hl.HULINEID, hl.CREATEDATE, hl.CREATEUID from HULINE hl where %5 "
-        "for update of hl skip locked), "
-        "r as (update HULINE h set UNITQTY = h.UNITQTY - :TAKE%1 from c "
-        "where h.HULINEID = c.HULINEID returning h.HULINEID)%2, "
-        "%3m as (update HULINE h set UNITQTY = h.UNITQTY + :TAKE, PTLINTALLOC = :PTL "
+    // The statement's parts in the order they run. c: the candidate, as in Whole; r takes
+    // the units off it; m: a line of the same HU, item, order line, task and status that
+    // takes them, else i inserts a line of its own for them.
+    const QString candidate =
+        QStringLiteral("with c as (select hl.HULINEID, hl.CREATEDATE, hl.CREATEUID from HULINE hl where ")
+        + StillQualifies(c) + QStringLiteral(" for update of hl skip locked), ");
+    const QString reduce = QStringLiteral("r as (update HULINE h set UNITQTY = h.UNITQTY - :TAKE")
+                           + (FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString())
+                           + QStringLiteral(" from c where h.HULINEID = c.HULINEID returning h.HULINEID)");
+    const QString joinLine = QStringLiteral(
+        "m as (update HULINE h set UNITQTY = h.UNITQTY + :TAKE, PTLINTALLOC = :PTL "
         "where exists (select 1 from c) and h.HULINEID = (select x.HULINEID from hul x where "
         "x.ITEMID = :ITEMID and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS "
-        "order by x.HULINEID limit 1) returning h.HULINEID), "
+        "order by x.HULINEID limit 1) returning h.HULINEID), ");
+    const QString newLine = QStringLiteral(
         "i as (insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE, CREATEUID, "
         "STATUSID, PTLINTALLOC) select nextval('gen_hulineid'), :HUID::int, :ITEMID::int, :TAKE::int, :OL::int, "
         ":TASKID::int, case when :STAMP::boolean then localtimestamp else c.CREATEDATE end, "
         "case when :STAMP::boolean then :UID::int else c.CREATEUID end, :STATUS::int, :PTL::smallint from c "
-        "where not exists (select 1 from "
-        "m) returning HULINEID) "
-        "select (select count(*) from c), (select count(*) from i), %4, %6")
-        .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks(), HULinesOfHU(),
-             MarkedLines(), StillQualifies(c), HeldOrGone(c));
+        "where not exists (select 1 from m) returning HULINEID)");
+    const QString result = QStringLiteral(" select (select count(*) from c), (select count(*) from i), ") + MarkedLines()
+                           + QStringLiteral(", ") + HeldOrGone(c);
+    const QString sql =
+        candidate + reduce + OpenedHUMarks() + QStringLiteral(", ") + HULinesOfHU() + joinLine + newLine + result;
     TSqlParams params = TakeParams(c, line, status);
     params.append({QStringLiteral("TAKE"), units});
     params.append({QStringLiteral("STAMP"), stampNow});

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/grid/uGridTools.h"
 #include "orders/allocation/uAllocateType.h"
+#include "orders/allocation/uAllocationTask.h"
 #include "orders/capture/uCreateOrders.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -308,17 +309,8 @@ int TCCreateAllocatedOrders::Save(int tmpID, const TOrderCaptureInput &header, c
     const int orderID = TCCreateOrders(FCore, FQuery).InsertOrderHeader(header);
     const int uid = FCore.User().FUID;
     const int taskID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_TASKID"));
-    RunSQL(FQuery,
-           QStringLiteral("insert into TASKS (TASKID, TASKTYPEID, ALLOCATETYPEID, TARGETAREAIDLIST, TARGETAREANOLIST, "
-                          "EXPEDITEFULLHUS, EXPEDITEAREAID, NOTE1, CREATEDATE, CREATEUID) values (:TASKID, 1, 0, :IDS, "
-                          ":NOS, :EXPEDITE, :EXPEDITEAREAID, 'CreateAndAllocate', :NOW, :UID)"),
-           {{QStringLiteral("TASKID"), taskID},
-            {QStringLiteral("IDS"), targetIDs},
-            {QStringLiteral("NOS"), targetNo},
-            {QStringLiteral("EXPEDITE"), routing.Expedite ? 1 : 0},
-            {QStringLiteral("EXPEDITEAREAID"), expediteID.isEmpty() ? QVariant() : QVariant(routing.ExpediteAreaID)},
-            {QStringLiteral("NOW"), QDateTime::currentDateTime()},
-            {QStringLiteral("UID"), uid}});
+    TCAllocationTask(FCore, FQuery)
+        .Write(AllocationTaskRowOf(taskID, AllocateType, QStringLiteral("CreateAndAllocate")));
 
     RunSQL(FQuery,
            QStringLiteral("select t.HULINEID, t.HUID, sum(t.QTYORDERED) as QTY, b.PRODUCTID, b.ITEMATT1, b.ITEMATT2, "

@@ -81,6 +81,11 @@ void TCCreateOrders::ClaimNewOrderNo(TPgQuery &query, const QString &orderNo)
         throw Exception(QStringLiteral("Order No ") + orderNo.trimmed() + QStringLiteral(" already exists!"));
 }
 
+int TCCreateOrders::NewSessionID()
+{
+    return GetNextSequenceValue(FQuery, QStringLiteral("GEN_SESSIONID"));
+}
+
 int TCCreateOrders::CaptureTotal(int sessionID)
 {
     return SelectInt(FQuery,

@@ -279,7 +279,7 @@ template <class Work> bool TfrmCreateOrders::Write(Work &&work)
 void TfrmCreateOrders::EnsureSession()
 {
     if (FSessionID == -1)
-        FSessionID = GetNextSequenceValue(*FWork, QStringLiteral("GEN_SESSIONID"));
+        FSessionID = TCCreateOrders(*gCore, *FWork).NewSessionID();
 }
 
 void TfrmCreateOrders::ShowLines()

@@ -84,6 +84,16 @@ QString TCEditOrders::ListSQL(const TEditOrdersFilter &f, TSqlParams &params)
     return sql + OrderByClause(TCOrdersEnquiry::SortOf(f.Sort, columns), QStringLiteral("ORDERID, CUSTOMERID"));
 }
 
+int TCEditOrders::LastSequenceNo()
+{
+    return GetSequenceLastValue(FQuery, QStringLiteral("GEN_ORDERSEQUENCE"));
+}
+
+int TCEditOrders::DrawSequenceNo()
+{
+    return GetNextSequenceValue(FQuery, QStringLiteral("GEN_ORDERSEQUENCE"));
+}
+
 bool TCEditOrders::IsOrderShippedOrOnShipment(int orderID)
 {
     return SelectInt(FQuery,

@@ -56,6 +56,11 @@ public:
     static constexpr int kOpen = 1400;
     static constexpr int kClosed = 1450;
 
+    // The order sequence: the number drawn last, and the next one drawn (for good: a
+    // sequence is not given back).
+    int LastSequenceNo();
+    int DrawSequenceNo();
+
     bool IsOrderShippedOrOnShipment(int orderID);
     bool IsOrderConfirmed(int orderID);
 
