@@ -1,6 +1,7 @@
 #include "orders/uAddOrderItems.h"
 
 #include "core/business/uCore.h"
+#include "core/stock/uStockStatuses.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr int kAddItemsOpenOrder = 1400;
+constexpr int kAddItemsOpenOrder = kOrderNew;
 constexpr qint64 kAddItemsMaxQuantity = 2147483647;
 
 const QString kAddItemsTooLarge = QStringLiteral("The quantity is too large for this line");

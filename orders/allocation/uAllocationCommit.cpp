@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockStatuses.h"
 #include "orders/allocation/uAllocateType.h"
 #include "platform/db/pgquery.h"
 
@@ -25,11 +26,11 @@ bool StagesAgree(const QList<TStageCheckRow> &rows)
     for (const TStageCheckRow &r : rows) {
         int column = 0;
         switch (r.StatusID) {
-        case 1100: column = r.QtyAL; break;
-        case 1105: column = r.QtyPR; break;
-        case 1110: column = r.QtyPI; break;
-        case 1111: column = r.QtyPA; break;
-        case 1300: column = r.QtyPD; break;
+        case kAllocated: column = r.QtyAL; break;
+        case kPickReady: column = r.QtyPR; break;
+        case kPicking: column = r.QtyPI; break;
+        case kPacking: column = r.QtyPA; break;
+        case kPacked: column = r.QtyPD; break;
         default: continue;
         }
         if (r.Units != column)
@@ -109,7 +110,7 @@ TCommitOutcome TCAllocationCommit::Commit()
         RunSQL(FQuery,
                QStringLiteral("update HULINE set TASKID = null where TASKID = :TASKID and STATUSID not in (1100, 1105)"),
                task);
-    MarkTask(8025);
+    MarkTask(kTaskCommitted);
     if (FCore.GetSystemKeyBool(FQuery, QStringLiteral("ALLOCATE_SANITY"))) {
         RunSQL(FQuery,
                QStringLiteral("select ol.ORDERLINEID, hl.STATUSID, sum(hl.UNITQTY) as UNITS, ol.QTYAL, ol.QTYPR, "
@@ -136,7 +137,7 @@ void TCAllocationCommit::Close()
     TPgConnection *connection = FQuery.Connection();
     if (connection && connection->InTransaction()) {
         RollbackQuietly(FQuery);
-        MarkTask(8030);
+        MarkTask(kTaskCompleted);
     }
     RunSQL(FQuery,
            QStringLiteral("update ORDERLINE set LASTTASKID = TASKID, TASKID = null, ALLOCTIMEOUT = null "

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockStatuses.h"
 #include "orders/allocation/uAllocateType.h"
 #include "orders/allocation/uEnhancedAllocation.h"
 #include "orders/allocation/uScaleShare.h"
@@ -35,7 +36,7 @@ QString OrderLineValueColumn(const TAllocateType &type)
 }
 
 // The server routine's mark on the summary row of an order it rolled back.
-constexpr int kRolledBackSummaryStatus = 8030;
+constexpr int kRolledBackSummaryStatus = kTaskCompleted;
 
 double Fill(int given, int ordered)
 {

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/grid/uGridTools.h"
+#include "core/stock/uStockStatuses.h"
 #include "orders/allocation/uAllocateType.h"
 #include "orders/allocation/uAllocationTask.h"
 #include "orders/capture/uCreateOrders.h"
@@ -171,9 +172,9 @@ void TCCreateAllocatedOrders::AddLines(int tmpID, const QList<TChosenStockLine> 
         FQuery.Close();
         if (changed)
             throw Exception(ChangedText(line.HUNo));
-        if (huStatus != 1053)
+        if (huStatus != kIdle)
             throw Exception(QStringLiteral("HU ") + line.HUNo + QStringLiteral(" is not in IDLE status"));
-        if (status != 1070)
+        if (status != kAvailable)
             throw Exception(QStringLiteral("HU ") + line.HUNo + QStringLiteral(" contains ") + FormatThousands(qint64(units))
                             + QStringLiteral(" not in AVAILABLE status"));
         const TSqlParams key{{QStringLiteral("TMPID"), tmpID}, {QStringLiteral("HULINEID"), line.HULineID}};
@@ -210,7 +211,7 @@ void TCCreateAllocatedOrders::AddHUs(int tmpID, const QList<int> &huIDs)
         const QString huNo = FQuery.Eof() ? QString() : FQuery.FieldByName("HUNO").AsString();
         const int status = FQuery.Eof() ? 0 : FQuery.FieldByName("STATUSID").AsInteger();
         FQuery.Close();
-        if (status != 1053)
+        if (status != kIdle)
             throw Exception(QStringLiteral("HU ") + huNo + QStringLiteral(" is not in IDLE status"));
         const int held = SelectInt(
             FQuery, QStringLiteral("select coalesce(sum(UNITQTY), 0) from HULINE where HUID = :HUID and STATUSID <> 1070"),

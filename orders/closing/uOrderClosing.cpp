@@ -19,12 +19,9 @@
 
 namespace {
 
-constexpr int kClosedOrder = 1450;
 constexpr int kDespatchUnit = 4;
 constexpr int kPlainHU = 1;
-constexpr int kIdleHU = 1053;
 constexpr int kReturnRouteType = 210;
-constexpr int kUnderInvestigation = 1112;
 
 // No line of the HU is linked to an order line any more.
 bool HUFreeOfOrders(TPgQuery &query, int huID)
@@ -81,7 +78,7 @@ void TCOrderRollback::Rollback(const QString &orderNo, const QStringList &areaID
     const int status = FQuery.FieldByName("STATUSID").AsInteger();
     const int exportID = FQuery.FieldByName("EXPORTID").AsInteger();
     FQuery.Close();
-    if (!full && status == kClosedOrder)
+    if (!full && status == kOrderClosed)
         throw Exception(QStringLiteral("This order has already been closed and cannot be rolled back anymore"));
     if (!full && exportID != 0)
         throw Exception(QStringLiteral("This order has already been exported and cannot be rolled back anymore"));
@@ -212,7 +209,7 @@ TCancelResult TCOrderCancel::Cancel(int orderID, const QString &reason, int rout
     const int version = FQuery.Fields(1).AsInteger();
     const int exportID = FQuery.Fields(2).AsInteger();
     FQuery.Close();
-    if (status == kClosedOrder && !full)
+    if (status == kOrderClosed && !full)
         throw Exception(QStringLiteral("This order has already been closed and cannot be cancelled anymore"));
     bool markExport = true;
     if (exportID != 0) {
@@ -256,7 +253,7 @@ TCancelResult TCOrderCancel::Cancel(int orderID, const QString &reason, int rout
 
     QList<int> hus;
     for (const TLinked &line : linked) {
-        if (line.HUStatus != kIdleHU)
+        if (line.HUStatus != kIdle)
             throw Exception(QStringLiteral("HU ") + line.HUNo +
                             QStringLiteral(" is not in an IDLE status - cannot cancel.  Please wait until the all the "
                                            "linked stock is in an IDLE status"));

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockStatuses.h"
 #include "orders/options/uOrderOptions.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -145,7 +146,7 @@ bool TCEditOrder::IsOrderOpen(int orderID)
 {
     return SelectInt(FQuery, QStringLiteral("select STATUSID from ORDERHEADER where ORDERID = :ID"),
                      {{QStringLiteral("ID"), orderID}})
-           == 1400;
+           == kOrderNew;
 }
 
 namespace editorder_detail {

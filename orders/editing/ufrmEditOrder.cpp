@@ -6,6 +6,7 @@
 #include "core/dialogs/uPrompts.h"
 #include "core/dialogs/ufrmSelectLocation.h"
 #include "core/shell/udmMain.h"
+#include "core/stock/uStockStatuses.h"
 #include "core/widgets/uJHComboBox.h"
 #include "orders/capture/uCaptureWidgets.h"
 #include "orders/manual/ufrmSelectOrder.h"
@@ -277,7 +278,7 @@ void TfrmEditOrder::btnLoadClick()
 {
     FetchOrder();
     ShowOrderHeader(true);
-    const bool closed = FStatusID == 1450;
+    const bool closed = FStatusID == kOrderClosed;
     FHeaderBox->setEnabled(!closed);
     FDetailBox->setEnabled(!closed);
     FClosedLabel->setVisible(closed);
@@ -407,7 +408,7 @@ void TfrmEditOrder::btnSaveClick()
     }
     try {
         TPgQuery q(&dmMain->dbMain(), nullptr);
-        FLoadedStamp = TCEditOrder(*gCore, q).Save(FOrderID, FStatusID == 1450, h, FLoadedStamp);
+        FLoadedStamp = TCEditOrder(*gCore, q).Save(FOrderID, FStatusID == kOrderClosed, h, FLoadedStamp);
     } catch (const std::exception &e) {
         ShowInformation(ExceptionText(e));
         return;

@@ -9,6 +9,7 @@
 #include "core/dialogs/ufrmSelectBin.h"
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/stock/uStockStatuses.h"
 #include "core/widgets/uJHComboBox.h"
 #include "orders/capture/uCaptureWidgets.h"
 #include "orders/editing/ufrmSetSequenceNo.h"
@@ -427,7 +428,7 @@ QAction *TfrmEditOrders::Item(const char *name) const
 
 QCheckBox *TfrmEditOrders::chkStatus(int statusID) const
 {
-    static const int ids[] = {1400, 1410, 1420, 1450};
+    static const int ids[] = {kOrderNew, kOrderInWork, kOrderBackOrder, kOrderClosed};
     for (int i = 0; i < 4; ++i)
         if (ids[i] == statusID)
             return FStatuses.value(i);
@@ -469,7 +470,7 @@ TEditOrdersFilter TfrmEditOrders::Filter() const
     f.OrderTypeID = FType->currentIndex() < 0 || FType->currentText() == QLatin1String("[all]") ? 0
                                                                                               : FType->ActualInt();
     f.Statuses.clear();
-    static const int ids[] = {1400, 1410, 1420, 1450};
+    static const int ids[] = {kOrderNew, kOrderInWork, kOrderBackOrder, kOrderClosed};
     for (int i = 0; i < FStatuses.size(); ++i)
         if (FStatuses[i]->isChecked())
             f.Statuses.append(ids[i]);

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/grid/uGridTools.h"
+#include "core/stock/uStockStatuses.h"
 #include "orders/options/uOrderOptions.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -20,11 +21,11 @@ TSqlParams Id(const char *name, int value)
 QString StageOfStatus(int statusID)
 {
     switch (statusID) {
-    case 1100:
+    case kAllocated:
         return QStringLiteral("QTYAL");
-    case 1105:
+    case kPickReady:
         return QStringLiteral("QTYPR");
-    case 1111:
+    case kPacking:
         return QStringLiteral("QTYPA");
     default:
         throw Exception(QStringLiteral("Unknown order line status"));
@@ -54,7 +55,7 @@ int LockedOrderStatus(TPgQuery &q, int orderID, int orderLineID = 0)
 
 void RefuseClosed(TPgQuery &q, int orderID, int orderLineID = 0)
 {
-    if (LockedOrderStatus(q, orderID, orderLineID) == 1450)
+    if (LockedOrderStatus(q, orderID, orderLineID) == kOrderClosed)
         throw Exception(kAlreadyClosed);
 }
 

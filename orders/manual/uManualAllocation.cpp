@@ -17,13 +17,8 @@
 
 namespace {
 
-constexpr int kManualAllocated = 1100;
-constexpr int kManualPickReady = 1105;
 constexpr int kManualRouteType = 200;
 constexpr int kManualPickUnit = 2;
-constexpr int kManualOrderNew = 1400;
-constexpr int kManualOrderWIP = 1410;
-constexpr int kManualOrderClosed = 1450;
 
 } // namespace
 
@@ -125,7 +120,7 @@ void TCManualAllocation::CheckLine(const TManualLine &line, bool lock)
                        "where l.ORDERLINEID = :OL") +
             (lock ? QStringLiteral(" for update of h") : QString()),
         {{QStringLiteral("OL"), line.OrderLineID}}, -1);
-    if (orderStatus == kManualOrderClosed)
+    if (orderStatus == kOrderClosed)
         throw Exception(QStringLiteral("This order has already been closed and cannot be allocated anymore"));
     RunSQL(FQuery,
            QStringLiteral("select QTYORDERED, QTYNW, QTYAL, QTYPR from ORDERLINE where ORDERLINEID = :OL") +
@@ -221,7 +216,7 @@ int TCManualAllocation::Allocate(int &taskID, const TManualTarget &target, const
         if (routed && routeType != kManualRouteType)
             throw Exception(QStringLiteral("HU ") + huNo +
                             QStringLiteral(" is already routed (with another route type) and cannot be used"));
-        const int newStatus = inTarget ? kManualPickReady : kManualAllocated;
+        const int newStatus = inTarget ? kPickReady : kAllocated;
         const int take = qMin(qty, need);
         const QVariant hu(huID), item(itemID), ol(line.OrderLineID), task(taskID), st(newStatus), amount(take),
             id(row.HULineID);
@@ -282,7 +277,7 @@ int TCManualAllocation::Allocate(int &taskID, const TManualTarget &target, const
     RunSQL(FQuery,
            QStringLiteral("update ORDERHEADER set STATUSID = :WIP where STATUSID = :NEW "
                           "and ORDERID = (select ORDERID from ORDERLINE where ORDERLINEID = :OL)"),
-           {{QStringLiteral("WIP"), kManualOrderWIP}, {QStringLiteral("NEW"), kManualOrderNew},
+           {{QStringLiteral("WIP"), kOrderInWork}, {QStringLiteral("NEW"), kOrderNew},
             {QStringLiteral("OL"), line.OrderLineID}});
     transaction.Commit();
     return taken;
@@ -295,7 +290,7 @@ void TCManualAllocation::Remove(int huLineID)
     const int status = SelectInt(FQuery, QStringLiteral("select STATUSID from HULINE where HULINEID = :ID for update"),
                                  {{QStringLiteral("ID"), huLineID}});
     FQuery.Close();
-    if (status != kManualAllocated && status != kManualPickReady)
+    if (status != kAllocated && status != kPickReady)
         throw Exception(QStringLiteral("You cannot remove a item that is not in ALLOCATED or PICK READY status."));
     TCOrderStock(FCore, FQuery).ReleaseLine(huLineID, TReleaseMerge::FreeAvailable);
     transaction.Commit();

@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/stock/uStockStatuses.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "orders/manual/uManualAllocation.h"
@@ -408,7 +409,7 @@ void TfrmManualAllocateOrder::RemoveHUClick()
     if (!FAllocated->Active() || FAllocated->IsEmpty())
         return;
     const int status = FAllocated->FieldByName("STATUSID").AsInteger();
-    if (status != 1100 && status != 1105) {
+    if (status != kAllocated && status != kPickReady) {
         ShowInformation(QStringLiteral("You cannot remove a item that is not in ALLOCATED or PICK READY status."));
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/business/uDataHistory.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/stock/uStockStatuses.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -10,10 +11,6 @@
 
 namespace {
 
-constexpr int kSubPackOrderNew = 1400;
-constexpr int kSubPackOrderWIP = 1410;
-constexpr int kSubPackPacked = 1300;
-constexpr int kSubPackPacking = 1111;
 constexpr int kSunCourierID = 1;
 
 QString Ids(const QList<int> &ids)
@@ -75,7 +72,7 @@ TCSubPacks::TCSubPacks(TCore &core, TPgQuery &query) : FCore(core), FQuery(query
 
 bool TCSubPacks::StatusAllows(int orderStatusID)
 {
-    return orderStatusID == kSubPackOrderNew || orderStatusID == kSubPackOrderWIP;
+    return orderStatusID == kOrderNew || orderStatusID == kOrderInWork;
 }
 
 void TCSubPacks::Activate(int orderID, int version)
@@ -176,7 +173,7 @@ void TCSubPacks::ReturnToPacking(int orderLineID, int excess, const QString &sku
     RunSQL(FQuery,
            QStringLiteral("select HULINEID, UNITQTY from HULINE where ORDERLINEID = :OL and STATUSID = :PACKED "
                           "and UNITQTY > 0 order by HULINEID"),
-           {{QStringLiteral("OL"), orderLineID}, {QStringLiteral("PACKED"), kSubPackPacked}});
+           {{QStringLiteral("OL"), orderLineID}, {QStringLiteral("PACKED"), kPacked}});
     for (; !FQuery.Eof(); FQuery.Next()) {
         sources.append({FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsInteger()});
         packed += sources.back().Qty;
@@ -195,7 +192,7 @@ void TCSubPacks::ReturnToPacking(int orderLineID, int excess, const QString &sku
         left -= take;
         if (take == source.Qty) {
             RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = :PACKING where HULINEID = :ID"),
-                   {{QStringLiteral("PACKING"), kSubPackPacking}, {QStringLiteral("ID"), source.HULineID}});
+                   {{QStringLiteral("PACKING"), kPacking}, {QStringLiteral("ID"), source.HULineID}});
             continue;
         }
         RunSQL(FQuery,
@@ -203,7 +200,7 @@ void TCSubPacks::ReturnToPacking(int orderLineID, int excess, const QString &sku
                               "CREATEUID, STATUSID) select nextval('gen_hulineid'), HUID, ITEMID, :QTY, ORDERLINEID, "
                               "TASKID, CREATEDATE, CREATEUID, :PACKING from HULINE where HULINEID = :ID"),
                {{QStringLiteral("QTY"), take},
-                {QStringLiteral("PACKING"), kSubPackPacking},
+                {QStringLiteral("PACKING"), kPacking},
                 {QStringLiteral("ID"), source.HULineID}});
         RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = UNITQTY - :QTY where HULINEID = :ID"),
                {{QStringLiteral("QTY"), take}, {QStringLiteral("ID"), source.HULineID}});

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockStatuses.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -90,7 +91,7 @@ int TCSplitOrders::CheckExisting(int salesOrderID, int sourceOrderID, int orderI
                                  {{QStringLiteral("ID"), orderID}, {QStringLiteral("SO"), salesOrderID}}, -1);
     if (orderID <= 0 || status == -1)
         throw Exception(QStringLiteral("The existing order does not exist anymore"));
-    if (status == 1450)
+    if (status == kOrderClosed)
         throw Exception(QStringLiteral("The existing order has been closed and cannot be appended to anymore"));
     if (orderID == sourceOrderID)
         throw Exception(
@@ -195,9 +196,9 @@ void TCSplitOrders::MoveLine(int sourceLineID, int targetOrderID, int move)
                p);
     }
     if (mpr > 0)
-        MoveHULines(sourceLineID, targetLineID, 1105, mpr);
+        MoveHULines(sourceLineID, targetLineID, kPickReady, mpr);
     if (mal > 0)
-        MoveHULines(sourceLineID, targetLineID, 1100, mal);
+        MoveHULines(sourceLineID, targetLineID, kAllocated, mal);
     TSqlParams p = moved;
     p.append({QStringLiteral("ID"), sourceLineID});
     if (mt == ordered)

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/stock/uStockStatuses.h"
+
 #include <QList>
 #include <QString>
 
@@ -38,8 +40,8 @@ public:
 
     // A Move that is not a whole number from 0 up to the line's movable units.
     static const QString kBadMove;
-    static constexpr int kOpen = 1460;
-    static constexpr int kClosed = 1470;
+    static constexpr int kOpen = kSalesOrderOpen;
+    static constexpr int kClosed = kSalesOrderClosed;
 
 private:
     int NewOrder(int salesOrderID, int sourceOrderID, int locationID);

@@ -5,6 +5,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
+#include "core/stock/uStockStatuses.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -283,7 +284,7 @@ void TCShipments::CheckShipmentDUsConfirmed(int shipmentID)
 void TCShipments::CheckOrdersClosed(int shipmentID)
 {
     for (const TOrderRef &order : ReadShipmentOrders(FQuery, shipmentID))
-        if (order.StatusID != 1450)
+        if (order.StatusID != kOrderClosed)
             throw Exception(QStringLiteral("Order ") + order.OrderNo
                             + QStringLiteral(" has not yet been closed.  Please close (despatch) this order first."));
 }
@@ -293,11 +294,11 @@ TCShipmentCompletion::TCShipmentCompletion(TCore &core, TPgQuery &query) : FCore
 QString TCShipmentCompletion::ShippedStageColumn(int huLineStatus)
 {
     switch (huLineStatus) {
-    case 1300: return QStringLiteral("QTYPD");
-    case 1305: return QStringLiteral("QTYCK");
-    case 1310: return QStringLiteral("QTYDP");
-    case 1315: return QStringLiteral("QTYSL");
-    case 1320: return QStringLiteral("QTYCN");
+    case kPacked: return QStringLiteral("QTYPD");
+    case kChecked: return QStringLiteral("QTYCK");
+    case kDespatched: return QStringLiteral("QTYDP");
+    case kSealed: return QStringLiteral("QTYSL");
+    case kConfirmed: return QStringLiteral("QTYCN");
     default: return {};
     }
 }
