@@ -198,17 +198,17 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
     }
     if (many.empty()) {
         sql += QStringLiteral("and it.PRODUCTID = :PRODUCTID");
-        params.append({QStringLiteral("PRODUCTID"), line.ProductID});
+        params.append({"PRODUCTID", line.ProductID});
     } else if (FType.IgnoreCustomer) {
         sql += QStringLiteral("and it.PRODUCTID = any(:PRODUCTS::int[])");
     } else {
         sql += QStringLiteral("and (it.PRODUCTID, it.CUSTOMERID) in (select * from unnest(:PRODUCTS::int[], "
                               ":CUSTOMERS::int[]))");
-        params.append({QStringLiteral("CUSTOMERS"), IdArrayText(customers)});
+        params.append({"CUSTOMERS", IdArrayText(customers)});
     }
     if (!many.empty())
-        params.append({QStringLiteral("PRODUCTS"), IdArrayText(products)});
-    params.append({QStringLiteral("AREAS"), IdArrayText(areaIDs)});
+        params.append({"PRODUCTS", IdArrayText(products)});
+    params.append({"AREAS", IdArrayText(areaIDs)});
     for (int i = 0; i < 3; ++i) {
         if (!line.ItemAttEnabled[i])
             continue;
@@ -221,11 +221,11 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
     }
     if (filterHUTypes) {
         sql += QStringLiteral(" and hh.HUTYPEID = any(:HUTYPES::int[])");
-        params.append({QStringLiteral("HUTYPES"), IdArrayText(ParseIdList(FType.SourceHUTypeIDList))});
+        params.append({"HUTYPES", IdArrayText(ParseIdList(FType.SourceHUTypeIDList))});
     }
     if (!FType.IgnoreCustomer && many.empty()) {
         sql += QStringLiteral(" and it.CUSTOMERID = :CUSTOMERID");
-        params.append({QStringLiteral("CUSTOMERID"), line.CustomerID});
+        params.append({"CUSTOMERID", line.CustomerID});
     }
     // HULINEID last: equal keys come in one order, here and in the server routine alike.
     sql += QStringLiteral(" Order by ")
@@ -626,20 +626,20 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
 
 TSqlParams TCAllocateLine::TakeParams(const TStockCandidate &c, const TOrderLineToAllocate &line, int status) const
 {
-    TSqlParams params{{QStringLiteral("ID"), c.HULineID},
-                      {QStringLiteral("QTY"), c.UnitQty},
-                      {QStringLiteral("PTL"), FType.PTLIntegration ? 1 : 0},
-                      {QStringLiteral("HUID"), c.HUID},
-                      {QStringLiteral("ITEMID"), c.ItemID},
-                      {QStringLiteral("OL"), line.OrderLineID},
-                      {QStringLiteral("TASKID"), FTaskID},
-                      {QStringLiteral("STATUS"), status}};
+    TSqlParams params{{"ID", c.HULineID},
+                      {"QTY", c.UnitQty},
+                      {"PTL", FType.PTLIntegration ? 1 : 0},
+                      {"HUID", c.HUID},
+                      {"ITEMID", c.ItemID},
+                      {"OL", line.OrderLineID},
+                      {"TASKID", FTaskID},
+                      {"STATUS", status}};
     if (c.Searched) {
-        params.append({QStringLiteral("HUTYPE"), c.HUTypeID});
-        params.append({QStringLiteral("BIN"), c.BinID});
-        params.append({QStringLiteral("AREA"), c.AreaID});
+        params.append({"HUTYPE", c.HUTypeID});
+        params.append({"BIN", c.BinID});
+        params.append({"AREA", c.AreaID});
         if (!FType.ExpiryField.isEmpty())
-            params.append({QStringLiteral("EXPIRY"), c.Expiry});
+            params.append({"EXPIRY", c.Expiry});
     }
     return params;
 }
@@ -763,9 +763,9 @@ TCAllocateLine::TTakeOutcome TCAllocateLine::Split(const TStockCandidate &c, con
     const QString sql =
         candidate + reduce + OpenedHUMarks() + QStringLiteral(", ") + HULinesOfHU() + joinLine + newLine + result;
     TSqlParams params = TakeParams(c, line, status);
-    params.append({QStringLiteral("TAKE"), units});
-    params.append({QStringLiteral("STAMP"), stampNow});
-    params.append({QStringLiteral("UID"), FCore.User().FUID});
+    params.append({"TAKE", units});
+    params.append({"STAMP", stampNow});
+    params.append({"UID", FCore.User().FUID});
     TPgQuery &q = *FTakeSplit;
     RunSQL(q, sql, params);
     const bool taken = q.Fields(0).AsInteger() > 0;

@@ -93,12 +93,12 @@ void TCAllocationCommit::MarkTask(int statusID)
                QStringLiteral("update %1 set STATUSID = :STATUS, COMPLETEDATE = clock_timestamp() "
                               "where TASKID = :TASKID")
                    .arg(QLatin1String(table)),
-               {{QStringLiteral("STATUS"), statusID}, {QStringLiteral("TASKID"), FTaskID}});
+               {{"STATUS", statusID}, {"TASKID", FTaskID}});
 }
 
 TCommitOutcome TCAllocationCommit::Commit()
 {
-    const TSqlParams task{{QStringLiteral("TASKID"), FTaskID}};
+    const TSqlParams task{{"TASKID", FTaskID}};
     RunSQL(FQuery,
            QStringLiteral("update ORDERLINE set QTYNW = greatest(QTYNW - (coalesce(TASKQTYAL, 0) + "
                           "coalesce(TASKQTYPR, 0) + coalesce(TASKQTYPD, 0)), 0), "
@@ -133,7 +133,7 @@ TCommitOutcome TCAllocationCommit::Commit()
 
 void TCAllocationCommit::Close()
 {
-    const TSqlParams task{{QStringLiteral("TASKID"), FTaskID}};
+    const TSqlParams task{{"TASKID", FTaskID}};
     TPgConnection *connection = FQuery.Connection();
     if (connection && connection->InTransaction()) {
         RollbackQuietly(FQuery);

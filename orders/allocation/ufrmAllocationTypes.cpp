@@ -428,11 +428,7 @@ void TfrmAllocationTypes::FormShow()
 
 void TfrmAllocationTypes::ShowTypes()
 {
-    RefreshQuery(*FTypes,
-                 QStringLiteral("select t.*, case when a.AREAID is null then null else btrim(a.AREANO) || ' - ' || "
-                                "btrim(coalesce(a.AREADESC, '')) end as EXPEDITEAREA from ALLOCATETYPES t "
-                                "left join AREAS a on a.AREAID = t.EXPEDITEAREAID order by t.ALLOCATETYPEID"),
-                 {}, 2);
+    RefreshQuery(*FTypes, TCAllocationTypesEditor::TypesSQL(), {}, 2);
     Item(QStringLiteral("miDelete"))->setEnabled(CurrentTypeID() > 0);
     LoadCurrent();
 }
@@ -606,21 +602,13 @@ void TfrmAllocationTypes::DeleteClick()
 
 void TfrmAllocationTypes::ShowParameters()
 {
-    RunSQL(*FParameters,
-           QStringLiteral("select SORTINDEX, PARAMETERNAME, PARAMETERVALUE, ACTIVEIND from ALLOCATETYPES_INVORDER "
-                          "where ALLOCATETYPEID = :ID order by SORTINDEX"),
-           {{QStringLiteral("ID"), CurrentTypeID()}});
+    RunSQL(*FParameters, TCAllocationTypesEditor::ParametersSQL(), {{"ID", CurrentTypeID()}});
     UpdateRules();
 }
 
 void TfrmAllocationTypes::ShowRules()
 {
-    RunSQL(*FRules,
-           QStringLiteral("select r.DEPTRULEID, r.DEPARTMENTNO, d.DEPARTMENTDESC, r.RULENO, r.FROMQTY, r.TOQTY, "
-                          "a.AREANO, r.TOOPENBIN from ALLOCATETYPES_DEPTRULES r "
-                          "left join DEPARTMENTS d on d.DEPARTMENTNO = r.DEPARTMENTNO "
-                          "left join AREAS a on a.AREAID = r.AREAID where r.ALLOCATETYPEID = :ID order by r.RULENO"),
-           {{QStringLiteral("ID"), CurrentTypeID()}});
+    RunSQL(*FRules, TCAllocationTypesEditor::RulesSQL(), {{"ID", CurrentTypeID()}});
     UpdateRules();
 }
 

@@ -284,7 +284,7 @@ void TfrmCreateOrders::EnsureSession()
 
 void TfrmCreateOrders::ShowLines()
 {
-    RunSQL(*FLines->Query, TCCreateOrders::CaptureLinesSQL(), {{QStringLiteral("SESSIONID"), FSessionID}});
+    RunSQL(*FLines->Query, TCCreateOrders::CaptureLinesSQL(), {{"SESSIONID", FSessionID}});
     FTotalUnits = TCCreateOrders(*gCore, *FWork).CaptureTotal(FSessionID);
     FTotal->setText(QStringLiteral("Total Units: ") + QString::number(FTotalUnits));
 }

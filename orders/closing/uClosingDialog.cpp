@@ -28,7 +28,7 @@ bool ShowClosingOrder(TPgQuery &query, int orderID, QLabel *orderNo, QPushButton
 {
     const bool full = FullRollbackAllowed(*gCore, query);
     RunSQL(query, QStringLiteral("select ORDERNO, STATUSID from ORDERHEADER where ORDERID = :ID"),
-           {{QStringLiteral("ID"), orderID}});
+           {{"ID", orderID}});
     if (query.Eof()) {
         query.Close();
         continueButton->setEnabled(false);

@@ -95,6 +95,7 @@ public:
     void SetUnpackBin(const TEditOrderRow &row, int binID); // 0: none
 
     // Look-ups read once before the rows.
+    QList<std::pair<int, QString>> CheckingMethods(); // by id
     int CourierID(const QString &name);         // -1 when no courier has the name
     bool CourierCreatesTrackingNo(int courierID);
     int ModeStatusID(const QString &statusDesc); // 0 when none

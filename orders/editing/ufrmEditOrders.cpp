@@ -190,15 +190,12 @@ TfrmEditOrders::TfrmEditOrders(QWidget *owner) : TfrmBase(owner)
                   if (!Starting("ChangeCheckingMethod", true))
                       return;
                   TPgQuery q(&dmMain->dbMain(), nullptr);
-                  RunSQL(q, QStringLiteral("select CHECKMETHODID, CHECKMETHODDESC from CHECKINGMETHODS "
-                                           "order by CHECKMETHODID"));
                   QStringList names;
                   QList<int> ids;
-                  for (; !q.Eof(); q.Next()) {
-                      ids.append(q.Fields(0).AsInteger());
-                      names.append(q.Fields(1).AsString());
+                  for (const auto &[id, name] : TCEditOrders(*gCore, q).CheckingMethods()) {
+                      ids.append(id);
+                      names.append(name);
                   }
-                  q.Close();
                   QString choice;
                   int index = -1;
                   if (InputFromListIndex(choice, QStringLiteral("Checking Method"),

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class TCore;
 class TPgQuery;
 
@@ -25,10 +28,29 @@ struct TSplitTarget
 // Moving units of a sales order's order to another of its orders. The move is one
 // transaction (or joins the caller's); every refusal raises with its message and
 // leaves nothing written.
+// A sales order as the split screen opens it; the texts trimmed.
+struct TSalesOrderHead
+{
+    int SalesOrderID = 0, StatusID = 0;
+    int LocationID = 0; // the destination's location, 0 when none has its number
+    QString DestNo, DestName1, DestName2, DestAddress1, DestAddress2, DestCity, DestPostalCode, DestContact,
+        DestTelephone;
+};
+
 class TCSplitOrders
 {
 public:
     TCSplitOrders(TCore &core, TPgQuery &query);
+
+    // None when no sales order has the number.
+    std::optional<TSalesOrderHead> ReadSalesOrder(const QString &salesOrderNo);
+    // The sales order's orders with their stage sums (bound :SO).
+    static QString OrdersSQL();
+    // An order's lines (bound :ORDERID); only those with units to move when asked.
+    static QString LinesSQL(bool onlyMovable);
+    // The sales order's orders as the target list offers them: ORDERID texts with
+    // "number - name", by number.
+    QList<std::pair<QString, QString>> ExistingOrders(int salesOrderID);
 
     // Gives the target order. Each source line is read again under a row lock and the
     // Move split over its current pick-ready, allocated and new units.
