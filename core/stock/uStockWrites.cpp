@@ -1,0 +1,73 @@
+// The movement rows of the stock changes.
+#include "core/stock/uStockWrites.h"
+
+#include "core/db/uDatabasePG.h"
+
+THUPlace TCMovements::Place(int huID)
+{
+    (void)FCore;
+    RunSQL(FQuery,
+           QStringLiteral("select h.HUID, h.HUNO, h.BINID, b.AREAID, a.BUILDINGID, h.PALLETNO, h.NOTE1, h.NOTE2,"
+                          " h.NOTE3 from HUHEADER h left join BINS b on b.BINID = h.BINID"
+                          " left join AREAS a on a.AREAID = b.AREAID where h.HUID = :HUID::int"),
+           {{"HUID", huID}});
+    THUPlace place;
+    if (!FQuery.Eof()) {
+        auto id = [&](const char *name) {
+            TField &f = FQuery.FieldByName(name);
+            return f.IsNull() ? QVariant() : QVariant(f.AsInteger());
+        };
+        auto text = [&](const char *name) { return FQuery.FieldByName(name).AsString(); };
+        place.HUID = FQuery.FieldByName("HUID").AsInteger();
+        place.HUNo = text("HUNO");
+        place.BinID = id("BINID");
+        place.AreaID = id("AREAID");
+        place.BuildingID = id("BUILDINGID");
+        place.PalletNo = text("PALLETNO");
+        place.Note1 = text("NOTE1");
+        place.Note2 = text("NOTE2");
+        place.Note3 = text("NOTE3");
+    }
+    FQuery.Close();
+    return place;
+}
+
+void TCMovements::Write(const TMovement &m)
+{
+    RunSQL(FQuery,
+           QStringLiteral(
+               "insert into MOVEMENTS (TRANDATE, TRANUID, TRANTYPEID, HULINEID, TRANQTY, ITEMID, FROMBUILDINGID,"
+               " FROMAREAID, FROMBINID, FROMPALLETNO, FROMHUID, FROMHUNO, TOBUILDINGID, TOAREAID, TOBINID, TOPALLETNO,"
+               " TOHUID, TOHUNO, ROUTEID, ORDERID, ORDERLINEID, NOTE1, NOTE2, NOTE3, FROMSTATUSID, TOSTATUSID)"
+               " values (:TRANDATE::timestamp, :TRANUID::int, :TRANTYPEID::int, :HULINEID::int, :TRANQTY::int,"
+               " :ITEMID::int, :FROMBUILDINGID::int, :FROMAREAID::int, :FROMBINID::int, :FROMPALLETNO::text,"
+               " :FROMHUID::int, :FROMHUNO::text, :TOBUILDINGID::int, :TOAREAID::int, :TOBINID::int,"
+               " :TOPALLETNO::text, :TOHUID::int, :TOHUNO::text, :ROUTEID::int, :ORDERID::int, :ORDERLINEID::int,"
+               " :NOTE1::text, :NOTE2::text, :NOTE3::text, :FROMSTATUSID::int, :TOSTATUSID::int)"),
+           {{"TRANDATE", m.TranDate},
+            {"TRANUID", m.TranUID},
+            {"TRANTYPEID", m.TranTypeID},
+            {"HULINEID", m.HULineID},
+            {"TRANQTY", m.TranQty},
+            {"ITEMID", m.ItemID},
+            {"FROMBUILDINGID", m.FromBuildingID},
+            {"FROMAREAID", m.FromAreaID},
+            {"FROMBINID", m.FromBinID},
+            {"FROMPALLETNO", m.FromPalletNo},
+            {"FROMHUID", m.FromHUID},
+            {"FROMHUNO", m.FromHUNo},
+            {"TOBUILDINGID", m.ToBuildingID},
+            {"TOAREAID", m.ToAreaID},
+            {"TOBINID", m.ToBinID},
+            {"TOPALLETNO", m.ToPalletNo},
+            {"TOHUID", m.ToHUID},
+            {"TOHUNO", m.ToHUNo},
+            {"ROUTEID", m.RouteID},
+            {"ORDERID", m.OrderID},
+            {"ORDERLINEID", m.OrderLineID},
+            {"NOTE1", m.Note1},
+            {"NOTE2", m.Note2},
+            {"NOTE3", m.Note3},
+            {"FROMSTATUSID", m.FromStatusID},
+            {"TOSTATUSID", m.ToStatusID}});
+}
