@@ -30,10 +30,10 @@ struct THUPlace
 // the movement does not record; a NULL TranDate takes the database's clock.
 struct TMovement
 {
-    QVariant TranDate, TranUID, TranTypeID, HULineID, TranQty, ItemID;
-    QVariant FromBuildingID, FromAreaID, FromBinID, FromPalletNo, FromHUID, FromHUNo;
-    QVariant ToBuildingID, ToAreaID, ToBinID, ToPalletNo, ToHUID, ToHUNo;
-    QVariant RouteID, OrderID, OrderLineID, Note1, Note2, Note3, FromStatusID, ToStatusID;
+    QVariant TranDate{}, TranUID{}, TranTypeID{}, HULineID{}, TranQty{}, ItemID{};
+    QVariant FromBuildingID{}, FromAreaID{}, FromBinID{}, FromPalletNo{}, FromHUID{}, FromHUNo{};
+    QVariant ToBuildingID{}, ToAreaID{}, ToBinID{}, ToPalletNo{}, ToHUID{}, ToHUNo{};
+    QVariant RouteID{}, OrderID{}, OrderLineID{}, Note1{}, Note2{}, Note3{}, FromStatusID{}, ToStatusID{};
 };
 
 // The stock movements every stock change writes, on the caller's query and inside its

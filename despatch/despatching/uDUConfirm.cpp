@@ -114,18 +114,18 @@ bool TCDUConfirm::ConfirmDUUnit(const QString &duNo, int dimensionID, double wei
 // What one confirmation carries from step to step.
 struct TCDUConfirm::TRun
 {
-    QString DUNo; // as passed in
-    QString DU;   // "DU " and the trimmed number, as the refusals name it
+    QString DUNo{}; // as passed in
+    QString DU{};   // "DU " and the trimmed number, as the refusals name it
     int DimensionID = 0;
     double Weight = 0;
     int TargetBinID = 0;
-    THUPlace From;        // where the DU stood
+    THUPlace From{};      // where the DU stood
     double OldWeight = 0; // no stored weight counts as 0
-    QVariant ToAreaID, ToBuildingID;
+    QVariant ToAreaID{}, ToBuildingID{};
     // An order despatched while settling the orders: its lines (now 1310) are the DU's
     // packed stock.
     bool DespatchedHere = false;
-    QList<int> OpenOrders; // despatched at the last carton
+    QList<int> OpenOrders{}; // despatched at the last carton
 };
 
 // The steps in this order; the locks fall in it too: the DU, then its orders by key, then

@@ -30,9 +30,8 @@ protected:
         TPgConnection &db = dm->dbMain();
         db.StartTransaction();
         TCMovements(*core, *query).Write(m);
-        const int id = scalarInt("select max(tranid) from movements where fromhuid = " + num(m.FromHUID.toInt()));
         db.Commit();
-        return id;
+        return scalarInt("select max(tranid) from movements where fromhuid = " + num(m.FromHUID.toInt()));
     }
 };
 
