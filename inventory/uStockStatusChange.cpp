@@ -104,24 +104,15 @@ void TCStockStatusChange::Apply(int huLineID, int openingStatusID, int newStatus
     // The stock does not move: from and to are both where the HU stands.
     TCMovements movements(FCore, FQuery);
     const THUPlace place = movements.Place(line.HUID);
-    const QVariant pallet = StatusChangeText(place.PalletNo);
+    const TMovementEnd here{place.BuildingID, place.AreaID, place.BinID, StatusChangeText(place.PalletNo),
+                            place.HUID, place.HUNo};
     movements.Write({.TranUID = FCore.User().FUID,
                      .TranTypeID = StatusChangeType,
                      .HULineID = line.HULineID,
                      .TranQty = line.UnitQty,
                      .ItemID = line.ItemID,
-                     .FromBuildingID = place.BuildingID,
-                     .FromAreaID = place.AreaID,
-                     .FromBinID = place.BinID,
-                     .FromPalletNo = pallet,
-                     .FromHUID = place.HUID,
-                     .FromHUNo = place.HUNo,
-                     .ToBuildingID = place.BuildingID,
-                     .ToAreaID = place.AreaID,
-                     .ToBinID = place.BinID,
-                     .ToPalletNo = pallet,
-                     .ToHUID = place.HUID,
-                     .ToHUNo = place.HUNo,
+                     .From = here,
+                     .To = here,
                      .Note1 = StatusChangeText(place.Note1),
                      .Note2 = StatusChangeText(place.Note2),
                      .Note3 = StatusChangeText(place.Note3),

@@ -251,18 +251,10 @@ void TCStocktakeRelease::MoveHUIntoStocktakeBin(const QString &binNo, const QStr
                     .HULineID = line.ID,
                     .TranQty = line.Qty,
                     .ItemID = line.Item,
-                    .FromBuildingID = srd::IdOrNull(currentBuildingID),
-                    .FromAreaID = srd::IdOrNull(currentAreaID),
-                    .FromBinID = srd::IdOrNull(currentBinID),
-                    .FromPalletNo = TextOrNull(palletNo),
-                    .FromHUID = huID,
-                    .FromHUNo = huNo,
-                    .ToBuildingID = srd::IdOrNull(targetBuildingID),
-                    .ToAreaID = srd::IdOrNull(targetAreaID),
-                    .ToBinID = countedBinID,
-                    .ToPalletNo = TextOrNull(palletNo),
-                    .ToHUID = huID,
-                    .ToHUNo = huNo});
+                    .From = {srd::IdOrNull(currentBuildingID), srd::IdOrNull(currentAreaID),
+                             srd::IdOrNull(currentBinID), TextOrNull(palletNo), huID, huNo},
+                    .To = {srd::IdOrNull(targetBuildingID), srd::IdOrNull(targetAreaID), countedBinID,
+                           TextOrNull(palletNo), huID, huNo}});
     }
 }
 

@@ -188,23 +188,15 @@ void TCCrossDock::Allocate(int deliveryId, int clientId, int orderTypeId, const 
                                          "Where ORDERLINEID = :ORDERLINEID"),
                    {{QStringLiteral("QTY"), qty}, {QStringLiteral("ORDERLINEID"), orderLineId}});
             // The stock does not move: from and to are both where the unit stands.
+            const TMovementEnd here{place.BuildingID, place.AreaID, place.BinID, TextOrNull(place.PalletNo),
+                                    r.HUID, TextOrNull(place.HUNo)};
             movements.Write({.TranUID = uid,
                              .TranTypeID = xdock::kAllocateMovement,
                              .HULineID = huLineId,
                              .TranQty = qty,
                              .ItemID = r.ItemID,
-                             .FromBuildingID = place.BuildingID,
-                             .FromAreaID = place.AreaID,
-                             .FromBinID = place.BinID,
-                             .FromPalletNo = TextOrNull(place.PalletNo),
-                             .FromHUID = r.HUID,
-                             .FromHUNo = TextOrNull(place.HUNo),
-                             .ToBuildingID = place.BuildingID,
-                             .ToAreaID = place.AreaID,
-                             .ToBinID = place.BinID,
-                             .ToPalletNo = TextOrNull(place.PalletNo),
-                             .ToHUID = r.HUID,
-                             .ToHUNo = TextOrNull(place.HUNo),
+                             .From = here,
+                             .To = here,
                              .OrderID = orderId,
                              .OrderLineID = orderLineId});
             RunSQL(*look, QStringLiteral("Update HUHEADER Set HUTYPEID = :HUTYPEID Where HUID = :HUID"),

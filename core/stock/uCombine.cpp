@@ -49,6 +49,12 @@ void ReadPlace(TPgQuery &q, TUnitPlace &p)
     p.routeDesc = q.FieldByName("ROUTEDESC").AsString();
 }
 
+// A unit's side of a combine movement; a missing bin, area or building is 0.
+TMovementEnd CombineEnd(const TUnitPlace &p)
+{
+    return {p.buildingId, p.areaId, p.binId, TextOrNull(p.palletNo), p.huId, p.huNo};
+}
+
 const QString kUnitSelect = QStringLiteral(
     "Select h.HUID, h.HUNO, h.HUTYPEID, h.STATUSID, h.BINID, h.HUWEIGHT, h.PALLETNO, h.DELIVERYID, h.ITEMID, "
     "b.AREAID, a.BUILDINGID, r.ROUTEDESC From HUHEADER h "
@@ -287,18 +293,8 @@ int TCCombine::CombineHUs(const QString &sourceHUIds, const QString &targetHUNo,
                                            .HULineID = lineId,
                                            .TranQty = qty,
                                            .ItemID = itemId,
-                                           .FromBuildingID = source.buildingId,
-                                           .FromAreaID = source.areaId,
-                                           .FromBinID = source.binId,
-                                           .FromPalletNo = TextOrNull(source.palletNo),
-                                           .FromHUID = source.huId,
-                                           .FromHUNo = source.huNo,
-                                           .ToBuildingID = target.buildingId,
-                                           .ToAreaID = target.areaId,
-                                           .ToBinID = target.binId,
-                                           .ToPalletNo = TextOrNull(target.palletNo),
-                                           .ToHUID = target.huId,
-                                           .ToHUNo = target.huNo,
+                                           .From = CombineEnd(source),
+                                           .To = CombineEnd(target),
                                            .OrderID = idOrNull(hasOrderLine ? lineOrderId : 0),
                                            .OrderLineID = idOrNull(hasOrderLine ? orderLineId : 0)});
             q2->Next();

@@ -26,13 +26,18 @@ struct THUPlace
     QString PalletNo, Note1, Note2, Note3;
 };
 
+// One side of a movement: where the stock was, or where it went.
+struct TMovementEnd
+{
+    QVariant BuildingID{}, AreaID{}, BinID{}, PalletNo{}, HUID{}, HUNo{};
+};
+
 // One MOVEMENTS row, its fields in the order of the columns. A NULL field is a column
 // the movement does not record; a NULL TranDate takes the database's clock.
 struct TMovement
 {
     QVariant TranDate{}, TranUID{}, TranTypeID{}, HULineID{}, TranQty{}, ItemID{};
-    QVariant FromBuildingID{}, FromAreaID{}, FromBinID{}, FromPalletNo{}, FromHUID{}, FromHUNo{};
-    QVariant ToBuildingID{}, ToAreaID{}, ToBinID{}, ToPalletNo{}, ToHUID{}, ToHUNo{};
+    TMovementEnd From{}, To{};
     QVariant RouteID{}, OrderID{}, OrderLineID{}, Note1{}, Note2{}, Note3{}, FromStatusID{}, ToStatusID{};
 };
 

@@ -31,7 +31,7 @@ protected:
         db.StartTransaction();
         TCMovements(*core, *query).Write(m);
         db.Commit();
-        return scalarInt("select max(tranid) from movements where fromhuid = " + num(m.FromHUID.toInt()));
+        return scalarInt("select max(tranid) from movements where fromhuid = " + num(m.From.HUID.toInt()));
     }
 };
 
@@ -42,22 +42,22 @@ TEST_F(MovementsTest, EveryFieldLandsInItsColumnAndTheRestStayNull)
     const int unit = hu(bin(area(building())));
     const QString no = QString::fromStdString(huNo(unit));
     const int all = Written({.TranUID = 1, .TranTypeID = 2, .HULineID = 3, .TranQty = 4, .ItemID = 5,
-                             .FromBuildingID = 6, .FromAreaID = 7, .FromBinID = 8, .FromPalletNo = QStringLiteral("P9"),
-                             .FromHUID = unit, .FromHUNo = no, .ToBuildingID = 12, .ToAreaID = 13, .ToBinID = 14,
-                             .ToPalletNo = QStringLiteral("P15"), .ToHUID = 16, .ToHUNo = QStringLiteral("H17"), .RouteID = 18, .OrderID = 19,
-                             .OrderLineID = 20, .Note1 = QStringLiteral(" n21 "), .Note2 = QStringLiteral("n22"), .Note3 = QStringLiteral("n23"),
-                             .FromStatusID = 24, .ToStatusID = 25});
+                             .From = {6, 7, 8, QStringLiteral("P9"), unit, no},
+                             .To = {12, 13, 14, QStringLiteral("P15"), 16, QStringLiteral("H17")}, .RouteID = 18,
+                             .OrderID = 19, .OrderLineID = 20, .Note1 = QStringLiteral(" n21 "),
+                             .Note2 = QStringLiteral("n22"), .Note3 = QStringLiteral("n23"), .FromStatusID = 24,
+                             .ToStatusID = 25});
     EXPECT_EQ(Row(all), "1|2|3|4|5|6|7|8|P9|" + num(unit) + "|" + huNo(unit)
                             + "|12|13|14|P15|16|H17|18|19|20| n21 |n22|n23|24|25|~|0");
 
     // A column left out is NULL; the date is the database's clock unless given.
-    const int few = Written({.TranTypeID = 130, .FromHUID = unit, .ToBinID = 0});
+    const int few = Written({.TranTypeID = 130, .From = {.HUID = unit}, .To = {.BinID = 0}});
     EXPECT_EQ(Row(few), "~|130|~|~|~|~|~|~|~|" + num(unit) + "|~|~|~|0|~|~|~|~|~|~|~|~|~|~|~|~|0");
     EXPECT_EQ(testdb::scalar("select (trandate between now() - interval '1 minute' and now() + interval '1 minute')::int"
                              " from movements where tranid = " + num(few)),
               "1");
     const int dated = Written({.TranDate = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7)), .TranTypeID = 110,
-                               .FromHUID = unit});
+                               .From = {.HUID = unit}});
     EXPECT_EQ(testdb::scalar("select trandate from movements where tranid = " + num(dated)), "2026-03-04 05:06:07");
 }
 
