@@ -3,31 +3,39 @@
 
 #include "core/db/uDatabasePG.h"
 
+const QString kHUPlaceColumns =
+    QStringLiteral("h.HUID, h.HUNO, h.BINID, b.AREAID, a.BUILDINGID, h.PALLETNO, h.NOTE1, h.NOTE2, h.NOTE3");
+const QString kHUPlaceJoins =
+    QStringLiteral(" left join BINS b on b.BINID = h.BINID left join AREAS a on a.AREAID = b.AREAID");
+
+THUPlace ReadHUPlace(TPgQuery &row)
+{
+    auto id = [&](const char *name) {
+        TField &f = row.FieldByName(name);
+        return f.IsNull() ? QVariant() : QVariant(f.AsInteger());
+    };
+    auto text = [&](const char *name) { return row.FieldByName(name).AsString(); };
+    THUPlace place;
+    place.HUID = row.FieldByName("HUID").AsInteger();
+    place.HUNo = text("HUNO");
+    place.BinID = id("BINID");
+    place.AreaID = id("AREAID");
+    place.BuildingID = id("BUILDINGID");
+    place.PalletNo = text("PALLETNO");
+    place.Note1 = text("NOTE1");
+    place.Note2 = text("NOTE2");
+    place.Note3 = text("NOTE3");
+    return place;
+}
+
 THUPlace TCMovements::Place(int huID)
 {
     (void)FCore;
     RunSQL(FQuery,
-           QStringLiteral("select h.HUID, h.HUNO, h.BINID, b.AREAID, a.BUILDINGID, h.PALLETNO, h.NOTE1, h.NOTE2,"
-                          " h.NOTE3 from HUHEADER h left join BINS b on b.BINID = h.BINID"
-                          " left join AREAS a on a.AREAID = b.AREAID where h.HUID = :HUID::int"),
+           QStringLiteral("select ") + kHUPlaceColumns + QStringLiteral(" from HUHEADER h") + kHUPlaceJoins
+               + QStringLiteral(" where h.HUID = :HUID::int"),
            {{"HUID", huID}});
-    THUPlace place;
-    if (!FQuery.Eof()) {
-        auto id = [&](const char *name) {
-            TField &f = FQuery.FieldByName(name);
-            return f.IsNull() ? QVariant() : QVariant(f.AsInteger());
-        };
-        auto text = [&](const char *name) { return FQuery.FieldByName(name).AsString(); };
-        place.HUID = FQuery.FieldByName("HUID").AsInteger();
-        place.HUNo = text("HUNO");
-        place.BinID = id("BINID");
-        place.AreaID = id("AREAID");
-        place.BuildingID = id("BUILDINGID");
-        place.PalletNo = text("PALLETNO");
-        place.Note1 = text("NOTE1");
-        place.Note2 = text("NOTE2");
-        place.Note3 = text("NOTE3");
-    }
+    const THUPlace place = FQuery.Eof() ? THUPlace() : ReadHUPlace(FQuery);
     FQuery.Close();
     return place;
 }

@@ -26,6 +26,13 @@ struct THUPlace
     QString PalletNo, Note1, Note2, Note3;
 };
 
+// The place's columns of HUHEADER h with its bin b and area a, for a caller that reads
+// the unit in a statement of its own (under its lock, in one round trip).
+extern const QString kHUPlaceColumns;
+extern const QString kHUPlaceJoins;
+// The place of the current row of such a statement.
+THUPlace ReadHUPlace(TPgQuery &row);
+
 // One side of a movement: where the stock was, or where it went.
 struct TMovementEnd
 {

@@ -168,8 +168,10 @@ void TCDUConfirm::LockDU(TRun &run)
 {
     // Locked: of two workstations the second waits here and then finds the DU confirmed.
     RunSQL(FQuery,
-           QStringLiteral("select h.HUID, h.HUTYPEID, h.CONFIRMDATE, h.SHIPMENTID, h.SHIPMENTLINKDATE, h.HUWEIGHT,"
-                          " h.STATUSID from HUHEADER h where h.HUNO = :HUNO for update of h"),
+           QStringLiteral("select ") + kHUPlaceColumns
+               + QStringLiteral(", h.HUTYPEID, h.CONFIRMDATE, h.SHIPMENTID, h.SHIPMENTLINKDATE, h.HUWEIGHT, h.STATUSID"
+                                " from HUHEADER h")
+               + kHUPlaceJoins + QStringLiteral(" where h.HUNO = :HUNO for update of h"),
            {{"HUNO", run.DUNo}});
     if (FQuery.Eof())
         Refuse(QStringLiteral("Could not find DU '") + run.DUNo.trimmed() + QStringLiteral("'."));
@@ -178,8 +180,8 @@ void TCDUConfirm::LockDU(TRun &run)
     FHUID = FQuery.FieldByName("HUID").AsInteger();
     FDUNo = run.DUNo;
     run.OldWeight = FQuery.FieldByName("HUWEIGHT").AsFloat();
+    run.From = ReadHUPlace(FQuery);
     FQuery.Close();
-    run.From = TCMovements(FCore, FQuery).Place(FHUID);
 }
 
 void TCDUConfirm::ReadTarget(TRun &run)
