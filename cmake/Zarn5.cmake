@@ -18,6 +18,19 @@ set(ZARN5_PCH_HEADERS
 # Tests add GoogleTest's header.
 set(ZARN5_TEST_PCH_HEADERS ${ZARN5_PCH_HEADERS} <gtest/gtest.h>)
 
+# zarn5_precompile(<target> <owner-property> <headers...>): the first target of a kind builds
+# the precompiled header and the others reuse it (one copy on disk instead of one a target;
+# the headers are outside libraries', so every target of the kind compiles them alike).
+function(zarn5_precompile target owner_property)
+  get_property(owner GLOBAL PROPERTY ${owner_property})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ARGN})
+    set_property(GLOBAL PROPERTY ${owner_property} ${target})
+  endif()
+endfunction()
+
 # zarn5_include_dir(<out-var> <folders...>): the include folder that sees exactly
 # these source folders.
 function(zarn5_include_dir out)
@@ -86,7 +99,7 @@ function(zarn5_folder_library name)
   endif()
   target_include_directories(zarn5_${name} PRIVATE ${incdir})
   target_include_directories(zarn5_${name} PUBLIC ${CMAKE_BINARY_DIR}/generated)
-  target_precompile_headers(zarn5_${name} PRIVATE ${ZARN5_PCH_HEADERS})
+  zarn5_precompile(zarn5_${name} ZARN5_LIB_PCH ${ZARN5_PCH_HEADERS})
   if(ZARN5_UNITY)
     # One batch per feature folder: one parse of the Qt headers per folder, and an edit
     # rebuilds only its own folder's batch. File-local names must therefore be unique

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/widgets/ufrmBase.h"
 #include "despatch/uDespatchEnquiries.h"
-#include "despatch/uDespatchEnquiryParts.h"
+#include "core/grid/uDespatchEnquiryParts.h"
 
 #include <array>
 

@@ -1,6 +1,7 @@
 #include "orders/uAddOrderItems.h"
 
 #include "core/business/uCore.h"
+#include "core/stock/uStockStatuses.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -8,7 +9,7 @@
 
 namespace {
 
-constexpr int kAddItemsOpenOrder = 1400;
+constexpr int kAddItemsOpenOrder = kOrderNew;
 constexpr qint64 kAddItemsMaxQuantity = 2147483647;
 
 const QString kAddItemsTooLarge = QStringLiteral("The quantity is too large for this line");
@@ -78,7 +79,7 @@ void TCAddOrderItems::Write(const TAddItemsRequest &request)
         // saw the order open; under the lock it may since have been allocated or closed.
         const int status = SelectInt(FQuery,
                                      QStringLiteral("select STATUSID from ORDERHEADER where ORDERID = :ORDERID for update"),
-                                     {{QStringLiteral("ORDERID"), request.TargetID}}, -1);
+                                     {{"ORDERID", request.TargetID}}, -1);
         if (status != kAddItemsOpenOrder)
             throw Exception(QStringLiteral("The selected order is not open. Cannot edit"));
     }
@@ -105,9 +106,9 @@ void TCAddOrderItems::Write(const TAddItemsRequest &request)
 
 void TCAddOrderItems::AddToCapture(int sessionID, int itemID, int quantity)
 {
-    const TSqlParams params{{QStringLiteral("SESSIONID"), sessionID},
-                            {QStringLiteral("ITEMID"), itemID},
-                            {QStringLiteral("QTY"), quantity}};
+    const TSqlParams params{{"SESSIONID", sessionID},
+                            {"ITEMID", itemID},
+                            {"QTY", quantity}};
     const QString where = QStringLiteral("SESSIONID = :SESSIONID and ITEMID = :ITEMID");
     RefuseQuantityOverflow(FQuery, QStringLiteral("TMP_INTAKELINE"), {QStringLiteral("ORDEREDQTY")}, where, params);
     RunSQL(FQuery,
@@ -122,7 +123,7 @@ void TCAddOrderItems::AddToCapture(int sessionID, int itemID, int quantity)
 
 void TCAddOrderItems::AddToPO(int poID, int itemID, int quantity)
 {
-    TSqlParams params{{QStringLiteral("POID"), poID}, {QStringLiteral("ITEMID"), itemID}, {QStringLiteral("QTY"), quantity}};
+    TSqlParams params{{"POID", poID}, {"ITEMID", itemID}, {"QTY", quantity}};
     // Only the first line of the item: raising all of them would multiply the order.
     const QString where = QStringLiteral("INTAKELINEID = (select min(INTAKELINEID) from INTAKELINE "
                                          "where POID = :POID and ITEMID = :ITEMID)");
@@ -131,7 +132,7 @@ void TCAddOrderItems::AddToPO(int poID, int itemID, int quantity)
            params);
     if (FQuery.RowsAffected() != 0)
         return;
-    params.append({QStringLiteral("UID"), FCore.User().FUID});
+    params.append({"UID", FCore.User().FUID});
     RunSQL(FQuery,
                QStringLiteral("insert into INTAKELINE (POID, ITEMID, ORDEREDQTY, RECEIVEDQTY, STACKEDQTY, STAGEDQTY, "
                               "CREATEDATE, CREATEUID, STATUSID) values (:POID, :ITEMID, :QTY, 0, 0, 0, now(), :UID, "
@@ -145,18 +146,18 @@ namespace {
 TSqlParams LineIdentity(const TAddItemsRequest &r, int productID)
 {
     auto flag = [&](int i) { return r.Enabled[i] ? 1 : 0; };
-    return {{QStringLiteral("CUSTOMERID"), r.CustomerID},
-            {QStringLiteral("PRODUCTID"), productID},
-            {QStringLiteral("E1"), flag(0)},
-            {QStringLiteral("E2"), flag(1)},
-            {QStringLiteral("EV1"), flag(2)},
-            {QStringLiteral("EV2"), flag(3)},
-            {QStringLiteral("EV3"), flag(4)},
-            {QStringLiteral("ATT1"), TextOrNull(r.ItemAtt1.trimmed())},
-            {QStringLiteral("ATT2"), TextOrNull(r.ItemAtt2.trimmed())},
-            {QStringLiteral("V1"), TextOrNull(r.ItemAttValue1.trimmed())},
-            {QStringLiteral("V2"), TextOrNull(r.ItemAttValue2.trimmed())},
-            {QStringLiteral("V3"), TextOrNull(r.ItemAttValue3.trimmed())}};
+    return {{"CUSTOMERID", r.CustomerID},
+            {"PRODUCTID", productID},
+            {"E1", flag(0)},
+            {"E2", flag(1)},
+            {"EV1", flag(2)},
+            {"EV2", flag(3)},
+            {"EV3", flag(4)},
+            {"ATT1", TextOrNull(r.ItemAtt1.trimmed())},
+            {"ATT2", TextOrNull(r.ItemAtt2.trimmed())},
+            {"V1", TextOrNull(r.ItemAttValue1.trimmed())},
+            {"V2", TextOrNull(r.ItemAttValue2.trimmed())},
+            {"V3", TextOrNull(r.ItemAttValue3.trimmed())}};
 }
 
 // Null equals null, so a line without a value matches only lines without one.
@@ -181,8 +182,8 @@ const char *const IdentityValues =
 void TCAddOrderItems::AddToOrderCapture(const TAddItemsRequest &request, int productID)
 {
     TSqlParams params = LineIdentity(request, productID);
-    params.append({QStringLiteral("SESSIONID"), request.TargetID});
-    params.append({QStringLiteral("QTY"), request.Quantity});
+    params.append({"SESSIONID", request.TargetID});
+    params.append({"QTY", request.Quantity});
     const QString where = QStringLiteral("TMPORDERLINEID = (select min(TMPORDERLINEID) from TMP_ORDERLINE "
                                          "where SESSIONID = :SESSIONID and %1)")
                               .arg(QLatin1String(SameIdentity));
@@ -198,8 +199,8 @@ void TCAddOrderItems::AddToOrderCapture(const TAddItemsRequest &request, int pro
 void TCAddOrderItems::AddToOrder(const TAddItemsRequest &request, int productID)
 {
     TSqlParams params = LineIdentity(request, productID);
-    params.append({QStringLiteral("ORDERID"), request.TargetID});
-    params.append({QStringLiteral("QTY"), request.Quantity});
+    params.append({"ORDERID", request.TargetID});
+    params.append({"QTY", request.Quantity});
     // A line of the same identity only grows; its attributes are what the line asked for.
     const QString where = QStringLiteral("ORDERLINEID = (select ORDERLINEID from ORDERLINE where ORDERID = :ORDERID "
                                          "and %1 order by LINENO, ORDERLINEID limit 1)")
@@ -211,7 +212,7 @@ void TCAddOrderItems::AddToOrder(const TAddItemsRequest &request, int productID)
            params);
     if (FQuery.RowsAffected() != 0)
         return;
-    params.append({QStringLiteral("UID"), FCore.User().FUID});
+    params.append({"UID", FCore.User().FUID});
     RunSQL(FQuery,
            QStringLiteral("insert into ORDERLINE (ORDERID, LINENO, %1, QTYORDERED, QTYNW, QTYAL, QTYPR, QTYPI, QTYPA, "
                           "QTYPD, QTYCK, QTYDP, QTYSL, QTYCG, QTYCD, QTYCN, QTYSD, QTYCA, QTYCM, CREATEDATE, CREATEUID, "

@@ -49,6 +49,12 @@ void ReadPlace(TPgQuery &q, TUnitPlace &p)
     p.routeDesc = q.FieldByName("ROUTEDESC").AsString();
 }
 
+// A unit's side of a combine movement; a missing bin, area or building is 0.
+TMovementEnd CombineEnd(const TUnitPlace &p)
+{
+    return {p.buildingId, p.areaId, p.binId, TextOrNull(p.palletNo), p.huId, p.huNo};
+}
+
 const QString kUnitSelect = QStringLiteral(
     "Select h.HUID, h.HUNO, h.HUTYPEID, h.STATUSID, h.BINID, h.HUWEIGHT, h.PALLETNO, h.DELIVERYID, h.ITEMID, "
     "b.AREAID, a.BUILDINGID, r.ROUTEDESC From HUHEADER h "
@@ -280,32 +286,17 @@ int TCCombine::CombineHUs(const QString &sourceHUIds, const QString &targetHUNo,
                 q3->Execute();
             }
 
-            q3->SetSQL(QStringLiteral(
-                "Insert Into MOVEMENTS (TRANUID, TRANTYPEID, HULINEID, TRANQTY, ITEMID, FROMBUILDINGID, FROMAREAID, "
-                "FROMBINID, FROMPALLETNO, FROMHUID, FROMHUNO, TOBUILDINGID, TOAREAID, TOBINID, TOPALLETNO, TOHUID, "
-                "TOHUNO, ORDERLINEID, ORDERID) Values (:TRANUID, :TRANTYPEID, :HULINEID, :TRANQTY, :ITEMID, "
-                ":FROMBUILDINGID, :FROMAREAID, :FROMBINID, :FROMPALLETNO, :FROMHUID, :FROMHUNO, :TOBUILDINGID, "
-                ":TOAREAID, :TOBINID, :TOPALLETNO, :TOHUID, :TOHUNO, :ORDERLINEID, :ORDERID)"));
-            q3->ParamByName("TRANUID").SetAsInteger(FCore.User().FUID);
-            q3->ParamByName("TRANTYPEID").SetAsInteger(kCombineTransaction);
-            q3->ParamByName("HULINEID").SetAsInteger(lineId);
-            q3->ParamByName("TRANQTY").SetAsInteger(qty);
-            q3->ParamByName("ITEMID").SetAsInteger(itemId);
-            q3->ParamByName("FROMBUILDINGID").SetAsInteger(source.buildingId);
-            q3->ParamByName("FROMAREAID").SetAsInteger(source.areaId);
-            q3->ParamByName("FROMBINID").SetAsInteger(source.binId);
-            SetParamString(*q3, "FROMPALLETNO", source.palletNo);
-            q3->ParamByName("FROMHUID").SetAsInteger(source.huId);
-            q3->ParamByName("FROMHUNO").SetAsString(source.huNo);
-            q3->ParamByName("TOBUILDINGID").SetAsInteger(target.buildingId);
-            q3->ParamByName("TOAREAID").SetAsInteger(target.areaId);
-            q3->ParamByName("TOBINID").SetAsInteger(target.binId);
-            SetParamString(*q3, "TOPALLETNO", target.palletNo);
-            q3->ParamByName("TOHUID").SetAsInteger(target.huId);
-            q3->ParamByName("TOHUNO").SetAsString(target.huNo);
-            SetParamInt(*q3, "ORDERLINEID", hasOrderLine ? orderLineId : 0);
-            SetParamInt(*q3, "ORDERID", hasOrderLine ? lineOrderId : 0);
-            q3->Execute();
+            // SetParamInt's rule: an order line or order of 0 is none.
+            auto idOrNull = [](int id) { return id == 0 ? QVariant() : QVariant(id); };
+            TCMovements(FCore, *q3).Write({.TranUID = FCore.User().FUID,
+                                           .TranTypeID = kCombineTransaction,
+                                           .HULineID = lineId,
+                                           .TranQty = qty,
+                                           .ItemID = itemId,
+                                           .From = CombineEnd(source),
+                                           .To = CombineEnd(target),
+                                           .OrderID = idOrNull(hasOrderLine ? lineOrderId : 0),
+                                           .OrderLineID = idOrNull(hasOrderLine ? orderLineId : 0)});
             q2->Next();
         }
         q2->Close();

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QPushButton>
 
@@ -126,7 +127,33 @@ void StopEnterAt(QLineEdit *field)
     field->installEventFilter(new TEnterStops(field));
 }
 
+class TClickHook : public QObject
+{
+public:
+    TClickHook(QWidget *widget, std::function<void()> action) : QObject(widget), FAction(std::move(action))
+    {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease &&
+            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            FAction();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FAction;
+};
+
 } // namespace
+
+void OnClick(QWidget *widget, std::function<void()> action)
+{
+    new TClickHook(widget, std::move(action));
+}
 
 void ClickOnEnter(QWidget *panel, QPushButton *button)
 {

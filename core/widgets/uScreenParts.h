@@ -67,6 +67,9 @@ void ClickOnEnter(QWidget *panel, QPushButton *button);
 // the default button (Add, OK), which the user did not ask for.
 void RunOnEnter(QLineEdit *field, QObject *context, const std::function<void()> &run);
 
+// Runs an action on a left click of a widget that has no click signal (a label).
+void OnClick(QWidget *widget, std::function<void()> action);
+
 // Lays out the edit panel under a list: the fields over Save (btnSave, the default) and
 // Cancel (btnCancel, also Esc), each calling its handler in context. The panel starts hidden.
 void LayOutEditPanel(QWidget *panel, QLayout *fields, QObject *context, const std::function<void()> &save,

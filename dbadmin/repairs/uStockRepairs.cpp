@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/db/uSchemaProbes.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -537,22 +538,18 @@ void TCStockRepairs::MoveOneUnit(const QString &huNo, const QString &binNo)
     FQuery.Close();
 
     RunSQL(FQuery,
-           QStringLiteral("Select h.HUID, h.HUTYPEID, h.ROUTEID, h.BINID, h.PALLETNO, h.NOTE1, h.NOTE2, h.NOTE3, "
-                          "h.STATUSID, b.AREAID, a.BUILDINGID From HUHEADER h Left Join BINS b On b.BINID = h.BINID "
-                          "Left Join AREAS a On a.AREAID = b.AREAID Where h.HUNO = :NO For Update Of h"),
+           QStringLiteral("Select h.HUID, h.HUTYPEID, h.ROUTEID, h.STATUSID From HUHEADER h Where h.HUNO = :NO "
+                          "For Update Of h"),
            {{QStringLiteral("NO"), huNo}});
     if (FQuery.Eof())
         throw Exception(QStringLiteral("Could not find HU ") + huNo);
     const int huID = FQuery.Fields(0).AsInteger();
     const int typeID = FQuery.Fields(1).AsInteger();
     const QVariant routeID = FQuery.Fields(2).AsVariant();
-    const QVariant fromBin = FQuery.Fields(3).AsVariant();
-    const QString palletNo = FQuery.Fields(4).AsString();
-    const QString note1 = FQuery.Fields(5).AsString(), note2 = FQuery.Fields(6).AsString(),
-                  note3 = FQuery.Fields(7).AsString();
-    const int statusID = FQuery.Fields(8).AsInteger();
-    const QVariant fromArea = FQuery.Fields(9).AsVariant(), fromBuilding = FQuery.Fields(10).AsVariant();
+    const int statusID = FQuery.Fields(3).AsInteger();
     FQuery.Close();
+    TCMovements movements(FCore, FQuery);
+    const THUPlace from = movements.Place(huID);
     if (typeID != StorageUnit)
         throw Exception(QStringLiteral("HU exists, but is not a storage unit"));
     if (statusID != HuIdle)
@@ -576,30 +573,18 @@ void TCStockRepairs::MoveOneUnit(const QString &huNo, const QString &binNo)
                             QStringLiteral(" unit(s) not in AVAILABLE status"));
 
     for (const TMoveLine &line : lines)
-        RunSQL(FQuery,
-               QStringLiteral("Insert Into MOVEMENTS (TRANTYPEID, TRANUID, HULINEID, ITEMID, TRANQTY, FROMBUILDINGID, "
-                              "FROMAREAID, FROMBINID, FROMPALLETNO, TOPALLETNO, FROMHUNO, TOHUNO, FROMHUID, TOHUID, NOTE1, "
-                              "NOTE2, NOTE3, TOBUILDINGID, TOAREAID, TOBINID, ROUTEID, ORDERLINEID) Values (:TYPE, 0, "
-                              ":LINE, :ITEM, :QTY, :FROMBUILDING, :FROMAREA, :FROMBIN, :PALLET, :PALLET, :HUNO, :HUNO, "
-                              ":HU, :HU, :NOTE1, :NOTE2, :NOTE3, :TOBUILDING, :TOAREA, :TOBIN, :ROUTE, :ORDERLINE)"),
-               {{QStringLiteral("TYPE"), HuMoveType},
-                {QStringLiteral("LINE"), line.lineID},
-                {QStringLiteral("ITEM"), line.itemID},
-                {QStringLiteral("QTY"), line.qty},
-                {QStringLiteral("FROMBUILDING"), fromBuilding},
-                {QStringLiteral("FROMAREA"), fromArea},
-                {QStringLiteral("FROMBIN"), fromBin},
-                {QStringLiteral("PALLET"), TextOrNull(palletNo)},
-                {QStringLiteral("HUNO"), huNo},
-                {QStringLiteral("HU"), huID},
-                {QStringLiteral("NOTE1"), TextOrNull(note1)},
-                {QStringLiteral("NOTE2"), TextOrNull(note2)},
-                {QStringLiteral("NOTE3"), TextOrNull(note3)},
-                {QStringLiteral("TOBUILDING"), toBuilding},
-                {QStringLiteral("TOAREA"), toArea},
-                {QStringLiteral("TOBIN"), toBin},
-                {QStringLiteral("ROUTE"), routeID},
-                {QStringLiteral("ORDERLINE"), line.orderLineID}});
+        movements.Write({.TranUID = 0,
+                         .TranTypeID = HuMoveType,
+                         .HULineID = line.lineID,
+                         .TranQty = line.qty,
+                         .ItemID = line.itemID,
+                         .From = {from.BuildingID, from.AreaID, from.BinID, TextOrNull(from.PalletNo), huID, huNo},
+                         .To = {toBuilding, toArea, toBin, TextOrNull(from.PalletNo), huID, huNo},
+                         .RouteID = routeID,
+                         .OrderLineID = line.orderLineID,
+                         .Note1 = TextOrNull(from.Note1),
+                         .Note2 = TextOrNull(from.Note2),
+                         .Note3 = TextOrNull(from.Note3)});
     RunSQL(FQuery, QStringLiteral("Update HUHEADER Set BINID = :BIN, ROUTEID = Null Where HUID = :HU"),
            {{QStringLiteral("BIN"), toBin}, {QStringLiteral("HU"), huID}});
     if (!routeID.isNull())

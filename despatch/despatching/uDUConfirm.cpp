@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/grid/uGridTools.h"
 #include "core/stock/uHURouting.h"
+#include "core/stock/uStockWrites.h"
 #include "despatch/despatching/uOrders.h"
 #include "despatch/uRefusal.h"
 #include "platform/db/pgquery.h"
@@ -12,10 +13,15 @@
 #include <QRegularExpression>
 
 #include <optional>
-
 #include <stdexcept>
+#include <utility>
 
 namespace {
+
+constexpr int kConfirmMovement = 130;
+constexpr int kDUType = 4;
+constexpr int kIdleDU = 1053;
+constexpr int kOrderClosed = 1450;
 
 QVariant NullIfBlank(const QString &text)
 {
@@ -37,6 +43,29 @@ QString ColumnOf(int status)
     case 1315: return QStringLiteral("QTYSL");
     default: return {};
     }
+}
+
+// What stops a DU from being confirmed, in the order it is checked: when the dialog
+// loads the DU and again under the lock, each time in its own words. du is on the
+// DU's HUHEADER row; no is the trimmed number.
+void RefuseDUState(TPgQuery &du, const QString &no, bool loading)
+{
+    auto date = [&](const char *field) {
+        return du.FieldByName(field).AsDateTime().toString(QStringLiteral("dd/MM/yyyy HH:mm:ss"));
+    };
+    if (du.FieldByName("HUTYPEID").AsInteger() != kDUType)
+        Refuse(loading ? QStringLiteral("HU ") + no + QStringLiteral(" exists, but is not a distribution unit.")
+                       : QStringLiteral("HU exists, but is not a distribution unit"));
+    if (!du.FieldByName("CONFIRMDATE").IsNull())
+        Refuse(loading ? QStringLiteral("DU ") + no + QStringLiteral(" has already been confirmed \non ")
+                             + date("CONFIRMDATE") + u'.'
+                       : QStringLiteral("This DU has already been confirmed on ") + date("CONFIRMDATE"));
+    if (!du.FieldByName("SHIPMENTID").IsNull())
+        Refuse(loading ? QStringLiteral("DU ") + no + QStringLiteral(" has already been shipped \non ")
+                             + date("SHIPMENTLINKDATE") + u'.'
+                       : QStringLiteral("This DU has already been shipped on ") + date("SHIPMENTLINKDATE"));
+    if (du.FieldByName("STATUSID").AsInteger() != kIdleDU)
+        Refuse(QStringLiteral("DU ") + no + QStringLiteral(" is not in an IDLE status."));
 }
 
 // The settings a confirmation reads, in one statement at the start of each call.
@@ -82,67 +111,95 @@ bool TCDUConfirm::ConfirmDUUnit(const QString &duNo, int dimensionID, double wei
     }
 }
 
+// What one confirmation carries from step to step.
+struct TCDUConfirm::TRun
+{
+    QString DUNo{}; // as passed in
+    QString DU{};   // "DU " and the trimmed number, as the refusals name it
+    int DimensionID = 0;
+    double Weight = 0;
+    int TargetBinID = 0;
+    THUPlace From{};      // where the DU stood
+    double OldWeight = 0; // no stored weight counts as 0
+    QVariant ToAreaID{}, ToBuildingID{};
+    // An order despatched while settling the orders: its lines (now 1310) are the DU's
+    // packed stock.
+    bool DespatchedHere = false;
+    QList<int> OpenOrders{}; // despatched at the last carton
+};
+
+// The steps in this order; the locks fall in it too: the DU, then its orders by key, then
+// what the despatch of an order locks.
 void TCDUConfirm::Confirm(const QString &duNo, int dimensionID, double weight, int targetBinID, int requireWeightAndDims)
 {
-    const QString du = QStringLiteral("DU ") + duNo.trimmed();
-    if (requireWeightAndDims == 1) {
-        // Zero and below: a scale that read nothing is no weight either.
-        if (weight <= 0)
-            Refuse(QStringLiteral("Invalid weight for this DU."));
-        if (dimensionID == 0)
-            Refuse(QStringLiteral("Invalid dimension ID."));
-        if (SelectInt(*FRead, QStringLiteral("select count(*) from DIMENSIONS where DIMENSIONID = :ID"),
-                      {{QStringLiteral("ID"), dimensionID}}) == 0)
-            Refuse(QStringLiteral("Invalid dimension code for this DU."));
-    }
+    TRun run{duNo, QStringLiteral("DU ") + duNo.trimmed(), dimensionID, weight, targetBinID};
+    CheckWeightAndDimension(run, requireWeightAndDims);
+    LockDU(run);
+    ReadSettings();
+    CheckOrderDespatchData(duNo);
+    ReadTarget(run);
+    SettleOrders(run);
+    ConfirmLines(run);
+    StampDU(run);
+    if (FRouteToShipBin)
+        TCHURouting(FCore, FQuery).RouteHUToBin(FHUID, FShipBinID);
+    // At the last carton every order of the DU still open goes.
+    for (int orderID : std::as_const(run.OpenOrders))
+        DespatchOrder(orderID, true);
+    StampDespatchedStock(run);
+}
+
+void TCDUConfirm::CheckWeightAndDimension(const TRun &run, int requireWeightAndDims)
+{
+    if (requireWeightAndDims != 1)
+        return;
+    // Zero and below: a scale that read nothing is no weight either.
+    if (run.Weight <= 0)
+        Refuse(QStringLiteral("Invalid weight for this DU."));
+    if (run.DimensionID == 0)
+        Refuse(QStringLiteral("Invalid dimension ID."));
+    if (SelectInt(*FRead, QStringLiteral("select count(*) from DIMENSIONS where DIMENSIONID = :ID"),
+                  {{"ID", run.DimensionID}})
+        == 0)
+        Refuse(QStringLiteral("Invalid dimension code for this DU."));
+}
+
+void TCDUConfirm::LockDU(TRun &run)
+{
     // Locked: of two workstations the second waits here and then finds the DU confirmed.
     RunSQL(FQuery,
-           QStringLiteral("select h.HUID, h.HUTYPEID, h.CONFIRMDATE, h.SHIPMENTID, h.SHIPMENTLINKDATE, h.HUWEIGHT,"
-                          " h.BINID, h.PALLETNO, h.NOTE1, h.NOTE2, h.NOTE3, h.STATUSID, b.AREAID, a.BUILDINGID"
-                          " from HUHEADER h left join BINS b on b.BINID = h.BINID left join AREAS a on a.AREAID = b.AREAID"
-                          " where h.HUNO = :HUNO for update of h"),
-           {{QStringLiteral("HUNO"), duNo}});
+           QStringLiteral("select ") + kHUPlaceColumns
+               + QStringLiteral(", h.HUTYPEID, h.CONFIRMDATE, h.SHIPMENTID, h.SHIPMENTLINKDATE, h.HUWEIGHT, h.STATUSID"
+                                " from HUHEADER h")
+               + kHUPlaceJoins + QStringLiteral(" where h.HUNO = :HUNO for update of h"),
+           {{"HUNO", run.DUNo}});
     if (FQuery.Eof())
-        Refuse(QStringLiteral("Could not find DU '") + duNo.trimmed() + QStringLiteral("'."));
-    if (FQuery.FieldByName("HUTYPEID").AsInteger() != 4)
-        Refuse(QStringLiteral("HU exists, but is not a distribution unit"));
-    const QString dateForm = QStringLiteral("dd/MM/yyyy HH:mm:ss");
-    if (!FQuery.FieldByName("CONFIRMDATE").IsNull())
-        Refuse(QStringLiteral("This DU has already been confirmed on ")
-               + FQuery.FieldByName("CONFIRMDATE").AsDateTime().toString(dateForm));
-    if (!FQuery.FieldByName("SHIPMENTID").IsNull())
-        Refuse(QStringLiteral("This DU has already been shipped on ")
-               + FQuery.FieldByName("SHIPMENTLINKDATE").AsDateTime().toString(dateForm));
-    if (FQuery.FieldByName("STATUSID").AsInteger() != 1053)
-        Refuse(du + QStringLiteral(" is not in an IDLE status."));
-    Weight = weight;
+        Refuse(QStringLiteral("Could not find DU '") + run.DUNo.trimmed() + QStringLiteral("'."));
+    RefuseDUState(FQuery, run.DUNo.trimmed(), false);
+    Weight = run.Weight;
     FHUID = FQuery.FieldByName("HUID").AsInteger();
-    FDUNo = duNo;
-    const QString palletNo = FQuery.FieldByName("PALLETNO").AsString();
-    const QString notes[3] = {FQuery.FieldByName("NOTE1").AsString(), FQuery.FieldByName("NOTE2").AsString(),
-                              FQuery.FieldByName("NOTE3").AsString()};
-    const int fromBin = FQuery.FieldByName("BINID").AsInteger();
-    const QVariant fromArea = FQuery.FieldByName("AREAID").AsVariant(),
-                   fromBuilding = FQuery.FieldByName("BUILDINGID").AsVariant();
-    const double oldWeight = FQuery.FieldByName("HUWEIGHT").AsFloat();
+    FDUNo = run.DUNo;
+    run.OldWeight = FQuery.FieldByName("HUWEIGHT").AsFloat();
+    run.From = ReadHUPlace(FQuery);
+    FQuery.Close();
+}
 
-    ReadSettings();
-    auto on = [&](const char *key) { return SettingOn(key); };
-    const bool allowOpen = on("CONFIRM_ALLOWOPENORDERS");
-    const bool confirmDespatched = on("CONFIRM_DESPATCHED_DUS");
-    const bool autoDespatch = on("AUTO_DESPATCH");
-    const bool confirmChecked = on("CONFIRM_CHECKED_DUS");
-    const bool lastCarton = on("AUTO_DESPATCH_LASTCARTON");
-
-    CheckOrderDespatchData(duNo);
-
+void TCDUConfirm::ReadTarget(TRun &run)
+{
     RunSQL(*FRead, QStringLiteral("select b.AREAID, a.BUILDINGID from BINS b left join AREAS a on a.AREAID = b.AREAID"
                                   " where b.BINID = :BINID"),
-           {{QStringLiteral("BINID"), targetBinID}});
+           {{"BINID", run.TargetBinID}});
     if (FRead->Eof())
-        Refuse(QStringLiteral("Invalid target bin for DU ") + duNo + QStringLiteral("."));
-    const QVariant toArea = FRead->FieldByName("AREAID").AsVariant(), toBuilding = FRead->FieldByName("BUILDINGID").AsVariant();
+        Refuse(QStringLiteral("Invalid target bin for DU ") + run.DUNo + QStringLiteral("."));
+    run.ToAreaID = FRead->FieldByName("AREAID").AsVariant();
+    run.ToBuildingID = FRead->FieldByName("BUILDINGID").AsVariant();
+}
 
+void TCDUConfirm::SettleOrders(TRun &run)
+{
+    const bool allowOpen = SettingOn("CONFIRM_ALLOWOPENORDERS");
+    const bool autoDespatch = SettingOn("AUTO_DESPATCH");
+    const bool lastCarton = SettingOn("AUTO_DESPATCH_LASTCARTON");
     // The DU's orders are locked, in key order, before their unconfirmed DUs are counted:
     // of two workstations confirming an order's last two DUs the second waits here, then
     // counts none left and despatches the order.
@@ -150,18 +207,16 @@ void TCDUConfirm::Confirm(const QString &duNo, int dimensionID, double weight, i
                                   " where oh.ORDERID in (select ol.ORDERID from HULINE hl"
                                   " join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID where hl.HUID = :HUID)"
                                   " order by oh.ORDERID for update of oh"),
-           {{QStringLiteral("HUID"), FHUID}});
-    QList<int> openOrders;
-    bool despatchedHere = false;
+           {{"HUID", FHUID}});
     for (; !FWalk->Eof(); FWalk->Next()) {
         const int orderID = FWalk->FieldByName("ORDERID").AsInteger();
         if (!FWalk->FieldByName("CONFIRMFROMDATE").IsNull()
             && FWalk->FieldByName("CONFIRMFROMDATE").AsDateTime() > QDateTime::currentDateTime())
             Refuse(QStringLiteral(" This order can only be confirmed on ")
                    + FWalk->FieldByName("CONFIRMFROMDATE").AsDateTime().date().toString(QStringLiteral("dd/MM/yyyy")));
-        if (FWalk->FieldByName("STATUSID").AsInteger() != 1450) {
+        if (FWalk->FieldByName("STATUSID").AsInteger() != kOrderClosed) {
             if (!allowOpen && !autoDespatch)
-                Refuse(du + QStringLiteral(" contains an order that must first be despatched."));
+                Refuse(run.DU + QStringLiteral(" contains an order that must first be despatched."));
             // Decided per order: another order of the DU still waiting for a carton keeps
             // only itself open.
             const bool otherUnconfirmed =
@@ -170,95 +225,240 @@ void TCDUConfirm::Confirm(const QString &duNo, int dimensionID, double weight, i
                                                      " join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
                                                      " join HUHEADER h on h.HUID = hl.HUID where ol.ORDERID = :ORDERID"
                                                      " and hl.HUID <> :HUID and h.CONFIRMDATE is null"),
-                             {{QStringLiteral("ORDERID"), orderID}, {QStringLiteral("HUID"), FHUID}})
+                             {{"ORDERID", orderID}, {"HUID", FHUID}})
                        > 0;
             if (!allowOpen && autoDespatch && !lastCarton) {
                 DespatchOrder(orderID, false);
-                despatchedHere = true;
+                run.DespatchedHere = true;
             }
             if (!allowOpen && autoDespatch && lastCarton && !otherUnconfirmed)
-                openOrders.append(orderID);
+                run.OpenOrders.append(orderID);
         }
         RunSQL(*FWrite, QStringLiteral("update ORDERHEADER set EXPORTID_PP = -1 where ORDERID = :ORDERID"),
-               {{QStringLiteral("ORDERID"), orderID}});
+               {{"ORDERID", orderID}});
     }
+}
 
+void TCDUConfirm::ConfirmLines(const TRun &run)
+{
     RunSQL(*FWalk, QStringLiteral("select hl.HULINEID, hl.ITEMID, hl.ORDERLINEID, hl.UNITQTY, hl.STATUSID from HULINE hl"
                                   " where hl.HUID = :HUID order by hl.HULINEID"),
-           {{QStringLiteral("HUID"), FHUID}});
+           {{"HUID", FHUID}});
     if (FWalk->Eof())
-        Refuse(du + QStringLiteral(" contains no data.  Please contact your systems administrator."));
-    const bool wider = confirmDespatched || confirmChecked;
+        Refuse(run.DU + QStringLiteral(" contains no data.  Please contact your systems administrator."));
+    const bool wider = SettingOn("CONFIRM_DESPATCHED_DUS") || SettingOn("CONFIRM_CHECKED_DUS");
+    const QVariant pallet = NullIfBlank(run.From.PalletNo);
+    TCMovements movements(FCore, *FWrite);
     for (; !FWalk->Eof(); FWalk->Next()) {
         const int status = FWalk->FieldByName("STATUSID").AsInteger();
         const int qty = FWalk->FieldByName("UNITQTY").AsInteger();
-        // Lines this call's own despatch moved to 1310 are the DU's packed stock.
         const bool passes = status == 1300 || status == 1315 || (wider && (status == 1305 || status == 1310))
-                            || (despatchedHere && status == 1310);
+                            || (run.DespatchedHere && status == 1310);
         if (!passes)
-            Refuse(du + QStringLiteral(" contains ") + FormatThousands(qint64(qty))
+            Refuse(run.DU + QStringLiteral(" contains ") + FormatThousands(qint64(qty))
                    + (wider ? QStringLiteral(" unit(s) not in PACKED, CHECKED, DESPATCHED or SEALED status.")
                             : QStringLiteral(" unit(s) not in PACKED or SEALED status.")));
         const QString column = ColumnOf(status);
         if (column.isEmpty())
             Refuse(QStringLiteral("SYSERR834: DU contains stock not in PACKED, CHECKED, DESPATCHED or SEALED status."));
         const int lineID = FWalk->FieldByName("HULINEID").AsInteger();
-        RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = 1320 where HULINEID = :ID"),
-               {{QStringLiteral("ID"), lineID}});
+        RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = 1320 where HULINEID = :ID"), {{"ID", lineID}});
         RunSQL(FQuery, QStringLiteral("update ORDERLINE set %1 = %1 - :QTY, QTYCN = QTYCN + :QTY where ORDERLINEID = :ID")
                            .arg(column),
-               {{QStringLiteral("QTY"), qty}, {QStringLiteral("ID"), FWalk->FieldByName("ORDERLINEID").AsVariant()}});
-        RunSQL(*FWrite,
-               QStringLiteral("insert into MOVEMENTS (TRANTYPEID, TRANUID, HULINEID, ITEMID, TRANQTY, ORDERLINEID,"
-                              " FROMBUILDINGID, FROMAREAID, FROMBINID, FROMPALLETNO, TOPALLETNO, FROMHUNO, TOHUNO, FROMHUID,"
-                              " TOHUID, NOTE1, NOTE2, NOTE3, TOBUILDINGID, TOAREAID, TOBINID) values (130, :UID, :HULINEID,"
-                              " :ITEMID, :QTY, :ORDERLINEID::int, :FROMBUILDINGID::int, :FROMAREAID::int, :FROMBINID::int,"
-                              " :PALLETNO, :PALLETNO, :HUNO, :HUNO, :HUID, :HUID, :NOTE1, :NOTE2, :NOTE3,"
-                              " :TOBUILDINGID::int, :TOAREAID::int, :TOBINID)"),
-               {{QStringLiteral("UID"), UserID}, {QStringLiteral("HULINEID"), lineID},
-                {QStringLiteral("ITEMID"), FWalk->FieldByName("ITEMID").AsInteger()}, {QStringLiteral("QTY"), qty},
-                {QStringLiteral("ORDERLINEID"), FWalk->FieldByName("ORDERLINEID").AsVariant()},
-                {QStringLiteral("FROMBUILDINGID"), fromBuilding}, {QStringLiteral("FROMAREAID"), fromArea},
-                {QStringLiteral("FROMBINID"), NullIfZero(fromBin)}, {QStringLiteral("PALLETNO"), NullIfBlank(palletNo)},
-                {QStringLiteral("HUNO"), duNo}, {QStringLiteral("HUID"), FHUID},
-                {QStringLiteral("NOTE1"), NullIfBlank(notes[0])}, {QStringLiteral("NOTE2"), NullIfBlank(notes[1])},
-                {QStringLiteral("NOTE3"), NullIfBlank(notes[2])}, {QStringLiteral("TOBUILDINGID"), toBuilding},
-                {QStringLiteral("TOAREAID"), toArea}, {QStringLiteral("TOBINID"), targetBinID}});
+               {{"QTY", qty}, {"ID", FWalk->FieldByName("ORDERLINEID").AsVariant()}});
+        movements.Write({.TranUID = UserID,
+                         .TranTypeID = kConfirmMovement,
+                         .HULineID = lineID,
+                         .TranQty = qty,
+                         .ItemID = FWalk->FieldByName("ITEMID").AsInteger(),
+                         .From = {run.From.BuildingID, run.From.AreaID, NullIfZero(run.From.BinID.toInt()), pallet,
+                                  FHUID, run.DUNo},
+                         .To = {run.ToBuildingID, run.ToAreaID, run.TargetBinID, pallet, FHUID, run.DUNo},
+                         .OrderLineID = FWalk->FieldByName("ORDERLINEID").AsVariant(),
+                         .Note1 = NullIfBlank(run.From.Note1),
+                         .Note2 = NullIfBlank(run.From.Note2),
+                         .Note3 = NullIfBlank(run.From.Note3)});
     }
+}
 
+void TCDUConfirm::StampDU(const TRun &run)
+{
+    const bool moved = run.TargetBinID != run.From.BinID.toInt();
     RunSQL(FQuery,
            QStringLiteral("update HUHEADER set BINID = :BINID, CONFIRMUID = :UID, CONFIRMDATE = now(), TRACKINGNO = :TRACKINGNO,"
                           " HUWEIGHT = :WEIGHT, DIMENSIONID = :DIMENSIONID::int, EXPORTID_PP = -1")
-               + (targetBinID != fromBin ? QStringLiteral(", PALLETNO = null") : QString())
-               + QStringLiteral(" where HUID = :HUID"),
-           {{QStringLiteral("BINID"), targetBinID}, {QStringLiteral("UID"), UserID},
-            {QStringLiteral("TRACKINGNO"), NullIfBlank(FTrackingNo)}, {QStringLiteral("WEIGHT"), weight},
-            {QStringLiteral("DIMENSIONID"), NullIfZero(dimensionID)}, {QStringLiteral("HUID"), FHUID}});
+               + (moved ? QStringLiteral(", PALLETNO = null") : QString()) + QStringLiteral(" where HUID = :HUID"),
+           {{"BINID", run.TargetBinID},
+            {"UID", UserID},
+            {"TRACKINGNO", NullIfBlank(FTrackingNo)},
+            {"WEIGHT", run.Weight},
+            {"DIMENSIONID", NullIfZero(run.DimensionID)},
+            {"HUID", FHUID}});
 
-    // No stored weight counts as 0: a DU weighed 0 has not changed.
-    if (oldWeight != weight && on("CALCULATE_DU_SERVICELEVEL")) {
+    // A DU weighed 0 has not changed.
+    if (run.OldWeight != run.Weight && SettingOn("CALCULATE_DU_SERVICELEVEL")) {
         // The weight trigger runs the function; here only that it is one the trigger runs.
         const QString name = Setting("SERVICELEVEL_PROCEDURE").trimmed();
         static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,62}$"));
         if (!plain.match(name).hasMatch() || !name.toUpper().startsWith(QLatin1String("SP_SETDUSERVICELEVEL"))
             || SelectInt(*FRead, QStringLiteral("select count(*) from pg_proc where oid = to_regprocedure(:NAME ||"
                                                 " '(integer)')"),
-                         {{QStringLiteral("NAME"), name}}) == 0)
+                         {{"NAME", name}})
+                   == 0)
             Refuse(QStringLiteral("Cannot confirm - service level calculation procedure not set in System Settings."));
     }
+}
 
-    if (FRouteToShipBin)
-        TCHURouting(FCore, FQuery).RouteHUToBin(FHUID, FShipBinID);
-
-    // At the last carton every order of the DU still open goes.
-    for (int orderID : openOrders)
-        DespatchOrder(orderID, true);
-
+void TCDUConfirm::StampDespatchedStock(const TRun &run)
+{
     RunSQL(FQuery, QStringLiteral("update STOCKDESPATCHED set TRACKINGNO = :TRACKINGNO, WEIGHT = :WEIGHT,"
                                   " DIMENSIONID = :DIMENSIONID::int where HUID = :HUID"),
-           {{QStringLiteral("TRACKINGNO"), NullIfBlank(FTrackingNo)},
-            {QStringLiteral("WEIGHT"), weight == 0 ? QVariant() : QVariant(weight)},
-            {QStringLiteral("DIMENSIONID"), NullIfZero(dimensionID)}, {QStringLiteral("HUID"), FHUID}});
+           {{"TRACKINGNO", NullIfBlank(FTrackingNo)},
+            {"WEIGHT", run.Weight == 0 ? QVariant() : QVariant(run.Weight)},
+            {"DIMENSIONID", NullIfZero(run.DimensionID)},
+            {"HUID", FHUID}});
+}
+
+TDUConfirmDU TCDUConfirm::ReadDU(const QString &duNo)
+{
+    const bool needInvoice = FCore.GetSystemKeyBool(*FRead, QStringLiteral("PREVENT_DUCONFIRM_NO_INVOICE"));
+    const QString no = duNo.trimmed();
+    RunSQL(*FRead,
+           QStringLiteral("select h.HUID, h.HUTYPEID, h.DIMENSIONID, d.DIMENSIONCODE, d.DIMWIDTH, d.DIMHEIGHT,"
+                          " d.DIMLENGTH, h.CONFIRMDATE, h.SHIPMENTID, h.SHIPMENTLINKDATE, h.STATUSID, h.HUWEIGHT"
+                          " from HUHEADER h left join DIMENSIONS d on d.DIMENSIONID = h.DIMENSIONID"
+                          " where h.HUNO = :HUNO"),
+           {{"HUNO", no}});
+    if (FRead->Eof())
+        Refuse(QStringLiteral("DU ") + no + QStringLiteral(" does not exist."));
+    RefuseDUState(*FRead, no, true);
+    TDUConfirmDU du;
+    du.HUID = FRead->FieldByName("HUID").AsInteger();
+    du.DimensionID = FRead->FieldByName("DIMENSIONID").AsInteger();
+    du.DimensionCode = FRead->FieldByName("DIMENSIONCODE").AsString().trimmed();
+    du.Weight = FRead->FieldByName("HUWEIGHT").AsFloat();
+    FRead->Close();
+
+    RunSQL(*FRead,
+           QStringLiteral("select hl.UNITQTY, ol.ORDERID, oh.STATUSID, oh.DESTREF, oh.ORDERNO, pm.PRODUCTID,"
+                          " pm.PRODUCTWEIGHT, pm.PRODUCTLENGTH, pm.PRODUCTWIDTH, pm.PRODUCTHEIGHT,"
+                          " (select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as ITEMS"
+                          " from HULINE hl join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
+                          " join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
+                          " left join ITEMS i on i.ITEMID = hl.ITEMID"
+                          " left join PRODUCTMASTER pm on pm.PRODUCTID = i.PRODUCTID"
+                          " where hl.HUID = :HUID order by hl.HULINEID"),
+           {{"HUID", du.HUID}});
+    if (FRead->Eof())
+        Refuse(QStringLiteral("DU ") + no + QStringLiteral(" is empty.  Please contact your systems administrator"));
+    du.OrderID = FRead->FieldByName("ORDERID").AsInteger();
+    const int items = FRead->FieldByName("ITEMS").AsInteger();
+    const double length = FRead->FieldByName("PRODUCTLENGTH").AsFloat(),
+                 width = FRead->FieldByName("PRODUCTWIDTH").AsFloat(),
+                 height = FRead->FieldByName("PRODUCTHEIGHT").AsFloat(),
+                 productWeight = FRead->FieldByName("PRODUCTWEIGHT").AsFloat();
+    for (; !FRead->Eof(); FRead->Next()) {
+        const QString order = FRead->FieldByName("ORDERID").AsString();
+        if (order.toInt() != du.OrderID) {
+            for (const QString &id : {QString::number(du.OrderID), order})
+                if (!du.OrderIDs.contains(id))
+                    du.OrderIDs.append(id);
+        }
+        if (needInvoice && FRead->FieldByName("DESTREF").AsString().trimmed().isEmpty())
+            Refuse(QStringLiteral("Cannot process DU confirm - no invoice number found for order ")
+                   + FRead->FieldByName("ORDERNO").AsString().trimmed());
+        du.UnitQty += FRead->FieldByName("UNITQTY").AsInteger();
+    }
+    FRead->Close();
+    if (items == 1 && FCore.GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_GETWEIGHTDIM_FROM_PM"))) {
+        du.SizesFromProductMaster = true;
+        du.Length = double(du.UnitQty) * length;
+        du.Width = double(du.UnitQty) * width;
+        du.Height = double(du.UnitQty) * height;
+        du.Weight = double(du.UnitQty) * productWeight;
+    }
+    return du;
+}
+
+TDUConfirmOrder TCDUConfirm::ReadOrder(int orderID, int huID)
+{
+    RunSQL(*FRead,
+           QStringLiteral("select oh.ORDERNO, oh.REQUIREWEIGHTANDDIMS, sl.SERVICELEVELCODE, c.COURIERNAME,"
+                          " c.REQUIREDHUB, c.CREATETRACKINGNO, oh.DESTHUB, oh.COURIERID, b.BINID as COURIERBINID,"
+                          " oh.PRINTDESPATCHNOTE, oh.PRINTCONSIGNMENTNOTE, oh.INVOICEPRINTED, ot.ORDERTYPEDESC"
+                          " from ORDERHEADER oh left join SERVICELEVELS sl on sl.SERVICELEVELID = oh.SERVICELEVELID"
+                          " left join COURIERS c on c.COURIERID = oh.COURIERID"
+                          " left join BINS b on b.BINID = c.BINID"
+                          " left join ORDERTYPES ot on ot.ORDERTYPEID = oh.ORDERTYPEID"
+                          " where oh.ORDERID = :ORDERID"),
+           {{"ORDERID", orderID}});
+    if (FRead->Eof())
+        Refuse(QStringLiteral("Order does not exist"));
+    auto text = [&](const char *field) { return FRead->FieldByName(field).AsString().trimmed(); };
+    TDUConfirmOrder order;
+    order.OrderNo = text("ORDERNO");
+    order.RequireWeightAndDims = FRead->FieldByName("REQUIREWEIGHTANDDIMS").AsInteger();
+    order.DespatchOptionsMissing =
+        text("SERVICELEVELCODE").isEmpty() || FRead->FieldByName("COURIERID").IsNull()
+        || (FRead->FieldByName("REQUIREDHUB").AsInteger() == 1 && FRead->FieldByName("DESTHUB").IsNull());
+    order.CourierName = text("COURIERNAME");
+    order.ServiceLevelCode = text("SERVICELEVELCODE");
+    order.DestHub = text("DESTHUB");
+    order.OrderType = text("ORDERTYPEDESC");
+    if (!FRead->FieldByName("COURIERBINID").IsNull())
+        order.CourierBinID = FRead->FieldByName("COURIERBINID").AsInteger();
+    order.PrintDespatchNote = FRead->FieldByName("PRINTDESPATCHNOTE").AsInteger() == 1;
+    order.PrintConsignmentNote = FRead->FieldByName("PRINTCONSIGNMENTNOTE").AsInteger() == 1;
+    order.PrintInvoice = FRead->FieldByName("INVOICEPRINTED").AsInteger() == 0;
+    FRead->Close();
+    order.PrintDUConfirmNote = FCore.GetSystemKeyBool(*FRead, QStringLiteral("PRINT_DUCONF_NOTE"));
+
+    RunSQL(*FRead,
+           QStringLiteral("select h.HUID, h.CONFIRMDATE from HUHEADER h where h.HUTYPEID = 4 and h.HUID in"
+                          " (select hl.HUID from HULINE hl join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
+                          " where ol.ORDERID = :ORDERID) order by h.HUNO"),
+           {{"ORDERID", orderID}});
+    for (; !FRead->Eof(); FRead->Next()) {
+        ++order.DUCount;
+        if (FRead->FieldByName("HUID").AsInteger() == huID)
+            order.DUPosition = order.DUCount;
+        else if (FRead->FieldByName("CONFIRMDATE").IsNull())
+            ++order.DUsRemaining;
+    }
+    FRead->Close();
+    return order;
+}
+
+TDUConfirmOrders TCDUConfirm::ReadOrders(const QStringList &orderIDs)
+{
+    if (FCore.GetSystemKey(*FRead, QStringLiteral("MULTIPLE_ORDERS_PER_DU")).trimmed().toUpper() == QLatin1String("FALSE"))
+        Refuse(QStringLiteral("Multiple orders per DU not allowed."));
+    RunSQL(*FRead,
+           QStringLiteral("select oh.REQUIREWEIGHTANDDIMS, oh.ORDERID, oh.DESTNO, oh.COURIERID, oh.DESTHUB,"
+                          " b.BINID as COURIERBINID, c.COURIERNAME from ORDERHEADER oh"
+                          " left join COURIERS c on c.COURIERID = oh.COURIERID"
+                          " left join BINS b on b.BINID = c.BINID"
+                          " where oh.ORDERID = any(:ORDERIDS::int[]) order by oh.ORDERID"),
+           {{"ORDERIDS", IdArrayText(orderIDs)}});
+    const QString destNo = FRead->FieldByName("DESTNO").AsString(), courier = FRead->FieldByName("COURIERNAME").AsString();
+    const int require = FRead->FieldByName("REQUIREWEIGHTANDDIMS").AsInteger();
+    for (; !FRead->Eof(); FRead->Next()) {
+        if (FRead->FieldByName("DESTNO").AsString() != destNo)
+            Refuse(QStringLiteral("Multiple destinations found for orders."));
+        if (FRead->FieldByName("COURIERNAME").AsString() != courier)
+            Refuse(QStringLiteral("Multiple couriers found for orders."));
+        if (FRead->FieldByName("REQUIREWEIGHTANDDIMS").AsInteger() != require)
+            Refuse(QStringLiteral("All orders must match in terms of Weight and Dimensions requirements."));
+    }
+    FRead->First();
+    TDUConfirmOrders orders;
+    orders.CourierMissing = FRead->FieldByName("COURIERID").IsNull();
+    if (!FRead->FieldByName("COURIERBINID").IsNull())
+        orders.CourierBinID = FRead->FieldByName("COURIERBINID").AsInteger();
+    orders.CourierName = FRead->FieldByName("COURIERNAME").AsString().trimmed();
+    orders.DestHub = FRead->FieldByName("DESTHUB").AsString().trimmed();
+    FRead->Close();
+    return orders;
 }
 
 void TCDUConfirm::ReadSettings()

@@ -27,7 +27,6 @@
 namespace {
 
 const QString kExit = QStringLiteral("EXITFUNCTION");
-const QString kDateForm = QStringLiteral("dd/MM/yyyy HH:mm:ss");
 
 // A typed weight: "." and "," both read as the decimal separator.
 bool ParseWeight(const QString &text, double &weight)
@@ -72,7 +71,6 @@ TfrmDUConfirm::TfrmDUConfirm(QWidget *owner) : TModalForm(owner)
         return q;
     };
     FRead = query("qryRead");
-    FRead2 = query("qryRead2");
     FQry1 = query("qry1");
 
     auto *info = new QGridLayout;
@@ -157,72 +155,20 @@ void TfrmDUConfirm::SetLabel(const char *name, const QString &text)
 bool TfrmDUConfirm::LoadDU()
 {
     try {
-        const bool needInvoice = gCore->GetSystemKeyBool(*FRead, QStringLiteral("PREVENT_DUCONFIRM_NO_INVOICE"));
-        const QString no = DUNo.trimmed();
-        RunSQL(*FRead,
-               QStringLiteral("select h.HUID, h.HUTYPEID, h.DIMENSIONID, d.DIMENSIONCODE, d.DIMWIDTH, d.DIMHEIGHT,"
-                              " d.DIMLENGTH, h.CONFIRMDATE, h.SHIPMENTID, h.SHIPMENTLINKDATE, h.STATUSID, h.HUWEIGHT"
-                              " from HUHEADER h left join DIMENSIONS d on d.DIMENSIONID = h.DIMENSIONID"
-                              " where h.HUNO = :HUNO"),
-               {{QStringLiteral("HUNO"), no}});
-        if (FRead->Eof())
-            Refuse(QStringLiteral("DU ") + no + QStringLiteral(" does not exist."));
-        if (FRead->FieldByName("HUTYPEID").AsInteger() != 4)
-            Refuse(QStringLiteral("HU ") + no + QStringLiteral(" exists, but is not a distribution unit."));
-        if (!FRead->FieldByName("CONFIRMDATE").IsNull())
-            Refuse(QStringLiteral("DU ") + no + QStringLiteral(" has already been confirmed \non ")
-                   + FRead->FieldByName("CONFIRMDATE").AsDateTime().toString(kDateForm) + u'.');
-        if (!FRead->FieldByName("SHIPMENTID").IsNull())
-            Refuse(QStringLiteral("DU ") + no + QStringLiteral(" has already been shipped \non ")
-                   + FRead->FieldByName("SHIPMENTLINKDATE").AsDateTime().toString(kDateForm) + u'.');
-        if (FRead->FieldByName("STATUSID").AsInteger() != 1053)
-            Refuse(QStringLiteral("DU ") + no + QStringLiteral(" is not in an IDLE status."));
-        HUID = FRead->FieldByName("HUID").AsInteger();
-        DimensionID = FRead->FieldByName("DIMENSIONID").AsInteger();
-        DimensionCode = FRead->FieldByName("DIMENSIONCODE").AsString().trimmed();
-        Weight = FRead->FieldByName("HUWEIGHT").AsFloat();
-        FRead->Close();
-
-        RunSQL(*FRead,
-               QStringLiteral("select hl.UNITQTY, ol.ORDERID, oh.STATUSID, oh.DESTREF, oh.ORDERNO, pm.PRODUCTID,"
-                              " pm.PRODUCTWEIGHT, pm.PRODUCTLENGTH, pm.PRODUCTWIDTH, pm.PRODUCTHEIGHT,"
-                              " (select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as ITEMS"
-                              " from HULINE hl join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
-                              " join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
-                              " left join ITEMS i on i.ITEMID = hl.ITEMID"
-                              " left join PRODUCTMASTER pm on pm.PRODUCTID = i.PRODUCTID"
-                              " where hl.HUID = :HUID order by hl.HULINEID"),
-               {{QStringLiteral("HUID"), HUID}});
-        if (FRead->Eof())
-            Refuse(QStringLiteral("DU ") + no + QStringLiteral(" is empty.  Please contact your systems administrator"));
-        OrderID = FRead->FieldByName("ORDERID").AsInteger();
-        const int items = FRead->FieldByName("ITEMS").AsInteger();
-        const double length = FRead->FieldByName("PRODUCTLENGTH").AsFloat(),
-                     width = FRead->FieldByName("PRODUCTWIDTH").AsFloat(),
-                     height = FRead->FieldByName("PRODUCTHEIGHT").AsFloat(),
-                     productWeight = FRead->FieldByName("PRODUCTWEIGHT").AsFloat();
-        UnitQty = 0;
-        OrderIDs.clear();
-        for (; !FRead->Eof(); FRead->Next()) {
-            const QString order = FRead->FieldByName("ORDERID").AsString();
-            if (order.toInt() != OrderID) {
-                for (const QString &id : {QString::number(OrderID), order})
-                    if (!OrderIDs.contains(id))
-                        OrderIDs.append(id);
-            }
-            if (needInvoice && FRead->FieldByName("DESTREF").AsString().trimmed().isEmpty())
-                Refuse(QStringLiteral("Cannot process DU confirm - no invoice number found for order ")
-                       + FRead->FieldByName("ORDERNO").AsString().trimmed());
-            UnitQty += FRead->FieldByName("UNITQTY").AsInteger();
-        }
-        FRead->Close();
-        if (items == 1 && gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_GETWEIGHTDIM_FROM_PM"))) {
+        const TDUConfirmDU du = TCDUConfirm(*gCore, *FQry1).ReadDU(DUNo);
+        HUID = du.HUID;
+        DimensionID = du.DimensionID;
+        DimensionCode = du.DimensionCode;
+        Weight = du.Weight;
+        UnitQty = du.UnitQty;
+        OrderID = du.OrderID;
+        OrderIDs = du.OrderIDs;
+        if (du.SizesFromProductMaster) {
             FFilling = true;
-            FLength->setText(QString::number(double(UnitQty) * length));
-            FWidth->setText(QString::number(double(UnitQty) * width));
-            FHeight->setText(QString::number(double(UnitQty) * height));
+            FLength->setText(QString::number(du.Length));
+            FWidth->setText(QString::number(du.Width));
+            FHeight->setText(QString::number(du.Height));
             FFilling = false;
-            Weight = double(UnitQty) * productWeight;
         }
         return true;
     } catch (const std::exception &e) {
@@ -302,71 +248,37 @@ void TfrmDUConfirm::Prepare()
 
 void TfrmDUConfirm::FillOrderData(int orderID)
 {
-    auto read = [&] {
-        RunSQL(*FRead2,
-               QStringLiteral("select oh.ORDERNO, oh.REQUIREWEIGHTANDDIMS, sl.SERVICELEVELCODE, c.COURIERNAME,"
-                              " c.REQUIREDHUB, c.CREATETRACKINGNO, oh.DESTHUB, oh.COURIERID, b.BINID as COURIERBINID,"
-                              " oh.PRINTDESPATCHNOTE, oh.PRINTCONSIGNMENTNOTE, oh.INVOICEPRINTED, ot.ORDERTYPEDESC"
-                              " from ORDERHEADER oh left join SERVICELEVELS sl on sl.SERVICELEVELID = oh.SERVICELEVELID"
-                              " left join COURIERS c on c.COURIERID = oh.COURIERID"
-                              " left join BINS b on b.BINID = c.BINID"
-                              " left join ORDERTYPES ot on ot.ORDERTYPEID = oh.ORDERTYPEID"
-                              " where oh.ORDERID = :ORDERID"),
-               {{QStringLiteral("ORDERID"), orderID}});
-    };
-    read();
-    if (FRead2->Eof())
-        Refuse(QStringLiteral("Order does not exist"));
-    OrderNo = FRead2->FieldByName("ORDERNO").AsString().trimmed();
+    TCDUConfirm service(*gCore, *FQry1);
+    TDUConfirmOrder order = service.ReadOrder(orderID, HUID);
+    OrderNo = order.OrderNo;
     SetLabel("lblOrderNo", OrderNo);
-    RequireWeightAndDims = FRead2->FieldByName("REQUIREWEIGHTANDDIMS").AsInteger();
+    RequireWeightAndDims = order.RequireWeightAndDims;
     FWeightPanel->setVisible(RequireWeightAndDims == 1);
-    auto missing = [&] {
-        return FRead2->FieldByName("SERVICELEVELCODE").AsString().trimmed().isEmpty()
-               || FRead2->FieldByName("COURIERID").IsNull()
-               || (FRead2->FieldByName("REQUIREDHUB").AsInteger() == 1 && FRead2->FieldByName("DESTHUB").IsNull());
-    };
-    if (missing()) {
-        FRead2->Close();
+    if (order.DespatchOptionsMissing) {
         if (!ShowDespatchOptions(this, orderID))
             Refuse(QStringLiteral("Please specify the despatch options for this order before you continue"));
-        read();
+        order = service.ReadOrder(orderID, HUID);
     }
-    CourierName = FRead2->FieldByName("COURIERNAME").AsString().trimmed();
-    const std::pair<const char *, const char *> shown[] = {{"lblCourierName", "COURIERNAME"},
-                                                           {"lblServiceLevel", "SERVICELEVELCODE"},
-                                                           {"lblDestHUB", "DESTHUB"},
-                                                           {"lblOrderType", "ORDERTYPEDESC"}};
-    for (const auto &[label, field] : shown) {
-        const QString text = FRead2->FieldByName(field).AsString().trimmed();
-        if (!text.isEmpty())
-            SetLabel(label, text);
-    }
+    CourierName = order.CourierName;
+    const std::pair<const char *, const QString *> shown[] = {{"lblCourierName", &order.CourierName},
+                                                             {"lblServiceLevel", &order.ServiceLevelCode},
+                                                             {"lblDestHUB", &order.DestHub},
+                                                             {"lblOrderType", &order.OrderType}};
+    for (const auto &[label, text] : shown)
+        if (!text->isEmpty())
+            SetLabel(label, *text);
     if (UseCourierBin) {
-        if (FRead2->FieldByName("COURIERBINID").IsNull())
+        if (!order.CourierBinID)
             Refuse(QStringLiteral("Target bin is not set for the courier."));
-        TargetBinID = FRead2->FieldByName("COURIERBINID").AsInteger();
+        TargetBinID = *order.CourierBinID;
     }
-    PrintDespatchNote = FRead2->FieldByName("PRINTDESPATCHNOTE").AsInteger() == 1;
-    PrintConsignmentNote = FRead2->FieldByName("PRINTCONSIGNMENTNOTE").AsInteger() == 1;
-    PrintInvoice = FRead2->FieldByName("INVOICEPRINTED").AsInteger() == 0;
-    FRead2->Close();
-    PrintDUConfirmNote = gCore->GetSystemKeyBool(*FRead2, QStringLiteral("PRINT_DUCONF_NOTE"));
-
-    RunSQL(*FRead2,
-           QStringLiteral("select h.HUID, h.CONFIRMDATE from HUHEADER h where h.HUTYPEID = 4 and h.HUID in"
-                          " (select hl.HUID from HULINE hl join ORDERLINE ol on ol.ORDERLINEID = hl.ORDERLINEID"
-                          " where ol.ORDERID = :ORDERID) order by h.HUNO"),
-           {{QStringLiteral("ORDERID"), orderID}});
-    DUPosition = DUCount = DUsRemaining = 0;
-    for (; !FRead2->Eof(); FRead2->Next()) {
-        ++DUCount;
-        if (FRead2->FieldByName("HUID").AsInteger() == HUID)
-            DUPosition = DUCount;
-        else if (FRead2->FieldByName("CONFIRMDATE").IsNull())
-            ++DUsRemaining;
-    }
-    FRead2->Close();
+    PrintDespatchNote = order.PrintDespatchNote;
+    PrintConsignmentNote = order.PrintConsignmentNote;
+    PrintInvoice = order.PrintInvoice;
+    PrintDUConfirmNote = order.PrintDUConfirmNote;
+    DUPosition = order.DUPosition;
+    DUCount = order.DUCount;
+    DUsRemaining = order.DUsRemaining;
     SetLabel("lblSequence", DUConfirmThree(DUPosition) + QStringLiteral(" of ") + DUConfirmThree(DUCount));
     SetLabel("lblRemaining", DUConfirmThree(DUsRemaining));
 }
@@ -374,55 +286,28 @@ void TfrmDUConfirm::FillOrderData(int orderID)
 void TfrmDUConfirm::FillMultiOrderData()
 {
     try {
-        if (gCore->GetSystemKey(*FRead2, QStringLiteral("MULTIPLE_ORDERS_PER_DU")).trimmed().toUpper()
-            == QLatin1String("FALSE"))
-            Refuse(QStringLiteral("Multiple orders per DU not allowed."));
-        auto read = [&] {
-            RunSQL(*FRead2,
-                   QStringLiteral("select oh.REQUIREWEIGHTANDDIMS, oh.ORDERID, oh.DESTNO, oh.COURIERID, oh.DESTHUB,"
-                                  " b.BINID as COURIERBINID, c.COURIERNAME from ORDERHEADER oh"
-                                  " left join COURIERS c on c.COURIERID = oh.COURIERID"
-                                  " left join BINS b on b.BINID = c.BINID"
-                                  " where oh.ORDERID = any(:ORDERIDS::int[]) order by oh.ORDERID"),
-                   {{QStringLiteral("ORDERIDS"), IdArrayText(OrderIDs)}});
-        };
-        read();
-        const QString destNo = FRead2->FieldByName("DESTNO").AsString(),
-                      courier = FRead2->FieldByName("COURIERNAME").AsString();
-        const int require = FRead2->FieldByName("REQUIREWEIGHTANDDIMS").AsInteger();
-        for (; !FRead2->Eof(); FRead2->Next()) {
-            if (FRead2->FieldByName("DESTNO").AsString() != destNo)
-                Refuse(QStringLiteral("Multiple destinations found for orders."));
-            if (FRead2->FieldByName("COURIERNAME").AsString() != courier)
-                Refuse(QStringLiteral("Multiple couriers found for orders."));
-            if (FRead2->FieldByName("REQUIREWEIGHTANDDIMS").AsInteger() != require)
-                Refuse(QStringLiteral("All orders must match in terms of Weight and Dimensions requirements."));
-        }
-        FRead2->First();
-        if (FRead2->FieldByName("COURIERID").IsNull()) {
-            FRead2->Close();
+        TCDUConfirm service(*gCore, *FQry1);
+        TDUConfirmOrders orders = service.ReadOrders(OrderIDs);
+        if (orders.CourierMissing) {
             if (!ShowDespatchOptions(this, OrderID))
                 Refuse(QStringLiteral("Please specify the despatch options for this order before you continue."));
-            read();
+            orders = service.ReadOrders(OrderIDs);
         }
         if (UseCourierBin) {
-            if (FRead2->FieldByName("COURIERBINID").IsNull())
+            if (!orders.CourierBinID)
                 Refuse(QStringLiteral("Target bin is not set for the courier."));
-            TargetBinID = FRead2->FieldByName("COURIERBINID").AsInteger();
+            TargetBinID = *orders.CourierBinID;
         }
         OrderNo = QStringLiteral("[multiple]");
         SetLabel("lblOrderNo", OrderNo);
         SetLabel("lblServiceLevel", OrderNo);
-        CourierName = FRead2->FieldByName("COURIERNAME").AsString().trimmed();
+        CourierName = orders.CourierName;
         if (!CourierName.isEmpty())
             SetLabel("lblCourierName", CourierName);
-        const QString hub = FRead2->FieldByName("DESTHUB").AsString().trimmed();
-        if (!hub.isEmpty())
-            SetLabel("lblDestHUB", hub);
-        FRead2->Close();
+        if (!orders.DestHub.isEmpty())
+            SetLabel("lblDestHUB", orders.DestHub);
     } catch (const std::exception &e) {
         // A warning: loading stops here and the dialog still opens.
-        FRead2->Close();
         ShowError(QString::fromUtf8(e.what()));
     }
 }

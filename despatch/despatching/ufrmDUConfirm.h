@@ -82,7 +82,7 @@ private:
     void PrintErrorLabel(const QString &error);
     void SetLabel(const char *name, const QString &text);
 
-    TPgQuery *FRead = nullptr, *FRead2 = nullptr, *FQry1 = nullptr;
+    TPgQuery *FRead = nullptr, *FQry1 = nullptr;
     QWidget *FWeightPanel = nullptr;
     QLineEdit *FWeight = nullptr, *FDimCode = nullptr, *FLength = nullptr, *FWidth = nullptr, *FHeight = nullptr;
     TJHComboBox *FDimensions = nullptr;

@@ -11,7 +11,7 @@
 #include "despatch/shipments/ufrmRepShipmentNote.h"
 #include "despatch/shipments/uShipmentEnquiry.h"
 #include "orders/shipments/uShipments.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"

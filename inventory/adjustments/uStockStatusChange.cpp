@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -24,6 +25,18 @@ const char *const LineSelect =
     " left join ORDERHEADER oh on oh.ORDERID = ol.ORDERID"
     " left join STATUS s on s.STATUSID = hl.STATUSID"
     " where hl.HULINEID = :HULINEID::int";
+
+// A text of the unit as its status changes record it: spaces cut from both ends (as the database's
+// trim() cuts), NULL when nothing is left.
+QVariant StatusChangeText(const QString &text)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == u' ')
+        ++from;
+    while (to > from && text[to - 1] == u' ')
+        --to;
+    return from == to ? QVariant() : QVariant(text.mid(from, to - from));
+}
 
 } // namespace
 
@@ -89,23 +102,22 @@ void TCStockStatusChange::Apply(int huLineID, int openingStatusID, int newStatus
         throw Exception(QStringLiteral("The status of the stock has changed since this window was opened, please "
                                        "close, refresh your selection and try again."));
     // The stock does not move: from and to are both where the HU stands.
-    RunSQL(FQuery,
-           QStringLiteral(
-               "insert into MOVEMENTS (TRANUID, TRANTYPEID, HULINEID, TRANQTY, ITEMID, FROMBUILDINGID, FROMAREAID,"
-               " FROMBINID, FROMPALLETNO, FROMHUID, FROMHUNO, TOBUILDINGID, TOAREAID, TOBINID, TOPALLETNO, TOHUID,"
-               " TOHUNO, NOTE1, NOTE2, NOTE3, FROMSTATUSID, TOSTATUSID)"
-               " select :UID::int, :TRANTYPEID::int, hl.HULINEID, hl.UNITQTY, hl.ITEMID, a.BUILDINGID, bn.AREAID,"
-               " h.BINID, nullif(trim(h.PALLETNO), ''), h.HUID, h.HUNO, a.BUILDINGID, bn.AREAID, h.BINID,"
-               " nullif(trim(h.PALLETNO), ''), h.HUID, h.HUNO, nullif(trim(h.NOTE1), ''), nullif(trim(h.NOTE2), ''),"
-               " nullif(trim(h.NOTE3), ''), :FROMSTATUSID::int, :TOSTATUSID::int"
-               " from HULINE hl join HUHEADER h on h.HUID = hl.HUID"
-               " left join BINS bn on bn.BINID = h.BINID left join AREAS a on a.AREAID = bn.AREAID"
-               " where hl.HULINEID = :HULINEID::int"),
-           {{QStringLiteral("UID"), FCore.User().FUID},
-            {QStringLiteral("TRANTYPEID"), StatusChangeType},
-            {QStringLiteral("FROMSTATUSID"), openingStatusID},
-            {QStringLiteral("TOSTATUSID"), newStatusID},
-            {QStringLiteral("HULINEID"), huLineID}});
+    TCMovements movements(FCore, FQuery);
+    const THUPlace place = movements.Place(line.HUID);
+    const TMovementEnd here{place.BuildingID, place.AreaID, place.BinID, StatusChangeText(place.PalletNo),
+                            place.HUID, place.HUNo};
+    movements.Write({.TranUID = FCore.User().FUID,
+                     .TranTypeID = StatusChangeType,
+                     .HULineID = line.HULineID,
+                     .TranQty = line.UnitQty,
+                     .ItemID = line.ItemID,
+                     .From = here,
+                     .To = here,
+                     .Note1 = StatusChangeText(place.Note1),
+                     .Note2 = StatusChangeText(place.Note2),
+                     .Note3 = StatusChangeText(place.Note3),
+                     .FromStatusID = openingStatusID,
+                     .ToStatusID = newStatusID});
     RunSQL(FQuery,
            QStringLiteral("update HULINE set STATUSID = :TOSTATUSID::int, PREVSTATUSID = :FROMSTATUSID::int"
                           " where HULINEID = :HULINEID::int"),

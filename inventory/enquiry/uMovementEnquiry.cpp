@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString AllText = QStringLiteral("[all]");
-
 // Every join is outer; an area in two zones gives its movement once per zone.
 const char *const SelectFrom =
     "select m.TRANID, m.TRANDATE, tt.TRANSACTIONTYPEDESC, m.TRANQTY,"
@@ -57,26 +55,6 @@ const char *const SelectFrom =
     " left join STATUS ts on ts.STATUSID = m.TOSTATUSID";
 
 } // namespace
-
-const QStringList &MovementDateRanges()
-{
-    static const QStringList ranges = {AllText, QStringLiteral("Today only"), QStringLiteral("Last 2 days"),
-                                       QStringLiteral("Last 7 days"), QStringLiteral("Last 30 days")};
-    return ranges;
-}
-
-QDate MovementRangeStart(const QString &range, const QDate &today)
-{
-    if (range == QLatin1String("Last 2 days"))
-        return today.addDays(-1);
-    if (range == QLatin1String("Last 7 days"))
-        return today.addDays(-6);
-    if (range == QLatin1String("Last 30 days"))
-        return today.addDays(-29);
-    if (range == AllText)
-        return QDate(2008, 6, 1);
-    return today;
-}
 
 TCMovementEnquiry::TCMovementEnquiry(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 

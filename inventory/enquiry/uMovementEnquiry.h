@@ -1,4 +1,6 @@
 #pragma once
+#include "core/grid/uDespatchEnquiryParts.h" // MovementDateRanges, MovementRangeStart
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -10,11 +12,6 @@
 
 class TCore;
 class TPgQuery;
-
-// The entries of the movement enquiry's date-range list, in list order.
-const QStringList &MovementDateRanges();
-// The first day of a range entry ending today; "[all]" starts on 1 June 2008.
-QDate MovementRangeStart(const QString &range, const QDate &today);
 
 // The criteria as the screen reads them: texts untrimmed, keys empty for "[all]".
 struct TMovementFilter

@@ -1,39 +1,6 @@
 #include "inventory/enquiry/uWidgetHooks.h"
 
-#include <QEvent>
-#include <QMouseEvent>
 #include <QString>
-#include <QWidget>
-
-namespace {
-
-class TClickHook : public QObject
-{
-public:
-    TClickHook(QWidget *widget, std::function<void()> action) : QObject(widget), FAction(std::move(action))
-    {
-        widget->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease &&
-            static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
-            FAction();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> FAction;
-};
-
-} // namespace
-
-void OnClick(QWidget *widget, std::function<void()> action)
-{
-    new TClickHook(widget, std::move(action));
-}
 
 QString ElapsedText(qint64 milliseconds)
 {

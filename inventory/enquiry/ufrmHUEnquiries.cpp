@@ -1,6 +1,6 @@
 #include "inventory/enquiry/ufrmHUEnquiries.h"
 #include "inventory/uEnquiryFilters.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"

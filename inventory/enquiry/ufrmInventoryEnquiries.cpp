@@ -1,5 +1,5 @@
 #include "inventory/enquiry/ufrmInventoryEnquiries.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
@@ -10,6 +10,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "inventory/enquiry/uWidgetHooks.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/dbdatasource.h"

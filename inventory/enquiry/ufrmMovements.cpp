@@ -1,5 +1,5 @@
 #include "inventory/enquiry/ufrmMovements.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
@@ -7,7 +7,7 @@
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
-#include "inventory/enquiry/uWidgetHooks.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"

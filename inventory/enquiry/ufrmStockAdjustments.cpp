@@ -1,5 +1,5 @@
 #include "inventory/enquiry/ufrmStockAdjustments.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
@@ -8,7 +8,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/enquiry/uMovementEnquiry.h"
-#include "inventory/enquiry/uWidgetHooks.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "platform/db/dbdatasource.h"

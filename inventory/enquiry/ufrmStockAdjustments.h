@@ -1,6 +1,6 @@
 #pragma once
 #include "core/widgets/ufrmBase.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "inventory/enquiry/uStockAdjustmentEnquiry.h"
 
 #include <array>

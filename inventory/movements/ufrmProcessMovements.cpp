@@ -6,7 +6,7 @@
 #include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uEnquiryFilters.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"

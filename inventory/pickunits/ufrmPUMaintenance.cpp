@@ -8,7 +8,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uEnquiryFilters.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "inventory/pickunits/ufrmEditPickUnit.h"
 #include "inventory/pickunits/ufrmNewPickHUSequence.h"
 #include "inventory/pickunits/ufrmRPLSourceAreas.h"

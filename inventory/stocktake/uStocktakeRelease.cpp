@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -243,26 +244,17 @@ void TCStocktakeRelease::MoveHUIntoStocktakeBin(const QString &binNo, const QStr
             throw Exception(where + QStringLiteral("contains stock that is not in available or stocktake status"));
         if (line.Ordered)
             throw Exception(where + QStringLiteral("is assigned to an order"));
-        RunSQL(FQuery,
-               QStringLiteral("insert into MOVEMENTS (TRANDATE, TRANTYPEID, TRANUID, HULINEID, ITEMID, TRANQTY,"
-                              " FROMBUILDINGID, FROMAREAID, FROMBINID, TOBUILDINGID, TOAREAID, TOBINID, FROMPALLETNO,"
-                              " TOPALLETNO, FROMHUNO, TOHUNO, FROMHUID, TOHUID) values (:NOW, 110, :UID::int,"
-                              " :HULINEID::int, :ITEMID::int, :QTY::int, :FB::int, :FA::int, :FBIN::int, :TB::int,"
-                              " :TA::int, :TBIN::int, :PALLET, :PALLET, :HUNO, :HUNO, :HUID::int, :HUID::int)"),
-               {{QStringLiteral("NOW"), FNow.isValid() ? QVariant(FNow) : QVariant()},
-                {QStringLiteral("UID"), FCore.User().FUID},
-                {QStringLiteral("HULINEID"), line.ID},
-                {QStringLiteral("ITEMID"), line.Item},
-                {QStringLiteral("QTY"), line.Qty},
-                {QStringLiteral("FB"), srd::IdOrNull(currentBuildingID)},
-                {QStringLiteral("FA"), srd::IdOrNull(currentAreaID)},
-                {QStringLiteral("FBIN"), srd::IdOrNull(currentBinID)},
-                {QStringLiteral("TB"), srd::IdOrNull(targetBuildingID)},
-                {QStringLiteral("TA"), srd::IdOrNull(targetAreaID)},
-                {QStringLiteral("TBIN"), countedBinID},
-                {QStringLiteral("PALLET"), TextOrNull(palletNo)},
-                {QStringLiteral("HUNO"), huNo},
-                {QStringLiteral("HUID"), huID}});
+        TCMovements(FCore, FQuery)
+            .Write({.TranDate = FNow.isValid() ? QVariant(FNow) : QVariant(),
+                    .TranUID = FCore.User().FUID,
+                    .TranTypeID = 110,
+                    .HULineID = line.ID,
+                    .TranQty = line.Qty,
+                    .ItemID = line.Item,
+                    .From = {srd::IdOrNull(currentBuildingID), srd::IdOrNull(currentAreaID),
+                             srd::IdOrNull(currentBinID), TextOrNull(palletNo), huID, huNo},
+                    .To = {srd::IdOrNull(targetBuildingID), srd::IdOrNull(targetAreaID), countedBinID,
+                           TextOrNull(palletNo), huID, huNo}});
     }
 }
 

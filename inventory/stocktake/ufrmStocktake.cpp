@@ -8,7 +8,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "inventory/uEnquiryFilters.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "inventory/stocktake/uStocktakeProgress.h"
 #include "inventory/stocktake/uStocktakeRelease.h"
 #include "inventory/stocktake/uStocktakeSplash.h"

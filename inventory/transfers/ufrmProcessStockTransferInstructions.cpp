@@ -8,7 +8,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/uEnquiryFilters.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "platform/exception.h"

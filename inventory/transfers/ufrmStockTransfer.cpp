@@ -1,5 +1,5 @@
 #include "inventory/transfers/ufrmStockTransfer.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "inventory/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
@@ -11,7 +11,7 @@
 #include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
-#include "inventory/enquiry/uWidgetHooks.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "platform/exception.h"

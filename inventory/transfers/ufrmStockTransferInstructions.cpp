@@ -6,7 +6,7 @@
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "platform/db/dbdatasource.h"

@@ -198,17 +198,17 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
     }
     if (many.empty()) {
         sql += QStringLiteral("and it.PRODUCTID = :PRODUCTID");
-        params.append({QStringLiteral("PRODUCTID"), line.ProductID});
+        params.append({"PRODUCTID", line.ProductID});
     } else if (FType.IgnoreCustomer) {
         sql += QStringLiteral("and it.PRODUCTID = any(:PRODUCTS::int[])");
     } else {
         sql += QStringLiteral("and (it.PRODUCTID, it.CUSTOMERID) in (select * from unnest(:PRODUCTS::int[], "
                               ":CUSTOMERS::int[]))");
-        params.append({QStringLiteral("CUSTOMERS"), IdArrayText(customers)});
+        params.append({"CUSTOMERS", IdArrayText(customers)});
     }
     if (!many.empty())
-        params.append({QStringLiteral("PRODUCTS"), IdArrayText(products)});
-    params.append({QStringLiteral("AREAS"), IdArrayText(areaIDs)});
+        params.append({"PRODUCTS", IdArrayText(products)});
+    params.append({"AREAS", IdArrayText(areaIDs)});
     for (int i = 0; i < 3; ++i) {
         if (!line.ItemAttEnabled[i])
             continue;
@@ -221,11 +221,11 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
     }
     if (filterHUTypes) {
         sql += QStringLiteral(" and hh.HUTYPEID = any(:HUTYPES::int[])");
-        params.append({QStringLiteral("HUTYPES"), IdArrayText(ParseIdList(FType.SourceHUTypeIDList))});
+        params.append({"HUTYPES", IdArrayText(ParseIdList(FType.SourceHUTypeIDList))});
     }
     if (!FType.IgnoreCustomer && many.empty()) {
         sql += QStringLiteral(" and it.CUSTOMERID = :CUSTOMERID");
-        params.append({QStringLiteral("CUSTOMERID"), line.CustomerID});
+        params.append({"CUSTOMERID", line.CustomerID});
     }
     // HULINEID last: equal keys come in one order, here and in the server routine alike.
     sql += QStringLiteral(" Order by ")
@@ -626,20 +626,20 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
 
 TSqlParams TCAllocateLine::TakeParams(const TStockCandidate &c, const TOrderLineToAllocate &line, int status) const
 {
-    TSqlParams params{{QStringLiteral("ID"), c.HULineID},
-                      {QStringLiteral("QTY"), c.UnitQty},
-                      {QStringLiteral("PTL"), FType.PTLIntegration ? 1 : 0},
-                      {QStringLiteral("HUID"), c.HUID},
-                      {QStringLiteral("ITEMID"), c.ItemID},
-                      {QStringLiteral("OL"), line.OrderLineID},
-                      {QStringLiteral("TASKID"), FTaskID},
-                      {QStringLiteral("STATUS"), status}};
+    TSqlParams params{{"ID", c.HULineID},
+                      {"QTY", c.UnitQty},
+                      {"PTL", FType.PTLIntegration ? 1 : 0},
+                      {"HUID", c.HUID},
+                      {"ITEMID", c.ItemID},
+                      {"OL", line.OrderLineID},
+                      {"TASKID", FTaskID},
+                      {"STATUS", status}};
     if (c.Searched) {
-        params.append({QStringLiteral("HUTYPE"), c.HUTypeID});
-        params.append({QStringLiteral("BIN"), c.BinID});
-        params.append({QStringLiteral("AREA"), c.AreaID});
+        params.append({"HUTYPE", c.HUTypeID});
+        params.append({"BIN", c.BinID});
+        params.append({"AREA", c.AreaID});
         if (!FType.ExpiryField.isEmpty())
-            params.append({QStringLiteral("EXPIRY"), c.Expiry});
+            params.append({"EXPIRY", c.Expiry});
     }
     return params;
 }
@@ -693,23 +693,30 @@ bool TCAllocateLine::TakeSplit(const TStockCandidate &c, const TOrderLineToAlloc
 TCAllocateLine::TTakeOutcome TCAllocateLine::Whole(const TStockCandidate &c, const TOrderLineToAllocate &line,
                                                    int status, bool makeDespatchUnit)
 {
-    // c: the candidate, only while it is still what the search saw and nobody holds it;
-    // m: a line of the same HU, item, order line, task and status that takes its units.
-    const QString sql = QStringLiteral(
-            "with c as (select hl.HULINEID from HULINE hl where %5 for update of hl skip locked), %3"
-            "m as (update HULINE h set UNITQTY = h.UNITQTY + :QTY, PTLINTALLOC = :PTL from c "
-            "where h.HULINEID = (select x.HULINEID from hul x where x.ITEMID = :ITEMID "
-            "and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS and x.HULINEID <> :ID "
-            "order by x.HULINEID limit 1) returning h.HULINEID), "
-            "d as (delete from HULINE h using c where h.HULINEID = c.HULINEID and exists (select 1 from m) "
-            "returning h.HULINEID), "
-            "u as (update HULINE h set STATUSID = :STATUS, TASKID = :TASKID, ORDERLINEID = :OL, PTLINTALLOC = :PTL "
-            "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)%1%2 "
-            "select (select count(*) from c), (select count(*) from d), %4, %6")
-            .arg(makeDespatchUnit ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
-                                                   "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
-                                  : QString(),
-                 OpenedHUMarks(), HULinesOfHU(), MarkedLines(), StillQualifies(c), HeldOrGone(c));
+    // The statement's parts in the order they run. c: the candidate, only while it is still
+    // what the search saw and nobody holds it; m: a line of the same HU, item, order line,
+    // task and status that takes its units, and d drops the candidate's line then; else u
+    // gives the candidate's line to the order line.
+    const QString candidate = QStringLiteral("with c as (select hl.HULINEID from HULINE hl where ") + StillQualifies(c)
+                              + QStringLiteral(" for update of hl skip locked), ");
+    const QString joinLine = QStringLiteral(
+        "m as (update HULINE h set UNITQTY = h.UNITQTY + :QTY, PTLINTALLOC = :PTL from c "
+        "where h.HULINEID = (select x.HULINEID from hul x where x.ITEMID = :ITEMID "
+        "and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS and x.HULINEID <> :ID "
+        "order by x.HULINEID limit 1) returning h.HULINEID), ");
+    const QString dropJoined = QStringLiteral("d as (delete from HULINE h using c where h.HULINEID = c.HULINEID "
+                                              "and exists (select 1 from m) returning h.HULINEID), ");
+    const QString takeLine = QStringLiteral(
+        "u as (update HULINE h set STATUSID = :STATUS, TASKID = :TASKID, ORDERLINEID = :OL, PTLINTALLOC = :PTL "
+        "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)");
+    const QString despatchUnit = makeDespatchUnit
+                                     ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
+                                                      "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
+                                     : QString();
+    const QString result = QStringLiteral(" select (select count(*) from c), (select count(*) from d), ") + MarkedLines()
+                           + QStringLiteral(", ") + HeldOrGone(c);
+    const QString sql =
+        candidate + HULinesOfHU() + joinLine + dropJoined + takeLine + despatchUnit + OpenedHUMarks() + result;
     TPgQuery &q = *FTakeWhole[makeDespatchUnit ? 1 : 0];
     RunSQL(q, sql, TakeParams(c, line, status));
     const bool taken = q.Fields(0).AsInteger() > 0;
@@ -731,28 +738,34 @@ TCAllocateLine::TTakeOutcome TCAllocateLine::Whole(const TStockCandidate &c, con
 TCAllocateLine::TTakeOutcome TCAllocateLine::Split(const TStockCandidate &c, const TOrderLineToAllocate &line,
                                                    int units, int status, bool stampNow)
 {
-    const QString sql = QStringLiteral(
-        "with c as (select hl.HULINEID, hl.CREATEDATE, hl.CREATEUID from HULINE hl where %5 "
-        "for update of hl skip locked), "
-        "r as (update HULINE h set UNITQTY = h.UNITQTY - :TAKE%1 from c "
-        "where h.HULINEID = c.HULINEID returning h.HULINEID)%2, "
-        "%3m as (update HULINE h set UNITQTY = h.UNITQTY + :TAKE, PTLINTALLOC = :PTL "
+    // The statement's parts in the order they run. c: the candidate, as in Whole; r takes
+    // the units off it; m: a line of the same HU, item, order line, task and status that
+    // takes them, else i inserts a line of its own for them.
+    const QString candidate =
+        QStringLiteral("with c as (select hl.HULINEID, hl.CREATEDATE, hl.CREATEUID from HULINE hl where ")
+        + StillQualifies(c) + QStringLiteral(" for update of hl skip locked), ");
+    const QString reduce = QStringLiteral("r as (update HULINE h set UNITQTY = h.UNITQTY - :TAKE")
+                           + (FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString())
+                           + QStringLiteral(" from c where h.HULINEID = c.HULINEID returning h.HULINEID)");
+    const QString joinLine = QStringLiteral(
+        "m as (update HULINE h set UNITQTY = h.UNITQTY + :TAKE, PTLINTALLOC = :PTL "
         "where exists (select 1 from c) and h.HULINEID = (select x.HULINEID from hul x where "
         "x.ITEMID = :ITEMID and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS "
-        "order by x.HULINEID limit 1) returning h.HULINEID), "
+        "order by x.HULINEID limit 1) returning h.HULINEID), ");
+    const QString newLine = QStringLiteral(
         "i as (insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE, CREATEUID, "
         "STATUSID, PTLINTALLOC) select nextval('gen_hulineid'), :HUID::int, :ITEMID::int, :TAKE::int, :OL::int, "
         ":TASKID::int, case when :STAMP::boolean then localtimestamp else c.CREATEDATE end, "
         "case when :STAMP::boolean then :UID::int else c.CREATEUID end, :STATUS::int, :PTL::smallint from c "
-        "where not exists (select 1 from "
-        "m) returning HULINEID) "
-        "select (select count(*) from c), (select count(*) from i), %4, %6")
-        .arg(FType.PartialHUFirst ? QStringLiteral(", TASKID = :TASKID") : QString(), OpenedHUMarks(), HULinesOfHU(),
-             MarkedLines(), StillQualifies(c), HeldOrGone(c));
+        "where not exists (select 1 from m) returning HULINEID)");
+    const QString result = QStringLiteral(" select (select count(*) from c), (select count(*) from i), ") + MarkedLines()
+                           + QStringLiteral(", ") + HeldOrGone(c);
+    const QString sql =
+        candidate + reduce + OpenedHUMarks() + QStringLiteral(", ") + HULinesOfHU() + joinLine + newLine + result;
     TSqlParams params = TakeParams(c, line, status);
-    params.append({QStringLiteral("TAKE"), units});
-    params.append({QStringLiteral("STAMP"), stampNow});
-    params.append({QStringLiteral("UID"), FCore.User().FUID});
+    params.append({"TAKE", units});
+    params.append({"STAMP", stampNow});
+    params.append({"UID", FCore.User().FUID});
     TPgQuery &q = *FTakeSplit;
     RunSQL(q, sql, params);
     const bool taken = q.Fields(0).AsInteger() > 0;

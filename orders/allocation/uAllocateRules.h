@@ -1,4 +1,6 @@
 #pragma once
+#include "core/stock/uStockStatuses.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -37,9 +39,9 @@ struct TLineNeed {
     bool Scaled = false;  // a share of the scaling path
 };
 
-constexpr int kAllocatedStatus = 1100;
-constexpr int kPickReadyStatus = 1105;
-constexpr int kPackedStatus = 1300;
+constexpr int kAllocatedStatus = kAllocated;
+constexpr int kPickReadyStatus = kPickReady;
+constexpr int kPackedStatus = kPacked;
 constexpr int kAllocationRouteType = 200; // routes planned by allocation
 constexpr int kPickUnitType = 2;
 

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockStatuses.h"
 #include "orders/allocation/uAllocateType.h"
 #include "platform/db/pgquery.h"
 
@@ -25,11 +26,11 @@ bool StagesAgree(const QList<TStageCheckRow> &rows)
     for (const TStageCheckRow &r : rows) {
         int column = 0;
         switch (r.StatusID) {
-        case 1100: column = r.QtyAL; break;
-        case 1105: column = r.QtyPR; break;
-        case 1110: column = r.QtyPI; break;
-        case 1111: column = r.QtyPA; break;
-        case 1300: column = r.QtyPD; break;
+        case kAllocated: column = r.QtyAL; break;
+        case kPickReady: column = r.QtyPR; break;
+        case kPicking: column = r.QtyPI; break;
+        case kPacking: column = r.QtyPA; break;
+        case kPacked: column = r.QtyPD; break;
         default: continue;
         }
         if (r.Units != column)
@@ -92,12 +93,12 @@ void TCAllocationCommit::MarkTask(int statusID)
                QStringLiteral("update %1 set STATUSID = :STATUS, COMPLETEDATE = clock_timestamp() "
                               "where TASKID = :TASKID")
                    .arg(QLatin1String(table)),
-               {{QStringLiteral("STATUS"), statusID}, {QStringLiteral("TASKID"), FTaskID}});
+               {{"STATUS", statusID}, {"TASKID", FTaskID}});
 }
 
 TCommitOutcome TCAllocationCommit::Commit()
 {
-    const TSqlParams task{{QStringLiteral("TASKID"), FTaskID}};
+    const TSqlParams task{{"TASKID", FTaskID}};
     RunSQL(FQuery,
            QStringLiteral("update ORDERLINE set QTYNW = greatest(QTYNW - (coalesce(TASKQTYAL, 0) + "
                           "coalesce(TASKQTYPR, 0) + coalesce(TASKQTYPD, 0)), 0), "
@@ -109,7 +110,7 @@ TCommitOutcome TCAllocationCommit::Commit()
         RunSQL(FQuery,
                QStringLiteral("update HULINE set TASKID = null where TASKID = :TASKID and STATUSID not in (1100, 1105)"),
                task);
-    MarkTask(8025);
+    MarkTask(kTaskCommitted);
     if (FCore.GetSystemKeyBool(FQuery, QStringLiteral("ALLOCATE_SANITY"))) {
         RunSQL(FQuery,
                QStringLiteral("select ol.ORDERLINEID, hl.STATUSID, sum(hl.UNITQTY) as UNITS, ol.QTYAL, ol.QTYPR, "
@@ -132,11 +133,11 @@ TCommitOutcome TCAllocationCommit::Commit()
 
 void TCAllocationCommit::Close()
 {
-    const TSqlParams task{{QStringLiteral("TASKID"), FTaskID}};
+    const TSqlParams task{{"TASKID", FTaskID}};
     TPgConnection *connection = FQuery.Connection();
     if (connection && connection->InTransaction()) {
         RollbackQuietly(FQuery);
-        MarkTask(8030);
+        MarkTask(kTaskCompleted);
     }
     RunSQL(FQuery,
            QStringLiteral("update ORDERLINE set LASTTASKID = TASKID, TASKID = null, ALLOCTIMEOUT = null "

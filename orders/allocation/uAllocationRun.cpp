@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockStatuses.h"
 #include "orders/allocation/uAllocateType.h"
 #include "orders/allocation/uEnhancedAllocation.h"
 #include "orders/allocation/uScaleShare.h"
@@ -35,7 +36,7 @@ QString OrderLineValueColumn(const TAllocateType &type)
 }
 
 // The server routine's mark on the summary row of an order it rolled back.
-constexpr int kRolledBackSummaryStatus = 8030;
+constexpr int kRolledBackSummaryStatus = kTaskCompleted;
 
 double Fill(int given, int ordered)
 {
@@ -94,7 +95,7 @@ void TCAllocationRun::ReadOrders()
                           "order by %2")
                .arg(value, byPriority ? QStringLiteral("oh.PRIORITY, oh.CREATEDATE, oh.ORDERID")
                                             : QStringLiteral("oh.ORDERID")),
-           {{QStringLiteral("TASKID"), FTaskID}, {QStringLiteral("MODE"), FPreventMode}});
+           {{"TASKID", FTaskID}, {"MODE", FPreventMode}});
     FRows.clear();
     FTotals = TAllocationTotals();
     for (; !FQuery.Eof(); FQuery.Next()) {
@@ -159,7 +160,7 @@ QList<TOrderLineToAllocate> TCAllocationRun::ReadLines(int orderID)
            QStringLiteral("with l as materialized (select * from ORDERLINE where ORDERID = :ORDERID) "
                           "select %1 from l where QTYNW > 0 and TASKID = :TASKID order by ORDERLINEID")
                .arg(OrderLineColumns(FType)),
-           {{QStringLiteral("ORDERID"), orderID}, {QStringLiteral("TASKID"), FTaskID}});
+           {{"ORDERID", orderID}, {"TASKID", FTaskID}});
     QList<TOrderLineToAllocate> lines;
     for (; !FOrderQuery->Eof(); FOrderQuery->Next())
         lines.append(OrderLineOf(*FOrderQuery));
@@ -172,7 +173,7 @@ std::map<int, QList<TOrderLineToAllocate>> TCAllocationRun::ReadTaskLines()
     RunSQL(FQuery,
            QStringLiteral("select %1 from ORDERLINE where TASKID = :TASKID and QTYNW > 0 order by ORDERID, ORDERLINEID")
                .arg(OrderLineColumns(FType)),
-           {{QStringLiteral("TASKID"), FTaskID}});
+           {{"TASKID", FTaskID}});
     std::map<int, QList<TOrderLineToAllocate>> lines;
     for (; !FQuery.Eof(); FQuery.Next())
         lines[FQuery.FieldByName("ORDERID").AsInteger()].append(OrderLineOf(FQuery));
@@ -189,7 +190,7 @@ void TCAllocationRun::Run(const TAllocationRunEvents &events)
     // other reservation off them until the run ends.
     RunSQL(FQuery, QStringLiteral("select ORDERLINEID from ORDERLINE where TASKID = :TASKID order by ORDERLINEID "
                                   "for update"),
-           {{QStringLiteral("TASKID"), FTaskID}});
+           {{"TASKID", FTaskID}});
     FQuery.Close();
     switch (path) {
     case TAllocationPath::Enhanced:
@@ -321,17 +322,17 @@ void WriteOrderFigures(TPgQuery &query, const QList<int> &orderIDs, const QList<
                "from v where o.ORDERLINEID = v.id returning o.ORDERLINEID) "
                "update ORDERHEADER set STATUSID = 1410, AUTOCREATEPACKING = coalesce(:ACP::smallint, AUTOCREATEPACKING) "
                "where ORDERID = any(:ORDERIDS::int[]) and STATUSID = 1400 and :START::boolean"),
-           {{QStringLiteral("IDS"), IdArrayText(ids)},
-            {QStringLiteral("AL"), IdArrayText(al)},
-            {QStringLiteral("PR"), IdArrayText(pr)},
-            {QStringLiteral("PD"), IdArrayText(pd)},
-            {QStringLiteral("FH"), IdArrayText(fh)},
-            {QStringLiteral("FQ"), IdArrayText(fq)},
-            {QStringLiteral("AV"), u'{' + values.join(u',') + u'}'},
-            {QStringLiteral("WITHVALUE"), withValue},
-            {QStringLiteral("ACP"), autoCreatePacking ? QVariant(*autoCreatePacking) : QVariant()},
-            {QStringLiteral("START"), startWork},
-            {QStringLiteral("ORDERIDS"), IdArrayText(orderIDs)}});
+           {{"IDS", IdArrayText(ids)},
+            {"AL", IdArrayText(al)},
+            {"PR", IdArrayText(pr)},
+            {"PD", IdArrayText(pd)},
+            {"FH", IdArrayText(fh)},
+            {"FQ", IdArrayText(fq)},
+            {"AV", u'{' + values.join(u',') + u'}'},
+            {"WITHVALUE", withValue},
+            {"ACP", autoCreatePacking ? QVariant(*autoCreatePacking) : QVariant()},
+            {"START", startWork},
+            {"ORDERIDS", IdArrayText(orderIDs)}});
 }
 
 namespace {
@@ -513,5 +514,5 @@ void TCAllocationRun::ServerPath()
 void TCAllocationRun::ClearOpenMarks()
 {
     RunSQL(FQuery, QStringLiteral("update HULINE set TASKID = null where TASKID = :TASKID and STATUSID = 1070"),
-           {{QStringLiteral("TASKID"), FTaskID}});
+           {{"TASKID", FTaskID}});
 }

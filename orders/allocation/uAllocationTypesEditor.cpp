@@ -103,7 +103,7 @@ TAllocationTypeEdit TCAllocationTypesEditor::Read(int allocateTypeID, const QLis
 {
     TAllocationTypeEdit t;
     RunSQL(FQuery, QStringLiteral("select * from ALLOCATETYPES where ALLOCATETYPEID = :ID"),
-           {{QStringLiteral("ID"), allocateTypeID}});
+           {{"ID", allocateTypeID}});
     if (FQuery.Eof()) {
         FQuery.Close();
         throw Exception(QStringLiteral("Allocation type %1 does not exist.").arg(allocateTypeID));
@@ -157,7 +157,7 @@ TAllocationTypeEdit TCAllocationTypesEditor::Read(int allocateTypeID, const QLis
     QList<TArea> *lists[] = {&t.FullHUSourceAreas, &t.SourceAreas, &t.TargetAreas, &t.WithdrawalAreas, &t.PostPTLAreas};
     for (int i = 0; i < kAreaTables.size(); ++i) {
         RunSQL(FQuery, QStringLiteral("select AREAID from %1 where ALLOCATETYPEID = :ID").arg(kAreaTables[i]),
-               {{QStringLiteral("ID"), allocateTypeID}});
+               {{"ID", allocateTypeID}});
         t.LoadedAreaLists.append(TLoadedRows::All(FQuery));
         QList<int> ids;
         for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
@@ -227,7 +227,7 @@ void TCAllocationTypesEditor::Write(const TAllocationTypeEdit &t)
     const QVariant pigeonHoles = WholeNumberOrNull(t.PigeonHoleCount, QStringLiteral("Total available pigeon holes"));
     const QVariant perSequence = WholeNumberOrNull(t.OrdersPerSequence, QStringLiteral("Orders per sequence"));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
-    const TSqlParams key = {{QStringLiteral("ID"), t.AllocateTypeID}};
+    const TSqlParams key = {{"ID", t.AllocateTypeID}};
     CheckUnchanged(
         FQuery, t.Loaded,
         QStringLiteral("select "
@@ -254,13 +254,13 @@ void TCAllocationTypesEditor::Write(const TAllocationTypeEdit &t)
     TAreaListTexts texts[5];
     for (int i = 0; i < kAreaTables.size(); ++i) {
         RunSQL(FQuery, QStringLiteral("delete from %1 where ALLOCATETYPEID = :ID").arg(kAreaTables[i]),
-               {{QStringLiteral("ID"), t.AllocateTypeID}});
+               {{"ID", t.AllocateTypeID}});
         texts[i] = AreaListTexts(*lists[i]);
         if (!lists[i]->isEmpty())
             RunSQL(FQuery,
                    QStringLiteral("insert into %1 (ALLOCATETYPEID, AREAID) select :ID, unnest(:AREAS::int[])")
                        .arg(kAreaTables[i]),
-                   {{QStringLiteral("ID"), t.AllocateTypeID},
+                   {{"ID", t.AllocateTypeID},
                     {QStringLiteral("AREAS"), QStringLiteral("{") + texts[i].IDs + QStringLiteral("}")}});
     }
     const TAreaListTexts huTypes = HUTypeTexts(t.SourceStorage, t.SourcePick);
@@ -284,57 +284,57 @@ void TCAllocationTypesEditor::Write(const TAllocationTypeEdit &t)
                "PTLORDERSPERSEQUENCE = :PERSEQ, PTLPOSTPACKEDAREAID = :PACKEDAREA, PTLPOSTROUTE = :POSTROUTE, "
                "PTLPOSTROUTEVALIDATE = :POSTVALIDATE, POSTPTLTARGETAREANOLIST = :POSTNO, "
                "POSTPTLTARGETAREAIDLIST = :POSTID where ALLOCATETYPEID = :ID"),
-           {{QStringLiteral("ACTIVE"), b(t.Active)},
-            {QStringLiteral("DESCR"), t.Description.trimmed()},
-            {QStringLiteral("AUTO"), b(t.AutoAlloc)},
-            {QStringLiteral("FULLFIRST"), b(t.FullHUFirst)},
-            {QStringLiteral("PACK"), b(t.PackFullHUs)},
-            {QStringLiteral("FULLNO"), texts[0].Numbers},
-            {QStringLiteral("FULLID"), texts[0].IDs},
-            {QStringLiteral("SRCNO"), texts[1].Numbers},
-            {QStringLiteral("SRCID"), texts[1].IDs},
-            {QStringLiteral("STORAGE"), b(t.SourceStorage)},
-            {QStringLiteral("PICK"), b(t.SourcePick)},
-            {QStringLiteral("HUNO"), huTypes.Numbers},
-            {QStringLiteral("HUID"), huTypes.IDs},
-            {QStringLiteral("MIXED"), b(t.UseMixedHUs)},
-            {QStringLiteral("SCALING"), b(t.UseScaling)},
-            {QStringLiteral("UNPACK"), b(t.Unpack)},
-            {QStringLiteral("OVER"), b(t.Unpack && t.OverAllocate)},
-            {QStringLiteral("AUTOPACK"), b(t.AutoCreatePacking)},
-            {QStringLiteral("IGNORE"), b(t.IgnoreCustomer)},
-            {QStringLiteral("EXPIRY"), TextOrNull(t.ExpiryField)},
-            {QStringLiteral("WITHIN"), t.WithinExpiry < 0 ? QVariant() : QVariant(t.WithinExpiry)},
-            {QStringLiteral("PTL"), b(t.PTLIntegration)},
-            {QStringLiteral("BYVALUE"), b(t.UseItemAttValue)},
-            {QStringLiteral("VALUEX"), TextOrNull(t.ItemAttValueX)},
-            {QStringLiteral("VALUEOVER"), b(t.UseItemAttValue && t.ItemAttValueOverAllocate)},
-            {QStringLiteral("EXPEDITE"), b(t.Expedite)},
-            {QStringLiteral("EXPAREA"), IdOrNull(t.Expedite, t.ExpediteAreaID)},
-            {QStringLiteral("STAGE"), b(t.StageArea)},
-            {QStringLiteral("STAGEAREA"), IdOrNull(t.StageArea, t.StagingAreaID)},
-            {QStringLiteral("NOROUTE"), b(t.NoTargetRoute)},
-            {QStringLiteral("AREAONLY"), b(!t.NoTargetRoute && t.TargetAreaOnly)},
-            {QStringLiteral("DPU"), b(t.TargetDedicatedPU)},
-            {QStringLiteral("DBIN"), b(t.TargetDedicatedBin)},
-            {QStringLiteral("OPENBIN"), b(t.TargetOpenBin)},
-            {QStringLiteral("TGTNO"), texts[2].Numbers},
-            {QStringLiteral("TGTID"), texts[2].IDs},
-            {QStringLiteral("WDNO"), texts[3].Numbers},
-            {QStringLiteral("WDID"), texts[3].IDs},
-            {QStringLiteral("HOLES"), pigeonHoles},
-            {QStringLiteral("HOLEDIM"), t.PigeonHoleDim > 0 ? QVariant(t.PigeonHoleDim) : QVariant()},
-            {QStringLiteral("AUTOSEQ"), b(t.PTLAutoSequence)},
-            {QStringLiteral("SORTDEPT"), b(t.SequenceSortByProductType)},
-            {QStringLiteral("BYDEPT"), b(t.SequenceByOrderProdDept)},
-            {QStringLiteral("BYORDER"), b(!t.SequenceByOrderProdDept && t.SequenceByOrder)},
-            {QStringLiteral("PERSEQ"), perSequence},
-            {QStringLiteral("PACKEDAREA"), t.PostPackedAreaID > 0 ? QVariant(t.PostPackedAreaID) : QVariant()},
-            {QStringLiteral("POSTROUTE"), b(t.PostRoute)},
-            {QStringLiteral("POSTVALIDATE"), b(t.PostRouteValidate)},
-            {QStringLiteral("POSTNO"), texts[4].Numbers},
-            {QStringLiteral("POSTID"), texts[4].IDs},
-            {QStringLiteral("ID"), t.AllocateTypeID}});
+           {{"ACTIVE", b(t.Active)},
+            {"DESCR", t.Description.trimmed()},
+            {"AUTO", b(t.AutoAlloc)},
+            {"FULLFIRST", b(t.FullHUFirst)},
+            {"PACK", b(t.PackFullHUs)},
+            {"FULLNO", texts[0].Numbers},
+            {"FULLID", texts[0].IDs},
+            {"SRCNO", texts[1].Numbers},
+            {"SRCID", texts[1].IDs},
+            {"STORAGE", b(t.SourceStorage)},
+            {"PICK", b(t.SourcePick)},
+            {"HUNO", huTypes.Numbers},
+            {"HUID", huTypes.IDs},
+            {"MIXED", b(t.UseMixedHUs)},
+            {"SCALING", b(t.UseScaling)},
+            {"UNPACK", b(t.Unpack)},
+            {"OVER", b(t.Unpack && t.OverAllocate)},
+            {"AUTOPACK", b(t.AutoCreatePacking)},
+            {"IGNORE", b(t.IgnoreCustomer)},
+            {"EXPIRY", TextOrNull(t.ExpiryField)},
+            {"WITHIN", t.WithinExpiry < 0 ? QVariant() : QVariant(t.WithinExpiry)},
+            {"PTL", b(t.PTLIntegration)},
+            {"BYVALUE", b(t.UseItemAttValue)},
+            {"VALUEX", TextOrNull(t.ItemAttValueX)},
+            {"VALUEOVER", b(t.UseItemAttValue && t.ItemAttValueOverAllocate)},
+            {"EXPEDITE", b(t.Expedite)},
+            {"EXPAREA", IdOrNull(t.Expedite, t.ExpediteAreaID)},
+            {"STAGE", b(t.StageArea)},
+            {"STAGEAREA", IdOrNull(t.StageArea, t.StagingAreaID)},
+            {"NOROUTE", b(t.NoTargetRoute)},
+            {"AREAONLY", b(!t.NoTargetRoute && t.TargetAreaOnly)},
+            {"DPU", b(t.TargetDedicatedPU)},
+            {"DBIN", b(t.TargetDedicatedBin)},
+            {"OPENBIN", b(t.TargetOpenBin)},
+            {"TGTNO", texts[2].Numbers},
+            {"TGTID", texts[2].IDs},
+            {"WDNO", texts[3].Numbers},
+            {"WDID", texts[3].IDs},
+            {"HOLES", pigeonHoles},
+            {"HOLEDIM", t.PigeonHoleDim > 0 ? QVariant(t.PigeonHoleDim) : QVariant()},
+            {"AUTOSEQ", b(t.PTLAutoSequence)},
+            {"SORTDEPT", b(t.SequenceSortByProductType)},
+            {"BYDEPT", b(t.SequenceByOrderProdDept)},
+            {"BYORDER", b(!t.SequenceByOrderProdDept && t.SequenceByOrder)},
+            {"PERSEQ", perSequence},
+            {"PACKEDAREA", t.PostPackedAreaID > 0 ? QVariant(t.PostPackedAreaID) : QVariant()},
+            {"POSTROUTE", b(t.PostRoute)},
+            {"POSTVALIDATE", b(t.PostRouteValidate)},
+            {"POSTNO", texts[4].Numbers},
+            {"POSTID", texts[4].IDs},
+            {"ID", t.AllocateTypeID}});
     transaction.Commit();
 }
 
@@ -349,7 +349,7 @@ int TCAllocationTypesEditor::NewType()
                           "TARGETDEDICATEDPU, TARGETDEDICATEDBIN, TARGETOPENBIN, EXPEDITEFULLHUS, NOTARGETROUTE, "
                           "CREATEUID) values (:ID, 'New type', 0, 0, 1, 1, 'Storage, Pick', '1,2', '', '', '', '', 0, "
                           "1, 1, 1, 0, 0, :UID)"),
-           {{QStringLiteral("ID"), id}, {QStringLiteral("UID"), FCore.User().FUID}});
+           {{"ID", id}, {"UID", FCore.User().FUID}});
     QStringList names, values;
     for (const auto &parameter : DefaultParameters()) {
         names.append(parameter.first);
@@ -359,9 +359,9 @@ int TCAllocationTypesEditor::NewType()
            QStringLiteral("insert into ALLOCATETYPES_INVORDER (ALLOCATETYPEID, SORTINDEX, PARAMETERNAME, PARAMETERVALUE, "
                           "ACTIVEIND) select :ID, p.n, p.name, p.value, 1 from unnest(:NAMES::varchar[], "
                           ":VALUES::varchar[]) with ordinality as p(name, value, n)"),
-           {{QStringLiteral("ID"), id},
-            {QStringLiteral("NAMES"), TextArrayText(names)},
-            {QStringLiteral("VALUES"), TextArrayText(values)}});
+           {{"ID", id},
+            {"NAMES", TextArrayText(names)},
+            {"VALUES", TextArrayText(values)}});
     transaction.Commit();
     return id;
 }
@@ -374,7 +374,7 @@ void TCAllocationTypesEditor::DeleteType(int allocateTypeID)
     tables += {QStringLiteral("ALLOCATETYPES_DEPTRULES"), QStringLiteral("ALLOCATETYPES")};
     for (const QString &table : tables)
         RunSQL(FQuery, QStringLiteral("delete from %1 where ALLOCATETYPEID = :ID").arg(table),
-               {{QStringLiteral("ID"), allocateTypeID}});
+               {{"ID", allocateTypeID}});
     transaction.Commit();
 }
 
@@ -385,7 +385,7 @@ void TCAllocationTypesEditor::MoveParameter(int allocateTypeID, int from, int to
         RunSQL(FQuery,
                QStringLiteral("update ALLOCATETYPES_INVORDER set SORTINDEX = :TO where ALLOCATETYPEID = :ID "
                               "and SORTINDEX = :FROM"),
-               {{QStringLiteral("TO"), becomes}, {QStringLiteral("ID"), allocateTypeID}, {QStringLiteral("FROM"), was}});
+               {{"TO", becomes}, {"ID", allocateTypeID}, {"FROM", was}});
     };
     set(from, 99);
     set(to, from);
@@ -396,7 +396,7 @@ void TCAllocationTypesEditor::MoveParameter(int allocateTypeID, int from, int to
 int TCAllocationTypesEditor::HighestParameter(int allocateTypeID)
 {
     return SelectInt(FQuery, QStringLiteral("select max(SORTINDEX) from ALLOCATETYPES_INVORDER where ALLOCATETYPEID = :ID"),
-                     {{QStringLiteral("ID"), allocateTypeID}});
+                     {{"ID", allocateTypeID}});
 }
 
 QStringList TCAllocationTypesEditor::ParameterValues(const QString &name)
@@ -419,15 +419,52 @@ void TCAllocationTypesEditor::SaveParameter(int allocateTypeID, const QString &n
     CheckUnchanged(FQuery, loaded,
                    QStringLiteral("select ACTIVEIND, PARAMETERVALUE from ALLOCATETYPES_INVORDER "
                                   "where ALLOCATETYPEID = :ID and PARAMETERNAME = :NAME for update"),
-                   {{QStringLiteral("ID"), allocateTypeID}, {QStringLiteral("NAME"), name}});
+                   {{"ID", allocateTypeID}, {"NAME", name}});
     RunSQL(FQuery,
            QStringLiteral("update ALLOCATETYPES_INVORDER set ACTIVEIND = :ACTIVE, PARAMETERVALUE = :VALUE "
                           "where ALLOCATETYPEID = :ID and PARAMETERNAME = :NAME"),
-           {{QStringLiteral("ACTIVE"), active ? 1 : 0},
-            {QStringLiteral("VALUE"), value.trimmed()},
-            {QStringLiteral("ID"), allocateTypeID},
-            {QStringLiteral("NAME"), name}});
+           {{"ACTIVE", active ? 1 : 0},
+            {"VALUE", value.trimmed()},
+            {"ID", allocateTypeID},
+            {"NAME", name}});
     transaction.Commit();
+}
+
+QString TCAllocationTypesEditor::TypesSQL()
+{
+    return QStringLiteral("select t.*, case when a.AREAID is null then null else btrim(a.AREANO) || ' - ' || "
+                          "btrim(coalesce(a.AREADESC, '')) end as EXPEDITEAREA from ALLOCATETYPES t "
+                          "left join AREAS a on a.AREAID = t.EXPEDITEAREAID order by t.ALLOCATETYPEID");
+}
+
+QString TCAllocationTypesEditor::ParametersSQL()
+{
+    return QStringLiteral("select SORTINDEX, PARAMETERNAME, PARAMETERVALUE, ACTIVEIND from ALLOCATETYPES_INVORDER "
+                          "where ALLOCATETYPEID = :ID order by SORTINDEX");
+}
+
+QString TCAllocationTypesEditor::RulesSQL()
+{
+    return QStringLiteral("select r.DEPTRULEID, r.DEPARTMENTNO, d.DEPARTMENTDESC, r.RULENO, r.FROMQTY, r.TOQTY, "
+                          "a.AREANO, r.TOOPENBIN from ALLOCATETYPES_DEPTRULES r "
+                          "left join DEPARTMENTS d on d.DEPARTMENTNO = r.DEPARTMENTNO "
+                          "left join AREAS a on a.AREAID = r.AREAID where r.ALLOCATETYPEID = :ID order by r.RULENO");
+}
+
+std::optional<TCAllocationTypesEditor::TDeptRuleShown> TCAllocationTypesEditor::ReadRule(int ruleID)
+{
+    RunSQL(FQuery,
+           QStringLiteral("select DEPARTMENTNO, AREAID, RULENO, FROMQTY, TOQTY, TOOPENBIN from ALLOCATETYPES_DEPTRULES "
+                          "where DEPTRULEID = :RULE"),
+           {{"RULE", ruleID}});
+    std::optional<TDeptRuleShown> rule;
+    if (!FQuery.Eof())
+        rule = TDeptRuleShown{FQuery.Fields(0).AsString().trimmed(), FQuery.Fields(1).AsInteger(),
+                              FQuery.Fields(2).AsString(),           FQuery.Fields(3).AsString(),
+                              FQuery.Fields(4).AsString(),           FQuery.Fields(5).AsInteger() == 1,
+                              TLoadedRows::Current(FQuery)};
+    FQuery.Close();
+    return rule;
 }
 
 int TCAllocationTypesEditor::NextRuleNumber(int allocateTypeID)
@@ -435,7 +472,7 @@ int TCAllocationTypesEditor::NextRuleNumber(int allocateTypeID)
     return SelectInt(FQuery,
                      QStringLiteral("select coalesce(max(RULENO), 0) + 1 from ALLOCATETYPES_DEPTRULES "
                                     "where ALLOCATETYPEID = :ID"),
-                     {{QStringLiteral("ID"), allocateTypeID}}, 1);
+                     {{"ID", allocateTypeID}}, 1);
 }
 
 QString TCAllocationTypesEditor::RuleRefusal(const TDeptRule &rule)
@@ -453,24 +490,24 @@ void TCAllocationTypesEditor::SaveRule(int allocateTypeID, const TDeptRule &rule
     if (!refusal.isEmpty())
         throw Exception(refusal);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
-    TSqlParams params{{QStringLiteral("DEPT"), rule.DepartmentNo.trimmed()},
-                      {QStringLiteral("AREA"), rule.AreaID},
-                      {QStringLiteral("RULENO"), rule.RuleNo},
-                      {QStringLiteral("FROMQTY"), rule.FromQty},
-                      {QStringLiteral("TOQTY"), rule.ToQty},
-                      {QStringLiteral("OPENBIN"), rule.ToOpenBin ? 1 : 0}};
+    TSqlParams params{{"DEPT", rule.DepartmentNo.trimmed()},
+                      {"AREA", rule.AreaID},
+                      {"RULENO", rule.RuleNo},
+                      {"FROMQTY", rule.FromQty},
+                      {"TOQTY", rule.ToQty},
+                      {"OPENBIN", rule.ToOpenBin ? 1 : 0}};
     if (rule.RuleID > 0) {
         CheckUnchanged(FQuery, rule.Loaded,
                        QStringLiteral("select DEPARTMENTNO, AREAID, RULENO, FROMQTY, TOQTY, TOOPENBIN "
                                       "from ALLOCATETYPES_DEPTRULES where DEPTRULEID = :RULE for update"),
-                       {{QStringLiteral("RULE"), rule.RuleID}});
-        params.append({QStringLiteral("RULE"), rule.RuleID});
+                       {{"RULE", rule.RuleID}});
+        params.append({"RULE", rule.RuleID});
         RunSQL(FQuery,
                QStringLiteral("update ALLOCATETYPES_DEPTRULES set DEPARTMENTNO = :DEPT, AREAID = :AREA, RULENO = :RULENO, "
                               "FROMQTY = :FROMQTY, TOQTY = :TOQTY, TOOPENBIN = :OPENBIN where DEPTRULEID = :RULE"),
                params);
     } else {
-        params.append({QStringLiteral("ID"), allocateTypeID});
+        params.append({"ID", allocateTypeID});
         RunSQL(FQuery,
                QStringLiteral("insert into ALLOCATETYPES_DEPTRULES (ALLOCATETYPEID, DEPARTMENTNO, AREAID, RULENO, "
                               "FROMQTY, TOQTY, TOOPENBIN) values (:ID, :DEPT, :AREA, :RULENO, :FROMQTY, :TOQTY, :OPENBIN)"),
@@ -483,6 +520,6 @@ void TCAllocationTypesEditor::DeleteRule(int ruleID)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     RunSQL(FQuery, QStringLiteral("delete from ALLOCATETYPES_DEPTRULES where DEPTRULEID = :RULE"),
-           {{QStringLiteral("RULE"), ruleID}});
+           {{"RULE", ruleID}});
     transaction.Commit();
 }

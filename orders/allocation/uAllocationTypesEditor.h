@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class TCore;
 class TPgQuery;
 
@@ -81,6 +83,11 @@ class TCAllocationTypesEditor
 public:
     TCAllocationTypesEditor(TCore &core, TPgQuery &query);
 
+    // The three lists of the screen, the type's (parameter ID) ordered as shown.
+    static QString TypesSQL();
+    static QString ParametersSQL();
+    static QString RulesSQL();
+
     // The areas of the check lists: all but area type 40, by area number.
     QList<TArea> ReadAreas();
     TAllocationTypeEdit Read(int allocateTypeID, const QList<TArea> &areas);
@@ -117,6 +124,16 @@ public:
     // "Please select a department." / "Please select a destination area." or empty.
     static QString RuleRefusal(const TDeptRule &rule);
     void SaveRule(int allocateTypeID, const TDeptRule &rule);
+    // A rule as its dialog shows it, the numbers as read; none when it is gone.
+    struct TDeptRuleShown
+    {
+        QString DepartmentNo;
+        int AreaID = 0;
+        QString RuleNo, FromQty, ToQty;
+        bool ToOpenBin = false;
+        TLoadedRows Loaded;
+    };
+    std::optional<TDeptRuleShown> ReadRule(int ruleID);
     void DeleteRule(int ruleID);
 
 private:

@@ -8,7 +8,9 @@
 #include "core/business/uDictionary.h"
 #include "orders/allocation/uAllocateType.h"
 #include "orders/allocation/uAllocationCommit.h"
+#include "orders/allocation/uAllocationReview.h"
 #include "orders/allocation/uAllocationRun.h"
+#include "orders/allocation/uAllocationTask.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -29,7 +31,6 @@
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
-#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QPushButton>
 #include <QTableWidget>
@@ -59,24 +60,51 @@ TfrmAllocateOrders::TfrmAllocateOrders(QWidget *owner) : TModalForm(owner)
     FWork = new TPgQuery(&dmMain->dbMain(), this);
     FWork->setObjectName(QStringLiteral("qryWork"));
 
-    auto label = [this](const char *name) {
-        auto *l = new QLabel(this);
-        l->setObjectName(QLatin1String(name));
-        FLabels[QLatin1String(name)] = l;
-        return l;
-    };
+    QGroupBox *summary = MakeSummary();
+    QGroupBox *orders = MakeOrderGrid();
+    QHBoxLayout *totals = MakeTotals();
+    QVBoxLayout *progress = MakeProgress();
+    QSplitter *detail = MakeDetailGrids();
+    QHBoxLayout *checks = MakeChecks();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(summary);
+    layout->addWidget(orders, 1);
+    layout->addLayout(checks);
+    layout->addWidget(detail, 1);
+    layout->addLayout(totals);
+    layout->addLayout(progress);
+    MakeButtons(layout);
+    resize(1100, 640);
+    MakeTimers();
+    Wire();
+}
+
+QLabel *TfrmAllocateOrders::NewLabel(const char *name)
+{
+    auto *l = new QLabel(this);
+    l->setObjectName(QLatin1String(name));
+    FLabels[QLatin1String(name)] = l;
+    return l;
+}
+
+QGroupBox *TfrmAllocateOrders::MakeSummary()
+{
     auto *summary = new QGroupBox(QStringLiteral(" Summary "), this);
     summary->setObjectName(QStringLiteral("grpSummary"));
     auto *summaryLayout = new QFormLayout(summary);
-    summaryLayout->addRow(QStringLiteral("Allocation type"), label("lblAllocateType"));
-    summaryLayout->addRow(QStringLiteral("Rollback"), label("lblRollback"));
-    summaryLayout->addRow(QStringLiteral("Full HU Source"), label("lblFullHUSource"));
-    summaryLayout->addRow(QStringLiteral("Source areas"), label("lblSourceAreas"));
-    summaryLayout->addRow(QStringLiteral("Exp area"), label("lblExpediteArea"));
-    summaryLayout->addRow(QStringLiteral("Target areas"), label("lblTargetAreas"));
-    summaryLayout->addRow(QStringLiteral("Task"), label("lblTask"));
-    summaryLayout->addRow(QStringLiteral("Duration"), label("lblDuration"));
+    summaryLayout->addRow(QStringLiteral("Allocation type"), NewLabel("lblAllocateType"));
+    summaryLayout->addRow(QStringLiteral("Rollback"), NewLabel("lblRollback"));
+    summaryLayout->addRow(QStringLiteral("Full HU Source"), NewLabel("lblFullHUSource"));
+    summaryLayout->addRow(QStringLiteral("Source areas"), NewLabel("lblSourceAreas"));
+    summaryLayout->addRow(QStringLiteral("Exp area"), NewLabel("lblExpediteArea"));
+    summaryLayout->addRow(QStringLiteral("Target areas"), NewLabel("lblTargetAreas"));
+    summaryLayout->addRow(QStringLiteral("Task"), NewLabel("lblTask"));
+    summaryLayout->addRow(QStringLiteral("Duration"), NewLabel("lblDuration"));
+    return summary;
+}
 
+QGroupBox *TfrmAllocateOrders::MakeOrderGrid()
+{
     FOrders = new QTableWidget(0, colCount, this);
     FOrders->setObjectName(QStringLiteral("grdOrders"));
     FOrders->setHorizontalHeaderLabels({QStringLiteral("OrderID"), QStringLiteral("Order"), QStringLiteral("Priority"),
@@ -91,27 +119,38 @@ TfrmAllocateOrders::TfrmAllocateOrders(QWidget *owner) : TModalForm(owner)
     FOrders->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FOrders->setSelectionBehavior(QAbstractItemView::SelectRows);
     FOrders->verticalHeader()->setVisible(false);
-    auto *orders = MakeGroupBox(this, "grpOrders", QStringLiteral(" Orders "), FOrders);
+    return MakeGroupBox(this, "grpOrders", QStringLiteral(" Orders "), FOrders);
+}
 
+QHBoxLayout *TfrmAllocateOrders::MakeTotals()
+{
     auto *totals = new QHBoxLayout;
     for (const auto &[name, caption] : {std::pair{"lblTotalOrdered", "Ordered"}, {"lblTotalAllocated", "Allocated"},
                                         {"lblTotalPickReady", "Pick ready"}, {"lblTotalPacked", "Packed"},
                                         {"lblTotalFill", "Fill"}, {"lblTotalOrders", "Total orders"},
                                         {"lblFullOrders", "Full orders"}, {"lblShortOrders", "Short orders"}}) {
         totals->addWidget(new QLabel(QLatin1String(caption), this));
-        totals->addWidget(label(name));
+        totals->addWidget(NewLabel(name));
     }
     totals->addStretch(1);
+    return totals;
+}
 
-    FStep = label("lblStep");
-    FSubStep = label("lblStepSubDetail");
+QVBoxLayout *TfrmAllocateOrders::MakeProgress()
+{
+    FStep = NewLabel("lblStep");
+    FSubStep = NewLabel("lblStepSubDetail");
     FProgress = new QProgressBar(this);
     FProgress->setObjectName(QStringLiteral("pbProgress"));
-    auto *bottom = new QVBoxLayout;
-    bottom->addWidget(FStep);
-    bottom->addWidget(FSubStep);
-    bottom->addWidget(FProgress);
+    auto *progress = new QVBoxLayout;
+    progress->addWidget(FStep);
+    progress->addWidget(FSubStep);
+    progress->addWidget(FProgress);
+    return progress;
+}
 
+QSplitter *TfrmAllocateOrders::MakeDetailGrids()
+{
     FDetail = new QTableWidget(0, dcCount, this);
     FDetail->setObjectName(QStringLiteral("grdOrderDetail"));
     FDetail->setHorizontalHeaderLabels(
@@ -136,6 +175,11 @@ TfrmAllocateOrders::TfrmAllocateOrders(QWidget *owner) : TModalForm(owner)
     splitter->addWidget(MakeGroupBox(this, "grpOrderDetail", QStringLiteral(" Order Detail "), FDetail));
     FInventoryGroup = MakeGroupBox(this, "grpInventory", QStringLiteral("Inventory"), FInventory);
     splitter->addWidget(FInventoryGroup);
+    return splitter;
+}
+
+QHBoxLayout *TfrmAllocateOrders::MakeChecks()
+{
     FShowInventory = new QCheckBox(QStringLiteral("Show inventory"), this);
     FShowInventory->setObjectName(QStringLiteral("chkShowInventory"));
     FShowInventory->setChecked(true);
@@ -145,14 +189,11 @@ TfrmAllocateOrders::TfrmAllocateOrders(QWidget *owner) : TModalForm(owner)
     checks->addWidget(FHideRolledBack);
     checks->addWidget(FShowInventory);
     checks->addStretch(1);
+    return checks;
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(summary);
-    layout->addWidget(orders, 1);
-    layout->addLayout(checks);
-    layout->addWidget(splitter, 1);
-    layout->addLayout(totals);
-    layout->addLayout(bottom);
+void TfrmAllocateOrders::MakeButtons(QVBoxLayout *layout)
+{
     const QList<QPushButton *> buttons = AddButtonRow(layout, this,
                                                       {{"btnStop", QStringLiteral("Stop")},
                                                        {"btnExportGrid", QStringLiteral("Export grid")},
@@ -174,8 +215,10 @@ TfrmAllocateOrders::TfrmAllocateOrders(QWidget *owner) : TModalForm(owner)
         if (FRollback->isEnabled())
             btnRollbackClick();
     });
-    resize(1100, 640);
+}
 
+void TfrmAllocateOrders::MakeTimers()
+{
     FStartup = new QTimer(this);
     FStartup->setObjectName(QStringLiteral("timStartup"));
     FStartup->setInterval(500);
@@ -183,11 +226,15 @@ TfrmAllocateOrders::TfrmAllocateOrders(QWidget *owner) : TModalForm(owner)
     FDuration = new QTimer(this);
     FDuration->setObjectName(QStringLiteral("timDuration"));
     FDuration->setInterval(1000);
-    connect(FStartup, &QTimer::timeout, this, [this] { timStartupTimer(); });
-    connect(FDuration, &QTimer::timeout, this, [this] { timDurationTimer(); });
     FRollbackTimer = new QTimer(this);
     FRollbackTimer->setObjectName(QStringLiteral("timRollbackTimer"));
     FRollbackTimer->setInterval(1000);
+}
+
+void TfrmAllocateOrders::Wire()
+{
+    connect(FStartup, &QTimer::timeout, this, [this] { timStartupTimer(); });
+    connect(FDuration, &QTimer::timeout, this, [this] { timDurationTimer(); });
     connect(FRollbackTimer, &QTimer::timeout, this, [this] { timRollbackTimer(); });
     connect(FStopButton, &QPushButton::clicked, this, [this] { btnStopClick(); });
     connect(FCommit, &QPushButton::clicked, this, [this] { btnCommitClick(); });
@@ -419,70 +466,6 @@ void TfrmAllocateOrders::EndOfRun()
     setWindowTitle(QStringLiteral("Order Allocation Completed"));
 }
 
-namespace {
-
-// One task line of an order as the detail grid and the export show it.
-struct TDetailRow
-{
-    int CustomerID = 0, ProductID = 0;
-    QString Customer, ItemAtt1, ItemAtt2, StyleNo, StyleDesc, Colour, Size, SKU;
-    int QtyNW = 0, Allocated = 0, PickReady = 0, Packed = 0, FullHU = 0, FullQty = 0;
-    double OrderedValue = 0, AllocatedValue = 0;
-};
-
-// The task's lines of the order, by style, colour and size; the task figures from the
-// lines themselves, or from the server's summary when the server ran.
-QList<TDetailRow> ReadDetailRows(TPgQuery &query, int taskID, int orderID, bool serverFigures,
-                                 const TAllocateType &type)
-{
-    const QString figures =
-        serverFigures ? QStringLiteral("s.ORDERLINEALLOCATED as AL, s.ORDERLINEPICKREADY as PR, s.ORDERLINEPACKED as PD, "
-                                       "s.ORDERLINEFULLHU as FH, s.ORDERLINEFULLQTY as FQ, "
-                                       "s.ORDERLINEALLOCATEDVALUE as AV")
-                      : QStringLiteral("ol.TASKQTYAL as AL, ol.TASKQTYPR as PR, ol.TASKQTYPD as PD, "
-                                       "ol.TASKFULLHU as FH, ol.TASKFULLQTY as FQ, ol.TASKALLOCVALUE as AV");
-    static const QRegularExpression valueColumn(QStringLiteral("^ItemAttValue[1-3]$"));
-    const bool withValue = type.UseItemAttValue && valueColumn.match(type.UseItemAttValueX).hasMatch();
-    RunSQL(query,
-           QStringLiteral("select ol.CUSTOMERID, c.CUSTOMERDESC, ol.PRODUCTID, ol.ITEMATT1, ol.ITEMATT2, p.STYLENO, "
-                          "p.STYLEDESC, p.COLOURDESC, p.SIZEDESC, p.SKUNO, ol.QTYNW, %1 as ORDEREDVALUE, %2 "
-                          "from ORDERLINE ol left join CUSTOMERS c on c.CUSTOMERID = ol.CUSTOMERID "
-                          "left join PRODUCTMASTER p on p.PRODUCTID = ol.PRODUCTID "
-                          "left join TASKS_SUMMARYLINE s on s.TASKID = ol.TASKID and s.ORDERLINEID = ol.ORDERLINEID "
-                          "where ol.ORDERID = :ORDERID and ol.TASKID = :TASKID "
-                          "order by p.STYLENO, p.COLOURDESC, p.SIZESORT, ol.ORDERLINEID")
-               .arg(withValue ? QStringLiteral("coalesce(ol.%1, 0)").arg(type.UseItemAttValueX) : QStringLiteral("0"),
-                    figures),
-           {{QStringLiteral("ORDERID"), orderID}, {QStringLiteral("TASKID"), taskID}});
-    QList<TDetailRow> rows;
-    for (; !query.Eof(); query.Next()) {
-        TDetailRow r;
-        r.CustomerID = query.FieldByName("CUSTOMERID").AsInteger();
-        r.Customer = query.FieldByName("CUSTOMERDESC").AsString();
-        r.ProductID = query.FieldByName("PRODUCTID").AsInteger();
-        r.ItemAtt1 = query.FieldByName("ITEMATT1").AsString();
-        r.ItemAtt2 = query.FieldByName("ITEMATT2").AsString();
-        r.StyleNo = query.FieldByName("STYLENO").AsString();
-        r.StyleDesc = query.FieldByName("STYLEDESC").AsString();
-        r.Colour = query.FieldByName("COLOURDESC").AsString();
-        r.Size = query.FieldByName("SIZEDESC").AsString();
-        r.SKU = query.FieldByName("SKUNO").AsString();
-        r.QtyNW = query.FieldByName("QTYNW").AsInteger();
-        r.Allocated = query.FieldByName("AL").AsInteger();
-        r.PickReady = query.FieldByName("PR").AsInteger();
-        r.Packed = query.FieldByName("PD").AsInteger();
-        r.FullHU = query.FieldByName("FH").AsInteger();
-        r.FullQty = query.FieldByName("FQ").AsInteger();
-        r.OrderedValue = query.FieldByName("ORDEREDVALUE").AsFloat();
-        r.AllocatedValue = withValue ? query.FieldByName("AV").AsFloat() : 0.0;
-        rows.append(r);
-    }
-    query.Close();
-    return rows;
-}
-
-} // namespace
-
 void TfrmAllocateOrders::closeEvent(QCloseEvent *event)
 {
     if (FRunning) {
@@ -547,10 +530,11 @@ void TfrmAllocateOrders::grdOrdersSelectCell(int row)
     if (row < 0 || !FOrders->item(row, colOrderID))
         return;
     const int orderID = FOrders->item(row, colOrderID)->data(Qt::EditRole).toInt();
-    const QList<TDetailRow> rows = ReadDetailRows(*FWork, TaskID, orderID, FRun->ServerRan(), AllocateType);
+    const QList<TAllocationDetailRow> rows =
+        TCAllocationReview(*gCore, *FWork, AllocateType).DetailRows(TaskID, orderID, FRun->ServerRan());
     FDetail->setRowCount(int(rows.size()));
     for (int i = 0; i < rows.size(); ++i) {
-        const TDetailRow &r = rows[i];
+        const TAllocationDetailRow &r = rows[i];
         const double fill = r.QtyNW > 0 ? double(r.Allocated + r.PickReady + r.Packed) / r.QtyNW * 100.0 : 0.0;
         const QVariant values[dcCount] = {r.Customer, r.ItemAtt1, r.ItemAtt2, r.StyleNo, r.StyleDesc, r.Colour,
                                           r.Size, r.SKU, r.QtyNW, r.Allocated, r.PickReady, r.Packed, r.FullHU,
@@ -573,42 +557,22 @@ void TfrmAllocateOrders::grdOrderDetailSelectCell(int row)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
-    QString sql = QStringLiteral(
-        "select bd.BUILDINGDESC, ar.AREADESC, st.STATUSDESC, sum(hl.UNITQTY) as QTY from HULINE hl "
-        "join ITEMS it on it.ITEMID = hl.ITEMID join PRODUCTMASTER p on p.PRODUCTID = it.PRODUCTID "
-        "join HUHEADER hh on hh.HUID = hl.HUID left join BINS bn on bn.BINID = hh.BINID "
-        "left join AREAS ar on ar.AREAID = bn.AREAID left join BUILDINGS bd on bd.BUILDINGID = ar.BUILDINGID "
-        "left join STATUS st on st.STATUSID = hl.STATUSID where it.PRODUCTID = :PRODUCTID");
-    TSqlParams params{{QStringLiteral("PRODUCTID"), FDetail->item(row, dcProductID)->data(Qt::EditRole).toInt()}};
-    if (!AllocateType.IgnoreCustomer) {
-        sql += QStringLiteral(" and it.CUSTOMERID = :CUSTOMERID");
-        params.append({QStringLiteral("CUSTOMERID"), FDetail->item(row, dcCustomerID)->data(Qt::EditRole).toInt()});
-    }
-    const struct
-    {
-        int Column;
-        const char *Condition;
-        const char *Name;
-    } narrowing[] = {{dcItemAtt1, " and it.ITEMATT1 = :ATT1", "ATT1"},
-                     {dcItemAtt2, " and it.ITEMATT2 = :ATT2", "ATT2"},
-                     {dcStyle, " and p.STYLENO = :STYLENO", "STYLENO"}};
-    for (const auto &n : narrowing) {
-        const QString value = FDetail->item(row, n.Column)->text();
-        if (value.isEmpty())
-            continue;
-        sql += QLatin1String(n.Condition);
-        params.append({QLatin1String(n.Name), value});
-    }
-    sql += QStringLiteral(" group by bd.BUILDINGDESC, ar.AREADESC, st.STATUSDESC order by 1, 2, 3");
-    RunSQL(*FWork, sql, params);
-    for (; !FWork->Eof(); FWork->Next()) {
+    const auto text = [this, row](int column) { return FDetail->item(row, column)->text(); };
+    TAllocationStockQuestion question;
+    question.ProductID = FDetail->item(row, dcProductID)->data(Qt::EditRole).toInt();
+    if (!AllocateType.IgnoreCustomer)
+        question.CustomerID = FDetail->item(row, dcCustomerID)->data(Qt::EditRole).toInt();
+    question.ItemAtt1 = text(dcItemAtt1);
+    question.ItemAtt2 = text(dcItemAtt2);
+    question.StyleNo = text(dcStyle);
+    for (const TAllocationStockRow &stock : TCAllocationReview(*gCore, *FWork, AllocateType).Stock(question)) {
         const int r = FInventory->rowCount();
         FInventory->insertRow(r);
-        for (int c = 0; c < 3; ++c)
-            FInventory->setItem(r, c, new QTableWidgetItem(FWork->Fields(c).AsString()));
-        FInventory->setItem(r, 3, new QTableWidgetItem(Thousands(FWork->Fields(3).AsLargeInt())));
+        FInventory->setItem(r, 0, new QTableWidgetItem(stock.Building));
+        FInventory->setItem(r, 1, new QTableWidgetItem(stock.Area));
+        FInventory->setItem(r, 2, new QTableWidgetItem(stock.Status));
+        FInventory->setItem(r, 3, new QTableWidgetItem(Thousands(stock.Units)));
     }
-    FWork->Close();
 }
 
 void TfrmAllocateOrders::chkShowInventoryClick()
@@ -647,7 +611,8 @@ QStringList TfrmAllocateOrders::ExportLines(bool withDetail)
         lines << ExportLine(fields);
         if (withDetail && FOrders->item(r, colOrderID)) {
             const int orderID = FOrders->item(r, colOrderID)->data(Qt::EditRole).toInt();
-            for (const TDetailRow &d : ReadDetailRows(*FWork, TaskID, orderID, false, AllocateType))
+            for (const TAllocationDetailRow &d :
+                 TCAllocationReview(*gCore, *FWork, AllocateType).DetailRows(TaskID, orderID, false))
                 lines << ExportDetailLine({d.QtyNW, d.Allocated, d.PickReady, d.Packed, d.FullHU, d.FullQty,
                                            d.Customer, d.ItemAtt1, d.ItemAtt2, d.StyleNo, d.StyleDesc, d.Colour,
                                            d.Size, d.SKU});
@@ -681,22 +646,7 @@ void TfrmAllocateOrders::btnExportGridClick()
 void AllocateReservedTask(QWidget *owner, int taskID, const QString &huIDList, const QString &origin)
 {
     TPgQuery query(&dmMain->dbMain(), nullptr);
-    const TAllocateType &t = AllocateType;
-    InOwnTransaction(query, [&] {
-        RunSQL(query,
-               QStringLiteral("insert into TASKS (TASKID, TASKTYPEID, ALLOCATETYPEID, TARGETAREAIDLIST, "
-                              "TARGETAREANOLIST, EXPEDITEFULLHUS, EXPEDITEAREAID, NOTE1, CREATEDATE, CREATEUID) "
-                              "values (:TASKID, 1, :TYPEID, :TARGETIDS, :TARGETNOS, :EXPEDITE, :EXPEDITEAREA, :NOTE1, "
-                              "localtimestamp, :UID) on conflict (TASKID) do nothing"),
-               {{QStringLiteral("TASKID"), taskID},
-                {QStringLiteral("TYPEID"), t.AllocateTypeID},
-                {QStringLiteral("TARGETIDS"), t.TargetAreaIDList.join(u',')},
-                {QStringLiteral("TARGETNOS"), t.TargetAreaNoList},
-                {QStringLiteral("EXPEDITE"), t.ExpediteFullHUs ? 1 : 0},
-                {QStringLiteral("EXPEDITEAREA"), t.ExpediteAreaID.isEmpty() ? QVariant() : QVariant(t.ExpediteAreaID)},
-                {QStringLiteral("NOTE1"), origin},
-                {QStringLiteral("UID"), gCore->User().FUID}});
-    });
+    TCAllocationTask(*gCore, query).Write(AllocationTaskRowOf(taskID, AllocateType, origin));
     auto *screen = new TfrmAllocateOrders(owner);
     if (!screen->Opened()) {
         delete screen;

@@ -12,11 +12,14 @@
 
 class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 class QTimer;
+class QVBoxLayout;
 class TCAllocationRun;
 class TPgQuery;
 struct TAllocationOrderRow;
@@ -104,6 +107,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
+    // The parts of the window, built in this order.
+    QLabel *NewLabel(const char *name);
+    QGroupBox *MakeSummary();
+    QGroupBox *MakeOrderGrid();
+    QHBoxLayout *MakeTotals();
+    QVBoxLayout *MakeProgress();
+    QSplitter *MakeDetailGrids();
+    QHBoxLayout *MakeChecks();
+    void MakeButtons(QVBoxLayout *layout);
+    void MakeTimers();
+    void Wire();
+
     void ShowSummary();
     void FillGrid();
     void ShowRow(int index);

@@ -128,20 +128,16 @@ void TfrmEditAllocationPTLDeptRule::Setup(int allocateTypeID, int ruleID)
         FTo->setText(QStringLiteral("0"));
         return;
     }
-    RunSQL(*FQuery,
-           QStringLiteral("select DEPARTMENTNO, AREAID, RULENO, FROMQTY, TOQTY, TOOPENBIN from ALLOCATETYPES_DEPTRULES "
-                          "where DEPTRULEID = :RULE"),
-           {{QStringLiteral("RULE"), ruleID}});
-    FLoaded = TLoadedRows::Current(*FQuery);
-    if (!FQuery->Eof()) {
-        FDepartment->setCurrentIndex(int(FDepartment->ValueList().indexOf(FQuery->Fields(0).AsString().trimmed())));
-        FArea->setCurrentIndex(int(FArea->ValueList().indexOf(QString::number(FQuery->Fields(1).AsInteger()))));
-        FRuleNo->setText(FQuery->Fields(2).AsString());
-        FFrom->setText(FQuery->Fields(3).AsString());
-        FTo->setText(FQuery->Fields(4).AsString());
-        FOpenBin->setChecked(FQuery->Fields(5).AsInteger() == 1);
-    }
-    FQuery->Close();
+    const auto rule = TCAllocationTypesEditor(*gCore, *FQuery).ReadRule(ruleID);
+    FLoaded = rule ? rule->Loaded : TLoadedRows();
+    if (!rule)
+        return;
+    FDepartment->setCurrentIndex(int(FDepartment->ValueList().indexOf(rule->DepartmentNo)));
+    FArea->setCurrentIndex(int(FArea->ValueList().indexOf(QString::number(rule->AreaID))));
+    FRuleNo->setText(rule->RuleNo);
+    FFrom->setText(rule->FromQty);
+    FTo->setText(rule->ToQty);
+    FOpenBin->setChecked(rule->ToOpenBin);
 }
 
 void TfrmEditAllocationPTLDeptRule::btnOKClick()

@@ -57,6 +57,20 @@ TfrmAllocationTypes::TfrmAllocationTypes(QWidget *owner) : TfrmBase(owner)
     setWindowTitle(QStringLiteral("Base Data -> Allocation Types"));
     if (!Opened())
         return;
+    const TSources sources = MakeGrids();
+    QHBoxLayout *head = MakeHead();
+    MakeTabs();
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(FTypeGrid, 1);
+    layout->addLayout(head);
+    layout->addWidget(FTabs, 2);
+    WireEditRules();
+    WireActions(sources);
+    resize(1200, 760);
+}
+
+TfrmAllocationTypes::TSources TfrmAllocationTypes::MakeGrids()
+{
     TPgConnection *db = &dmMain->dbMain();
     const TDataGrid types = MakeDataGrid(this, db, "qryTypes", "grdAllocateTypes",
                                          {{"ACTIVEIND", "Active", 45, true},
@@ -104,8 +118,11 @@ TfrmAllocationTypes::TfrmAllocationTypes(QWidget *owner) : TfrmBase(owner)
         if (dataSet.FieldByName("ACTIVEIND").AsInteger() == 0)
             cell.Foreground = QApplication::palette().color(QPalette::Disabled, QPalette::Text);
     };
+    return {types.Source, parameters.Source, rules.Source};
+}
 
-    // Header of the detail.
+QHBoxLayout *TfrmAllocationTypes::MakeHead()
+{
     auto *head = new QHBoxLayout;
     QCheckBox *active = Box("chkActive", QStringLiteral("Active"), this);
     FDescription = new QLineEdit(this);
@@ -121,6 +138,11 @@ TfrmAllocationTypes::TfrmAllocationTypes(QWidget *owner) : TfrmBase(owner)
     head->addWidget(autoAlloc);
     head->addWidget(FSave);
 
+    return head;
+}
+
+void TfrmAllocationTypes::MakeTabs()
+{
     FTabs = new QTabWidget(this);
     FTabs->setObjectName(QStringLiteral("pgcDetail"));
     for (int i = 0; i < 5; ++i) {
@@ -131,7 +153,13 @@ TfrmAllocationTypes::TfrmAllocationTypes(QWidget *owner) : TfrmBase(owner)
         connect(FLists[i], &QListWidget::itemChanged, this, &TfrmBase::CheckDataChange);
     }
 
-    // Source.
+    FTabs->addTab(MakeSourceTab(), QStringLiteral("Source"));
+    FTabs->addTab(MakeTargetTab(), QStringLiteral("Target"));
+    FTabs->addTab(MakePTLTab(), QStringLiteral("Put to light settings"));
+}
+
+QWidget *TfrmAllocationTypes::MakeSourceTab()
+{
     auto *source = new QWidget(FTabs);
     auto *sourceLayout = new QGridLayout(source);
     QCheckBox *fullFirst = Box("chkFullHUFirst", QStringLiteral("Allocate full, single item HUs first. "), source);
@@ -194,9 +222,11 @@ TfrmAllocationTypes::TfrmAllocationTypes(QWidget *owner) : TfrmBase(owner)
     options->addWidget(valueOver);
     options->addStretch();
     sourceLayout->addLayout(options, 0, 3, 3, 1);
-    FTabs->addTab(source, QStringLiteral("Source"));
+    return source;
+}
 
-    // Target.
+QWidget *TfrmAllocationTypes::MakeTargetTab()
+{
     auto *target = new QWidget(FTabs);
     auto *targetLayout = new QGridLayout(target);
     QCheckBox *expedite = Box("chkExpedite", QStringLiteral("Expedite full HUs to area"), target);
@@ -227,9 +257,11 @@ TfrmAllocationTypes::TfrmAllocationTypes(QWidget *owner) : TfrmBase(owner)
     targetLayout->addWidget(FLists[2], 0, 2, 8, 1);
     targetLayout->addWidget(new QLabel(QStringLiteral("Withdrawal target areas:"), target), 0, 3);
     targetLayout->addWidget(FLists[3], 1, 3, 7, 1);
-    FTabs->addTab(target, QStringLiteral("Target"));
+    return target;
+}
 
-    // Put to light.
+QWidget *TfrmAllocationTypes::MakePTLTab()
+{
     FPTLPage = new QWidget(FTabs);
     auto *ptlLayout = new QGridLayout(FPTLPage);
     FPigeonHoles = new QLineEdit(FPTLPage);
@@ -279,17 +311,27 @@ TfrmAllocationTypes::TfrmAllocationTypes(QWidget *owner) : TfrmBase(owner)
     ptlLayout->addWidget(catchAll, 0, 2, 8, 1);
     ptlLayout->addWidget(MakeGroupBox(FPTLPage, "grpDeptRules", QStringLiteral(" Department rules "), FRuleGrid), 0, 3,
                          8, 1);
-    FTabs->addTab(FPTLPage, QStringLiteral("Put to light settings"));
+    return FPTLPage;
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(FTypeGrid, 1);
-    layout->addLayout(head);
-    layout->addWidget(FTabs, 2);
+QCheckBox *TfrmAllocationTypes::CheckBox(const char *name) const
+{
+    return findChild<QCheckBox *>(QLatin1String(name));
+}
 
+void TfrmAllocationTypes::WireEditRules()
+{
     // The rules that hold while the detail is edited.
-    connect(fullFirst, &QCheckBox::toggled, FLists[0], &QWidget::setEnabled);
-    connect(expedite, &QCheckBox::toggled, FExpediteArea, &QWidget::setEnabled);
-    connect(stage, &QCheckBox::toggled, FStagingArea, &QWidget::setEnabled);
+    QCheckBox *dpu = CheckBox("chkTargetDedicatedPU");
+    QCheckBox *dbin = CheckBox("chkTargetDedicatedBin");
+    QCheckBox *openBin = CheckBox("chkTargetOpenBin");
+    QCheckBox *scaling = CheckBox("chkUseScaling");
+    QCheckBox *unpack = CheckBox("chkUnpack");
+    QCheckBox *over = CheckBox("chkOveralloc");
+    QCheckBox *valueOver = CheckBox("chkAllowOverAllocateItemAttValueX");
+    connect(CheckBox("chkFullHUFirst"), &QCheckBox::toggled, FLists[0], &QWidget::setEnabled);
+    connect(CheckBox("chkExpedite"), &QCheckBox::toggled, FExpediteArea, &QWidget::setEnabled);
+    connect(CheckBox("chkStageArea"), &QCheckBox::toggled, FStagingArea, &QWidget::setEnabled);
     connect(FToTarget, &QRadioButton::toggled, this, [dpu, dbin, openBin](bool on) {
         for (QCheckBox *box : {dpu, dbin, openBin})
             box->setEnabled(on);
@@ -307,7 +349,7 @@ TfrmAllocationTypes::TfrmAllocationTypes(QWidget *owner) : TfrmBase(owner)
         if (on && !unpack->isChecked())
             over->setChecked(false);
     });
-    connect(byValue, &QCheckBox::toggled, this, [this, valueOver](bool on) {
+    connect(CheckBox("chkAllocationByItemAttValueX"), &QCheckBox::toggled, this, [this, valueOver](bool on) {
         FItemValue->setEnabled(on);
         valueOver->setEnabled(on);
         if (!on)
@@ -318,19 +360,23 @@ TfrmAllocationTypes::TfrmAllocationTypes(QWidget *owner) : TfrmBase(owner)
         FExpired->setEnabled(index > 0);
         CheckDataChange();
     });
-    connect(sortDept, &QCheckBox::toggled, this, [this](bool on) {
+    connect(CheckBox("chkSequenceSortByProductType"), &QCheckBox::toggled, this, [this](bool on) {
         if (on && FByOrder->isChecked())
             FByVolume->setChecked(true);
         FByOrder->setEnabled(!on);
     });
-    connect(ptl, &QCheckBox::toggled, this, [this](bool on) { FTabs->setTabVisible(2, FPTLEnabled && on); });
+    connect(CheckBox("chkFlagForPTLIntegration"), &QCheckBox::toggled, this,
+            [this](bool on) { FTabs->setTabVisible(2, FPTLEnabled && on); });
     for (QRadioButton *radio : {FWithin, FExpired, FNoRoute, FToArea, FToTarget, FByDept, FByOrder, FByVolume})
         connect(radio, &QRadioButton::toggled, this, &TfrmBase::CheckDataChange);
     for (QComboBox *combo : {static_cast<QComboBox *>(FItemValue), static_cast<QComboBox *>(FExpediteArea),
                              static_cast<QComboBox *>(FStagingArea), static_cast<QComboBox *>(FPackedArea),
                              static_cast<QComboBox *>(FPigeonDim)})
         connect(combo, &QComboBox::currentIndexChanged, this, &TfrmBase::CheckDataChange);
+}
 
+void TfrmAllocationTypes::WireActions(const TSources &sources)
+{
     connect(FSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(Item(QStringLiteral("miNew")), &QAction::triggered, this, [this] { NewClick(); });
     connect(Item(QStringLiteral("miDelete")), &QAction::triggered, this, [this] { DeleteClick(); });
@@ -340,10 +386,9 @@ TfrmAllocationTypes::TfrmAllocationTypes(QWidget *owner) : TfrmBase(owner)
     connect(Item(QStringLiteral("miAddRule")), &QAction::triggered, this, [this] { AddRuleClick(); });
     connect(Item(QStringLiteral("miEditRule")), &QAction::triggered, this, [this] { EditRuleClick(); });
     connect(Item(QStringLiteral("miDeleteRule")), &QAction::triggered, this, [this] { DeleteRuleClick(); });
-    connect(types.Source, &TDataSource::RecordChanged, this, [this] { ShowErrorsOf([this] { LoadCurrent(); }); });
-    connect(parameters.Source, &TDataSource::RecordChanged, this, [this] { UpdateRules(); });
-    connect(rules.Source, &TDataSource::RecordChanged, this, [this] { UpdateRules(); });
-    resize(1200, 760);
+    connect(sources.Types, &TDataSource::RecordChanged, this, [this] { ShowErrorsOf([this] { LoadCurrent(); }); });
+    connect(sources.Parameters, &TDataSource::RecordChanged, this, [this] { UpdateRules(); });
+    connect(sources.Rules, &TDataSource::RecordChanged, this, [this] { UpdateRules(); });
 }
 
 QWidget *TfrmAllocationTypes::Control(const QString &name) const
@@ -383,11 +428,7 @@ void TfrmAllocationTypes::FormShow()
 
 void TfrmAllocationTypes::ShowTypes()
 {
-    RefreshQuery(*FTypes,
-                 QStringLiteral("select t.*, case when a.AREAID is null then null else btrim(a.AREANO) || ' - ' || "
-                                "btrim(coalesce(a.AREADESC, '')) end as EXPEDITEAREA from ALLOCATETYPES t "
-                                "left join AREAS a on a.AREAID = t.EXPEDITEAREAID order by t.ALLOCATETYPEID"),
-                 {}, 2);
+    RefreshQuery(*FTypes, TCAllocationTypesEditor::TypesSQL(), {}, 2);
     Item(QStringLiteral("miDelete"))->setEnabled(CurrentTypeID() > 0);
     LoadCurrent();
 }
@@ -561,21 +602,13 @@ void TfrmAllocationTypes::DeleteClick()
 
 void TfrmAllocationTypes::ShowParameters()
 {
-    RunSQL(*FParameters,
-           QStringLiteral("select SORTINDEX, PARAMETERNAME, PARAMETERVALUE, ACTIVEIND from ALLOCATETYPES_INVORDER "
-                          "where ALLOCATETYPEID = :ID order by SORTINDEX"),
-           {{QStringLiteral("ID"), CurrentTypeID()}});
+    RunSQL(*FParameters, TCAllocationTypesEditor::ParametersSQL(), {{"ID", CurrentTypeID()}});
     UpdateRules();
 }
 
 void TfrmAllocationTypes::ShowRules()
 {
-    RunSQL(*FRules,
-           QStringLiteral("select r.DEPTRULEID, r.DEPARTMENTNO, d.DEPARTMENTDESC, r.RULENO, r.FROMQTY, r.TOQTY, "
-                          "a.AREANO, r.TOOPENBIN from ALLOCATETYPES_DEPTRULES r "
-                          "left join DEPARTMENTS d on d.DEPARTMENTNO = r.DEPARTMENTNO "
-                          "left join AREAS a on a.AREAID = r.AREAID where r.ALLOCATETYPEID = :ID order by r.RULENO"),
-           {{QStringLiteral("ID"), CurrentTypeID()}});
+    RunSQL(*FRules, TCAllocationTypesEditor::RulesSQL(), {{"ID", CurrentTypeID()}});
     UpdateRules();
 }
 

@@ -8,11 +8,13 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
 class TCheckListBox;
+class TDataSource;
 class TDBGrid;
 class TJHComboBox;
 class TPgQuery;
@@ -51,6 +53,21 @@ protected:
     void FormShow() override;
 
 private:
+    // The parts of the window, built in this order.
+    struct TSources
+    {
+        TDataSource *Types, *Parameters, *Rules;
+    };
+    TSources MakeGrids();
+    QHBoxLayout *MakeHead();
+    void MakeTabs();
+    QWidget *MakeSourceTab();
+    QWidget *MakeTargetTab();
+    QWidget *MakePTLTab();
+    QCheckBox *CheckBox(const char *name) const;
+    void WireEditRules();
+    void WireActions(const TSources &sources);
+
     void ShowParameters();
     void ShowRules();
     void UpdateRules();

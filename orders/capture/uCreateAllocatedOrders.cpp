@@ -2,7 +2,9 @@
 
 #include "core/business/uCore.h"
 #include "core/grid/uGridTools.h"
+#include "core/stock/uStockStatuses.h"
 #include "orders/allocation/uAllocateType.h"
+#include "orders/allocation/uAllocationTask.h"
 #include "orders/capture/uCreateOrders.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -30,6 +32,29 @@ const char *const StockItemJoins =
 
 TCCreateAllocatedOrders::TCCreateAllocatedOrders(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
+QList<std::pair<QString, QString>> TCCreateAllocatedOrders::TargetAreas()
+{
+    RunSQL(FQuery, QStringLiteral("select AREAID, AREANO, AREADESC from AREAS where AREATYPEID is null or "
+                                  "AREATYPEID <> 40 order by AREANO"));
+    QList<std::pair<QString, QString>> areas;
+    for (; !FQuery.Eof(); FQuery.Next())
+        areas.append({FQuery.FieldByName("AREAID").AsString(),
+                      FQuery.FieldByName("AREANO").AsString() + QStringLiteral(" - ")
+                          + FQuery.FieldByName("AREADESC").AsString()});
+    FQuery.Close();
+    return areas;
+}
+
+std::optional<std::pair<QString, QString>> TCCreateAllocatedOrders::StyleAndSKU(int productID)
+{
+    RunSQL(FQuery, QStringLiteral("select STYLENO, SKUNO from PRODUCTMASTER where PRODUCTID = :ID"), {{"ID", productID}});
+    std::optional<std::pair<QString, QString>> product;
+    if (!FQuery.Eof())
+        product = std::pair{FQuery.FieldByName("STYLENO").AsString(), FQuery.FieldByName("SKUNO").AsString()};
+    FQuery.Close();
+    return product;
+}
+
 QString TCCreateAllocatedOrders::ProposedOrderNo()
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
@@ -52,7 +77,7 @@ QString TCCreateAllocatedOrders::StockSQL(const TChosenStockFilter &f, TSqlParam
                                    "left join DELIVERYHEADER q on q.DELIVERYID = h.DELIVERYID "
                                    "left join POHEADER p on p.POID = q.POID "
                                    "where a.STATUSID = 1070 and h.STATUSID = 1053 and k.CLIENTID = :CLIENTID");
-    params = {{QStringLiteral("CLIENTID"), f.ClientID}};
+    params = {{"CLIENTID", f.ClientID}};
     auto equal = [&](const char *column, const char *name, const QVariant &value) {
         sql += QStringLiteral(" and %1 = :%2").arg(QLatin1String(column), QLatin1String(name));
         params.append({QLatin1String(name), value});
@@ -103,11 +128,11 @@ QString TCCreateAllocatedOrders::StockSQL(const TChosenStockFilter &f, TSqlParam
         equal("h.DELIVERYID", "DELIVERYID", f.DeliveryID.trimmed().toInt());
     if (f.StockAgeDays > 0) {
         sql += QStringLiteral(" and a.CREATEDATE <= current_date - cast(:STOCKAGE as integer)");
-        params.append({QStringLiteral("STOCKAGE"), f.StockAgeDays});
+        params.append({"STOCKAGE", f.StockAgeDays});
     }
     if (f.HUAgeDays > 0) {
         sql += QStringLiteral(" and h.CREATEDATE <= current_date - cast(:HUAGE as integer)");
-        params.append({QStringLiteral("HUAGE"), f.HUAgeDays});
+        params.append({"HUAGE", f.HUAgeDays});
     }
     if (f.FullyAvailableOnly)
         sql += QStringLiteral(" and not exists (select 1 from HULINE z where z.HUID = a.HUID and z.STATUSID <> 1070)");
@@ -158,7 +183,7 @@ void TCCreateAllocatedOrders::AddLines(int tmpID, const QList<TChosenStockLine> 
                QStringLiteral("select a.HUID, a.ITEMID, a.STATUSID, a.UNITQTY, e.BINNO, h.BINID, h.STATUSID as "
                               "HUSTATUSID from HULINE a join HUHEADER h on h.HUID = a.HUID left join BINS e on e.BINID = "
                               "h.BINID where a.HULINEID = :HULINEID for update of a"),
-               {{QStringLiteral("HULINEID"), line.HULineID}});
+               {{"HULINEID", line.HULineID}});
         const bool changed = FQuery.Eof() || FQuery.FieldByName("HUID").AsInteger() != line.HUID
                              || FQuery.FieldByName("ITEMID").AsInteger() != line.ItemID
                              || FQuery.FieldByName("BINNO").AsString() != line.BinNo
@@ -170,12 +195,12 @@ void TCCreateAllocatedOrders::AddLines(int tmpID, const QList<TChosenStockLine> 
         FQuery.Close();
         if (changed)
             throw Exception(ChangedText(line.HUNo));
-        if (huStatus != 1053)
+        if (huStatus != kIdle)
             throw Exception(QStringLiteral("HU ") + line.HUNo + QStringLiteral(" is not in IDLE status"));
-        if (status != 1070)
+        if (status != kAvailable)
             throw Exception(QStringLiteral("HU ") + line.HUNo + QStringLiteral(" contains ") + FormatThousands(qint64(units))
                             + QStringLiteral(" not in AVAILABLE status"));
-        const TSqlParams key{{QStringLiteral("TMPID"), tmpID}, {QStringLiteral("HULINEID"), line.HULineID}};
+        const TSqlParams key{{"TMPID", tmpID}, {"HULINEID", line.HULineID}};
         if (SelectInt(FQuery,
                       QStringLiteral("select count(*) from TMP_GENERATE_ALLOCORDER where TMPID = :TMPID and HULINEID = "
                                      ":HULINEID"),
@@ -185,12 +210,12 @@ void TCCreateAllocatedOrders::AddLines(int tmpID, const QList<TChosenStockLine> 
         RunSQL(FQuery,
                QStringLiteral("insert into TMP_GENERATE_ALLOCORDER (TMPID, HULINEID, QTYORDERED, HUID, ITEMID, BINID) "
                               "values (:TMPID, :HULINEID, :QTY, :HUID, :ITEMID, :BINID)"),
-               {{QStringLiteral("TMPID"), tmpID},
-                {QStringLiteral("HULINEID"), line.HULineID},
-                {QStringLiteral("QTY"), line.Quantity},
-                {QStringLiteral("HUID"), line.HUID},
-                {QStringLiteral("ITEMID"), line.ItemID},
-                {QStringLiteral("BINID"), binID}});
+               {{"TMPID", tmpID},
+                {"HULINEID", line.HULineID},
+                {"QTY", line.Quantity},
+                {"HUID", line.HUID},
+                {"ITEMID", line.ItemID},
+                {"BINID", binID}});
     }
     transaction.Commit();
 }
@@ -203,13 +228,13 @@ void TCCreateAllocatedOrders::AddHUs(int tmpID, const QList<int> &huIDs)
         if (!distinct.contains(id))
             distinct << id;
     for (int huID : distinct) {
-        const TSqlParams hu{{QStringLiteral("HUID"), huID}};
-        const TSqlParams inList{{QStringLiteral("HUID"), huID}, {QStringLiteral("TMPID"), tmpID}};
+        const TSqlParams hu{{"HUID", huID}};
+        const TSqlParams inList{{"HUID", huID}, {"TMPID", tmpID}};
         RunSQL(FQuery, QStringLiteral("select HUNO, STATUSID from HUHEADER where HUID = :HUID for update"), hu);
         const QString huNo = FQuery.Eof() ? QString() : FQuery.FieldByName("HUNO").AsString();
         const int status = FQuery.Eof() ? 0 : FQuery.FieldByName("STATUSID").AsInteger();
         FQuery.Close();
-        if (status != 1053)
+        if (status != kIdle)
             throw Exception(QStringLiteral("HU ") + huNo + QStringLiteral(" is not in IDLE status"));
         const int held = SelectInt(
             FQuery, QStringLiteral("select coalesce(sum(UNITQTY), 0) from HULINE where HUID = :HUID and STATUSID <> 1070"),
@@ -239,7 +264,7 @@ void TCCreateAllocatedOrders::RemoveItem(int tmpID, int huID, int itemID)
     RunSQL(FQuery,
            QStringLiteral("delete from TMP_GENERATE_ALLOCORDER where TMPID = :TMPID and HUID = :HUID and ITEMID = "
                           ":ITEMID"),
-           {{QStringLiteral("TMPID"), tmpID}, {QStringLiteral("HUID"), huID}, {QStringLiteral("ITEMID"), itemID}});
+           {{"TMPID", tmpID}, {"HUID", huID}, {"ITEMID", itemID}});
     transaction.Commit();
 }
 
@@ -247,7 +272,7 @@ void TCCreateAllocatedOrders::RemoveAll(int tmpID)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     RunSQL(FQuery, QStringLiteral("delete from TMP_GENERATE_ALLOCORDER where TMPID = :TMPID"),
-           {{QStringLiteral("TMPID"), tmpID}});
+           {{"TMPID", tmpID}});
     transaction.Commit();
 }
 
@@ -256,13 +281,13 @@ int TCCreateAllocatedOrders::ScratchTotal(int tmpID)
     return SelectInt(FQuery,
                      QStringLiteral("select coalesce(sum(a.UNITQTY), 0) from TMP_GENERATE_ALLOCORDER t join HULINE a on "
                                     "a.HULINEID = t.HULINEID where t.TMPID = :TMPID"),
-                     {{QStringLiteral("TMPID"), tmpID}});
+                     {{"TMPID", tmpID}});
 }
 
 int TCCreateAllocatedOrders::Save(int tmpID, const TOrderCaptureInput &header, const TChosenStockRouting &routing)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
-    const TSqlParams list{{QStringLiteral("TMPID"), tmpID}};
+    const TSqlParams list{{"TMPID", tmpID}};
     // Locked first, in key order, and only then compared: of two saves over one HU line the
     // second waits here and then finds it taken.
     RunSQL(FQuery,
@@ -308,17 +333,8 @@ int TCCreateAllocatedOrders::Save(int tmpID, const TOrderCaptureInput &header, c
     const int orderID = TCCreateOrders(FCore, FQuery).InsertOrderHeader(header);
     const int uid = FCore.User().FUID;
     const int taskID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_TASKID"));
-    RunSQL(FQuery,
-           QStringLiteral("insert into TASKS (TASKID, TASKTYPEID, ALLOCATETYPEID, TARGETAREAIDLIST, TARGETAREANOLIST, "
-                          "EXPEDITEFULLHUS, EXPEDITEAREAID, NOTE1, CREATEDATE, CREATEUID) values (:TASKID, 1, 0, :IDS, "
-                          ":NOS, :EXPEDITE, :EXPEDITEAREAID, 'CreateAndAllocate', :NOW, :UID)"),
-           {{QStringLiteral("TASKID"), taskID},
-            {QStringLiteral("IDS"), targetIDs},
-            {QStringLiteral("NOS"), targetNo},
-            {QStringLiteral("EXPEDITE"), routing.Expedite ? 1 : 0},
-            {QStringLiteral("EXPEDITEAREAID"), expediteID.isEmpty() ? QVariant() : QVariant(routing.ExpediteAreaID)},
-            {QStringLiteral("NOW"), QDateTime::currentDateTime()},
-            {QStringLiteral("UID"), uid}});
+    TCAllocationTask(FCore, FQuery)
+        .Write(AllocationTaskRowOf(taskID, AllocateType, QStringLiteral("CreateAndAllocate")));
 
     RunSQL(FQuery,
            QStringLiteral("select t.HULINEID, t.HUID, sum(t.QTYORDERED) as QTY, b.PRODUCTID, b.ITEMATT1, b.ITEMATT2, "
@@ -349,21 +365,21 @@ int TCCreateAllocatedOrders::Save(int tmpID, const TOrderCaptureInput &header, c
                               "QTYSL, QTYCN, QTYSD, QTYCA, QTYCM, CREATEDATE, CREATEUID, STATUSID) values (:ID, "
                               ":ORDERID, :LINENO, :CUSTOMERID, :PRODUCTID, :ATT1, :ATT2, :QTY, :QTY, 0, 0, 0, 0, 0, 0, 0, "
                               "0, 0, 0, 0, 0, 0, 0, now(), :UID, 1400)"),
-               {{QStringLiteral("ID"), orderLineID},
-                {QStringLiteral("ORDERID"), orderID},
-                {QStringLiteral("LINENO"), ++lineNo},
-                {QStringLiteral("CUSTOMERID"), row.CustomerID},
-                {QStringLiteral("PRODUCTID"), row.ProductID},
-                {QStringLiteral("ATT1"), row.Att1},
-                {QStringLiteral("ATT2"), row.Att2},
-                {QStringLiteral("QTY"), row.Qty},
-                {QStringLiteral("UID"), uid}});
+               {{"ID", orderLineID},
+                {"ORDERID", orderID},
+                {"LINENO", ++lineNo},
+                {"CUSTOMERID", row.CustomerID},
+                {"PRODUCTID", row.ProductID},
+                {"ATT1", row.Att1},
+                {"ATT2", row.Att2},
+                {"QTY", row.Qty},
+                {"UID", uid}});
         RunSQL(FQuery,
                QStringLiteral("update HULINE set STATUSID = 1100, TASKID = :TASKID, ORDERLINEID = :ORDERLINEID where "
                               "HULINEID = :HULINEID"),
-               {{QStringLiteral("TASKID"), taskID},
-                {QStringLiteral("ORDERLINEID"), orderLineID},
-                {QStringLiteral("HULINEID"), row.HULineID}});
+               {{"TASKID", taskID},
+                {"ORDERLINEID", orderLineID},
+                {"HULINEID", row.HULineID}});
         const bool auto_ = !routing.AssignToArea;
         FCore.CalculateHURoute(FQuery, slotting, row.HUID, 200, routing.AssignToArea, auto_ && routing.DedicatedPU,
                                auto_ && routing.DedicatedBin, auto_ && routing.OpenBin, targetIDs, routing.Expedite,

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+#include <utility>
+
 class TCore;
 class TPgQuery;
 struct TOrderCaptureInput;
@@ -51,6 +54,12 @@ class TCCreateAllocatedOrders
 {
 public:
     TCCreateAllocatedOrders(TCore &core, TPgQuery &query);
+
+    // The areas an order's HUs may be routed to, "number - description" by number, with
+    // their AREAID texts.
+    QList<std::pair<QString, QString>> TargetAreas();
+    // The product's style and SKU numbers; none when it is gone.
+    std::optional<std::pair<QString, QString>> StyleAndSKU(int productID);
 
     // "GEN" and five digits after the greatest order number of exactly that form.
     QString ProposedOrderNo();

@@ -72,7 +72,7 @@ QString TCCreateOrders::SaveRefusal(const TOrderCaptureInput &h, int totalUnits)
 
 void TCCreateOrders::ClaimNewOrderNo(TPgQuery &query, const QString &orderNo)
 {
-    const TSqlParams params{{QStringLiteral("ORDERNO"), orderNo.trimmed()}};
+    const TSqlParams params{{"ORDERNO", orderNo.trimmed()}};
     // Two workstations saving one new number: the second waits here and then sees the first's order.
     RunSQL(query, QStringLiteral("select pg_advisory_xact_lock(hashtext('ORDERHEADER.ORDERNO:' || :ORDERNO))"),
            params);
@@ -81,12 +81,17 @@ void TCCreateOrders::ClaimNewOrderNo(TPgQuery &query, const QString &orderNo)
         throw Exception(QStringLiteral("Order No ") + orderNo.trimmed() + QStringLiteral(" already exists!"));
 }
 
+int TCCreateOrders::NewSessionID()
+{
+    return GetNextSequenceValue(FQuery, QStringLiteral("GEN_SESSIONID"));
+}
+
 int TCCreateOrders::CaptureTotal(int sessionID)
 {
     return SelectInt(FQuery,
                      QStringLiteral("select coalesce(sum(QTYORDERED), 0) from TMP_ORDERLINE where SESSIONID = "
                                     ":SESSIONID"),
-                     {{QStringLiteral("SESSIONID"), sessionID}});
+                     {{"SESSIONID", sessionID}});
 }
 
 void TCCreateOrders::SetQuantity(const QList<int> &tmpLineIDs, int quantity)
@@ -95,7 +100,7 @@ void TCCreateOrders::SetQuantity(const QList<int> &tmpLineIDs, int quantity)
     RunSQL(FQuery,
            QStringLiteral("update TMP_ORDERLINE set QTYORDERED = :QTY where TMPORDERLINEID = any(cast(:IDS as "
                           "integer[]))"),
-           {{QStringLiteral("QTY"), quantity}, {QStringLiteral("IDS"), IdArrayText(tmpLineIDs)}});
+           {{"QTY", quantity}, {"IDS", IdArrayText(tmpLineIDs)}});
     transaction.Commit();
 }
 
@@ -103,7 +108,7 @@ void TCCreateOrders::RemoveLines(const QList<int> &tmpLineIDs)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     RunSQL(FQuery, QStringLiteral("delete from TMP_ORDERLINE where TMPORDERLINEID = any(cast(:IDS as integer[]))"),
-           {{QStringLiteral("IDS"), IdArrayText(tmpLineIDs)}});
+           {{"IDS", IdArrayText(tmpLineIDs)}});
     transaction.Commit();
 }
 
@@ -111,7 +116,7 @@ void TCCreateOrders::DeleteCapture(int sessionID)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     RunSQL(FQuery, QStringLiteral("delete from TMP_ORDERLINE where SESSIONID = :SESSIONID"),
-           {{QStringLiteral("SESSIONID"), sessionID}});
+           {{"SESSIONID", sessionID}});
     transaction.Commit();
 }
 
@@ -137,36 +142,36 @@ int TCCreateOrders::InsertOrderHeader(const TOrderCaptureInput &h)
                ":XDP, :DESTNO, :DESTNAME1, :DESTNAME2, :DESTADDRESS1, :DESTADDRESS2, :DESTCITY, :DESTPOSTALCODE, "
                ":DESTCOUNTRYCODE, :DESTTOWNCODE, :DESTCONTACT, :DESTTELEPHONE, :DESTHUB, :DESTREF, 'Internal', now(), "
                ":UID, 1400, 'DESPATCH', 0, :COURIERREF)"),
-           {{QStringLiteral("ORDERID"), orderID},
-            {QStringLiteral("CLIENTID"), h.ClientID},
-            {QStringLiteral("ORDERNO"), orderNo},
-            {QStringLiteral("ORDERTYPEID"), h.OrderTypeID},
-            {QStringLiteral("COURIERID"), KeyOrNull(h.CourierID)},
-            {QStringLiteral("CHECKMETHODID"), h.CheckMethodID},
-            {QStringLiteral("SERVICELEVELID"), h.ServiceLevelID},
-            {QStringLiteral("DUEDATE"), h.DueDate},
-            {QStringLiteral("SHIPFROMDATE"), h.HasShipFrom ? QVariant(h.ShipFromDate) : QVariant()},
-            {QStringLiteral("PRIORITY"), h.Priority},
-            {QStringLiteral("VAS"), h.VAS ? 1 : 0},
-            {QStringLiteral("VASTEXT"), TrimmedOrNull(h.VASText)},
-            {QStringLiteral("SUBPACK"), h.SubPack ? 1 : 0},
-            {QStringLiteral("NOTE1"), h.Note1},
-            {QStringLiteral("XDP"), TrimmedOrNull(h.XDP)},
-            {QStringLiteral("DESTNO"), h.DestNo.trimmed()},
-            {QStringLiteral("DESTNAME1"), h.DestName1},
-            {QStringLiteral("DESTNAME2"), h.DestName2},
-            {QStringLiteral("DESTADDRESS1"), h.DestAddress1},
-            {QStringLiteral("DESTADDRESS2"), h.DestAddress2},
-            {QStringLiteral("DESTCITY"), h.DestCity},
-            {QStringLiteral("DESTPOSTALCODE"), h.DestPostalCode},
-            {QStringLiteral("DESTCOUNTRYCODE"), h.DestCountryCode},
-            {QStringLiteral("DESTTOWNCODE"), h.DestTownCode},
-            {QStringLiteral("DESTCONTACT"), h.DestContact},
-            {QStringLiteral("DESTTELEPHONE"), h.DestTelephone},
-            {QStringLiteral("DESTHUB"), h.DestHub},
-            {QStringLiteral("DESTREF"), h.DestRef},
-            {QStringLiteral("UID"), uid},
-            {QStringLiteral("COURIERREF"), reference}});
+           {{"ORDERID", orderID},
+            {"CLIENTID", h.ClientID},
+            {"ORDERNO", orderNo},
+            {"ORDERTYPEID", h.OrderTypeID},
+            {"COURIERID", KeyOrNull(h.CourierID)},
+            {"CHECKMETHODID", h.CheckMethodID},
+            {"SERVICELEVELID", h.ServiceLevelID},
+            {"DUEDATE", h.DueDate},
+            {"SHIPFROMDATE", h.HasShipFrom ? QVariant(h.ShipFromDate) : QVariant()},
+            {"PRIORITY", h.Priority},
+            {"VAS", h.VAS ? 1 : 0},
+            {"VASTEXT", TrimmedOrNull(h.VASText)},
+            {"SUBPACK", h.SubPack ? 1 : 0},
+            {"NOTE1", h.Note1},
+            {"XDP", TrimmedOrNull(h.XDP)},
+            {"DESTNO", h.DestNo.trimmed()},
+            {"DESTNAME1", h.DestName1},
+            {"DESTNAME2", h.DestName2},
+            {"DESTADDRESS1", h.DestAddress1},
+            {"DESTADDRESS2", h.DestAddress2},
+            {"DESTCITY", h.DestCity},
+            {"DESTPOSTALCODE", h.DestPostalCode},
+            {"DESTCOUNTRYCODE", h.DestCountryCode},
+            {"DESTTOWNCODE", h.DestTownCode},
+            {"DESTCONTACT", h.DestContact},
+            {"DESTTELEPHONE", h.DestTelephone},
+            {"DESTHUB", h.DestHub},
+            {"DESTREF", h.DestRef},
+            {"UID", uid},
+            {"COURIERREF", reference}});
     FCore.AddLocationTemplatesToOrder(FQuery, h.DestNo.trimmed(), orderID);
     return orderID;
 }
@@ -176,7 +181,7 @@ int TCCreateOrders::Save(int sessionID, const TOrderCaptureInput &h)
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     const int orderID = InsertOrderHeader(h);
     const int uid = FCore.User().FUID;
-    const TSqlParams session{{QStringLiteral("SESSIONID"), sessionID}};
+    const TSqlParams session{{"SESSIONID", sessionID}};
     const QList<int> lineIDs = SelectIntList(
         FQuery, QStringLiteral("select TMPORDERLINEID from TMP_ORDERLINE where SESSIONID = :SESSIONID"), session);
     int lineNo = 0;
@@ -194,10 +199,10 @@ int TCCreateOrders::Save(int sessionID, const TOrderCaptureInput &h)
                    "nullif(ITEMATTVALUE1, 0), nullif(ITEMATTVALUE2, 0), nullif(ITEMATTVALUE3, 0), "
                    "ITEMATTVALUE1ENABLED, ITEMATTVALUE2ENABLED, ITEMATTVALUE3ENABLED from TMP_ORDERLINE "
                    "where TMPORDERLINEID = :ID"),
-               {{QStringLiteral("ORDERID"), orderID},
-                {QStringLiteral("LINENO"), ++lineNo},
-                {QStringLiteral("UID"), uid},
-                {QStringLiteral("ID"), tmpLineID}});
+               {{"ORDERID", orderID},
+                {"LINENO", ++lineNo},
+                {"UID", uid},
+                {"ID", tmpLineID}});
         QCoreApplication::processEvents();
     }
     RunSQL(FQuery, QStringLiteral("delete from TMP_ORDERLINE where SESSIONID = :SESSIONID"), session);

@@ -56,6 +56,8 @@ public:
     // templates; gives the ORDERID.
     int InsertOrderHeader(const TOrderCaptureInput &header);
 
+    // A new capture session's number.
+    int NewSessionID();
     int CaptureTotal(int sessionID);
     void SetQuantity(const QList<int> &tmpLineIDs, int quantity);
     void RemoveLines(const QList<int> &tmpLineIDs);

@@ -366,13 +366,8 @@ void TfrmCreateAllocatedOrders::FormShow()
         SelectKeyOrFirst(FCheckMethods, gCore->GetSystemKey(*FWork, QStringLiteral("CHECKMETHODID")));
         gCore->FillAreas(FExpAreas, 0, true, false);
         FTargetAreas->Clear();
-        RunSQL(*FWork, QStringLiteral("select AREAID, AREANO, AREADESC from AREAS where AREATYPEID is null or "
-                                      "AREATYPEID <> 40 order by AREANO"));
-        for (; !FWork->Eof(); FWork->Next())
-            FTargetAreas->AddItem(FWork->FieldByName("AREANO").AsString() + QStringLiteral(" - ")
-                                      + FWork->FieldByName("AREADESC").AsString(),
-                                  FWork->FieldByName("AREAID").AsString());
-        FWork->Close();
+        for (const auto &[areaID, text] : TCCreateAllocatedOrders(*gCore, *FWork).TargetAreas())
+            FTargetAreas->AddItem(text, areaID);
         FTargetAreas->setCurrentIndex(FTargetAreas->count() > 0 ? 0 : -1);
         gCore->FillBuildings(FBuildings, true);
         gCore->FillAreas(FAreas, 0, false, true);
@@ -424,7 +419,7 @@ void TfrmCreateAllocatedOrders::EnsureTmpID()
 void TfrmCreateAllocatedOrders::ShowScratch()
 {
     const int recNo = FScratch->Query->Active() ? FScratch->Query->RecNo() : 0;
-    RunSQL(*FScratch->Query, TCCreateAllocatedOrders::ScratchSQL(), {{QStringLiteral("TMPID"), FTmpID}});
+    RunSQL(*FScratch->Query, TCCreateAllocatedOrders::ScratchSQL(), {{"TMPID", FTmpID}});
     if (recNo > 1 && recNo <= FScratch->Query->RecordCount())
         FScratch->Query->SetRecNo(recNo);
     const bool rows = !FScratch->Query->IsEmpty();
@@ -468,13 +463,10 @@ void TfrmCreateAllocatedOrders::btnSelectStyleClick()
     const int productID = OnSelectProduct ? OnSelectProduct() : 0;
     if (productID <= 0)
         return;
-    RunSQL(*FWork, QStringLiteral("select STYLENO, SKUNO from PRODUCTMASTER where PRODUCTID = :ID"),
-           {{QStringLiteral("ID"), productID}});
-    if (!FWork->Eof()) {
-        Filter("edtStyle")->setText(FWork->FieldByName("STYLENO").AsString());
-        Filter("edtSKU")->setText(FWork->FieldByName("SKUNO").AsString());
+    if (const auto product = TCCreateAllocatedOrders(*gCore, *FWork).StyleAndSKU(productID)) {
+        Filter("edtStyle")->setText(product->first);
+        Filter("edtSKU")->setText(product->second);
     }
-    FWork->Close();
 }
 
 void TfrmCreateAllocatedOrders::btnSearchStockClick()

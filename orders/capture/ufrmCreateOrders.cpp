@@ -280,12 +280,12 @@ template <class Work> bool TfrmCreateOrders::Write(Work &&work)
 void TfrmCreateOrders::EnsureSession()
 {
     if (FSessionID == -1)
-        FSessionID = GetNextSequenceValue(*FWork, QStringLiteral("GEN_SESSIONID"));
+        FSessionID = TCCreateOrders(*gCore, *FWork).NewSessionID();
 }
 
 void TfrmCreateOrders::ShowLines()
 {
-    RunSQL(*FLines->Query, TCCreateOrders::CaptureLinesSQL(), {{QStringLiteral("SESSIONID"), FSessionID}});
+    RunSQL(*FLines->Query, TCCreateOrders::CaptureLinesSQL(), {{"SESSIONID", FSessionID}});
     FTotalUnits = TCCreateOrders(*gCore, *FWork).CaptureTotal(FSessionID);
     FTotal->setText(QStringLiteral("Total Units: ") + QString::number(FTotalUnits));
 }

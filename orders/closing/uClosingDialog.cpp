@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/stock/uStockStatuses.h"
 #include "orders/closing/uOrderClosing.h"
 #include "platform/db/pgquery.h"
 
@@ -27,7 +28,7 @@ bool ShowClosingOrder(TPgQuery &query, int orderID, QLabel *orderNo, QPushButton
 {
     const bool full = FullRollbackAllowed(*gCore, query);
     RunSQL(query, QStringLiteral("select ORDERNO, STATUSID from ORDERHEADER where ORDERID = :ID"),
-           {{QStringLiteral("ID"), orderID}});
+           {{"ID", orderID}});
     if (query.Eof()) {
         query.Close();
         continueButton->setEnabled(false);
@@ -37,7 +38,7 @@ bool ShowClosingOrder(TPgQuery &query, int orderID, QLabel *orderNo, QPushButton
     orderNo->setText(query.Fields(0).AsString());
     const int status = query.Fields(1).AsInteger();
     query.Close();
-    if (status == 1450 && !full) {
+    if (status == kOrderClosed && !full) {
         continueButton->setEnabled(false);
         ShowInformation(QStringLiteral("This order has already been closed and cannot be cancelled any more"));
         return false;

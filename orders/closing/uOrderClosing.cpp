@@ -19,19 +19,16 @@
 
 namespace {
 
-constexpr int kClosedOrder = 1450;
 constexpr int kDespatchUnit = 4;
 constexpr int kPlainHU = 1;
-constexpr int kIdleHU = 1053;
 constexpr int kReturnRouteType = 210;
-constexpr int kUnderInvestigation = 1112;
 
 // No line of the HU is linked to an order line any more.
 bool HUFreeOfOrders(TPgQuery &query, int huID)
 {
     return SelectInt(query,
                      QStringLiteral("select count(*) from HULINE where HUID = :HU and ORDERLINEID is not null"),
-                     {{QStringLiteral("HU"), huID}}) == 0;
+                     {{"HU", huID}}) == 0;
 }
 
 void RouteTo(TCore &core, TPgQuery &query, TPgQuery &slotting, int huID, const QString &areaID)
@@ -69,8 +66,8 @@ void TCOrderRollback::Rollback(const QString &orderNo, const QStringList &areaID
     RunSQL(FQuery,
            QStringLiteral("select ORDERID, SUBPACKVERSION, STATUSID, coalesce(EXPORTID, 0) as EXPORTID from ORDERHEADER "
                           "where ORDERNO = :NO and CLIENTID = any(:CLIENTS::int[]) order by ORDERID limit 1 for update"),
-           {{QStringLiteral("NO"), orderNo.trimmed()},
-            {QStringLiteral("CLIENTS"), IdArrayText(FCore.User().FClientIDs.split(u','))}});
+           {{"NO", orderNo.trimmed()},
+            {"CLIENTS", IdArrayText(FCore.User().FClientIDs.split(u','))}});
     if (FQuery.Eof()) {
         FQuery.Close();
         throw Exception(QStringLiteral("Order does not exist"));
@@ -81,7 +78,7 @@ void TCOrderRollback::Rollback(const QString &orderNo, const QStringList &areaID
     const int status = FQuery.FieldByName("STATUSID").AsInteger();
     const int exportID = FQuery.FieldByName("EXPORTID").AsInteger();
     FQuery.Close();
-    if (!full && status == kClosedOrder)
+    if (!full && status == kOrderClosed)
         throw Exception(QStringLiteral("This order has already been closed and cannot be rolled back anymore"));
     if (!full && exportID != 0)
         throw Exception(QStringLiteral("This order has already been exported and cannot be rolled back anymore"));
@@ -100,7 +97,7 @@ void TCOrderRollback::Rollback(const QString &orderNo, const QStringList &areaID
     for (const auto &stage : stages)
         sums += QStringLiteral(", coalesce(sum(%1), 0) as %1").arg(stage.first);
     RunSQL(FQuery, QStringLiteral("select ") + sums + QStringLiteral(" from ORDERLINE where ORDERID = :ID"),
-           {{QStringLiteral("ID"), orderID}});
+           {{"ID", orderID}});
     const auto refusal = [](const QString &what) {
         return QStringLiteral("Part of this order has already been ") + what +
                QStringLiteral(" and therefore can not be rolled back any more.");
@@ -129,7 +126,7 @@ void TCOrderRollback::Rollback(const QString &orderNo, const QStringList &areaID
            QStringLiteral("select l.HULINEID, l.HUID, l.ORDERLINEID, h.HUTYPEID, h.ROUTEID, l.STATUSID from HULINE l "
                           "join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID join HUHEADER h on h.HUID = l.HUID "
                           "where ol.ORDERID = :ID order by l.HULINEID for update of l, h"),
-           {{QStringLiteral("ID"), orderID}});
+           {{"ID", orderID}});
     for (; !FQuery.Eof(); FQuery.Next())
         linked.append({FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsInteger(), FQuery.Fields(2).AsInteger(),
                        FQuery.Fields(3).AsInteger(), !FQuery.Fields(4).IsNull(), FQuery.Fields(5).AsInteger()});
@@ -142,7 +139,7 @@ void TCOrderRollback::Rollback(const QString &orderNo, const QStringList &areaID
         if (line.StatusID == kUnderInvestigation)
             throw Exception(QStringLiteral("Invalid inventory status"));
         TCOrderStock(FCore, FQuery).ReleaseLine(line.HULineID, TReleaseMerge::AnyAvailable);
-        const TSqlParams hu{{QStringLiteral("HU"), line.HUID}};
+        const TSqlParams hu{{"HU", line.HUID}};
         if (!line.Routed) {
             RunSQL(FQuery, QStringLiteral("update HUHEADER set UNPACK = 0, STATUSID = 1053 where HUID = :HU and UNPACK = 1"),
                    hu);
@@ -156,11 +153,11 @@ void TCOrderRollback::Rollback(const QString &orderNo, const QStringList &areaID
             FQuery.Close();
             if (route)
                 RunSQL(FQuery, QStringLiteral("delete from HUROUTE where ROUTEID = :ROUTE or HUID = :HU"),
-                       {{QStringLiteral("ROUTE"), route}, {QStringLiteral("HU"), line.HUID}});
+                       {{"ROUTE", route}, {"HU", line.HUID}});
         }
         if (line.HUType == kDespatchUnit && HUFreeOfOrders(FQuery, line.HUID)) {
             RunSQL(FQuery, QStringLiteral("update HUHEADER set HUTYPEID = :PLAIN where HUID = :HU"),
-                   {{QStringLiteral("PLAIN"), kPlainHU}, {QStringLiteral("HU"), line.HUID}});
+                   {{"PLAIN", kPlainHU}, {"HU", line.HUID}});
             for (int i = 0; i < areaIDs.size(); ++i) {
                 // Only the last area's failure counts; the areas before are tries.
                 if (i + 1 == areaIDs.size()) {
@@ -179,12 +176,12 @@ void TCOrderRollback::Rollback(const QString &orderNo, const QStringList &areaID
         if (hasVersion)
             RunSQL(FQuery,
                    QStringLiteral("update ORDERLINESUB set QTYPACKED = 0 where ORDERLINEID = :OL and SUBPACKVERSION = :V"),
-                   {{QStringLiteral("OL"), line.OrderLineID}, {QStringLiteral("V"), version}});
+                   {{"OL", line.OrderLineID}, {"V", version}});
         QCoreApplication::processEvents();
     }
-    RunSQL(FQuery, QStringLiteral("delete from STOCKDESPATCHED where ORDERID = :ID"), {{QStringLiteral("ID"), orderID}});
+    RunSQL(FQuery, QStringLiteral("delete from STOCKDESPATCHED where ORDERID = :ID"), {{"ID", orderID}});
     UpdateWithHistory(FQuery, QStringLiteral("update ORDERHEADER set STATUSID = 1400, EXPORTID = 0 where ORDERID = :ID"),
-                      {{QStringLiteral("ID"), orderID}}, QStringLiteral("ORDERHEADER"), QStringLiteral("ORDERID"),
+                      {{"ID", orderID}}, QStringLiteral("ORDERHEADER"), QStringLiteral("ORDERID"),
                       orderID);
     transaction.Commit();
 }
@@ -201,8 +198,8 @@ TCancelResult TCOrderCancel::Cancel(int orderID, const QString &reason, int rout
     RunSQL(FQuery,
            QStringLiteral("select STATUSID, SUBPACKVERSION, coalesce(EXPORTID, 0) as EXPORTID from ORDERHEADER "
                           "where ORDERID = :ID and CLIENTID = any(:CLIENTS::int[]) for update"),
-           {{QStringLiteral("ID"), orderID},
-            {QStringLiteral("CLIENTS"), IdArrayText(FCore.User().FClientIDs.split(u','))}});
+           {{"ID", orderID},
+            {"CLIENTS", IdArrayText(FCore.User().FClientIDs.split(u','))}});
     if (FQuery.Eof()) {
         FQuery.Close();
         throw Exception(QStringLiteral("SYSERR194: Order not found"));
@@ -212,14 +209,14 @@ TCancelResult TCOrderCancel::Cancel(int orderID, const QString &reason, int rout
     const int version = FQuery.Fields(1).AsInteger();
     const int exportID = FQuery.Fields(2).AsInteger();
     FQuery.Close();
-    if (status == kClosedOrder && !full)
+    if (status == kOrderClosed && !full)
         throw Exception(QStringLiteral("This order has already been closed and cannot be cancelled anymore"));
     bool markExport = true;
     if (exportID != 0) {
         RunSQL(FQuery,
                QStringLiteral("select coalesce(sum(QTYORDERED), 0), coalesce(sum(QTYSD), 0) from ORDERLINE "
                               "where ORDERID = :ID"),
-               {{QStringLiteral("ID"), orderID}});
+               {{"ID", orderID}});
         const int ordered = FQuery.Fields(0).AsInteger();
         const int shipped = FQuery.Fields(1).AsInteger();
         FQuery.Close();
@@ -244,7 +241,7 @@ TCancelResult TCOrderCancel::Cancel(int orderID, const QString &reason, int rout
                           "join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID join HUHEADER h on h.HUID = l.HUID "
                           "left join BINS b on b.BINID = h.BINID left join AREAS a on a.AREAID = b.AREAID "
                           "where ol.ORDERID = :ID order by l.HULINEID for update of l, h"),
-           {{QStringLiteral("ID"), orderID}});
+           {{"ID", orderID}});
     for (; !FQuery.Eof(); FQuery.Next())
         linked.append({FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsInteger(), FQuery.Fields(2).AsInteger(),
                        FQuery.Fields(3).AsInteger(), FQuery.Fields(4).AsInteger(), FQuery.Fields(5).AsInteger(),
@@ -256,7 +253,7 @@ TCancelResult TCOrderCancel::Cancel(int orderID, const QString &reason, int rout
 
     QList<int> hus;
     for (const TLinked &line : linked) {
-        if (line.HUStatus != kIdleHU)
+        if (line.HUStatus != kIdle)
             throw Exception(QStringLiteral("HU ") + line.HUNo +
                             QStringLiteral(" is not in an IDLE status - cannot cancel.  Please wait until the all the "
                                            "linked stock is in an IDLE status"));
@@ -269,48 +266,48 @@ TCancelResult TCOrderCancel::Cancel(int orderID, const QString &reason, int rout
                            "and STATUSID = :AVAILABLE and HULINEID <> :ID order by HULINEID limit 1 for update) "
                            "update HULINE h set UNITQTY = h.UNITQTY + :QTY from target t where h.HULINEID = t.HULINEID "
                            "returning h.HULINEID"),
-            {{QStringLiteral("HU"), line.HUID},
-             {QStringLiteral("ITEM"), line.ItemID},
-             {QStringLiteral("AVAILABLE"), kAvailable},
-             {QStringLiteral("ID"), line.HULineID},
-             {QStringLiteral("QTY"), line.Qty}});
+            {{"HU", line.HUID},
+             {"ITEM", line.ItemID},
+             {"AVAILABLE", kAvailable},
+             {"ID", line.HULineID},
+             {"QTY", line.Qty}});
         FQuery.Close();
         if (merged)
             RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :ID"),
-                   {{QStringLiteral("ID"), line.HULineID}});
+                   {{"ID", line.HULineID}});
         else
             RunSQL(FQuery,
                    QStringLiteral("update HULINE set STATUSID = :AVAILABLE, TASKID = null, ORDERLINEID = null "
                                   "where HULINEID = :ID"),
-                   {{QStringLiteral("AVAILABLE"), kAvailable}, {QStringLiteral("ID"), line.HULineID}});
+                   {{"AVAILABLE", kAvailable}, {"ID", line.HULineID}});
         RunSQL(FQuery,
                QStringLiteral("insert into STOCKCANCELLED (TRANUID, ORDERID, ORDERLINEID, BUILDINGID, AREAID, BINID, "
                               "HUNO, HUID, ITEMID, UNITQTY, TASKID, STATUSID) values (:UID, :ORDER, :OL, :BUILDING, "
                               ":AREA, :BIN, :HUNO, :HU, :ITEM, :QTY, :TASK, :STATUS)"),
-               {{QStringLiteral("UID"), FCore.User().FUID},
-                {QStringLiteral("ORDER"), orderID},
-                {QStringLiteral("OL"), line.OrderLineID},
-                {QStringLiteral("BUILDING"), line.BuildingID ? QVariant(line.BuildingID) : QVariant()},
-                {QStringLiteral("AREA"), line.AreaID ? QVariant(line.AreaID) : QVariant()},
-                {QStringLiteral("BIN"), line.BinID ? QVariant(line.BinID) : QVariant()},
-                {QStringLiteral("HUNO"), line.HUNo},
-                {QStringLiteral("HU"), line.HUID},
-                {QStringLiteral("ITEM"), line.ItemID},
-                {QStringLiteral("QTY"), line.Qty},
-                {QStringLiteral("TASK"), line.TaskID},
-                {QStringLiteral("STATUS"), line.StatusID}});
+               {{"UID", FCore.User().FUID},
+                {"ORDER", orderID},
+                {"OL", line.OrderLineID},
+                {"BUILDING", line.BuildingID ? QVariant(line.BuildingID) : QVariant()},
+                {"AREA", line.AreaID ? QVariant(line.AreaID) : QVariant()},
+                {"BIN", line.BinID ? QVariant(line.BinID) : QVariant()},
+                {"HUNO", line.HUNo},
+                {"HU", line.HUID},
+                {"ITEM", line.ItemID},
+                {"QTY", line.Qty},
+                {"TASK", line.TaskID},
+                {"STATUS", line.StatusID}});
         RunSQL(FQuery,
                QStringLiteral("update STOCKDESPATCHED set UNITQTY = UNITQTY - :QTY where ORDERLINEID = :OL "
                               "and HUID = :HU and ITEMID = :ITEM"),
-               {{QStringLiteral("QTY"), line.Qty},
-                {QStringLiteral("OL"), line.OrderLineID},
-                {QStringLiteral("HU"), line.HUID},
-                {QStringLiteral("ITEM"), line.ItemID}});
+               {{"QTY", line.Qty},
+                {"OL", line.OrderLineID},
+                {"HU", line.HUID},
+                {"ITEM", line.ItemID}});
         result.Units += line.Qty;
         if (hasVersion)
             RunSQL(FQuery,
                    QStringLiteral("update ORDERLINESUB set QTYPACKED = 0 where ORDERLINEID = :OL and SUBPACKVERSION = :V"),
-                   {{QStringLiteral("OL"), line.OrderLineID}, {QStringLiteral("V"), version}});
+                   {{"OL", line.OrderLineID}, {"V", version}});
         QCoreApplication::processEvents();
     }
     result.HUs = int(hus.size());
@@ -318,32 +315,32 @@ TCancelResult TCOrderCancel::Cancel(int orderID, const QString &reason, int rout
     std::unique_ptr<TPgQuery> slotting = std::make_unique<TPgQuery>(FQuery.Connection(), nullptr);
     for (int huID : hus) {
         RunSQL(FQuery, QStringLiteral("select HUTYPEID, ROUTEID from HUHEADER where HUID = :HU"),
-               {{QStringLiteral("HU"), huID}});
+               {{"HU", huID}});
         const int type = FQuery.Fields(0).AsInteger();
         bool routed = !FQuery.Fields(1).IsNull();
         FQuery.Close();
         const bool free = HUFreeOfOrders(FQuery, huID);
         if (routed && free) {
             RunSQL(FQuery, QStringLiteral("update HUHEADER set ROUTEID = null where HUID = :HU"),
-                   {{QStringLiteral("HU"), huID}});
-            RunSQL(FQuery, QStringLiteral("delete from HUROUTE where HUID = :HU"), {{QStringLiteral("HU"), huID}});
+                   {{"HU", huID}});
+            RunSQL(FQuery, QStringLiteral("delete from HUROUTE where HUID = :HU"), {{"HU", huID}});
             routed = false;
         }
         const bool available = SelectInt(FQuery,
                                          QStringLiteral("select count(*) from HULINE where HUID = :HU "
                                                         "and STATUSID is distinct from :AVAILABLE"),
-                                         {{QStringLiteral("HU"), huID}, {QStringLiteral("AVAILABLE"), kAvailable}}) == 0;
+                                         {{"HU", huID}, {"AVAILABLE", kAvailable}}) == 0;
         const bool moved =
             type == kDespatchUnit ||
             (type == kPlainHU && SelectInt(FQuery,
                                            QStringLiteral("select count(*) from MOVEMENTS where FROMHUID = :HU "
                                                           "and ORDERID = :ORDER"),
-                                           {{QStringLiteral("HU"), huID}, {QStringLiteral("ORDER"), orderID}}) > 0);
+                                           {{"HU", huID}, {"ORDER", orderID}}) > 0);
         if (type == kDespatchUnit && available)
             RunSQL(FQuery,
                    QStringLiteral("update HUHEADER set HUTYPEID = :PLAIN, DESPATCHDATE = null, DESPATCHUID = null "
                                   "where HUID = :HU"),
-                   {{QStringLiteral("PLAIN"), kPlainHU}, {QStringLiteral("HU"), huID}});
+                   {{"PLAIN", kPlainHU}, {"HU", huID}});
         if (routeAreaID > 0) {
             if (!moved)
                 ++result.NotMoved;
@@ -361,20 +358,20 @@ TCancelResult TCOrderCancel::Cancel(int orderID, const QString &reason, int rout
            QStringLiteral("update ORDERLINE set QTYCA = QTYORDERED - QTYSD, QTYNW = 0, QTYAL = 0, QTYPR = 0, QTYPI = 0, "
                           "QTYPA = 0, QTYPD = 0, QTYCK = 0, QTYDP = 0, QTYSL = 0, QTYCN = 0, QTYCM = 0, QTYCG = 0, "
                           "QTYCD = 0, QTYIN = 0 where ORDERID = :ID"),
-           {{QStringLiteral("ID"), orderID}});
+           {{"ID", orderID}});
     const QString trimmed = reason.trimmed().left(243);
     UpdateWithHistory(FQuery,
                       QStringLiteral("update ORDERHEADER set STATUSID = 1450, CLOSEDATE = now(), CLOSEUID = :UID, "
                                      "CLOSEREASON = :REASON") +
                           (markExport ? QStringLiteral(", EXPORTID = -1") : QString()) +
                           QStringLiteral(" where ORDERID = :ID"),
-                      {{QStringLiteral("UID"), FCore.User().FUID},
-                       {QStringLiteral("REASON"), trimmed.isEmpty() ? QStringLiteral("Cancelled")
+                      {{"UID", FCore.User().FUID},
+                       {"REASON", trimmed.isEmpty() ? QStringLiteral("Cancelled")
                                                                     : QStringLiteral("Cancelled - ") + trimmed},
-                       {QStringLiteral("ID"), orderID}},
+                       {"ID", orderID}},
                       QStringLiteral("ORDERHEADER"), QStringLiteral("ORDERID"), orderID);
     RunSQL(FQuery, QStringLiteral("delete from STOCKDESPATCHED where ORDERID = :ID and UNITQTY <= 0"),
-           {{QStringLiteral("ID"), orderID}});
+           {{"ID", orderID}});
     transaction.Commit();
     return result;
 }

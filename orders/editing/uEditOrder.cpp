@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockStatuses.h"
 #include "orders/options/uOrderOptions.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -58,7 +59,7 @@ bool TCEditOrder::Open(const QString &orderNo)
                           "left join COURIERS C on C.COURIERID = O.COURIERID "
                           "where O.ORDERNO = :ORDERNO and O.CLIENTID = any(:CLIENTS::integer[]) "
                           "order by O.ORDERID limit 1"),
-           {{QStringLiteral("ORDERNO"), orderNo}, {QStringLiteral("CLIENTS"), IdArrayText(clients)}});
+           {{"ORDERNO", orderNo}, {"CLIENTS", IdArrayText(clients)}});
     return !FQuery.IsEmpty();
 }
 
@@ -91,12 +92,12 @@ QString TCEditOrder::Save(int orderID, bool closed, const TOrderHeaderEdit &h, c
     RunSQL(FQuery,
            QStringLiteral("select ") + editorder_detail::LoadedStamp("O") +
                QStringLiteral(" from ORDERHEADER O where O.ORDERID = :ORDERID for update"),
-           {{QStringLiteral("ORDERID"), orderID}});
+           {{"ORDERID", orderID}});
     const bool unchanged = !FQuery.IsEmpty() && FQuery.Fields(0).AsString() == loadedStamp;
     FQuery.Close();
     if (!unchanged)
         throw Exception(kChanged);
-    TSqlParams params{{QStringLiteral("ORDERID"), orderID}};
+    TSqlParams params{{"ORDERID", orderID}};
     QStringList sets;
     for (const QString &c : DestinationColumns()) {
         sets.append(c + QStringLiteral(" = :") + c);
@@ -105,7 +106,7 @@ QString TCEditOrder::Save(int orderID, bool closed, const TOrderHeaderEdit &h, c
     if (!closed) {
         if (SelectInt(FQuery,
                       QStringLiteral("select count(*) from ORDERHEADER where ORDERNO = :NO and ORDERID <> :ID"),
-                      {{QStringLiteral("NO"), h.OrderNo}, {QStringLiteral("ID"), orderID}})
+                      {{"NO", h.OrderNo}, {"ID", orderID}})
             > 0)
             throw Exception(QStringLiteral("Order No ") + h.OrderNo + QStringLiteral(" already exists!"));
         auto value = [&](const char *column, const QVariant &v) {
@@ -134,18 +135,30 @@ QString TCEditOrder::Save(int orderID, bool closed, const TOrderHeaderEdit &h, c
     RunSQL(FQuery,
            QStringLiteral("select ") + editorder_detail::LoadedStamp("O") +
                QStringLiteral(" from ORDERHEADER O where O.ORDERID = :ORDERID"),
-           {{QStringLiteral("ORDERID"), orderID}});
+           {{"ORDERID", orderID}});
     const QString saved = FQuery.Fields(0).AsString();
     FQuery.Close();
     transaction.Commit();
     return saved;
 }
 
+QString TCEditOrder::LinesSQL()
+{
+    return QStringLiteral("select OL.ORDERLINEID, CL.CLIENTDESC, C.CUSTOMERDESC, OL.ITEMATT1, OL.ITEMATT2, "
+                          "OL.ITEMATTVALUE1, OL.ITEMATTVALUE2, OL.ITEMATTVALUE3, D.DEPARTMENTDESC, P.STYLENO, "
+                          "P.STYLEDESC, P.COLOURDESC, P.SIZEDESC, P.SKUNO, OL.LINENO, OL.QTYORDERED "
+                          "from ORDERLINE OL left join CUSTOMERS C on C.CUSTOMERID = OL.CUSTOMERID "
+                          "left join CLIENTS CL on CL.CLIENTID = C.CLIENTID "
+                          "left join PRODUCTMASTER P on P.PRODUCTID = OL.PRODUCTID "
+                          "left join DEPARTMENTS D on D.DEPARTMENTNO = P.DEPARTMENTNO "
+                          "where OL.ORDERID = :ORDERID order by OL.LINENO, OL.ORDERLINEID");
+}
+
 bool TCEditOrder::IsOrderOpen(int orderID)
 {
     return SelectInt(FQuery, QStringLiteral("select STATUSID from ORDERHEADER where ORDERID = :ID"),
-                     {{QStringLiteral("ID"), orderID}})
-           == 1400;
+                     {{"ID", orderID}})
+           == kOrderNew;
 }
 
 namespace editorder_detail {
@@ -161,7 +174,7 @@ bool TCEditOrder::IsOrderLineEditable(int orderLineID)
     return SelectInt(FQuery,
                      QStringLiteral("select count(*) from ORDERLINE where ORDERLINEID = :ID and ")
                          + editorder_detail::kEditable,
-                     {{QStringLiteral("ID"), orderLineID}})
+                     {{"ID", orderLineID}})
            == 1;
 }
 
@@ -172,7 +185,7 @@ void TCEditOrder::SetLineQuantity(int orderLineID, int quantity)
     RunSQL(FQuery,
            QStringLiteral("update ORDERLINE set QTYORDERED = :QTY, QTYNW = :QTY where ORDERLINEID = :ID and ")
                + editorder_detail::kEditable,
-           {{QStringLiteral("QTY"), quantity}, {QStringLiteral("ID"), orderLineID}});
+           {{"QTY", quantity}, {"ID", orderLineID}});
     if (FQuery.RowsAffected() != 1)
         throw Exception(kNotEditable);
     transaction.Commit();
@@ -184,7 +197,7 @@ int TCEditOrder::RemoveLines(const QList<int> &orderLineIDs)
     int removed = 0;
     for (int id : orderLineIDs) {
         RunSQL(FQuery, QStringLiteral("delete from ORDERLINE where ORDERLINEID = :ID and ") + editorder_detail::kEditable,
-               {{QStringLiteral("ID"), id}});
+               {{"ID", id}});
         if (FQuery.RowsAffected() != 1)
             break;
         ++removed;

@@ -52,6 +52,9 @@ public:
     // Gives the stamp of the saved row, for the next save.
     QString Save(int orderID, bool closed, const TOrderHeaderEdit &header, const QString &loadedStamp);
 
+    // The order's lines as the lines grid shows them (bound :ORDERID).
+    static QString LinesSQL();
+
     bool IsOrderOpen(int orderID);
     bool IsOrderLineEditable(int orderLineID);
     // QTYORDERED and QTYNW of one untouched line, committed on its own; raises when the

@@ -49,39 +49,59 @@ QString TCEditOrders::ListSQL(const TEditOrdersFilter &f, TSqlParams &params)
             numbers.append(line.trimmed());
     if (!f.OrderNo.trimmed().isEmpty() && !numbers.isEmpty()) {
         where.append(QStringLiteral("O.ORDERNO = any(:ORDERNOS::varchar[])"));
-        params.append({QStringLiteral("ORDERNOS"), TextArrayText(QStringList{f.OrderNo.trimmed()} + numbers)});
+        params.append({"ORDERNOS", TextArrayText(QStringList{f.OrderNo.trimmed()} + numbers)});
     } else if (!f.OrderNo.trimmed().isEmpty()) {
         QString value;
         where.append(LikeOrEqualsCondition(QStringLiteral("O.ORDERNO"), QStringLiteral("ORDERNO"), f.OrderNo, value));
-        params.append({QStringLiteral("ORDERNO"), value});
+        params.append({"ORDERNO", value});
     } else if (!numbers.isEmpty()) {
         where.append(QStringLiteral("O.ORDERNO = any(:ORDERNOS::varchar[])"));
-        params.append({QStringLiteral("ORDERNOS"), TextArrayText(numbers)});
+        params.append({"ORDERNOS", TextArrayText(numbers)});
     }
     if (f.ExportedOnly)
         where.append(QStringLiteral("O.EXPORTID > 0"));
     if (!f.ExportTrigger.isEmpty()) {
         where.append(QStringLiteral("O.EXPORTTRIGGER = :EXPORTTRIGGER"));
-        params.append({QStringLiteral("EXPORTTRIGGER"), f.ExportTrigger.toUpper()});
+        params.append({"EXPORTTRIGGER", f.ExportTrigger.toUpper()});
     }
     if (f.OrderTypeID > 0) {
         where.append(QStringLiteral("O.ORDERTYPEID = :ORDERTYPEID"));
-        params.append({QStringLiteral("ORDERTYPEID"), f.OrderTypeID});
+        params.append({"ORDERTYPEID", f.OrderTypeID});
     }
     if (!f.Statuses.isEmpty()) {
         where.append(QStringLiteral("O.STATUSID = any(:STATUSES::integer[])"));
-        params.append({QStringLiteral("STATUSES"), IdArrayText(f.Statuses)});
+        params.append({"STATUSES", IdArrayText(f.Statuses)});
     }
     if (f.DueDated) {
         where.append(QStringLiteral("O.DUEDATE >= :DUEFROM and O.DUEDATE < :DUETO"));
-        params.append({QStringLiteral("DUEFROM"), QDateTime(f.DueFrom, QTime(0, 0))});
-        params.append({QStringLiteral("DUETO"), QDateTime(f.DueTo.addDays(1), QTime(0, 0))});
+        params.append({"DUEFROM", QDateTime(f.DueFrom, QTime(0, 0))});
+        params.append({"DUETO", QDateTime(f.DueTo.addDays(1), QTime(0, 0))});
     }
     if (!where.isEmpty())
         sql += QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
     QStringList columns = TCOrdersEnquiry::OrderColumns();
     columns << "ORDERTYPENO" << "CUSTOMERDESC" << "UNPACKBINNO" << "DESTPOSTALCODE" << stages;
     return sql + OrderByClause(TCOrdersEnquiry::SortOf(f.Sort, columns), QStringLiteral("ORDERID, CUSTOMERID"));
+}
+
+QList<std::pair<int, QString>> TCEditOrders::CheckingMethods()
+{
+    RunSQL(FQuery, QStringLiteral("select CHECKMETHODID, CHECKMETHODDESC from CHECKINGMETHODS order by CHECKMETHODID"));
+    QList<std::pair<int, QString>> methods;
+    for (; !FQuery.Eof(); FQuery.Next())
+        methods.append({FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsString()});
+    FQuery.Close();
+    return methods;
+}
+
+int TCEditOrders::LastSequenceNo()
+{
+    return GetSequenceLastValue(FQuery, QStringLiteral("GEN_ORDERSEQUENCE"));
+}
+
+int TCEditOrders::DrawSequenceNo()
+{
+    return GetNextSequenceValue(FQuery, QStringLiteral("GEN_ORDERSEQUENCE"));
 }
 
 bool TCEditOrders::IsOrderShippedOrOnShipment(int orderID)
@@ -91,7 +111,7 @@ bool TCEditOrders::IsOrderShippedOrOnShipment(int orderID)
                                     "coalesce(QTYSD, 0) <> 0) or exists (select 1 from HUHEADER H join HULINE L on "
                                     "L.HUID = H.HUID join ORDERLINE OL on OL.ORDERLINEID = L.ORDERLINEID where "
                                     "OL.ORDERID = :ID and H.SHIPMENTID is not null) then 1 else 0 end"),
-                     {{QStringLiteral("ID"), orderID}})
+                     {{"ID", orderID}})
            == 1;
 }
 
@@ -99,7 +119,7 @@ bool TCEditOrders::IsOrderConfirmed(int orderID)
 {
     return SelectInt(FQuery,
                      QStringLiteral("select count(*) from ORDERLINE where ORDERID = :ID and coalesce(QTYCN, 0) <> 0"),
-                     {{QStringLiteral("ID"), orderID}})
+                     {{"ID", orderID}})
            > 0;
 }
 
@@ -155,9 +175,9 @@ void TCEditOrders::RunAllOrNothing(const QList<TEditOrderRow> &rows,
 void TCEditOrders::Update(const TEditOrderRow &row, const QString &assignments, const QVariant &value, bool history)
 {
     const QString sql = QStringLiteral("update ORDERHEADER set ") + assignments + QStringLiteral(" where ORDERID = :ID");
-    TSqlParams params{{QStringLiteral("ID"), row.OrderID}};
+    TSqlParams params{{"ID", row.OrderID}};
     if (assignments.contains(QLatin1String(":VALUE")))
-        params.append({QStringLiteral("VALUE"), value});
+        params.append({"VALUE", value});
     if (history)
         UpdateWithHistory(FQuery, sql, params, QStringLiteral("ORDERHEADER"), QStringLiteral("ORDERID"), row.OrderID);
     else
@@ -169,7 +189,7 @@ namespace editorders_detail {
 int CurrentStatus(TPgQuery &q, int orderID)
 {
     return SelectInt(q, QStringLiteral("select STATUSID from ORDERHEADER where ORDERID = :ID for update"),
-                     {{QStringLiteral("ID"), orderID}}, -1);
+                     {{"ID", orderID}}, -1);
 }
 
 } // namespace editorders_detail
@@ -237,7 +257,7 @@ void TCEditOrders::ClearColumn(const TEditOrderRow &row, const QString &column)
 TCEditOrders::TSendResult TCEditOrders::SendInterfaceData(const TEditOrderRow &row)
 {
     RunSQL(FQuery, QStringLiteral("select EXPORTID, STATUSID from ORDERHEADER where ORDERID = :ID for update"),
-           {{QStringLiteral("ID"), row.OrderID}});
+           {{"ID", row.OrderID}});
     if (FQuery.IsEmpty()) {
         FQuery.Close();
         return srMissing;
@@ -258,13 +278,13 @@ int TCEditOrders::CourierID(const QString &name)
     return SelectInt(FQuery,
                      QStringLiteral("select COURIERID from COURIERS where upper(COURIERNAME) = :NAME "
                                     "order by COURIERID limit 1"),
-                     {{QStringLiteral("NAME"), name.toUpper()}}, -1);
+                     {{"NAME", name.toUpper()}}, -1);
 }
 
 bool TCEditOrders::CourierCreatesTrackingNo(int courierID)
 {
     return SelectInt(FQuery, QStringLiteral("select coalesce(CREATETRACKINGNO, 0) from COURIERS where COURIERID = :ID"),
-                     {{QStringLiteral("ID"), courierID}})
+                     {{"ID", courierID}})
            != 0;
 }
 
@@ -281,14 +301,14 @@ int TCEditOrders::ModeStatusID(const QString &statusDesc)
     return SelectInt(FQuery,
                      QStringLiteral("select STATUSID from STATUS where STATUSID in (1480, 1490) and STATUSDESC = :D "
                                     "order by STATUSID limit 1"),
-                     {{QStringLiteral("D"), statusDesc}});
+                     {{"D", statusDesc}});
 }
 
 int TCEditOrders::SalesOrderFor(const QString &salesOrderNo, int firstOrderID)
 {
     const QString no = salesOrderNo.trimmed().toUpper();
     const int existing = SelectInt(FQuery, QStringLiteral("select SALESORDERID from SALESORDERS where SALESORDERNO = :NO"),
-                                   {{QStringLiteral("NO"), no}});
+                                   {{"NO", no}});
     if (existing > 0)
         return existing;
     const int id = GetNextSequenceValue(FQuery, QStringLiteral("GEN_SALESORDERID"));
@@ -300,10 +320,10 @@ int TCEditOrders::SalesOrderFor(const QString &salesOrderNo, int firstOrderID)
                           "nullif(trim(DESTCITY), ''), nullif(trim(DESTPOSTALCODE), ''), "
                           "nullif(trim(DESTCOUNTRYCODE), ''), nullif(trim(DESTCONTACT), ''), "
                           "nullif(trim(DESTTELEPHONE), ''), :UID from ORDERHEADER where ORDERID = :FIRST"),
-           {{QStringLiteral("ID"), id},
-            {QStringLiteral("NO"), no},
-            {QStringLiteral("UID"), FCore.User().FUID},
-            {QStringLiteral("FIRST"), firstOrderID}});
+           {{"ID", id},
+            {"NO", no},
+            {"UID", FCore.User().FUID},
+            {"FIRST", firstOrderID}});
     return id;
 }
 
@@ -312,7 +332,7 @@ void TCEditOrders::LinkSalesOrder(const TEditOrderRow &row, int salesOrderID)
     UpdateWithHistory(FQuery,
                       QStringLiteral("update ORDERHEADER set SALESORDERID = :VALUE where ORDERID = :ID and "
                                      "SALESORDERID is null"),
-                      {{QStringLiteral("VALUE"), salesOrderID}, {QStringLiteral("ID"), row.OrderID}});
+                      {{"VALUE", salesOrderID}, {"ID", row.OrderID}});
 }
 
 void TCEditOrders::SetPriority(const TEditOrderRow &row, int priority)

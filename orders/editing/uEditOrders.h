@@ -1,4 +1,6 @@
 #pragma once
+#include "core/stock/uStockStatuses.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -29,7 +31,7 @@ struct TEditOrdersFilter
     QStringList OrderNos;  // the memo's lines
     QString ExportTrigger; // empty: any
     int OrderTypeID = 0;   // 0: any
-    QList<int> Statuses{1400, 1410, 1420}; // empty: any
+    QList<int> Statuses{kOrderNew, kOrderInWork, kOrderBackOrder}; // empty: any
     bool ExportedOnly = false;
     bool DueDated = false; // false for "[all]"
     QDate DueFrom, DueTo;  // the end day counts whole
@@ -53,8 +55,13 @@ public:
     // One row per order and line customer, with the group's stage sums; values bound.
     static QString ListSQL(const TEditOrdersFilter &filter, QList<std::pair<QString, QVariant>> &params);
 
-    static constexpr int kOpen = 1400;
-    static constexpr int kClosed = 1450;
+    static constexpr int kOpen = kOrderNew;
+    static constexpr int kClosed = kOrderClosed;
+
+    // The order sequence: the number drawn last, and the next one drawn (for good: a
+    // sequence is not given back).
+    int LastSequenceNo();
+    int DrawSequenceNo();
 
     bool IsOrderShippedOrOnShipment(int orderID);
     bool IsOrderConfirmed(int orderID);
@@ -88,6 +95,7 @@ public:
     void SetUnpackBin(const TEditOrderRow &row, int binID); // 0: none
 
     // Look-ups read once before the rows.
+    QList<std::pair<int, QString>> CheckingMethods(); // by id
     int CourierID(const QString &name);         // -1 when no courier has the name
     bool CourierCreatesTrackingNo(int courierID);
     int ModeStatusID(const QString &statusDesc); // 0 when none

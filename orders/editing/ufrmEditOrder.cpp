@@ -6,6 +6,7 @@
 #include "core/dialogs/uPrompts.h"
 #include "core/dialogs/ufrmSelectLocation.h"
 #include "core/shell/udmMain.h"
+#include "core/stock/uStockStatuses.h"
 #include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "orders/manual/ufrmSelectOrder.h"
@@ -277,7 +278,7 @@ void TfrmEditOrder::btnLoadClick()
 {
     FetchOrder();
     ShowOrderHeader(true);
-    const bool closed = FStatusID == 1450;
+    const bool closed = FStatusID == kOrderClosed;
     FHeaderBox->setEnabled(!closed);
     FDetailBox->setEnabled(!closed);
     FClosedLabel->setVisible(closed);
@@ -352,16 +353,7 @@ void TfrmEditOrder::FetchOrder()
 void TfrmEditOrder::FetchOrderLines()
 {
     FLines.Query->Close();
-    RunSQL(*FLines.Query,
-           QStringLiteral("select OL.ORDERLINEID, CL.CLIENTDESC, C.CUSTOMERDESC, OL.ITEMATT1, OL.ITEMATT2, "
-                          "OL.ITEMATTVALUE1, OL.ITEMATTVALUE2, OL.ITEMATTVALUE3, D.DEPARTMENTDESC, P.STYLENO, "
-                          "P.STYLEDESC, P.COLOURDESC, P.SIZEDESC, P.SKUNO, OL.LINENO, OL.QTYORDERED "
-                          "from ORDERLINE OL left join CUSTOMERS C on C.CUSTOMERID = OL.CUSTOMERID "
-                          "left join CLIENTS CL on CL.CLIENTID = C.CLIENTID "
-                          "left join PRODUCTMASTER P on P.PRODUCTID = OL.PRODUCTID "
-                          "left join DEPARTMENTS D on D.DEPARTMENTNO = P.DEPARTMENTNO "
-                          "where OL.ORDERID = :ORDERID order by OL.LINENO, OL.ORDERLINEID"),
-           {{QStringLiteral("ORDERID"), FOrderID}});
+    RunSQL(*FLines.Query, TCEditOrder::LinesSQL(), {{"ORDERID", FOrderID}});
     FTotal = 0;
     for (FLines.Query->First(); !FLines.Query->Eof(); FLines.Query->Next())
         FTotal += FLines.Query->FieldByName("QTYORDERED").AsInteger();
@@ -407,7 +399,7 @@ void TfrmEditOrder::btnSaveClick()
     }
     try {
         TPgQuery q(&dmMain->dbMain(), nullptr);
-        FLoadedStamp = TCEditOrder(*gCore, q).Save(FOrderID, FStatusID == 1450, h, FLoadedStamp);
+        FLoadedStamp = TCEditOrder(*gCore, q).Save(FOrderID, FStatusID == kOrderClosed, h, FLoadedStamp);
     } catch (const std::exception &e) {
         ShowInformation(ExceptionText(e));
         return;

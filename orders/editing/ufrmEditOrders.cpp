@@ -9,6 +9,7 @@
 #include "core/dialogs/ufrmSelectBin.h"
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/stock/uStockStatuses.h"
 #include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "orders/editing/ufrmSetSequenceNo.h"
@@ -189,15 +190,12 @@ TfrmEditOrders::TfrmEditOrders(QWidget *owner) : TfrmBase(owner)
                   if (!Starting("ChangeCheckingMethod", true))
                       return;
                   TPgQuery q(&dmMain->dbMain(), nullptr);
-                  RunSQL(q, QStringLiteral("select CHECKMETHODID, CHECKMETHODDESC from CHECKINGMETHODS "
-                                           "order by CHECKMETHODID"));
                   QStringList names;
                   QList<int> ids;
-                  for (; !q.Eof(); q.Next()) {
-                      ids.append(q.Fields(0).AsInteger());
-                      names.append(q.Fields(1).AsString());
+                  for (const auto &[id, name] : TCEditOrders(*gCore, q).CheckingMethods()) {
+                      ids.append(id);
+                      names.append(name);
                   }
-                  q.Close();
                   QString choice;
                   int index = -1;
                   if (InputFromListIndex(choice, QStringLiteral("Checking Method"),
@@ -427,7 +425,7 @@ QAction *TfrmEditOrders::Item(const char *name) const
 
 QCheckBox *TfrmEditOrders::chkStatus(int statusID) const
 {
-    static const int ids[] = {1400, 1410, 1420, 1450};
+    static const int ids[] = {kOrderNew, kOrderInWork, kOrderBackOrder, kOrderClosed};
     for (int i = 0; i < 4; ++i)
         if (ids[i] == statusID)
             return FStatuses.value(i);
@@ -469,7 +467,7 @@ TEditOrdersFilter TfrmEditOrders::Filter() const
     f.OrderTypeID = FType->currentIndex() < 0 || FType->currentText() == QLatin1String("[all]") ? 0
                                                                                               : FType->ActualInt();
     f.Statuses.clear();
-    static const int ids[] = {1400, 1410, 1420, 1450};
+    static const int ids[] = {kOrderNew, kOrderInWork, kOrderBackOrder, kOrderClosed};
     for (int i = 0; i < FStatuses.size(); ++i)
         if (FStatuses[i]->isChecked())
             f.Statuses.append(ids[i]);

@@ -1,9 +1,10 @@
 #include "orders/editing/ufrmSetSequenceNo.h"
 
-#include "core/db/uDatabasePG.h"
+#include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uScreenParts.h"
+#include "orders/editing/uEditOrders.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -44,7 +45,7 @@ TfrmSetSequenceNo::TfrmSetSequenceNo(QWidget *owner, TPgConnection *connection)
     connect(buttons[1], &QPushButton::clicked, this, &QDialog::reject);
     ShowErrorsOf([this] {
         TPgQuery q(&this->connection(), nullptr);
-        FNextNumber->setText(QString::number(GetSequenceLastValue(q, QStringLiteral("GEN_ORDERSEQUENCE")) + 1));
+        FNextNumber->setText(QString::number(TCEditOrders(*gCore, q).LastSequenceNo() + 1));
     });
 }
 
@@ -63,7 +64,7 @@ void TfrmSetSequenceNo::btnOKClick()
         SequenceNo = value;
     } else {
         TPgQuery q(&connection(), nullptr);
-        SequenceNo = GetNextSequenceValue(q, QStringLiteral("GEN_ORDERSEQUENCE"));
+        SequenceNo = TCEditOrders(*gCore, q).DrawSequenceNo();
     }
     accept();
 }

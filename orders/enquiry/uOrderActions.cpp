@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/grid/uGridTools.h"
+#include "core/stock/uStockStatuses.h"
 #include "orders/options/uOrderOptions.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -20,11 +21,11 @@ TSqlParams Id(const char *name, int value)
 QString StageOfStatus(int statusID)
 {
     switch (statusID) {
-    case 1100:
+    case kAllocated:
         return QStringLiteral("QTYAL");
-    case 1105:
+    case kPickReady:
         return QStringLiteral("QTYPR");
-    case 1111:
+    case kPacking:
         return QStringLiteral("QTYPA");
     default:
         throw Exception(QStringLiteral("Unknown order line status"));
@@ -54,7 +55,7 @@ int LockedOrderStatus(TPgQuery &q, int orderID, int orderLineID = 0)
 
 void RefuseClosed(TPgQuery &q, int orderID, int orderLineID = 0)
 {
-    if (LockedOrderStatus(q, orderID, orderLineID) == 1450)
+    if (LockedOrderStatus(q, orderID, orderLineID) == kOrderClosed)
         throw Exception(kAlreadyClosed);
 }
 
@@ -111,9 +112,9 @@ void TCOrderActions::CloseOrder(int orderID, const QString &reason)
     UpdateWithHistory(FQuery,
                       QStringLiteral("update ORDERHEADER set STATUSID = 1450, CLOSEDATE = now(), CLOSEUID = :UID, "
                                      "CLOSEREASON = :REASON, EXPORTID = -1 where ORDERID = :ORDERID"),
-                      {{QStringLiteral("UID"), FCore.User().FUID},
-                       {QStringLiteral("REASON"), reason},
-                       {QStringLiteral("ORDERID"), orderID}},
+                      {{"UID", FCore.User().FUID},
+                       {"REASON", reason},
+                       {"ORDERID", orderID}},
                       QStringLiteral("ORDERHEADER"), QStringLiteral("ORDERID"), orderID);
 }
 
@@ -160,7 +161,7 @@ bool TCOrderActions::CompleteLines(int orderID, int orderLineID)
         RunSQL(FQuery,
                QStringLiteral("update ORDERLINE set QTYCM = QTYCM + QTYNW, QTYNW = 0 "
                               "where ORDERLINEID = :ORDERLINEID and ORDERID = :ORDERID"),
-               {{QStringLiteral("ORDERLINEID"), orderLineID}, {QStringLiteral("ORDERID"), orderID}});
+               {{"ORDERLINEID", orderLineID}, {"ORDERID", orderID}});
     else
         RunSQL(FQuery, QStringLiteral("update ORDERLINE set QTYCM = QTYCM + QTYNW, QTYNW = 0 where ORDERID = :ORDERID"),
                oad::Id("ORDERID", orderID));
@@ -206,7 +207,7 @@ void TCOrderActions::RevertInvestigation(int huLineID, int orderLineID, int prev
            oad::Id("ID", huLineID));
     RunSQL(FQuery,
            QStringLiteral("update ORDERLINE set %1 = %1 + :QTY, QTYIN = QTYIN - :QTY where ORDERLINEID = :ID").arg(stage),
-           {{QStringLiteral("QTY"), qty}, {QStringLiteral("ID"), orderLineID}});
+           {{"QTY", qty}, {"ID", orderLineID}});
 }
 
 void TCOrderActions::ClearModeWhenNothingInvestigated(int orderID)
@@ -278,7 +279,7 @@ void TCOrderActions::EditReference(int orderLineID, const QString &text)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     RunSQL(FQuery, QStringLiteral("update ORDERLINE set REF1 = :REF1 where ORDERLINEID = :ID"),
-           {{QStringLiteral("REF1"), text.trimmed().isEmpty() ? QVariant() : QVariant(text)},
-            {QStringLiteral("ID"), orderLineID}});
+           {{"REF1", text.trimmed().isEmpty() ? QVariant() : QVariant(text)},
+            {"ID", orderLineID}});
     transaction.Commit();
 }

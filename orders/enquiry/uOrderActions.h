@@ -1,4 +1,6 @@
 #pragma once
+#include "core/stock/uStockStatuses.h"
+
 #include <QString>
 
 class TCore;
@@ -34,9 +36,9 @@ public:
     // REF1 as typed; a blank text stores null.
     void EditReference(int orderLineID, const QString &text);
 
-    static constexpr int kClosed = 1450;
-    static constexpr int kBlocked = 1480;
-    static constexpr int kUnderInvestigation = 1112;
+    static constexpr int kClosed = kOrderClosed;
+    static constexpr int kBlocked = kOrderBlocked;
+    static constexpr int kUnderInvestigation = ::kUnderInvestigation;
 
 private:
     // Moves the HU line's units from QTYIN back to the stage of its previous status.

@@ -17,15 +17,63 @@
 
 namespace {
 
-constexpr int kManualAllocated = 1100;
-constexpr int kManualPickReady = 1105;
 constexpr int kManualRouteType = 200;
 constexpr int kManualPickUnit = 2;
-constexpr int kManualOrderNew = 1400;
-constexpr int kManualOrderWIP = 1410;
-constexpr int kManualOrderClosed = 1450;
 
 } // namespace
+
+const QStringList &TCManualAllocation::StageColumns()
+{
+    static const QStringList columns{
+        QStringLiteral("QTYNW"), QStringLiteral("QTYAL"), QStringLiteral("QTYPR"), QStringLiteral("QTYPI"),
+        QStringLiteral("QTYPA"), QStringLiteral("QTYPD"), QStringLiteral("QTYCK"), QStringLiteral("QTYDP"),
+        QStringLiteral("QTYCG"), QStringLiteral("QTYCD"), QStringLiteral("QTYSL"), QStringLiteral("QTYCN"),
+        QStringLiteral("QTYSD"), QStringLiteral("QTYCA"), QStringLiteral("QTYCM")};
+    return columns;
+}
+
+QString TCManualAllocation::OrderSQL()
+{
+    QString sums;
+    for (const QString &column : StageColumns())
+        sums += QStringLiteral(", (select coalesce(sum(l.%1), 0) from ORDERLINE l where l.ORDERID = o.ORDERID) as %1")
+                    .arg(column);
+    return QStringLiteral("select o.ORDERID, o.ORDERNO, t.ORDERTYPEDESC, o.ORDERSOURCE, o.CREATEDATE, o.DUEDATE, "
+                          "o.PRIORITY, o.VAS, o.SUBPACK, sl.SERVICELEVELCODE, c.COURIERNAME, o.COURIERREF, "
+                          "(select coalesce(sum(l.QTYORDERED), 0) from ORDERLINE l where l.ORDERID = o.ORDERID) "
+                          "as QTYORDERED")
+           + sums
+           + QStringLiteral(", o.DESPATCHDATE, btrim(coalesce(u.USERNAME, '') || ' ' || coalesce(u.USERSURNAME, '')) "
+                            "as CREATEUSER, o.DESTNO, o.DESTNAME1, o.DESTNAME2, o.DESTREF, o.NOTE1, "
+                            "m.CHECKMETHODDESC, s.STATUSDESC from ORDERHEADER o "
+                            "left join ORDERTYPES t on t.ORDERTYPEID = o.ORDERTYPEID "
+                            "left join SERVICELEVELS sl on sl.SERVICELEVELID = o.SERVICELEVELID "
+                            "left join COURIERS c on c.COURIERID = o.COURIERID "
+                            "left join SYSUSERS u on u.UID = o.CREATEUID "
+                            "left join CHECKINGMETHODS m on m.CHECKMETHODID = o.CHECKMETHODID "
+                            "left join STATUS s on s.STATUSID = o.STATUSID where o.ORDERID = :ID");
+}
+
+QString TCManualAllocation::OrderLinesSQL(const QString &orderBy)
+{
+    return QStringLiteral("select l.ORDERLINEID, l.LINENO, p.STYLENO, p.STYLEDESC, p.COLOURDESC, p.SIZEDESC, "
+                          "p.SKUNO, k.CUSTOMERNO, l.ITEMATT1, l.ITEMATT2, l.ITEMATTVALUE1, l.ITEMATTVALUE2, "
+                          "l.ITEMATTVALUE3, l.REF1, l.QTYORDERED, l.")
+           + StageColumns().join(QStringLiteral(", l."))
+           + QStringLiteral(" from ORDERLINE l left join PRODUCTMASTER p on p.PRODUCTID = l.PRODUCTID "
+                            "left join CUSTOMERS k on k.CUSTOMERID = l.CUSTOMERID where l.ORDERID = :ID")
+           + orderBy;
+}
+
+QString TCManualAllocation::LineStockSQL(const QString &orderBy)
+{
+    return QStringLiteral("select g.BUILDINGNO, a.AREANO, b.BINNO, h.PALLETNO, h.HUNO, l.UNITQTY, l.HULINEID, "
+                          "l.STATUSID, s.STATUSDESC from HULINE l join HUHEADER h on h.HUID = l.HUID "
+                          "left join BINS b on b.BINID = h.BINID left join AREAS a on a.AREAID = b.AREAID "
+                          "left join BUILDINGS g on g.BUILDINGID = a.BUILDINGID "
+                          "left join STATUS s on s.STATUSID = l.STATUSID where l.ORDERLINEID = :OL")
+           + orderBy;
+}
 
 TCManualAllocation::TCManualAllocation(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
@@ -34,8 +82,8 @@ int TCManualAllocation::FindOrder(const QString &orderNo)
     return SelectInt(FQuery,
                      QStringLiteral("select ORDERID from ORDERHEADER where ORDERNO = :NO "
                                     "and CLIENTID = any(:CLIENTS::int[]) order by ORDERID limit 1"),
-                     {{QStringLiteral("NO"), orderNo.trimmed()},
-                      {QStringLiteral("CLIENTS"), IdArrayText(FCore.User().FClientIDs.split(u','))}},
+                     {{"NO", orderNo.trimmed()},
+                      {"CLIENTS", IdArrayText(FCore.User().FClientIDs.split(u','))}},
                      -1);
 }
 
@@ -63,11 +111,11 @@ QString TCManualAllocation::OrderPickerSQL(const QString &filter, const QList<TC
         "select o.ORDERID, o.ORDERNO, o.PRIORITY, o.DUEDATE, t.ORDERTYPEDESC, o.DESTTOWNCODE, o.DESTHUB "
         "from ORDERHEADER o left join ORDERTYPES t on t.ORDERTYPEID = o.ORDERTYPEID "
         "where o.STATUSID = 1400 and o.CLIENTID = any(:CLIENTS::int[])");
-    params.append({QStringLiteral("CLIENTS"), IdArrayText(clientIDs.split(u','))});
+    params.append({"CLIENTS", IdArrayText(clientIDs.split(u','))});
     const QString pattern = filter.trimmed().replace(u'*', u'%');
     if (!pattern.isEmpty()) {
         sql += QStringLiteral(" and o.ORDERNO like :FILTER");
-        params.append({QStringLiteral("FILTER"), pattern});
+        params.append({"FILTER", pattern});
     }
     // Only the picker's own fields reach the statement; their values are bound.
     const QMap<QString, QString> columns{{QStringLiteral("o.ORDERNO"), QStringLiteral("o.ORDERNO")},
@@ -124,13 +172,13 @@ void TCManualAllocation::CheckLine(const TManualLine &line, bool lock)
         QStringLiteral("select h.STATUSID from ORDERHEADER h join ORDERLINE l on l.ORDERID = h.ORDERID "
                        "where l.ORDERLINEID = :OL") +
             (lock ? QStringLiteral(" for update of h") : QString()),
-        {{QStringLiteral("OL"), line.OrderLineID}}, -1);
-    if (orderStatus == kManualOrderClosed)
+        {{"OL", line.OrderLineID}}, -1);
+    if (orderStatus == kOrderClosed)
         throw Exception(QStringLiteral("This order has already been closed and cannot be allocated anymore"));
     RunSQL(FQuery,
            QStringLiteral("select QTYORDERED, QTYNW, QTYAL, QTYPR from ORDERLINE where ORDERLINEID = :OL") +
                (lock ? QStringLiteral(" for update") : QString()),
-           {{QStringLiteral("OL"), line.OrderLineID}});
+           {{"OL", line.OrderLineID}});
     if (FQuery.Eof()) {
         FQuery.Close();
         throw Exception(QStringLiteral("SYSERR1: Order line does not exist anymore?"));
@@ -158,12 +206,12 @@ int TCManualAllocation::MakeTask(const TManualTarget &target)
            QStringLiteral("insert into TASKS (TASKID, TASKTYPEID, ALLOCATETYPEID, TARGETAREAIDLIST, TARGETAREANOLIST, "
                           "EXPEDITEFULLHUS, EXPEDITEAREAID, CREATEUID) values (:TASK, 1, -1, :AREAID, :AREANO, "
                           ":EXPEDITE, :EXPEDITEAREA, :UID)"),
-           {{QStringLiteral("TASK"), taskID},
-            {QStringLiteral("AREAID"), QString::number(target.TargetAreaID)},
-            {QStringLiteral("AREANO"), target.TargetAreaNo},
-            {QStringLiteral("EXPEDITE"), target.ExpediteFullHUs ? 1 : 0},
-            {QStringLiteral("EXPEDITEAREA"), target.ExpediteFullHUs ? QVariant(target.ExpediteAreaID) : QVariant()},
-            {QStringLiteral("UID"), FCore.User().FUID}});
+           {{"TASK", taskID},
+            {"AREAID", QString::number(target.TargetAreaID)},
+            {"AREANO", target.TargetAreaNo},
+            {"EXPEDITE", target.ExpediteFullHUs ? 1 : 0},
+            {"EXPEDITEAREA", target.ExpediteFullHUs ? QVariant(target.ExpediteAreaID) : QVariant()},
+            {"UID", FCore.User().FUID}});
     return taskID;
 }
 
@@ -192,7 +240,7 @@ int TCManualAllocation::Allocate(int &taskID, const TManualTarget &target, const
                               "h.ROUTEID, r.AREAID as ROUTEAREAID, r.ROUTETYPEID "
                               "from HULINE l join HUHEADER h on h.HUID = l.HUID left join BINS b on b.BINID = h.BINID "
                               "left join HUROUTE r on r.ROUTEID = h.ROUTEID where l.HULINEID = :ID for update of l, h"),
-               {{QStringLiteral("ID"), row.HULineID}});
+               {{"ID", row.HULineID}});
         if (FQuery.Eof()) {
             FQuery.Close();
             throw Exception(QStringLiteral("Unable to retrieve data - please contract a systems adminstrator"));
@@ -221,7 +269,7 @@ int TCManualAllocation::Allocate(int &taskID, const TManualTarget &target, const
         if (routed && routeType != kManualRouteType)
             throw Exception(QStringLiteral("HU ") + huNo +
                             QStringLiteral(" is already routed (with another route type) and cannot be used"));
-        const int newStatus = inTarget ? kManualPickReady : kManualAllocated;
+        const int newStatus = inTarget ? kPickReady : kAllocated;
         const int take = qMin(qty, need);
         const QVariant hu(huID), item(itemID), ol(line.OrderLineID), task(taskID), st(newStatus), amount(take),
             id(row.HULineID);
@@ -232,13 +280,13 @@ int TCManualAllocation::Allocate(int &taskID, const TManualTarget &target, const
                            "order by HULINEID limit 1 for update) "
                            "update HULINE h set UNITQTY = h.UNITQTY + :QTY from target t where h.HULINEID = t.HULINEID "
                            "returning h.HULINEID"),
-            {{QStringLiteral("HU"), hu},
-             {QStringLiteral("ITEM"), item},
-             {QStringLiteral("OL"), ol},
-             {QStringLiteral("TASK"), task},
-             {QStringLiteral("STATUS"), st},
-             {QStringLiteral("ID"), id},
-             {QStringLiteral("QTY"), amount}});
+            {{"HU", hu},
+             {"ITEM", item},
+             {"OL", ol},
+             {"TASK", task},
+             {"STATUS", st},
+             {"ID", id},
+             {"QTY", amount}});
         FQuery.Close();
         if (take < qty) {
             if (!merged)
@@ -246,23 +294,23 @@ int TCManualAllocation::Allocate(int &taskID, const TManualTarget &target, const
                        QStringLiteral("insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, STATUSID, TASKID, "
                                       "ORDERLINEID, CREATEDATE, CREATEUID) select nextval('gen_hulineid'), HUID, ITEMID, "
                                       ":QTY, :STATUS, :TASK, :OL, CREATEDATE, CREATEUID from HULINE where HULINEID = :ID"),
-                       {{QStringLiteral("QTY"), amount},
-                        {QStringLiteral("STATUS"), st},
-                        {QStringLiteral("TASK"), task},
-                        {QStringLiteral("OL"), ol},
-                        {QStringLiteral("ID"), id}});
+                       {{"QTY", amount},
+                        {"STATUS", st},
+                        {"TASK", task},
+                        {"OL", ol},
+                        {"ID", id}});
             RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = UNITQTY - :QTY where HULINEID = :ID"),
-                   {{QStringLiteral("QTY"), amount}, {QStringLiteral("ID"), id}});
+                   {{"QTY", amount}, {"ID", id}});
         } else if (merged) {
-            RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :ID"), {{QStringLiteral("ID"), id}});
+            RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :ID"), {{"ID", id}});
         } else {
             RunSQL(FQuery,
                    QStringLiteral("update HULINE set STATUSID = :STATUS, TASKID = :TASK, ORDERLINEID = :OL "
                                   "where HULINEID = :ID"),
-                   {{QStringLiteral("STATUS"), st},
-                    {QStringLiteral("TASK"), task},
-                    {QStringLiteral("OL"), ol},
-                    {QStringLiteral("ID"), id}});
+                   {{"STATUS", st},
+                    {"TASK", task},
+                    {"OL", ol},
+                    {"ID", id}});
         }
         if (!inTarget)
             TCHURouting(FCore, FQuery)
@@ -273,7 +321,7 @@ int TCManualAllocation::Allocate(int &taskID, const TManualTarget &target, const
                QStringLiteral("update ORDERLINE set TASKID = :TASK, QTYNW = QTYNW - :QTY, %1 = coalesce(%1, 0) + :QTY "
                               "where ORDERLINEID = :OL")
                    .arg(StageColumnFor(newStatus)),
-               {{QStringLiteral("TASK"), task}, {QStringLiteral("QTY"), amount}, {QStringLiteral("OL"), ol}});
+               {{"TASK", task}, {"QTY", amount}, {"OL", ol}});
         need -= take;
         taken += take;
         if (need < 1)
@@ -282,8 +330,8 @@ int TCManualAllocation::Allocate(int &taskID, const TManualTarget &target, const
     RunSQL(FQuery,
            QStringLiteral("update ORDERHEADER set STATUSID = :WIP where STATUSID = :NEW "
                           "and ORDERID = (select ORDERID from ORDERLINE where ORDERLINEID = :OL)"),
-           {{QStringLiteral("WIP"), kManualOrderWIP}, {QStringLiteral("NEW"), kManualOrderNew},
-            {QStringLiteral("OL"), line.OrderLineID}});
+           {{"WIP", kOrderInWork}, {"NEW", kOrderNew},
+            {"OL", line.OrderLineID}});
     transaction.Commit();
     return taken;
 }
@@ -293,9 +341,9 @@ void TCManualAllocation::Remove(int huLineID)
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     // Checked under the lock: a handheld may have picked the line since it was shown.
     const int status = SelectInt(FQuery, QStringLiteral("select STATUSID from HULINE where HULINEID = :ID for update"),
-                                 {{QStringLiteral("ID"), huLineID}});
+                                 {{"ID", huLineID}});
     FQuery.Close();
-    if (status != kManualAllocated && status != kManualPickReady)
+    if (status != kAllocated && status != kPickReady)
         throw Exception(QStringLiteral("You cannot remove a item that is not in ALLOCATED or PICK READY status."));
     TCOrderStock(FCore, FQuery).ReleaseLine(huLineID, TReleaseMerge::FreeAvailable);
     transaction.Commit();

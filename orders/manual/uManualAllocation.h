@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "core/db/uDatabasePG.h"
 
@@ -44,6 +45,14 @@ public:
 
     // The ORDERID of the number among the user's clients; -1 when there is none.
     int FindOrder(const QString &orderNo);
+
+    // The order's stage columns, in the order the lines grid shows them.
+    static const QStringList &StageColumns();
+    // The order's header with its stage sums (bound :ID).
+    static QString OrderSQL();
+    // The order's lines (bound :ID) and an order line's stock (bound :OL), in orderBy.
+    static QString OrderLinesSQL(const QString &orderBy);
+    static QString LineStockSQL(const QString &orderBy);
 
     // The candidate stock of an order line (bound :OL and, with a source area, :AREA).
     static QString CandidateSQL(bool bySourceArea);

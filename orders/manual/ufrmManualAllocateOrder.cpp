@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/stock/uStockStatuses.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "orders/manual/uManualAllocation.h"
@@ -24,25 +25,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
-
-namespace {
-
-const QStringList kManualStageColumns{QStringLiteral("QTYNW"), QStringLiteral("QTYAL"), QStringLiteral("QTYPR"),
-                                QStringLiteral("QTYPI"), QStringLiteral("QTYPA"), QStringLiteral("QTYPD"),
-                                QStringLiteral("QTYCK"), QStringLiteral("QTYDP"), QStringLiteral("QTYCG"),
-                                QStringLiteral("QTYCD"), QStringLiteral("QTYSL"), QStringLiteral("QTYCN"),
-                                QStringLiteral("QTYSD"), QStringLiteral("QTYCA"), QStringLiteral("QTYCM")};
-
-QString StageSums()
-{
-    QString sums;
-    for (const QString &column : kManualStageColumns)
-        sums += QStringLiteral(", (select coalesce(sum(l.%1), 0) from ORDERLINE l where l.ORDERID = o.ORDERID) as %1")
-                    .arg(column);
-    return sums;
-}
-
-} // namespace
 
 TfrmManualAllocateOrder::TfrmManualAllocateOrder(QWidget *owner) : TfrmBase(owner)
 {
@@ -192,7 +174,7 @@ TfrmManualAllocateOrder::TfrmManualAllocateOrder(QWidget *owner) : TfrmBase(owne
         if (!cell.Column)
             return;
         const QString field = cell.Column->FieldName();
-        if (field != QStringLiteral("QTYORDERED") && !kManualStageColumns.contains(field))
+        if (field != QStringLiteral("QTYORDERED") && !TCManualAllocation::StageColumns().contains(field))
             return;
         const int qty = dataSet.FieldByName(field).AsInteger();
         if (qty == 0)
@@ -266,22 +248,7 @@ void TfrmManualAllocateOrder::ShowOrder()
         ShowInformation(QStringLiteral("Order does not exist"));
         return;
     }
-    RunSQL(*FHeader,
-           QStringLiteral("select o.ORDERID, o.ORDERNO, t.ORDERTYPEDESC, o.ORDERSOURCE, o.CREATEDATE, o.DUEDATE, "
-                          "o.PRIORITY, o.VAS, o.SUBPACK, sl.SERVICELEVELCODE, c.COURIERNAME, o.COURIERREF, "
-                          "(select coalesce(sum(l.QTYORDERED), 0) from ORDERLINE l where l.ORDERID = o.ORDERID) "
-                          "as QTYORDERED") +
-               StageSums() +
-               QStringLiteral(", o.DESPATCHDATE, btrim(coalesce(u.USERNAME, '') || ' ' || coalesce(u.USERSURNAME, '')) "
-                              "as CREATEUSER, o.DESTNO, o.DESTNAME1, o.DESTNAME2, o.DESTREF, o.NOTE1, "
-                              "m.CHECKMETHODDESC, s.STATUSDESC from ORDERHEADER o "
-                              "left join ORDERTYPES t on t.ORDERTYPEID = o.ORDERTYPEID "
-                              "left join SERVICELEVELS sl on sl.SERVICELEVELID = o.SERVICELEVELID "
-                              "left join COURIERS c on c.COURIERID = o.COURIERID "
-                              "left join SYSUSERS u on u.UID = o.CREATEUID "
-                              "left join CHECKINGMETHODS m on m.CHECKMETHODID = o.CHECKMETHODID "
-                              "left join STATUS s on s.STATUSID = o.STATUSID where o.ORDERID = :ID"),
-           {{QStringLiteral("ID"), orderID}});
+    RunSQL(*FHeader, TCManualAllocation::OrderSQL(), {{"ID", orderID}});
     FOrderID = orderID;
     FTaskID = -1;
     FTaskLabel->setText(QStringLiteral("n/a"));
@@ -315,14 +282,9 @@ void TfrmManualAllocateOrder::ShowOrderLines()
     if (FOrderID < 0)
         return;
     RefreshQuery(*FLines,
-                 QStringLiteral("select l.ORDERLINEID, l.LINENO, p.STYLENO, p.STYLEDESC, p.COLOURDESC, p.SIZEDESC, "
-                                "p.SKUNO, k.CUSTOMERNO, l.ITEMATT1, l.ITEMATT2, l.ITEMATTVALUE1, l.ITEMATTVALUE2, "
-                                "l.ITEMATTVALUE3, l.REF1, l.QTYORDERED, l.") +
-                     kManualStageColumns.join(QStringLiteral(", l.")) +
-                     QStringLiteral(" from ORDERLINE l left join PRODUCTMASTER p on p.PRODUCTID = l.PRODUCTID "
-                                    "left join CUSTOMERS k on k.CUSTOMERID = l.CUSTOMERID where l.ORDERID = :ID") +
-                     OrderByClause(FLinesGrid->SortFields(), QStringLiteral("LINENO, ORDERLINEID")),
-                 {{QStringLiteral("ID"), FOrderID}}, 1);
+                 TCManualAllocation::OrderLinesSQL(
+                     OrderByClause(FLinesGrid->SortFields(), QStringLiteral("LINENO, ORDERLINEID"))),
+                 {{"ID", FOrderID}}, 1);
     ShowLineStock();
 }
 
@@ -335,14 +297,9 @@ void TfrmManualAllocateOrder::ShowLineStock()
         return;
     }
     RunSQL(*FAllocated,
-           QStringLiteral("select g.BUILDINGNO, a.AREANO, b.BINNO, h.PALLETNO, h.HUNO, l.UNITQTY, l.HULINEID, "
-                          "l.STATUSID, s.STATUSDESC from HULINE l join HUHEADER h on h.HUID = l.HUID "
-                          "left join BINS b on b.BINID = h.BINID left join AREAS a on a.AREAID = b.AREAID "
-                          "left join BUILDINGS g on g.BUILDINGID = a.BUILDINGID "
-                          "left join STATUS s on s.STATUSID = l.STATUSID where l.ORDERLINEID = :OL") +
-               OrderByClause(FAllocatedGrid->SortFields(),
-                             QStringLiteral("BUILDINGNO, AREANO, BINNO, PALLETNO, HUNO, UNITQTY")),
-           {{QStringLiteral("OL"), FLines->FieldByName("ORDERLINEID").AsInteger()}});
+           TCManualAllocation::LineStockSQL(OrderByClause(
+               FAllocatedGrid->SortFields(), QStringLiteral("BUILDINGNO, AREANO, BINNO, PALLETNO, HUNO, UNITQTY"))),
+           {{"OL", FLines->FieldByName("ORDERLINEID").AsInteger()}});
     ShowSearchResults();
 }
 
@@ -354,9 +311,9 @@ void TfrmManualAllocateOrder::ShowSearchResults()
         return;
     }
     const int area = FSourceArea->currentIndex() > 0 ? FSourceArea->ActualInt() : 0;
-    TSqlParams params{{QStringLiteral("OL"), FLines->FieldByName("ORDERLINEID").AsInteger()}};
+    TSqlParams params{{"OL", FLines->FieldByName("ORDERLINEID").AsInteger()}};
     if (area > 0)
-        params.append({QStringLiteral("AREA"), area});
+        params.append({"AREA", area});
     RunSQL(*FSearch,
            TCManualAllocation::CandidateSQL(area > 0) +
                OrderByClause(FSearchGrid->SortFields(), QStringLiteral("BUILDINGNO, AREANO, BINNO, HUNO")),
@@ -408,7 +365,7 @@ void TfrmManualAllocateOrder::RemoveHUClick()
     if (!FAllocated->Active() || FAllocated->IsEmpty())
         return;
     const int status = FAllocated->FieldByName("STATUSID").AsInteger();
-    if (status != 1100 && status != 1105) {
+    if (status != kAllocated && status != kPickReady) {
         ShowInformation(QStringLiteral("You cannot remove a item that is not in ALLOCATED or PICK READY status."));
         return;
     }

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/business/uDataHistory.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/stock/uStockStatuses.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -10,10 +11,6 @@
 
 namespace {
 
-constexpr int kSubPackOrderNew = 1400;
-constexpr int kSubPackOrderWIP = 1410;
-constexpr int kSubPackPacked = 1300;
-constexpr int kSubPackPacking = 1111;
 constexpr int kSunCourierID = 1;
 
 QString Ids(const QList<int> &ids)
@@ -51,7 +48,7 @@ TCOrderVAS::TCOrderVAS(TCore &core, TPgQuery &query) : FCore(core), FQuery(query
 QString TCOrderVAS::ReadText(int orderID)
 {
     RunSQL(FQuery, QStringLiteral("select VASTEXT from ORDERHEADER where ORDERID = :ID"),
-           {{QStringLiteral("ID"), orderID}});
+           {{"ID", orderID}});
     const QString text = FQuery.Eof() ? QString() : FQuery.Fields(0).AsString();
     FQuery.Close();
     return text;
@@ -62,9 +59,9 @@ void TCOrderVAS::Save(int orderID, const QString &text)
     const QString trimmed = text.trimmed();
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     UpdateWithHistory(FQuery, QStringLiteral("update ORDERHEADER set VAS = :VAS, VASTEXT = :TEXT where ORDERID = :ID"),
-                      {{QStringLiteral("VAS"), trimmed.isEmpty() ? 0 : 1},
-                       {QStringLiteral("TEXT"), TextOrNull(trimmed)},
-                       {QStringLiteral("ID"), orderID}},
+                      {{"VAS", trimmed.isEmpty() ? 0 : 1},
+                       {"TEXT", TextOrNull(trimmed)},
+                       {"ID", orderID}},
                       QStringLiteral("ORDERHEADER"), QStringLiteral("ORDERID"), orderID);
     transaction.Commit();
 }
@@ -73,14 +70,34 @@ void TCOrderVAS::Save(int orderID, const QString &text)
 
 TCSubPacks::TCSubPacks(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
+QString TCSubPacks::VersionsSQL(const QString &orderBy)
+{
+    return QStringLiteral("select s.SUBPACKVERSION, s.IMPORTDATE, s.FILENAME, s.ACTIVATEUID, s.ACTIVATEDATE, "
+                          "btrim(coalesce(u.USERNAME, '') || ' ' || coalesce(u.USERSURNAME, '')) as ACTIVATEUSER "
+                          "from ORDERHEADERSUB s left join SYSUSERS u on u.UID = s.ACTIVATEUID "
+                          "where s.ORDERID = :ORDERID")
+           + orderBy;
+}
+
+QString TCSubPacks::InstructionsSQL()
+{
+    return QStringLiteral("select l.ORDERLINEID, loc.LOCATIONNO, loc.LOCATIONNAME1, loc.LOCATIONNAME2, p.STYLENO, "
+                          "p.STYLEDESC, p.COLOURDESC, p.SIZEDESC, p.SKUNO, s.QTYORDERED, s.QTYPACKED, s.LASTPACKDATE "
+                          "from ORDERLINE l left join ORDERLINESUB s on s.ORDERLINEID = l.ORDERLINEID "
+                          "and s.SUBPACKVERSION = :VERSION "
+                          "left join PRODUCTMASTER p on p.PRODUCTID = l.PRODUCTID "
+                          "left join LOCATIONS loc on loc.LOCATIONID = s.DESTLOCATIONID "
+                          "where l.ORDERID = :ORDERID order by l.ORDERLINEID, loc.LOCATIONNO");
+}
+
 bool TCSubPacks::StatusAllows(int orderStatusID)
 {
-    return orderStatusID == kSubPackOrderNew || orderStatusID == kSubPackOrderWIP;
+    return orderStatusID == kOrderNew || orderStatusID == kOrderInWork;
 }
 
 void TCSubPacks::Activate(int orderID, int version)
 {
-    const TSqlParams order{{QStringLiteral("ORDERID"), orderID}};
+    const TSqlParams order{{"ORDERID", orderID}};
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     // One activation of an order at a time; the order's lines and stock stay as read.
     RunSQL(FQuery, QStringLiteral("select ORDERID from ORDERHEADER where ORDERID = :ORDERID for update"), order);
@@ -122,7 +139,7 @@ void TCSubPacks::Activate(int orderID, int version)
                           "from HULINE h join ORDERLINE l on l.ORDERLINEID = h.ORDERLINEID "
                           "left join PRODUCTMASTER p on p.PRODUCTID = l.PRODUCTID "
                           "where l.ORDERID = :ORDERID group by l.ORDERLINEID, p.SKUNO, l.QTYPD order by l.ORDERLINEID"),
-           {{QStringLiteral("ORDERID"), orderID}, {QStringLiteral("VERSION"), version}});
+           {{"ORDERID", orderID}, {"VERSION", version}});
     for (; !FQuery.Eof(); FQuery.Next())
         lines.append({FQuery.FieldByName("ORDERLINEID").AsInteger(), FQuery.FieldByName("SKUNO").AsString(),
                       FQuery.FieldByName("STOCK").AsInteger(), FQuery.FieldByName("QTYPD").AsInteger(),
@@ -146,7 +163,7 @@ void TCSubPacks::Activate(int orderID, int version)
     }
 
     RunSQL(FQuery, QStringLiteral("update ORDERHEADER set SUBPACKVERSION = :VERSION where ORDERID = :ORDERID"),
-           {{QStringLiteral("VERSION"), version}, {QStringLiteral("ORDERID"), orderID}});
+           {{"VERSION", version}, {"ORDERID", orderID}});
     RunSQL(FQuery,
            QStringLiteral("update ORDERHEADERSUB set ACTIVATEUID = null, ACTIVATEDATE = null "
                           "where ORDERID = :ORDERID and ACTIVATEUID is not null"),
@@ -154,9 +171,9 @@ void TCSubPacks::Activate(int orderID, int version)
     RunSQL(FQuery,
            QStringLiteral("update ORDERHEADERSUB set ACTIVATEUID = :UID, ACTIVATEDATE = clock_timestamp() "
                           "where ORDERID = :ORDERID and SUBPACKVERSION = :VERSION"),
-           {{QStringLiteral("UID"), FCore.User().FUID},
-            {QStringLiteral("ORDERID"), orderID},
-            {QStringLiteral("VERSION"), version}});
+           {{"UID", FCore.User().FUID},
+            {"ORDERID", orderID},
+            {"VERSION", version}});
     if (FQuery.RowsAffected() != 1)
         throw Exception(QStringLiteral("Sub-pack version %1 of this order no longer exists.").arg(version));
     transaction.Commit();
@@ -176,7 +193,7 @@ void TCSubPacks::ReturnToPacking(int orderLineID, int excess, const QString &sku
     RunSQL(FQuery,
            QStringLiteral("select HULINEID, UNITQTY from HULINE where ORDERLINEID = :OL and STATUSID = :PACKED "
                           "and UNITQTY > 0 order by HULINEID"),
-           {{QStringLiteral("OL"), orderLineID}, {QStringLiteral("PACKED"), kSubPackPacked}});
+           {{"OL", orderLineID}, {"PACKED", kPacked}});
     for (; !FQuery.Eof(); FQuery.Next()) {
         sources.append({FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsInteger()});
         packed += sources.back().Qty;
@@ -195,33 +212,44 @@ void TCSubPacks::ReturnToPacking(int orderLineID, int excess, const QString &sku
         left -= take;
         if (take == source.Qty) {
             RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = :PACKING where HULINEID = :ID"),
-                   {{QStringLiteral("PACKING"), kSubPackPacking}, {QStringLiteral("ID"), source.HULineID}});
+                   {{"PACKING", kPacking}, {"ID", source.HULineID}});
             continue;
         }
         RunSQL(FQuery,
                QStringLiteral("insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE, "
                               "CREATEUID, STATUSID) select nextval('gen_hulineid'), HUID, ITEMID, :QTY, ORDERLINEID, "
                               "TASKID, CREATEDATE, CREATEUID, :PACKING from HULINE where HULINEID = :ID"),
-               {{QStringLiteral("QTY"), take},
-                {QStringLiteral("PACKING"), kSubPackPacking},
-                {QStringLiteral("ID"), source.HULineID}});
+               {{"QTY", take},
+                {"PACKING", kPacking},
+                {"ID", source.HULineID}});
         RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = UNITQTY - :QTY where HULINEID = :ID"),
-               {{QStringLiteral("QTY"), take}, {QStringLiteral("ID"), source.HULineID}});
+               {{"QTY", take}, {"ID", source.HULineID}});
     }
     RunSQL(FQuery,
            QStringLiteral("update ORDERLINE set QTYPA = coalesce(QTYPA, 0) + :QTY, QTYPD = QTYPD - :QTY "
                           "where ORDERLINEID = :OL"),
-           {{QStringLiteral("QTY"), excess}, {QStringLiteral("OL"), orderLineID}});
+           {{"QTY", excess}, {"OL", orderLineID}});
 }
 
 // --- despatch options -----------------------------------------------------------------
 
 TCDespatchOptions::TCDespatchOptions(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
+QList<std::pair<int, QString>> TCDespatchOptions::Templates()
+{
+    RunSQL(FQuery, QStringLiteral("select TEMPLATEID, TEMPLATEDESC from LABELTEMPLATES where TEMPLATETYPE = 'DESPATCH' "
+                                  "order by TEMPLATEDESC"));
+    QList<std::pair<int, QString>> templates;
+    for (; !FQuery.Eof(); FQuery.Next())
+        templates.append({FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsString()});
+    FQuery.Close();
+    return templates;
+}
+
 TDespatchPreset TCDespatchOptions::Read(const QList<int> &orderIDs)
 {
     TDespatchPreset preset;
-    const TSqlParams ids{{QStringLiteral("IDS"), Ids(orderIDs)}};
+    const TSqlParams ids{{"IDS", Ids(orderIDs)}};
     RunSQL(FQuery,
            QStringLiteral("select distinct SERVICELEVELID from ORDERHEADER where ORDERID = any(:IDS::int[]) "
                           "and SERVICELEVELID is not null"),
@@ -248,7 +276,7 @@ TDespatchPreset TCDespatchOptions::Read(const QList<int> &orderIDs)
         RunSQL(FQuery,
                QStringLiteral("select ORDERNO, PRINTDESPATCHNOTE, PRINTCONSIGNMENTNOTE from ORDERHEADER "
                               "where ORDERID = :ID"),
-               {{QStringLiteral("ID"), orderIDs.front()}});
+               {{"ID", orderIDs.front()}});
         if (!FQuery.Eof()) {
             preset.OrderNo = FQuery.Fields(0).AsString();
             preset.PrintDespatchNote = FQuery.Fields(1).AsInteger() == 1;
@@ -273,7 +301,7 @@ QString TCDespatchOptions::Refusal(const QList<int> &orderIDs, const TDespatchCh
             QStringLiteral("select count(*) from ORDERHEADER o where o.ORDERID = any(:IDS::int[]) "
                            "and coalesce(btrim(o.DESTHUB), '') = '' "
                            "and exists (select 1 from COURIERS c where c.COURIERID = :SUN and c.REQUIREDHUB = 1)"),
-            {{QStringLiteral("IDS"), Ids(orderIDs)}, {QStringLiteral("SUN"), kSunCourierID}});
+            {{"IDS", Ids(orderIDs)}, {"SUN", kSunCourierID}});
         if (missing > 0)
             return QStringLiteral("The destination HUB of some orders has not been populated from the SUN database - "
                                   "please contact your network administrator");
@@ -289,12 +317,12 @@ bool TCDespatchOptions::Save(const QList<int> &orderIDs, const TDespatchChoice &
     const QString ids = Ids(orderIDs);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     RunSQL(FQuery, QStringLiteral("delete from ORDERTEMPLATES where ORDERID = any(:IDS::int[])"),
-           {{QStringLiteral("IDS"), ids}});
+           {{"IDS", ids}});
     if (!choice.TemplateIDs.isEmpty())
         RunSQL(FQuery,
                QStringLiteral("insert into ORDERTEMPLATES (ORDERID, TEMPLATEID) select o, t from unnest(:IDS::int[]) o "
                               "cross join unnest(:TEMPLATES::int[]) t"),
-               {{QStringLiteral("IDS"), ids}, {QStringLiteral("TEMPLATES"), Ids(choice.TemplateIDs)}});
+               {{"IDS", ids}, {"TEMPLATES", Ids(choice.TemplateIDs)}});
     else if (FCore.GetSystemKeyBool(FQuery, QStringLiteral("PREVENT_DUCONF_NO_DESP_LABELS"))
              && MessageDlg(QStringLiteral("You have not selected any despatch labels. Do you want to continue?"),
                            TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) != mrYes) {
@@ -305,11 +333,11 @@ bool TCDespatchOptions::Save(const QList<int> &orderIDs, const TDespatchChoice &
                       QStringLiteral("update ORDERHEADER set SERVICELEVELID = :SL, COURIERID = :COURIER, "
                                      "PRINTDESPATCHNOTE = :DN, PRINTCONSIGNMENTNOTE = :CN "
                                      "where ORDERID = any(:IDS::int[])"),
-                      {{QStringLiteral("SL"), choice.ServiceLevelID},
-                       {QStringLiteral("COURIER"), choice.CourierID},
-                       {QStringLiteral("DN"), choice.PrintDespatchNote ? 1 : 0},
-                       {QStringLiteral("CN"), choice.PrintConsignmentNote ? 1 : 0},
-                       {QStringLiteral("IDS"), ids}});
+                      {{"SL", choice.ServiceLevelID},
+                       {"COURIER", choice.CourierID},
+                       {"DN", choice.PrintDespatchNote ? 1 : 0},
+                       {"CN", choice.PrintConsignmentNote ? 1 : 0},
+                       {"IDS", ids}});
     transaction.Commit();
     return true;
 }
@@ -330,7 +358,7 @@ void TCUpdateOrdersFromLocations::Update(const QList<int> &orderIDs, const TLoca
                QStringLiteral("select o.ORDERNO, o.DESTNO, (select l.LOCATIONID from LOCATIONS l "
                               "where l.LOCATIONNO = o.DESTNO order by l.LOCATIONID limit 1) as LOCATIONID "
                               "from ORDERHEADER o where o.ORDERID = :ID for update of o"),
-               {{QStringLiteral("ID"), orderID}});
+               {{"ID", orderID}});
         if (FQuery.Eof()) {
             FQuery.Close();
             continue;
@@ -343,7 +371,7 @@ void TCUpdateOrdersFromLocations::Update(const QList<int> &orderIDs, const TLoca
         if (!found)
             throw Exception(QStringLiteral("Order ") + orderNo + QStringLiteral(" with destination number ") + destNo +
                             QStringLiteral(" does not have a location record in the location base data (anymore)."));
-        const TSqlParams keys{{QStringLiteral("ID"), orderID}, {QStringLiteral("LOC"), locationID}};
+        const TSqlParams keys{{"ID", orderID}, {"LOC", locationID}};
         const auto cut = [](const char *column, int width) {
             return QStringLiteral("case when btrim(coalesce(l.%1, '')) = '' then null else left(l.%1, %2) end")
                 .arg(QLatin1String(column))
@@ -372,7 +400,7 @@ void TCUpdateOrdersFromLocations::Update(const QList<int> &orderIDs, const TLoca
             update(QStringLiteral("SUBPACK = coalesce(l.SUBPACK, 0)"));
         if (options.LabelTemplates) {
             RunSQL(FQuery, QStringLiteral("delete from ORDERTEMPLATES where ORDERID = :ID"),
-                   {{QStringLiteral("ID"), orderID}});
+                   {{"ID", orderID}});
             RunSQL(FQuery,
                    QStringLiteral("insert into ORDERTEMPLATES (ORDERID, TEMPLATEID) select distinct :ID::int, TEMPLATEID "
                                   "from LOCATIONTEMPLATES where LOCATIONID = :LOC"),

@@ -34,6 +34,11 @@ class TCSubPacks
 public:
     TCSubPacks(TCore &core, TPgQuery &query);
 
+    // The order's versions (bound :ORDERID) in orderBy, and the lines of one version
+    // (bound :VERSION and :ORDERID).
+    static QString VersionsSQL(const QString &orderBy);
+    static QString InstructionsSQL();
+
     // Orders in these statuses may change their active version.
     static bool StatusAllows(int orderStatusID);
 
@@ -75,6 +80,8 @@ public:
     TCDespatchOptions(TCore &core, TPgQuery &query);
 
     TDespatchPreset Read(const QList<int> &orderIDs);
+    // The despatch label templates the dialog offers, by description.
+    QList<std::pair<int, QString>> Templates();
     // The information text that keeps the dialog open, empty when the choice may be saved.
     QString Refusal(const QList<int> &orderIDs, const TDespatchChoice &choice);
     // Writes the templates and the options in one transaction. False (nothing written)

@@ -58,17 +58,13 @@ void TfrmOrderDespatchOptions::Prepare(int orderID, const QList<int> &orderIDs)
 {
     FOrderIDs = orderID == -1 ? orderIDs : QList<int>{orderID};
     FLastError.clear();
-    const TDespatchPreset preset = TCDespatchOptions(*gCore, *FQuery).Read(FOrderIDs);
+    TCDespatchOptions options(*gCore, *FQuery);
+    const TDespatchPreset preset = options.Read(FOrderIDs);
     FTemplates->Clear();
-    RunSQL(*FQuery,
-           QStringLiteral("select TEMPLATEID, TEMPLATEDESC from LABELTEMPLATES where TEMPLATETYPE = 'DESPATCH' "
-                          "order by TEMPLATEDESC"));
-    for (; !FQuery->Eof(); FQuery->Next()) {
-        const int id = FQuery->Fields(0).AsInteger();
-        FTemplates->AddItem(FQuery->Fields(1).AsString(), id);
+    for (const auto &[id, description] : options.Templates()) {
+        FTemplates->AddItem(description, id);
         FTemplates->SetChecked(FTemplates->Count() - 1, preset.CheckedTemplateIDs.contains(id));
     }
-    FQuery->Close();
     gCore->FillCouriers(FCourier, false);
     gCore->FillServiceLevels(FServiceLevel, false);
     FOrderNo->setText(preset.OrderNo);

@@ -95,12 +95,8 @@ void TfrmSubPacks::UpdateActions()
 void TfrmSubPacks::ShowVersions()
 {
     RefreshQuery(*FVersionQuery,
-                 QStringLiteral("select s.SUBPACKVERSION, s.IMPORTDATE, s.FILENAME, s.ACTIVATEUID, s.ACTIVATEDATE, "
-                                "btrim(coalesce(u.USERNAME, '') || ' ' || coalesce(u.USERSURNAME, '')) as ACTIVATEUSER "
-                                "from ORDERHEADERSUB s left join SYSUSERS u on u.UID = s.ACTIVATEUID "
-                                "where s.ORDERID = :ORDERID") +
-                     OrderByClause(FVersions->SortFields(), QStringLiteral("s.SUBPACKVERSION")),
-                 {{QStringLiteral("ORDERID"), OrderID}}, 1);
+                 TCSubPacks::VersionsSQL(OrderByClause(FVersions->SortFields(), QStringLiteral("s.SUBPACKVERSION"))),
+                 {{"ORDERID", OrderID}}, 1);
     ShowInstructions();
 }
 
@@ -108,15 +104,7 @@ void TfrmSubPacks::ShowInstructions()
 {
     const bool any = FVersionQuery->Active() && !FVersionQuery->IsEmpty();
     const int version = any ? FVersionQuery->FieldByName("SUBPACKVERSION").AsInteger() : -1;
-    RunSQL(*FInstructionQuery,
-           QStringLiteral("select l.ORDERLINEID, loc.LOCATIONNO, loc.LOCATIONNAME1, loc.LOCATIONNAME2, p.STYLENO, "
-                          "p.STYLEDESC, p.COLOURDESC, p.SIZEDESC, p.SKUNO, s.QTYORDERED, s.QTYPACKED, s.LASTPACKDATE "
-                          "from ORDERLINE l left join ORDERLINESUB s on s.ORDERLINEID = l.ORDERLINEID "
-                          "and s.SUBPACKVERSION = :VERSION "
-                          "left join PRODUCTMASTER p on p.PRODUCTID = l.PRODUCTID "
-                          "left join LOCATIONS loc on loc.LOCATIONID = s.DESTLOCATIONID "
-                          "where l.ORDERID = :ORDERID order by l.ORDERLINEID, loc.LOCATIONNO"),
-           {{QStringLiteral("VERSION"), version}, {QStringLiteral("ORDERID"), OrderID}});
+    RunSQL(*FInstructionQuery, TCSubPacks::InstructionsSQL(), {{"VERSION", version}, {"ORDERID", OrderID}});
 }
 
 void TfrmSubPacks::ActivateSelected()

@@ -1,5 +1,6 @@
 #include "orders/records/uOrderStages.h"
 
+#include "core/stock/uStockStatuses.h"
 #include "platform/exception.h"
 
 #include <array>
@@ -9,18 +10,18 @@ namespace {
 
 // The only texts that ever reach a statement as a column name.
 constexpr std::array<std::pair<int, const char *>, 12> kStageColumns{{
-    {1100, "QTYAL"},
-    {1105, "QTYPR"},
-    {1110, "QTYPI"},
-    {1111, "QTYPA"},
-    {1112, "QTYIN"},
-    {1300, "QTYPD"},
-    {1305, "QTYCK"},
-    {1307, "QTYCG"},
-    {1308, "QTYCD"},
-    {1310, "QTYDP"},
-    {1315, "QTYSL"},
-    {1320, "QTYCN"},
+    {kAllocated, "QTYAL"},
+    {kPickReady, "QTYPR"},
+    {kPicking, "QTYPI"},
+    {kPacking, "QTYPA"},
+    {kUnderInvestigation, "QTYIN"},
+    {kPacked, "QTYPD"},
+    {kChecked, "QTYCK"},
+    {kConsolidating, "QTYCG"},
+    {kConsolidated, "QTYCD"},
+    {kDespatched, "QTYDP"},
+    {kSealed, "QTYSL"},
+    {kConfirmed, "QTYCN"},
 }};
 
 } // namespace

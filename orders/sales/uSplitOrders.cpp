@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockStatuses.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -23,6 +24,65 @@ namespace sod = splitorders_detail;
 
 TCSplitOrders::TCSplitOrders(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
+std::optional<TSalesOrderHead> TCSplitOrders::ReadSalesOrder(const QString &salesOrderNo)
+{
+    RunSQL(FQuery,
+           QStringLiteral("select S.*, (select L.LOCATIONID from LOCATIONS L where L.LOCATIONNO = S.DESTNO "
+                          "order by L.LOCATIONID limit 1) as LOCATIONID from SALESORDERS S where S.SALESORDERNO = :NO"),
+           {{"NO", salesOrderNo}});
+    std::optional<TSalesOrderHead> head;
+    if (!FQuery.IsEmpty()) {
+        auto text = [this](const char *f) { return FQuery.FieldByName(f).AsString().trimmed(); };
+        head = TSalesOrderHead{FQuery.FieldByName("SALESORDERID").AsInteger(),
+                               FQuery.FieldByName("STATUSID").AsInteger(),
+                               FQuery.FieldByName("LOCATIONID").AsInteger(),
+                               text("DESTNO"),
+                               text("DESTNAME1"),
+                               text("DESTNAME2"),
+                               text("DESTADDRESS1"),
+                               text("DESTADDRESS2"),
+                               text("DESTCITY"),
+                               text("DESTPOSTALCODE"),
+                               text("DESTCONTACT"),
+                               text("DESTTELEPHONE")};
+    }
+    FQuery.Close();
+    return head;
+}
+
+QString TCSplitOrders::OrdersSQL()
+{
+    return QStringLiteral("select O.ORDERID, O.ORDERNO, O.DESTNO, O.DESTNAME1, O.DESTNAME2, O.DESTADDRESS1, "
+                          "O.DESTADDRESS2, O.STATUSID, sum(L.QTYORDERED) as QTYORDERED, sum(L.QTYNW) as QTYNW, "
+                          "sum(L.QTYAL) as QTYAL, sum(L.QTYPR) as QTYPR from ORDERHEADER O left join ORDERLINE L "
+                          "on L.ORDERID = O.ORDERID where O.SALESORDERID = :SO group by O.ORDERID "
+                          "order by O.ORDERNO");
+}
+
+QString TCSplitOrders::LinesSQL(bool onlyMovable)
+{
+    return QStringLiteral("select L.ORDERLINEID, D.DEPARTMENTDESC, P.STYLENO, P.STYLEDESC, P.SKUNO, L.QTYORDERED, "
+                          "L.QTYNW, L.QTYAL, L.QTYPR, L.QTYPI + L.QTYPA + L.QTYPD + L.QTYCK as WIP from ORDERLINE L "
+                          "left join PRODUCTMASTER P on P.PRODUCTID = L.PRODUCTID "
+                          "left join DEPARTMENTS D on D.DEPARTMENTNO = P.DEPARTMENTNO where L.ORDERID = :ORDERID")
+           + (onlyMovable ? QStringLiteral(" and (L.QTYNW > 0 or L.QTYAL > 0 or L.QTYPR > 0)") : QString())
+           + QStringLiteral(" order by L.LINENO, L.ORDERLINEID");
+}
+
+QList<std::pair<QString, QString>> TCSplitOrders::ExistingOrders(int salesOrderID)
+{
+    RunSQL(FQuery,
+           QStringLiteral("select ORDERID, ORDERNO, DESTNAME1 from ORDERHEADER where SALESORDERID = :SO order by ORDERNO"),
+           {{"SO", salesOrderID}});
+    QList<std::pair<QString, QString>> orders;
+    for (; !FQuery.Eof(); FQuery.Next())
+        orders.append({FQuery.FieldByName("ORDERID").AsString(),
+                       FQuery.FieldByName("ORDERNO").AsString().trimmed() + QStringLiteral(" - ")
+                           + FQuery.FieldByName("DESTNAME1").AsString().trimmed()});
+    FQuery.Close();
+    return orders;
+}
+
 QString TCSplitOrders::OrderNoOf(int orderID)
 {
     return QStringLiteral("%1").arg(orderID, 8, 10, QLatin1Char('0'));
@@ -33,13 +93,13 @@ int TCSplitOrders::NewOrder(int salesOrderID, int sourceOrderID, int locationID)
     if (locationID <= 0)
         throw Exception(QStringLiteral("Please select a location first"));
     if (SelectInt(FQuery, QStringLiteral("select count(*) from LOCATIONS where LOCATIONID = :ID"),
-                  {{QStringLiteral("ID"), locationID}})
+                  {{"ID", locationID}})
         == 0)
         throw Exception(QStringLiteral("Location does not exist. Please select a valid location"));
     RunSQL(FQuery,
            QStringLiteral("select O.ORDERNO from ORDERHEADER O join LOCATIONS L on L.LOCATIONNO = O.DESTNO "
                           "where L.LOCATIONID = :LOC and O.SALESORDERID = :SO order by O.ORDERID limit 1"),
-           {{QStringLiteral("LOC"), locationID}, {QStringLiteral("SO"), salesOrderID}});
+           {{"LOC", locationID}, {"SO", salesOrderID}});
     if (!FQuery.IsEmpty()) {
         const QString existing = FQuery.Fields(0).AsString().trimmed();
         FQuery.Close();
@@ -49,13 +109,13 @@ int TCSplitOrders::NewOrder(int salesOrderID, int sourceOrderID, int locationID)
     }
     FQuery.Close();
     if (SelectInt(FQuery, QStringLiteral("select ORDERID from ORDERHEADER where ORDERID = :ID for update"),
-                  {{QStringLiteral("ID"), sourceOrderID}})
+                  {{"ID", sourceOrderID}})
         == 0)
         throw Exception(QStringLiteral("From order does not exist anymore?"));
     const int orderID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_ORDERID"));
     const QString orderNo = OrderNoOf(orderID);
     if (SelectInt(FQuery, QStringLiteral("select count(*) from ORDERHEADER where ORDERNO = :NO"),
-                  {{QStringLiteral("NO"), orderNo}})
+                  {{"NO", orderNo}})
         > 0)
         throw Exception(QStringLiteral("Order No ") + orderNo + QStringLiteral(" already exists!"));
     const QString copied = sod::kCopied.join(QStringLiteral(", "));
@@ -70,12 +130,12 @@ int TCSplitOrders::NewOrder(int salesOrderID, int sourceOrderID, int locationID)
                + QStringLiteral(", L.LOCATIONNO, L.LOCATIONNAME1, L.LOCATIONNAME2, L.ADDRESS1, L.ADDRESS2, L.ADDRESS3, "
                                 "L.ADDRESS4, L.POSTALCODE, L.COUNTRYCODE, L.TELEPHONE, L.REF1 from ORDERHEADER O, "
                                 "LOCATIONS L where O.ORDERID = :SOURCE and L.LOCATIONID = :LOC"),
-           {{QStringLiteral("NEWID"), orderID},
-            {QStringLiteral("NEWNO"), orderNo},
-            {QStringLiteral("SOURCE"), sourceOrderID},
-            {QStringLiteral("LOC"), locationID}});
+           {{"NEWID", orderID},
+            {"NEWNO", orderNo},
+            {"SOURCE", sourceOrderID},
+            {"LOC", locationID}});
     RunSQL(FQuery, QStringLiteral("select LOCATIONNO from LOCATIONS where LOCATIONID = :LOC"),
-           {{QStringLiteral("LOC"), locationID}});
+           {{"LOC", locationID}});
     const QString no = FQuery.Fields(0).AsString();
     FQuery.Close();
     FCore.AddLocationTemplatesToOrder(FQuery, no, orderID);
@@ -87,10 +147,10 @@ int TCSplitOrders::CheckExisting(int salesOrderID, int sourceOrderID, int orderI
     const int status = SelectInt(FQuery,
                                  QStringLiteral("select STATUSID from ORDERHEADER where ORDERID = :ID and "
                                                 "SALESORDERID = :SO for update"),
-                                 {{QStringLiteral("ID"), orderID}, {QStringLiteral("SO"), salesOrderID}}, -1);
+                                 {{"ID", orderID}, {"SO", salesOrderID}}, -1);
     if (orderID <= 0 || status == -1)
         throw Exception(QStringLiteral("The existing order does not exist anymore"));
-    if (status == 1450)
+    if (status == kOrderClosed)
         throw Exception(QStringLiteral("The existing order has been closed and cannot be appended to anymore"));
     if (orderID == sourceOrderID)
         throw Exception(
@@ -109,7 +169,7 @@ int TCSplitOrders::Move(int salesOrderID, int sourceOrderID, const TSplitTarget 
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     // Closing the sales order waits for the move, and a move after the close is refused.
     if (SelectInt(FQuery, QStringLiteral("select STATUSID from SALESORDERS where SALESORDERID = :ID for share"),
-                  {{QStringLiteral("ID"), salesOrderID}}, -1)
+                  {{"ID", salesOrderID}}, -1)
         != kOpen)
         throw Exception(QStringLiteral("The sales order is not in an OPEN status anymore"));
     const int targetID = target.NewOrder ? NewOrder(salesOrderID, sourceOrderID, target.LocationID)
@@ -118,10 +178,10 @@ int TCSplitOrders::Move(int salesOrderID, int sourceOrderID, const TSplitTarget 
         if (l.Move > 0)
             MoveLine(l.OrderLineID, targetID, l.Move);
     if (SelectInt(FQuery, QStringLiteral("select count(*) from ORDERLINE where ORDERID = :ID"),
-                  {{QStringLiteral("ID"), sourceOrderID}})
+                  {{"ID", sourceOrderID}})
         == 0)
         RunSQL(FQuery, QStringLiteral("delete from ORDERHEADER where ORDERID = :ID"),
-               {{QStringLiteral("ID"), sourceOrderID}});
+               {{"ID", sourceOrderID}});
     transaction.Commit();
     return targetID;
 }
@@ -130,7 +190,7 @@ void TCSplitOrders::MoveLine(int sourceLineID, int targetOrderID, int move)
 {
     RunSQL(FQuery,
            QStringLiteral("select * from ORDERLINE where ORDERLINEID = :ID for update"),
-           {{QStringLiteral("ID"), sourceLineID}});
+           {{"ID", sourceLineID}});
     if (FQuery.IsEmpty()) {
         FQuery.Close();
         throw Exception(QStringLiteral("Source orderline is MIA!"));
@@ -148,9 +208,9 @@ void TCSplitOrders::MoveLine(int sourceLineID, int targetOrderID, int move)
     const int mnw = std::min(nw, move - mpr - mal);
     const int mt = mpr + mal + mnw;
     // The target line: same product, customer and attributes, a blank value matching only null.
-    TSqlParams match{{QStringLiteral("TARGET"), targetOrderID},
-                     {QStringLiteral("PRODUCTID"), FQuery.FieldByName("PRODUCTID").AsInteger()},
-                     {QStringLiteral("CUSTOMERID"), FQuery.FieldByName("CUSTOMERID").AsInteger()}};
+    TSqlParams match{{"TARGET", targetOrderID},
+                     {"PRODUCTID", FQuery.FieldByName("PRODUCTID").AsInteger()},
+                     {"CUSTOMERID", FQuery.FieldByName("CUSTOMERID").AsInteger()}};
     QString where = QStringLiteral("ORDERID = :TARGET and PRODUCTID is not distinct from :PRODUCTID and "
                                    "CUSTOMERID is not distinct from :CUSTOMERID");
     for (int i = 1; i <= 5; ++i) {
@@ -165,17 +225,17 @@ void TCSplitOrders::MoveLine(int sourceLineID, int targetOrderID, int move)
                                  QStringLiteral("select ORDERLINEID from ORDERLINE where ") + where
                                      + QStringLiteral(" order by ORDERLINEID limit 1 for update"),
                                  match);
-    const TSqlParams moved{{QStringLiteral("MT"), mt},
-                           {QStringLiteral("MNW"), mnw},
-                           {QStringLiteral("MAL"), mal},
-                           {QStringLiteral("MPR"), mpr}};
+    const TSqlParams moved{{"MT", mt},
+                           {"MNW", mnw},
+                           {"MAL", mal},
+                           {"MPR", mpr}};
     if (targetLineID == 0) {
         targetLineID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_ORDERLINEID"));
         TSqlParams p = moved;
-        p.append({QStringLiteral("NEWID"), targetLineID});
-        p.append({QStringLiteral("TARGET"), targetOrderID});
-        p.append({QStringLiteral("SOURCE"), sourceLineID});
-        p.append({QStringLiteral("UID"), FCore.User().FUID});
+        p.append({"NEWID", targetLineID});
+        p.append({"TARGET", targetOrderID});
+        p.append({"SOURCE", sourceLineID});
+        p.append({"UID", FCore.User().FUID});
         RunSQL(FQuery,
                QStringLiteral(
                    "insert into ORDERLINE (ORDERLINEID, ORDERID, LINENO, PRODUCTID, CUSTOMERID, ITEMATT1ENABLED, "
@@ -188,21 +248,21 @@ void TCSplitOrders::MoveLine(int sourceLineID, int targetOrderID, int move)
                p);
     } else {
         TSqlParams p = moved;
-        p.append({QStringLiteral("ID"), targetLineID});
+        p.append({"ID", targetLineID});
         RunSQL(FQuery,
                QStringLiteral("update ORDERLINE set QTYORDERED = QTYORDERED + :MT, QTYNW = QTYNW + :MNW, "
                               "QTYAL = QTYAL + :MAL, QTYPR = QTYPR + :MPR where ORDERLINEID = :ID"),
                p);
     }
     if (mpr > 0)
-        MoveHULines(sourceLineID, targetLineID, 1105, mpr);
+        MoveHULines(sourceLineID, targetLineID, kPickReady, mpr);
     if (mal > 0)
-        MoveHULines(sourceLineID, targetLineID, 1100, mal);
+        MoveHULines(sourceLineID, targetLineID, kAllocated, mal);
     TSqlParams p = moved;
-    p.append({QStringLiteral("ID"), sourceLineID});
+    p.append({"ID", sourceLineID});
     if (mt == ordered)
         RunSQL(FQuery, QStringLiteral("delete from ORDERLINE where ORDERLINEID = :ID"),
-               {{QStringLiteral("ID"), sourceLineID}});
+               {{"ID", sourceLineID}});
     else
         RunSQL(FQuery,
                QStringLiteral("update ORDERLINE set QTYORDERED = QTYORDERED - :MT, QTYNW = QTYNW - :MNW, "
@@ -215,7 +275,7 @@ void TCSplitOrders::MoveHULines(int sourceLineID, int targetLineID, int statusID
     RunSQL(FQuery,
            QStringLiteral("select HULINEID, UNITQTY from HULINE where ORDERLINEID = :ID and STATUSID = :STATUS "
                           "order by UNITQTY, HULINEID for update"),
-           {{QStringLiteral("ID"), sourceLineID}, {QStringLiteral("STATUS"), statusID}});
+           {{"ID", sourceLineID}, {"STATUS", statusID}});
     QList<std::pair<int, int>> rows;
     for (; !FQuery.Eof(); FQuery.Next())
         rows.append({FQuery.Fields(0).AsInteger(), FQuery.Fields(1).AsInteger()});
@@ -225,7 +285,7 @@ void TCSplitOrders::MoveHULines(int sourceLineID, int targetLineID, int statusID
             break;
         if (qty <= units) {
             RunSQL(FQuery, QStringLiteral("update HULINE set ORDERLINEID = :TARGET where HULINEID = :ID"),
-                   {{QStringLiteral("TARGET"), targetLineID}, {QStringLiteral("ID"), huLineID}});
+                   {{"TARGET", targetLineID}, {"ID", huLineID}});
             units -= qty;
         } else {
             const int newID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_HULINEID"));
@@ -234,12 +294,12 @@ void TCSplitOrders::MoveHULines(int sourceLineID, int targetLineID, int statusID
                                   "JOBPRIORITY, STATUSID, UNITQTY, ORDERLINEID) select :NEWID, HUID, ITEMID, TASKID, "
                                   "CREATEDATE, CREATEUID, JOBUID, JOBPRIORITY, STATUSID, :N, :TARGET from HULINE "
                                   "where HULINEID = :ID"),
-                   {{QStringLiteral("NEWID"), newID},
-                    {QStringLiteral("N"), units},
-                    {QStringLiteral("TARGET"), targetLineID},
-                    {QStringLiteral("ID"), huLineID}});
+                   {{"NEWID", newID},
+                    {"N", units},
+                    {"TARGET", targetLineID},
+                    {"ID", huLineID}});
             RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = UNITQTY - :N where HULINEID = :ID"),
-                   {{QStringLiteral("N"), units}, {QStringLiteral("ID"), huLineID}});
+                   {{"N", units}, {"ID", huLineID}});
             units = 0;
         }
     }
@@ -252,6 +312,6 @@ void TCSplitOrders::SetSalesOrderStatus(int salesOrderID, int statusID)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     RunSQL(FQuery, QStringLiteral("update SALESORDERS set STATUSID = :STATUS where SALESORDERID = :ID"),
-           {{QStringLiteral("STATUS"), statusID}, {QStringLiteral("ID"), salesOrderID}});
+           {{"STATUS", statusID}, {"ID", salesOrderID}});
     transaction.Commit();
 }

@@ -5,6 +5,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/stock/uStockStatuses.h"
 #include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "orders/enquiry/uOrderGrids.h"
@@ -95,7 +96,7 @@ TfrmSalesOrders::TfrmSalesOrders(QWidget *owner) : TfrmBase(owner)
         const QString field = cell.Column ? cell.Column->FieldName() : QString();
         if (field == QLatin1String("QTYORDERED"))
             cell.Foreground = Qt::blue;
-        if (field == QLatin1String("SALESORDERNO") && dataSet.FieldByName("STATUSID").AsInteger() == 1470) {
+        if (field == QLatin1String("SALESORDERNO") && dataSet.FieldByName("STATUSID").AsInteger() == kSalesOrderClosed) {
             cell.Background = QColor(255, 127, 127);
             cell.Foreground = Qt::black;
         }

@@ -181,32 +181,25 @@ void TfrmSplitOrders::btnSelectSalesOrderClick()
 
 void TfrmSplitOrders::btnLoadClick()
 {
-    RunSQL(*FRead,
-           QStringLiteral("select S.*, (select L.LOCATIONID from LOCATIONS L where L.LOCATIONNO = S.DESTNO "
-                          "order by L.LOCATIONID limit 1) as LOCATIONID from SALESORDERS S where S.SALESORDERNO = :NO"),
-           {{QStringLiteral("NO"), FSalesOrderNo->text().trimmed()}});
-    if (FRead->IsEmpty()) {
-        FRead->Close();
+    const auto head = TCSplitOrders(*gCore, *FRead).ReadSalesOrder(FSalesOrderNo->text().trimmed());
+    if (!head) {
         ShowInformation(QStringLiteral("Sales order does not exist"));
         return;
     }
-    if (FRead->FieldByName("STATUSID").AsInteger() != TCSplitOrders::kOpen) {
-        FRead->Close();
+    if (head->StatusID != TCSplitOrders::kOpen) {
         ShowInformation(QStringLiteral("The sales order is not in an OPEN status anymore"));
         return;
     }
-    FSalesOrderID = FRead->FieldByName("SALESORDERID").AsInteger();
-    FLocationID = FRead->FieldByName("LOCATIONID").AsInteger();
-    auto text = [this](const char *f) { return FRead->FieldByName(f).AsString().trimmed(); };
-    const QString values[] = {text("DESTNO"),
-                              (text("DESTNAME1") + u' ' + text("DESTNAME2")).trimmed(),
-                              text("DESTADDRESS1"),
-                              text("DESTADDRESS2"),
-                              text("DESTCITY"),
-                              text("DESTPOSTALCODE"),
-                              text("DESTCONTACT"),
-                              text("DESTTELEPHONE")};
-    FRead->Close();
+    FSalesOrderID = head->SalesOrderID;
+    FLocationID = head->LocationID;
+    const QString values[] = {head->DestNo,
+                              (head->DestName1 + u' ' + head->DestName2).trimmed(),
+                              head->DestAddress1,
+                              head->DestAddress2,
+                              head->DestCity,
+                              head->DestPostalCode,
+                              head->DestContact,
+                              head->DestTelephone};
     for (int i = 0; i < 8; ++i)
         edtField(ssd::kFields[i])->setText(values[i]);
     FOrders->setVisible(true);
@@ -215,13 +208,8 @@ void TfrmSplitOrders::btnLoadClick()
 
 void TfrmSplitOrders::ShowOrders()
 {
-    RefreshQuery(*FFrom.Query,
-                 QStringLiteral("select O.ORDERID, O.ORDERNO, O.DESTNO, O.DESTNAME1, O.DESTNAME2, O.DESTADDRESS1, "
-                                "O.DESTADDRESS2, O.STATUSID, sum(L.QTYORDERED) as QTYORDERED, sum(L.QTYNW) as QTYNW, "
-                                "sum(L.QTYAL) as QTYAL, sum(L.QTYPR) as QTYPR from ORDERHEADER O left join ORDERLINE L "
-                                "on L.ORDERID = O.ORDERID where O.SALESORDERID = :SO group by O.ORDERID "
-                                "order by O.ORDERNO"),
-                 {{QStringLiteral("SO"), FSalesOrderID}}, 1);
+    RefreshQuery(*FFrom.Query, TCSplitOrders::OrdersSQL(),
+                 {{"SO", FSalesOrderID}}, 1);
     ShowOrderLines();
 }
 
@@ -233,15 +221,8 @@ void TfrmSplitOrders::ShowOrderLines()
         MoveChanged();
         return;
     }
-    RunSQL(*FRead,
-           QStringLiteral("select L.ORDERLINEID, D.DEPARTMENTDESC, P.STYLENO, P.STYLEDESC, P.SKUNO, L.QTYORDERED, "
-                          "L.QTYNW, L.QTYAL, L.QTYPR, L.QTYPI + L.QTYPA + L.QTYPD + L.QTYCK as WIP from ORDERLINE L "
-                          "left join PRODUCTMASTER P on P.PRODUCTID = L.PRODUCTID "
-                          "left join DEPARTMENTS D on D.DEPARTMENTNO = P.DEPARTMENTNO where L.ORDERID = :ORDERID")
-               + (FOnlyMovable->isChecked() ? QStringLiteral(" and (L.QTYNW > 0 or L.QTYAL > 0 or L.QTYPR > 0)")
-                                            : QString())
-               + QStringLiteral(" order by L.LINENO, L.ORDERLINEID"),
-           {{QStringLiteral("ORDERID"), FFrom.Query->FieldByName("ORDERID").AsInteger()}});
+    RunSQL(*FRead, TCSplitOrders::LinesSQL(FOnlyMovable->isChecked()),
+           {{"ORDERID", FFrom.Query->FieldByName("ORDERID").AsInteger()}});
     const char *const fields[] = {"ORDERLINEID", "DEPARTMENTDESC", "STYLENO", "STYLEDESC", "SKUNO",
                                   "QTYORDERED",  "QTYNW",          "QTYAL",   "QTYPR",     "WIP"};
     for (; !FRead->Eof(); FRead->Next()) {
@@ -295,14 +276,8 @@ void TfrmSplitOrders::FillExistingOrders()
     const QString chosen =
         FExistingOrders->currentIndex() < 0 ? QString() : FExistingOrders->ValueList().value(FExistingOrders->currentIndex());
     FExistingOrders->Clear();
-    RunSQL(*FRead,
-           QStringLiteral("select ORDERID, ORDERNO, DESTNAME1 from ORDERHEADER where SALESORDERID = :SO order by ORDERNO"),
-           {{QStringLiteral("SO"), FSalesOrderID}});
-    for (; !FRead->Eof(); FRead->Next())
-        FExistingOrders->AddItem(FRead->FieldByName("ORDERNO").AsString().trimmed() + QStringLiteral(" - ")
-                                     + FRead->FieldByName("DESTNAME1").AsString().trimmed(),
-                                 FRead->FieldByName("ORDERID").AsString());
-    FRead->Close();
+    for (const auto &[orderID, text] : TCSplitOrders(*gCore, *FRead).ExistingOrders(FSalesOrderID))
+        FExistingOrders->AddItem(text, orderID);
     FExistingOrders->setCurrentIndex(chosen.isEmpty() ? -1 : int(FExistingOrders->ValueList().indexOf(chosen)));
 }
 

@@ -5,6 +5,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
+#include "core/stock/uStockStatuses.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -20,7 +21,7 @@ namespace {
 
 TSqlParams Shipment(int shipmentID)
 {
-    return {{QStringLiteral("SHIPMENTID"), shipmentID}};
+    return {{"SHIPMENTID", shipmentID}};
 }
 
 // The orders with stock in the shipment's HUs.
@@ -54,7 +55,7 @@ TCShipments::TCShipments(TCore &core, TPgQuery &query) : FCore(core), FQuery(que
 void TCShipments::AddDUToShipment(int huID, int shipmentID)
 {
     const TSqlParams shipment = Shipment(shipmentID);
-    const TSqlParams du{{QStringLiteral("HUID"), huID}};
+    const TSqlParams du{{"HUID", huID}};
     // Shared lock: a completion or a delete of the shipment waits until this link is
     // committed, and a link waits for theirs and then finds the shipment closed or gone.
     RunSQL(FQuery, QStringLiteral("select STATUSID, SHIPBYDEST from SHIPMENTS where SHIPMENTID = :SHIPMENTID for share"),
@@ -181,7 +182,7 @@ void TCShipments::AddDUToShipment(int huID, int shipmentID)
     if (crossDock) {
         const int parent = SelectInt(
             FQuery, QStringLiteral("select coalesce(PARENTLOCATIONID, 0) from LOCATIONS where LOCATIONNO = :DESTNO limit 1"),
-            {{QStringLiteral("DESTNO"), dest}});
+            {{"DESTNO", dest}});
         if (parent != xdockLocationID
             && !Confirm(QStringLiteral("The shipment's cross dock location is different from the parent location on "
                                        "the order within this DU.\nWould you like to add this DU anyway?")))
@@ -191,8 +192,8 @@ void TCShipments::AddDUToShipment(int huID, int shipmentID)
     RunSQL(FQuery,
            QStringLiteral("update HUHEADER set SHIPMENTID = :SHIPMENTID, SHIPMENTLINKUID = :UID, SHIPMENTLINKDATE = now() "
                           "where HUID = :HUID and SHIPMENTID is null"),
-           {{QStringLiteral("SHIPMENTID"), shipmentID}, {QStringLiteral("UID"), FCore.User().FUID},
-            {QStringLiteral("HUID"), huID}});
+           {{"SHIPMENTID", shipmentID}, {"UID", FCore.User().FUID},
+            {"HUID", huID}});
     if (FQuery.RowsAffected() != 1)
         throw Exception(QStringLiteral("DU ") + huNo
                         + QStringLiteral(" has changed since the last time you refreshed your screen.  Please update "
@@ -201,7 +202,7 @@ void TCShipments::AddDUToShipment(int huID, int shipmentID)
         RunSQL(FQuery,
                QStringLiteral("update SHIPMENTS set TMPCLIENTID = case when TMPCLIENTID is null then :CLIENTID "
                               "when TMPCLIENTID = :CLIENTID then TMPCLIENTID else -1 end where SHIPMENTID = :SHIPMENTID"),
-               {{QStringLiteral("CLIENTID"), clientID.toInt()}, {QStringLiteral("SHIPMENTID"), shipmentID}});
+               {{"CLIENTID", clientID.toInt()}, {"SHIPMENTID", shipmentID}});
 }
 
 void TCShipments::CheckOrderStages(int shipmentID, int stageCount)
@@ -214,7 +215,7 @@ void TCShipments::CheckOrderStages(int shipmentID, int stageCount)
     for (const TOrderRef &order : ReadShipmentOrders(FQuery, shipmentID)) {
         RunSQL(FQuery, QStringLiteral("select ") + sums.join(QStringLiteral(", ")) +
                            QStringLiteral(" from ORDERLINE where ORDERID = :ORDERID"),
-               {{QStringLiteral("ORDERID"), order.OrderID}});
+               {{"ORDERID", order.OrderID}});
         int stage = -1;
         qint64 units = 0;
         for (int i = 0; i < stageCount && stage < 0; ++i)
@@ -256,7 +257,7 @@ void TCShipments::CheckFullOrderShipment(int shipmentID)
                               "join HUHEADER h on h.HUID = l.HUID join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID "
                               "left join SHIPMENTS s on s.SHIPMENTID = h.SHIPMENTID where ol.ORDERID = :ORDERID "
                               "group by h.SHIPMENTID, s.SHIPMENTDESC order by h.SHIPMENTID nulls first"),
-               {{QStringLiteral("ORDERID"), order.OrderID}});
+               {{"ORDERID", order.OrderID}});
         QString refusal;
         for (; !FQuery.Eof() && refusal.isEmpty(); FQuery.Next()) {
             const QString units = FormatThousands(qint64(FQuery.FieldByName("UNITS").AsInteger()));
@@ -283,7 +284,7 @@ void TCShipments::CheckShipmentDUsConfirmed(int shipmentID)
 void TCShipments::CheckOrdersClosed(int shipmentID)
 {
     for (const TOrderRef &order : ReadShipmentOrders(FQuery, shipmentID))
-        if (order.StatusID != 1450)
+        if (order.StatusID != kOrderClosed)
             throw Exception(QStringLiteral("Order ") + order.OrderNo
                             + QStringLiteral(" has not yet been closed.  Please close (despatch) this order first."));
 }
@@ -293,11 +294,11 @@ TCShipmentCompletion::TCShipmentCompletion(TCore &core, TPgQuery &query) : FCore
 QString TCShipmentCompletion::ShippedStageColumn(int huLineStatus)
 {
     switch (huLineStatus) {
-    case 1300: return QStringLiteral("QTYPD");
-    case 1305: return QStringLiteral("QTYCK");
-    case 1310: return QStringLiteral("QTYDP");
-    case 1315: return QStringLiteral("QTYSL");
-    case 1320: return QStringLiteral("QTYCN");
+    case kPacked: return QStringLiteral("QTYPD");
+    case kChecked: return QStringLiteral("QTYCK");
+    case kDespatched: return QStringLiteral("QTYDP");
+    case kSealed: return QStringLiteral("QTYSL");
+    case kConfirmed: return QStringLiteral("QTYCN");
     default: return {};
     }
 }
@@ -321,7 +322,7 @@ bool TCShipmentCompletion::CompleteShipment(int shipmentID)
                // SHIPPEDDATE marks when the closing began, so a closing that never came back can be told.
                QStringLiteral("update SHIPMENTS set STATUSID = 1525, SHIPPEDUID = :UID, SHIPPEDDATE = now() where "
                               "SHIPMENTID = :SHIPMENTID and STATUSID = 1500"),
-               {{QStringLiteral("UID"), FCore.User().FUID}, {QStringLiteral("SHIPMENTID"), shipmentID}});
+               {{"UID", FCore.User().FUID}, {"SHIPMENTID", shipmentID}});
         if (FQuery.RowsAffected() != 1)
             throw Exception(QStringLiteral("Shipment is not open; another workstation may be completing it."));
         claim.Commit();
@@ -490,7 +491,7 @@ void TCShipmentCompletion::CompleteHere(int shipmentID)
                               "from HULINE l left join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID "
                               "left join ORDERHEADER oh on oh.ORDERID = ol.ORDERID where l.HUID = :HUID "
                               "order by l.HULINEID for update of l"),
-               {{QStringLiteral("HUID"), hu.HUID}});
+               {{"HUID", hu.HUID}});
         for (; !FQuery.Eof(); FQuery.Next())
             lines.append({FQuery.FieldByName("HULINEID").AsInteger(), FQuery.FieldByName("ITEMID").AsInteger(),
                           FQuery.FieldByName("UNITQTY").AsInteger(), FQuery.FieldByName("STATUSID").AsInteger(),
@@ -507,30 +508,30 @@ void TCShipmentCompletion::CompleteHere(int shipmentID)
                        QStringLiteral("update ORDERLINE set %1 = %1 - :QTY, QTYSD = QTYSD + :QTY where ORDERLINEID = "
                                       ":ORDERLINEID")
                            .arg(column),
-                       {{QStringLiteral("QTY"), line.Units}, {QStringLiteral("ORDERLINEID"), line.OrderLineID}});
+                       {{"QTY", line.Units}, {"ORDERLINEID", line.OrderLineID}});
             RunSQL(FQuery,
                    QStringLiteral("insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, "
                                   "BINID, PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, ORDERID, ORDERLINEID, "
                                   "SHIPMENTID) values (:UID, 300, :ITEMID, :QTY, :BUILDINGID, :AREAID, :BINID, :PALLETNO, "
                                   ":HUNO, :NOTE1, :NOTE2, :NOTE3, :HUID, :HULINEID, :ORDERID, :ORDERLINEID, :SHIPMENTID)"),
-                   {{QStringLiteral("UID"), uid},
-                    {QStringLiteral("ITEMID"), line.ItemID},
-                    {QStringLiteral("QTY"), -line.Units},
-                    {QStringLiteral("BUILDINGID"), hu.BuildingID == 0 ? QVariant() : QVariant(hu.BuildingID)},
-                    {QStringLiteral("AREAID"), hu.AreaID == 0 ? QVariant() : QVariant(hu.AreaID)},
-                    {QStringLiteral("BINID"), hu.BinID == 0 ? QVariant() : QVariant(hu.BinID)},
-                    {QStringLiteral("PALLETNO"), TextOrNull(hu.PalletNo)},
-                    {QStringLiteral("HUNO"), hu.HUNo},
-                    {QStringLiteral("NOTE1"), TextOrNull(hu.Note1.trimmed())},
-                    {QStringLiteral("NOTE2"), TextOrNull(hu.Note2.trimmed())},
-                    {QStringLiteral("NOTE3"), TextOrNull(hu.Note3.trimmed())},
-                    {QStringLiteral("HUID"), hu.HUID},
-                    {QStringLiteral("HULINEID"), line.HULineID},
-                    {QStringLiteral("ORDERID"), line.OrderID},
-                    {QStringLiteral("ORDERLINEID"), line.OrderLineID},
-                    {QStringLiteral("SHIPMENTID"), shipmentID}});
+                   {{"UID", uid},
+                    {"ITEMID", line.ItemID},
+                    {"QTY", -line.Units},
+                    {"BUILDINGID", hu.BuildingID == 0 ? QVariant() : QVariant(hu.BuildingID)},
+                    {"AREAID", hu.AreaID == 0 ? QVariant() : QVariant(hu.AreaID)},
+                    {"BINID", hu.BinID == 0 ? QVariant() : QVariant(hu.BinID)},
+                    {"PALLETNO", TextOrNull(hu.PalletNo)},
+                    {"HUNO", hu.HUNo},
+                    {"NOTE1", TextOrNull(hu.Note1.trimmed())},
+                    {"NOTE2", TextOrNull(hu.Note2.trimmed())},
+                    {"NOTE3", TextOrNull(hu.Note3.trimmed())},
+                    {"HUID", hu.HUID},
+                    {"HULINEID", line.HULineID},
+                    {"ORDERID", line.OrderID},
+                    {"ORDERLINEID", line.OrderLineID},
+                    {"SHIPMENTID", shipmentID}});
             RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :HULINEID"),
-                   {{QStringLiteral("HULINEID"), line.HULineID}});
+                   {{"HULINEID", line.HULineID}});
             if (line.Unexported && !toExport.contains(line.OrderID.toInt()))
                 toExport << line.OrderID.toInt();
         }
@@ -549,9 +550,9 @@ void TCShipmentCompletion::CompleteHere(int shipmentID)
     RunSQL(FQuery,
            QStringLiteral("update SHIPMENTS set SHIPPEDDATE = now(), SHIPPEDUID = :UID, STATUSID = 1550, "
                           "COMPLETEMACHINENAME = :MACHINE where SHIPMENTID = :SHIPMENTID"),
-           {{QStringLiteral("UID"), uid},
-            {QStringLiteral("MACHINE"), TCore::GetLocalComputerName()},
-            {QStringLiteral("SHIPMENTID"), shipmentID}});
+           {{"UID", uid},
+            {"MACHINE", TCore::GetLocalComputerName()},
+            {"SHIPMENTID", shipmentID}});
 }
 
 void TCShipmentCompletion::PrintLabel(int shipmentID)
@@ -581,7 +582,7 @@ bool TCStuckShipment::IsStuck(int shipmentID)
     return SelectInt(FQuery,
                      QStringLiteral("select count(*) from SHIPMENTS where SHIPMENTID = :SHIPMENTID and ")
                          + QLatin1String(StuckCondition),
-                     {{QStringLiteral("SHIPMENTID"), shipmentID}, {QStringLiteral("WAIT"), WaitSeconds}})
+                     {{"SHIPMENTID", shipmentID}, {"WAIT", WaitSeconds}})
            == 1;
 }
 
@@ -593,6 +594,6 @@ bool TCStuckShipment::Reset(int shipmentID)
            QStringLiteral("update SHIPMENTS set STATUSID = 1500, SHIPPEDUID = null, SHIPPEDDATE = null where "
                           "SHIPMENTID = :SHIPMENTID and ")
                + QLatin1String(StuckCondition),
-           {{QStringLiteral("SHIPMENTID"), shipmentID}, {QStringLiteral("WAIT"), WaitSeconds}});
+           {{"SHIPMENTID", shipmentID}, {"WAIT", WaitSeconds}});
     return FQuery.RowsAffected() == 1;
 }

@@ -4,6 +4,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -32,11 +33,6 @@ struct TCrossDockRow
     QString OrderNo;
     QString LineNo;
 };
-
-QVariant IntOrNull(TField &field)
-{
-    return field.IsNull() ? QVariant() : QVariant(field.AsInteger());
-}
 
 } // namespace crossdock_detail
 
@@ -139,12 +135,9 @@ void TCCrossDock::Allocate(int deliveryId, int clientId, int orderTypeId, const 
             if (closed)
                 throw Exception(QStringLiteral("Order is closed, cannot add to this order. Order ") + xdock::Quoted(r.OrderNo));
 
-            look->SetSQL(QStringLiteral("Select l.HULINEID, l.UNITQTY, l.STATUSID, l.ITEMID, i.PRODUCTID, h.HUNO, "
-                                        "h.PALLETNO, h.BINID, b.AREAID, a.BUILDINGID From HULINE l "
+            look->SetSQL(QStringLiteral("Select l.HULINEID, l.UNITQTY, l.STATUSID, l.ITEMID, i.PRODUCTID From HULINE l "
                                         "join HUHEADER h on h.HUID = l.HUID "
                                         "left join ITEMS i on i.ITEMID = l.ITEMID "
-                                        "left join BINS b on b.BINID = h.BINID "
-                                        "left join AREAS a on a.AREAID = b.AREAID "
                                         "Where l.HUID = :HUID and l.ITEMID = :ITEMID Order by l.HULINEID "
                                         "For Update of l"));
             look->ParamByName("HUID").SetAsInteger(r.HUID);
@@ -157,12 +150,9 @@ void TCCrossDock::Allocate(int deliveryId, int clientId, int orderTypeId, const 
             const int huLineId = look->FieldByName("HULINEID").AsInteger();
             const int qty = look->FieldByName("UNITQTY").AsInteger();
             const int productId = look->FieldByName("PRODUCTID").AsInteger();
-            const QVariant buildingId = xdock::IntOrNull(look->FieldByName("BUILDINGID"));
-            const QVariant areaId = xdock::IntOrNull(look->FieldByName("AREAID"));
-            const QVariant binId = xdock::IntOrNull(look->FieldByName("BINID"));
-            const QVariant palletNo = TextOrNull(look->FieldByName("PALLETNO").AsString());
-            const QVariant huNo = TextOrNull(look->FieldByName("HUNO").AsString());
             look->Close();
+            TCMovements movements(FCore, *look);
+            const THUPlace place = movements.Place(r.HUID);
 
             // LINENO is a number; a line number of the notice that is none matches no line.
             bool numeric = false;
@@ -197,26 +187,18 @@ void TCCrossDock::Allocate(int deliveryId, int clientId, int orderTypeId, const 
             RunSQL(*look, QStringLiteral("Update ORDERLINE Set QTYPD = QTYPD + :QTY, QTYNW = greatest(QTYNW - :QTY, 0) "
                                          "Where ORDERLINEID = :ORDERLINEID"),
                    {{QStringLiteral("QTY"), qty}, {QStringLiteral("ORDERLINEID"), orderLineId}});
-            RunSQL(*look,
-                   QStringLiteral("Insert Into MOVEMENTS (TRANUID, TRANTYPEID, HULINEID, TRANQTY, ITEMID, FROMBUILDINGID, "
-                                  "FROMAREAID, FROMBINID, FROMPALLETNO, FROMHUID, FROMHUNO, TOBUILDINGID, TOAREAID, "
-                                  "TOBINID, TOPALLETNO, TOHUID, TOHUNO, ORDERID, ORDERLINEID) Values (:TRANUID, "
-                                  ":TRANTYPEID, :HULINEID, :TRANQTY, :ITEMID, :BUILDINGID, :AREAID, :BINID, :PALLETNO, "
-                                  ":HUID, :HUNO, :BUILDINGID, :AREAID, :BINID, :PALLETNO, :HUID, :HUNO, :ORDERID, "
-                                  ":ORDERLINEID)"),
-                   {{QStringLiteral("TRANUID"), uid},
-                    {QStringLiteral("TRANTYPEID"), xdock::kAllocateMovement},
-                    {QStringLiteral("HULINEID"), huLineId},
-                    {QStringLiteral("TRANQTY"), qty},
-                    {QStringLiteral("ITEMID"), r.ItemID},
-                    {QStringLiteral("BUILDINGID"), buildingId},
-                    {QStringLiteral("AREAID"), areaId},
-                    {QStringLiteral("BINID"), binId},
-                    {QStringLiteral("PALLETNO"), palletNo},
-                    {QStringLiteral("HUID"), r.HUID},
-                    {QStringLiteral("HUNO"), huNo},
-                    {QStringLiteral("ORDERID"), orderId},
-                    {QStringLiteral("ORDERLINEID"), orderLineId}});
+            // The stock does not move: from and to are both where the unit stands.
+            const TMovementEnd here{place.BuildingID, place.AreaID, place.BinID, TextOrNull(place.PalletNo),
+                                    r.HUID, TextOrNull(place.HUNo)};
+            movements.Write({.TranUID = uid,
+                             .TranTypeID = xdock::kAllocateMovement,
+                             .HULineID = huLineId,
+                             .TranQty = qty,
+                             .ItemID = r.ItemID,
+                             .From = here,
+                             .To = here,
+                             .OrderID = orderId,
+                             .OrderLineID = orderLineId});
             RunSQL(*look, QStringLiteral("Update HUHEADER Set HUTYPEID = :HUTYPEID Where HUID = :HUID"),
                    {{QStringLiteral("HUTYPEID"), xdock::kDespatchUnit}, {QStringLiteral("HUID"), r.HUID}});
             if (!FAllocated.contains(r.HUID))

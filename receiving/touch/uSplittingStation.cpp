@@ -32,10 +32,6 @@ struct TSplitLine {
     QString DestRouteDesc;
 };
 
-// The place of an HU: its bin, the bin's area and the area's building.
-const QString SplitHUPlaceFrom =
-    QStringLiteral(" from HUHEADER h left join BINS b on b.BINID = h.BINID left join AREAS a on a.AREAID = b.AREAID");
-
 const QString SplitItemColumns = QStringLiteral(
     "i.ITEMID, cu.CUSTOMERNO, p.SKUNO, p.STYLENO, i.ITEMATT1, i.ITEMATT2, p.GROUPNO, p.DEPARTMENTNO, p.TYPENO,"
     " p.STYLEDESC, p.SIZECODE, p.SIZEDESC, p.SERIALCONTROLLED");
@@ -228,9 +224,8 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
     FQuery.Close();
 
     RunSQL(FQuery,
-           QStringLiteral("select h.HUID, h.HUNO, h.STATUSID, h.ROUTEID, h.DELIVERYID, h.NOTE1, h.NOTE2, h.NOTE3,"
-                          " h.BINID, b.AREAID, a.BUILDINGID") +
-               splitsvc::SplitHUPlaceFrom + QStringLiteral(" where h.HUID = :HUID::int"),
+           QStringLiteral("select h.HUID, h.HUNO, h.STATUSID, h.ROUTEID, h.DELIVERYID from HUHEADER h"
+                          " where h.HUID = :HUID::int"),
            {{QStringLiteral("HUID"), sourceID}});
     if (FQuery.Eof())
         throw Exception(QStringLiteral("Source HU does not exist"));
@@ -238,13 +233,12 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
     const int sourceStatus = FQuery.FieldByName("STATUSID").AsInteger();
     const bool sourceRouted = !FQuery.FieldByName("ROUTEID").IsNull();
     const int sourceDelivery = FQuery.FieldByName("DELIVERYID").AsInteger();
-    const QVariant note1 = TextOrNull(FQuery.FieldByName("NOTE1").AsString());
-    const QVariant note2 = TextOrNull(FQuery.FieldByName("NOTE2").AsString());
-    const QVariant note3 = TextOrNull(FQuery.FieldByName("NOTE3").AsString());
-    const QVariant fromBin = splitsvc::SplitFieldOrNull(FQuery, "BINID");
-    const QVariant fromArea = splitsvc::SplitFieldOrNull(FQuery, "AREAID");
-    const QVariant fromBuilding = splitsvc::SplitFieldOrNull(FQuery, "BUILDINGID");
     FQuery.Close();
+    TCMovements movements(FCore, FQuery);
+    const THUPlace from = movements.Place(sourceID);
+    const QVariant note1 = TextOrNull(from.Note1);
+    const QVariant note2 = TextOrNull(from.Note2);
+    const QVariant note3 = TextOrNull(from.Note3);
     if (sourceStatus != IdleHUStatus)
         throw Exception(QStringLiteral("Source HU is not in IDLE status"));
     if (sourceRouted)
@@ -414,34 +408,18 @@ int TCSplittingStation::Split(const QString &sourceHUNo, int itemID, int orderID
             RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :HULINEID::int"),
                    {{QStringLiteral("HULINEID"), line.HULineID}});
 
-        RunSQL(
-            FQuery,
-            QStringLiteral("insert into MOVEMENTS (TRANUID, TRANTYPEID, FROMHUID, FROMHUNO, TOHUID, TOHUNO, HULINEID,"
-                           " TRANQTY, ITEMID, FROMBUILDINGID, FROMAREAID, FROMBINID, TOBUILDINGID, TOAREAID, TOBINID,"
-                           " ORDERLINEID, NOTE1, NOTE2, NOTE3) values (:UID::int, :TYPE::int, :FROMHUID::int,"
-                           " :FROMHUNO::text, :TOHUID::int, :TOHUNO::text, :HULINEID::int, :QTY::int, :ITEMID::int,"
-                           " :FROMBUILDINGID::int, :FROMAREAID::int, :FROMBINID::int, :TOBUILDINGID::int,"
-                           " :TOAREAID::int, :TOBINID::int, :ORDERLINEID::int, :NOTE1::text, :NOTE2::text,"
-                           " :NOTE3::text)"),
-            {{QStringLiteral("UID"), uid},
-             {QStringLiteral("TYPE"), SplitTranType},
-             {QStringLiteral("FROMHUID"), sourceID},
-             {QStringLiteral("FROMHUNO"), sourceNo},
-             {QStringLiteral("TOHUID"), destID},
-             {QStringLiteral("TOHUNO"), destHUNo},
-             {QStringLiteral("HULINEID"), destLineID},
-             {QStringLiteral("QTY"), t},
-             {QStringLiteral("ITEMID"), itemID},
-             {QStringLiteral("FROMBUILDINGID"), fromBuilding},
-             {QStringLiteral("FROMAREAID"), fromArea},
-             {QStringLiteral("FROMBINID"), fromBin},
-             {QStringLiteral("TOBUILDINGID"), splitsvc::SplitKeyOrNull(station.BuildingID)},
-             {QStringLiteral("TOAREAID"), splitsvc::SplitKeyOrNull(station.AreaID)},
-             {QStringLiteral("TOBINID"), splitsvc::SplitKeyOrNull(station.BinID)},
-             {QStringLiteral("ORDERLINEID"), line.OrderLineID},
-             {QStringLiteral("NOTE1"), note1},
-             {QStringLiteral("NOTE2"), note2},
-             {QStringLiteral("NOTE3"), note3}});
+        movements.Write({.TranUID = uid,
+                         .TranTypeID = SplitTranType,
+                         .HULineID = destLineID,
+                         .TranQty = t,
+                         .ItemID = itemID,
+                         .From = {from.BuildingID, from.AreaID, from.BinID, {}, sourceID, sourceNo},
+                         .To = {splitsvc::SplitKeyOrNull(station.BuildingID), splitsvc::SplitKeyOrNull(station.AreaID),
+                                splitsvc::SplitKeyOrNull(station.BinID), {}, destID, destHUNo},
+                         .OrderLineID = line.OrderLineID,
+                         .Note1 = note1,
+                         .Note2 = note2,
+                         .Note3 = note3});
         toMove -= t;
     }
 
@@ -466,10 +444,8 @@ void TCSplittingStation::MoveHUToBin(const QString &huNo, int binID)
     // Read and checked under a row lock: a route or a start by another user after the
     // scan either waits for this move or is seen here.
     RunSQL(FQuery,
-           QStringLiteral("select h.HUID, h.HUNO, h.STATUSID, h.ROUTEID, h.HUTYPEID, h.PALLETNO, h.NOTE1, h.NOTE2,"
-                          " h.NOTE3, h.BINID, b.AREAID, a.BUILDINGID") +
-               splitsvc::SplitHUPlaceFrom +
-               QStringLiteral(" where h.HUNO = :HUNO::text order by h.HUID limit 1 for update of h"),
+           QStringLiteral("select h.HUID, h.HUNO, h.STATUSID, h.ROUTEID, h.HUTYPEID from HUHEADER h"
+                          " where h.HUNO = :HUNO::text order by h.HUID limit 1 for update of h"),
            {{QStringLiteral("HUNO"), huNo}});
     if (FQuery.Eof())
         throw Exception(QStringLiteral("HU does not exist"));
@@ -478,14 +454,9 @@ void TCSplittingStation::MoveHUToBin(const QString &huNo, int binID)
     const int status = FQuery.FieldByName("STATUSID").AsInteger();
     const bool routed = !FQuery.FieldByName("ROUTEID").IsNull();
     const int type = FQuery.FieldByName("HUTYPEID").AsInteger();
-    const QVariant fromPallet = TextOrNull(FQuery.FieldByName("PALLETNO").AsString());
-    const QVariant note1 = TextOrNull(FQuery.FieldByName("NOTE1").AsString());
-    const QVariant note2 = TextOrNull(FQuery.FieldByName("NOTE2").AsString());
-    const QVariant note3 = TextOrNull(FQuery.FieldByName("NOTE3").AsString());
-    const QVariant fromBin = splitsvc::SplitFieldOrNull(FQuery, "BINID");
-    const QVariant fromArea = splitsvc::SplitFieldOrNull(FQuery, "AREAID");
-    const QVariant fromBuilding = splitsvc::SplitFieldOrNull(FQuery, "BUILDINGID");
     FQuery.Close();
+    TCMovements movements(FCore, FQuery);
+    const THUPlace from = movements.Place(huID);
     if (status != IdleHUStatus)
         throw Exception(QStringLiteral("HU is not in IDLE status"));
     if (routed)
@@ -549,28 +520,32 @@ void TCSplittingStation::MoveHUToBin(const QString &huNo, int binID)
     if (FQuery.RowsAffected() != 1)
         throw Exception(QStringLiteral("Cannot move routed HU's with this function."));
 
+    struct TMovedLine {
+        int HULineID, Qty, ItemID;
+        QVariant OrderLineID, OrderID;
+    };
+    std::vector<TMovedLine> moved;
     RunSQL(FQuery,
-           QStringLiteral("insert into MOVEMENTS (TRANUID, TRANTYPEID, FROMHUID, FROMHUNO, TOHUID, TOHUNO, HULINEID,"
-                          " TRANQTY, ITEMID, FROMBUILDINGID, FROMAREAID, FROMBINID, FROMPALLETNO, TOBUILDINGID,"
-                          " TOAREAID, TOBINID, ORDERLINEID, ORDERID, NOTE1, NOTE2, NOTE3)"
-                          " select :UID::int, :TYPE::int, l.HUID, :HUNO::text, l.HUID, :HUNO::text, l.HULINEID,"
-                          " l.UNITQTY, l.ITEMID, :FROMBUILDINGID::int, :FROMAREAID::int, :FROMBINID::int,"
-                          " :FROMPALLETNO::text, :TOBUILDINGID::int, :TOAREAID::int, :TOBINID::int, l.ORDERLINEID,"
-                          " ol.ORDERID, :NOTE1::text, :NOTE2::text, :NOTE3::text"
-                          " from HULINE l left join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID"
+           QStringLiteral("select l.HULINEID, l.UNITQTY, l.ITEMID, l.ORDERLINEID, ol.ORDERID from HULINE l"
+                          " left join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID"
                           " where l.HUID = :HUID::int order by l.HULINEID"),
-           {{QStringLiteral("UID"), FCore.User().FUID},
-            {QStringLiteral("TYPE"), MoveTranType},
-            {QStringLiteral("HUNO"), number},
-            {QStringLiteral("FROMBUILDINGID"), fromBuilding},
-            {QStringLiteral("FROMAREAID"), fromArea},
-            {QStringLiteral("FROMBINID"), fromBin},
-            {QStringLiteral("FROMPALLETNO"), fromPallet},
-            {QStringLiteral("TOBUILDINGID"), toBuilding},
-            {QStringLiteral("TOAREAID"), splitsvc::SplitKeyOrNull(toArea)},
-            {QStringLiteral("TOBINID"), binID},
-            {QStringLiteral("NOTE1"), note1},
-            {QStringLiteral("NOTE2"), note2},
-            {QStringLiteral("NOTE3"), note3},
-            {QStringLiteral("HUID"), huID}});
+           {{"HUID", huID}});
+    for (; !FQuery.Eof(); FQuery.Next())
+        moved.push_back({FQuery.FieldByName("HULINEID").AsInteger(), FQuery.FieldByName("UNITQTY").AsInteger(),
+                         FQuery.FieldByName("ITEMID").AsInteger(), splitsvc::SplitFieldOrNull(FQuery, "ORDERLINEID"),
+                         splitsvc::SplitFieldOrNull(FQuery, "ORDERID")});
+    FQuery.Close();
+    for (const TMovedLine &line : moved)
+        movements.Write({.TranUID = FCore.User().FUID,
+                         .TranTypeID = MoveTranType,
+                         .HULineID = line.HULineID,
+                         .TranQty = line.Qty,
+                         .ItemID = line.ItemID,
+                         .From = {from.BuildingID, from.AreaID, from.BinID, TextOrNull(from.PalletNo), huID, number},
+                         .To = {toBuilding, splitsvc::SplitKeyOrNull(toArea), binID, {}, huID, number},
+                         .OrderID = line.OrderID,
+                         .OrderLineID = line.OrderLineID,
+                         .Note1 = TextOrNull(from.Note1),
+                         .Note2 = TextOrNull(from.Note2),
+                         .Note3 = TextOrNull(from.Note3)});
 }

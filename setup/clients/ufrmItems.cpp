@@ -4,6 +4,8 @@
 #include "core/business/uDictionary.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uDespatchEnquiryParts.h"
+#include "core/grid/uFilterPanel.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/uMainMenu.h"
 #include "core/widgets/uEditHooks.h"
@@ -16,7 +18,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -54,19 +55,9 @@ TfrmItems::TfrmItems(QWidget *owner) : TfrmBase(owner)
     // Every criterion is a direct child of the panel: the long-search question counts them.
     FFilter = new QWidget(this);
     FFilter->setObjectName(QStringLiteral("pnlFilter"));
-    auto *grid = new QGridLayout(FFilter);
-    int at = 0;
-    auto place = [&](const QString &caption, QWidget *control, QLabel **label = nullptr) {
-        auto *l = new QLabel(caption, FFilter);
-        if (label)
-            *label = l;
-        grid->addWidget(l, at / 6, (at % 6) * 2);
-        grid->addWidget(control, at / 6, (at % 6) * 2 + 1);
-        ++at;
-    };
-    auto addEdit = [&](const QString &name, const QString &caption, bool upper, QLabel **label = nullptr) {
-        auto *edit = new QLineEdit(FFilter);
-        edit->setObjectName(name);
+    TFilterPanelLayout panel(FFilter, 6, false);
+    auto addEdit = [&](const QString &name, const QString &caption, bool upper) {
+        QLineEdit *edit = panel.Edit(name, caption);
         if (upper)
             connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
                 if (text != text.toUpper()) {
@@ -75,42 +66,35 @@ TfrmItems::TfrmItems(QWidget *owner) : TfrmBase(owner)
                     edit->setCursorPosition(cursor);
                 }
             });
-        connect(edit, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { ShowItems(); }); });
         FEdits.insert(name, edit);
-        place(caption, edit, label);
+        return edit;
     };
     for (const TFilterSpec &entry : kProductFilters)
         addEdit(QLatin1String(entry.Name), QLatin1String(entry.Caption), entry.Upper);
-    FDepartment = new TJHComboBox(FFilter);
-    FDepartment->setObjectName(QStringLiteral("cmbDepartment"));
-    place(QStringLiteral("Dep"), FDepartment);
-    FClient = new TJHComboBox(FFilter);
-    FClient->setObjectName(QStringLiteral("cmbClient"));
-    place(QStringLiteral("Client"), FClient);
-    FCustomer = new TJHComboBox(FFilter);
-    FCustomer->setObjectName(QStringLiteral("cmbCustomer"));
-    place(QStringLiteral("Customer"), FCustomer);
+    FDepartment = panel.Combo("cmbDepartment", QStringLiteral("Dep"));
+    FClient = panel.Combo("cmbClient", QStringLiteral("Client"));
+    FCustomer = panel.Combo("cmbCustomer", QStringLiteral("Customer"));
     // The site's words for the attributes; one the site does not use ("[none]") is off.
     auto addAttribute = [&](const QString &key, int index) {
-        QLabel *label = nullptr;
         const QString caption = gDictionary ? gDictionary->Translate(key) : key;
-        const QString name = QStringLiteral("edt") + key;
-        addEdit(name, caption, false, &label);
+        QLineEdit *edit = addEdit(QStringLiteral("edt") + key, caption, false);
+        QLabel *label = panel.LastCaption();
         FAttLabels.insert(index, label);
         if (caption == QLatin1String("[none]")) {
             label->setEnabled(false);
-            FEdits.value(name)->setEnabled(false);
+            edit->setEnabled(false);
         }
     };
     for (int i = 1; i <= 5; ++i)
         addAttribute(QStringLiteral("ItemAtt%1").arg(i), i);
     for (int i = 1; i <= 3; ++i)
         addAttribute(QStringLiteral("ItemAttValue%1").arg(i), 5 + i);
+    SearchOnEnter(FFilter, this, [this] { ShowItems(); });
     FStatus = new QComboBox(FFilter);
     FStatus->setObjectName(QStringLiteral("cmbStatus"));
     FStatus->addItems({kItemsListAll, QStringLiteral("Active only"), QStringLiteral("Deactivated only")});
     OnEnterKey(FStatus, [this] { ShowErrorsOf([this] { ShowItems(); }); });
-    place(QStringLiteral("Status"), FStatus);
+    panel.Place(QStringLiteral("Status"), FStatus);
     FShow = new QPushButton(QStringLiteral("Show"), this);
     FShow->setObjectName(QStringLiteral("btnShow"));
 

@@ -1,15 +1,10 @@
 #pragma once
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/ufrmListEdit.h"
 
-class QAction;
 class QLineEdit;
-class QMenu;
-class QWidget;
-class TDBGrid;
-class TPgQuery;
 
 // "Order types": the list, and add, edit and delete in the panel under it.
-class TfrmOrderTypes : public TfrmBase
+class TfrmOrderTypes : public TfrmListEdit
 {
     Q_OBJECT
 public:
@@ -19,33 +14,19 @@ public:
     TDBGrid *grdOrderTypes() const { return FGrid; }
     TPgQuery *qryOrderTypes() const { return FQuery; }
     QMenu *ppOrderTypes() const { return FPopup; }
-    QWidget *pnlEdit() const { return FPanel; }
-    // miAdd, miEdit or miDelete.
-    QAction *PopupItem(const QString &name) const;
 
     void ShowOrderTypes();
     void ppOrderTypesPopup();
-    void AddClick();
-    void EditClick();
-    void SaveClick();
-    void CancelClick();
-    void DeleteClick();
+    void AddClick() override;
+    void EditClick() override;
+    void SaveClick() override;
+    void DeleteClick() override;
 
 protected:
-    void FormShow() override;
+    void ShowList() override { ShowOrderTypes(); }
 
 private:
-    bool HasRows() const;
-    void ShowPanel();
-    void HidePanel();
-
-    TPgQuery *FQuery = nullptr;
-    TPgQuery *FWork = nullptr;
-    TDBGrid *FGrid = nullptr;
-    QMenu *FPopup = nullptr;
-    QWidget *FPanel = nullptr;
     QLineEdit *FCode = nullptr;
     QLineEdit *FDescription = nullptr;
-    QString FMode;
     int FOrderTypeID = 0;
 };

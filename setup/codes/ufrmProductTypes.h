@@ -1,16 +1,10 @@
 #pragma once
-#include "core/widgets/ufrmBase.h"
+#include "core/widgets/ufrmListEdit.h"
 
-class QAction;
 class QLineEdit;
-class QMenu;
-class QWidget;
-class TDataSource;
-class TDBGrid;
-class TPgQuery;
 
 // "Product Types": the list, and add, edit and delete in the panel under it.
-class TfrmProductTypes : public TfrmBase
+class TfrmProductTypes : public TfrmListEdit
 {
     Q_OBJECT
 public:
@@ -20,34 +14,19 @@ public:
     TDBGrid *grdTypes() const { return FGrid; }
     TPgQuery *qryTypes() const { return FQuery; }
     QMenu *ppTypes() const { return FPopup; }
-    QWidget *pnlEdit() const { return FPanel; }
-    // miAdd, miEdit or miDelete.
-    QAction *PopupItem(const QString &name) const;
 
     void ShowTypes();
     void ppTypesPopup();
-    void AddClick();
-    void EditClick();
-    void SaveClick();
-    void CancelClick();
-    void DeleteClick();
+    void AddClick() override;
+    void EditClick() override;
+    void SaveClick() override;
+    void DeleteClick() override;
 
 protected:
-    void FormShow() override;
+    void ShowList() override { ShowTypes(); }
 
 private:
-    bool HasRows() const;
-    void ShowPanel(QWidget *focus);
-    void HidePanel();
-
-    TPgQuery *FQuery = nullptr;
-    TPgQuery *FWork = nullptr;
-    TDataSource *FSource = nullptr;
-    TDBGrid *FGrid = nullptr;
-    QMenu *FPopup = nullptr;
-    QWidget *FPanel = nullptr;
     QLineEdit *FCode = nullptr;
     QLineEdit *FDescription = nullptr;
-    QString FMode;
     QString FOldCode;
 };

@@ -3,9 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/shell/udmMain.h"
 #include "core/shell/uMainMenu.h"
-#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 #include "setup/measures/uDimensions.h"
@@ -15,7 +13,6 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,7 +41,7 @@ QLineEdit *MakeDimensionEdit(QWidget *parent, const char *name, int maxLength = 
 
 } // namespace
 
-TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
+TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmListEdit(owner)
 {
     setObjectName(QStringLiteral("frmDimensions"));
     setWindowTitle(QStringLiteral("Dimensions"));
@@ -69,27 +66,21 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
     filter->addStretch();
     filter->addWidget(FCompress);
 
-    const TDataGrid list = MakeDataGrid(this, &dmMain->dbMain(), "qryDimensions", "grdDimensions",
-                                        {{"DIMENSIONID", "ID", 50},
-                                         {"ACTIVEIND", "Active", 50, true},
-                                         {"DIMENSIONCODE", "Code", 80},
-                                         {"DIMENSIONDESC", "Description", 180},
-                                         {"DIMLENGTH", "Length", 70},
-                                         {"DIMWIDTH", "Width", 70},
-                                         {"DIMHEIGHT", "Height", 70},
-                                         {"DIMCUBE", "Cube", 70},
-                                         {"DIMTYPEHU", "HU", 40, true},
-                                         {"DIMTYPEBIN", "Bin", 40, true},
-                                         {"DIMTYPEDU", "DU Gen", 55, true},
-                                         {"DIMTYPEDUCONFIRM", "DU Confirm", 70, true}});
-    FQuery = list.Query;
-    FSource = list.Source;
-    FGrid = list.Grid;
-    FWork = new TPgQuery(&dmMain->dbMain(), this);
-    FWork->setObjectName(QStringLiteral("qryWork"));
+    MakeList("qryDimensions", "grdDimensions",
+             {{"DIMENSIONID", "ID", 50},
+              {"ACTIVEIND", "Active", 50, true},
+              {"DIMENSIONCODE", "Code", 80},
+              {"DIMENSIONDESC", "Description", 180},
+              {"DIMLENGTH", "Length", 70},
+              {"DIMWIDTH", "Width", 70},
+              {"DIMHEIGHT", "Height", 70},
+              {"DIMCUBE", "Cube", 70},
+              {"DIMTYPEHU", "HU", 40, true},
+              {"DIMTYPEBIN", "Bin", 40, true},
+              {"DIMTYPEDU", "DU Gen", 55, true},
+              {"DIMTYPEDUCONFIRM", "DU Confirm", 70, true}});
 
-    FPanel = new QWidget(this);
-    FPanel->setObjectName(QStringLiteral("pnlEdit"));
+    MakePanel();
     FCode = MakeDimensionEdit(FPanel, "edtCode", 10);
     FDescription = MakeDimensionEdit(FPanel, "edtDescription", 30);
     // All four ticked when the screen opens.
@@ -119,22 +110,20 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
     fields->addWidget(new QLabel(QStringLiteral("Height (mm)"), FPanel), 2, 4);
     fields->addWidget(FHeight, 2, 5);
     fields->addWidget(FCube, 3, 1, 1, 5);
-    LayOutEditPanel(FPanel, fields, this, [this] { SaveClick(); }, [this] { CancelClick(); });
+    LayOutPanel(fields);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(filter);
-    layout->addWidget(FGrid, 1);
-    layout->addWidget(FPanel);
+    AddListAndPanel(layout);
     UpdateCube();
 
-    FPopup = MakeGridPopup(FGrid, "ppDimensions", this);
+    MakePopup("ppDimensions", [this] { ShowErrorsOf([this] { ppDimensionsPopup(); }); });
     connect(AddMenuItem(FPopup, "miActivate", QStringLiteral("Activate")), &QAction::triggered, this,
             [this] { SetActiveClick(true); });
     connect(AddMenuItem(FPopup, "miDeactivate", QStringLiteral("Deactivate")), &QAction::triggered, this,
             [this] { SetActiveClick(false); });
     FPopup->addSeparator();
-    AddListEditItems(
-        FPopup, this, [this] { AddClick(); }, [this] { EditClick(); }, [this] { DeleteClick(); });
+    AddEditItems();
     FPopup->addSeparator();
     const struct {
         const char *Name;
@@ -149,7 +138,6 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
         connect(AddMenuItem(FPopup, toggle.Name, QLatin1String(toggle.Caption)), &QAction::triggered, this,
                 [this, column] { ToggleTypeClick(column); });
     }
-    connect(FPopup, &QMenu::aboutToShow, this, [this] { ShowErrorsOf([this] { ppDimensionsPopup(); }); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowDimensions(); }); });
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowDimensions(); }); });
     connect(FCompress, &QPushButton::clicked, this, [this] { CompressClick(); });
@@ -158,18 +146,6 @@ TfrmDimensions::TfrmDimensions(QWidget *owner) : TfrmBase(owner)
 }
 
 TfrmDimensions::~TfrmDimensions() = default;
-
-QAction *TfrmDimensions::PopupItem(const QString &name) const
-{
-    return FPopup->findChild<QAction *>(name);
-}
-
-void TfrmDimensions::FormShow()
-{
-    TfrmBase::FormShow();
-    ShowErrorsOf([this] { ShowDimensions(); });
-    SetFormLoading(false);
-}
 
 void TfrmDimensions::FormClose()
 {
@@ -190,11 +166,6 @@ void TfrmDimensions::ShowDimensions()
     RefreshQuery(*FQuery, TCDimensions::ListSQL(filter, FGrid->SortFields()), 1);
 }
 
-bool TfrmDimensions::HasRows() const
-{
-    return FQuery->Active() && !FQuery->IsEmpty();
-}
-
 int TfrmDimensions::CurrentID() const
 {
     return HasRows() ? FQuery->FieldByName("DIMENSIONID").AsInteger() : -1;
@@ -211,19 +182,6 @@ void TfrmDimensions::ppDimensionsPopup()
         PopupItem(QLatin1String(name))->setEnabled(rows);
 }
 
-void TfrmDimensions::ShowPanel()
-{
-    FPanel->show();
-    FGrid->setEnabled(false);
-    FCode->setFocus();
-}
-
-void TfrmDimensions::HidePanel()
-{
-    FGrid->setEnabled(true);
-    FPanel->hide();
-}
-
 void TfrmDimensions::UpdateCube()
 {
     FCube->setText(TCDimensions::CubeText(FLength->text(), FWidth->text(), FHeight->text()));
@@ -231,11 +189,10 @@ void TfrmDimensions::UpdateCube()
 
 void TfrmDimensions::AddClick()
 {
-    FMode = QStringLiteral("ADD");
     FEditID = -1;
     for (QLineEdit *edit : {FCode, FDescription, FLength, FWidth, FHeight})
         edit->clear();
-    ShowPanel();
+    ShowPanel(false, FCode);
 }
 
 void TfrmDimensions::EditClick()
@@ -243,7 +200,6 @@ void TfrmDimensions::EditClick()
     ShowErrorsOf([this] {
         if (!HasRows())
             return;
-        FMode = QStringLiteral("EDIT");
         FEditID = CurrentID();
         FLoaded = TLoadedRows::Current(*FQuery);
         FCode->setText(FQuery->FieldByName("DIMENSIONCODE").AsString());
@@ -255,7 +211,7 @@ void TfrmDimensions::EditClick()
         FTypeBin->setChecked(FQuery->FieldByName("DIMTYPEBIN").AsInteger() == 1);
         FTypeDU->setChecked(FQuery->FieldByName("DIMTYPEDU").AsInteger() == 1);
         FTypeDUConfirm->setChecked(FQuery->FieldByName("DIMTYPEDUCONFIRM").AsInteger() == 1);
-        ShowPanel();
+        ShowPanel(true, FCode);
     });
 }
 
@@ -273,7 +229,7 @@ void TfrmDimensions::SaveClick()
         record.TypeDU = FTypeDU->isChecked();
         record.TypeDUConfirm = FTypeDUConfirm->isChecked();
         record.Loaded = FLoaded;
-        if (!TCDimensions(*gCore, *FWork).Save(record, FMode == QLatin1String("EDIT") ? FEditID : -1))
+        if (!TCDimensions(*gCore, *FWork).Save(record, Editing() ? FEditID : -1))
             return;
         for (QLineEdit *edit : {FCode, FDescription, FLength, FWidth, FHeight})
             edit->clear();
@@ -286,22 +242,14 @@ void TfrmDimensions::SaveClick()
     });
 }
 
-void TfrmDimensions::CancelClick()
-{
-    HidePanel();
-}
-
 void TfrmDimensions::DeleteClick()
 {
-    ShowErrorsOf([this] {
-        if (!HasRows())
-            return;
-        const QString code = FQuery->FieldByName("DIMENSIONCODE").AsString();
-        if (!Confirm(QStringLiteral("Are you sure that you want to delete dimension \"%1\"?").arg(code)))
-            return;
-        TCDimensions(*gCore, *FWork).Delete(CurrentID());
-        ShowDimensions();
-    });
+    DeleteCurrent(
+        [this] {
+            return QStringLiteral("Are you sure that you want to delete dimension \"%1\"?")
+                .arg(FQuery->FieldByName("DIMENSIONCODE").AsString());
+        },
+        [this] { TCDimensions(*gCore, *FWork).Delete(CurrentID()); });
 }
 
 void TfrmDimensions::SetActiveClick(bool active)

@@ -5,6 +5,8 @@
 #include "core/dialogs/ufrmProgressSplash.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
+#include "core/grid/uDespatchEnquiryParts.h"
+#include "core/grid/uFilterPanel.h"
 #include "core/grid/uGridRoutines.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/uEventDisplay.h"
@@ -83,16 +85,9 @@ TfrmProductMaster::TfrmProductMaster(QWidget *owner) : TfrmBase(owner)
     // Every criterion is a direct child of the panel: the long-search question counts them.
     FFilter = new QWidget(this);
     FFilter->setObjectName(QStringLiteral("pnlFilter"));
-    auto *grid = new QGridLayout(FFilter);
-    int at = 0;
-    auto place = [&](const QString &caption, QWidget *control) {
-        grid->addWidget(new QLabel(caption, FFilter), at / 5, (at % 5) * 2);
-        grid->addWidget(control, at / 5, (at % 5) * 2 + 1);
-        ++at;
-    };
+    TFilterPanelLayout panel(FFilter, 5, false);
     auto addEdit = [&](const char *name, const char *caption) {
-        auto *edit = new QLineEdit(FFilter);
-        edit->setObjectName(QLatin1String(name));
+        QLineEdit *edit = panel.Edit(QLatin1String(name), QLatin1String(caption));
         connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
             if (text != text.toUpper()) {
                 const int cursor = edit->cursorPosition();
@@ -100,20 +95,17 @@ TfrmProductMaster::TfrmProductMaster(QWidget *owner) : TfrmBase(owner)
                 edit->setCursorPosition(cursor);
             }
         });
-        connect(edit, &QLineEdit::returnPressed, this, [this] { ShowProductMaster(); });
         FEdits.insert(QLatin1String(name), edit);
-        place(QLatin1String(caption), edit);
     };
     addEdit(productmaster_screen::kFilters[0].Name, productmaster_screen::kFilters[0].Caption);
     addEdit(productmaster_screen::kFilters[1].Name, productmaster_screen::kFilters[1].Caption);
-    FDepartment = new TJHComboBox(FFilter);
-    FDepartment->setObjectName(QStringLiteral("cmbDepartment"));
-    place(QStringLiteral("Dep"), FDepartment);
+    FDepartment = panel.Combo("cmbDepartment", QStringLiteral("Dep"));
     for (size_t i = 2; i < std::size(productmaster_screen::kFilters); ++i)
         addEdit(productmaster_screen::kFilters[i].Name, productmaster_screen::kFilters[i].Caption);
+    SearchOnEnter(FFilter, this, [this] { ShowProductMaster(); });
     FNoItems = new QCheckBox(QStringLiteral("Only show products with no item records"), FFilter);
     FNoItems->setObjectName(QStringLiteral("chkNoItems"));
-    grid->addWidget(FNoItems, at / 5 + 1, 0, 1, 6);
+    panel.Grid()->addWidget(FNoItems, panel.Cell() / 5 + 1, 0, 1, 6);
     FShow = new QPushButton(QStringLiteral("Show"), this);
     FShow->setObjectName(QStringLiteral("btnShow"));
 

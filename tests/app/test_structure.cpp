@@ -161,6 +161,13 @@ TStructureReport CheckStructure(const fs::path &root)
                 if (isService && incStem.rfind("ufrm", 0) == 0)
                     report.faults.push_back(where + "a service unit includes the screen " + inc.target);
             }
+            // Screens of the order and despatch libraries leave their writes to services.
+            if (!isTest && (owner == "orders" || owner == "despatch") && stem.rfind("ufrm", 0) == 0 && ext == ".cpp") {
+                static const std::regex write(R"(\b(insert\s+into|update\s+\w+\s+set|delete\s+from|for\s+update)\b)",
+                                              std::regex::icase);
+                if (std::regex_search(readFile(e.path()), write))
+                    report.faults.push_back(rel + ": a screen writes to the database");
+            }
             if (!isTest && owner != "app" && rel.rfind(owner + "/", 0) == 0) {
                 const std::string unitName = (fs::path(rel).parent_path() / stem).generic_string();
                 Unit &u = units[unitName];
@@ -303,6 +310,7 @@ TEST(Structure, PlantedFaultsAreFound)
         {"core/db/uA.h", "#include \"core/grid/uB.h\"\n", "include circle across core's folders"},
         {"setup/layout/uA.h", "#include \"setup/bins/uB.h\"\n", "include circle across setup's folders"},
         {"setup/uTop.h", "#include \"setup/bins/uB.h\"\n", "include circle across setup's folders"},
+        {"orders/ufrmW.cpp", "const char *sql = \"update ORDERHEADER set STATUSID = 1\";\n", "a screen writes to the database"},
     };
     writeFile(root / "setup/uCThing.h", "class TCThing {};\n");
     writeFile(root / "core/grid/uB.h", "#include \"core/db/uA.h\"\n");

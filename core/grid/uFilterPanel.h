@@ -6,6 +6,7 @@
 
 class QDateEdit;
 class QGridLayout;
+class QLabel;
 class QWidget;
 class TJHComboBox;
 
@@ -32,15 +33,18 @@ struct TProductFilterEdits
 
 // The search panel of an enquiry: captioned controls laid out in rows of a fixed number
 // of pairs. Every control is a direct child of the panel, because the long-search
-// question counts the panel's own controls.
+// question counts the panel's own controls. Captions take the site's words unless
+// siteWords is false (a screen that words its captions itself).
 class TFilterPanelLayout
 {
 public:
-    TFilterPanelLayout(QWidget *panel, int pairsPerRow);
+    TFilterPanelLayout(QWidget *panel, int pairsPerRow, bool siteWords = true);
 
     QGridLayout *Grid() const { return FGrid; }
     // The next free pair's index (rows below the last pair start at Cell() / pairsPerRow + 1).
     int Cell() const { return FCell; }
+    // The caption of the control placed last.
+    QLabel *LastCaption() const { return FLastCaption; }
 
     void Place(const QString &caption, QWidget *control);
     TJHComboBox *Combo(const char *name, const QString &caption);
@@ -53,5 +57,7 @@ private:
     QWidget *FPanel;
     QGridLayout *FGrid;
     int FPairsPerRow;
+    bool FSiteWords;
     int FCell = 0;
+    QLabel *FLastCaption = nullptr;
 };

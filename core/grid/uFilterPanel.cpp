@@ -1,4 +1,4 @@
-#include "inventory/uFilterPanel.h"
+#include "core/grid/uFilterPanel.h"
 
 #include "core/grid/uFormSettings.h"
 #include "core/widgets/uJHComboBox.h"
@@ -8,19 +8,21 @@
 #include <QLabel>
 #include <QLineEdit>
 
-TFilterPanelLayout::TFilterPanelLayout(QWidget *panel, int pairsPerRow)
-    : FPanel(panel), FGrid(new QGridLayout(panel)), FPairsPerRow(pairsPerRow)
+TFilterPanelLayout::TFilterPanelLayout(QWidget *panel, int pairsPerRow, bool siteWords)
+    : FPanel(panel), FGrid(new QGridLayout(panel)), FPairsPerRow(pairsPerRow), FSiteWords(siteWords)
 {
 }
 
 void TFilterPanelLayout::Place(const QString &caption, QWidget *control)
 {
     const int row = FCell / FPairsPerRow, column = FCell % FPairsPerRow * 2;
-    // The site's words for its fields ("ItemAtt1" is the site's "Grade"); a field the
-    // site does not use ("[none]") offers no control.
     auto *label = new QLabel(caption, FPanel);
     label->setBuddy(control);
-    MarkDictionaryWord(label);
+    // The site's words for its fields ("ItemAtt1" is the site's "Grade"); a field the
+    // site does not use ("[none]") offers no control.
+    if (FSiteWords)
+        MarkDictionaryWord(label);
+    FLastCaption = label;
     FGrid->addWidget(label, row, column);
     FGrid->addWidget(control, row, column + 1);
     ++FCell;

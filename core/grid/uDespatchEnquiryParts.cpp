@@ -1,12 +1,11 @@
-#include "despatch/uDespatchEnquiryParts.h"
+#include "core/grid/uDespatchEnquiryParts.h"
 
-#include "core/grid/uGridTools.h"
-#include "core/widgets/uJHComboBox.h"
-#include "inventory/uFilterPanel.h"
-#include "inventory/enquiry/uMovementEnquiry.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uFilterPanel.h"
+#include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
-#include "inventory/enquiry/uWidgetHooks.h"
+#include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
@@ -20,6 +19,27 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+
+const QStringList &MovementDateRanges()
+{
+    static const QStringList ranges = {QStringLiteral("[all]"), QStringLiteral("Today only"),
+                                       QStringLiteral("Last 2 days"), QStringLiteral("Last 7 days"),
+                                       QStringLiteral("Last 30 days")};
+    return ranges;
+}
+
+QDate MovementRangeStart(const QString &range, const QDate &today)
+{
+    if (range == QLatin1String("Last 2 days"))
+        return today.addDays(-1);
+    if (range == QLatin1String("Last 7 days"))
+        return today.addDays(-6);
+    if (range == QLatin1String("Last 30 days"))
+        return today.addDays(-29);
+    if (range == QLatin1String("[all]"))
+        return QDate(2008, 6, 1);
+    return today;
+}
 
 void TDespatchEnquiryDates::Create(TFilterPanelLayout &layout)
 {
@@ -93,6 +113,12 @@ QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel)
     return search;
 }
 
+void SearchOnEnter(QWidget *panel, QObject *context, const std::function<void()> &onSearch)
+{
+    for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
+        QObject::connect(e, &QLineEdit::returnPressed, context, [onSearch] { ShowErrorsOf(onSearch); });
+}
+
 QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &results, QPushButton *search,
                       const std::function<void()> &onSearch, const std::function<void()> &onTotal)
 {
@@ -100,10 +126,8 @@ QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &re
     layout->addWidget(panel);
     layout->addWidget(results.Grid, 1);
     QLabel *total = AddTotalUnits(form, layout);
-    auto guardedSearch = [onSearch] { ShowErrorsOf(onSearch); };
-    QObject::connect(search, &QPushButton::clicked, form, guardedSearch);
-    for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
-        QObject::connect(e, &QLineEdit::returnPressed, form, guardedSearch);
+    QObject::connect(search, &QPushButton::clicked, form, [onSearch] { ShowErrorsOf(onSearch); });
+    SearchOnEnter(panel, form, onSearch);
     OnClick(total, [onTotal] { ShowErrorsOf(onTotal); });
     return total;
 }

@@ -1,6 +1,8 @@
 #pragma once
+#include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <utility>
@@ -8,6 +10,7 @@
 class QDateEdit;
 class QGroupBox;
 class QLabel;
+class QObject;
 class QPushButton;
 class TDataSource;
 class TDBGrid;
@@ -16,6 +19,11 @@ class QWidget;
 class TFilterPanelLayout;
 class TJHComboBox;
 class TPgQuery;
+
+// The entries of an enquiry's date-range list, in list order.
+const QStringList &MovementDateRanges();
+// The first day of a range entry ending today; "[all]" starts on 1 June 2008.
+QDate MovementRangeStart(const QString &range, const QDate &today);
 
 // What the two despatch enquiries share: the date-range trio and the "Total units" count.
 struct TDespatchEnquiryDates
@@ -43,6 +51,8 @@ struct TEnquiryResults
 TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns);
 // The default "Search" button below the panel's last row.
 QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel);
+// Enter in any edit of the panel runs the search, its errors shown.
+void SearchOnEnter(QWidget *panel, QObject *context, const std::function<void()> &onSearch);
 // The search box over the results and the totals line under them; the button, Enter in
 // any edit of the panel and a click on the totals run through the guarded handlers.
 QLabel *LayOutEnquiry(QWidget *form, QGroupBox *panel, const TEnquiryResults &results, QPushButton *search,
