@@ -5,7 +5,7 @@
 #include "core/grid/uGridRoutines.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
-#include "inventory/uEnquiryFilters.h"
+#include "core/grid/uEnquiryFilters.h"
 #include "core/grid/uFilterPanel.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/dbdatasource.h"

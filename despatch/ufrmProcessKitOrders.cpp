@@ -10,7 +10,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "despatch/uKitOrders.h"
-#include "inventory/uEnquiryFilters.h"
+#include "core/grid/uEnquiryFilters.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"

@@ -1,5 +1,5 @@
 #include "inventory/enquiry/ufrmHUEnquiries.h"
-#include "inventory/uEnquiryFilters.h"
+#include "core/grid/uEnquiryFilters.h"
 #include "core/grid/uFilterPanel.h"
 
 #include "core/business/uCore.h"

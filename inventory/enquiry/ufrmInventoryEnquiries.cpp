@@ -1,6 +1,6 @@
 #include "inventory/enquiry/ufrmInventoryEnquiries.h"
 #include "core/grid/uFilterPanel.h"
-#include "inventory/uEnquiryFilters.h"
+#include "core/grid/uEnquiryFilters.h"
 
 #include "core/business/uCore.h"
 #include "core/business/uDictionary.h"

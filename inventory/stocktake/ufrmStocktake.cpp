@@ -7,7 +7,7 @@
 #include "core/users/ufrmSelectUser.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
-#include "inventory/uEnquiryFilters.h"
+#include "core/grid/uEnquiryFilters.h"
 #include "core/grid/uFilterPanel.h"
 #include "inventory/stocktake/uStocktakeProgress.h"
 #include "inventory/stocktake/uStocktakeRelease.h"

@@ -7,7 +7,7 @@
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
-#include "inventory/uEnquiryFilters.h"
+#include "core/grid/uEnquiryFilters.h"
 #include "core/grid/uFilterPanel.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"

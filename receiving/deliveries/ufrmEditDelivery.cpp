@@ -7,7 +7,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "receiving/uDeliveryOptionsPanel.h"
+#include "receiving/deliveries/uDeliveryOptionsPanel.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

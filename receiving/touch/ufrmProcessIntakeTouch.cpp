@@ -11,7 +11,7 @@
 #include "platform/grid/dbgrid.h"
 #include "receiving/deliveries/uDeliveries.h"
 #include "receiving/deliveries/uEditDelivery.h"
-#include "receiving/uDeliveryOptionsPanel.h"
+#include "receiving/deliveries/uDeliveryOptionsPanel.h"
 #include "receiving/receipt/uReceiveHU.h"
 #include "receiving/deliveries/ufrmIntakeProductMeasures.h"
 #include "receiving/touch/ufrmTouchDialogs.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "inventory/uDesktopHUNumber.h"
+#include "inventory/adjustments/uDesktopHUNumber.h"
 
 TEST(DesktopHUNumber, IsPaddedToSixDigitsAndNeverCut)
 {

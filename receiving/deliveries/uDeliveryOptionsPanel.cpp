@@ -1,4 +1,4 @@
-#include "receiving/uDeliveryOptionsPanel.h"
+#include "receiving/deliveries/uDeliveryOptionsPanel.h"
 
 #include "core/business/uCore.h"
 

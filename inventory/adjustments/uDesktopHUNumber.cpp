@@ -1,4 +1,4 @@
-#include "inventory/uDesktopHUNumber.h"
+#include "inventory/adjustments/uDesktopHUNumber.h"
 
 QString DesktopHUNo(qint64 huId)
 {
