@@ -302,6 +302,10 @@ void BM_UnitPath(benchmark::State &state)
                                   .arg(task));
         RollbackQuietly(q);
         RunSQL(q, QStringLiteral("update ORDERLINE set TASKID = null, ALLOCTIMEOUT = null where TASKID = %1").arg(task));
+        // Every repetition starts from the same tables: the rolled-back run's dead rows
+        // would otherwise pile up in the stock's indexes, and autovacuum would clear them
+        // in the middle of whichever repetition came next.
+        testdb::exec("vacuum huline, huheader, huroute, orderline, orderheader, tasks_summary, tasks_summaryline");
         state.ResumeTiming();
     }
     state.counters["lines_per_s"] = benchmark::Counter(lines, benchmark::Counter::kIsRate);

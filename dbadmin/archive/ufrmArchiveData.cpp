@@ -4,6 +4,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uScreenParts.h"
+#include "core/widgets/uWaitCursor.h"
 #include "dbadmin/archive/uArchiveData.h"
 #include "dbadmin/repairs/uRepairService.h"
 #include "platform/db/pgquery.h"
@@ -19,6 +20,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -189,7 +191,14 @@ void TfrmArchiveData::btnStartClick()
     FProgress->setRange(0, 0);
     FProgress->setValue(0);
     FTimer->start();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A run that fails leaves the screen as usable as one that ends.
+    const auto ended = qScopeGuard([this] {
+        FTimer->stop();
+        FStart->setEnabled(true);
+        FStop->setEnabled(false);
+        SetChoicesEnabled(true);
+    });
+    const TWaitCursor wait;
 
     TCArchiveData archive(*gCore, *FQry1);
     archive.OnLogMessage = [this](const QString &text) { LogMessage(text); };
@@ -201,12 +210,6 @@ void TfrmArchiveData::btnStartClick()
     };
     archive.Stopped = [this] { return FStopped; };
     archive.Run(archiveDate, kinds);
-
-    FTimer->stop();
-    QApplication::restoreOverrideCursor();
-    FStart->setEnabled(true);
-    FStop->setEnabled(false);
-    SetChoicesEnabled(true);
 }
 
 void TfrmArchiveData::btnStopClick()

@@ -122,14 +122,14 @@ TCAllocateLine::TCAllocateLine(TCore &core, TPgQuery &query, const TAllocateType
     : FCore(core), FQuery(query), FType(type), FTaskID(taskID),
       FStock(std::make_unique<TPgQuery>(query.Connection(), nullptr)),
       FSlotting(std::make_unique<TPgQuery>(query.Connection(), nullptr)),
-      FTakeSplit(std::make_unique<TPgQuery>(query.Connection(), nullptr))
+      FStillThere(std::make_unique<TPgQuery>(query.Connection(), nullptr))
 {
     FStock->SetServerPrepared(true);
     FSlotting->SetServerPrepared(true);
-    FTakeSplit->SetServerPrepared(true);
-    for (auto &take : FTakeWhole) {
-        take = std::make_unique<TPgQuery>(query.Connection(), nullptr);
-        take->SetServerPrepared(true);
+    FStillThere->SetServerPrepared(true);
+    for (auto *takes : {&FTakeSplit[0], &FTakeSplit[1], &FTakeWhole[0], &FTakeWhole[1], &FTakeWhole[2], &FTakeWhole[3]}) {
+        *takes = std::make_unique<TPgQuery>(query.Connection(), nullptr);
+        (*takes)->SetServerPrepared(true);
     }
 }
 
@@ -626,14 +626,17 @@ TLineAllocation TCAllocateLine::Allocate(const TOrderLineToAllocate &line, TLine
 
 TSqlParams TCAllocateLine::TakeParams(const TStockCandidate &c, const TOrderLineToAllocate &line, int status) const
 {
-    TSqlParams params{{"ID", c.HULineID},
-                      {"QTY", c.UnitQty},
-                      {"PTL", FType.PTLIntegration ? 1 : 0},
-                      {"HUID", c.HUID},
-                      {"ITEMID", c.ItemID},
-                      {"OL", line.OrderLineID},
-                      {"TASKID", FTaskID},
-                      {"STATUS", status}};
+    TSqlParams params = QualifyParams(c);
+    params.append({{"PTL", FType.PTLIntegration ? 1 : 0},
+                   {"OL", line.OrderLineID},
+                   {"TASKID", FTaskID},
+                   {"STATUS", status}});
+    return params;
+}
+
+TSqlParams TCAllocateLine::QualifyParams(const TStockCandidate &c) const
+{
+    TSqlParams params{{"ID", c.HULineID}, {"QTY", c.UnitQty}, {"HUID", c.HUID}, {"ITEMID", c.ItemID}};
     if (c.Searched) {
         params.append({"HUTYPE", c.HUTypeID});
         params.append({"BIN", c.BinID});
@@ -663,19 +666,25 @@ QString TCAllocateLine::StillQualifies(const TStockCandidate &c) const
                              : QString());
 }
 
-QString TCAllocateLine::HeldOrGone(const TStockCandidate &c) const
+TCAllocateLine::TTakeOutcome TCAllocateLine::NotTaken(const TStockCandidate &c)
 {
-    // Not taken: still the stock the search saw (another run holds it), or not any more.
-    return QStringLiteral("case when exists (select 1 from c) then true else exists (select 1 from HULINE hl where %1) "
-                          "end")
-        .arg(StillQualifies(c));
+    // Asked apart, as takes are seldom refused: the take's own plan stays small.
+    RunSQL(*FStillThere, QStringLiteral("select exists (select 1 from HULINE hl where %1)").arg(StillQualifies(c)),
+           QualifyParams(c));
+    const bool held = FStillThere->Fields(0).AsBoolean();
+    FStillThere->Close();
+    return held ? TTakeOutcome::Held : TTakeOutcome::Gone;
 }
 
-TCAllocateLine::TTakeOutcome TCAllocateLine::Outcome(TPgQuery &q, bool taken, int heldColumn)
+bool TCAllocateLine::MayJoin(int huID, int orderLineID)
 {
-    if (taken)
-        return TTakeOutcome::Taken;
-    return q.Fields(heldColumn).AsBoolean() ? TTakeOutcome::Held : TTakeOutcome::Gone;
+    if (!FTaskHadLines)
+        FTaskHadLines = SelectInt(*FStillThere,
+                                  QStringLiteral("select count(*) from (select 1 from HULINE where TASKID = :T and "
+                                                 "STATUSID <> 1070 limit 1) x"),
+                                  {{QStringLiteral("T"), FTaskID}})
+                        > 0;
+    return *FTaskHadLines || FTakenInto.count({huID, orderLineID}) > 0;
 }
 
 bool TCAllocateLine::TakeWhole(const TStockCandidate &c, const TOrderLineToAllocate &line, int status,
@@ -694,9 +703,10 @@ TCAllocateLine::TTakeOutcome TCAllocateLine::Whole(const TStockCandidate &c, con
                                                    int status, bool makeDespatchUnit)
 {
     // The statement's parts in the order they run. c: the candidate, only while it is still
-    // what the search saw and nobody holds it; m: a line of the same HU, item, order line,
-    // task and status that takes its units, and d drops the candidate's line then; else u
-    // gives the candidate's line to the order line.
+    // what the search saw and nobody holds it; m (only in an HU the order line took stock
+    // into before): a line of the same HU, item, order line, task and status that takes
+    // its units, and d drops the candidate's line then; else u gives the candidate's line
+    // to the order line.
     const QString candidate = QStringLiteral("with c as (select hl.HULINEID from HULINE hl where ") + StillQualifies(c)
                               + QStringLiteral(" for update of hl skip locked), ");
     const QString joinLine = QStringLiteral(
@@ -706,26 +716,32 @@ TCAllocateLine::TTakeOutcome TCAllocateLine::Whole(const TStockCandidate &c, con
         "order by x.HULINEID limit 1) returning h.HULINEID), ");
     const QString dropJoined = QStringLiteral("d as (delete from HULINE h using c where h.HULINEID = c.HULINEID "
                                               "and exists (select 1 from m) returning h.HULINEID), ");
-    const QString takeLine = QStringLiteral(
-        "u as (update HULINE h set STATUSID = :STATUS, TASKID = :TASKID, ORDERLINEID = :OL, PTLINTALLOC = :PTL "
-        "from c where h.HULINEID = c.HULINEID and not exists (select 1 from m) returning h.HULINEID)");
+    const bool mayJoin = MayJoin(c.HUID, line.OrderLineID);
+    const QString takeLine =
+        QStringLiteral("u as (update HULINE h set STATUSID = :STATUS, TASKID = :TASKID, ORDERLINEID = :OL, "
+                       "PTLINTALLOC = :PTL from c where h.HULINEID = c.HULINEID")
+        + (mayJoin ? QStringLiteral(" and not exists (select 1 from m)") : QString())
+        + QStringLiteral(" returning h.HULINEID)");
     const QString despatchUnit = makeDespatchUnit
                                      ? QStringLiteral(", t as (update HUHEADER set HUTYPEID = 4 where HUID = :HUID "
                                                       "and HUTYPEID <> 4 and exists (select 1 from c) returning HUID)")
                                      : QString();
-    const QString result = QStringLiteral(" select (select count(*) from c), (select count(*) from d), ") + MarkedLines()
-                           + QStringLiteral(", ") + HeldOrGone(c);
-    const QString sql =
-        candidate + HULinesOfHU() + joinLine + dropJoined + takeLine + despatchUnit + OpenedHUMarks() + result;
-    TPgQuery &q = *FTakeWhole[makeDespatchUnit ? 1 : 0];
+    const QString result = QStringLiteral(" select (select count(*) from c), ")
+                           + (mayJoin ? QStringLiteral("(select count(*) from d), ") : QStringLiteral("0, "))
+                           + MarkedLines();
+    const QString sql = candidate + (mayJoin ? HULinesOfHU() + joinLine + dropJoined : QString()) + takeLine
+                        + despatchUnit + OpenedHUMarks() + result;
+    TPgQuery &q = *FTakeWhole[(makeDespatchUnit ? 1 : 0) + (mayJoin ? 2 : 0)];
     RunSQL(q, sql, TakeParams(c, line, status));
     const bool taken = q.Fields(0).AsInteger() > 0;
     const int deleted = q.Fields(1).AsInteger();
     if (deleted > 0)
         FLineCountChange[c.HUID] -= 1;
     const QString marked = q.Fields(2).AsString();
-    const TTakeOutcome outcome = Outcome(q, taken, 3);
     q.Close();
+    if (taken)
+        FTakenInto.insert({c.HUID, line.OrderLineID});
+    const TTakeOutcome outcome = taken ? TTakeOutcome::Taken : NotTaken(c);
     if (makeDespatchUnit && taken)
         ForgetKept();
     else if (taken)
@@ -739,8 +755,9 @@ TCAllocateLine::TTakeOutcome TCAllocateLine::Split(const TStockCandidate &c, con
                                                    int units, int status, bool stampNow)
 {
     // The statement's parts in the order they run. c: the candidate, as in Whole; r takes
-    // the units off it; m: a line of the same HU, item, order line, task and status that
-    // takes them, else i inserts a line of its own for them.
+    // the units off it; m (only in an HU the order line took stock into before): a line
+    // of the same HU, item, order line, task and status that takes them, else i inserts a
+    // line of its own for them.
     const QString candidate =
         QStringLiteral("with c as (select hl.HULINEID, hl.CREATEDATE, hl.CREATEUID from HULINE hl where ")
         + StillQualifies(c) + QStringLiteral(" for update of hl skip locked), ");
@@ -752,29 +769,34 @@ TCAllocateLine::TTakeOutcome TCAllocateLine::Split(const TStockCandidate &c, con
         "where exists (select 1 from c) and h.HULINEID = (select x.HULINEID from hul x where "
         "x.ITEMID = :ITEMID and x.ORDERLINEID = :OL and x.TASKID = :TASKID and x.STATUSID = :STATUS "
         "order by x.HULINEID limit 1) returning h.HULINEID), ");
-    const QString newLine = QStringLiteral(
-        "i as (insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE, CREATEUID, "
-        "STATUSID, PTLINTALLOC) select nextval('gen_hulineid'), :HUID::int, :ITEMID::int, :TAKE::int, :OL::int, "
-        ":TASKID::int, case when :STAMP::boolean then localtimestamp else c.CREATEDATE end, "
-        "case when :STAMP::boolean then :UID::int else c.CREATEUID end, :STATUS::int, :PTL::smallint from c "
-        "where not exists (select 1 from m) returning HULINEID)");
-    const QString result = QStringLiteral(" select (select count(*) from c), (select count(*) from i), ") + MarkedLines()
-                           + QStringLiteral(", ") + HeldOrGone(c);
-    const QString sql =
-        candidate + reduce + OpenedHUMarks() + QStringLiteral(", ") + HULinesOfHU() + joinLine + newLine + result;
+    const bool mayJoin = MayJoin(c.HUID, line.OrderLineID);
+    const QString newLine =
+        QStringLiteral(
+            "i as (insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE, CREATEUID, "
+            "STATUSID, PTLINTALLOC) select nextval('gen_hulineid'), :HUID::int, :ITEMID::int, :TAKE::int, :OL::int, "
+            ":TASKID::int, case when :STAMP::boolean then localtimestamp else c.CREATEDATE end, "
+            "case when :STAMP::boolean then :UID::int else c.CREATEUID end, :STATUS::int, :PTL::smallint from c")
+        + (mayJoin ? QStringLiteral(" where not exists (select 1 from m)") : QString())
+        + QStringLiteral(" returning HULINEID)");
+    const QString result =
+        QStringLiteral(" select (select count(*) from c), (select count(*) from i), ") + MarkedLines();
+    const QString sql = candidate + reduce + OpenedHUMarks() + QStringLiteral(", ")
+                        + (mayJoin ? HULinesOfHU() + joinLine : QString()) + newLine + result;
     TSqlParams params = TakeParams(c, line, status);
     params.append({"TAKE", units});
     params.append({"STAMP", stampNow});
     params.append({"UID", FCore.User().FUID});
-    TPgQuery &q = *FTakeSplit;
+    TPgQuery &q = *FTakeSplit[mayJoin ? 1 : 0];
     RunSQL(q, sql, params);
     const bool taken = q.Fields(0).AsInteger() > 0;
     const int inserted = q.Fields(1).AsInteger();
     if (taken)
         FLineCountChange[c.HUID] += inserted;
     const QString marked = q.Fields(2).AsString();
-    const TTakeOutcome outcome = Outcome(q, taken, 3);
     q.Close();
+    if (taken)
+        FTakenInto.insert({c.HUID, line.OrderLineID});
+    const TTakeOutcome outcome = taken ? TTakeOutcome::Taken : NotTaken(c);
     if (taken)
         FollowTake(c, units, inserted, marked);
     else if (outcome == TTakeOutcome::Gone)

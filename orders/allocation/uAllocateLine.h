@@ -103,8 +103,12 @@ private:
                        bool stampNow);
     // The condition (on HULINE hl) that the candidate is still the stock its search found.
     QString StillQualifies(const TStockCandidate &c) const;
-    QString HeldOrGone(const TStockCandidate &c) const;
-    static TTakeOutcome Outcome(TPgQuery &q, bool taken, int heldColumn);
+    // Whether a line of the HU may already hold units of the order line for this task.
+    bool MayJoin(int huID, int orderLineID);
+    // A take that was refused: still the stock the search saw (another run holds it), or
+    // changed since.
+    TTakeOutcome NotTaken(const TStockCandidate &c);
+    TSqlParams QualifyParams(const TStockCandidate &c) const;
 
     // One key of the stock order as the kept candidates follow it: a column the run
     // changes (compared here) or a fixed one (its rank, from the server).
@@ -179,7 +183,14 @@ private:
     std::unique_ptr<TPgQuery> FStock;
     std::unique_ptr<TPgQuery> FSlotting;
     // The takes, each on a query of its own so its statement stays set.
-    std::unique_ptr<TPgQuery> FTakeSplit, FTakeWhole[2];
+    // By whether a line of the HU may take the units in ([1], [2]/[3]) and, for a whole
+    // take, whether the HU becomes a despatch unit ([1], [3]).
+    std::unique_ptr<TPgQuery> FTakeSplit[2], FTakeWhole[4], FStillThere;
+    // The HUs each order line took stock into during this run: only there can a line of
+    // the HU for the same order line, task and status exist, so only there is one looked
+    // for. Unknown (looked for everywhere) when the task held such lines before the run.
+    std::set<std::pair<int, int>> FTakenInto;
+    std::optional<bool> FTaskHadLines;
     QDateTime FNow;
     // Per line: lines added to (or removed from) each HU since its candidates were read,
     // and the HUs routed.
