@@ -62,7 +62,7 @@ CREATE TABLE IF NOT EXISTS ORDERHEADER (
     COURIERREF           varchar(30),
     SERVICELEVELID       integer,
     CHECKMETHODID        integer,
-    REQUIREWEIGHTANDDIMS smallint,
+    REQUIREWEIGHTANDDIMS smallint DEFAULT 1 NOT NULL,
     VAS                  smallint,
     VASTEXT              varchar(2048),
     SUBPACK              smallint DEFAULT 0 NOT NULL,
