@@ -357,6 +357,26 @@ TEST_F(SiteSchema, KeysAndDatesLeftOutAreFilledByTheDatabase)
             << c.table << " " << c.insert;
 }
 
+// A new site's rows get what an upgraded site's get for the columns the upgrade adds:
+// an order made without its flags printed no despatch note on one and did on the other.
+TEST_F(SiteSchema, ColumnsTheUpgradeAddsTakeItsDefaultsOnANewSite)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"ORDERHEADER (ORDERID, ORDERNO) VALUES (900901, 'TDEF1')",
+         "REQUIREWEIGHTANDDIMS = 1 AND PRINTDESPATCHNOTE = 1 AND PRINTCONSIGNMENTNOTE = 0 AND SEQUENCENO = 0 "
+         "AND DESPNOTEPRNSTATUS = 0 AND EXPORTID_PP = 0 AND EXPORTID_AMT = 0"},
+        {"HUHEADER (HUID, HUNO, HUTYPEID) VALUES (900901, 'TDEFHU1', 1)", "CHECKRETRYCOUNT = 0 AND UNPACK = 0"},
+        {"SHIPMENTS (SHIPMENTID) VALUES (900901)", "EXPORTID_AMT = 0 AND EXPORTID_ORD = 0 AND EXPORTID_PP = 0"},
+    };
+    for (const auto &[insert, check] : cases)
+        EXPECT_EQ(db.value(std::string("INSERT INTO ") + insert + " RETURNING " + check), "t") << insert;
+    for (const char *column : {"REQUIREWEIGHTANDDIMS", "PRINTDESPATCHNOTE", "PRINTCONSIGNMENTNOTE", "SEQUENCENO"})
+        EXPECT_NE(db.failure(std::string("UPDATE ORDERHEADER SET ") + column + " = NULL WHERE ORDERID = 900901")
+                      .find("null value"),
+                  std::string::npos)
+            << column;
+}
+
 TEST_F(SiteSchema, BinHistoryRecordsTheBinAsItIsAfterTheChange)
 {
     db.exec("UPDATE BINS SET BINDESC = 'Moved shelf', BINPRIORITY = 7, AUTOCONSUMEENABLED = 1, ICARTTAGID = 'TAG1' WHERE BINID = 900001");
