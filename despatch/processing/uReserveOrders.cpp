@@ -105,22 +105,6 @@ int TCReserveOrders::ReserveServer(int taskID, const TReserveRow &row)
     return reserved;
 }
 
-void TCReserveOrders::InsertTask(int taskID, const TAllocateType &type)
-{
-    RunSQL(FQuery,
-           QStringLiteral("insert into TASKS (TASKID, TASKTYPEID, ALLOCATETYPEID, TARGETAREAIDLIST, TARGETAREANOLIST,"
-                          " EXPEDITEFULLHUS, EXPEDITEAREAID, NOTE1, CREATEDATE, CREATEUID) values (:TASKID, 1,"
-                          " :ALLOCATETYPEID, :IDS, :NOS, :EXPEDITE, :EXPEDITEAREAID, 'OrderAllocate', localtimestamp, :UID)"),
-           {{QStringLiteral("TASKID"), taskID},
-            {QStringLiteral("ALLOCATETYPEID"), type.AllocateTypeID},
-            {QStringLiteral("IDS"), type.TargetAreaIDList.join(u',')},
-            {QStringLiteral("NOS"), type.TargetAreaNoList},
-            {QStringLiteral("EXPEDITE"), type.ExpediteFullHUs ? 1 : 0},
-            {QStringLiteral("EXPEDITEAREAID"),
-             type.ExpediteAreaID.trimmed().isEmpty() ? QVariant() : QVariant(type.ExpediteAreaID.trimmed().toInt())},
-            {QStringLiteral("UID"), FCore.User().FUID}});
-}
-
 void TCReserveOrders::CreateWaveOrder(int taskID)
 {
     if (SelectInt(FQuery, QStringLiteral("select count(*) from ORDERTYPES where ORDERTYPENO = 'WAV'")) == 0)

@@ -36,8 +36,6 @@ public:
     int ReserveClient(int taskID, const TReserveRow &row);
     // Server path: one call of alloc_reservelines; nothing reserved raises as above.
     int ReserveServer(int taskID, const TReserveRow &row);
-    // The TASKS row of an allocation run of the type.
-    void InsertTask(int taskID, const TAllocateType &type);
     // A wave order of the lines reserved under the task.
     void CreateWaveOrder(int taskID);
 

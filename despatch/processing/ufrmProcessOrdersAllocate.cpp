@@ -8,6 +8,7 @@
 #include "core/dialogs/ufrmProgressSplash.h"
 #include "core/widgets/uScreenParts.h"
 #include "orders/allocation/uAllocateType.h"
+#include "orders/allocation/uAllocationTask.h"
 #include "orders/allocation/ufrmAllocateOrders.h"
 #include "orders/allocation/ufrmSelectAllocateType.h"
 #include "orders/manual/ufrmManualAllocateOrder.h"
@@ -132,9 +133,8 @@ void TfrmProcessOrders::AllocateSelectedOrders()
         return;
     const int taskID = ReserveOrderLines();
     if (taskID >= 0) {
-        TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
-        TCReserveOrders(*gCore, *FQry1).InsertTask(taskID, AllocateType);
-        transaction.Commit();
+        TCAllocationTask(*gCore, *FQry1)
+            .Write(AllocationTaskRowOf(taskID, AllocateType, QStringLiteral("OrderAllocate")));
         RunAllocation(this, taskID);
     }
     ShowNewOrders();

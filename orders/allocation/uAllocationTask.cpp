@@ -12,7 +12,7 @@ TAllocationTaskRow AllocationTaskRowOf(int taskID, const TAllocateType &type, co
             type.TargetAreaIDList.join(u','),
             type.TargetAreaNoList,
             type.ExpediteFullHUs,
-            type.ExpediteAreaID,
+            type.ExpediteAreaID.trimmed(),
             origin};
 }
 
@@ -32,7 +32,7 @@ void TCAllocationTask::Write(const TAllocationTaskRow &row)
             {"TARGETNOS", row.TargetAreaNoList},
             {"EXPEDITE", row.ExpediteFullHUs ? 1 : 0},
             {"EXPEDITEAREA", row.ExpediteAreaID.isEmpty() ? QVariant() : QVariant(row.ExpediteAreaID)},
-            {"NOTE1", row.Origin},
+            {"NOTE1", row.Origin.isEmpty() ? QVariant() : QVariant(row.Origin)},
             {"UID", FCore.User().FUID}});
     transaction.Commit();
 }

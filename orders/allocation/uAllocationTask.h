@@ -13,7 +13,7 @@ struct TAllocationTaskRow
     QString TargetAreaIDList, TargetAreaNoList;
     bool ExpediteFullHUs = false;
     QString ExpediteAreaID; // empty: none
-    QString Origin;         // NOTE1: what started the task
+    QString Origin;         // NOTE1: what started the task (empty: none)
 };
 TAllocationTaskRow AllocationTaskRowOf(int taskID, const TAllocateType &type, const QString &origin);
 

@@ -5,6 +5,7 @@
 #include "core/grid/uSelectionCriteria.h"
 #include "core/stock/uHURouting.h"
 #include "core/stock/uStockStatuses.h"
+#include "orders/allocation/uAllocationTask.h"
 #include "orders/records/uOrderStages.h"
 #include "orders/records/uOrderStock.h"
 #include "platform/db/pgquery.h"
@@ -201,18 +202,17 @@ int TCManualAllocation::MakeTask(const TManualTarget &target)
         throw Exception(QStringLiteral("Please select a target area first"));
     if (target.ExpediteFullHUs && target.ExpediteAreaID <= 0)
         throw Exception(QStringLiteral("Please select an expedite area first"));
-    const int taskID = TCOrderStock(FCore, FQuery).NewTaskID();
-    RunSQL(FQuery,
-           QStringLiteral("insert into TASKS (TASKID, TASKTYPEID, ALLOCATETYPEID, TARGETAREAIDLIST, TARGETAREANOLIST, "
-                          "EXPEDITEFULLHUS, EXPEDITEAREAID, CREATEUID) values (:TASK, 1, -1, :AREAID, :AREANO, "
-                          ":EXPEDITE, :EXPEDITEAREA, :UID)"),
-           {{"TASK", taskID},
-            {"AREAID", QString::number(target.TargetAreaID)},
-            {"AREANO", target.TargetAreaNo},
-            {"EXPEDITE", target.ExpediteFullHUs ? 1 : 0},
-            {"EXPEDITEAREA", target.ExpediteFullHUs ? QVariant(target.ExpediteAreaID) : QVariant()},
-            {"UID", FCore.User().FUID}});
-    return taskID;
+    // A manual task has no allocation type (-1) and no origin.
+    TAllocationTaskRow row;
+    row.TaskID = TCOrderStock(FCore, FQuery).NewTaskID();
+    row.AllocateTypeID = -1;
+    row.TargetAreaIDList = QString::number(target.TargetAreaID);
+    row.TargetAreaNoList = target.TargetAreaNo;
+    row.ExpediteFullHUs = target.ExpediteFullHUs;
+    if (target.ExpediteFullHUs)
+        row.ExpediteAreaID = QString::number(target.ExpediteAreaID);
+    TCAllocationTask(FCore, FQuery).Write(row);
+    return row.TaskID;
 }
 
 int TCManualAllocation::Allocate(int &taskID, const TManualTarget &target, const TManualLine &line,

@@ -90,6 +90,27 @@ TEST_F(AllocationTaskRow, TheTypeInUseGivesTheRow)
     }
 }
 
+TEST_F(AllocationTaskRow, AManualTaskHasNoTypeAndNoOrigin)
+{
+    TAllocationTaskRow manual;
+    manual.TaskID = newTask();
+    manual.AllocateTypeID = -1;
+    manual.TargetAreaIDList = QStringLiteral("12");
+    manual.TargetAreaNoList = QStringLiteral("B7");
+    manual.ExpediteFullHUs = true;
+    manual.ExpediteAreaID = QStringLiteral("96");
+    TCAllocationTask(*gCore, *query).Write(manual);
+    EXPECT_EQ(testdb::scalar("select note1 is null from tasks where taskid = " + num(manual.TaskID)), "t");
+    EXPECT_EQ(row(manual.TaskID), "1|-1|12|B7|1|96|7|t");
+    // A type's expedite area as the editor may have stored it.
+    TAllocateType type;
+    type.ExpediteFullHUs = true;
+    type.ExpediteAreaID = QStringLiteral(" 96 ");
+    const int task = newTask();
+    TCAllocationTask(*gCore, *query).Write(AllocationTaskRowOf(task, type, QStringLiteral("OrderAllocate")));
+    EXPECT_EQ(row(task), "1|0|||1|96|OrderAllocate|7|t");
+}
+
 TEST_F(AllocationTaskRow, ARowTheReservationWroteStaysAsItIs)
 {
     const int task = newTask();
