@@ -72,7 +72,6 @@ TfrmClients::TfrmClients(QWidget *owner) : TfrmBase(owner)
 
     FPanel = new QWidget(this);
     FPanel->setObjectName(QStringLiteral("pnlEdit"));
-    auto *panelLayout = new QVBoxLayout(FPanel);
     auto *form = new QFormLayout;
     for (const TFieldSpec &f : Fields) {
         auto *edit = new QLineEdit(FPanel);
@@ -81,13 +80,8 @@ TfrmClients::TfrmClients(QWidget *owner) : TfrmBase(owner)
         form->addRow(QLatin1String(f.Caption), edit);
         FFields.insert(QLatin1String(f.Name), edit);
     }
-    panelLayout->addLayout(form);
-    const QList<QPushButton *> buttons = AddButtonRow(
-        panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
-    connect(buttons[0], &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(buttons[1], &QPushButton::clicked, this, [this] { CancelClick(); });
+    LayOutEditPanel(FPanel, form, this, [this] { SaveClick(); }, [this] { CancelClick(); });
     layout->addWidget(FPanel);
-    FPanel->hide();
 
     FPopup = MakeGridPopup(FGrid, "ppClients", this);
     AddListEditItems(

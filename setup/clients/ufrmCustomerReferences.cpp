@@ -51,7 +51,6 @@ TfrmCustomerReferences::TfrmCustomerReferences(QWidget *owner) : TfrmBase(owner)
 
     FPanel = new QWidget(this);
     FPanel->setObjectName(QStringLiteral("pnlEdit"));
-    auto *panelLayout = new QVBoxLayout(FPanel);
     auto *form = new QFormLayout;
     FCustomer = new TJHComboBox(FPanel);
     FCustomer->setObjectName(QStringLiteral("cmbCustomer"));
@@ -60,13 +59,8 @@ TfrmCustomerReferences::TfrmCustomerReferences(QWidget *owner) : TfrmBase(owner)
     FReference->setMaxLength(30);
     form->addRow(QStringLiteral("Customer"), FCustomer);
     form->addRow(QStringLiteral("Reference"), FReference);
-    panelLayout->addLayout(form);
-    const QList<QPushButton *> buttons = AddButtonRow(
-        panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
-    connect(buttons[0], &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(buttons[1], &QPushButton::clicked, this, [this] { CancelClick(); });
+    LayOutEditPanel(FPanel, form, this, [this] { SaveClick(); }, [this] { CancelClick(); });
     layout->addWidget(FPanel);
-    FPanel->hide();
 
     FPopup = MakeGridPopup(FGrid, "ppReferences", this);
     AddListEditItems(

@@ -35,7 +35,6 @@ TfrmStorageLocations::TfrmStorageLocations(QWidget *owner, int customerID) : QDi
 
     FPanel = new QWidget(this);
     FPanel->setObjectName(QStringLiteral("pnlEdit"));
-    auto *panelLayout = new QVBoxLayout(FPanel);
     auto *form = new QFormLayout;
     FBuilding = new TJHComboBox(FPanel);
     FBuilding->setObjectName(QStringLiteral("cmbBuilding"));
@@ -44,13 +43,8 @@ TfrmStorageLocations::TfrmStorageLocations(QWidget *owner, int customerID) : QDi
     FSLOC->setMaxLength(10);
     form->addRow(QStringLiteral("Building"), FBuilding);
     form->addRow(QStringLiteral("SAP SLOC"), FSLOC);
-    panelLayout->addLayout(form);
-    const QList<QPushButton *> buttons = AddButtonRow(
-        panelLayout, FPanel, {{"btnSave", QStringLiteral("Save"), true}, {"btnCancel", QStringLiteral("Cancel")}});
-    connect(buttons[0], &QPushButton::clicked, this, [this] { SaveClick(); });
-    connect(buttons[1], &QPushButton::clicked, this, [this] { CancelClick(); });
+    LayOutEditPanel(FPanel, form, this, [this] { SaveClick(); }, [this] { CancelClick(); });
     layout->addWidget(FPanel);
-    FPanel->hide();
     const QList<QPushButton *> ok = AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK")}});
     connect(ok[0], &QPushButton::clicked, this, &QDialog::accept);
 
