@@ -166,6 +166,7 @@ void TCDUConfirm::CheckWeightAndDimension(const TRun &run, int requireWeightAndD
 
 void TCDUConfirm::LockDU(TRun &run)
 {
+    LockOrdersOfDU(FQuery, run.DUNo);
     // Locked: of two workstations the second waits here and then finds the DU confirmed.
     RunSQL(FQuery,
            QStringLiteral("select ") + kHUPlaceColumns

@@ -362,10 +362,21 @@ bool TCOrders::DespatchDU(const QString &duNo, int userID, TDUDespatchResult &re
     }
 }
 
+void LockOrdersOfDU(TPgQuery &query, const QString &duNo)
+{
+    RunSQL(query, QStringLiteral("select oh.ORDERID from ORDERHEADER oh where oh.ORDERID in (select ol.ORDERID from"
+                                 " HUHEADER h join HULINE hl on hl.HUID = h.HUID join ORDERLINE ol on"
+                                 " ol.ORDERLINEID = hl.ORDERLINEID where h.HUNO = :HUNO) order by oh.ORDERID"
+                                 " for update of oh"),
+           {{QStringLiteral("HUNO"), duNo}});
+    query.Close();
+}
+
 void TCOrders::DoDespatchDU(const QString &duNo, int userID, TDUDespatchResult &result)
 {
     if (duNo.trimmed().isEmpty())
         Refuse(QStringLiteral("Please enter a DU number first"));
+    LockOrdersOfDU(FRead, duNo);
     // Locked: a second workstation waits here and then finds the DU despatched.
     RunSQL(FRead, QStringLiteral("select HUID, HUTYPEID, DESPATCHDATE, CONFIRMDATE, SHIPMENTID, SHIPMENTLINKDATE,"
                                  " STATUSID from HUHEADER where HUNO = :HUNO for update"),

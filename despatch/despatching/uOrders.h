@@ -22,6 +22,11 @@ struct TDUDespatchResult
     int DUCount = 0; // pallets only
 };
 
+// Locks the orders of the DU's lines, in key order. Every writer locks an order before
+// its DUs, as closing an order does: two workstations then wait for each other instead of
+// deadlocking.
+void LockOrdersOfDU(TPgQuery &query, const QString &duNo);
+
 // Ends an order's life in the warehouse: closes it whole, or despatches one DU or every DU
 // of a pallet. Runs inside the caller's transaction on the caller's queries and never
 // commits: a refusal is false with ErrorText, and the caller rolls back.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "despatch/despatching/uDUConfirm.h"
+#include "despatch/despatching/uOrders.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
 #include "workstations.h"
@@ -191,6 +192,37 @@ TEST_F(DUConfirm, TwoWorkstationsConfirmingTheLastTwoDUsDespatchTheOrder)
         EXPECT_EQ(Of("select count(*) from huheader where confirmdate is not null and despatchdate is not null and "
                      "exportid_pp = -1 and huid in (" + num(dus[0]) + "," + num(dus[1]) + ")"),
                   "2")
+            << round;
+    }
+}
+
+TEST_F(DUConfirm, ADUConfirmedWhileItsOrderIsClosedElsewhereWaitsAndNeitherDeadlocks)
+{
+    setKey("AUTO_DESPATCH", "1");
+    setKey("AUTO_DESPATCH_LASTCARTON", "1");
+    for (int round = 0; round < 6; ++round) {
+        std::vector<int> dus;
+        const int o = Order(1420, 2, 2, dus);
+        const QString first = QString::fromStdString(huNo(dus[0]));
+        TPgQuery gate(&dm->dbMain(), nullptr);
+        const std::vector<QString> outcomes =
+            workstations::RunAtOnce(gate, 2, kUser, [&](int station, TCore &core, TPgQuery &q) {
+                if (station == 0) {
+                    TCDUConfirm confirm(core, q);
+                    confirm.UserID = core.User().FUID;
+                    if (!confirm.ConfirmDUUnit(first, 0, 2, binTo, 0, false))
+                        throw std::runtime_error(confirm.LastError.toStdString());
+                } else {
+                    TPgQuery probe(q.Connection(), nullptr), write(q.Connection(), nullptr);
+                    TCOrders orders(core, probe, q, write);
+                    if (!orders.CloseOrder(o, core.User().FUID, {}))
+                        throw std::runtime_error(orders.ErrorText.toStdString());
+                }
+            });
+        for (const QString &outcome : outcomes)
+            EXPECT_FALSE(outcome.contains(QLatin1String("deadlock"))) << round << " " << outcome.toStdString();
+        EXPECT_EQ(Of("select statusid || '/' || closereason from orderheader where orderid = " + num(o)),
+                  "1450/Despatched")
             << round;
     }
 }

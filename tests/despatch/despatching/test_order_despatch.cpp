@@ -422,6 +422,42 @@ TEST_F(OrderDespatch, TwoWorkstationsDespatchingTheLastTwoDUsCloseTheOrderOnce)
     }
 }
 
+// Closing an order locks the order before its DUs; despatching a DU does too, so the two
+// at once wait for each other instead of ending in the server's deadlock message.
+TEST_F(OrderDespatch, ADUDespatchedWhileItsOrderIsClosedElsewhereWaitsAndNeitherDeadlocks)
+{
+    for (int round = 0; round < 6; ++round) {
+        const int o = order();
+        const int ol = orderLine(o, "qtyordered = 5, qtypd = 5");
+        const int d1 = du(), d2 = du();
+        line(d1, itemID, 2, 1300, ol);
+        line(d2, itemID, 3, 1300, ol);
+        const QString first = QString::fromStdString(huNo(d1));
+        TPgQuery gate(&dm->dbMain(), nullptr);
+        const std::vector<QString> outcomes =
+            workstations::RunAtOnce(gate, 2, kUser, [&](int station, TCore &core, TPgQuery &q) {
+                TPgQuery probe(q.Connection(), nullptr), write(q.Connection(), nullptr);
+                TCOrders orders(core, probe, q, write);
+                TDUDespatchResult result;
+                const bool done = station == 0 ? orders.DespatchDU(first, core.User().FUID, result)
+                                               : orders.CloseOrder(o, core.User().FUID, {});
+                if (!done)
+                    throw std::runtime_error(orders.ErrorText.toStdString());
+            });
+        for (const QString &outcome : outcomes)
+            EXPECT_FALSE(outcome.contains(QLatin1String("deadlock"))) << round << " " << outcome.toStdString();
+        // Whichever came first, the order ends despatched with each DU's stock booked once.
+        EXPECT_EQ(Of("select statusid || '/' || closereason from orderheader where orderid = " + num(o)),
+                  "1450/Despatched")
+            << round;
+        EXPECT_EQ(Of("select qtypd || '/' || qtydp from orderline where orderlineid = " + num(ol)), "0/5") << round;
+        EXPECT_EQ(Of("select string_agg(huid || ':' || unitqty, ',' order by huid) from stockdespatched where orderid = "
+                     + num(o)),
+                  num(d1) + ":2," + num(d2) + ":3")
+            << round;
+    }
+}
+
 TEST_F(OrderDespatch, DespatchingTheOrderAfterOneOfItsDUsTakesOnlyTheOthers)
 {
     const int o = order();
