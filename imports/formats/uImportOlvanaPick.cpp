@@ -8,6 +8,7 @@
 #include "imports/engine/uImportError.h"
 #include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
+#include "imports/processors/uIP_Order.h"
 #include "platform/db/pgquery.h"
 
 #include <QDateTime>
@@ -77,6 +78,8 @@ void PickOrder(TImport &import, TPickRun &run, const QString &line, bool &accept
                                       {{QStringLiteral("NO"), type}}, -1);
     if (orderTypeID < 0)
         throw EImportError(QStringLiteral("Order type does not exist") + keys + QStringLiteral(" ORDERTYPE=") + type);
+    // Locked before the test: two imports naming one new order cannot both insert it.
+    LockOrderNumber(q, run.ClientID, order);
     if (SelectInt(q, QStringLiteral("select count(*) from ORDERHEADER where CLIENTID = :CLIENTID and ORDERNO = :NO"),
                   {{QStringLiteral("CLIENTID"), run.ClientID}, {QStringLiteral("NO"), order}})
         > 0) {

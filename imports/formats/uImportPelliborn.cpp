@@ -7,6 +7,7 @@
 #include "imports/engine/uImportError.h"
 #include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
+#include "imports/processors/uIP_Order.h"
 #include "imports/processors/uImportValues.h"
 #include "platform/db/pgquery.h"
 
@@ -302,6 +303,8 @@ void OrderHeader(TImport &import, QHash<QString, THeaderOrder> &headers, const Q
     const int courierID = SelectInt(q, QStringLiteral("select min(COURIERID) from COURIERS"), {}, -1);
     if (courierID < 0)
         throw EImportError(QStringLiteral("No default courier found") + keys);
+    // Locked before the test: two imports naming one new order cannot both insert it.
+    LockOrderNumber(q, order.ClientID, delivery);
     if (SelectInt(q, QStringLiteral("select count(*) from ORDERHEADER where CLIENTID = :CLIENTID and ORDERNO = :NO"),
                   {{QStringLiteral("CLIENTID"), order.ClientID}, {QStringLiteral("NO"), delivery}})
         > 0)

@@ -7,6 +7,7 @@
 #include "imports/engine/uImportError.h"
 #include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
+#include "imports/processors/uIP_Order.h"
 #include "imports/processors/uImportValues.h"
 #include "platform/db/pgquery.h"
 #include <functional>
@@ -612,6 +613,8 @@ void VorlaOrderHeader(TImport &import, TVorlaOrderRun &run, const QString &line)
         throw EImportError(QStringLiteral("Invalid sub-pack indicator") + keys + QStringLiteral(" SUBPACK=")
                            + IntegerText(subPack));
     const QVariant shipValue = shipFrom.isValid() ? QVariant(QDateTime(shipFrom, QTime(0, 0))) : QVariant();
+    // Locked before the look-up: two imports naming one new order cannot both insert it.
+    LockOrderNumber(q, clientID, order);
     RunSQL(q,
            QStringLiteral("select * from ORDERHEADER where CLIENTID = :CLIENTID and ORDERNO = :NO for update"),
            {{QStringLiteral("CLIENTID"), clientID}, {QStringLiteral("NO"), order}});

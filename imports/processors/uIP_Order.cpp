@@ -51,6 +51,16 @@ void TIP_Order::SetDefaults()
     FOrder.ServiceLevelID = GetDefaultServiceLevelID();
 }
 
+void LockOrderNumber(TPgQuery &query, int clientID, const QString &orderNo)
+{
+    // The key LockOrderNumbers takes for the same client and number.
+    RunSQL(query,
+           QStringLiteral("select pg_advisory_xact_lock(hashtext('ORDERHEADER'), hashtext(:CLIENT::int::text || '/' || "
+                          ":NO::text))"),
+           {{QStringLiteral("CLIENT"), clientID}, {QStringLiteral("NO"), orderNo}});
+    query.Close();
+}
+
 void TIP_Order::LockOrderNumbers(const QList<int> &clientIDs, const QStringList &orderNos)
 {
     if (clientIDs.isEmpty())

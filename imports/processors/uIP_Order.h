@@ -2,6 +2,10 @@
 #include "imports/processors/uImportClasses.h"
 #include "imports/processors/uImportProcess.h"
 
+// LockOrderNumbers for one order, for the formats that write their orders' headers
+// themselves.
+void LockOrderNumber(TPgQuery &query, int clientID, const QString &orderNo);
+
 // Writes imported customer orders: the header, its lines with the history of lines that
 // later inputs added to, and the couriers they name. An existing order or line is changed
 // only while nothing has happened to it yet.

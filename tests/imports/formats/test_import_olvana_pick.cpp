@@ -4,10 +4,15 @@
 #include "core/business/uTrackingNumbers.h"
 #include "core/shell/udmMain.h"
 #include "imports/engine/uImport.h"
+#include "imports/processors/uIP_Order.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "platform/exception.h"
 #include "pgtest.h"
 #include "testdb.h"
 #include "testhelpers.h"
 #include "testvalues.h"
+#include "workstations.h"
 
 #include <QStringList>
 
@@ -207,6 +212,35 @@ TEST_F(OlvanaPickTest, AnImportedPickNoteIsAcceptedOnlyWhenAllItsOrdersExist)
     EXPECT_EQ(file(9565), "1012 Order already exists ORDER=OPE1 @2");
     EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7561"), 1);
     EXPECT_EQ(lines("OPE1"), "1A:1:false:0");
+}
+
+// Another workstation's import is writing the same new order: this one waits for it and
+// then finds the order, instead of inserting it a second time.
+TEST_F(OlvanaPickTest, TheSameNewOrderFromTwoWorkstationsAtOnceIsInsertedOnce)
+{
+    logFile(9566, {P11(QStringLiteral("OPW1"), QStringLiteral("OLD2")),
+                   P14(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("42"), QStringLiteral("A"))}, 9561);
+    TPgConnection first;
+    ConfigureTestConnection(first);
+    first.Open();
+    TPgQuery firstQuery(&first, nullptr);
+    first.StartTransaction();
+    LockOrderNumber(firstQuery, 7561, QStringLiteral("OPW1"));
+    RunSQL(firstQuery, QStringLiteral("insert into orderheader (orderid, clientid, orderno, statusid) values "
+                                      "(nextval('gen_orderid'), 7561, 'OPW1', 1400)"));
+    bool waited = false;
+    const QString outcome = workstations::RunBehind(
+        first, 0,
+        [](TCore &core, TPgConnection &connection) {
+            TImport second(core, connection);
+            if (!second.ProcessFile(9566, true))
+                throw Exception(second.ErrorMessage());
+        },
+        &waited);
+    EXPECT_EQ(outcome, QString());
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(file(9566), "1012 Order already exists ORDER=OPW1 @1");
+    EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7561 and orderno = 'OPW1'"), 1);
 }
 
 QString Sub(const QString &order, const QString &store, const QString &size, const QString &qty, const QString &version,

@@ -3,10 +3,15 @@
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
 #include "imports/engine/uImport.h"
+#include "imports/processors/uIP_Order.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "platform/exception.h"
 #include "pgtest.h"
 #include "testdb.h"
 #include "testhelpers.h"
 #include "testvalues.h"
+#include "workstations.h"
 
 #include <QStringList>
 
@@ -228,6 +233,38 @@ TEST_F(PellibornTest, OrdersAreConvertedToCasesUnderTheirOwnHeader)
         EXPECT_EQ(Int("select count(*) from orderheader where orderno = 'PD3'"), 0) << c.outcome;
         ++id;
     }
+}
+
+// Another workstation's import is writing the same new order: this one waits for it and
+// then finds the order, instead of inserting it a second time.
+TEST_F(PellibornTest, TheSameNewOrderFromTwoWorkstationsAtOnceIsInsertedOnce)
+{
+    baseData();
+    logFile(9620, {TD(QStringLiteral("PW1"), QStringLiteral("10"), QStringLiteral("0097601"), QStringLiteral("600.000"),
+                      QStringLiteral("BO")),
+                   TH(QStringLiteral("PW1"), QStringLiteral("P1"))},
+            9603);
+    TPgConnection first;
+    ConfigureTestConnection(first);
+    first.Open();
+    TPgQuery firstQuery(&first, nullptr);
+    first.StartTransaction();
+    LockOrderNumber(firstQuery, 7601, QStringLiteral("PW1"));
+    RunSQL(firstQuery, QStringLiteral("insert into orderheader (orderid, clientid, orderno, statusid) values "
+                                      "(nextval('gen_orderid'), 7601, 'PW1', 1400)"));
+    bool waited = false;
+    const QString outcome = workstations::RunBehind(
+        first, 0,
+        [](TCore &core, TPgConnection &connection) {
+            TImport second(core, connection);
+            if (!second.ProcessFile(9620, true))
+                throw Exception(second.ErrorMessage());
+        },
+        &waited);
+    EXPECT_EQ(outcome, QString());
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(file(9620), "1012 Order already exists ORDER=PW1 @2");
+    EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7601 and orderno = 'PW1'"), 1);
 }
 
 TEST_F(PellibornTest, CountedStockCreatesHandlingUnitsInStocktake)

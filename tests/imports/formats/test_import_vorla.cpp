@@ -3,10 +3,15 @@
 #include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
 #include "imports/engine/uImport.h"
+#include "imports/processors/uIP_Order.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "platform/exception.h"
 #include "pgtest.h"
 #include "testdb.h"
 #include "testhelpers.h"
 #include "testvalues.h"
+#include "workstations.h"
 
 #include <QStringList>
 
@@ -235,6 +240,38 @@ TEST_F(VorlaTest, PurchaseOrderFilesConvergeOnTheLastFile)
         EXPECT_EQ(Int("select count(*) from poheader where clientid = 7581 and pono in ('VPO3', 'VPO4')"), 0) << c.outcome;
         ++id;
     }
+}
+
+// Another workstation's import is writing the same new order: this one waits for it and
+// then restates that order, instead of inserting it a second time.
+TEST_F(VorlaTest, TheSameNewOrderFromTwoWorkstationsAtOnceIsInsertedOnce)
+{
+    logFile(9599, {OrdH(QStringLiteral("VOW1"), QStringLiteral("VDST1")),
+                   OrdD(QStringLiteral("VOW1"), QStringLiteral("1"), QStringLiteral("VS1"), QStringLiteral("3")),
+                   Foot(QStringLiteral("1"), QStringLiteral("3"))},
+            9584);
+    TPgConnection first;
+    ConfigureTestConnection(first);
+    first.Open();
+    TPgQuery firstQuery(&first, nullptr);
+    first.StartTransaction();
+    LockOrderNumber(firstQuery, 7581, QStringLiteral("VOW1"));
+    RunSQL(firstQuery, QStringLiteral("insert into orderheader (orderid, clientid, orderno, statusid) values "
+                                      "(nextval('gen_orderid'), 7581, 'VOW1', 1400)"));
+    bool waited = false;
+    const QString outcome = workstations::RunBehind(
+        first, 0,
+        [](TCore &core, TPgConnection &connection) {
+            TImport second(core, connection);
+            if (!second.ProcessFile(9599, true))
+                throw Exception(second.ErrorMessage());
+        },
+        &waited);
+    EXPECT_EQ(outcome, QString());
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(file(9599), "1011 - -");
+    EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7581 and orderno = 'VOW1'"), 1);
+    EXPECT_EQ(orderLines("VOW1"), "1:VS1:3:7581");
 }
 
 TEST_F(VorlaTest, OrderFilesRestateTheirOrders)
