@@ -99,6 +99,13 @@ void TIP_PO::WriteFoundHeader(int mode, const QString &where, const TSqlParams &
 {
     TPgQuery &q = Query();
     TCPOHeader &h = FPOHeader;
+    // The number this header would be inserted under, locked before the look-up: of two
+    // imports naming one new PO the second waits, then finds the first one's.
+    RunSQL(q,
+           QStringLiteral("select pg_advisory_xact_lock(hashtext('POHEADER'), hashtext(:CLIENT::int::text || '/' || "
+                          ":PONO::text))"),
+           {{QStringLiteral("CLIENT"), h.ClientID}, {QStringLiteral("PONO"), h.PONo}});
+    q.Close();
     RunSQL(q,
            // Locked: the status and delivery checked here stand until the writes are done.
            QStringLiteral("select POID, PONO, PODESC, DELIVERYID, ALLOWPOUPDATE, STATUSID, REF1, REF2, REF3, LOCATIONID "

@@ -432,6 +432,11 @@ TIP_SalesOrder::TIP_SalesOrder(TCore &core, TPgQuery &query) : TIP_Base(core, qu
 void TIP_SalesOrder::WriteSalesOrder()
 {
     TPgQuery &q = Query();
+    // Locked before the look-up: of two imports naming one new sales order the second
+    // waits, then takes the first one's.
+    RunSQL(q, QStringLiteral("select pg_advisory_xact_lock(hashtext('SALESORDERS'), hashtext(:NO::text))"),
+           {{QStringLiteral("NO"), FSalesOrder.SalesOrderNo}});
+    q.Close();
     RunSQL(q, QStringLiteral("select SALESORDERID, CLIENTID from SALESORDERS where SALESORDERNO = :NO"),
            {{QStringLiteral("NO"), FSalesOrder.SalesOrderNo}});
     if (q.Eof()) {

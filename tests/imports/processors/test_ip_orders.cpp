@@ -3,6 +3,14 @@
 #include "imports/processors/uIP_Order.h"
 #include "imports/uIP_PO.h"
 #include "testhelpers.h"
+#include "workstations.h"
+
+#include "core/business/uCore.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
+#include "testdb.h"
+
+#include <QScopeGuard>
 
 namespace {
 
@@ -198,6 +206,56 @@ TEST_F(IPOrderTest, SalesOrdersAreNotSharedBetweenClients)
     s.ClientID = 7302;
     EXPECT_EQ(failure([&] { p.WriteSalesOrder(); }), QStringLiteral("Sales order exists for another client|SO=SO7301"));
     EXPECT_EQ(number(QStringLiteral("select count(*) from SALESORDERS where SALESORDERNO = 'SO7301'")), 1);
+}
+
+// Of two workstations importing one new sales order, and one new PO, the second waits for
+// the first and takes what it wrote, instead of failing on the duplicate number.
+TEST_F(IPOrderTest, TheSameNewSalesOrderOrPOFromTwoWorkstationsAtOnceIsWrittenOnce)
+{
+    testdb::exec("insert into clients (clientid, clientno, clientname, clientdesc) values (7399, 'OW', 'W', 'W')");
+    const auto cleanUp = qScopeGuard([] {
+        testdb::exec("delete from salesorders where clientid = 7399; delete from poheader where clientid = 7399; "
+                     "delete from clients where clientid = 7399");
+    });
+    TPgConnection first;
+    ConfigureTestConnection(first);
+    first.Open();
+    TPgQuery firstQuery(&first, nullptr);
+    first.StartTransaction();
+    TIP_SalesOrder sales(*gCore, firstQuery);
+    sales.SalesOrder().SalesOrderNo = QStringLiteral("SO7399");
+    sales.SalesOrder().ClientID = 7399;
+    sales.WriteSalesOrder();
+    TIP_PO po(*gCore, firstQuery);
+    po.POHeader().ClientID = 7399;
+    po.POHeader().PONo = QStringLiteral("PW7399");
+    po.WritePOHeader(1);
+    int salesOrderID = 0, poID = 0;
+    bool waited = false;
+    const QString outcome = workstations::RunBehind(
+        first, 0,
+        [&](TCore &core, TPgConnection &connection) {
+            TPgQuery q(&connection, nullptr);
+            connection.StartTransaction();
+            TIP_SalesOrder second(core, q);
+            second.SalesOrder().SalesOrderNo = QStringLiteral("SO7399");
+            second.SalesOrder().ClientID = 7399;
+            second.WriteSalesOrder();
+            salesOrderID = second.SalesOrder().SalesOrderID;
+            TIP_PO secondPO(core, q);
+            secondPO.POHeader().ClientID = 7399;
+            secondPO.POHeader().PONo = QStringLiteral("PW7399");
+            secondPO.WritePOHeader(1);
+            poID = secondPO.POHeader().POID;
+            connection.Commit();
+        },
+        &waited);
+    EXPECT_EQ(outcome, QString());
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(salesOrderID, sales.SalesOrder().SalesOrderID);
+    EXPECT_EQ(poID, po.POHeader().POID);
+    EXPECT_EQ(testdb::scalar("select count(*) from salesorders where salesorderno = 'SO7399'"), "1");
+    EXPECT_EQ(testdb::scalar("select count(*) from poheader where clientid = 7399"), "1");
 }
 
 // PO 'P1' of client 7301 (open, updatable) and 'P2' of both clients.
