@@ -100,7 +100,10 @@ TRPLTarget TCOnceOffRPL::Resolve(const QString &binNo, const QString &sku, int c
 
 int TCOnceOffRPL::LockOpenWork(const TRPLTarget &target)
 {
-    RunSQL(FQuery, QStringLiteral("select pg_advisory_xact_lock(:BIN::int, :ITEM::int)"),
+    // A key of its own kind: a plain (bin, item) pair could meet another two-key lock.
+    RunSQL(FQuery,
+           QStringLiteral("select pg_advisory_xact_lock(hashtext('ONCEOFFRPL'), hashtext(:BIN::int::text || '/' || "
+                          ":ITEM::int::text))"),
            {{QStringLiteral("BIN"), target.BinID}, {QStringLiteral("ITEM"), target.ItemID}});
     FQuery.Close();
     return SelectInt(FQuery,
