@@ -69,6 +69,15 @@ TCKitOrders::TDU TCKitOrders::FindOrCreateDU(const TKitCompletion &kit, int prom
     return du;
 }
 
+void TCKitOrders::PrepareDU(const TKitCompletion &kit)
+{
+    if (SelectInt(FQuery, QStringLiteral("select count(*) from HUHEADER where HUNO = :HUNO"),
+                  {{QStringLiteral("HUNO"), kit.DUNo.trimmed()}})
+        > 0)
+        return;
+    FindOrCreateDU(kit, 0);
+}
+
 void TCKitOrders::CompleteKit(const TKitCompletion &kit)
 {
     const int uid = FCore.User().FUID;

@@ -26,6 +26,9 @@ public:
     static constexpr int KitReason = 122;
 
     void CompleteKit(const TKitCompletion &kit);
+    // A multi-kit close's DU before anything else is counted: a new one is made in its bin
+    // (refused without one); an existing one is tested with each kit.
+    void PrepareDU(const TKitCompletion &kit);
 
 private:
     struct TDU

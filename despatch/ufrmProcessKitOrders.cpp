@@ -397,6 +397,13 @@ void TfrmProcessKitOrders::CloseMultiKitOrder()
     });
     TPgQuery query(&dmMain->dbMain(), nullptr), query2(&dmMain->dbMain(), nullptr);
     try {
+        TQueryTransaction transaction = StartQueryTransaction(query, false);
+        TCKitOrders kits(*gCore, query, query2);
+        TKitCompletion du;
+        du.DUNo = duNo;
+        du.BinNo = FBinMulti->text();
+        du.PalletNo = pallet;
+        kits.PrepareDU(du);
         TPgQuery &rows = *FKitOrders;
         const int open = rows.Active() ? rows.RecordCount() : 0;
         if (open < quantity)
@@ -416,8 +423,6 @@ void TfrmProcessKitOrders::CloseMultiKitOrder()
                          rows.FieldByName("qtyordered").AsInteger(), rows.FieldByName("qtypd").AsInteger(),
                          rows.FieldByName("orderno").AsString()});
         splash.pgbMain()->setMaximum(int(list.size()));
-        TQueryTransaction transaction = StartQueryTransaction(query, false);
-        TCKitOrders kits(*gCore, query, query2);
         int done = 0;
         for (const TRow &row : list) {
             splash.SetMessage(QStringLiteral("Completing %1 of %2 kits...")

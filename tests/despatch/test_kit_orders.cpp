@@ -356,6 +356,18 @@ TEST_F(KitOrders, TheScreenSelectsCompletesAndCounts)
     screen.edtDUMulti()->setText(QStringLiteral("DBNEWDU"));
     screen.edtSKUMulti()->setText(QStringLiteral("DBSKU1"));
     screen.edtQtyMulti()->setText(QStringLiteral("3"));
+    // The DU comes before the count, as in a single close: a new one needs its bin, and
+    // one made for a close that is refused goes with it.
+    screen.edtDUMulti()->setText(QStringLiteral("DBNEWDU2"));
+    screen.CloseMultiKitOrder();
+    EXPECT_EQ(messages->last(), QStringLiteral("This DU does not exist yet. Please specify a bin number for the new DU."));
+    screen.edtBinMulti()->setText(QStringLiteral("DBBIN2"));
+    screen.CloseMultiKitOrder();
+    EXPECT_EQ(messages->last(),
+              QStringLiteral("There are not enough open kit orders in the area to complete - open: 1, requested: 3."));
+    EXPECT_EQ(testdb::scalar("select count(*) from huheader where huno = 'DBNEWDU2'"), "0");
+    screen.edtBinMulti()->clear();
+    screen.edtDUMulti()->setText(QStringLiteral("DBNEWDU"));
     screen.CloseMultiKitOrder();
     EXPECT_EQ(messages->last(),
               QStringLiteral("There are not enough open kit orders in the area to complete - open: 1, requested: 3."));
