@@ -262,7 +262,6 @@ DECLARE
     basesql text;
     v_key text;
     v_load text;
-    marked integer[];
     stalekeys integer[];
     v_kid integer;
     v_nkeys integer := 0;
@@ -290,7 +289,16 @@ DECLARE
     v_status integer;
     v_units integer;
     taken boolean;
-    v_mergeid integer;
+    ntaken integer;
+    -- The HUs the line took stock into, and whether the task held taken lines before the
+    -- run: only there can a line of the HU already hold the order line's units.
+    filled integer[];
+    taskhadlines boolean;
+    domerge boolean;
+    -- The kept stock's keys (search key: its number in alloc_cand), and as they stood when
+    -- the order began, for an order that is undone.
+    ckeys jsonb := '{}';
+    ckeys_order jsonb;
     cand_id integer; cand_hu integer; cand_item integer; cand_qty integer; cand_type integer; cand_route integer;
     cand_rtype integer; cand_rarea integer; cand_area integer; cand_exp text; cand_value numeric;
     cand_lines integer; cand_items integer; cand_created timestamp; cand_creator integer; cand_bin integer;
@@ -414,10 +422,8 @@ BEGIN
             CREATE INDEX alloc_cand_key ON alloc_cand (KID, G1, D1, G2, D2, G3, HULINEID);
             CREATE INDEX alloc_cand_line ON alloc_cand (HULINEID);
             CREATE INDEX alloc_cand_hu ON alloc_cand (HUID);
-            CREATE TEMP TABLE alloc_ckey (CKEY text COLLATE "C" PRIMARY KEY, KID integer NOT NULL) ON COMMIT DROP;
         END IF;
         DELETE FROM alloc_cand;
-        DELETE FROM alloc_ckey;
 
         basesql := 'insert into alloc_cand select $13, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, '
             || 'hl.CREATEUID, hh.HUTYPEID, '
@@ -457,6 +463,7 @@ BEGIN
 
         SELECT trim(k.KEY_VALUE) INTO preventmode FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'PREVENT_ALLOC_MODE';
         PERFORM 1 FROM ORDERLINE WHERE TASKID = p_taskid ORDER BY ORDERLINEID FOR UPDATE;
+        taskhadlines := EXISTS (SELECT 1 FROM HULINE WHERE TASKID = p_taskid AND STATUSID <> 1070);
 
         -- The order's lines come with the order: a kept plan that looked them up per order
         -- would walk the whole task's lines for every order.
@@ -479,6 +486,7 @@ BEGIN
             o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
             o_rolledback := false;
             b_id := '{}'; b_al := '{}'; b_pr := '{}'; b_pd := '{}'; b_fh := '{}'; b_fq := '{}'; b_av := '{}';
+            ckeys_order := ckeys;
             BEGIN
                 FOREACH l IN ARRAY coalesce(o.LINES, '{}') LOOP
                     l_on1 := l.ITEMATT1ENABLED = 1; l_att1 := CASE WHEN l_on1 THEN l.ITEMATT1 END;
@@ -498,6 +506,7 @@ BEGIN
                     needvalue := l_value;
                     l_al := 0; l_pr := 0; l_pd := 0; l_fh := 0; l_fq := 0; l_av := 0;
                     routed := '{}';
+                    filled := '{}';
                     -- Pass 1 whole units, pass 2 units; each reads its first 16 candidates, then
                     -- the rest when those did not do.
                     FOR v_pass IN 1..2 LOOP
@@ -524,15 +533,15 @@ BEGIN
                             searchagain := false;
                             seen := '{}';
                             FOR v_phase IN 1..2 LOOP
-                                SELECT k.KID INTO v_kid FROM alloc_ckey k WHERE k.CKEY = v_key;
-                                IF NOT FOUND THEN
+                                v_kid := (ckeys ->> v_key)::integer;
+                                IF v_kid IS NULL THEN
                                     v_nkeys := v_nkeys + 1;
                                     v_kid := v_nkeys;
                                     EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_load,
                                          l.PRODUCTID, passareas, CASE WHEN l_on1 THEN 1 END, l_att1,
                                          CASE WHEN l_on2 THEN 1 END, l_att2, CASE WHEN l_on3 THEN 1 END, l_att3,
                                          filtertypes, hutypes, f_ignorecust, l.CUSTOMERID, v_kid);
-                                    INSERT INTO alloc_ckey (CKEY, KID) VALUES (v_key, v_kid);
+                                    ckeys := ckeys || jsonb_build_object(v_key, v_kid);
                                 END IF;
                                 ncands := 0;
                                 FOR c IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.CREATEDATE, a.CREATEUID, a.HUTYPEID,
@@ -603,17 +612,177 @@ BEGIN
                                     END IF;
 
                                     -- Taken only while still the stock the search saw (the line, its HU, bin,
-                                    -- area and expiry: the kept stock is only a guess) and nobody holds it;
-                                    -- with it, a line of the HU for the same order line that takes its units
-                                    -- (found by the HU alone: a kept plan must not walk the task's lines).
-                                    SELECT (WITH hul AS MATERIALIZED (SELECT * FROM HULINE WHERE HUID = cand_hu)
-                                            SELECT x.HULINEID FROM hul x
-                                             WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
-                                               AND x.TASKID = p_taskid AND x.STATUSID = v_status AND x.HULINEID <> cand_id
-                                             ORDER BY x.HULINEID LIMIT 1)
-                                      INTO v_mergeid
-                                      FROM HULINE hl
-                                     WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                    -- area and expiry: the kept stock is only a guess) and nobody holds it, in
+                                    -- one statement with everything the take writes: the unit's stock print is
+                                    -- then written once. A line of the HU that already holds the order line's
+                                    -- units takes them (m), looked for only where the line took stock into the
+                                    -- HU before or the task held taken lines before the run. With PartialHUFirst
+                                    -- the HU's other available lines carry the task (mk), so the stock order takes
+                                    -- opened HUs first; another run's stock is left alone, not waited for.
+                                    domerge := taskhadlines OR cand_hu = any(filled);
+                                    IF v_units < cand_qty THEN
+                                        v_newtask := CASE WHEN partialfirst THEN p_taskid ELSE c.TASKID END;
+                                        FOR i IN 1..2 LOOP
+                                            dk[i] := CASE dmode[i] WHEN 1 THEN coalesce(v_newtask::bigint, 2147483648)
+                                                                   WHEN 2 THEN (cand_qty - v_units)::bigint
+                                                                   WHEN 3 THEN -(cand_qty - v_units)::bigint ELSE 0 END;
+                                        END LOOP;
+                                        IF domerge THEN
+                                            WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
+                                                 WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                                   AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
+                                                   AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
+                                                                 JOIN ITEMS it ON it.ITEMID = hl.ITEMID
+                                                                WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
+                                                                  AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
+                                                                  AND bn.AREAID = cand_area
+                                                                  AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
+                                                                       WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
+                                                                       WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
+                                                                       ELSE it.ITEMATT5 END), '') = cand_exp))
+                                                   FOR UPDATE OF hl SKIP LOCKED),
+                                             r AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY - v_units,
+                                                          TASKID = CASE WHEN partialfirst THEN p_taskid ELSE h.TASKID END
+                                                     FROM cl WHERE h.HULINEID = cl.HULINEID RETURNING h.HULINEID),
+                                             mk AS (UPDATE HULINE h SET TASKID = p_taskid
+                                                     WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
+                                                             JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
+                                                              AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
+                                                    RETURNING h.HULINEID),
+                                             km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
+                                                           D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
+                                                           D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
+                                                      FROM mk WHERE a.HULINEID = mk.HULINEID),
+                                             hul AS MATERIALIZED (SELECT x.HULINEID, x.ITEMID, x.ORDERLINEID, x.TASKID, x.STATUSID
+                                                                    FROM HULINE x WHERE x.HUID = cand_hu),
+                                             m AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY + v_units,
+                                                          PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                    WHERE EXISTS (SELECT 1 FROM cl) AND h.HULINEID = (SELECT x.HULINEID FROM hul x
+                                                           WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                                             AND x.TASKID = p_taskid AND x.STATUSID = v_status
+                                                           ORDER BY x.HULINEID LIMIT 1)
+                                                    RETURNING h.HULINEID),
+                                             nl AS (INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
+                                                                       CREATEUID, STATUSID, PTLINTALLOC)
+                                                   SELECT nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID,
+                                                          p_taskid, cl.CREATEDATE, cl.CREATEUID, v_status,
+                                                          CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                     FROM cl WHERE NOT EXISTS (SELECT 1 FROM m) RETURNING HULINEID),
+                                             kc AS (UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask,
+                                                           D1 = dk[1], D2 = dk[2]
+                                                     WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
+                                            SELECT (SELECT count(*) FROM cl) INTO ntaken;
+                                        ELSE
+                                            WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
+                                                 WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                                   AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
+                                                   AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
+                                                                 JOIN ITEMS it ON it.ITEMID = hl.ITEMID
+                                                                WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
+                                                                  AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
+                                                                  AND bn.AREAID = cand_area
+                                                                  AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
+                                                                       WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
+                                                                       WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
+                                                                       ELSE it.ITEMATT5 END), '') = cand_exp))
+                                                   FOR UPDATE OF hl SKIP LOCKED),
+                                             r AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY - v_units,
+                                                          TASKID = CASE WHEN partialfirst THEN p_taskid ELSE h.TASKID END
+                                                     FROM cl WHERE h.HULINEID = cl.HULINEID RETURNING h.HULINEID),
+                                             mk AS (UPDATE HULINE h SET TASKID = p_taskid
+                                                     WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
+                                                             JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
+                                                              AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
+                                                    RETURNING h.HULINEID),
+                                             km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
+                                                           D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
+                                                           D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
+                                                      FROM mk WHERE a.HULINEID = mk.HULINEID),
+                                             nl AS (INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
+                                                                       CREATEUID, STATUSID, PTLINTALLOC)
+                                                   SELECT nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID,
+                                                          p_taskid, cl.CREATEDATE, cl.CREATEUID, v_status,
+                                                          CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                     FROM cl RETURNING HULINEID),
+                                             kc AS (UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask,
+                                                           D1 = dk[1], D2 = dk[2]
+                                                     WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
+                                            SELECT (SELECT count(*) FROM cl) INTO ntaken;
+                                        END IF;
+                                    ELSIF domerge THEN
+                                        WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
+                                                 WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                                   AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
+                                                   AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
+                                                                 JOIN ITEMS it ON it.ITEMID = hl.ITEMID
+                                                                WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
+                                                                  AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
+                                                                  AND bn.AREAID = cand_area
+                                                                  AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
+                                                                       WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
+                                                                       WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
+                                                                       ELSE it.ITEMATT5 END), '') = cand_exp))
+                                                   FOR UPDATE OF hl SKIP LOCKED),
+                                             mk AS (UPDATE HULINE h SET TASKID = p_taskid
+                                                     WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
+                                                             JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
+                                                              AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
+                                                    RETURNING h.HULINEID),
+                                             km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
+                                                           D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
+                                                           D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
+                                                      FROM mk WHERE a.HULINEID = mk.HULINEID),
+                                             hul AS MATERIALIZED (SELECT x.HULINEID, x.ITEMID, x.ORDERLINEID, x.TASKID, x.STATUSID
+                                                                    FROM HULINE x WHERE x.HUID = cand_hu),
+                                             m AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY + cand_qty,
+                                                          PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                     FROM cl WHERE h.HULINEID = (SELECT x.HULINEID FROM hul x
+                                                           WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                                             AND x.TASKID = p_taskid AND x.STATUSID = v_status
+                                                             AND x.HULINEID <> cand_id ORDER BY x.HULINEID LIMIT 1)
+                                                    RETURNING h.HULINEID),
+                                             d AS (DELETE FROM HULINE h USING cl WHERE h.HULINEID = cl.HULINEID
+                                                      AND EXISTS (SELECT 1 FROM m) RETURNING h.HULINEID),
+                                             u AS (UPDATE HULINE h SET STATUSID = v_status, TASKID = p_taskid,
+                                                          ORDERLINEID = l.ORDERLINEID, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                     FROM cl WHERE h.HULINEID = cl.HULINEID AND NOT EXISTS (SELECT 1 FROM m)
+                                                    RETURNING h.HULINEID),
+                                             kc AS (DELETE FROM alloc_cand WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
+                                        SELECT (SELECT count(*) FROM cl) INTO ntaken;
+                                    ELSE
+                                        WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
+                                                 WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                                   AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
+                                                   AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
+                                                                 JOIN ITEMS it ON it.ITEMID = hl.ITEMID
+                                                                WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
+                                                                  AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
+                                                                  AND bn.AREAID = cand_area
+                                                                  AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
+                                                                       WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
+                                                                       WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
+                                                                       ELSE it.ITEMATT5 END), '') = cand_exp))
+                                                   FOR UPDATE OF hl SKIP LOCKED),
+                                             mk AS (UPDATE HULINE h SET TASKID = p_taskid
+                                                     WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
+                                                             JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
+                                                              AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
+                                                    RETURNING h.HULINEID),
+                                             km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
+                                                           D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
+                                                           D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
+                                                      FROM mk WHERE a.HULINEID = mk.HULINEID),
+                                             u AS (UPDATE HULINE h SET STATUSID = v_status, TASKID = p_taskid,
+                                                          ORDERLINEID = l.ORDERLINEID, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                     FROM cl WHERE h.HULINEID = cl.HULINEID RETURNING h.HULINEID),
+                                             kc AS (DELETE FROM alloc_cand WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
+                                        SELECT (SELECT count(*) FROM cl) INTO ntaken;
+                                    END IF;
+                                    IF ntaken = 0 THEN
+                                        passedover := passedover || cand_id;
+                                        -- Only held by another run: the kept stock still shows it right.
+                                        PERFORM 1 FROM HULINE hl
+                                         WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
                                        AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
                                        AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
                                                      JOIN ITEMS it ON it.ITEMID = hl.ITEMID
@@ -622,87 +791,26 @@ BEGIN
                                                       AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
                                                                WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
                                                                WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
-                                                               ELSE it.ITEMATT5 END), '') = cand_exp))
-                                       FOR UPDATE OF hl SKIP LOCKED;
-                                    IF NOT FOUND THEN
-                                        passedover := passedover || cand_id;
-                                        -- Only held by another run: the kept stock still shows it right.
-                                        PERFORM 1 FROM HULINE hl
-                                         WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
-                                           AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
-                                           AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
-                                                         JOIN ITEMS it ON it.ITEMID = hl.ITEMID
-                                                        WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053 AND hh.HUTYPEID = cand_type
-                                                          AND hh.BINID = cand_bin AND bn.AREAID = cand_area
-                                                          AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
-                                                                   WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
-                                                                   WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
-                                                                   ELSE it.ITEMATT5 END), '') = cand_exp));
+                                                               ELSE it.ITEMATT5 END), '') = cand_exp));
                                         CONTINUE WHEN FOUND;
                                         -- Changed since it was read: the product's kept stock is read again.
-                                        stalekeys := ARRAY(SELECT k.KID FROM alloc_ckey k
-                                                            WHERE split_part(k.CKEY, '|', 2) = l.PRODUCTID::text);
+                                        stalekeys := ARRAY(SELECT e.value::integer FROM jsonb_each_text(ckeys) e
+                                                            WHERE split_part(e.key, '|', 2) = l.PRODUCTID::text);
                                         DELETE FROM alloc_cand WHERE KID = any(stalekeys);
-                                        DELETE FROM alloc_ckey WHERE KID = any(stalekeys);
+                                        ckeys := ckeys - ARRAY(SELECT e.key FROM jsonb_each_text(ckeys) e
+                                                                WHERE e.value::integer = any(stalekeys));
                                         searchagain := true;
                                         EXIT;
                                     END IF;
-                                    -- Each split or merge is one statement: the unit's stock print is then
-                                    -- written once, not once for each of the two lines it changes.
-                                    IF v_units < cand_qty THEN
-                                        WITH r AS (UPDATE HULINE SET UNITQTY = UNITQTY - v_units,
-                                                          TASKID = CASE WHEN partialfirst THEN p_taskid ELSE TASKID END
-                                                    WHERE HULINEID = cand_id RETURNING HULINEID),
-                                             m AS (UPDATE HULINE SET UNITQTY = UNITQTY + v_units,
-                                                          PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                    WHERE v_mergeid IS NOT NULL AND HULINEID = v_mergeid RETURNING HULINEID)
-                                        INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
-                                                            CREATEUID, STATUSID, PTLINTALLOC)
-                                        SELECT nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID, p_taskid,
-                                               cand_created, cand_creator, v_status, CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                         WHERE v_mergeid IS NULL;
-                                        v_newtask := CASE WHEN partialfirst THEN p_taskid ELSE c.TASKID END;
-                                        FOR i IN 1..2 LOOP
-                                            dk[i] := CASE dmode[i] WHEN 1 THEN coalesce(v_newtask::bigint, 2147483648)
-                                                                   WHEN 2 THEN (cand_qty - v_units)::bigint
-                                                                   WHEN 3 THEN -(cand_qty - v_units)::bigint ELSE 0 END;
-                                        END LOOP;
-                                        UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask, D1 = dk[1], D2 = dk[2]
-                                         WHERE HULINEID = cand_id;
-                                    ELSE
-                                        IF v_mergeid IS NOT NULL THEN
-                                            WITH m AS (UPDATE HULINE SET UNITQTY = UNITQTY + cand_qty,
-                                                              PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                        WHERE HULINEID = v_mergeid RETURNING HULINEID)
-                                            DELETE FROM HULINE WHERE HULINEID = cand_id;
-                                        ELSE
-                                            UPDATE HULINE SET STATUSID = v_status, TASKID = p_taskid, ORDERLINEID = l.ORDERLINEID,
-                                                              PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                             WHERE HULINEID = cand_id;
-                                        END IF;
-                                        DELETE FROM alloc_cand WHERE HULINEID = cand_id;
-                                        IF despatchunit THEN
-                                            UPDATE HUHEADER SET HUTYPEID = 4 WHERE HUID = cand_hu AND HUTYPEID <> 4;
-                                            -- Kept stock of a unit whose type changed is read again.
-                                            stalekeys := ARRAY(SELECT DISTINCT a.KID FROM alloc_cand a WHERE a.HUID = cand_hu);
-                                            IF cardinality(stalekeys) > 0 THEN
-                                                DELETE FROM alloc_cand WHERE KID = any(stalekeys);
-                                                DELETE FROM alloc_ckey WHERE KID = any(stalekeys);
-                                            END IF;
-                                        END IF;
-                                    END IF;
-                                    IF partialfirst THEN
-                                        WITH mk AS (UPDATE HULINE h SET TASKID = p_taskid
-                                                     WHERE h.HULINEID IN (SELECT x.HULINEID FROM HULINE x WHERE x.HUID = cand_hu
-                                                                            AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
-                                                                          ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
-                                                    RETURNING h.HULINEID)
-                                        SELECT array_agg(mk.HULINEID) INTO marked FROM mk;
-                                        IF marked IS NOT NULL THEN
-                                            UPDATE alloc_cand SET TASKID = p_taskid,
-                                                                  D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE D1 END,
-                                                                  D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE D2 END
-                                             WHERE HULINEID = any(marked);
+                                    filled := filled || cand_hu;
+                                    IF despatchunit THEN
+                                        UPDATE HUHEADER SET HUTYPEID = 4 WHERE HUID = cand_hu AND HUTYPEID <> 4;
+                                        -- Kept stock of a unit whose type changed is read again.
+                                        stalekeys := ARRAY(SELECT DISTINCT a.KID FROM alloc_cand a WHERE a.HUID = cand_hu);
+                                        IF cardinality(stalekeys) > 0 THEN
+                                            DELETE FROM alloc_cand WHERE KID = any(stalekeys);
+                                            ckeys := ckeys - ARRAY(SELECT e.key FROM jsonb_each_text(ckeys) e
+                                                                    WHERE e.value::integer = any(stalekeys));
                                         END IF;
                                     END IF;
 
@@ -768,6 +876,7 @@ BEGIN
                 -- The order's work is undone; it keeps its lines, with nothing given, and its
                 -- summary row says it was rolled back.
                 o_rolledback := true;
+                ckeys := ckeys_order;
                 o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
                 b_id := ARRAY(SELECT (x).ORDERLINEID FROM unnest(coalesce(o.LINES, '{}')) x);
                 b_al := array_fill(0, ARRAY[cardinality(b_id)]);

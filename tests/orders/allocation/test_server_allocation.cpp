@@ -417,6 +417,55 @@ TEST_F(ServerAllocation, AnOrderShortByOneUnitIsRolledBackWholeAtAHundred)
     }
 }
 
+// Units a line takes into an HU where its order line already has units join that row: a
+// second line of the same HU taken in the same run, and an HU the task's earlier run took
+// units from (both of its lines then).
+TEST_F(ServerAllocation, UnitsTakenIntoAnHUThatHoldsTheLinesUnitsJoinTheirRow)
+{
+    plainType();
+    const int mixed = hu(srcBin2);
+    line(mixed, itemA, 4);
+    line(mixed, itemA, 2);
+    const int twice = order({{productA, 6}});
+    const int twiceTask = reserve({twice});
+    const int again = order({{productA, 5}});
+    const int againTask = reserve({again});
+    testdb::exec("insert into huline (hulineid, huid, itemid, unitqty, orderlineid, taskid, statusid) values "
+                 "(nextval('gen_hulineid'), " + num(mixed) + ", " + num(itemA) + ", 3, (select orderlineid from "
+                 "orderline where orderid = " + num(again) + "), " + num(againTask) + ", 1100)");
+    for (const auto &[o, task] : {std::pair{twice, twiceTask}, std::pair{again, againTask}}) {
+        for (bool server : {false, true}) {
+            SCOPED_TRACE(std::string(server ? "server " : "client ") + num(o));
+            run(task, server);
+            EXPECT_EQ(inRun("select count(*) || ':' || sum(unitqty) from huline where orderlineid in (select "
+                            "orderlineid from orderline where orderid = " + num(o) + ")"),
+                      o == twice ? "1:6" : "1:8");
+            RollbackQuietly(*query);
+        }
+    }
+}
+
+// The first order to need a product is rolled back, and the stock read for it with it:
+// the next order of that product reads it again and is given it.
+TEST_F(ServerAllocation, StockFirstReadForARolledBackOrderIsReadAgainForTheNext)
+{
+    line(hu(srcBin2), itemA, 10);
+    const int shortOrder = order({{productA, 11}});
+    const int fits = order({{productA, 4}});
+    const int task = reserve({shortOrder, fits});
+    for (bool server : {false, true}) {
+        SCOPED_TRACE(server ? "server" : "client");
+        const auto r = run(task, server, true, 100);
+        EXPECT_EQ(inRun("select statusid from orderheader where orderid = " + num(shortOrder)), "1400");
+        EXPECT_EQ(inRun("select statusid from orderheader where orderid = " + num(fits)), "1410");
+        EXPECT_EQ(inRun("select coalesce(sum(unitqty), 0) from huline where orderlineid in (select orderlineid from "
+                        "orderline where orderid = " + num(fits) + ")"),
+                  "4");
+        EXPECT_EQ(r->Totals().ShortOrders, 1);
+        RollbackQuietly(*query);
+    }
+}
+
 // Between two orders of one run a second workstation moves one HU out of the source areas
 // and puts another into a stocktake: the run's later orders come out short, on either path,
 // and the stock the run read before is not given.
