@@ -104,7 +104,7 @@ int InsertRoute(TPgQuery &query, const TRouteRow &row, int userId, const QString
         query.ParamByName("HUID").SetAsInteger(row.huId);
         query.Execute();
         if (query.RowsAffected() != 1)
-            throw Exception(QStringLiteral("HU ") + huNo.trimmed() + QStringLiteral(" already has a route"));
+            throw ERouteTaken(QStringLiteral("HU ") + huNo.trimmed() + QStringLiteral(" already has a route"));
     }
     QString columns = QStringLiteral("ROUTEID, ROUTENO, ROUTETYPEID, HUID, BUILDINGID, AREAID, ROUTEDESC, EXPHU, CREATEUID");
     QString values = QStringLiteral(":ROUTEID, :ROUTENO, :ROUTETYPEID, :HUID, :BUILDINGID, :AREAID, :ROUTEDESC, :EXPHU, :CREATEUID");
@@ -300,6 +300,8 @@ void TCHURouting::CalculateHURoute(TPgQuery &slottingQuery, int huId, int routeT
         const int routeId = InsertRoute(query, row, FCore.User().FUID, hu.huNo);
         if (row.link)
             FLinked = THURouteLink{routeId, routeTypeId, target->areaId};
+    } catch (const ERouteTaken &) {
+        throw;
     } catch (const std::exception &e) {
         throw Exception(ExceptionText(e));
     }

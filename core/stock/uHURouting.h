@@ -1,10 +1,20 @@
 #pragma once
+#include "platform/exception.h"
+
 #include <QString>
 
 #include <optional>
 
 class TCore;
 class TPgQuery;
+
+// A unit another workstation routed after this one read it unrouted: that routing won,
+// and this one wrote nothing.
+class ERouteTaken : public Exception
+{
+public:
+    using Exception::Exception;
+};
 
 // The route a calculation linked its unit to.
 struct THURouteLink

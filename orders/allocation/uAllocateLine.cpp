@@ -813,15 +813,38 @@ void TCAllocateLine::RouteAllocated(int huID, bool always)
     if (!FType.StageBeforePacking && FLinkedHUs.count(huID))
         return;
     TCHURouting routing(FCore, *FStock);
-    if (FType.StageBeforePacking) {
-        routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false, FType.StagingAreaID,
-                                 false, QString(), false);
-        FollowRoute(huID, routing.LinkedRoute());
+    if (FType.StageBeforePacking)
+        Route(huID, [&] {
+            routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false,
+                                     FType.StagingAreaID, false, QString(), false);
+            return routing.LinkedRoute();
+        });
+    Route(huID, [&] {
+        routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, FType.TargetAreaOnly, FType.TargetDedicatedPU,
+                                 FType.TargetDedicatedBin, FType.TargetOpenBin, FType.TargetAreaIDList.join(u','),
+                                 FType.ExpediteFullHUs, FType.ExpediteAreaID, FType.StageBeforePacking);
+        return routing.LinkedRoute();
+    });
+}
+
+void TCAllocateLine::Route(int huID, const std::function<std::optional<THURouteLink>()> &calculate)
+{
+    std::optional<THURouteLink> route;
+    try {
+        route = calculate();
+    } catch (const ERouteTaken &) {
+        // Another workstation routed the unit since it was read: it keeps that route, and
+        // the run carries on with it.
+        RunSQL(*FStillThere,
+               QStringLiteral("select h.ROUTEID, r.ROUTETYPEID, r.AREAID from HUHEADER h join HUROUTE r on r.ROUTEID = "
+                              "h.ROUTEID where h.HUID = :H"),
+               {{QStringLiteral("H"), huID}});
+        if (!FStillThere->Eof())
+            route = THURouteLink{FStillThere->Fields(0).AsInteger(), FStillThere->Fields(1).AsInteger(),
+                                 FStillThere->Fields(2).AsInteger()};
+        FStillThere->Close();
     }
-    routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, FType.TargetAreaOnly, FType.TargetDedicatedPU,
-                             FType.TargetDedicatedBin, FType.TargetOpenBin, FType.TargetAreaIDList.join(u','),
-                             FType.ExpediteFullHUs, FType.ExpediteAreaID, FType.StageBeforePacking);
-    FollowRoute(huID, routing.LinkedRoute());
+    FollowRoute(huID, route);
 }
 
 void TCAllocateLine::RouteExpedite(int huID)
@@ -830,9 +853,11 @@ void TCAllocateLine::RouteExpedite(int huID)
         return;
     FRouted.insert(huID);
     TCHURouting routing(FCore, *FStock);
-    routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false, FType.ExpediteAreaID,
-                             false, QString(), false);
-    FollowRoute(huID, routing.LinkedRoute());
+    Route(huID, [&] {
+        routing.CalculateHURoute(*FSlotting, huID, kAllocationRouteType, true, false, false, false,
+                                 FType.ExpediteAreaID, false, QString(), false);
+        return routing.LinkedRoute();
+    });
 }
 
 void TCAllocateLine::FollowRoute(int huID, const std::optional<THURouteLink> &route)

@@ -161,6 +161,9 @@ private:
     // Applies a change to the kept candidates of the HU and puts the lists back in order.
     void FollowHU(int huID, const std::function<bool(TKeptCandidate &)> &change);
     void FollowTake(const TStockCandidate &c, int units, int linesAdded, const QString &marked);
+    // Runs one route calculation for the unit and follows what it linked; a unit another
+    // workstation routed meanwhile is followed to that route.
+    void Route(int huID, const std::function<std::optional<THURouteLink>()> &calculate);
     void FollowRoute(int huID, const std::optional<THURouteLink> &route);
     TLineAllocation Allocate(const TOrderLineToAllocate &line, TLineNeed need);
     // The values every take statement binds.

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <chrono>
+#include <thread>
 
 namespace server_allocation_test {
 
@@ -548,6 +549,54 @@ TEST_F(ServerAllocation, AnHURoutedMeanwhileByAnotherWorkstationKeepsItsRoute)
                            + ") from huheader where huid = " + num(shared)),
               route + "/1");
     station.exec("rollback");
+}
+
+// The same on the client path: the run waits on the HU while it routes it, the other
+// workstation commits, and the run keeps that route and carries on.
+TEST_F(ServerAllocation, OnTheClientPathAnHURoutedMeanwhileKeepsItsRouteToo)
+{
+    plainType();
+    const int shared = hu(HUSpec{srcBin1, 1, 0, {}, std::nullopt, 0, 1053, "SV" + num(typeId) + "-C"});
+    const int theirs = line(shared, itemA, 6);
+    const int mine = line(shared, itemA, 6);
+    const int o = order({{productA, 6}});
+    const int task = reserve({o});
+    Station other;
+    other.exec("begin");
+    other.exec("update huline set statusid = 1100 where hulineid = " + num(theirs));
+    const std::string route = other.exec(
+        "insert into huroute (routeid, routeno, routetypeid, huid, buildingid, areaid, createuid) select "
+        "nextval('gen_routeid'), nextval('gen_routeno'), 200, " + num(shared) + ", buildingid, areaid, 9 from areas "
+        "where areaid = " + num(target) + " returning routeid");
+    other.exec("update huheader set routeid = " + route + " where huid = " + num(shared));
+    const std::string runPid = inRun("select pg_backend_pid()");
+    bool waited = false;
+    std::thread commitWhenWaiting([&] {
+        Station watcher;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!waited && std::chrono::steady_clock::now() < until) {
+            waited = watcher.exec("select cardinality(pg_blocking_pids(" + runPid + ")) > 0") == "t";
+            QThread::msleep(5);
+        }
+        other.exec("commit");
+    });
+    std::string runError;
+    try {
+        run(task, false);
+    } catch (const std::exception &e) {
+        runError = ExceptionText(e).toStdString();
+    }
+    commitWhenWaiting.join();
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(runError, "");
+    EXPECT_EQ(inRun("select h.statusid || '/' || ol.orderid from huline h join orderline ol on ol.orderlineid = "
+                    "h.orderlineid where h.hulineid = " + num(mine)),
+              "1100/" + num(o));
+    EXPECT_EQ(inRun("select statusid from orderheader where orderid = " + num(o)), "1410");
+    EXPECT_EQ(inRun("select routeid || '/' || (select count(*) from huroute where huid = " + num(shared)
+                    + ") from huheader where huid = " + num(shared)),
+              route + "/1");
+    RollbackQuietly(*query);
 }
 
 TEST_F(ServerAllocation, AMissingTypeLeavesItsErrorAndRollbackStillEndsCleanly)
