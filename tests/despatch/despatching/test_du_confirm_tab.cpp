@@ -20,6 +20,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace {
 
 using namespace stockfixture;
@@ -51,6 +53,8 @@ protected:
         binTo = bin(a);
         itemID = item();
         ASSERT_TRUE(folder.isValid());
+        // Numbered from 1 in each test, whatever ran before it.
+        ResetReportPrintJobCount();
         SendReportJobsToPdfFolder(folder.path());
         saved = TfrmProcessOrders::ShowDUConfirmDialog;
         TfrmProcessOrders::ShowDUConfirmDialog = [this](TfrmDUConfirm &dialog) {
@@ -70,6 +74,7 @@ protected:
         TfrmProcessOrders::ShowDUConfirmDialog = saved;
         SetReportPrinterResolver(nullptr);
         SetReportPreviewHandler(nullptr);
+        ResetReportPrintJobCount();
         testdb::exec("delete from reportspool where parameters like 'huid=%' and parameters in (select 'huid=' || huid "
                      "from huheader where huid in (" + join(m_hus) + "));"
                      "delete from reportspool where reportcode = 'PrintPDF' and parameters in (select 'attachmentid=' "
@@ -129,7 +134,12 @@ protected:
     {
         QString jobs;
         static const QRegularExpression box(QStringLiteral("/MediaBox\\s*\\[\\s*0\\s+0\\s+([\\d.]+)\\s+([\\d.]+)"));
-        for (const QString &name : QDir(folder.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name)) {
+        // In the order printed: job10 comes after job9.
+        QStringList names = QDir(folder.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files);
+        std::sort(names.begin(), names.end(), [](const QString &a, const QString &b) {
+            return QStringView(a).mid(3).chopped(4).toInt() < QStringView(b).mid(3).chopped(4).toInt();
+        });
+        for (const QString &name : names) {
             QFile f(folder.filePath(name));
             f.open(QIODevice::ReadOnly);
             const auto m = box.match(QString::fromLatin1(f.readAll()));
