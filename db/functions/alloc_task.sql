@@ -627,155 +627,89 @@ BEGIN
                                                                    WHEN 2 THEN (cand_qty - v_units)::bigint
                                                                    WHEN 3 THEN -(cand_qty - v_units)::bigint ELSE 0 END;
                                         END LOOP;
-                                        IF domerge THEN
-                                            WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
-                                                 WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
-                                                   AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
-                                                   AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
-                                                                 JOIN ITEMS it ON it.ITEMID = hl.ITEMID
-                                                                WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
-                                                                  AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
-                                                                  AND bn.AREAID = cand_area
-                                                                  AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
-                                                                       WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
-                                                                       WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
-                                                                       ELSE it.ITEMATT5 END), '') = cand_exp))
-                                                   FOR UPDATE OF hl SKIP LOCKED),
-                                             r AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY - v_units,
-                                                          TASKID = CASE WHEN partialfirst THEN p_taskid ELSE h.TASKID END
-                                                     FROM cl WHERE h.HULINEID = cl.HULINEID RETURNING h.HULINEID),
-                                             mk AS (UPDATE HULINE h SET TASKID = p_taskid
-                                                     WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
-                                                             JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
-                                                              AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
-                                                    RETURNING h.HULINEID),
-                                             km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
-                                                           D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
-                                                           D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
-                                                      FROM mk WHERE a.HULINEID = mk.HULINEID),
-                                             hul AS MATERIALIZED (SELECT x.HULINEID, x.ITEMID, x.ORDERLINEID, x.TASKID, x.STATUSID
-                                                                    FROM HULINE x WHERE x.HUID = cand_hu),
-                                             m AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY + v_units,
-                                                          PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                    WHERE EXISTS (SELECT 1 FROM cl) AND h.HULINEID = (SELECT x.HULINEID FROM hul x
-                                                           WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
-                                                             AND x.TASKID = p_taskid AND x.STATUSID = v_status
-                                                           ORDER BY x.HULINEID LIMIT 1)
-                                                    RETURNING h.HULINEID),
-                                             nl AS (INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
-                                                                       CREATEUID, STATUSID, PTLINTALLOC)
-                                                   SELECT nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID,
-                                                          p_taskid, cl.CREATEDATE, cl.CREATEUID, v_status,
-                                                          CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                     FROM cl WHERE NOT EXISTS (SELECT 1 FROM m) RETURNING HULINEID),
-                                             kc AS (UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask,
-                                                           D1 = dk[1], D2 = dk[2]
-                                                     WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
-                                            SELECT (SELECT count(*) FROM cl) INTO ntaken;
-                                        ELSE
-                                            WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
-                                                 WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
-                                                   AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
-                                                   AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
-                                                                 JOIN ITEMS it ON it.ITEMID = hl.ITEMID
-                                                                WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
-                                                                  AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
-                                                                  AND bn.AREAID = cand_area
-                                                                  AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
-                                                                       WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
-                                                                       WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
-                                                                       ELSE it.ITEMATT5 END), '') = cand_exp))
-                                                   FOR UPDATE OF hl SKIP LOCKED),
-                                             r AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY - v_units,
-                                                          TASKID = CASE WHEN partialfirst THEN p_taskid ELSE h.TASKID END
-                                                     FROM cl WHERE h.HULINEID = cl.HULINEID RETURNING h.HULINEID),
-                                             mk AS (UPDATE HULINE h SET TASKID = p_taskid
-                                                     WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
-                                                             JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
-                                                              AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
-                                                    RETURNING h.HULINEID),
-                                             km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
-                                                           D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
-                                                           D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
-                                                      FROM mk WHERE a.HULINEID = mk.HULINEID),
-                                             nl AS (INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
-                                                                       CREATEUID, STATUSID, PTLINTALLOC)
-                                                   SELECT nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID,
-                                                          p_taskid, cl.CREATEDATE, cl.CREATEUID, v_status,
-                                                          CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                     FROM cl RETURNING HULINEID),
-                                             kc AS (UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask,
-                                                           D1 = dk[1], D2 = dk[2]
-                                                     WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
-                                            SELECT (SELECT count(*) FROM cl) INTO ntaken;
-                                        END IF;
-                                    ELSIF domerge THEN
                                         WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
-                                                 WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
-                                                   AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
-                                                   AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
-                                                                 JOIN ITEMS it ON it.ITEMID = hl.ITEMID
-                                                                WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
-                                                                  AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
-                                                                  AND bn.AREAID = cand_area
-                                                                  AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
-                                                                       WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
-                                                                       WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
-                                                                       ELSE it.ITEMATT5 END), '') = cand_exp))
-                                                   FOR UPDATE OF hl SKIP LOCKED),
-                                             mk AS (UPDATE HULINE h SET TASKID = p_taskid
-                                                     WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
-                                                             JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
-                                                              AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
-                                                    RETURNING h.HULINEID),
-                                             km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
-                                                           D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
-                                                           D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
-                                                      FROM mk WHERE a.HULINEID = mk.HULINEID),
-                                             hul AS MATERIALIZED (SELECT x.HULINEID, x.ITEMID, x.ORDERLINEID, x.TASKID, x.STATUSID
-                                                                    FROM HULINE x WHERE x.HUID = cand_hu),
-                                             m AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY + cand_qty,
-                                                          PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                     FROM cl WHERE h.HULINEID = (SELECT x.HULINEID FROM hul x
-                                                           WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
-                                                             AND x.TASKID = p_taskid AND x.STATUSID = v_status
-                                                             AND x.HULINEID <> cand_id ORDER BY x.HULINEID LIMIT 1)
-                                                    RETURNING h.HULINEID),
-                                             d AS (DELETE FROM HULINE h USING cl WHERE h.HULINEID = cl.HULINEID
-                                                      AND EXISTS (SELECT 1 FROM m) RETURNING h.HULINEID),
-                                             u AS (UPDATE HULINE h SET STATUSID = v_status, TASKID = p_taskid,
-                                                          ORDERLINEID = l.ORDERLINEID, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                     FROM cl WHERE h.HULINEID = cl.HULINEID AND NOT EXISTS (SELECT 1 FROM m)
-                                                    RETURNING h.HULINEID),
-                                             kc AS (DELETE FROM alloc_cand WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
+                                             WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                               AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
+                                               AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
+                                                             JOIN ITEMS it ON it.ITEMID = hl.ITEMID
+                                                            WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
+                                                              AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
+                                                              AND bn.AREAID = cand_area
+                                                              AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
+                                                                   WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
+                                                                   WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
+                                                                   ELSE it.ITEMATT5 END), '') = cand_exp))
+                                               FOR UPDATE OF hl SKIP LOCKED),
+                                         r AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY - v_units,
+                                                      TASKID = CASE WHEN partialfirst THEN p_taskid ELSE h.TASKID END
+                                                 FROM cl WHERE h.HULINEID = cl.HULINEID RETURNING h.HULINEID),
+                                         mk AS (UPDATE HULINE h SET TASKID = p_taskid
+                                                 WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
+                                                         JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
+                                                          AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
+                                                RETURNING h.HULINEID),
+                                         km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
+                                                       D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
+                                                       D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
+                                                  FROM mk WHERE a.HULINEID = mk.HULINEID),
+                                         hul AS MATERIALIZED (SELECT x.HULINEID, x.ITEMID, x.ORDERLINEID, x.TASKID, x.STATUSID
+                                                                FROM HULINE x WHERE domerge AND x.HUID = cand_hu),
+                                         m AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY + v_units,
+                                                      PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                WHERE EXISTS (SELECT 1 FROM cl) AND h.HULINEID = (SELECT x.HULINEID FROM hul x
+                                                       WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                                         AND x.TASKID = p_taskid AND x.STATUSID = v_status
+                                                       ORDER BY x.HULINEID LIMIT 1)
+                                                RETURNING h.HULINEID),
+                                         nl AS (INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
+                                                                   CREATEUID, STATUSID, PTLINTALLOC)
+                                               SELECT nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID,
+                                                      p_taskid, cl.CREATEDATE, cl.CREATEUID, v_status,
+                                                      CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                 FROM cl WHERE NOT EXISTS (SELECT 1 FROM m) RETURNING HULINEID),
+                                         kc AS (UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask,
+                                                       D1 = dk[1], D2 = dk[2]
+                                                 WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
                                         SELECT (SELECT count(*) FROM cl) INTO ntaken;
                                     ELSE
                                         WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
-                                                 WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
-                                                   AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
-                                                   AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
-                                                                 JOIN ITEMS it ON it.ITEMID = hl.ITEMID
-                                                                WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
-                                                                  AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
-                                                                  AND bn.AREAID = cand_area
-                                                                  AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
-                                                                       WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
-                                                                       WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
-                                                                       ELSE it.ITEMATT5 END), '') = cand_exp))
-                                                   FOR UPDATE OF hl SKIP LOCKED),
-                                             mk AS (UPDATE HULINE h SET TASKID = p_taskid
-                                                     WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
-                                                             JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
-                                                              AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
-                                                    RETURNING h.HULINEID),
-                                             km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
-                                                           D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
-                                                           D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
-                                                      FROM mk WHERE a.HULINEID = mk.HULINEID),
-                                             u AS (UPDATE HULINE h SET STATUSID = v_status, TASKID = p_taskid,
-                                                          ORDERLINEID = l.ORDERLINEID, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                     FROM cl WHERE h.HULINEID = cl.HULINEID RETURNING h.HULINEID),
-                                             kc AS (DELETE FROM alloc_cand WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
+                                             WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                               AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
+                                               AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
+                                                             JOIN ITEMS it ON it.ITEMID = hl.ITEMID
+                                                            WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
+                                                              AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
+                                                              AND bn.AREAID = cand_area
+                                                              AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
+                                                                   WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
+                                                                   WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
+                                                                   ELSE it.ITEMATT5 END), '') = cand_exp))
+                                               FOR UPDATE OF hl SKIP LOCKED),
+                                         mk AS (UPDATE HULINE h SET TASKID = p_taskid
+                                                 WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
+                                                         JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
+                                                          AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
+                                                RETURNING h.HULINEID),
+                                         km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
+                                                       D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
+                                                       D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
+                                                  FROM mk WHERE a.HULINEID = mk.HULINEID),
+                                         hul AS MATERIALIZED (SELECT x.HULINEID, x.ITEMID, x.ORDERLINEID, x.TASKID, x.STATUSID
+                                                                FROM HULINE x WHERE domerge AND x.HUID = cand_hu),
+                                         m AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY + cand_qty,
+                                                      PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                 FROM cl WHERE h.HULINEID = (SELECT x.HULINEID FROM hul x
+                                                       WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                                         AND x.TASKID = p_taskid AND x.STATUSID = v_status
+                                                         AND x.HULINEID <> cand_id ORDER BY x.HULINEID LIMIT 1)
+                                                RETURNING h.HULINEID),
+                                         d AS (DELETE FROM HULINE h USING cl WHERE h.HULINEID = cl.HULINEID
+                                                  AND EXISTS (SELECT 1 FROM m) RETURNING h.HULINEID),
+                                         u AS (UPDATE HULINE h SET STATUSID = v_status, TASKID = p_taskid,
+                                                      ORDERLINEID = l.ORDERLINEID, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                 FROM cl WHERE h.HULINEID = cl.HULINEID AND NOT EXISTS (SELECT 1 FROM m)
+                                                RETURNING h.HULINEID),
+                                         kc AS (DELETE FROM alloc_cand WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
                                         SELECT (SELECT count(*) FROM cl) INTO ntaken;
                                     END IF;
                                     IF ntaken = 0 THEN
