@@ -90,37 +90,32 @@ struct TRouteRow
     bool link = true;
 };
 
-// Returns the new route's id.
+// Returns the new route's id. One statement: the route's numbers, the claim on the unit
+// and the route row travel together.
 int InsertRoute(TPgQuery &query, const TRouteRow &row, int userId, const QString &huNo)
 {
-    const int routeId = GetNextSequenceValue(query, QStringLiteral("GEN_ROUTEID"));
-    const int routeNo = GetNextSequenceValue(query, QStringLiteral("GEN_ROUTENO"));
-    if (row.link) {
-        // Claimed before the route is written, and only while the unit has none: a unit
-        // routed by another workstation since it was read is refused, not routed twice.
-        query.Close();
-        query.SetSQL(QStringLiteral("Update HUHEADER Set ROUTEID = :ROUTEID Where HUID = :HUID and ROUTEID is null"));
-        query.ParamByName("ROUTEID").SetAsInteger(routeId);
-        query.ParamByName("HUID").SetAsInteger(row.huId);
-        query.Execute();
-        if (query.RowsAffected() != 1)
-            throw ERouteTaken(QStringLiteral("HU ") + huNo.trimmed() + QStringLiteral(" already has a route"));
-    }
     QString columns = QStringLiteral("ROUTEID, ROUTENO, ROUTETYPEID, HUID, BUILDINGID, AREAID, ROUTEDESC, EXPHU, CREATEUID");
-    QString values = QStringLiteral(":ROUTEID, :ROUTENO, :ROUTETYPEID, :HUID, :BUILDINGID, :AREAID, :ROUTEDESC, :EXPHU, :CREATEUID");
+    QString values = QStringLiteral("n.RID, n.RNO, :ROUTETYPEID::int, :HUID::int, :BUILDINGID::int, :AREAID::int, "
+                                    ":ROUTEDESC::text, :EXPHU::smallint, :CREATEUID::int");
     if (row.writeBin) {
         columns += QStringLiteral(", BINID");
-        values += QStringLiteral(", :BINID");
+        values += QStringLiteral(", :BINID::int");
     }
     if (row.writeCalculated) {
         columns += QStringLiteral(", TARGETHUID, EXPAREAID");
-        values += QStringLiteral(", :TARGETHUID, :EXPAREAID");
+        values += QStringLiteral(", :TARGETHUID::int, :EXPAREAID::int");
     }
+    // Claimed before the route is written, and only while the unit has none: a unit
+    // routed by another workstation since it was read is refused, not routed twice (and
+    // its route row is not written).
     query.Close();
-    query.SetSQL(QStringLiteral("Insert Into HUROUTE (") + columns + QStringLiteral(") Values (") + values
-                 + QStringLiteral(")"));
-    query.ParamByName("ROUTEID").SetAsInteger(routeId);
-    query.ParamByName("ROUTENO").SetAsInteger(routeNo);
+    query.SetSQL(QStringLiteral("with n as (select nextval('gen_routeid')::int as RID, nextval('gen_routeno')::int as RNO), ")
+                 + (row.link ? QStringLiteral("l as (update HUHEADER set ROUTEID = (select RID from n) where HUID = "
+                                              ":HUID::int and ROUTEID is null returning HUID), ")
+                             : QString())
+                 + QStringLiteral("r as (insert into HUROUTE (") + columns + QStringLiteral(") select ") + values
+                 + QStringLiteral(" from n") + (row.link ? QStringLiteral(" where exists (select 1 from l)") : QString())
+                 + QStringLiteral(" returning ROUTEID) select n.RID, (select count(*) from r) as WRITTEN from n"));
     query.ParamByName("ROUTETYPEID").SetAsInteger(row.routeTypeId);
     query.ParamByName("HUID").SetAsInteger(row.huId);
     SetParamInt(query, "BUILDINGID", row.target.buildingId);
@@ -135,6 +130,11 @@ int InsertRoute(TPgQuery &query, const TRouteRow &row, int userId, const QString
         SetParamIntText(query, "EXPAREAID", row.expediteAreaId);
     }
     query.Execute();
+    const int routeId = query.Fields(0).AsInteger();
+    const bool written = query.Fields(1).AsInteger() == 1;
+    query.Close();
+    if (!written)
+        throw ERouteTaken(QStringLiteral("HU ") + huNo.trimmed() + QStringLiteral(" already has a route"));
     return routeId;
 }
 

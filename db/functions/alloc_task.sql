@@ -299,6 +299,17 @@ DECLARE
     -- the order began, for an order that is undone.
     ckeys jsonb := '{}';
     ckeys_order jsonb;
+    -- Searches of which only the first candidates are kept, and the rows each search keeps:
+    -- a line that walks past them reads the search again.
+    partkids integer[] := '{}';
+    partkids_order integer[];
+    kleft integer[] := '{}';
+    kleft_order integer[];
+    v_cap integer;
+    v_rows integer;
+    reload boolean;
+    marked integer[];
+    takenkids integer[];
     cand_id integer; cand_hu integer; cand_item integer; cand_qty integer; cand_type integer; cand_route integer;
     cand_rtype integer; cand_rarea integer; cand_area integer; cand_exp text; cand_value numeric;
     cand_lines integer; cand_items integer; cand_created timestamp; cand_creator integer; cand_bin integer;
@@ -450,13 +461,15 @@ BEGIN
             || 'and ($5 is null or it.ITEMATT2 is not distinct from $6) '
             || 'and ($7 is null or it.ITEMATT3 is not distinct from $8) '
             || 'and (not $9 or hh.HUTYPEID = any($10)) '
-            || 'and ($11 or it.CUSTOMERID = $12)';
+            || 'and ($11 or it.CUSTOMERID = $12)'
+            -- The first $14 candidates only (null: all of them).
+            || orderby || ' limit $14';
         -- Both are planned once per session and text (a dynamic statement would be planned
         -- again for every line); the kept stock's columns are named as the stock order's.
         v_load := 'alloc_load_' || md5(basesql);
         IF NOT EXISTS (SELECT 1 FROM pg_prepared_statements WHERE name = v_load) THEN
             EXECUTE format('PREPARE %I (integer, integer[], integer, text, integer, text, integer, '
-                           'text, boolean, integer[], boolean, integer, integer) AS %s', v_load, basesql);
+                           'text, boolean, integer[], boolean, integer, integer, integer) AS %s', v_load, basesql);
         END IF;
         pass1areas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.FULLHUSOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
         pass2areas := ARRAY(SELECT trim(x)::integer FROM unnest(string_to_array(coalesce(ty.SOURCEAREAIDLIST, ''), ',')) x WHERE trim(x) <> '');
@@ -487,6 +500,8 @@ BEGIN
             o_rolledback := false;
             b_id := '{}'; b_al := '{}'; b_pr := '{}'; b_pd := '{}'; b_fh := '{}'; b_fq := '{}'; b_av := '{}';
             ckeys_order := ckeys;
+            partkids_order := partkids;
+            kleft_order := kleft;
             BEGIN
                 FOREACH l IN ARRAY coalesce(o.LINES, '{}') LOOP
                     l_on1 := l.ITEMATT1ENABLED = 1; l_att1 := CASE WHEN l_on1 THEN l.ITEMATT1 END;
@@ -534,13 +549,29 @@ BEGIN
                             seen := '{}';
                             FOR v_phase IN 1..2 LOOP
                                 v_kid := (ckeys ->> v_key)::integer;
-                                IF v_kid IS NULL THEN
-                                    v_nkeys := v_nkeys + 1;
-                                    v_kid := v_nkeys;
-                                    EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_load,
+                                -- A search kept in part serves only as far as it reaches.
+                                reload := v_kid = any(partkids) AND (v_phase = 2 OR kleft[v_kid] < 16);
+                                IF reload THEN
+                                    DELETE FROM alloc_cand WHERE KID = v_kid;
+                                    partkids := array_remove(partkids, v_kid);
+                                END IF;
+                                IF v_kid IS NULL OR reload THEN
+                                    IF v_kid IS NULL THEN
+                                        v_nkeys := v_nkeys + 1;
+                                        v_kid := v_nkeys;
+                                    END IF;
+                                    -- A line that asks for its first few reads the first of them only.
+                                    v_cap := CASE WHEN v_phase = 1 THEN 48 END;
+                                    EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_load,
                                          l.PRODUCTID, passareas, CASE WHEN l_on1 THEN 1 END, l_att1,
                                          CASE WHEN l_on2 THEN 1 END, l_att2, CASE WHEN l_on3 THEN 1 END, l_att3,
-                                         filtertypes, hutypes, f_ignorecust, l.CUSTOMERID, v_kid);
+                                         filtertypes, hutypes, f_ignorecust, l.CUSTOMERID, v_kid, v_cap);
+                                    -- (A prepared statement run this way reports no row count.)
+                                    SELECT count(*) INTO v_rows FROM alloc_cand WHERE KID = v_kid;
+                                    kleft[v_kid] := v_rows;
+                                    IF v_rows >= v_cap THEN
+                                        partkids := partkids || v_kid;
+                                    END IF;
                                     ckeys := ckeys || jsonb_build_object(v_key, v_kid);
                                 END IF;
                                 ncands := 0;
@@ -670,7 +701,8 @@ BEGIN
                                          kc AS (UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask,
                                                        D1 = dk[1], D2 = dk[2]
                                                  WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
-                                        SELECT (SELECT count(*) FROM cl) INTO ntaken;
+                                        SELECT (SELECT count(*) FROM cl), NULL::integer[], (SELECT array_agg(HULINEID) FROM mk)
+                                          INTO ntaken, takenkids, marked;
                                     ELSE
                                         WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
                                              WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
@@ -709,8 +741,11 @@ BEGIN
                                                       ORDERLINEID = l.ORDERLINEID, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
                                                  FROM cl WHERE h.HULINEID = cl.HULINEID AND NOT EXISTS (SELECT 1 FROM m)
                                                 RETURNING h.HULINEID),
-                                         kc AS (DELETE FROM alloc_cand WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
-                                        SELECT (SELECT count(*) FROM cl) INTO ntaken;
+                                         kc AS (DELETE FROM alloc_cand WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl)
+                                                RETURNING KID)
+                                        SELECT (SELECT count(*) FROM cl), (SELECT array_agg(KID) FROM kc),
+                                               (SELECT array_agg(HULINEID) FROM mk)
+                                          INTO ntaken, takenkids, marked;
                                     END IF;
                                     IF ntaken = 0 THEN
                                         passedover := passedover || cand_id;
@@ -737,6 +772,34 @@ BEGIN
                                         EXIT;
                                     END IF;
                                     filled := filled || cand_hu;
+                                    IF takenkids IS NOT NULL THEN
+                                        FOREACH i IN ARRAY takenkids LOOP
+                                            kleft[i] := kleft[i] - 1;
+                                        END LOOP;
+                                    END IF;
+                                    -- A marked line moves up the stock order (it now carries the task). A
+                                    -- search kept in part may hold it beyond its first candidates: the
+                                    -- searches of its product are read again, and of every product when
+                                    -- the line is kept in none.
+                                    IF cardinality(marked) > 0 AND cardinality(partkids) > 0 THEN
+                                        IF EXISTS (SELECT 1 FROM unnest(marked) m
+                                                    WHERE NOT EXISTS (SELECT 1 FROM alloc_cand a WHERE a.HULINEID = m)) THEN
+                                            stalekeys := partkids;
+                                        ELSE
+                                            stalekeys := ARRAY(SELECT e.value::integer FROM jsonb_each_text(ckeys) e
+                                                WHERE e.value::integer = any(partkids)
+                                                  AND split_part(e.key, '|', 2) IN (SELECT split_part(k.key, '|', 2)
+                                                        FROM jsonb_each_text(ckeys) k
+                                                       WHERE k.value::integer IN (SELECT a.KID FROM alloc_cand a
+                                                                                   WHERE a.HULINEID = any(marked))));
+                                        END IF;
+                                        IF cardinality(stalekeys) > 0 THEN
+                                            DELETE FROM alloc_cand WHERE KID = any(stalekeys);
+                                            ckeys := ckeys - ARRAY(SELECT e.key FROM jsonb_each_text(ckeys) e
+                                                                    WHERE e.value::integer = any(stalekeys));
+                                            partkids := ARRAY(SELECT k FROM unnest(partkids) k WHERE NOT k = any(stalekeys));
+                                        END IF;
+                                    END IF;
                                     IF despatchunit THEN
                                         UPDATE HUHEADER SET HUTYPEID = 4 WHERE HUID = cand_hu AND HUTYPEID <> 4;
                                         -- Kept stock of a unit whose type changed is read again.
@@ -811,6 +874,8 @@ BEGIN
                 -- summary row says it was rolled back.
                 o_rolledback := true;
                 ckeys := ckeys_order;
+                partkids := partkids_order;
+                kleft := kleft_order;
                 o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
                 b_id := ARRAY(SELECT (x).ORDERLINEID FROM unnest(coalesce(o.LINES, '{}')) x);
                 b_al := array_fill(0, ARRAY[cardinality(b_id)]);

@@ -103,6 +103,17 @@ std::optional<std::vector<TTerm>> FollowableOrder(const QString &orderBy)
 // searches read from the server again, so a run over a large stock holds no more.
 constexpr size_t kKeptPerRead = 20;
 constexpr size_t kMostKept = 200000;
+// The candidates of a search read at first: most lines take from the first few, and the
+// rest of a large stock is read only for a line that walks past them.
+constexpr int kKeptFirst = 48;
+
+// The HU's lines counted in one look each, for the rows of the named source.
+QString LinesOfHU(const QString &source)
+{
+    return QStringLiteral("left join lateral (select count(*) as HULINECOUNT, count(distinct x.ITEMID) as HUITEMCOUNT "
+                          "from HULINE x where x.HUID = %1.HUID) hc on true ")
+        .arg(source);
+}
 
 // Compares two values of a key the way the server sorts them.
 int CompareKey(const std::optional<int> &a, const std::optional<int> &b, bool desc, bool nullsFirst)
@@ -148,8 +159,11 @@ QString TCAllocateLine::BuildStockQuery(const TOrderLineToAllocate &line, const 
 
 QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
                                    TSqlParams &params, const QString &extraColumns,
-                                   const std::vector<std::pair<int, int>> &many, bool kept) const
+                                   const std::vector<std::pair<int, int>> &many, bool kept, int cap) const
 {
+    // Only the first cap candidates of each search: the HUs' lines are then counted for
+    // those alone.
+    const bool capped = kept && cap > 0;
     params.clear();
     // The route is looked up only for a routed HU: the plan is kept for the whole run and
     // may scan the route table, which the run itself fills, once per candidate.
@@ -158,13 +172,15 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
         "hh.BINID, bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r "
         "where r.ROUTEID = hh.ROUTEID) end as ROUTETYPEID, case when hh.ROUTEID is not null then "
         "(select r.AREAID from HUROUTE r where r.ROUTEID = hh.ROUTEID) end as ROUTEAREAID, it.ITEMATT1, it.ITEMATT2, "
-        "it.ITEMATT3, ")
-        // Every candidate read: the HU's lines counted in one look each. Only the first few:
-        // counted after the sort, for those alone.
-        + (kept ? QStringLiteral("hc.HULINECOUNT, hc.HUITEMCOUNT")
-                : QStringLiteral("(select count(*) from HULINE x where x.HUID = hl.HUID) as HULINECOUNT, "
-                                 "(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as "
-                                 "HUITEMCOUNT"));
+        "it.ITEMATT3")
+        // Every candidate read: the HU's lines counted in one look each (the capped read
+        // counts them outside, for the rows it keeps). Only the first few: counted after
+        // the sort, for those alone.
+        + (capped ? QString()
+           : kept ? QStringLiteral(", hc.HULINECOUNT, hc.HUITEMCOUNT")
+                  : QStringLiteral(", (select count(*) from HULINE x where x.HUID = hl.HUID) as HULINECOUNT, "
+                                   "(select count(distinct x.ITEMID) from HULINE x where x.HUID = hl.HUID) as "
+                                   "HUITEMCOUNT"));
     if (!FType.ExpiryField.isEmpty())
         columns += QStringLiteral(", it.%1 as EXPIRYVALUE").arg(CheckedColumn(FType.ExpiryField, "^ItemAtt[1-5]$"));
     if (FType.UseItemAttValue)
@@ -182,9 +198,7 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
                   + QStringLiteral(" from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID "
                                    "left join HUHEADER hh on hh.HUID = hl.HUID "
                                    "left join BINS bn on bn.BINID = hh.BINID ")
-                  + (kept ? QStringLiteral("left join lateral (select count(*) as HULINECOUNT, count(distinct "
-                                           "x.ITEMID) as HUITEMCOUNT from HULINE x where x.HUID = hl.HUID) hc on true ")
-                          : QString())
+                  + (kept && !capped ? LinesOfHU(QStringLiteral("hl")) : QString())
                   + (withArea ? QStringLiteral("left join AREAS ar on ar.AREAID = bn.AREAID ") : QString())
                   // The open route is looked up per candidate by its key: a kept plan joined
                   // to the whole route table would scan every route the run adds.
@@ -228,12 +242,24 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
         params.append({"CUSTOMERID", line.CustomerID});
     }
     // HULINEID last: equal keys come in one order, here and in the server routine alike.
+    const QString stockOrder =
+        (FType.StockOrderBy.isEmpty() ? QString() : FType.StockOrderBy + QStringLiteral(", ")) + QStringLiteral("hl.HULINEID");
+    if (capped) {
+        // Numbered within each search in the stock order, the first cap kept; the lists
+        // come in that order.
+        const QString search = FType.IgnoreCustomer ? QStringLiteral("it.PRODUCTID") : QStringLiteral("it.PRODUCTID, it.CUSTOMERID");
+        sql.insert(sql.indexOf(QStringLiteral(" from ITEMS it ")),
+                   QStringLiteral(", row_number() over (partition by %1 order by %2) as KEPTROW").arg(search, stockOrder));
+        return QStringLiteral("select k.*, hc.HULINECOUNT, hc.HUITEMCOUNT from (") + sql + QStringLiteral(") k ")
+               + LinesOfHU(QStringLiteral("k")) + QStringLiteral("where k.KEPTROW <= %1 Order by ").arg(cap)
+               + (FType.IgnoreCustomer ? QStringLiteral("k.KEPTPRODUCTID") : QStringLiteral("k.KEPTPRODUCTID, k.KEPTCUSTOMERID"))
+               + QStringLiteral(", k.KEPTROW");
+    }
     sql += QStringLiteral(" Order by ")
            + (many.empty() ? QString()
                            : (FType.IgnoreCustomer ? QStringLiteral("it.PRODUCTID, ")
                                                    : QStringLiteral("it.PRODUCTID, it.CUSTOMERID, ")))
-           + (FType.StockOrderBy.isEmpty() ? QString() : FType.StockOrderBy + QStringLiteral(", "))
-           + QStringLiteral("hl.HULINEID");
+           + stockOrder;
     return sql;
 }
 
@@ -266,28 +292,62 @@ void TCAllocateLine::ForgetKept()
 {
     FKeptCount = 0;
     FKept.clear();
+    FKeptInPart.clear();
     FKeptByHU.clear();
     FLinkedHUs.clear();
 }
 
+std::map<TCAllocateLine::TKeptKey, TCAllocateLine::TKeptList>::iterator
+TCAllocateLine::ForgetKeptList(std::map<TKeptKey, TKeptList>::iterator list)
+{
+    for (const TKeptEntry &e : list->second) {
+        const auto lists = FKeptByHU.find(e.HUID);
+        if (lists == FKeptByHU.end())
+            continue;
+        std::erase(lists->second, &list->second);
+        if (lists->second.empty())
+            FKeptByHU.erase(lists);
+    }
+    FKeptCount -= std::min(FKeptCount, list->second.size());
+    FKeptInPart.erase(list->first);
+    return FKept.erase(list);
+}
+
 void TCAllocateLine::ForgetKeptProduct(int productID)
 {
-    for (auto it = FKept.begin(); it != FKept.end();) {
-        if (it->first.Product != productID) {
-            ++it;
-            continue;
+    for (auto it = FKept.begin(); it != FKept.end();)
+        it = it->first.Product == productID ? ForgetKeptList(it) : std::next(it);
+}
+
+void TCAllocateLine::ForgetPartsMissing(int huID, const QList<int> &marked)
+{
+    // A marked line moves up the stock order (it now carries the task). A list kept in
+    // part may hold it beyond its first candidates, where it is not kept: the lists of
+    // its product are read again, and of every product when the line is in no list.
+    if (FKeptInPart.empty() || marked.isEmpty()
+        || !std::any_of(FSortTerms->begin(), FSortTerms->end(),
+                        [](const TSortTerm &t) { return t.Kind == TSortTerm::TaskID; }))
+        return;
+    std::set<int> products;
+    const auto lists = FKeptByHU.find(huID);
+    for (int id : marked) {
+        std::optional<int> product;
+        if (lists != FKeptByHU.end())
+            for (const TKeptList *list : lists->second)
+                for (const TKeptEntry &e : *list)
+                    if (e.K->C.HULineID == id)
+                        for (const auto &[key, kept] : FKept)
+                            if (&kept == list)
+                                product = key.Product;
+        if (!product) {
+            for (auto it = FKept.begin(); it != FKept.end();)
+                it = FKeptInPart.count(it->first) ? ForgetKeptList(it) : std::next(it);
+            return;
         }
-        for (const TKeptEntry &e : it->second) {
-            const auto lists = FKeptByHU.find(e.HUID);
-            if (lists == FKeptByHU.end())
-                continue;
-            std::erase(lists->second, &it->second);
-            if (lists->second.empty())
-                FKeptByHU.erase(lists);
-        }
-        FKeptCount -= std::min(FKeptCount, it->second.size());
-        it = FKept.erase(it);
+        products.insert(*product);
     }
+    for (auto it = FKept.begin(); it != FKept.end();)
+        it = FKeptInPart.count(it->first) && products.count(it->first.Product) ? ForgetKeptList(it) : std::next(it);
 }
 
 bool TCAllocateLine::KeptBefore(const TKeptCandidate &a, const TKeptCandidate &b) const
@@ -355,7 +415,7 @@ std::map<std::pair<int, int>, TCAllocateLine::TKeptList> TCAllocateLine::ReadKep
     return lists;
 }
 
-bool TCAllocateLine::Keep(const TKeptKey &key, TKeptList list)
+bool TCAllocateLine::Keep(const TKeptKey &key, TKeptList list, bool whole)
 {
     // The lists are kept in order here: that order must be the server's. If it is not,
     // every search reads from the server again.
@@ -366,6 +426,10 @@ bool TCAllocateLine::Keep(const TKeptKey &key, TKeptList list)
             return false;
         }
     FKeptCount += list.size();
+    if (whole)
+        FKeptInPart.erase(key);
+    else
+        FKeptInPart.insert(key);
     TKeptList &kept = FKept[key];
     kept = std::move(list);
     for (const TKeptEntry &e : kept) {
@@ -399,12 +463,14 @@ void TCAllocateLine::KeepCandidatesOf(const QList<TOrderLineToAllocate> &lines)
             return true;
         TSqlParams params;
         std::map<std::pair<int, int>, TKeptList> lists =
-            ReadKept(StockQuery(TOrderLineToAllocate(), areas, true, params, extra, chunk, true), params);
+            ReadKept(StockQuery(TOrderLineToAllocate(), areas, true, params, extra, chunk, true, kKeptFirst), params);
         for (const auto &[product, customer] : chunk) {
             TOrderLineToAllocate line;
             line.ProductID = product;
             line.CustomerID = customer;
-            if (!Keep(KeptKey(line, FType.SourceAreaIDList, true), std::move(lists[{product, customer}])))
+            TKeptList &list = lists[{product, customer}];
+            const bool whole = list.size() < size_t(kKeptFirst);
+            if (!Keep(KeptKey(line, FType.SourceAreaIDList, true), std::move(list), whole))
                 return false;
         }
         chunk.clear();
@@ -428,20 +494,28 @@ std::vector<TStockCandidate> TCAllocateLine::Candidates(const TOrderLineToAlloca
         return {};
     const TKeptKey key = KeptKey(line, areaIDs, filterHUTypes);
     auto found = FKept.find(key);
+    // A list kept in part serves only as far as it reaches; past that it is read whole.
+    if (found != FKept.end() && FKeptInPart.count(key) && (limit <= 0 || found->second.size() < size_t(limit))) {
+        ForgetKeptList(found);
+        found = FKept.end();
+    }
     if (found == FKept.end() && FKeptCount >= kMostKept)
         return ReadCandidates(line, areaIDs, filterHUTypes, limit);
     if (found == FKept.end()) {
+        // A line that asks for its first few reads the first of them only.
+        const int cap = limit > 0 && limit <= kKeptFirst ? kKeptFirst : 0;
         TSqlParams params;
-        const QString sql = StockQuery(line, areas, filterHUTypes, params, KeptColumns(), {}, true);
+        const QString sql = StockQuery(line, areas, filterHUTypes, params, KeptColumns(), {}, true, cap);
         std::map<std::pair<int, int>, TKeptList> lists = ReadKept(sql, params);
         TKeptList list;
         if (!lists.empty())
             list = std::move(lists.begin()->second);
+        const bool whole = cap == 0 || list.size() < size_t(cap);
         std::vector<TStockCandidate> read;
         for (const TKeptEntry &e : list)
             if (limit <= 0 || int(read.size()) < limit)
                 read.push_back(e.K->C);
-        if (!Keep(key, std::move(list)))
+        if (!Keep(key, std::move(list), whole))
             return read;
         found = FKept.find(key);
     }
@@ -489,6 +563,7 @@ void TCAllocateLine::FollowTake(const TStockCandidate &c, int units, int linesAd
     QString ids = marked;
     ids.remove(u'{').remove(u'}');
     const QList<int> markedIDs = ParseIdList(ids);
+    ForgetPartsMissing(c.HUID, markedIDs);
     FollowHU(c.HUID, [&](TKeptCandidate &k) {
         if (k.C.HULineID == c.HULineID) {
             if (units >= k.C.UnitQty)

@@ -145,18 +145,21 @@ private:
     std::vector<TStockCandidate> Candidates(const TOrderLineToAllocate &line, const QString &areaIDs,
                                             bool filterHUTypes, int limit);
     // The statement of one search, or of many (products and customers) at once; kept:
-    // for lists kept whole.
+    // for kept lists, the first cap candidates of each search only (0: all of them).
     QString StockQuery(const TOrderLineToAllocate &line, const QList<int> &areaIDs, bool filterHUTypes,
                        TSqlParams &params, const QString &extraColumns,
-                       const std::vector<std::pair<int, int>> &many, bool kept) const;
+                       const std::vector<std::pair<int, int>> &many, bool kept, int cap = 0) const;
     QString KeptColumns() const;
     TKeptKey KeptKey(const TOrderLineToAllocate &line, const QString &areaIDs, bool filterHUTypes) const;
     // Every candidate with its sort keys, by product and customer (0 when the type
     // ignores customers).
     std::map<std::pair<int, int>, TKeptList> ReadKept(const QString &sql, const TSqlParams &params);
-    // Keeps the list of a search; false (keeping nothing from then on) when it is not in
-    // the order the kept lists follow.
-    bool Keep(const TKeptKey &key, TKeptList list);
+    // Keeps the list of a search (all its candidates, or only the first ones); false
+    // (keeping nothing from then on) when it is not in the order the kept lists follow.
+    bool Keep(const TKeptKey &key, TKeptList list, bool whole);
+    std::map<TKeptKey, TKeptList>::iterator ForgetKeptList(std::map<TKeptKey, TKeptList>::iterator list);
+    // Lines the take marked that a list kept in part may lack: those lists are read again.
+    void ForgetPartsMissing(int huID, const QList<int> &marked);
     bool KeptBefore(const TKeptCandidate &a, const TKeptCandidate &b) const;
     // Applies a change to the kept candidates of the HU and puts the lists back in order.
     void FollowHU(int huID, const std::function<bool(TKeptCandidate &)> &change);
@@ -204,6 +207,9 @@ private:
     bool FKeep = false;
     std::optional<std::vector<TSortTerm>> FSortTerms;
     std::map<TKeptKey, TKeptList> FKept;
+    // Searches of which only the first candidates are kept: the rest is read when a line
+    // walks past them.
+    std::set<TKeptKey> FKeptInPart;
     size_t FKeptCount = 0; // candidates kept, taken ones included
     std::unordered_map<int, std::vector<TKeptList *>> FKeptByHU;
     std::set<int> FLinkedHUs;

@@ -418,6 +418,51 @@ TEST_F(ServerAllocation, AnOrderShortByOneUnitIsRolledBackWholeAtAHundred)
     }
 }
 
+// More stock of a product than a run reads of it at first: lines that walk past what was
+// read, and a line of an opened HU beyond it that the task's mark moves to the front, are
+// taken as the routine takes them.
+TEST_F(ServerAllocation, StockBeyondWhatARunReadsFirstIsTakenAsTheRoutineTakesIt)
+{
+    plainType();
+    testdb::exec("delete from allocatetypes_invorder where allocatetypeid = " + num(typeId)
+                 + "; insert into allocatetypes_invorder (allocatetypeid, parametername, parametervalue, sortindex, "
+                   "activeind) values (" + num(typeId) + ", 'Partial HU', 'Enabled', 1, 1), (" + num(typeId)
+                 + ", 'HU number', 'Sorted ascending', 2, 1)");
+    // Product A: 70 units in HUs of one, which two lines of 30 and 25 walk through.
+    numberedHUs(srcBin1, 70, 1);
+    // Product B: 60 HUs of 10 that sort first, and an HU after them that also holds 10 of
+    // product A; the last order for A opens it, which marks its B line for the task, and
+    // the next order for B takes that line first.
+    const int itemB = item("SVB");
+    testdb::exec("update items set customerid = " + num(customer) + " where itemid = " + num(itemB));
+    const int productB = scalarInt("select productid from items where itemid = " + num(itemB));
+    for (int i = 0; i < 60; ++i)
+        line(hu(HUSpec{srcBin2, 1, 0, {}, std::nullopt, 0, 1053, "SV" + num(typeId) + "-B" + num(100 + i)}), itemB, 10);
+    const int opened = hu(HUSpec{tgtBin, 1, 0, {}, std::nullopt, 0, 1053, "SV" + num(typeId) + "-Z"});
+    const int openedB = line(opened, itemB, 10);
+    line(opened, itemA, 10);
+    // B is searched (and its first HU taken whole) before the mark.
+    const int o0 = order({{productB, 10}});
+    const int o1 = order({{productA, 30}}), o2 = order({{productA, 25}}), o3 = order({{productA, 16}});
+    const int o4 = order({{productB, 4}});
+    const int task = reserve({o0, o1, o2, o3, o4});
+
+    const auto client = run(task, false);
+    const std::string clientState = state();
+    EXPECT_EQ(inRun("select count(*) from huline where orderlineid in (select orderlineid from orderline where orderid = "
+                    + num(o4) + ") and huid = " + num(opened)),
+              "1");
+    EXPECT_EQ(inRun("select unitqty from huline where hulineid = " + num(openedB)), "6");
+    EXPECT_EQ(client->Totals().Allocated + client->Totals().PickReady, 85);
+    RollbackQuietly(*query);
+    const auto server = run(task, true);
+    EXPECT_EQ(state(), clientState);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(server->Rows()[i].Allocated + server->Rows()[i].PickReady,
+                  client->Rows()[i].Allocated + client->Rows()[i].PickReady)
+            << i;
+}
+
 // Units a line takes into an HU where its order line already has units join that row: a
 // second line of the same HU taken in the same run, and an HU the task's earlier run took
 // units from (both of its lines then).
