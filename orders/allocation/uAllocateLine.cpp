@@ -194,6 +194,14 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
     if (withArea)
         columns += QStringLiteral(", ar.FLOWTHROUGHAREA");
     columns += extraColumns;
+    // HULINEID last: equal keys come in one order, here and in the server routine alike.
+    const QString stockOrder = (FType.StockOrderBy.isEmpty() ? QString() : FType.StockOrderBy + QStringLiteral(", "))
+                               + QStringLiteral("hl.HULINEID");
+    const QString search =
+        FType.IgnoreCustomer ? QStringLiteral("it.PRODUCTID") : QStringLiteral("it.PRODUCTID, it.CUSTOMERID");
+    // Numbered within each search in the stock order: the first cap are kept.
+    if (capped)
+        columns += QStringLiteral(", row_number() over (partition by %1 order by %2) as KEPTROW").arg(search, stockOrder);
     QString sql = columns
                   + QStringLiteral(" from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID "
                                    "left join HUHEADER hh on hh.HUID = hl.HUID "
@@ -241,25 +249,13 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
         sql += QStringLiteral(" and it.CUSTOMERID = :CUSTOMERID");
         params.append({"CUSTOMERID", line.CustomerID});
     }
-    // HULINEID last: equal keys come in one order, here and in the server routine alike.
-    const QString stockOrder =
-        (FType.StockOrderBy.isEmpty() ? QString() : FType.StockOrderBy + QStringLiteral(", ")) + QStringLiteral("hl.HULINEID");
-    if (capped) {
-        // Numbered within each search in the stock order, the first cap kept; the lists
-        // come in that order.
-        const QString search = FType.IgnoreCustomer ? QStringLiteral("it.PRODUCTID") : QStringLiteral("it.PRODUCTID, it.CUSTOMERID");
-        sql.insert(sql.indexOf(QStringLiteral(" from ITEMS it ")),
-                   QStringLiteral(", row_number() over (partition by %1 order by %2) as KEPTROW").arg(search, stockOrder));
+    // The capped lists come in the stock order of each search, their lines counted outside.
+    if (capped)
         return QStringLiteral("select k.*, hc.HULINECOUNT, hc.HUITEMCOUNT from (") + sql + QStringLiteral(") k ")
                + LinesOfHU(QStringLiteral("k")) + QStringLiteral("where k.KEPTROW <= %1 Order by ").arg(cap)
                + (FType.IgnoreCustomer ? QStringLiteral("k.KEPTPRODUCTID") : QStringLiteral("k.KEPTPRODUCTID, k.KEPTCUSTOMERID"))
                + QStringLiteral(", k.KEPTROW");
-    }
-    sql += QStringLiteral(" Order by ")
-           + (many.empty() ? QString()
-                           : (FType.IgnoreCustomer ? QStringLiteral("it.PRODUCTID, ")
-                                                   : QStringLiteral("it.PRODUCTID, it.CUSTOMERID, ")))
-           + stockOrder;
+    sql += QStringLiteral(" Order by ") + (many.empty() ? QString() : search + QStringLiteral(", ")) + stockOrder;
     return sql;
 }
 
