@@ -152,7 +152,11 @@ TEST_F(Dashboards, ReplenishmentBoardFiguresColoursAndFilters)
     TDBGrid *grid = screen.Grid(TfrmDashboards::bdReplenishment);
 
     screen.UpdateButton(TfrmDashboards::bdReplenishment)->click();
-    EXPECT_EQ(Keys(grid, QStringLiteral("DS")), (QStringList{"DSBIN1", "DSBIN2", "DSBIN3", "DSBIN4"}));
+    // The board has no order of its own until a title sorts it: the bins come as the
+    // table holds them, which other tests' rows change.
+    QStringList shown = Keys(grid, QStringLiteral("DS"));
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"DSBIN1", "DSBIN2", "DSBIN3", "DSBIN4"}));
     // Bin, Style, Capacity fill, Max, RO, SOH, WIP, Required, Routed, Short, ...
     const QStringList one = Row(grid, 0, QStringLiteral("DSBIN1"));
     EXPECT_EQ(one.mid(1, 8), (QStringList{"DS1 Dash tee", "20", "20", "10", "4", "3", "13", ""}));
