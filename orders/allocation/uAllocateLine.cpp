@@ -108,7 +108,7 @@ constexpr size_t kMostKept = 200000;
 constexpr int kKeptFirst = 48;
 
 // The HU's lines counted in one look each, for the rows of the named source.
-QString LinesOfHU(const QString &source)
+QString LineCountsOfHU(const QString &source)
 {
     return QStringLiteral("left join lateral (select count(*) as HULINECOUNT, count(distinct x.ITEMID) as HUITEMCOUNT "
                           "from HULINE x where x.HUID = %1.HUID) hc on true ")
@@ -206,7 +206,7 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
                   + QStringLiteral(" from ITEMS it left join HULINE hl on hl.ITEMID = it.ITEMID "
                                    "left join HUHEADER hh on hh.HUID = hl.HUID "
                                    "left join BINS bn on bn.BINID = hh.BINID ")
-                  + (kept && !capped ? LinesOfHU(QStringLiteral("hl")) : QString())
+                  + (kept && !capped ? LineCountsOfHU(QStringLiteral("hl")) : QString())
                   + (withArea ? QStringLiteral("left join AREAS ar on ar.AREAID = bn.AREAID ") : QString())
                   // The open route is looked up per candidate by its key: a kept plan joined
                   // to the whole route table would scan every route the run adds.
@@ -252,7 +252,7 @@ QString TCAllocateLine::StockQuery(const TOrderLineToAllocate &line, const QList
     // The capped lists come in the stock order of each search, their lines counted outside.
     if (capped)
         return QStringLiteral("select k.*, hc.HULINECOUNT, hc.HUITEMCOUNT from (") + sql + QStringLiteral(") k ")
-               + LinesOfHU(QStringLiteral("k")) + QStringLiteral("where k.KEPTROW <= %1 Order by ").arg(cap)
+               + LineCountsOfHU(QStringLiteral("k")) + QStringLiteral("where k.KEPTROW <= %1 Order by ").arg(cap)
                + (FType.IgnoreCustomer ? QStringLiteral("k.KEPTPRODUCTID") : QStringLiteral("k.KEPTPRODUCTID, k.KEPTCUSTOMERID"))
                + QStringLiteral(", k.KEPTROW");
     sql += QStringLiteral(" Order by ") + (many.empty() ? QString() : search + QStringLiteral(", ")) + stockOrder;
