@@ -309,6 +309,7 @@ DECLARE
     v_rows integer;
     reload boolean;
     marked integer[];
+    takenline integer;
     takenkids integer[];
     cand_id integer; cand_hu integer; cand_item integer; cand_qty integer; cand_type integer; cand_route integer;
     cand_rtype integer; cand_rarea integer; cand_area integer; cand_exp text; cand_value numeric;
@@ -645,11 +646,11 @@ BEGIN
                                     -- Taken only while still the stock the search saw (the line, its HU, bin,
                                     -- area and expiry: the kept stock is only a guess) and nobody holds it, in
                                     -- one statement with everything the take writes: the unit's stock print is
-                                    -- then written once. A line of the HU that already holds the order line's
-                                    -- units takes them (m), looked for only where the line took stock into the
-                                    -- HU before or the task held taken lines before the run. With PartialHUFirst
-                                    -- the HU's other available lines carry the task (mk), so the stock order takes
-                                    -- opened HUs first; another run's stock is left alone, not waited for.
+                                    -- then written once. With PartialHUFirst the HU's other available lines carry
+                                    -- the task (mk), so the stock order takes opened HUs first; another run's
+                                    -- stock is left alone, not waited for. The statement holds only what every
+                                    -- take runs (each part costs its start on every take); the kept stock
+                                    -- follows the marks, and the rare join into a line below, apart.
                                     domerge := taskhadlines OR cand_hu = any(filled);
                                     IF v_units < cand_qty THEN
                                         v_newtask := CASE WHEN partialfirst THEN p_taskid ELSE c.TASKID END;
@@ -662,14 +663,14 @@ BEGIN
                                              WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
                                                AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
                                                AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
-                                                             JOIN ITEMS it ON it.ITEMID = hl.ITEMID
                                                             WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
                                                               AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
                                                               AND bn.AREAID = cand_area
-                                                              AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
+                                                              AND (expirycol IS NULL OR (SELECT coalesce(trim(CASE expirycol
                                                                    WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
                                                                    WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
-                                                                   ELSE it.ITEMATT5 END), '') = cand_exp))
+                                                                   ELSE it.ITEMATT5 END), '') = cand_exp
+                                                                   FROM ITEMS it WHERE it.ITEMID = hl.ITEMID)))
                                                FOR UPDATE OF hl SKIP LOCKED),
                                          r AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY - v_units,
                                                       TASKID = CASE WHEN partialfirst THEN p_taskid ELSE h.TASKID END
@@ -679,73 +680,59 @@ BEGIN
                                                          JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
                                                           AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
                                                 RETURNING h.HULINEID),
-                                         km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
-                                                       D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
-                                                       D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
-                                                  FROM mk WHERE a.HULINEID = mk.HULINEID),
-                                         hul AS MATERIALIZED (SELECT x.HULINEID, x.ITEMID, x.ORDERLINEID, x.TASKID, x.STATUSID
-                                                                FROM HULINE x WHERE domerge AND x.HUID = cand_hu),
-                                         m AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY + v_units,
-                                                      PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                WHERE EXISTS (SELECT 1 FROM cl) AND h.HULINEID = (SELECT x.HULINEID FROM hul x
-                                                       WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
-                                                         AND x.TASKID = p_taskid AND x.STATUSID = v_status
-                                                       ORDER BY x.HULINEID LIMIT 1)
-                                                RETURNING h.HULINEID),
                                          nl AS (INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
                                                                    CREATEUID, STATUSID, PTLINTALLOC)
                                                SELECT nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID,
                                                       p_taskid, cl.CREATEDATE, cl.CREATEUID, v_status,
                                                       CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                 FROM cl WHERE NOT EXISTS (SELECT 1 FROM m) RETURNING HULINEID),
+                                                 FROM cl RETURNING HULINEID),
                                          kc AS (UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask,
                                                        D1 = dk[1], D2 = dk[2]
                                                  WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
-                                        SELECT (SELECT count(*) FROM cl), NULL::integer[], (SELECT array_agg(HULINEID) FROM mk)
-                                          INTO ntaken, takenkids, marked;
+                                        SELECT (SELECT count(*) FROM cl), NULL::integer[], (SELECT array_agg(HULINEID) FROM mk),
+                                               (SELECT HULINEID FROM nl)
+                                          INTO ntaken, takenkids, marked, takenline;
                                     ELSE
                                         WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
                                              WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
                                                AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
                                                AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
-                                                             JOIN ITEMS it ON it.ITEMID = hl.ITEMID
                                                             WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
                                                               AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
                                                               AND bn.AREAID = cand_area
-                                                              AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
+                                                              AND (expirycol IS NULL OR (SELECT coalesce(trim(CASE expirycol
                                                                    WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
                                                                    WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
-                                                                   ELSE it.ITEMATT5 END), '') = cand_exp))
+                                                                   ELSE it.ITEMATT5 END), '') = cand_exp
+                                                                   FROM ITEMS it WHERE it.ITEMID = hl.ITEMID)))
                                                FOR UPDATE OF hl SKIP LOCKED),
                                          mk AS (UPDATE HULINE h SET TASKID = p_taskid
                                                  WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
                                                          JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
                                                           AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
                                                 RETURNING h.HULINEID),
-                                         km AS (UPDATE alloc_cand a SET TASKID = p_taskid,
-                                                       D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
-                                                       D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
-                                                  FROM mk WHERE a.HULINEID = mk.HULINEID),
-                                         hul AS MATERIALIZED (SELECT x.HULINEID, x.ITEMID, x.ORDERLINEID, x.TASKID, x.STATUSID
-                                                                FROM HULINE x WHERE domerge AND x.HUID = cand_hu),
-                                         m AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY + cand_qty,
-                                                      PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                 FROM cl WHERE h.HULINEID = (SELECT x.HULINEID FROM hul x
-                                                       WHERE x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
-                                                         AND x.TASKID = p_taskid AND x.STATUSID = v_status
-                                                         AND x.HULINEID <> cand_id ORDER BY x.HULINEID LIMIT 1)
-                                                RETURNING h.HULINEID),
-                                         d AS (DELETE FROM HULINE h USING cl WHERE h.HULINEID = cl.HULINEID
-                                                  AND EXISTS (SELECT 1 FROM m) RETURNING h.HULINEID),
                                          u AS (UPDATE HULINE h SET STATUSID = v_status, TASKID = p_taskid,
                                                       ORDERLINEID = l.ORDERLINEID, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                 FROM cl WHERE h.HULINEID = cl.HULINEID AND NOT EXISTS (SELECT 1 FROM m)
+                                                 FROM cl WHERE h.HULINEID = cl.HULINEID
                                                 RETURNING h.HULINEID),
                                          kc AS (DELETE FROM alloc_cand WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl)
                                                 RETURNING KID)
                                         SELECT (SELECT count(*) FROM cl), (SELECT array_agg(KID) FROM kc),
-                                               (SELECT array_agg(HULINEID) FROM mk)
-                                          INTO ntaken, takenkids, marked;
+                                               (SELECT array_agg(HULINEID) FROM mk), cand_id
+                                          INTO ntaken, takenkids, marked, takenline;
+                                    END IF;
+                                    -- A line of the HU that already holds the order line's units takes them, and
+                                    -- the line just taken goes: looked for only where the line took stock into the
+                                    -- HU before or the task held taken lines before the run.
+                                    IF domerge AND ntaken > 0 THEN
+                                        WITH j AS (SELECT x.HULINEID FROM HULINE x WHERE x.HUID = cand_hu
+                                                      AND x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                                      AND x.TASKID = p_taskid AND x.STATUSID = v_status
+                                                      AND x.HULINEID <> takenline ORDER BY x.HULINEID LIMIT 1),
+                                             m AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY + v_units,
+                                                          PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                     FROM j WHERE h.HULINEID = j.HULINEID RETURNING h.HULINEID)
+                                        DELETE FROM HULINE h WHERE h.HULINEID = takenline AND EXISTS (SELECT 1 FROM m);
                                     END IF;
                                     IF ntaken = 0 THEN
                                         passedover := passedover || cand_id;
@@ -772,6 +759,12 @@ BEGIN
                                         EXIT;
                                     END IF;
                                     filled := filled || cand_hu;
+                                    IF marked IS NOT NULL THEN
+                                        UPDATE alloc_cand a SET TASKID = p_taskid,
+                                               D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
+                                               D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
+                                         WHERE a.HULINEID = any(marked);
+                                    END IF;
                                     IF takenkids IS NOT NULL THEN
                                         FOREACH i IN ARRAY takenkids LOOP
                                             kleft[i] := kleft[i] - 1;
