@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 
+#include <chrono>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -173,7 +174,10 @@ PgResultPtr TPgConnection::Exec(const QByteArray &sql, int nParams, const char *
 {
     BeforeSend(sql);
     ++m_roundTrips;
-    return CheckResult(PQexecParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0));
+    Discard();
+    if (!PQsendQueryParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0))
+        return CheckResult(nullptr);
+    return CheckResult(Await());
 }
 
 PgResultPtr TPgConnection::ExecPrepared(const QByteArray &sql, int nParams, const char *const *values,
@@ -194,14 +198,52 @@ PgResultPtr TPgConnection::ExecPrepared(const QByteArray &sql, int nParams, cons
         const QByteArray name = QByteArrayLiteral("zarn5_") + QByteArray::number(++m_preparedCount);
         ++m_roundTrips;
         // A plan made inside a transaction outlives its rollback: the session keeps it.
-        CheckResult(PQprepare(m_conn, name.constData(), sql.constData(), nParams, nullptr));
+        Discard();
+        if (!PQsendPrepare(m_conn, name.constData(), sql.constData(), nParams, nullptr))
+            CheckResult(nullptr);
+        CheckResult(Await());
         m_seenOnce.remove(sql);
         found = m_preparedNames.insert(sql, name);
     }
     const QByteArray name = *found;
     BeforeSend(sql);
     ++m_roundTrips;
-    return CheckResult(PQexecPrepared(m_conn, name.constData(), nParams, values, lengths, nullptr, 0));
+    Discard();
+    if (!PQsendQueryPrepared(m_conn, name.constData(), nParams, values, lengths, nullptr, 0))
+        return CheckResult(nullptr);
+    return CheckResult(Await());
+}
+
+void TPgConnection::Discard()
+{
+    // What an earlier statement left unread is not this one's answer.
+    while (PGresult *r = PQgetResult(m_conn))
+        PQclear(r);
+}
+
+pg_result *TPgConnection::Await()
+{
+    // A near server answers most statements in a fraction of a millisecond: the thread
+    // waits for those awake, as putting it to sleep and waking it again costs more than
+    // the wait. After an answer that took longer it sleeps at once, so a slow link or a
+    // long statement costs no spinning.
+    constexpr auto kAwake = std::chrono::microseconds(500);
+    const auto sent = std::chrono::steady_clock::now();
+    if (m_awakeWait)
+        while (PQisBusy(m_conn) && PQconsumeInput(m_conn) && PQisBusy(m_conn)
+               && std::chrono::steady_clock::now() - sent < kAwake) {
+        }
+    // The last result is the statement's, as the client library's own wait gives it.
+    PGresult *last = nullptr;
+    while (PGresult *r = PQgetResult(m_conn)) {
+        PQclear(last);
+        last = r;
+        const ExecStatusType st = PQresultStatus(r);
+        if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH || PQstatus(m_conn) == CONNECTION_BAD)
+            break;
+    }
+    m_awakeWait = std::chrono::steady_clock::now() - sent < kAwake;
+    return last;
 }
 
 void TPgConnection::ForgetPrepared()

@@ -123,6 +123,9 @@ private:
     // is sent (one-off texts never cost a second round trip) and run from its plan after.
     PgResultPtr ExecPrepared(const QByteArray &sql, int nParams, const char *const *values, const int *lengths);
     void ForgetPrepared();
+    // The answer of the statement just sent, and what an earlier one left unread.
+    pg_result *Await();
+    void Discard();
     void SendAsync(TPgQuery *query, const QByteArray &sql, int nParams, const char *const *values,
                    const int *lengths);
     void FinishPending();
@@ -149,6 +152,8 @@ private:
     int m_port = 5432;
     int m_timeout = 15;
     qint64 m_roundTrips = 0;
+    // The last answer came quickly: the next is waited for awake.
+    bool m_awakeWait = true;
 
     // Server-side statement names by text, for this session only; texts seen once.
     QHash<QByteArray, QByteArray> m_preparedNames;
