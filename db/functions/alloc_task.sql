@@ -236,7 +236,6 @@ DECLARE
     l ORDERLINE%ROWTYPE;
     l_on1 boolean; l_on2 boolean; l_on3 boolean; l_att1 text; l_att2 text; l_att3 text;
     l_value numeric; l_valueon integer;
-    c record;
     invalid constant text :=
         'Invalid parameter set up in the allocation type.  Please contact your systems administrator.';
     frag text;
@@ -314,6 +313,7 @@ DECLARE
     cand_id integer; cand_hu integer; cand_item integer; cand_qty integer; cand_type integer; cand_route integer;
     cand_rtype integer; cand_rarea integer; cand_area integer; cand_exp text; cand_value numeric;
     cand_lines integer; cand_items integer; cand_created timestamp; cand_creator integer; cand_bin integer;
+    cand_task integer;
     passedover integer[];
     searchagain boolean;
     intarget boolean;
@@ -432,7 +432,6 @@ BEGIN
                    0::numeric AS ITEMATTVALUE, hl.TASKID, 0 AS G1, 0::bigint AS D1, 0 AS G2, 0::bigint AS D2, 0 AS G3
               FROM HULINE hl, HUHEADER hh, BINS bn, HUROUTE r WITH NO DATA;
             CREATE INDEX alloc_cand_key ON alloc_cand (KID, G1, D1, G2, D2, G3, HULINEID);
-            CREATE INDEX alloc_cand_line ON alloc_cand (HULINEID);
             CREATE INDEX alloc_cand_hu ON alloc_cand (HUID);
         END IF;
         DELETE FROM alloc_cand;
@@ -576,22 +575,19 @@ BEGIN
                                     ckeys := ckeys || jsonb_build_object(v_key, v_kid);
                                 END IF;
                                 ncands := 0;
-                                FOR c IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.CREATEDATE, a.CREATEUID, a.HUTYPEID,
-                                                a.ROUTEID, a.BINID, a.AREAID, a.ROUTETYPEID, a.ROUTEAREAID, a.EXPIRYVALUE, a.ITEMATTVALUE,
-                                                a.TASKID
+                                -- Straight into the variables: one assignment per field per candidate costs.
+                                FOR cand_id, cand_hu, cand_item, cand_qty, cand_created, cand_creator, cand_type, cand_route,
+                                    cand_bin, cand_area, cand_rtype, cand_rarea, cand_exp, cand_value, cand_task
+                                 IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.CREATEDATE, a.CREATEUID, a.HUTYPEID,
+                                           coalesce(a.ROUTEID, 0), a.BINID, coalesce(a.AREAID, 0), coalesce(a.ROUTETYPEID, 0),
+                                           coalesce(a.ROUTEAREAID, 0), coalesce(a.EXPIRYVALUE, ''), a.ITEMATTVALUE, a.TASKID
                                            FROM alloc_cand a WHERE a.KID = v_kid
                                           ORDER BY a.KID, a.G1, a.D1, a.G2, a.D2, a.G3, a.HULINEID
                                           LIMIT CASE WHEN v_phase = 1 THEN 16 END LOOP
                                     ncands := ncands + 1;
                                     EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
-                                    CONTINUE WHEN c.HULINEID = any(seen) OR c.HULINEID = any(passedover);
-                                    seen := seen || c.HULINEID;
-                                    cand_id := c.HULINEID; cand_hu := c.HUID; cand_item := c.ITEMID; cand_qty := c.UNITQTY;
-                                    cand_type := c.HUTYPEID; cand_route := coalesce(c.ROUTEID, 0);
-                                    cand_rtype := coalesce(c.ROUTETYPEID, 0); cand_rarea := coalesce(c.ROUTEAREAID, 0);
-                                    cand_area := coalesce(c.AREAID, 0); cand_bin := c.BINID; cand_exp := coalesce(c.EXPIRYVALUE, '');
-                                    cand_value := c.ITEMATTVALUE;
-                                    cand_created := c.CREATEDATE; cand_creator := c.CREATEUID;
+                                    CONTINUE WHEN cand_id = any(seen) OR cand_id = any(passedover);
+                                    seen := seen || cand_id;
                                     intarget := cand_area <> 0 AND cand_area::text = any(targets);
                                     IF v_pass = 1 OR f_packfull THEN
                                         SELECT count(*) INTO cand_lines FROM HULINE x WHERE x.HUID = cand_hu;
@@ -653,7 +649,7 @@ BEGIN
                                     -- follows the marks, and the rare join into a line below, apart.
                                     domerge := taskhadlines OR cand_hu = any(filled);
                                     IF v_units < cand_qty THEN
-                                        v_newtask := CASE WHEN partialfirst THEN p_taskid ELSE c.TASKID END;
+                                        v_newtask := CASE WHEN partialfirst THEN p_taskid ELSE cand_task END;
                                         FOR i IN 1..2 LOOP
                                             dk[i] := CASE dmode[i] WHEN 1 THEN coalesce(v_newtask::bigint, 2147483648)
                                                                    WHEN 2 THEN (cand_qty - v_units)::bigint
@@ -676,10 +672,11 @@ BEGIN
                                                       TASKID = CASE WHEN partialfirst THEN p_taskid ELSE h.TASKID END
                                                  FROM cl WHERE h.HULINEID = cl.HULINEID RETURNING h.HULINEID),
                                          mk AS (UPDATE HULINE h SET TASKID = p_taskid
-                                                 WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
-                                                         JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
-                                                          AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
-                                                RETURNING h.HULINEID),
+                                                  FROM (SELECT x.HULINEID FROM HULINE x WHERE partialfirst AND x.HUID = cand_hu
+                                                           AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
+                                                           AND EXISTS (SELECT 1 FROM cl)
+                                                         ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED) ml
+                                                 WHERE h.HULINEID = ml.HULINEID RETURNING h.HULINEID),
                                          nl AS (INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
                                                                    CREATEUID, STATUSID, PTLINTALLOC)
                                                SELECT nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID,
@@ -688,7 +685,7 @@ BEGIN
                                                  FROM cl RETURNING HULINEID),
                                          kc AS (UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask,
                                                        D1 = dk[1], D2 = dk[2]
-                                                 WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
+                                                 WHERE HUID = cand_hu AND HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
                                         SELECT (SELECT count(*) FROM cl), NULL::integer[], (SELECT array_agg(HULINEID) FROM mk),
                                                (SELECT HULINEID FROM nl)
                                           INTO ntaken, takenkids, marked, takenline;
@@ -707,15 +704,16 @@ BEGIN
                                                                    FROM ITEMS it WHERE it.ITEMID = hl.ITEMID)))
                                                FOR UPDATE OF hl SKIP LOCKED),
                                          mk AS (UPDATE HULINE h SET TASKID = p_taskid
-                                                 WHERE partialfirst AND h.HULINEID IN (SELECT x.HULINEID FROM HULINE x
-                                                         JOIN cl ON x.HULINEID <> cl.HULINEID WHERE x.HUID = cand_hu
-                                                          AND x.STATUSID = 1070 ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED)
-                                                RETURNING h.HULINEID),
+                                                  FROM (SELECT x.HULINEID FROM HULINE x WHERE partialfirst AND x.HUID = cand_hu
+                                                           AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
+                                                           AND EXISTS (SELECT 1 FROM cl)
+                                                         ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED) ml
+                                                 WHERE h.HULINEID = ml.HULINEID RETURNING h.HULINEID),
                                          u AS (UPDATE HULINE h SET STATUSID = v_status, TASKID = p_taskid,
                                                       ORDERLINEID = l.ORDERLINEID, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
                                                  FROM cl WHERE h.HULINEID = cl.HULINEID
                                                 RETURNING h.HULINEID),
-                                         kc AS (DELETE FROM alloc_cand WHERE HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl)
+                                         kc AS (DELETE FROM alloc_cand WHERE HUID = cand_hu AND HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl)
                                                 RETURNING KID)
                                         SELECT (SELECT count(*) FROM cl), (SELECT array_agg(KID) FROM kc),
                                                (SELECT array_agg(HULINEID) FROM mk), cand_id
@@ -763,7 +761,7 @@ BEGIN
                                         UPDATE alloc_cand a SET TASKID = p_taskid,
                                                D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
                                                D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
-                                         WHERE a.HULINEID = any(marked);
+                                         WHERE a.HUID = cand_hu AND a.HULINEID = any(marked);
                                     END IF;
                                     IF takenkids IS NOT NULL THEN
                                         FOREACH i IN ARRAY takenkids LOOP
@@ -776,7 +774,7 @@ BEGIN
                                     -- the line is kept in none.
                                     IF cardinality(marked) > 0 AND cardinality(partkids) > 0 THEN
                                         IF EXISTS (SELECT 1 FROM unnest(marked) m
-                                                    WHERE NOT EXISTS (SELECT 1 FROM alloc_cand a WHERE a.HULINEID = m)) THEN
+                                                    WHERE NOT EXISTS (SELECT 1 FROM alloc_cand a WHERE a.HUID = cand_hu AND a.HULINEID = m)) THEN
                                             stalekeys := partkids;
                                         ELSE
                                             stalekeys := ARRAY(SELECT e.value::integer FROM jsonb_each_text(ckeys) e
@@ -784,7 +782,8 @@ BEGIN
                                                   AND split_part(e.key, '|', 2) IN (SELECT split_part(k.key, '|', 2)
                                                         FROM jsonb_each_text(ckeys) k
                                                        WHERE k.value::integer IN (SELECT a.KID FROM alloc_cand a
-                                                                                   WHERE a.HULINEID = any(marked))));
+                                                                                   WHERE a.HUID = cand_hu
+                                                                                     AND a.HULINEID = any(marked))));
                                         END IF;
                                         IF cardinality(stalekeys) > 0 THEN
                                             DELETE FROM alloc_cand WHERE KID = any(stalekeys);
