@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -229,10 +230,11 @@ pg_result *TPgConnection::Await()
     // long statement costs no spinning.
     constexpr auto kAwake = std::chrono::microseconds(500);
     const auto sent = std::chrono::steady_clock::now();
+    // Awake, but any other thread that is ready to run on this processor runs first.
     if (m_awakeWait)
         while (PQisBusy(m_conn) && PQconsumeInput(m_conn) && PQisBusy(m_conn)
-               && std::chrono::steady_clock::now() - sent < kAwake) {
-        }
+               && std::chrono::steady_clock::now() - sent < kAwake)
+            std::this_thread::yield();
     // The last result is the statement's, as the client library's own wait gives it.
     PGresult *last = nullptr;
     while (PGresult *r = PQgetResult(m_conn)) {
