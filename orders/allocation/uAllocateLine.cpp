@@ -324,26 +324,23 @@ void TCAllocateLine::ForgetPartsMissing(int huID, const QList<int> &marked)
         || !std::any_of(FSortTerms->begin(), FSortTerms->end(),
                         [](const TSortTerm &t) { return t.Kind == TSortTerm::TaskID; }))
         return;
-    std::set<int> products;
+    const std::set<int> wanted(marked.begin(), marked.end());
+    std::set<int> found, products;
     const auto lists = FKeptByHU.find(huID);
-    for (int id : marked) {
-        std::optional<int> product;
-        if (lists != FKeptByHU.end())
-            for (const TKeptList *list : lists->second)
-                for (const TKeptEntry &e : *list)
-                    if (e.K->C.HULineID == id)
-                        for (const auto &[key, kept] : FKept)
-                            if (&kept == list)
-                                product = key.Product;
-        if (!product) {
-            for (auto it = FKept.begin(); it != FKept.end();)
-                it = FKeptInPart.count(it->first) ? ForgetKeptList(it) : std::next(it);
-            return;
+    if (lists != FKeptByHU.end())
+        for (const auto &[key, kept] : FKept) {
+            if (std::find(lists->second.begin(), lists->second.end(), &kept) == lists->second.end())
+                continue;
+            for (const TKeptEntry &e : kept)
+                if (wanted.count(e.K->C.HULineID)) {
+                    found.insert(e.K->C.HULineID);
+                    products.insert(key.Product);
+                }
         }
-        products.insert(*product);
-    }
+    const bool everyProduct = found.size() < wanted.size();
     for (auto it = FKept.begin(); it != FKept.end();)
-        it = FKeptInPart.count(it->first) && products.count(it->first.Product) ? ForgetKeptList(it) : std::next(it);
+        it = FKeptInPart.count(it->first) && (everyProduct || products.count(it->first.Product)) ? ForgetKeptList(it)
+                                                                                                 : std::next(it);
 }
 
 bool TCAllocateLine::KeptBefore(const TKeptCandidate &a, const TKeptCandidate &b) const

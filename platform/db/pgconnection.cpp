@@ -163,6 +163,7 @@ void TPgConnection::BeforeSend(const QByteArray &sql)
     if (m_transactionLost)
         Fail(EPgError(TransactionLostMessage(), QStringLiteral("08006")));
     RequireOpen();
+    Discard();
     if (sql.contains('\0'))
         throw Exception(QStringLiteral("The statement contains a NUL character, which the database cannot take."));
     const PGTransactionStatusType s = PQtransactionStatus(m_conn);
@@ -175,10 +176,9 @@ PgResultPtr TPgConnection::Exec(const QByteArray &sql, int nParams, const char *
 {
     BeforeSend(sql);
     ++m_roundTrips;
-    Discard();
-    if (!PQsendQueryParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0))
-        return CheckResult(nullptr);
-    return CheckResult(Await());
+    return CheckResult(PQsendQueryParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0)
+                           ? Await()
+                           : nullptr);
 }
 
 PgResultPtr TPgConnection::ExecPrepared(const QByteArray &sql, int nParams, const char *const *values,
@@ -199,20 +199,15 @@ PgResultPtr TPgConnection::ExecPrepared(const QByteArray &sql, int nParams, cons
         const QByteArray name = QByteArrayLiteral("zarn5_") + QByteArray::number(++m_preparedCount);
         ++m_roundTrips;
         // A plan made inside a transaction outlives its rollback: the session keeps it.
-        Discard();
-        if (!PQsendPrepare(m_conn, name.constData(), sql.constData(), nParams, nullptr))
-            CheckResult(nullptr);
-        CheckResult(Await());
+        CheckResult(PQsendPrepare(m_conn, name.constData(), sql.constData(), nParams, nullptr) ? Await() : nullptr);
         m_seenOnce.remove(sql);
         found = m_preparedNames.insert(sql, name);
     }
     const QByteArray name = *found;
     BeforeSend(sql);
     ++m_roundTrips;
-    Discard();
-    if (!PQsendQueryPrepared(m_conn, name.constData(), nParams, values, lengths, nullptr, 0))
-        return CheckResult(nullptr);
-    return CheckResult(Await());
+    return CheckResult(PQsendQueryPrepared(m_conn, name.constData(), nParams, values, lengths, nullptr, 0) ? Await()
+                                                                                                        : nullptr);
 }
 
 void TPgConnection::Discard()

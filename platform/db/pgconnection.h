@@ -123,7 +123,8 @@ private:
     // is sent (one-off texts never cost a second round trip) and run from its plan after.
     PgResultPtr ExecPrepared(const QByteArray &sql, int nParams, const char *const *values, const int *lengths);
     void ForgetPrepared();
-    // The answer of the statement just sent, and what an earlier one left unread.
+    // The answer of the statement just sent; what an earlier one left unread (dropped
+    // before every statement is sent).
     pg_result *Await();
     void Discard();
     void SendAsync(TPgQuery *query, const QByteArray &sql, int nParams, const char *const *values,
