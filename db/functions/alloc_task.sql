@@ -278,6 +278,8 @@ DECLARE
     l_al integer; l_pr integer; l_pd integer; l_fh integer; l_fq integer; l_av numeric;
     o_al integer; o_pr integer; o_pd integer; o_fh integer; o_fq integer; o_av numeric;
     o_rolledback boolean;
+    o_redo boolean := false;
+    ocur refcursor;
     w_id integer[] := '{}'; w_al integer[] := '{}'; w_pr integer[] := '{}'; w_pd integer[] := '{}';
     w_fh integer[] := '{}'; w_fq integer[] := '{}'; w_av numeric[] := '{}'; w_done boolean[] := '{}';
     wo_id integer[] := '{}'; wo_al integer[] := '{}'; wo_pr integer[] := '{}'; wo_pd integer[] := '{}';
@@ -480,11 +482,13 @@ BEGIN
 
         -- The order's lines come with the order: a kept plan that looked them up per order
         -- would walk the whole task's lines for every order.
-        FOR o IN SELECT oh.ORDERID, sum(ol.QTYNW)::integer AS ORDERED,
-                        array_agg(ol ORDER BY ol.ORDERLINEID) FILTER (WHERE ol.QTYNW > 0) AS LINES
-                   FROM ORDERHEADER oh JOIN ORDERLINE ol ON ol.ORDERID = oh.ORDERID
-                  WHERE ol.TASKID = p_taskid AND (oh.MODEID IS NULL OR oh.MODEID::text <> coalesce(preventmode, ''))
-                  GROUP BY oh.ORDERID ORDER BY oh.ORDERID LOOP
+        OPEN ocur FOR SELECT oh.ORDERID, sum(ol.QTYNW)::integer AS ORDERED,
+                             array_agg(ol ORDER BY ol.ORDERLINEID) FILTER (WHERE ol.QTYNW > 0) AS LINES
+                        FROM ORDERHEADER oh JOIN ORDERLINE ol ON ol.ORDERID = oh.ORDERID
+                       WHERE ol.TASKID = p_taskid AND (oh.MODEID IS NULL OR oh.MODEID::text <> coalesce(preventmode, ''))
+                       GROUP BY oh.ORDERID ORDER BY oh.ORDERID;
+        <<orders>>
+        LOOP
             -- Finished orders are written a few hundred at a time, outside any order's work
             -- that may yet be undone.
             IF cardinality(wo_id) >= 256 THEN
@@ -495,397 +499,412 @@ BEGIN
                 wo_id := '{}'; wo_al := '{}'; wo_pr := '{}'; wo_pd := '{}'; wo_fh := '{}'; wo_fq := '{}';
                 wo_av := '{}'; wo_done := '{}';
             END IF;
-            t_ordered := t_ordered + o.ORDERED;
-            o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
-            o_rolledback := false;
-            b_id := '{}'; b_al := '{}'; b_pr := '{}'; b_pd := '{}'; b_fh := '{}'; b_fq := '{}'; b_av := '{}';
-            ckeys_order := ckeys;
-            partkids_order := partkids;
-            kleft_order := kleft;
+            -- A block is a subtransaction, dear at one an order: when short orders are not
+            -- undone, one block holds every order up to the next write.
             BEGIN
-                FOREACH l IN ARRAY coalesce(o.LINES, '{}') LOOP
-                    l_on1 := l.ITEMATT1ENABLED = 1; l_att1 := CASE WHEN l_on1 THEN l.ITEMATT1 END;
-                    l_on2 := l.ITEMATT2ENABLED = 1; l_att2 := CASE WHEN l_on2 THEN l.ITEMATT2 END;
-                    l_on3 := l.ITEMATT3ENABLED = 1; l_att3 := CASE WHEN l_on3 THEN l.ITEMATT3 END;
-                    l_value := CASE valuecol WHEN 'itemattvalue1' THEN coalesce(l.ITEMATTVALUE1, 0)
-                                             WHEN 'itemattvalue2' THEN coalesce(l.ITEMATTVALUE2, 0)
-                                             WHEN 'itemattvalue3' THEN coalesce(l.ITEMATTVALUE3, 0) ELSE 0 END;
-                    l_valueon := CASE valuecol WHEN 'itemattvalue1' THEN l.ITEMATTVALUE1ENABLED
-                                               WHEN 'itemattvalue2' THEN l.ITEMATTVALUE2ENABLED
-                                               WHEN 'itemattvalue3' THEN l.ITEMATTVALUE3ENABLED END;
-                    need := l.QTYNW;
-                    IF need < 1 THEN
-                        RAISE EXCEPTION 'SYSERR774: Cannot allocate a zero (or less) ordered quantity';
+                LOOP
+                    IF NOT o_redo THEN
+                        FETCH ocur INTO o;
+                        EXIT orders WHEN NOT FOUND;
                     END IF;
-                    byvalue := f_usevalue AND l_valueon = 1;
-                    needvalue := l_value;
-                    l_al := 0; l_pr := 0; l_pd := 0; l_fh := 0; l_fq := 0; l_av := 0;
-                    routed := '{}';
-                    filled := '{}';
-                    -- Pass 1 whole units, pass 2 units; each reads its first 16 candidates, then
-                    -- the rest when those did not do.
-                    FOR v_pass IN 1..2 LOOP
-                        EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
-                        CONTINUE WHEN v_pass = 1 AND NOT f_fullhufirst;
-                        IF v_pass = 1 THEN
-                            passareas := pass1areas;
-                            filtertypes := false;
-                        ELSE
-                            passareas := pass2areas;
-                            filtertypes := true;
-                            CONTINUE WHEN cardinality(hutypes) = 0;
+                    o_rolledback := o_redo;
+                    o_redo := false;
+                    o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
+                    b_id := '{}'; b_al := '{}'; b_pr := '{}'; b_pd := '{}'; b_fh := '{}'; b_fq := '{}'; b_av := '{}';
+                    ckeys_order := ckeys;
+                    partkids_order := partkids;
+                    kleft_order := kleft;
+                    FOREACH l IN ARRAY CASE WHEN o_rolledback THEN '{}' ELSE coalesce(o.LINES, '{}') END LOOP
+                        l_on1 := l.ITEMATT1ENABLED = 1; l_att1 := CASE WHEN l_on1 THEN l.ITEMATT1 END;
+                        l_on2 := l.ITEMATT2ENABLED = 1; l_att2 := CASE WHEN l_on2 THEN l.ITEMATT2 END;
+                        l_on3 := l.ITEMATT3ENABLED = 1; l_att3 := CASE WHEN l_on3 THEN l.ITEMATT3 END;
+                        l_value := CASE valuecol WHEN 'itemattvalue1' THEN coalesce(l.ITEMATTVALUE1, 0)
+                                                 WHEN 'itemattvalue2' THEN coalesce(l.ITEMATTVALUE2, 0)
+                                                 WHEN 'itemattvalue3' THEN coalesce(l.ITEMATTVALUE3, 0) ELSE 0 END;
+                        l_valueon := CASE valuecol WHEN 'itemattvalue1' THEN l.ITEMATTVALUE1ENABLED
+                                                   WHEN 'itemattvalue2' THEN l.ITEMATTVALUE2ENABLED
+                                                   WHEN 'itemattvalue3' THEN l.ITEMATTVALUE3ENABLED END;
+                        need := l.QTYNW;
+                        IF need < 1 THEN
+                            RAISE EXCEPTION 'SYSERR774: Cannot allocate a zero (or less) ordered quantity';
                         END IF;
-                        CONTINUE WHEN coalesce(cardinality(passareas), 0) = 0;
-                        v_key := format('%s|%s|%s|%s|%s|%s', v_pass, l.PRODUCTID,
-                                        CASE WHEN l_on1 THEN quote_nullable(l_att1) ELSE '-' END,
-                                        CASE WHEN l_on2 THEN quote_nullable(l_att2) ELSE '-' END,
-                                        CASE WHEN l_on3 THEN quote_nullable(l_att3) ELSE '-' END,
-                                        CASE WHEN f_ignorecust THEN '-' ELSE quote_nullable(l.CUSTOMERID) END);
-                        -- A take that finds its stock changed searches again, past the candidates
-                        -- this line could not take.
-                        passedover := '{}';
-                        LOOP
-                            searchagain := false;
-                            seen := '{}';
-                            FOR v_phase IN 1..2 LOOP
-                                v_kid := (ckeys ->> v_key)::integer;
-                                -- A search kept in part serves only as far as it reaches.
-                                reload := v_kid = any(partkids) AND (v_phase = 2 OR kleft[v_kid] < 16);
-                                IF reload THEN
-                                    DELETE FROM alloc_cand WHERE KID = v_kid;
-                                    partkids := array_remove(partkids, v_kid);
-                                END IF;
-                                IF v_kid IS NULL OR reload THEN
-                                    IF v_kid IS NULL THEN
-                                        v_nkeys := v_nkeys + 1;
-                                        v_kid := v_nkeys;
+                        byvalue := f_usevalue AND l_valueon = 1;
+                        needvalue := l_value;
+                        l_al := 0; l_pr := 0; l_pd := 0; l_fh := 0; l_fq := 0; l_av := 0;
+                        routed := '{}';
+                        filled := '{}';
+                        -- Pass 1 whole units, pass 2 units; each reads its first 16 candidates, then
+                        -- the rest when those did not do.
+                        FOR v_pass IN 1..2 LOOP
+                            EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
+                            CONTINUE WHEN v_pass = 1 AND NOT f_fullhufirst;
+                            IF v_pass = 1 THEN
+                                passareas := pass1areas;
+                                filtertypes := false;
+                            ELSE
+                                passareas := pass2areas;
+                                filtertypes := true;
+                                CONTINUE WHEN cardinality(hutypes) = 0;
+                            END IF;
+                            CONTINUE WHEN coalesce(cardinality(passareas), 0) = 0;
+                            v_key := format('%s|%s|%s|%s|%s|%s', v_pass, l.PRODUCTID,
+                                            CASE WHEN l_on1 THEN quote_nullable(l_att1) ELSE '-' END,
+                                            CASE WHEN l_on2 THEN quote_nullable(l_att2) ELSE '-' END,
+                                            CASE WHEN l_on3 THEN quote_nullable(l_att3) ELSE '-' END,
+                                            CASE WHEN f_ignorecust THEN '-' ELSE quote_nullable(l.CUSTOMERID) END);
+                            -- A take that finds its stock changed searches again, past the candidates
+                            -- this line could not take.
+                            passedover := '{}';
+                            LOOP
+                                searchagain := false;
+                                seen := '{}';
+                                FOR v_phase IN 1..2 LOOP
+                                    v_kid := (ckeys ->> v_key)::integer;
+                                    -- A search kept in part serves only as far as it reaches.
+                                    reload := v_kid = any(partkids) AND (v_phase = 2 OR kleft[v_kid] < 16);
+                                    IF reload THEN
+                                        DELETE FROM alloc_cand WHERE KID = v_kid;
+                                        partkids := array_remove(partkids, v_kid);
                                     END IF;
-                                    -- A line that asks for its first few reads the first of them only.
-                                    v_cap := CASE WHEN v_phase = 1 THEN 48 END;
-                                    EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_load,
-                                         l.PRODUCTID, passareas, CASE WHEN l_on1 THEN 1 END, l_att1,
-                                         CASE WHEN l_on2 THEN 1 END, l_att2, CASE WHEN l_on3 THEN 1 END, l_att3,
-                                         filtertypes, hutypes, f_ignorecust, l.CUSTOMERID, v_kid, v_cap);
-                                    -- (A prepared statement run this way reports no row count.)
-                                    SELECT count(*) INTO v_rows FROM alloc_cand WHERE KID = v_kid;
-                                    kleft[v_kid] := v_rows;
-                                    IF v_rows >= v_cap THEN
-                                        partkids := partkids || v_kid;
+                                    IF v_kid IS NULL OR reload THEN
+                                        IF v_kid IS NULL THEN
+                                            v_nkeys := v_nkeys + 1;
+                                            v_kid := v_nkeys;
+                                        END IF;
+                                        -- A line that asks for its first few reads the first of them only.
+                                        v_cap := CASE WHEN v_phase = 1 THEN 48 END;
+                                        EXECUTE format('EXECUTE %I (%L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L, %L)', v_load,
+                                             l.PRODUCTID, passareas, CASE WHEN l_on1 THEN 1 END, l_att1,
+                                             CASE WHEN l_on2 THEN 1 END, l_att2, CASE WHEN l_on3 THEN 1 END, l_att3,
+                                             filtertypes, hutypes, f_ignorecust, l.CUSTOMERID, v_kid, v_cap);
+                                        -- (A prepared statement run this way reports no row count.)
+                                        SELECT count(*) INTO v_rows FROM alloc_cand WHERE KID = v_kid;
+                                        kleft[v_kid] := v_rows;
+                                        IF v_rows >= v_cap THEN
+                                            partkids := partkids || v_kid;
+                                        END IF;
+                                        ckeys := ckeys || jsonb_build_object(v_key, v_kid);
                                     END IF;
-                                    ckeys := ckeys || jsonb_build_object(v_key, v_kid);
-                                END IF;
-                                ncands := 0;
-                                -- Straight into the variables: one assignment per field per candidate costs.
-                                FOR cand_id, cand_hu, cand_item, cand_qty, cand_created, cand_creator, cand_type, cand_route,
-                                    cand_bin, cand_area, cand_rtype, cand_rarea, cand_exp, cand_value, cand_task
-                                 IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.CREATEDATE, a.CREATEUID, a.HUTYPEID,
-                                           coalesce(a.ROUTEID, 0), a.BINID, coalesce(a.AREAID, 0), coalesce(a.ROUTETYPEID, 0),
-                                           coalesce(a.ROUTEAREAID, 0), coalesce(a.EXPIRYVALUE, ''), a.ITEMATTVALUE, a.TASKID
-                                           FROM alloc_cand a WHERE a.KID = v_kid
-                                          ORDER BY a.KID, a.G1, a.D1, a.G2, a.D2, a.G3, a.HULINEID
-                                          LIMIT CASE WHEN v_phase = 1 THEN 16 END LOOP
-                                    ncands := ncands + 1;
-                                    EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
-                                    CONTINUE WHEN cand_id = any(seen) OR cand_id = any(passedover);
-                                    seen := seen || cand_id;
-                                    intarget := cand_area <> 0 AND cand_area::text = any(targets);
-                                    IF v_pass = 1 OR f_packfull THEN
-                                        SELECT count(*) INTO cand_lines FROM HULINE x WHERE x.HUID = cand_hu;
-                                    END IF;
-                                    taken := false;
-                                    IF v_pass = 1 THEN
-                                        -- An unrouted single-line HU that is no pick unit, not more than needed, not expired.
-                                        CONTINUE WHEN cand_route <> 0 OR cand_type = 2 OR cand_lines <> 1;
-                                        IF byvalue THEN
-                                            CONTINUE WHEN cand_value * cand_qty > needvalue AND NOT f_overvalue;
-                                        ELSE
-                                            CONTINUE WHEN cand_qty > need;
+                                    ncands := 0;
+                                    -- Straight into the variables: one assignment per field per candidate costs.
+                                    FOR cand_id, cand_hu, cand_item, cand_qty, cand_created, cand_creator, cand_type, cand_route,
+                                        cand_bin, cand_area, cand_rtype, cand_rarea, cand_exp, cand_value, cand_task
+                                     IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.CREATEDATE, a.CREATEUID, a.HUTYPEID,
+                                               coalesce(a.ROUTEID, 0), a.BINID, coalesce(a.AREAID, 0), coalesce(a.ROUTETYPEID, 0),
+                                               coalesce(a.ROUTEAREAID, 0), coalesce(a.EXPIRYVALUE, ''), a.ITEMATTVALUE, a.TASKID
+                                               FROM alloc_cand a WHERE a.KID = v_kid
+                                              ORDER BY a.KID, a.G1, a.D1, a.G2, a.D2, a.G3, a.HULINEID
+                                              LIMIT CASE WHEN v_phase = 1 THEN 16 END LOOP
+                                        ncands := ncands + 1;
+                                        EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
+                                        CONTINUE WHEN cand_id = any(seen) OR cand_id = any(passedover);
+                                        seen := seen || cand_id;
+                                        intarget := cand_area <> 0 AND cand_area::text = any(targets);
+                                        IF v_pass = 1 OR f_packfull THEN
+                                            SELECT count(*) INTO cand_lines FROM HULINE x WHERE x.HUID = cand_hu;
                                         END IF;
-                                        CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
-                                        v_status := CASE WHEN f_packfull THEN 1300 WHEN intarget THEN 1105 ELSE 1100 END;
-                                        v_units := cand_qty;
-                                        despatchunit := v_status = 1300;
-                                    ELSE
-                                        IF cand_route <> 0 THEN
-                                            CONTINUE WHEN NOT ((cand_rtype = 200 AND cand_rarea <> 0 AND cand_rarea::text = any(targets))
-                                                OR (f_stage AND cand_rtype = 200 AND cand_rarea <> 0 AND cand_rarea = stagingarea));
-                                        END IF;
-                                        IF NOT intarget THEN
-                                            CONTINUE WHEN cand_type = 2 AND NOT f_ptl;
-                                            IF NOT f_mixed THEN
-                                                SELECT count(DISTINCT x.ITEMID) INTO cand_items FROM HULINE x WHERE x.HUID = cand_hu;
-                                                CONTINUE WHEN cand_items > 1;
-                                            END IF;
-                                        END IF;
-                                        CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
-                                        CONTINUE WHEN byvalue AND NOT cand_value * cand_qty > 0;
-                                        IF NOT byvalue THEN
-                                            v_units := least(need, cand_qty);
-                                        ELSE
-                                            cval := cand_value * cand_qty;
-                                            CONTINUE WHEN cval > needvalue AND NOT f_overvalue;
-                                            IF cval > needvalue AND cand_qty >= 2 THEN
-                                                v_units := least(cand_qty, ceil(needvalue / cand_value - 1e-9)::integer);
+                                        taken := false;
+                                        IF v_pass = 1 THEN
+                                            -- An unrouted single-line HU that is no pick unit, not more than needed, not expired.
+                                            CONTINUE WHEN cand_route <> 0 OR cand_type = 2 OR cand_lines <> 1;
+                                            IF byvalue THEN
+                                                CONTINUE WHEN cand_value * cand_qty > needvalue AND NOT f_overvalue;
                                             ELSE
-                                                v_units := cand_qty;
+                                                CONTINUE WHEN cand_qty > need;
                                             END IF;
-                                        END IF;
-                                        CONTINUE WHEN v_units < 1;
-                                        v_status := CASE WHEN intarget THEN 1105 ELSE 1100 END;
-                                        despatchunit := false;
-                                        IF v_units >= cand_qty AND f_packfull AND cand_lines = 1 THEN
-                                            v_status := 1300;
-                                            despatchunit := true;
-                                        END IF;
-                                    END IF;
-
-                                    -- Taken only while still the stock the search saw (the line, its HU, bin,
-                                    -- area and expiry: the kept stock is only a guess) and nobody holds it, in
-                                    -- one statement with everything the take writes: the unit's stock print is
-                                    -- then written once. With PartialHUFirst the HU's other available lines carry
-                                    -- the task (mk), so the stock order takes opened HUs first; another run's
-                                    -- stock is left alone, not waited for. The statement holds only what every
-                                    -- take runs (each part costs its start on every take); the kept stock
-                                    -- follows the marks, and the rare join into a line below, apart.
-                                    domerge := taskhadlines OR cand_hu = any(filled);
-                                    IF v_units < cand_qty THEN
-                                        v_newtask := CASE WHEN partialfirst THEN p_taskid ELSE cand_task END;
-                                        FOR i IN 1..2 LOOP
-                                            dk[i] := CASE dmode[i] WHEN 1 THEN coalesce(v_newtask::bigint, 2147483648)
-                                                                   WHEN 2 THEN (cand_qty - v_units)::bigint
-                                                                   WHEN 3 THEN -(cand_qty - v_units)::bigint ELSE 0 END;
-                                        END LOOP;
-                                        WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
-                                             WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
-                                               AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
-                                               AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
-                                                            WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
-                                                              AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
-                                                              AND bn.AREAID = cand_area
-                                                              AND (expirycol IS NULL OR (SELECT coalesce(trim(CASE expirycol
-                                                                   WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
-                                                                   WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
-                                                                   ELSE it.ITEMATT5 END), '') = cand_exp
-                                                                   FROM ITEMS it WHERE it.ITEMID = hl.ITEMID)))
-                                               FOR UPDATE OF hl SKIP LOCKED),
-                                         r AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY - v_units,
-                                                      TASKID = CASE WHEN partialfirst THEN p_taskid ELSE h.TASKID END
-                                                 FROM cl WHERE h.HULINEID = cl.HULINEID RETURNING h.HULINEID),
-                                         mk AS (UPDATE HULINE h SET TASKID = p_taskid
-                                                  FROM (SELECT x.HULINEID FROM HULINE x WHERE partialfirst AND x.HUID = cand_hu
-                                                           AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
-                                                           AND EXISTS (SELECT 1 FROM cl)
-                                                         ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED) ml
-                                                 WHERE h.HULINEID = ml.HULINEID RETURNING h.HULINEID),
-                                         nl AS (INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
-                                                                   CREATEUID, STATUSID, PTLINTALLOC)
-                                               SELECT nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID,
-                                                      p_taskid, cl.CREATEDATE, cl.CREATEUID, v_status,
-                                                      CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                 FROM cl RETURNING HULINEID),
-                                         kc AS (UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask,
-                                                       D1 = dk[1], D2 = dk[2]
-                                                 WHERE HUID = cand_hu AND HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
-                                        SELECT (SELECT count(*) FROM cl), NULL::integer[], (SELECT array_agg(HULINEID) FROM mk),
-                                               (SELECT HULINEID FROM nl)
-                                          INTO ntaken, takenkids, marked, takenline;
-                                    ELSE
-                                        WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
-                                             WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
-                                               AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
-                                               AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
-                                                            WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
-                                                              AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
-                                                              AND bn.AREAID = cand_area
-                                                              AND (expirycol IS NULL OR (SELECT coalesce(trim(CASE expirycol
-                                                                   WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
-                                                                   WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
-                                                                   ELSE it.ITEMATT5 END), '') = cand_exp
-                                                                   FROM ITEMS it WHERE it.ITEMID = hl.ITEMID)))
-                                               FOR UPDATE OF hl SKIP LOCKED),
-                                         mk AS (UPDATE HULINE h SET TASKID = p_taskid
-                                                  FROM (SELECT x.HULINEID FROM HULINE x WHERE partialfirst AND x.HUID = cand_hu
-                                                           AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
-                                                           AND EXISTS (SELECT 1 FROM cl)
-                                                         ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED) ml
-                                                 WHERE h.HULINEID = ml.HULINEID RETURNING h.HULINEID),
-                                         u AS (UPDATE HULINE h SET STATUSID = v_status, TASKID = p_taskid,
-                                                      ORDERLINEID = l.ORDERLINEID, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                 FROM cl WHERE h.HULINEID = cl.HULINEID
-                                                RETURNING h.HULINEID),
-                                         kc AS (DELETE FROM alloc_cand WHERE HUID = cand_hu AND HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl)
-                                                RETURNING KID)
-                                        SELECT (SELECT count(*) FROM cl), (SELECT array_agg(KID) FROM kc),
-                                               (SELECT array_agg(HULINEID) FROM mk), cand_id
-                                          INTO ntaken, takenkids, marked, takenline;
-                                    END IF;
-                                    -- A line of the HU that already holds the order line's units takes them, and
-                                    -- the line just taken goes: looked for only where the line took stock into the
-                                    -- HU before or the task held taken lines before the run.
-                                    IF domerge AND ntaken > 0 THEN
-                                        WITH j AS (SELECT x.HULINEID FROM HULINE x WHERE x.HUID = cand_hu
-                                                      AND x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
-                                                      AND x.TASKID = p_taskid AND x.STATUSID = v_status
-                                                      AND x.HULINEID <> takenline ORDER BY x.HULINEID LIMIT 1),
-                                             m AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY + v_units,
-                                                          PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
-                                                     FROM j WHERE h.HULINEID = j.HULINEID RETURNING h.HULINEID)
-                                        DELETE FROM HULINE h WHERE h.HULINEID = takenline AND EXISTS (SELECT 1 FROM m);
-                                    END IF;
-                                    IF ntaken = 0 THEN
-                                        passedover := passedover || cand_id;
-                                        -- Only held by another run: the kept stock still shows it right.
-                                        PERFORM 1 FROM HULINE hl
-                                         WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
-                                       AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
-                                       AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
-                                                     JOIN ITEMS it ON it.ITEMID = hl.ITEMID
-                                                    WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053 AND hh.HUTYPEID = cand_type
-                                                      AND hh.BINID = cand_bin AND bn.AREAID = cand_area
-                                                      AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
-                                                               WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
-                                                               WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
-                                                               ELSE it.ITEMATT5 END), '') = cand_exp));
-                                        CONTINUE WHEN FOUND;
-                                        -- Changed since it was read: the product's kept stock is read again.
-                                        stalekeys := ARRAY(SELECT e.value::integer FROM jsonb_each_text(ckeys) e
-                                                            WHERE split_part(e.key, '|', 2) = l.PRODUCTID::text);
-                                        DELETE FROM alloc_cand WHERE KID = any(stalekeys);
-                                        ckeys := ckeys - ARRAY(SELECT e.key FROM jsonb_each_text(ckeys) e
-                                                                WHERE e.value::integer = any(stalekeys));
-                                        searchagain := true;
-                                        EXIT;
-                                    END IF;
-                                    filled := filled || cand_hu;
-                                    IF marked IS NOT NULL THEN
-                                        UPDATE alloc_cand a SET TASKID = p_taskid,
-                                               D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
-                                               D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
-                                         WHERE a.HUID = cand_hu AND a.HULINEID = any(marked);
-                                    END IF;
-                                    IF takenkids IS NOT NULL THEN
-                                        FOREACH i IN ARRAY takenkids LOOP
-                                            kleft[i] := kleft[i] - 1;
-                                        END LOOP;
-                                    END IF;
-                                    -- A marked line moves up the stock order (it now carries the task). A
-                                    -- search kept in part may hold it beyond its first candidates: the
-                                    -- searches of its product are read again, and of every product when
-                                    -- the line is kept in none.
-                                    IF cardinality(marked) > 0 AND cardinality(partkids) > 0 THEN
-                                        IF EXISTS (SELECT 1 FROM unnest(marked) m
-                                                    WHERE NOT EXISTS (SELECT 1 FROM alloc_cand a WHERE a.HUID = cand_hu AND a.HULINEID = m)) THEN
-                                            stalekeys := partkids;
+                                            CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
+                                            v_status := CASE WHEN f_packfull THEN 1300 WHEN intarget THEN 1105 ELSE 1100 END;
+                                            v_units := cand_qty;
+                                            despatchunit := v_status = 1300;
                                         ELSE
-                                            stalekeys := ARRAY(SELECT e.value::integer FROM jsonb_each_text(ckeys) e
-                                                WHERE e.value::integer = any(partkids)
-                                                  AND split_part(e.key, '|', 2) IN (SELECT split_part(k.key, '|', 2)
-                                                        FROM jsonb_each_text(ckeys) k
-                                                       WHERE k.value::integer IN (SELECT a.KID FROM alloc_cand a
-                                                                                   WHERE a.HUID = cand_hu
-                                                                                     AND a.HULINEID = any(marked))));
-                                        END IF;
-                                        IF cardinality(stalekeys) > 0 THEN
-                                            DELETE FROM alloc_cand WHERE KID = any(stalekeys);
-                                            ckeys := ckeys - ARRAY(SELECT e.key FROM jsonb_each_text(ckeys) e
-                                                                    WHERE e.value::integer = any(stalekeys));
-                                            partkids := ARRAY(SELECT k FROM unnest(partkids) k WHERE NOT k = any(stalekeys));
-                                        END IF;
-                                    END IF;
-                                    IF despatchunit THEN
-                                        UPDATE HUHEADER SET HUTYPEID = 4 WHERE HUID = cand_hu AND HUTYPEID <> 4;
-                                        -- Kept stock of a unit whose type changed is read again.
-                                        stalekeys := ARRAY(SELECT DISTINCT a.KID FROM alloc_cand a WHERE a.HUID = cand_hu);
-                                        IF cardinality(stalekeys) > 0 THEN
-                                            DELETE FROM alloc_cand WHERE KID = any(stalekeys);
-                                            ckeys := ckeys - ARRAY(SELECT e.key FROM jsonb_each_text(ckeys) e
-                                                                    WHERE e.value::integer = any(stalekeys));
-                                        END IF;
-                                    END IF;
-
-                                    -- Counted, and sent where it has to go.
-                                    IF v_pass = 1 THEN
-                                        l_fq := l_fq + v_units;
-                                        l_fh := l_fh + 1;
-                                    END IF;
-                                    rerouted := false;
-                                    IF v_status = 1300 THEN
-                                        l_pd := l_pd + v_units;
-                                        IF expeditearea IS NOT NULL AND NOT cand_hu = any(routed) THEN
-                                            routed := routed || cand_hu;
-                                            rerouted := true;
-                                            PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false, ARRAY[expeditearea],
-                                                                   false, NULL, false, v_uid);
-                                        END IF;
-                                    ELSIF v_status = 1105 THEN
-                                        l_pr := l_pr + v_units;
-                                    ELSE
-                                        l_al := l_al + v_units;
-                                        IF NOT f_notarget AND NOT cand_hu = any(routed) THEN
-                                            routed := routed || cand_hu;
-                                            rerouted := true;
-                                            IF f_stage THEN
-                                                PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false,
-                                                                       ARRAY[stagingarea]::integer[], false, NULL, false, v_uid);
+                                            IF cand_route <> 0 THEN
+                                                CONTINUE WHEN NOT ((cand_rtype = 200 AND cand_rarea <> 0 AND cand_rarea::text = any(targets))
+                                                    OR (f_stage AND cand_rtype = 200 AND cand_rarea <> 0 AND cand_rarea = stagingarea));
                                             END IF;
-                                            PERFORM alloc_route_hu(cand_hu, 200, f_areaonly, f_pu, f_bin, f_open, targetids,
-                                                                   f_expfull, expeditearea, f_stage, v_uid);
+                                            IF NOT intarget THEN
+                                                CONTINUE WHEN cand_type = 2 AND NOT f_ptl;
+                                                IF NOT f_mixed THEN
+                                                    SELECT count(DISTINCT x.ITEMID) INTO cand_items FROM HULINE x WHERE x.HUID = cand_hu;
+                                                    CONTINUE WHEN cand_items > 1;
+                                                END IF;
+                                            END IF;
+                                            CONTINUE WHEN expirycol IS NOT NULL AND NOT alloc_expiry_allows(cand_exp, f_within, now_ts);
+                                            CONTINUE WHEN byvalue AND NOT cand_value * cand_qty > 0;
+                                            IF NOT byvalue THEN
+                                                v_units := least(need, cand_qty);
+                                            ELSE
+                                                cval := cand_value * cand_qty;
+                                                CONTINUE WHEN cval > needvalue AND NOT f_overvalue;
+                                                IF cval > needvalue AND cand_qty >= 2 THEN
+                                                    v_units := least(cand_qty, ceil(needvalue / cand_value - 1e-9)::integer);
+                                                ELSE
+                                                    v_units := cand_qty;
+                                                END IF;
+                                            END IF;
+                                            CONTINUE WHEN v_units < 1;
+                                            v_status := CASE WHEN intarget THEN 1105 ELSE 1100 END;
+                                            despatchunit := false;
+                                            IF v_units >= cand_qty AND f_packfull AND cand_lines = 1 THEN
+                                                v_status := 1300;
+                                                despatchunit := true;
+                                            END IF;
                                         END IF;
-                                    END IF;
-                                    IF rerouted THEN
-                                        -- The unit's route, as the kept stock shows it.
-                                        UPDATE alloc_cand a SET ROUTEID = h.ROUTEID,
-                                               ROUTETYPEID = CASE WHEN h.ROUTEID IS NOT NULL THEN
-                                                   (SELECT r.ROUTETYPEID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END,
-                                               ROUTEAREAID = CASE WHEN h.ROUTEID IS NOT NULL THEN
-                                                   (SELECT r.AREAID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END
-                                          FROM HUHEADER h WHERE h.HUID = cand_hu AND a.HUID = cand_hu;
-                                    END IF;
-                                    l_av := l_av + cand_value * v_units;
-                                    needvalue := needvalue - cand_value * v_units;
-                                    need := need - v_units;
-                                END LOOP;
-                                EXIT WHEN searchagain;
-                                EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
-                                EXIT WHEN v_phase = 1 AND ncands < 16;
-                            END LOOP;
-                            EXIT WHEN NOT searchagain OR CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
-                        END LOOP;
-                    END LOOP;
 
-                    IF p_rollbackshort AND p_rollbackthreashold > (l_al + l_pr + l_pd)::float8 / l.QTYNW * 100 THEN
-                        RAISE EXCEPTION USING ERRCODE = 'ZA100', MESSAGE = 'ROLLBACKORDER';
+                                        -- Taken only while still the stock the search saw (the line, its HU, bin,
+                                        -- area and expiry: the kept stock is only a guess) and nobody holds it, in
+                                        -- one statement with everything the take writes: the unit's stock print is
+                                        -- then written once. With PartialHUFirst the HU's other available lines carry
+                                        -- the task (mk), so the stock order takes opened HUs first; another run's
+                                        -- stock is left alone, not waited for. The statement holds only what every
+                                        -- take runs (each part costs its start on every take); the kept stock
+                                        -- follows the marks, and the rare join into a line below, apart.
+                                        domerge := taskhadlines OR cand_hu = any(filled);
+                                        IF v_units < cand_qty THEN
+                                            v_newtask := CASE WHEN partialfirst THEN p_taskid ELSE cand_task END;
+                                            FOR i IN 1..2 LOOP
+                                                dk[i] := CASE dmode[i] WHEN 1 THEN coalesce(v_newtask::bigint, 2147483648)
+                                                                       WHEN 2 THEN (cand_qty - v_units)::bigint
+                                                                       WHEN 3 THEN -(cand_qty - v_units)::bigint ELSE 0 END;
+                                            END LOOP;
+                                            WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
+                                                 WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                                   AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
+                                                   AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
+                                                                WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
+                                                                  AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
+                                                                  AND bn.AREAID = cand_area
+                                                                  AND (expirycol IS NULL OR (SELECT coalesce(trim(CASE expirycol
+                                                                       WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
+                                                                       WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
+                                                                       ELSE it.ITEMATT5 END), '') = cand_exp
+                                                                       FROM ITEMS it WHERE it.ITEMID = hl.ITEMID)))
+                                                   FOR UPDATE OF hl SKIP LOCKED),
+                                             r AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY - v_units,
+                                                          TASKID = CASE WHEN partialfirst THEN p_taskid ELSE h.TASKID END
+                                                     FROM cl WHERE h.HULINEID = cl.HULINEID RETURNING h.HULINEID),
+                                             mk AS (UPDATE HULINE h SET TASKID = p_taskid
+                                                      FROM (SELECT x.HULINEID FROM HULINE x WHERE partialfirst AND x.HUID = cand_hu
+                                                               AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
+                                                               AND EXISTS (SELECT 1 FROM cl)
+                                                             ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED) ml
+                                                     WHERE h.HULINEID = ml.HULINEID RETURNING h.HULINEID),
+                                             nl AS (INSERT INTO HULINE (HULINEID, HUID, ITEMID, UNITQTY, ORDERLINEID, TASKID, CREATEDATE,
+                                                                       CREATEUID, STATUSID, PTLINTALLOC)
+                                                   SELECT nextval('gen_hulineid'), cand_hu, cand_item, v_units, l.ORDERLINEID,
+                                                          p_taskid, cl.CREATEDATE, cl.CREATEUID, v_status,
+                                                          CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                     FROM cl RETURNING HULINEID),
+                                             kc AS (UPDATE alloc_cand SET UNITQTY = cand_qty - v_units, TASKID = v_newtask,
+                                                           D1 = dk[1], D2 = dk[2]
+                                                     WHERE HUID = cand_hu AND HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl))
+                                            SELECT (SELECT count(*) FROM cl), NULL::integer[], (SELECT array_agg(HULINEID) FROM mk),
+                                                   (SELECT HULINEID FROM nl)
+                                              INTO ntaken, takenkids, marked, takenline;
+                                        ELSE
+                                            WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
+                                                 WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                                   AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
+                                                   AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
+                                                                WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053
+                                                                  AND hh.HUTYPEID = cand_type AND hh.BINID = cand_bin
+                                                                  AND bn.AREAID = cand_area
+                                                                  AND (expirycol IS NULL OR (SELECT coalesce(trim(CASE expirycol
+                                                                       WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
+                                                                       WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
+                                                                       ELSE it.ITEMATT5 END), '') = cand_exp
+                                                                       FROM ITEMS it WHERE it.ITEMID = hl.ITEMID)))
+                                                   FOR UPDATE OF hl SKIP LOCKED),
+                                             mk AS (UPDATE HULINE h SET TASKID = p_taskid
+                                                      FROM (SELECT x.HULINEID FROM HULINE x WHERE partialfirst AND x.HUID = cand_hu
+                                                               AND x.STATUSID = 1070 AND x.HULINEID <> cand_id
+                                                               AND EXISTS (SELECT 1 FROM cl)
+                                                             ORDER BY x.HULINEID FOR UPDATE OF x SKIP LOCKED) ml
+                                                     WHERE h.HULINEID = ml.HULINEID RETURNING h.HULINEID),
+                                             u AS (UPDATE HULINE h SET STATUSID = v_status, TASKID = p_taskid,
+                                                          ORDERLINEID = l.ORDERLINEID, PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                     FROM cl WHERE h.HULINEID = cl.HULINEID
+                                                    RETURNING h.HULINEID),
+                                             kc AS (DELETE FROM alloc_cand WHERE HUID = cand_hu AND HULINEID = cand_id AND EXISTS (SELECT 1 FROM cl)
+                                                    RETURNING KID)
+                                            SELECT (SELECT count(*) FROM cl), (SELECT array_agg(KID) FROM kc),
+                                                   (SELECT array_agg(HULINEID) FROM mk), cand_id
+                                              INTO ntaken, takenkids, marked, takenline;
+                                        END IF;
+                                        -- A line of the HU that already holds the order line's units takes them, and
+                                        -- the line just taken goes: looked for only where the line took stock into the
+                                        -- HU before or the task held taken lines before the run.
+                                        IF domerge AND ntaken > 0 THEN
+                                            WITH j AS (SELECT x.HULINEID FROM HULINE x WHERE x.HUID = cand_hu
+                                                          AND x.ITEMID = cand_item AND x.ORDERLINEID = l.ORDERLINEID
+                                                          AND x.TASKID = p_taskid AND x.STATUSID = v_status
+                                                          AND x.HULINEID <> takenline ORDER BY x.HULINEID LIMIT 1),
+                                                 m AS (UPDATE HULINE h SET UNITQTY = h.UNITQTY + v_units,
+                                                              PTLINTALLOC = CASE WHEN f_ptl THEN 1 ELSE 0 END
+                                                         FROM j WHERE h.HULINEID = j.HULINEID RETURNING h.HULINEID)
+                                            DELETE FROM HULINE h WHERE h.HULINEID = takenline AND EXISTS (SELECT 1 FROM m);
+                                        END IF;
+                                        IF ntaken = 0 THEN
+                                            passedover := passedover || cand_id;
+                                            -- Only held by another run: the kept stock still shows it right.
+                                            PERFORM 1 FROM HULINE hl
+                                             WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
+                                           AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
+                                           AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID
+                                                         JOIN ITEMS it ON it.ITEMID = hl.ITEMID
+                                                        WHERE hh.HUID = hl.HUID AND hh.STATUSID = 1053 AND hh.HUTYPEID = cand_type
+                                                          AND hh.BINID = cand_bin AND bn.AREAID = cand_area
+                                                          AND (expirycol IS NULL OR coalesce(trim(CASE expirycol
+                                                                   WHEN 'itematt1' THEN it.ITEMATT1 WHEN 'itematt2' THEN it.ITEMATT2
+                                                                   WHEN 'itematt3' THEN it.ITEMATT3 WHEN 'itematt4' THEN it.ITEMATT4
+                                                                   ELSE it.ITEMATT5 END), '') = cand_exp));
+                                            CONTINUE WHEN FOUND;
+                                            -- Changed since it was read: the product's kept stock is read again.
+                                            stalekeys := ARRAY(SELECT e.value::integer FROM jsonb_each_text(ckeys) e
+                                                                WHERE split_part(e.key, '|', 2) = l.PRODUCTID::text);
+                                            DELETE FROM alloc_cand WHERE KID = any(stalekeys);
+                                            ckeys := ckeys - ARRAY(SELECT e.key FROM jsonb_each_text(ckeys) e
+                                                                    WHERE e.value::integer = any(stalekeys));
+                                            searchagain := true;
+                                            EXIT;
+                                        END IF;
+                                        filled := filled || cand_hu;
+                                        IF marked IS NOT NULL THEN
+                                            UPDATE alloc_cand a SET TASKID = p_taskid,
+                                                   D1 = CASE WHEN dmode[1] = 1 THEN p_taskid ELSE a.D1 END,
+                                                   D2 = CASE WHEN dmode[2] = 1 THEN p_taskid ELSE a.D2 END
+                                             WHERE a.HUID = cand_hu AND a.HULINEID = any(marked);
+                                        END IF;
+                                        IF takenkids IS NOT NULL THEN
+                                            FOREACH i IN ARRAY takenkids LOOP
+                                                kleft[i] := kleft[i] - 1;
+                                            END LOOP;
+                                        END IF;
+                                        -- A marked line moves up the stock order (it now carries the task). A
+                                        -- search kept in part may hold it beyond its first candidates: the
+                                        -- searches of its product are read again, and of every product when
+                                        -- the line is kept in none.
+                                        IF cardinality(marked) > 0 AND cardinality(partkids) > 0 THEN
+                                            IF EXISTS (SELECT 1 FROM unnest(marked) m
+                                                        WHERE NOT EXISTS (SELECT 1 FROM alloc_cand a WHERE a.HUID = cand_hu AND a.HULINEID = m)) THEN
+                                                stalekeys := partkids;
+                                            ELSE
+                                                stalekeys := ARRAY(SELECT e.value::integer FROM jsonb_each_text(ckeys) e
+                                                    WHERE e.value::integer = any(partkids)
+                                                      AND split_part(e.key, '|', 2) IN (SELECT split_part(k.key, '|', 2)
+                                                            FROM jsonb_each_text(ckeys) k
+                                                           WHERE k.value::integer IN (SELECT a.KID FROM alloc_cand a
+                                                                                       WHERE a.HUID = cand_hu
+                                                                                         AND a.HULINEID = any(marked))));
+                                            END IF;
+                                            IF cardinality(stalekeys) > 0 THEN
+                                                DELETE FROM alloc_cand WHERE KID = any(stalekeys);
+                                                ckeys := ckeys - ARRAY(SELECT e.key FROM jsonb_each_text(ckeys) e
+                                                                        WHERE e.value::integer = any(stalekeys));
+                                                partkids := ARRAY(SELECT k FROM unnest(partkids) k WHERE NOT k = any(stalekeys));
+                                            END IF;
+                                        END IF;
+                                        IF despatchunit THEN
+                                            UPDATE HUHEADER SET HUTYPEID = 4 WHERE HUID = cand_hu AND HUTYPEID <> 4;
+                                            -- Kept stock of a unit whose type changed is read again.
+                                            stalekeys := ARRAY(SELECT DISTINCT a.KID FROM alloc_cand a WHERE a.HUID = cand_hu);
+                                            IF cardinality(stalekeys) > 0 THEN
+                                                DELETE FROM alloc_cand WHERE KID = any(stalekeys);
+                                                ckeys := ckeys - ARRAY(SELECT e.key FROM jsonb_each_text(ckeys) e
+                                                                        WHERE e.value::integer = any(stalekeys));
+                                            END IF;
+                                        END IF;
+
+                                        -- Counted, and sent where it has to go.
+                                        IF v_pass = 1 THEN
+                                            l_fq := l_fq + v_units;
+                                            l_fh := l_fh + 1;
+                                        END IF;
+                                        rerouted := false;
+                                        IF v_status = 1300 THEN
+                                            l_pd := l_pd + v_units;
+                                            IF expeditearea IS NOT NULL AND NOT cand_hu = any(routed) THEN
+                                                routed := routed || cand_hu;
+                                                rerouted := true;
+                                                PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false, ARRAY[expeditearea],
+                                                                       false, NULL, false, v_uid);
+                                            END IF;
+                                        ELSIF v_status = 1105 THEN
+                                            l_pr := l_pr + v_units;
+                                        ELSE
+                                            l_al := l_al + v_units;
+                                            IF NOT f_notarget AND NOT cand_hu = any(routed) THEN
+                                                routed := routed || cand_hu;
+                                                rerouted := true;
+                                                IF f_stage THEN
+                                                    PERFORM alloc_route_hu(cand_hu, 200, true, false, false, false,
+                                                                           ARRAY[stagingarea]::integer[], false, NULL, false, v_uid);
+                                                END IF;
+                                                PERFORM alloc_route_hu(cand_hu, 200, f_areaonly, f_pu, f_bin, f_open, targetids,
+                                                                       f_expfull, expeditearea, f_stage, v_uid);
+                                            END IF;
+                                        END IF;
+                                        IF rerouted THEN
+                                            -- The unit's route, as the kept stock shows it.
+                                            UPDATE alloc_cand a SET ROUTEID = h.ROUTEID,
+                                                   ROUTETYPEID = CASE WHEN h.ROUTEID IS NOT NULL THEN
+                                                       (SELECT r.ROUTETYPEID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END,
+                                                   ROUTEAREAID = CASE WHEN h.ROUTEID IS NOT NULL THEN
+                                                       (SELECT r.AREAID FROM HUROUTE r WHERE r.ROUTEID = h.ROUTEID) END
+                                              FROM HUHEADER h WHERE h.HUID = cand_hu AND a.HUID = cand_hu;
+                                        END IF;
+                                        l_av := l_av + cand_value * v_units;
+                                        needvalue := needvalue - cand_value * v_units;
+                                        need := need - v_units;
+                                    END LOOP;
+                                    EXIT WHEN searchagain;
+                                    EXIT WHEN CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
+                                    EXIT WHEN v_phase = 1 AND ncands < 16;
+                                END LOOP;
+                                EXIT WHEN NOT searchagain OR CASE WHEN byvalue THEN needvalue <= 0 ELSE need <= 0 END;
+                            END LOOP;
+                        END LOOP;
+
+                        IF p_rollbackshort AND p_rollbackthreashold > (l_al + l_pr + l_pd)::float8 / l.QTYNW * 100 THEN
+                            RAISE EXCEPTION USING ERRCODE = 'ZA100', MESSAGE = 'ROLLBACKORDER';
+                        END IF;
+                        b_id := b_id || l.ORDERLINEID; b_al := b_al || l_al; b_pr := b_pr || l_pr; b_pd := b_pd || l_pd;
+                        b_fh := b_fh || l_fh; b_fq := b_fq || l_fq; b_av := b_av || l_av;
+                        o_al := o_al + l_al; o_pr := o_pr + l_pr; o_pd := o_pd + l_pd;
+                        o_fh := o_fh + l_fh; o_fq := o_fq + l_fq; o_av := o_av + l_av;
+                    END LOOP;
+                    IF o_rolledback THEN
+                        -- It keeps its lines, with nothing given, and its summary row says it was
+                        -- rolled back.
+                        b_id := ARRAY(SELECT (x).ORDERLINEID FROM unnest(coalesce(o.LINES, '{}')) x);
+                        b_al := array_fill(0, ARRAY[cardinality(b_id)]);
+                        b_pr := b_al; b_pd := b_al; b_fh := b_al; b_fq := b_al;
+                        b_av := array_fill(0::numeric, ARRAY[cardinality(b_id)]);
                     END IF;
-                    b_id := b_id || l.ORDERLINEID; b_al := b_al || l_al; b_pr := b_pr || l_pr; b_pd := b_pd || l_pd;
-                    b_fh := b_fh || l_fh; b_fq := b_fq || l_fq; b_av := b_av || l_av;
-                    o_al := o_al + l_al; o_pr := o_pr + l_pr; o_pd := o_pd + l_pd;
-                    o_fh := o_fh + l_fh; o_fq := o_fq + l_fq; o_av := o_av + l_av;
+                    w_id := w_id || b_id; w_al := w_al || b_al; w_pr := w_pr || b_pr; w_pd := w_pd || b_pd;
+                    w_fh := w_fh || b_fh; w_fq := w_fq || b_fq; w_av := w_av || b_av;
+                    w_done := w_done || array_fill(NOT o_rolledback, ARRAY[cardinality(b_id)]);
+                    wo_id := wo_id || o.ORDERID; wo_al := wo_al || o_al; wo_pr := wo_pr || o_pr; wo_pd := wo_pd || o_pd;
+                    wo_fh := wo_fh || o_fh; wo_fq := wo_fq || o_fq; wo_av := wo_av || o_av;
+                    wo_done := wo_done || NOT o_rolledback;
+                    t_ordered := t_ordered + o.ORDERED;
+                    t_al := t_al + o_al; t_pr := t_pr + o_pr; t_pd := t_pd + o_pd;
+                    IF o.ORDERED > 0 AND o_al + o_pr + o_pd = o.ORDERED THEN
+                        t_full := t_full + 1;
+                    ELSE
+                        t_short := t_short + 1;
+                    END IF;
+                    -- An order that may be undone has a block of its own.
+                    EXIT WHEN p_rollbackshort OR cardinality(wo_id) >= 256;
                 END LOOP;
             EXCEPTION WHEN SQLSTATE 'ZA100' THEN
-                -- The order's work is undone; it keeps its lines, with nothing given, and its
-                -- summary row says it was rolled back.
-                o_rolledback := true;
+                -- The order's work is undone; it is done again, as a rolled back order.
+                o_redo := true;
                 ckeys := ckeys_order;
                 partkids := partkids_order;
                 kleft := kleft_order;
-                o_al := 0; o_pr := 0; o_pd := 0; o_fh := 0; o_fq := 0; o_av := 0;
-                b_id := ARRAY(SELECT (x).ORDERLINEID FROM unnest(coalesce(o.LINES, '{}')) x);
-                b_al := array_fill(0, ARRAY[cardinality(b_id)]);
-                b_pr := b_al; b_pd := b_al; b_fh := b_al; b_fq := b_al;
-                b_av := array_fill(0::numeric, ARRAY[cardinality(b_id)]);
             END;
-            w_id := w_id || b_id; w_al := w_al || b_al; w_pr := w_pr || b_pr; w_pd := w_pd || b_pd;
-            w_fh := w_fh || b_fh; w_fq := w_fq || b_fq; w_av := w_av || b_av;
-            w_done := w_done || array_fill(NOT o_rolledback, ARRAY[cardinality(b_id)]);
-            wo_id := wo_id || o.ORDERID; wo_al := wo_al || o_al; wo_pr := wo_pr || o_pr; wo_pd := wo_pd || o_pd;
-            wo_fh := wo_fh || o_fh; wo_fq := wo_fq || o_fq; wo_av := wo_av || o_av; wo_done := wo_done || NOT o_rolledback;
-            t_al := t_al + o_al; t_pr := t_pr + o_pr; t_pd := t_pd + o_pd;
-            IF o.ORDERED > 0 AND o_al + o_pr + o_pd = o.ORDERED THEN
-                t_full := t_full + 1;
-            ELSE
-                t_short := t_short + 1;
-            END IF;
         END LOOP;
+        CLOSE ocur;
         PERFORM alloc_write_orders(p_taskid, f_acp, w_id, w_al, w_pr, w_pd, w_fh, w_fq, w_av, w_done,
                                    wo_id, wo_al, wo_pr, wo_pd, wo_fh, wo_fq, wo_av, wo_done);
         UPDATE TASKS SET TOTALORDERED = t_ordered, TOTALALLOCATED = t_al, TOTALPICKREADY = t_pr, TOTALPACKED = t_pd,
