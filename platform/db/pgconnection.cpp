@@ -222,8 +222,11 @@ pg_result *TPgConnection::Await()
     // A near server answers most statements in a fraction of a millisecond: the thread
     // waits for those awake, as putting it to sleep and waking it again costs more than
     // the wait. After an answer that took longer it sleeps at once, so a slow link or a
-    // long statement costs no spinning.
+    // long statement costs no spinning. An answer waited for asleep also carries the
+    // wake-up, which on a busy machine is a few hundred microseconds: judged by the awake
+    // limit alone, one long statement would keep every quick one after it asleep.
     constexpr auto kAwake = std::chrono::microseconds(500);
+    constexpr auto kAsleep = std::chrono::microseconds(1000);
     const auto sent = std::chrono::steady_clock::now();
     // Awake, but any other thread that is ready to run on this processor runs first.
     if (m_awakeWait)
@@ -239,7 +242,7 @@ pg_result *TPgConnection::Await()
         if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH || PQstatus(m_conn) == CONNECTION_BAD)
             break;
     }
-    m_awakeWait = std::chrono::steady_clock::now() - sent < kAwake;
+    m_awakeWait = std::chrono::steady_clock::now() - sent < (m_awakeWait ? kAwake : kAsleep);
     return last;
 }
 
