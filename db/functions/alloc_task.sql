@@ -279,6 +279,7 @@ DECLARE
     o_al integer; o_pr integer; o_pd integer; o_fh integer; o_fq integer; o_av numeric;
     o_rolledback boolean;
     o_redo boolean := false;
+    writeevery constant integer := 256;
     ocur refcursor;
     w_id integer[] := '{}'; w_al integer[] := '{}'; w_pr integer[] := '{}'; w_pd integer[] := '{}';
     w_fh integer[] := '{}'; w_fq integer[] := '{}'; w_av numeric[] := '{}'; w_done boolean[] := '{}';
@@ -491,7 +492,7 @@ BEGIN
         LOOP
             -- Finished orders are written a few hundred at a time, outside any order's work
             -- that may yet be undone.
-            IF cardinality(wo_id) >= 256 THEN
+            IF cardinality(wo_id) >= writeevery THEN
                 PERFORM alloc_write_orders(p_taskid, f_acp, w_id, w_al, w_pr, w_pd, w_fh, w_fq, w_av, w_done,
                                            wo_id, wo_al, wo_pr, wo_pd, wo_fh, wo_fq, wo_av, wo_done);
                 w_id := '{}'; w_al := '{}'; w_pr := '{}'; w_pd := '{}'; w_fh := '{}'; w_fq := '{}'; w_av := '{}';
@@ -499,8 +500,9 @@ BEGIN
                 wo_id := '{}'; wo_al := '{}'; wo_pr := '{}'; wo_pd := '{}'; wo_fh := '{}'; wo_fq := '{}';
                 wo_av := '{}'; wo_done := '{}';
             END IF;
-            -- A block is a subtransaction, dear at one an order: when short orders are not
-            -- undone, one block holds every order up to the next write.
+            -- A block is a subtransaction, with an id of its own once it writes: past a few
+            -- dozen in one transaction every other session's visibility checks slow down.
+            -- When short orders are not undone, one block holds every order up to the next write.
             BEGIN
                 LOOP
                     IF NOT o_redo THEN
@@ -894,7 +896,7 @@ BEGIN
                         t_short := t_short + 1;
                     END IF;
                     -- An order that may be undone has a block of its own.
-                    EXIT WHEN p_rollbackshort OR cardinality(wo_id) >= 256;
+                    EXIT WHEN p_rollbackshort OR cardinality(wo_id) >= writeevery;
                 END LOOP;
             EXCEPTION WHEN SQLSTATE 'ZA100' THEN
                 -- The order's work is undone; it is done again, as a rolled back order.
