@@ -315,7 +315,7 @@ DECLARE
     takenkids integer[];
     cand_id integer; cand_hu integer; cand_item integer; cand_qty integer; cand_type integer; cand_route integer;
     cand_rtype integer; cand_rarea integer; cand_area integer; cand_exp text; cand_value numeric;
-    cand_lines integer; cand_items integer; cand_created timestamp; cand_creator integer; cand_bin integer;
+    cand_lines integer; cand_items integer; cand_bin integer;
     cand_task integer;
     passedover integer[];
     searchagain boolean;
@@ -429,7 +429,7 @@ BEGIN
         -- changes are undone with the order's work when the order is rolled back.
         IF to_regclass('pg_temp.alloc_cand') IS NULL THEN
             CREATE TEMP TABLE alloc_cand ON COMMIT DROP AS
-            SELECT 0 AS KID, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, hl.CREATEUID,
+            SELECT 0 AS KID, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY,
                    hh.HUTYPEID, hh.ROUTEID, hh.BINID, bn.AREAID, r.ROUTETYPEID, r.AREAID AS ROUTEAREAID,
                    ''::text AS EXPIRYVALUE,
                    0::numeric AS ITEMATTVALUE, hl.TASKID, 0 AS G1, 0::bigint AS D1, 0 AS G2, 0::bigint AS D2, 0 AS G3
@@ -439,8 +439,7 @@ BEGIN
         END IF;
         DELETE FROM alloc_cand;
 
-        basesql := 'insert into alloc_cand select $13, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hl.CREATEDATE, '
-            || 'hl.CREATEUID, hh.HUTYPEID, '
+        basesql := 'insert into alloc_cand select $13, hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY, hh.HUTYPEID, '
             -- The route only for a routed HU (the kept plan may scan the routes the run adds).
             || 'hh.ROUTEID, hh.BINID, bn.AREAID, case when hh.ROUTEID is not null then (select r.ROUTETYPEID from HUROUTE r '
             || 'where r.ROUTEID = hh.ROUTEID) end as ROUTETYPEID, case when hh.ROUTEID is not null then '
@@ -589,9 +588,9 @@ BEGIN
                                     END IF;
                                     ncands := 0;
                                     -- Straight into the variables: one assignment per field per candidate costs.
-                                    FOR cand_id, cand_hu, cand_item, cand_qty, cand_created, cand_creator, cand_type, cand_route,
+                                    FOR cand_id, cand_hu, cand_item, cand_qty, cand_type, cand_route,
                                         cand_bin, cand_area, cand_rtype, cand_rarea, cand_exp, cand_value, cand_task
-                                     IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.CREATEDATE, a.CREATEUID, a.HUTYPEID,
+                                     IN SELECT a.HULINEID, a.HUID, a.ITEMID, a.UNITQTY, a.HUTYPEID,
                                                coalesce(a.ROUTEID, 0), a.BINID, coalesce(a.AREAID, 0), coalesce(a.ROUTETYPEID, 0),
                                                coalesce(a.ROUTEAREAID, 0), coalesce(a.EXPIRYVALUE, ''), a.ITEMATTVALUE, a.TASKID
                                                FROM alloc_cand a WHERE a.KID = v_kid
@@ -703,7 +702,7 @@ BEGIN
                                                    (SELECT HULINEID FROM nl)
                                               INTO ntaken, takenkids, marked, takenline;
                                         ELSE
-                                            WITH cl AS (SELECT hl.HULINEID, hl.CREATEDATE, hl.CREATEUID FROM HULINE hl
+                                            WITH cl AS (SELECT hl.HULINEID FROM HULINE hl
                                                  WHERE hl.HULINEID = cand_id AND hl.STATUSID = 1070 AND hl.UNITQTY = cand_qty
                                                    AND hl.HUID = cand_hu AND hl.ITEMID = cand_item
                                                    AND EXISTS (SELECT 1 FROM HUHEADER hh JOIN BINS bn ON bn.BINID = hh.BINID

@@ -276,8 +276,7 @@ PgResultPtr TPgConnection::CheckResult(pg_result *raw)
             while (PQgetCopyData(m_conn, &buf, 0) > 0)
                 PQfreemem(buf);
         }
-        while (PGresult *rest = PQgetResult(m_conn))
-            PQclear(rest);
+        Discard();
         Fail(EPgError(QStringLiteral("COPY is not supported."), QStringLiteral("0A000")));
     }
     default:
