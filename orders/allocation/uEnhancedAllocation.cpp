@@ -30,6 +30,7 @@ void TCEnhancedAllocation::Run(const TAllocationRunEvents &events)
     const QDateTime now = FNow.isValid() ? FNow : QDateTime::currentDateTime();
     FLine.SetNow(now);
     FPlan = std::make_unique<TEnhancedPlan>(FType, ParseHUIDList(FHUIDList), now);
+    FSearches.clear();
     ReadLinesAndCandidates(events);
     FPlan->Assign(int(FRows.size()), events);
     FPlan->Link(events);
@@ -81,6 +82,7 @@ void TCEnhancedAllocation::ReadLinesAndCandidates(const TAllocationRunEvents &ev
             }
             search.QtyNW = line.QTYRequested;
             searches.push_back(search);
+            FSearches.insert(search.OrderLineID, search);
         }
         FWrite->Close();
         for (size_t i = 0; i < read.size(); ++i) {
@@ -115,19 +117,17 @@ void TCEnhancedAllocation::Store(const TAllocationRunEvents &events)
         if (events.LineInProgress)
             events.LineInProgress(true);
         const std::vector<int> orderLines = linesOf.value(row.OrderID);
-        // What the stored lines held, for an order that is rolled back.
-        std::vector<std::pair<int, int>> onLine;
-        for (int l : orderLines) {
+        for (int l : orderLines)
             requested += lines[l].QTYRequested;
-            for (const AllocationRecord &link : lines[l].Allocations) {
-                const int first = firstRecords.value(link.HULineID, -1);
-                if (first >= 0)
-                    onLine.emplace_back(first, huLines[first].QtyOnLine);
-            }
-        }
+        // What the stored lines held, for an order that is rolled back.
+        std::vector<THULineBefore> before;
         try {
-            const TOrderStored stored = StoreOrderLines(lines, orderLines, huLines, firstRecords, FType,
-                                                        [this](const TStoreTake &take) { return Write(take); });
+            const TOrderStored stored = StoreOrderLines(
+                lines, orderLines, huLines, firstRecords, FType, [this](const TStoreTake &take) { return Write(take); },
+                [this](int lineIndex, int need, const std::set<int> &passedOver) {
+                    return Replan(lineIndex, need, passedOver);
+                },
+                &before);
             FinishOrder(row.OrderID, orderLines, stored.Allocated + stored.PickReady > 0);
             row.Allocated = stored.Allocated;
             row.PickReady = stored.PickReady;
@@ -143,8 +143,10 @@ void TCEnhancedAllocation::Store(const TAllocationRunEvents &events)
             if (e.message() != RollbackOrderToken)
                 throw;
             connection.RollbackToSavepoint(QStringLiteral("OrderStart"));
-            for (auto it = onLine.rbegin(); it != onLine.rend(); ++it)
-                huLines[it->first].QtyOnLine = it->second;
+            for (auto it = before.rbegin(); it != before.rend(); ++it) {
+                huLines[it->Index].QtyOnLine = it->QtyOnLine;
+                huLines[it->Index].QtyFree = it->QtyFree;
+            }
             row.Vis = 0;
             row.State = TOrderRowState::RolledBack;
             ++FTotals.ShortOrders;
@@ -160,13 +162,30 @@ void TCEnhancedAllocation::Store(const TAllocationRunEvents &events)
     }
 }
 
+std::vector<TEnhancedPlan::TRelink> TCEnhancedAllocation::Replan(int lineIndex, int need,
+                                                                 const std::set<int> &passedOver)
+{
+    const TOrderLineToAllocate &search = FSearches[FPlan->Lines[lineIndex].OrderLineID];
+    std::vector<TStockCandidate> fullHU;
+    if (FType.FullHUFirst)
+        fullHU = FLine.ReadCandidates(search, FType.FullHUSourceAreaIDList, true);
+    return FPlan->Relink(lineIndex, need, fullHU, FLine.ReadCandidates(search, FType.SourceAreaIDList, true),
+                         passedOver);
+}
+
 bool TCEnhancedAllocation::Write(const TStoreTake &take)
 {
+    // The take holds only while the stock is still where and as the search found it.
     TStockCandidate c;
     c.HULineID = take.HULineID;
     c.HUID = take.HUID;
     c.ItemID = take.ItemID;
     c.UnitQty = take.OnLine;
+    c.HUTypeID = take.HUTypeID;
+    c.AreaID = take.AreaID;
+    c.BinID = take.BinID;
+    c.Expiry = take.Expiry;
+    c.Searched = true;
     TOrderLineToAllocate line;
     line.OrderLineID = take.OrderLineID;
     const bool taken = take.Kind == TTakeKind::SplitOff ? FLine.TakeSplit(c, line, take.Qty, take.Status, true)

@@ -4,10 +4,12 @@
 #include "orders/allocation/uEnhancedPlan.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <set>
 #include <vector>
 
 class TCore;
@@ -39,6 +41,8 @@ private:
     void Store(const TAllocationRunEvents &events);
     // One decided take; false when it changed no row.
     bool Write(const TStoreTake &take);
+    // The line's refused units linked again from its stock as it is now.
+    std::vector<TEnhancedPlan::TRelink> Replan(int lineIndex, int need, const std::set<int> &passedOver);
     void Route(const TStoreTake &take);
     void FinishOrder(int orderID, const std::vector<int> &lines, bool started);
 
@@ -54,4 +58,6 @@ private:
     std::unique_ptr<TPgQuery> FWrite;
     std::unique_ptr<TPgQuery> FSlotting;
     std::unique_ptr<TEnhancedPlan> FPlan;
+    // Each order line's search, by its id.
+    QHash<int, TOrderLineToAllocate> FSearches;
 };

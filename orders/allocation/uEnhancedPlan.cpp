@@ -132,6 +132,54 @@ const QList<int> &TEnhancedPlan::RecordsOf(int huID, int huLineID) const
     return found == FByHULine.constEnd() ? none : *found;
 }
 
+std::vector<TEnhancedPlan::TRelink> TEnhancedPlan::Relink(int lineIndex, int need,
+                                                          const std::vector<TStockCandidate> &fullHURows,
+                                                          const std::vector<TStockCandidate> &rows,
+                                                          const std::set<int> &passedOver) const
+{
+    const OrderLineRecord &line = Lines[lineIndex];
+    std::vector<TRelink> links;
+    QHash<int, int> used; // units of an HU line linked here
+    auto freeOf = [&](const TStockCandidate &row) {
+        const QList<int> &known = RecordsOf(row.HUID, row.HULineID);
+        const int free = known.isEmpty() ? row.UnitQty : std::min(row.UnitQty, HULines[known.first()].QtyFree);
+        return free - used.value(row.HULineID);
+    };
+    auto usable = [&](const TStockCandidate &row) {
+        return !passedOver.count(row.HULineID) && ExpiryHolds(row) && RowAgrees(line, row) && ListAllows(row.HUID);
+    };
+    auto link = [&](const TStockCandidate &row, int qty, bool whole) {
+        links.push_back({{row.HUID, row.HULineID, row.ItemID, row.AreaID, row.HUTypeID, whole, qty,
+                          FType.IsUnpack && row.FlowThrough, row.BinID, row.Expiry},
+                         row.UnitQty});
+        used[row.HULineID] += qty;
+        need -= qty;
+    };
+    auto routeAllows = [&](const TStockCandidate &row) {
+        return row.RouteTypeID == 0 || TargetAreaHolds(FType, row.RouteAreaID);
+    };
+    if (FType.FullHUFirst)
+        for (const TStockCandidate &row : fullHURows)
+            if (need > 0 && row.HULineCount == 1 && row.UnitQty > 0 && row.UnitQty <= need && row.RouteTypeID == 0
+                && row.HUTypeID != kPickUnitType && usable(row) && freeOf(row) == row.UnitQty)
+                link(row, row.UnitQty, true);
+    const bool pickUnitsFirst = FType.StockOrderBy.contains(QStringLiteral("hh.HUTypeID DESC"), Qt::CaseInsensitive);
+    for (bool pickUnits : {true, false}) {
+        if (pickUnits && !pickUnitsFirst)
+            continue;
+        for (const TStockCandidate &row : rows) {
+            if (need <= 0)
+                break;
+            if ((pickUnits && row.HUTypeID != kPickUnitType) || !routeAllows(row) || !usable(row))
+                continue;
+            const int free = freeOf(row);
+            if (free > 0)
+                link(row, std::min(free, need), false);
+        }
+    }
+    return links;
+}
+
 bool TEnhancedPlan::ExpiryHolds(const TStockCandidate &row) const
 {
     return FType.ExpiryField.isEmpty() || EnhancedExpiryHolds(row.Expiry, FType.WithinExpiry, FNow);
@@ -157,6 +205,8 @@ HULineRecord TEnhancedPlan::Record(int itemIndex, const TStockCandidate &row) co
     r.ItemAtt2 = row.ItemAtt2;
     r.QtyFree = r.QtyOnLine = r.QtyAtStart = row.UnitQty;
     r.IsUnpacking = FType.IsUnpack && row.FlowThrough;
+    r.BinID = row.BinID;
+    r.Expiry = row.Expiry;
     return r;
 }
 
@@ -452,7 +502,7 @@ void LinkOrderLines(std::vector<OrderLineRecord> &lines, std::vector<HULineRecor
         int need = line.QTYToBeAllocated;
         auto link = [&](const HULineRecord &hu, int qty, bool fullHU) {
             line.Allocations.push_back({hu.HUID, hu.HULineID, hu.ItemID, hu.AreaID, hu.HUTypeID, fullHU, qty,
-                                        hu.IsUnpacking});
+                                        hu.IsUnpacking, hu.BinID, hu.Expiry});
             for (int t : twins.value(hu.HULineID))
                 huLines[t].QtyFree = std::max(0, huLines[t].QtyFree - qty);
             need -= qty;
@@ -485,6 +535,10 @@ TStoreTake DecideTake(const AllocationRecord &link, int onLine, const TAllocateT
     take.HUID = link.HUID;
     take.HULineID = link.HULineID;
     take.ItemID = link.ItemID;
+    take.HUTypeID = link.HUTypeID;
+    take.AreaID = link.AreaID;
+    take.BinID = link.BinID;
+    take.Expiry = link.Expiry;
     take.OnLine = onLine;
     take.Qty = link.Qty;
     take.FullHU = link.IsFullHU;
@@ -527,19 +581,30 @@ QHash<int, int> FirstRecords(const std::vector<HULineRecord> &huLines)
 
 TOrderStored StoreOrderLines(std::vector<OrderLineRecord> &lines, const std::vector<int> &orderLines,
                              std::vector<HULineRecord> &huLines, const QHash<int, int> &firstRecords,
-                             const TAllocateType &type, const std::function<bool(const TStoreTake &)> &write)
+                             const TAllocateType &type, const std::function<bool(const TStoreTake &)> &write,
+                             const TReplan &replan, std::vector<THULineBefore> *before)
 {
     TOrderStored stored;
+    auto note = [&](int first) {
+        if (before)
+            before->push_back({first, huLines[first].QtyOnLine, huLines[first].QtyFree});
+    };
     for (int index : orderLines) {
         OrderLineRecord &line = lines[index];
         line.QTYAllocated = line.QTYPickReady = line.QTYPacked = line.TaskFullHU = line.TaskFullQty = 0;
-        for (const AllocationRecord &link : line.Allocations) {
-            const int first = firstRecords.value(link.HULineID, -1);
-            TStoreTake take = DecideTake(link, first >= 0 ? huLines[first].QtyOnLine : 0, type);
+        std::set<int> passedOver;
+        int refused = 0;
+        // Writes one link; the units taken, 0 for none.
+        auto store = [&](const AllocationRecord &link, int onLine) {
+            TStoreTake take = DecideTake(link, onLine, type);
             take.OrderLineID = line.OrderLineID;
-            if (take.Kind == TTakeKind::Nothing || !write(take))
-                continue;
-            huLines[first].QtyOnLine -= take.Qty;
+            if (take.Kind == TTakeKind::Nothing)
+                return 0;
+            if (!write(take)) {
+                passedOver.insert(link.HULineID);
+                refused += link.Qty;
+                return 0;
+            }
             if (take.Status == kAllocatedStatus) {
                 line.QTYAllocated += take.Qty;
                 stored.Allocated += take.Qty;
@@ -552,6 +617,30 @@ TOrderStored StoreOrderLines(std::vector<OrderLineRecord> &lines, const std::vec
                 line.TaskFullQty += take.Qty;
                 stored.FullHU += 1;
                 stored.FullQty += take.Qty;
+            }
+            return take.Qty;
+        };
+        for (const AllocationRecord &link : line.Allocations) {
+            const int first = firstRecords.value(link.HULineID, -1);
+            const int taken = store(link, first >= 0 ? huLines[first].QtyOnLine : 0);
+            if (taken > 0) {
+                note(first);
+                huLines[first].QtyOnLine -= taken;
+            }
+        }
+        // Stock moved, held or taken since the search: the line looks again.
+        while (refused > 0 && replan) {
+            const int need = refused;
+            refused = 0;
+            const std::vector<TEnhancedPlan::TRelink> relinks = replan(index, need, passedOver);
+            for (const TEnhancedPlan::TRelink &r : relinks) {
+                const int taken = store(r.Link, r.OnLine);
+                const int first = firstRecords.value(r.Link.HULineID, -1);
+                if (taken > 0 && first >= 0) {
+                    note(first);
+                    huLines[first].QtyOnLine = r.OnLine - taken;
+                    huLines[first].QtyFree = std::max(0, huLines[first].QtyFree - taken);
+                }
             }
         }
         const int given = line.QTYAllocated + line.QTYPickReady + line.QTYPacked;

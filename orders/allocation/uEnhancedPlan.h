@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <functional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct AllocationRecord {
     bool IsFullHU = false;
     int Qty = 0;
     bool IsFlow = false;
+    // The candidate's bin and expiry value as the search saw them: the take re-checks them.
+    int BinID = 0;
+    QString Expiry;
 };
 
 struct OrderLineRecord {
@@ -69,6 +73,8 @@ struct HULineRecord {
     bool IsFullHUCandidate = false;
     bool IsNormalHUCandidate = false;
     bool IsUnpacking = false;
+    int BinID = 0;
+    QString Expiry;
 };
 
 // Agreement of attributes, by the flags of the side named first's owner: none enabled
@@ -118,6 +124,17 @@ public:
     // The records of an HU line, in the order they were made.
     const QList<int> &RecordsOf(int huID, int huLineID) const;
 
+    // A line whose takes were refused linked again, for at most need units, from its
+    // candidates as they are now (rows of the two passes), by the rules of phases 2 and
+    // 4: only units no other line is linked to, never an HU line passed over. Each link
+    // with the units its HU line holds now.
+    struct TRelink {
+        AllocationRecord Link;
+        int OnLine = 0;
+    };
+    std::vector<TRelink> Relink(int lineIndex, int need, const std::vector<TStockCandidate> &fullHURows,
+                                const std::vector<TStockCandidate> &rows, const std::set<int> &passedOver) const;
+
 private:
     bool ListAllows(int huID) const { return FHUList.isEmpty() || FHUList.contains(huID); }
     // The expiry rule; raises for a value that is no date.
@@ -156,6 +173,9 @@ enum class TTakeRoute { None, Expedite, Staging, Target };
 struct TStoreTake {
     TTakeKind Kind = TTakeKind::Nothing;
     int HUID = 0, HULineID = 0, ItemID = 0, OrderLineID = 0;
+    // Where the search found the stock: the take holds only while it is still there.
+    int HUTypeID = 0, AreaID = 0, BinID = 0;
+    QString Expiry;
     int OnLine = 0; // the units the HU line holds before the take
     int Qty = 0;
     int Status = 0;
@@ -170,11 +190,22 @@ TStoreTake DecideTake(const AllocationRecord &link, int onLine, const TAllocateT
 struct TOrderStored {
     int Allocated = 0, PickReady = 0, FullHU = 0, FullQty = 0; // packed units count as pick ready
 };
+// A line linked again after refused takes (line index, units, HU lines passed over).
+using TReplan = std::function<std::vector<TEnhancedPlan::TRelink>(int lineIndex, int need,
+                                                                  const std::set<int> &passedOver)>;
+// An HU line record as it was before storing changed it: index, QtyOnLine, QtyFree.
+struct THULineBefore {
+    int Index = 0, QtyOnLine = 0, QtyFree = 0;
+};
 // Stores one order's lines (indexes into lines, in array order): every link is decided,
 // written through write (false: the write changed nothing, the link gives nothing) and
-// booked on its line. A line under the threshold raises the rollback token.
+// booked on its line. The units of refused writes are linked again through replan (when
+// given) and written the same way, until nothing more is refused or found. Every record
+// changed is noted in before first (when given), so a rolled back order can be undone.
+// A line under the threshold raises the rollback token.
 TOrderStored StoreOrderLines(std::vector<OrderLineRecord> &lines, const std::vector<int> &orderLines,
                              std::vector<HULineRecord> &huLines, const QHash<int, int> &firstRecords,
-                             const TAllocateType &type, const std::function<bool(const TStoreTake &)> &write);
+                             const TAllocateType &type, const std::function<bool(const TStoreTake &)> &write,
+                             const TReplan &replan = {}, std::vector<THULineBefore> *before = nullptr);
 // The first record of every HU line id.
 QHash<int, int> FirstRecords(const std::vector<HULineRecord> &huLines);

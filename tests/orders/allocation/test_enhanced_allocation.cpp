@@ -266,6 +266,63 @@ TEST_F(EnhancedAllocation, StockChangedBeforeItIsStoredGivesItsLinkNothing)
     EXPECT_EQ(r->Totals().Allocated, 0);
 }
 
+TEST_F(EnhancedAllocation, StockMovedOrHeldByAnotherWorkstationAfterTheSearchIsNotTaken)
+{
+    const int elsewhere = bin(area(b));
+    const int o1 = order(6);
+    const int o2 = order(6);
+    const int o3 = order(6);
+    const int hu1 = stock(6);
+    const int hu2 = stock(6);
+    const int hu3 = stock(6);
+    reserve({o1, o2, o3});
+    TPgConnection other;
+    ConfigureTestConnection(other);
+    other.Open();
+    TPgQuery q(&other, nullptr);
+    int stored = 0;
+    TAllocationRunEvents events;
+    events.OrderDone = [&] {
+        if (++stored != 1)
+            return;
+        other.StartTransaction();
+        RunSQL(q, QStringLiteral("update huheader set binid = %1 where huid = %2").arg(elsewhere).arg(huOf(hu2)));
+        RunSQL(q, QStringLiteral("update huheader set statusid = 1054 where huid = %1").arg(huOf(hu3)));
+        other.Commit();
+    };
+    const auto r = run(events);
+    EXPECT_EQ(lineState(hu1), "1100/6/" + num(task) + "/" + num(lineOf(o1, 6)));
+    EXPECT_EQ(lineState(hu2), "1070/6/0/0");
+    EXPECT_EQ(lineState(hu3), "1070/6/0/0");
+    EXPECT_EQ(taskFigures(lineOf(o2, 6)), "0/0/0/0/0");
+    EXPECT_EQ(taskFigures(lineOf(o3, 6)), "0/0/0/0/0");
+    EXPECT_EQ(status(o2), 1400);
+    EXPECT_EQ(status(o3), 1400);
+    EXPECT_EQ(r->Totals().Allocated, 6);
+}
+
+TEST_F(EnhancedAllocation, ARefusedTakeLooksAgainForStockNoOtherLineIsGiven)
+{
+    const int o1 = order(6);
+    const int o2 = order(4);
+    const int planned = stock(6);
+    const int spare = stock(10);
+    reserve({o1, o2});
+    // The line of 6 finds its stock taken by another run after the search; the 10 are
+    // shared: 4 go to the second order, 6 were nobody's.
+    TAllocationRunEvents events;
+    events.Step = [&](const QString &text) {
+        if (text == QStringLiteral("Storing order allocation results..."))
+            RunSQL(*query2, QStringLiteral("update huline set statusid = 1100 where hulineid = %1").arg(planned));
+    };
+    const auto r = run(events);
+    EXPECT_EQ(taskFigures(lineOf(o1, 6)), "6/0/0/0/0");
+    EXPECT_EQ(taskFigures(lineOf(o2, 4)), "4/0/0/0/0");
+    EXPECT_EQ(lineState(spare), "1100/4/" + num(task) + "/" + num(lineOf(o2, 4)));
+    EXPECT_EQ(inRun("select sum(unitqty) from huline where orderlineid = " + num(lineOf(o1, 6))), 6);
+    EXPECT_EQ(r->Totals().Allocated, 10);
+}
+
 TEST_F(EnhancedAllocation, StockAnotherWorkstationHoldsIsPassedOverWithoutWaiting)
 {
     const int o = order({{product, 4}, {product, 3}});

@@ -256,21 +256,21 @@ TEST_F(EnhancedPlan, WhatEachTakeWrites)
         bool despatchUnit, unpack;
         TTakeRoute route;
     } cases[] = {
-        {"full HU packed", {5, 50, 900, 1, 1, true, 10, false}, 10, true, false, TTakeKind::Whole, 1300, true, false,
+        {"full HU packed", {5, 50, 900, 1, 1, true, 10, false, 0, {}}, 10, true, false, TTakeKind::Whole, 1300, true, false,
          TTakeRoute::Expedite},
-        {"full HU in a target area", {5, 50, 900, 2, 1, true, 10, false}, 10, false, false, TTakeKind::Whole, 1105,
+        {"full HU in a target area", {5, 50, 900, 2, 1, true, 10, false, 0, {}}, 10, false, false, TTakeKind::Whole, 1105,
          false, false, TTakeRoute::None},
-        {"full HU elsewhere", {5, 50, 900, 1, 1, true, 10, false}, 10, false, false, TTakeKind::Whole, 1100, false,
+        {"full HU elsewhere", {5, 50, 900, 1, 1, true, 10, false, 0, {}}, 10, false, false, TTakeKind::Whole, 1100, false,
          false, TTakeRoute::Target},
-        {"part of a line", {5, 50, 900, 1, 1, false, 4, false}, 10, false, false, TTakeKind::SplitOff, 1100, false,
+        {"part of a line", {5, 50, 900, 1, 1, false, 4, false, 0, {}}, 10, false, false, TTakeKind::SplitOff, 1100, false,
          false, TTakeRoute::Target},
-        {"part staged", {5, 50, 900, 1, 1, false, 4, false}, 10, false, true, TTakeKind::SplitOff, 1100, false, false,
+        {"part staged", {5, 50, 900, 1, 1, false, 4, false, 0, {}}, 10, false, true, TTakeKind::SplitOff, 1100, false, false,
          TTakeRoute::Staging},
-        {"the rest in place", {5, 50, 900, 2, 1, false, 6, false}, 6, false, false, TTakeKind::InPlace, 1105, false,
+        {"the rest in place", {5, 50, 900, 2, 1, false, 6, false, 0, {}}, 6, false, false, TTakeKind::InPlace, 1105, false,
          false, TTakeRoute::None},
-        {"flow stock", {5, 50, 900, 1, 1, false, 1, true}, 10, false, false, TTakeKind::SplitOff, 1100, false, true,
+        {"flow stock", {5, 50, 900, 1, 1, false, 1, true, 0, {}}, 10, false, false, TTakeKind::SplitOff, 1100, false, true,
          TTakeRoute::None},
-        {"more than is left", {5, 50, 900, 1, 1, false, 7, false}, 6, false, false, TTakeKind::Nothing, 0, false,
+        {"more than is left", {5, 50, 900, 1, 1, false, 7, false, 0, {}}, 6, false, false, TTakeKind::Nothing, 0, false,
          false, TTakeRoute::None},
     };
     for (const auto &c : cases) {
@@ -296,9 +296,9 @@ TEST_F(EnhancedPlan, StoringSplitsOnceTakesTheRestInPlaceAndRollsShortOrdersBack
     huLines[0].AreaID = 1;
     huLines[0].QtyOnLine = huLines[0].QtyAtStart = 10;
     std::vector<OrderLineRecord> lines{Line(1, 11, 4), Line(1, 12, 6), Line(2, 13, 10)};
-    lines[0].Allocations = {{5, 50, 900, 1, 1, false, 4, false}};
-    lines[1].Allocations = {{5, 50, 900, 1, 1, false, 6, false}};
-    lines[2].Allocations = {{5, 50, 900, 1, 1, false, 9, false}};
+    lines[0].Allocations = {{5, 50, 900, 1, 1, false, 4, false, 0, {}}};
+    lines[1].Allocations = {{5, 50, 900, 1, 1, false, 6, false, 0, {}}};
+    lines[2].Allocations = {{5, 50, 900, 1, 1, false, 9, false, 0, {}}};
     std::vector<TStoreTake> written;
     auto write = [&](const TStoreTake &t) {
         written.push_back(t);
