@@ -561,6 +561,28 @@ TEST_F(ServerAllocation, StockMovedOrHeldBetweenTwoOrdersIsNotGiven)
     }
 }
 
+// Between two orders another run allocates the line the routine kept for the second, which
+// needs only part of it: the split take is refused it.
+TEST_F(ServerAllocation, ALineAllocatedByAnotherRunAfterTheSearchIsNotSplit)
+{
+    plainType();
+    const std::vector<int> hus = numberedHUs(srcBin1, 2, 6);
+    testdb::exec("update huline set unitqty = 10 where huid = " + num(hus[1]));
+    const int o1 = order({{productA, 6}}), o2 = order({{productA, 4}});
+    const int task = reserve({o1, o2});
+    Station station;
+    serverRunWithChangeAfterFirstOrder(station, task, hus[0],
+                                       "update huline set statusid = 1100 where huid = " + num(hus[1]));
+    EXPECT_EQ(station.exec("select string_agg(statusid || '/' || unitqty || '/' || coalesce(orderlineid, 0), ' ') "
+                           "from huline where huid = " + num(hus[1])),
+              "1100/10/0");
+    EXPECT_EQ(station.exec("select string_agg(orderid || ':' || orderallocated, ' ' order by orderid) from "
+                           "tasks_summary where taskid = " + num(task)),
+              num(o1) + ":6 " + num(o2) + ":0");
+    station.exec("rollback");
+    testdb::exec("update huline set statusid = 1070 where huid = " + num(hus[1]));
+}
+
 // Another workstation routes an HU whose other line this run takes, and commits while the
 // server routine waits to route it: the routine keeps that route and carries on.
 TEST_F(ServerAllocation, AnHURoutedMeanwhileByAnotherWorkstationKeepsItsRoute)
