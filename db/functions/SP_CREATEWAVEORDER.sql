@@ -11,6 +11,7 @@ DECLARE
     vordertypeid integer;
     vdestno      varchar;
     vorderid     integer;
+    vorderno     varchar;
 BEGIN
     SELECT h.CLIENTID INTO vclientid
       FROM ORDERLINE l JOIN ORDERHEADER h ON h.ORDERID = l.ORDERID
@@ -27,9 +28,16 @@ BEGIN
      ORDER BY h.ORDERID
      LIMIT 1;
     vorderid := nextval('GEN_ORDERID');
+    vorderno := 'W' || vorderid::text;
+    -- The key every path that creates an order takes for its number: an order of this
+    -- number captured or imported at the same moment is seen once its transaction ends.
+    PERFORM pg_advisory_xact_lock(hashtext('ORDERHEADER.ORDERNO:' || vorderno));
+    IF EXISTS (SELECT 1 FROM ORDERHEADER WHERE ORDERNO = vorderno) THEN
+        RAISE EXCEPTION 'Order No % already exists!', vorderno;
+    END IF;
     INSERT INTO ORDERHEADER (ORDERID, CLIENTID, ORDERNO, ORDERSOURCE, PRIORITY, DUEDATE, ORDERTYPEID, CREATEUID,
                              DESTNO, STATUSID, EXPORTTRIGGER, CHECKMETHODID)
-    VALUES (vorderid, vclientid, 'W' || vorderid::text, 'Internal', 1, now(), vordertypeid, 0,
+    VALUES (vorderid, vclientid, vorderno, 'Internal', 1, now(), vordertypeid, 0,
             vdestno, 1400, 'DESPATCH', 0);
     INSERT INTO ORDERLINE (ORDERID, LINENO, CUSTOMERID, PRODUCTID, ITEMATT1, ITEMATT2, QTYORDERED, QTYNW,
                            QTYAL, QTYPR, QTYPI, QTYPA, QTYPD, QTYCK, QTYDP, QTYSL, QTYCG, QTYCD, QTYCN, QTYSD,

@@ -79,7 +79,7 @@ void PickOrder(TImport &import, TPickRun &run, const QString &line, bool &accept
     if (orderTypeID < 0)
         throw EImportError(QStringLiteral("Order type does not exist") + keys + QStringLiteral(" ORDERTYPE=") + type);
     // Locked before the test: two imports naming one new order cannot both insert it.
-    LockOrderNumber(q, run.ClientID, order);
+    LockOrderNumber(q, order);
     if (SelectInt(q, QStringLiteral("select count(*) from ORDERHEADER where CLIENTID = :CLIENTID and ORDERNO = :NO"),
                   {{QStringLiteral("CLIENTID"), run.ClientID}, {QStringLiteral("NO"), order}})
         > 0) {

@@ -304,7 +304,7 @@ void OrderHeader(TImport &import, QHash<QString, THeaderOrder> &headers, const Q
     if (courierID < 0)
         throw EImportError(QStringLiteral("No default courier found") + keys);
     // Locked before the test: two imports naming one new order cannot both insert it.
-    LockOrderNumber(q, order.ClientID, delivery);
+    LockOrderNumber(q, delivery);
     if (SelectInt(q, QStringLiteral("select count(*) from ORDERHEADER where CLIENTID = :CLIENTID and ORDERNO = :NO"),
                   {{QStringLiteral("CLIENTID"), order.ClientID}, {QStringLiteral("NO"), delivery}})
         > 0)

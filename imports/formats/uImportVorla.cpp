@@ -614,7 +614,7 @@ void VorlaOrderHeader(TImport &import, TVorlaOrderRun &run, const QString &line)
                            + IntegerText(subPack));
     const QVariant shipValue = shipFrom.isValid() ? QVariant(QDateTime(shipFrom, QTime(0, 0))) : QVariant();
     // Locked before the look-up: two imports naming one new order cannot both insert it.
-    LockOrderNumber(q, clientID, order);
+    LockOrderNumber(q, order);
     RunSQL(q,
            QStringLiteral("select * from ORDERHEADER where CLIENTID = :CLIENTID and ORDERNO = :NO for update"),
            {{QStringLiteral("CLIENTID"), clientID}, {QStringLiteral("NO"), order}});

@@ -51,28 +51,12 @@ void TIP_Order::SetDefaults()
     FOrder.ServiceLevelID = GetDefaultServiceLevelID();
 }
 
-void LockOrderNumber(TPgQuery &query, int clientID, const QString &orderNo)
-{
-    // The key LockOrderNumbers takes for the same client and number.
-    RunSQL(query,
-           QStringLiteral("select pg_advisory_xact_lock(hashtext('ORDERHEADER'), hashtext(:CLIENT::int::text || '/' || "
-                          ":NO::text))"),
-           {{QStringLiteral("CLIENT"), clientID}, {QStringLiteral("NO"), orderNo}});
-    query.Close();
-}
-
 void TIP_Order::LockOrderNumbers(const QList<int> &clientIDs, const QStringList &orderNos)
 {
-    if (clientIDs.isEmpty())
-        return;
-    // The keys sorted before they are locked: two imports of many orders take them in
-    // the same order.
-    RunSQL(Query(),
-           QStringLiteral("select pg_advisory_xact_lock(hashtext('ORDERHEADER'), k.key) from (select distinct "
-                          "hashtext(u.c::text || '/' || u.n) as key from unnest(:CLIENTS::int[], :NOS::text[]) as u(c, n) "
-                          "order by 1) k"),
-           {{QStringLiteral("CLIENTS"), IdArrayText(clientIDs)}, {QStringLiteral("NOS"), TextArrayText(orderNos)}});
-    Query().Close();
+    // The key is the number's alone (a capture of the number meets it too): the clients
+    // are not part of it.
+    Q_UNUSED(clientIDs);
+    ::LockOrderNumbers(Query(), orderNos);
 }
 
 QString TIP_Order::TooLargeText(const QString &orderNo, int lineNo, qint64 quantity)
@@ -160,6 +144,9 @@ QJsonValue BoundValue(const QVariant &value)
 void TIP_Order::InsertOrderHeader()
 {
     TCOrder &o = FOrder;
+    // Held already where the header was looked for first; a header written straight away
+    // takes it here, so a capture of the number at the same moment meets it.
+    LockOrderNumber(Query(), o.OrderNo);
     if (o.OrderID == 0) {
         o.OrderID = GetNextSequenceValue(Query2(), QStringLiteral("GEN_ORDERID"));
         Query2().Close();

@@ -1,10 +1,7 @@
 #pragma once
+#include "core/business/uOrderNumbers.h"
 #include "imports/processors/uImportClasses.h"
 #include "imports/processors/uImportProcess.h"
-
-// LockOrderNumbers for one order, for the formats that write their orders' headers
-// themselves.
-void LockOrderNumber(TPgQuery &query, int clientID, const QString &orderNo);
 
 // Writes imported customer orders: the header, its lines with the history of lines that
 // later inputs added to, and the couriers they name. An existing order or line is changed

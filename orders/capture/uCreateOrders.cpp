@@ -1,6 +1,7 @@
 #include "orders/capture/uCreateOrders.h"
 
 #include "core/business/uCore.h"
+#include "core/business/uOrderNumbers.h"
 #include "core/business/uTrackingNumbers.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -73,10 +74,9 @@ QString TCCreateOrders::SaveRefusal(const TOrderCaptureInput &h, int totalUnits)
 void TCCreateOrders::ClaimNewOrderNo(TPgQuery &query, const QString &orderNo)
 {
     const TSqlParams params{{"ORDERNO", orderNo.trimmed()}};
-    // Two workstations saving one new number: the second waits here and then sees the first's order.
-    RunSQL(query, QStringLiteral("select pg_advisory_xact_lock(hashtext('ORDERHEADER.ORDERNO:' || :ORDERNO))"),
-           params);
-    query.Close();
+    // Two workstations saving one new number (a capture or an import): the second waits
+    // here and then sees the first's order.
+    LockOrderNumber(query, orderNo.trimmed());
     if (SelectInt(query, QStringLiteral("select count(*) from ORDERHEADER where ORDERNO = :ORDERNO"), params) > 0)
         throw Exception(QStringLiteral("Order No ") + orderNo.trimmed() + QStringLiteral(" already exists!"));
 }

@@ -1,6 +1,7 @@
 #include "orders/sales/uSplitOrders.h"
 
 #include "core/business/uCore.h"
+#include "core/business/uOrderNumbers.h"
 #include "core/db/uDatabasePG.h"
 #include "core/stock/uStockStatuses.h"
 #include "platform/db/pgquery.h"
@@ -114,6 +115,7 @@ int TCSplitOrders::NewOrder(int salesOrderID, int sourceOrderID, int locationID)
         throw Exception(QStringLiteral("From order does not exist anymore?"));
     const int orderID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_ORDERID"));
     const QString orderNo = OrderNoOf(orderID);
+    LockOrderNumber(FQuery, orderNo);
     if (SelectInt(FQuery, QStringLiteral("select count(*) from ORDERHEADER where ORDERNO = :NO"),
                   {{"NO", orderNo}})
         > 0)

@@ -225,7 +225,7 @@ TEST_F(OlvanaPickTest, TheSameNewOrderFromTwoWorkstationsAtOnceIsInsertedOnce)
     first.Open();
     TPgQuery firstQuery(&first, nullptr);
     first.StartTransaction();
-    LockOrderNumber(firstQuery, 7561, QStringLiteral("OPW1"));
+    LockOrderNumber(firstQuery, QStringLiteral("OPW1"));
     RunSQL(firstQuery, QStringLiteral("insert into orderheader (orderid, clientid, orderno, statusid) values "
                                       "(nextval('gen_orderid'), 7561, 'OPW1', 1400)"));
     bool waited = false;

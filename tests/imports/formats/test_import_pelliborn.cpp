@@ -249,7 +249,7 @@ TEST_F(PellibornTest, TheSameNewOrderFromTwoWorkstationsAtOnceIsInsertedOnce)
     first.Open();
     TPgQuery firstQuery(&first, nullptr);
     first.StartTransaction();
-    LockOrderNumber(firstQuery, 7601, QStringLiteral("PW1"));
+    LockOrderNumber(firstQuery, QStringLiteral("PW1"));
     RunSQL(firstQuery, QStringLiteral("insert into orderheader (orderid, clientid, orderno, statusid) values "
                                       "(nextval('gen_orderid'), 7601, 'PW1', 1400)"));
     bool waited = false;

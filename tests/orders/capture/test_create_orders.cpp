@@ -4,6 +4,8 @@
 #include "core/dialogs/ufrmSelectLocation.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "imports/engine/uImport.h"
+#include "imports/processors/uIP_Order.h"
 #include "orders/capture/uCreateOrders.h"
 #include "orders/capture/ufrmCreateOrders.h"
 #include "orders/uAddOrderItems.h"
@@ -16,6 +18,7 @@
 #include "testdb.h"
 #include "testhelpers.h"
 #include "testvalues.h"
+#include "workstations.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -74,6 +77,9 @@ protected:
         dm.reset();
         testdb::exec(
             "delete from tmp_orderline where productid between 5601 and 5603;"
+            "delete from logdetail where logfileid = 5601; delete from logfiles where logfileid = 5601;"
+            "delete from filetypeheader where filetypeid = 5601;"
+            "delete from systemkeys where key_name in ('DEFAULT_SERVICELEVEL', 'CHECKMETHODID');"
             "delete from ordertemplates where orderid in (select orderid from orderheader where clientid = 5601);"
             "delete from orderline where orderid in (select orderid from orderheader where clientid = 5601);"
             "delete from orderheader where clientid = 5601;"
@@ -435,6 +441,104 @@ TEST_F(CreateOrdersTest, TwoCapturesSavingOneNewNumberLeaveOneOrder)
     EXPECT_EQ(Int("select count(*) from orderheader where orderno = 'CORACE'"), 1);
     EXPECT_NE(failures[0].isEmpty(), failures[1].isEmpty()) << failures[0].toStdString() << failures[1].toStdString();
     EXPECT_EQ(failures[0] + failures[1], QStringLiteral("Order No CORACE already exists!"));
+}
+
+// A capture and a standard order file naming one client and number at the same moment:
+// whichever writes first, the other waits for it and finds its order, so the number is one
+// order. A file after a capture adds to the captured order; a capture after a file is refused.
+TEST_F(CreateOrdersTest, ACaptureAndAnImportOfOneNumberAtOnceLeaveOneOrder)
+{
+    testdb::exec("insert into filetypeheader (filetypeid, filetypedesc, processtype, methodname) values "
+                 "(5601, 'CO orders', 'File', 'ProcessFileSTD_Order');"
+                 "delete from systemkeys where key_name in ('DEFAULT_SERVICELEVEL', 'CHECKMETHODID');"
+                 "insert into systemkeys (key_name, key_type, key_value) values ('DEFAULT_SERVICELEVEL', 'General', "
+                 "'5601'), ('CHECKMETHODID', 'General', '5601')");
+    auto logFile = [](int id, const QString &orderNo) {
+        QStringList f(38);
+        f[0] = QStringLiteral("H");
+        f[1] = QStringLiteral("COC1");
+        f[2] = QStringLiteral("COK1");
+        f[3] = orderNo;
+        f[4] = QStringLiteral("5");
+        f[5] = QStringLiteral("01/03/2024");
+        f[6] = QStringLiteral("COT");
+        f[17] = QStringLiteral("COLOC1");
+        f[18] = QStringLiteral("CO Shop");
+        f[37] = QStringLiteral("TEST");
+        testdb::exec("insert into logfiles (logfileid, filetypeid, filename, linecount) values (" + S(id)
+                     + ", 5601, 'co.csv', 2); insert into logdetail (logfileid, lineno, inputline) values (" + S(id)
+                     + ", 1, '" + f.join(u',').toStdString() + "'), (" + S(id) + ", 2, 'D,CO2,4')");
+    };
+    auto captured = [](const QString &orderNo) {
+        TOrderCaptureInput h;
+        h.ClientID = kClient;
+        h.OrderNo = orderNo;
+        h.OrderTypeID = 5601;
+        h.CheckMethodID = 5601;
+        h.ServiceLevelID = 5601;
+        h.DestNo = QStringLiteral("COLOC1");
+        h.DestAddress1 = QStringLiteral("Main Road 1");
+        h.DueDate = QDateTime::currentDateTime();
+        return h;
+    };
+    auto count = [](const std::string &orderNo) {
+        return Int("select count(*) from orderheader where clientid = 5601 and orderno = '" + orderNo + "'");
+    };
+    TPgConnection first;
+    ConfigureTestConnection(first);
+    first.Open();
+    TCore firstCore(&first);
+    firstCore.User().FUID = kUser;
+    TPgQuery firstQuery(&first, nullptr);
+
+    // The capture is saving (its order written, not committed) when the file is run.
+    logFile(5601, QStringLiteral("COMEET1"));
+    first.StartTransaction();
+    TCCreateOrders(firstCore, firstQuery).InsertOrderHeader(captured(QStringLiteral("COMEET1")));
+    bool waited = false;
+    QString outcome = workstations::RunBehind(
+        first, kUser,
+        [](TCore &core, TPgConnection &connection) {
+            TImport import(core, connection);
+            if (!import.ProcessFile(5601, true))
+                throw Exception(import.ErrorMessage());
+        },
+        &waited);
+    EXPECT_EQ(outcome, QString());
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(count("COMEET1"), 1);
+    EXPECT_EQ(Int("select statusid from logfiles where logfileid = 5601"), 1011);
+    EXPECT_EQ(Int("select count(*) from orderline l join orderheader h on h.orderid = l.orderid where "
+                  "h.orderno = 'COMEET1' and l.productid = 5602"),
+              1);
+
+    // The file's order is written (not committed) when the capture is saved.
+    add(QStringLiteral("CREATEORDER"), 990031, {5601}, 2);
+    first.StartTransaction();
+    {
+        TIP_Order order(firstCore, firstQuery);
+        TCOrder &o = order.Order();
+        o.ClientID = kClient;
+        o.OrderNo = QStringLiteral("COMEET2");
+        o.OrderTypeID = 5601;
+        o.OrderSource = QStringLiteral("TEST");
+        o.CheckMethodID = 5601;
+        o.ServiceLevelID = 5601;
+        order.WriteOrderHeader(2);
+    }
+    waited = false;
+    outcome = workstations::RunBehind(
+        first, kUser,
+        [&](TCore &core, TPgConnection &connection) {
+            TPgQuery q(&connection, nullptr);
+            TCCreateOrders(core, q).Save(990031, captured(QStringLiteral("COMEET2")));
+        },
+        &waited);
+    EXPECT_EQ(outcome, QStringLiteral("Order No COMEET2 already exists!"));
+    EXPECT_TRUE(waited);
+    EXPECT_EQ(count("COMEET2"), 1);
+    EXPECT_EQ(Int("select count(*) from tmp_orderline where sessionid = 990031"), 1);
+
 }
 
 } // namespace
