@@ -374,6 +374,9 @@ public:
         }
         Flush();
         run.SetCurrent(-1);
+        // A purchase order without lines is nothing imported: the file says so and leaves nothing.
+        if (FCounter == 0)
+            throw EImportError(QStringLiteral("The file is empty."));
     }
 
 private:
@@ -818,5 +821,8 @@ bool ProcessFileDataCaptureSO(TImport &import, int logFileID, bool &)
                 import.Progress()->Step();
         }
         run.SetCurrent(-1);
+        // An order without lines is nothing imported: the file says so and leaves nothing.
+        if (counter == 0)
+            throw EImportError(QStringLiteral("The file is empty."));
     });
 }

@@ -210,9 +210,42 @@ TEST_F(DataCaptureTest, RefusedPurchaseOrderFilesLeaveNothing)
         EXPECT_EQ(Int("select count(*) from poheader where clientid = 7621"), 0) << c.outcome;
         ++id;
     }
-    logFile(9639, {DcHeader(QStringLiteral("DPO3"), QStringLiteral("2.0.1"), QStringLiteral("1"))}, 9621);
+    logFile(9639, {DcHeader(QStringLiteral("DPO3"), QStringLiteral("2.0.1"), QStringLiteral("1")),
+                   DcDetail(QStringLiteral("DCSKU1"), QStringLiteral("1"))},
+            9621);
     run(9639);
     EXPECT_EQ(testdb::scalar("select allowmixeditempallet from poheader where clientid = 7621"), "0");
+}
+
+// A purchase order or an order with a header and no detail is a file of nothing: it ends
+// as an empty file does, and nothing of it is written.
+TEST_F(DataCaptureTest, AHeaderWithoutDetailIsAnEmptyFile)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList file;
+        int fileType;
+    };
+    const std::vector<Case> cases = {
+        {"purchase order", {DcHeader(QStringLiteral("DPO5"))}, 9621},
+        {"sales order", {SoHeader(QStringLiteral("DSO5"), QStringLiteral("DCSHIP2"))}, 9622},
+        {"sales order and a record of another type",
+         {SoHeader(QStringLiteral("DSO6"), QStringLiteral("DCSHIP2")), QStringLiteral("X|[note]=none")}, 9622},
+    };
+    int id = 9650;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        logFile(id, c.file, c.fileType);
+        run(id);
+        EXPECT_EQ(file(id), "1012 The file is empty. -");
+        EXPECT_EQ(Int("select count(*) from logdetail where statusid = 1011 and logfileid = " + num(id)), 0);
+        EXPECT_EQ(Int("select count(*) from poheader where clientid = 7621"), 0);
+        EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7621"), 0);
+        EXPECT_EQ(Int("select count(*) from salesorders where clientid = 7621"), 0);
+        EXPECT_EQ(Int("select count(*) from locations where locationno in ('DCSUP', 'DCSHIP2')"), 0);
+        ++id;
+    }
 }
 
 TEST_F(DataCaptureTest, SalesOrderFileMakesOneNewOrder)
