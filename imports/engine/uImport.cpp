@@ -4,11 +4,26 @@
 #include "core/db/uDatabasePG.h"
 #include "core/util/uStrings.h"
 #include "imports/engine/uImportError.h"
+#include "platform/db/pgerror.h"
 #include "platform/db/pgquery.h"
 
 namespace {
 
 const QString NotFoundText = QStringLiteral("Method %1 not found in object TImport");
+
+// Two imports writing the same new orders in opposite order wait on each other; the
+// server ends one of them, whose work is rolled back whole. Run again, it finds what the
+// other wrote.
+const QString DeadlockText =
+    QStringLiteral("Nothing of the file was imported: it met another import of the same orders; rerun the file.");
+
+// The failure as the log keeps it: the system's words for a deadlock, else its text.
+QString FailureText(const std::exception &e)
+{
+    if (const auto *pg = dynamic_cast<const EPgError *>(&e); pg && pg->sqlState() == QLatin1String("40P01"))
+        return DeadlockText;
+    return ExceptionText(e);
+}
 
 // Trimmed, cut to the column, blank as NULL.
 QVariant LogText(const QString &text, int width)
@@ -295,7 +310,7 @@ bool TImport::RunLineMethod(const std::function<void()> &work)
         return true;
     } catch (const std::exception &e) {
         RollbackQuietly(*FWrite);
-        SetError(ExceptionText(e));
+        SetError(FailureText(e));
         return false;
     }
 }
@@ -316,7 +331,7 @@ bool TImport::RunFileMethod(int logFileID, const std::function<void(TImportFileR
         return true;
     } catch (const std::exception &e) {
         RollbackQuietly(*FWrite);
-        SetError(ExceptionText(e));
+        SetError(FailureText(e));
     }
     // After the rollback, so that the failing line keeps its error.
     if (run.FCurrent >= 0 && run.FCurrent < run.FLines.size()) {

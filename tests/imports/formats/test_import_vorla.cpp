@@ -14,16 +14,20 @@
 #include "workstations.h"
 
 #include <QStringList>
+#include <QThread>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using testvalues::Int;
 using testvalues::num;
+using testvalues::failureOf;
 
 QString Base(const QString &style, const QString &sku, const QString &typeNo = QStringLiteral("VT1"),
              const QString &colourDesc = QStringLiteral("Blue"), const QString &depDesc = QStringLiteral("Vorla shoes"))
@@ -255,7 +259,7 @@ TEST_F(VorlaTest, TheSameNewOrderFromTwoWorkstationsAtOnceIsInsertedOnce)
     first.Open();
     TPgQuery firstQuery(&first, nullptr);
     first.StartTransaction();
-    LockOrderNumber(firstQuery, 7581, QStringLiteral("VOW1"));
+    LockOrderNumber(firstQuery, QStringLiteral("VOW1"));
     RunSQL(firstQuery, QStringLiteral("insert into orderheader (orderid, clientid, orderno, statusid) values "
                                       "(nextval('gen_orderid'), 7581, 'VOW1', 1400)"));
     bool waited = false;
@@ -272,6 +276,80 @@ TEST_F(VorlaTest, TheSameNewOrderFromTwoWorkstationsAtOnceIsInsertedOnce)
     EXPECT_EQ(file(9599), "1011 - -");
     EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7581 and orderno = 'VOW1'"), 1);
     EXPECT_EQ(orderLines("VOW1"), "1:VS1:3:7581");
+}
+
+// Two files name the same new orders in opposite order and meet in the middle: each holds
+// an order the other waits for. The server ends one; that file is rolled back whole and says
+// what happened and what to do, and run again it books its orders once.
+TEST_F(VorlaTest, TwoFilesOfTheSameOrdersInOppositeOrderEndOneWithItsRerun)
+{
+    const auto orderOf = [](const QString &no) {
+        return QStringList{OrdH(no, QStringLiteral("VDST1")), OrdD(no, QStringLiteral("1"), QStringLiteral("VS1"),
+                                                                   QStringLiteral("2")),
+                           Foot(QStringLiteral("1"), QStringLiteral("2"))};
+    };
+    const QString a = QStringLiteral("VDL1"), middle = QStringLiteral("VDL2"), b = QStringLiteral("VDL3");
+    logFile(9610, orderOf(a) + orderOf(middle) + orderOf(b), 9584);
+    logFile(9611, orderOf(b) + orderOf(middle) + orderOf(a), 9584);
+    // The middle order is held until both files have written their first order and wait for it.
+    TPgConnection gate;
+    ConfigureTestConnection(gate);
+    gate.Open();
+    TPgQuery gateQuery(&gate, nullptr);
+    gate.StartTransaction();
+    LockOrderNumber(gateQuery, middle);
+    struct Station
+    {
+        std::atomic<int> pid{0};
+        std::atomic<bool> done{false};
+        QString failure;
+        std::thread thread;
+    } stations[2];
+    const int files[2] = {9610, 9611};
+    const auto waitsOrEnded = [](Station &s) {
+        while (!s.done) {
+            const int p = s.pid;
+            if (p > 0 && Int("select cardinality(pg_blocking_pids(" + num(p) + "))") > 0)
+                return;
+            QThread::yieldCurrentThread();
+        }
+    };
+    for (int i = 0; i < 2; ++i) {
+        Station &s = stations[i];
+        s.thread = std::thread([&s, file = files[i]] {
+            TPgConnection connection;
+            ConfigureTestConnection(connection);
+            s.failure = failureOf([&] {
+                connection.Open();
+                TCore core(&connection);
+                TPgQuery q(&connection, nullptr);
+                RunSQL(q, QStringLiteral("select pg_backend_pid()"));
+                const int pid = q.Fields(0).AsInteger();
+                q.Close();
+                s.pid = pid;
+                TImport import(core, connection);
+                if (!import.ProcessFile(file, true))
+                    throw Exception(import.ErrorMessage());
+            });
+            s.done = true;
+        });
+        waitsOrEnded(s);
+    }
+    gate.Commit();
+    for (Station &s : stations)
+        s.thread.join();
+    EXPECT_EQ(stations[0].failure + stations[1].failure, QString());
+    const bool firstLost = file(9610).rfind("1012", 0) == 0;
+    const int loser = firstLost ? 9610 : 9611, winner = firstLost ? 9611 : 9610;
+    EXPECT_EQ(file(winner), "1011 - -");
+    EXPECT_EQ(testdb::scalar("select statusid || ' ' || lasterror from logfiles where logfileid = " + num(loser)),
+              "1012 Nothing of the file was imported: it met another import of the same orders; rerun the file.");
+    EXPECT_EQ(Int("select count(*) from logdetail where statusid = 1011 and logfileid = " + num(loser)), 0);
+    EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7581 and orderno in ('VDL1', 'VDL2', 'VDL3')"), 3);
+    run(loser);
+    EXPECT_EQ(file(loser), "1011 - -");
+    EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7581 and orderno in ('VDL1', 'VDL2', 'VDL3')"), 3);
+    EXPECT_EQ(orderLines("VDL2"), "1:VS1:2:7581");
 }
 
 TEST_F(VorlaTest, OrderFilesRestateTheirOrders)
