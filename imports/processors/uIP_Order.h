@@ -19,10 +19,11 @@ public:
     // By client and number. Mode 0 refuses an existing order, 1 keeps it, 2 to 4 update
     // it while it is new (1400). The number is locked first (LockOrderNumbers).
     void WriteOrderHeader(int mode);
-    // Until the end of the transaction no other import writes an order of these clients
-    // and numbers: taken before the test whether an order exists, so that two imports
-    // naming one new order cannot both insert it. Taken in one fixed order.
+    // Until the end of the transaction nothing else (an import, a capture) creates an order
+    // of these numbers: taken before the test whether an order exists, so that two of them
+    // naming one new order cannot both insert it. The order-number keys, in one fixed order.
     void LockOrderNumbers(const QList<int> &clientIDs, const QStringList &orderNos);
+    // Takes the number's key too.
     void InsertOrderHeader();
     // InsertOrderHeader for each order, as one statement (keys drawn for those at 0).
     void InsertOrderHeaders(QList<TCOrder> &orders);
