@@ -7,6 +7,7 @@
 #include "platform/grid/dbgrid.h"
 #include "platform/report/reportoutput.h"
 #include "platform/report/reportpreview.h"
+#include "answermodal.h"
 #include "scriptedmessages.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
@@ -249,8 +250,13 @@ TEST_F(DUConfirmTab, ADespatchNoteWithoutAPrinterIsToldAndTheTabCarriesOn)
     auto boxes = std::make_shared<BoxLoopMessages>();
     const auto previous = SetMessageDialogs(boxes);
     const auto restore = qScopeGuard([&] { SetMessageDialogs(previous); });
+    // The dialog as the tab shows it outside the tests, confirmed from within its own loop.
+    TfrmProcessOrders::ShowDUConfirmDialog = saved;
+    auto confirmIt = [] { return answerModalOf<TfrmDUConfirm>([](TfrmDUConfirm *dialog) { dialog->ConfirmDU(); }); };
     auto screen = Screen();
+    auto answered = confirmIt();
     Identify(*screen, dus[0]);
+    EXPECT_TRUE(*answered);
     EXPECT_EQ(Of("select count(*) from huheader where confirmdate is not null and huid = " + num(dus[0])), "1");
     ASSERT_EQ(boxes->count(), 1) << boxes->last().toStdString();
     EXPECT_EQ(boxes->shown().back().type, TMsgDlgType::mtError);
@@ -258,7 +264,9 @@ TEST_F(DUConfirmTab, ADespatchNoteWithoutAPrinterIsToldAndTheTabCarriesOn)
     EXPECT_EQ(Jobs(), QString());
     EXPECT_EQ(Text(*screen, "lblDUCLastDUNo"), QString::fromStdString(huNo(dus[0])));
     // The tab takes the order's next DU as ever.
+    answered = confirmIt();
     Identify(*screen, dus[1]);
+    EXPECT_TRUE(*answered);
     EXPECT_EQ(Of("select count(*) from huheader where confirmdate is not null and huid in (" + join(dus) + ")"), "2");
     EXPECT_EQ(Text(*screen, "lblDUCLastDUNo"), QString::fromStdString(huNo(dus[1])));
     EXPECT_EQ(boxes->count(), 1) << boxes->last().toStdString();
