@@ -390,6 +390,8 @@ void TfrmProcessKitOrders::CloseMultiKitOrder()
     for (QLineEdit *e : {FPalletMulti, FQtyMulti, FBinMulti, FDUMulti})
         e->setEnabled(false);
     TfrmProgressSplash splash(this);
+    // Held here: a close from the window system must not free it.
+    splash.setAttribute(Qt::WA_DeleteOnClose, false);
     splash.SetMessage(QStringLiteral("Completing kit orders..."));
     const auto restore = qScopeGuard([this] {
         for (QLineEdit *e : {FPalletMulti, FQtyMulti, FBinMulti, FDUMulti})

@@ -313,6 +313,8 @@ void TfrmCouriers::ApplyToAllClick()
             != mrYes)
             return;
         TfrmProgressSplash progress(this);
+        // Held here: a close from the window system must not free it.
+        progress.setAttribute(Qt::WA_DeleteOnClose, false);
         progress.SetMessage(QStringLiteral("Applying templates to all couriers. This may take a while..."));
         progress.show();
         TCCouriers(*gCore, *FWork).ApplyTemplatesToAll(courierID, [&](int done, int total) {

@@ -424,6 +424,8 @@ void TfrmLocations::ApplyToAllClick()
             != mrYes)
             return;
         TfrmProgressSplash progress(this);
+        // Held here: a close from the window system must not free it.
+        progress.setAttribute(Qt::WA_DeleteOnClose, false);
         progress.SetMessage(QStringLiteral("Applying templates to all locations. This may take a while..."));
         progress.show();
         TCLocations(*gCore, *FWork).ApplyTemplatesToAll(ids.first(), [&](int done, int total) {
