@@ -72,7 +72,8 @@ QString readSelect()
     QString select = QStringLiteral("select t.WORKSTATIONID, t.WORKSTATIONNAME, t.PRINTERCODE, t.PACKINGORDERAGELIMIT, "
                                     "t.COMPLETEORDERSORTINGBINNOS, t.COMPLETEORDERPACKINGBINNOS, "
                                     "t.PARTIALORDERSORTINGBINNOS, t.PARTIALORDERPACKINGBINNOS, "
-                                    "t.AVAILABLESORTINGBINNOS, t.AVAILABLEPUTAWAYBINNOS, t.CREATEDATE, t.CREATEUID");
+                                    "t.AVAILABLESORTINGBINNOS, t.AVAILABLEPUTAWAYBINNOS, t.CREATEDATE, t.CREATEUID, ")
+                     + RowVersionColumn(QStringLiteral("TOUCHSCREENSETTINGS"), QStringLiteral("t"));
     QString joins;
     int n = 0;
     for (const TResolveStep &step : ResolveOrder) {
@@ -154,7 +155,9 @@ TTouchSaveProblem TCTouchScreenSettings::Save(TTouchScreenSettings &settings)
     if (!add)
         CheckUnchanged(FQuery, settings.Loaded,
                        readSelect() + QStringLiteral(" where t.WORKSTATIONID = :ID for update of t"),
-                       {{QStringLiteral("ID"), id}});
+                       {{QStringLiteral("ID"), id}}, RecordChangedText,
+                       QStringLiteral("Settings for workstation '") + settings.Values[tfWorkstationName].trimmed() +
+                           QStringLiteral("' not found."));
     if (add)
         FQuery.SetSQL(QStringLiteral("insert into TOUCHSCREENSETTINGS (") + columns
                       + QStringLiteral("WORKSTATIONID, CREATEUID, CREATEDATE) values (") + values
