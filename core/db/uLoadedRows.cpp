@@ -2,21 +2,74 @@
 
 #include "platform/exception.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 const QString RecordChangedText = QStringLiteral("This record was changed by another user. Reload it and try again.");
+const QString RecordGoneText = QStringLiteral("This record no longer exists. Reload the list.");
+const QString RowVersionField = QStringLiteral("ROW_VERSION");
 
 namespace {
+
+// Tables whose rows the warehouse's own work updates all day (a moved HU stamps its bin,
+// replenishment and stocktake keep their counters in it): their version is a digest of
+// the columns office saves write and windows show, so that work refuses no office save.
+const QHash<QString, QStringList> &StampedTables()
+{
+    static const QHash<QString, QStringList> tables = {
+        {QStringLiteral("BINS"),
+         {QStringLiteral("BINNO"), QStringLiteral("BINDESC"), QStringLiteral("AREAID"), QStringLiteral("BINDIMID"),
+          QStringLiteral("BINROW"), QStringLiteral("BINCOLUMN"), QStringLiteral("BINHEIGHT"),
+          QStringLiteral("ICARTTAGID"), QStringLiteral("BINPRIORITY"), QStringLiteral("AUTOCONSUMEENABLED"),
+          QStringLiteral("AUTOCOMBINEENABLED"), QStringLiteral("SINGLEHUONLY"), QStringLiteral("QUARANTINE"),
+          QStringLiteral("REFERENCE"), QStringLiteral("RPLITEMID"), QStringLiteral("RPLITEMDIMID"),
+          QStringLiteral("RPLMAXQTY"), QStringLiteral("RPLROQTY"), QStringLiteral("RPLITEMQTY"),
+          QStringLiteral("RPLENABLED"), QStringLiteral("DECANTENABLED"), QStringLiteral("IGNOREONCEOFFRPLQTY"),
+          QStringLiteral("DECANTBUFFER"), QStringLiteral("RPLSOURCEAREANOLIST"), QStringLiteral("RPLSOURCEAREAIDLIST"),
+          QStringLiteral("RPLMETHOD"), QStringLiteral("RPLMAXHU"), QStringLiteral("RPLROHU")}},
+    };
+    return tables;
+}
 
 quint64 ColumnKey(TField &field)
 {
     return quint64(field.TableOid()) << 32 | quint32(field.TableColumn());
 }
 
+QString Line(bool null, const QString &text)
+{
+    return null ? QStringLiteral("\x1e") : text + QChar(0x1f);
+}
+
 } // namespace
 
-void TLoadedRows::TakeFields(TPgQuery &dataSet)
+QString RowVersionSQL(const QString &table, const QString &alias)
 {
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    const auto stamped = StampedTables().constFind(table.toUpper());
+    if (stamped == StampedTables().constEnd())
+        return prefix + QStringLiteral("xmin::text");
+    QStringList columns;
+    for (const QString &column : *stamped)
+        columns << prefix + column;
+    return QStringLiteral("md5(row(") + columns.join(QStringLiteral(", ")) + QStringLiteral(")::text)");
+}
+
+QString RowVersionColumn(const QString &table, const QString &alias)
+{
+    return RowVersionSQL(table, alias) + QStringLiteral(" as ") + RowVersionField;
+}
+
+void TLoadedRows::TakeFields(TPgQuery &dataSet, const QString &versionField)
+{
+    if (TField *version = dataSet.FindField(versionField)) {
+        FVersioned = true;
+        for (int i = 0; i < dataSet.FieldCount(); ++i)
+            if (&dataSet.Fields(i) == version)
+                FFieldIndexes.append(i);
+        return;
+    }
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         TField &field = dataSet.Fields(i);
         if (field.TableOid() == 0)
@@ -37,25 +90,25 @@ TLoadedRows::TRow TLoadedRows::RowOf(TPgQuery &dataSet) const
     return row;
 }
 
-TLoadedRows TLoadedRows::Current(TPgQuery &dataSet)
+TLoadedRows TLoadedRows::Current(TPgQuery &dataSet, const QString &versionField)
 {
     TLoadedRows loaded;
     if (!dataSet.Active() || dataSet.IsEmpty())
         return loaded;
     loaded.FKept = true;
     loaded.FSingle = true;
-    loaded.TakeFields(dataSet);
+    loaded.TakeFields(dataSet, versionField);
     loaded.FRows.append(loaded.RowOf(dataSet));
     return loaded;
 }
 
-TLoadedRows TLoadedRows::All(TPgQuery &dataSet)
+TLoadedRows TLoadedRows::All(TPgQuery &dataSet, const QString &versionField)
 {
     TLoadedRows loaded;
     if (!dataSet.Active())
         return loaded;
     loaded.FKept = true;
-    loaded.TakeFields(dataSet);
+    loaded.TakeFields(dataSet, versionField);
     if (dataSet.IsEmpty())
         return loaded;
     const TDataSetNotifyEvent before = dataSet.BeforeScroll, after = dataSet.AfterScroll;
@@ -73,58 +126,86 @@ TLoadedRows TLoadedRows::All(TPgQuery &dataSet)
     return loaded;
 }
 
+TLoadedRows TLoadedRows::OfVersion(const QString &version)
+{
+    TLoadedRows loaded;
+    loaded.FKept = true;
+    loaded.FSingle = true;
+    loaded.FVersioned = true;
+    loaded.FRows.append({TValue{false, version}});
+    return loaded;
+}
+
+QString TLoadedRows::Version() const
+{
+    if (!FVersioned || !FSingle || FRows.size() != 1 || FRows.front().isEmpty())
+        return {};
+    return FRows.front().front().Text;
+}
+
 void CheckUnchanged(TPgQuery &query, const TLoadedRows &loaded, const QString &sql, const TSqlParams &params,
-                    const QString &text)
+                    const QString &text, const QString &goneText)
 {
     if (!loaded.Kept())
         return;
     RunSQL(query, sql, params);
-    // Each column of the statement paired with the loaded field of the same table column;
-    // where the window showed that column twice (a table joined to itself) the field of
-    // the same name, or none.
-    QList<std::pair<int, int>> pairs;
-    QStringList now;
-    if (query.Active()) {
-        for (int i = 0; i < query.FieldCount(); ++i) {
-            TField &field = query.Fields(i);
-            if (field.TableOid() == 0)
-                continue;
-            const quint64 key = ColumnKey(field);
-            QList<int> same, named;
-            for (int j = 0; j < loaded.FFields.size(); ++j) {
-                if (loaded.FFields[j].first != key)
-                    continue;
-                same << j;
-                if (loaded.FFields[j].second == field.FieldName().toUpper())
-                    named << j;
-            }
-            if (same.size() == 1)
-                pairs.append({i, same.front()});
-            else if (named.size() == 1)
-                pairs.append({i, named.front()});
+    QStringList now, then;
+    if (loaded.FVersioned) {
+        TField *version = query.Active() ? query.FindField(RowVersionField) : nullptr;
+        if (!version) {
+            query.Close();
+            throw Exception(QStringLiteral("The save's check reads no ") + RowVersionField + QLatin1Char('.'));
         }
-        for (query.First(); !query.Eof(); query.Next()) {
+        for (query.First(); !query.Eof(); query.Next())
+            now << Line(version->IsNull(), version->AsString());
+        for (const TLoadedRows::TRow &row : loaded.FRows)
+            then << Line(row.front().Null, row.front().Text);
+    } else {
+        // Each column of the statement paired with the loaded field of the same table column;
+        // where the window showed that column twice (a table joined to itself) the field of
+        // the same name, or none.
+        QList<std::pair<int, int>> pairs;
+        if (query.Active()) {
+            for (int i = 0; i < query.FieldCount(); ++i) {
+                TField &field = query.Fields(i);
+                if (field.TableOid() == 0)
+                    continue;
+                const quint64 key = ColumnKey(field);
+                QList<int> same, named;
+                for (int j = 0; j < loaded.FFields.size(); ++j) {
+                    if (loaded.FFields[j].first != key)
+                        continue;
+                    same << j;
+                    if (loaded.FFields[j].second == field.FieldName().toUpper())
+                        named << j;
+                }
+                if (same.size() == 1)
+                    pairs.append({i, same.front()});
+                else if (named.size() == 1)
+                    pairs.append({i, named.front()});
+            }
+            for (query.First(); !query.Eof(); query.Next()) {
+                QString line;
+                for (const auto &[i, j] : pairs) {
+                    Q_UNUSED(j);
+                    const TField &field = query.Fields(i);
+                    line += Line(field.IsNull(), field.IsNull() ? QString() : field.AsString());
+                }
+                now << line;
+            }
+        }
+        for (const TLoadedRows::TRow &row : loaded.FRows) {
             QString line;
             for (const auto &[i, j] : pairs) {
-                Q_UNUSED(j);
-                const TField &field = query.Fields(i);
-                line += field.IsNull() ? QStringLiteral("\x1e") : field.AsString() + QChar(0x1f);
+                Q_UNUSED(i);
+                line += Line(row[j].Null, row[j].Text);
             }
-            now << line;
+            then << line;
         }
     }
     query.Close();
     if (loaded.FSingle && now.isEmpty())
-        return;
-    QStringList then;
-    for (const TLoadedRows::TRow &row : loaded.FRows) {
-        QString line;
-        for (const auto &[i, j] : pairs) {
-            Q_UNUSED(i);
-            line += row[j].Null ? QStringLiteral("\x1e") : row[j].Text + QChar(0x1f);
-        }
-        then << line;
-    }
+        throw Exception(goneText);
     now.sort();
     then.sort();
     if (now != then)

@@ -105,7 +105,8 @@ bool TCDimensions::Save(const TDimensionRecord &record, int editID)
                            QStringLiteral("Select DIMENSIONCODE, DIMENSIONDESC, DIMLENGTH, DIMWIDTH, DIMHEIGHT, "
                                           "DIMTYPEHU, DIMTYPEBIN, DIMTYPEDU, DIMTYPEDUCONFIRM From DIMENSIONS "
                                           "Where DIMENSIONID = :ID For Update"),
-                           {{QStringLiteral("ID"), editID}});
+                           {{QStringLiteral("ID"), editID}}, RecordChangedText,
+                           QStringLiteral("The dimension no longer exists."));
         const double tolerance = Tolerance();
         TDimensionMatch match;
         if (TCMasterData(FCore, FQuery).DimensionExists(editID, length, width, height, tolerance, match) &&

@@ -154,7 +154,9 @@ TTouchSaveProblem TCTouchScreenSettings::Save(TTouchScreenSettings &settings)
     if (!add)
         CheckUnchanged(FQuery, settings.Loaded,
                        readSelect() + QStringLiteral(" where t.WORKSTATIONID = :ID for update of t"),
-                       {{QStringLiteral("ID"), id}});
+                       {{QStringLiteral("ID"), id}}, RecordChangedText,
+                       QStringLiteral("Settings for workstation '") + settings.Values[tfWorkstationName].trimmed() +
+                           QStringLiteral("' not found."));
     if (add)
         FQuery.SetSQL(QStringLiteral("insert into TOUCHSCREENSETTINGS (") + columns
                       + QStringLiteral("WORKSTATIONID, CREATEUID, CREATEDATE) values (") + values
