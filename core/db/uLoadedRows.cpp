@@ -28,6 +28,28 @@ const QHash<QString, QStringList> &StampedTables()
           QStringLiteral("RPLENABLED"), QStringLiteral("DECANTENABLED"), QStringLiteral("IGNOREONCEOFFRPLQTY"),
           QStringLiteral("DECANTBUFFER"), QStringLiteral("RPLSOURCEAREANOLIST"), QStringLiteral("RPLSOURCEAREAIDLIST"),
           QStringLiteral("RPLMETHOD"), QStringLiteral("RPLMAXHU"), QStringLiteral("RPLROHU")}},
+        // An order's quantities and stages move with its picking and packing.
+        {QStringLiteral("ORDERHEADER"),
+         {QStringLiteral("CLIENTID"), QStringLiteral("ORDERNO"), QStringLiteral("PRIORITY"), QStringLiteral("DUEDATE"),
+          QStringLiteral("ORDERTYPEID"), QStringLiteral("SHIPFROMDATE"), QStringLiteral("SERVICELEVELID"),
+          QStringLiteral("NOTE1"), QStringLiteral("COURIERID"), QStringLiteral("VAS"), QStringLiteral("SUBPACK"),
+          QStringLiteral("VASTEXT"), QStringLiteral("CHECKMETHODID"), QStringLiteral("XDP"), QStringLiteral("STATUSID"),
+          QStringLiteral("DESTNO"), QStringLiteral("DESTNAME1"), QStringLiteral("DESTNAME2"),
+          QStringLiteral("DESTADDRESS1"), QStringLiteral("DESTADDRESS2"), QStringLiteral("DESTCITY"),
+          QStringLiteral("DESTPOSTALCODE"), QStringLiteral("DESTCOUNTRYCODE"), QStringLiteral("DESTCONTACT"),
+          QStringLiteral("DESTTELEPHONE"), QStringLiteral("DESTREF"), QStringLiteral("DESTTOWNCODE"),
+          QStringLiteral("DESTHUB")}},
+        // Every DU linked to a shipment stamps its client again.
+        {QStringLiteral("SHIPMENTS"),
+         {QStringLiteral("SHIPMENTDESC"), QStringLiteral("BINID"), QStringLiteral("COURIERID"),
+          QStringLiteral("SHIPMENTREF"), QStringLiteral("SHIPMENTREF2"), QStringLiteral("SHIPMENTREF3"),
+          QStringLiteral("SHIPBYDEST"), QStringLiteral("ISXDOCK"), QStringLiteral("XDOCKLOCATIONID"),
+          QStringLiteral("STATUSID"), QStringLiteral("TMPCLIENTID")}},
+        // Every login stamps the user's row; the PIN and password stay out of the digest.
+        {QStringLiteral("SYSUSERS"),
+         {QStringLiteral("USERNO"), QStringLiteral("USERNAME"), QStringLiteral("USERSURNAME"),
+          QStringLiteral("COMPANY"), QStringLiteral("JOBFUNCTION"), QStringLiteral("EMAIL"), QStringLiteral("NOTE"),
+          QStringLiteral("ACCESSLEVELID"), QStringLiteral("STATUSID"), QStringLiteral("AUTHUID")}},
     };
     return tables;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -32,6 +34,8 @@ struct TUserRecord
     int AccessLevelID = 0;
     // Has an id at the authentication API: the personal fields are kept there.
     bool Managed = false;
+    // The row as the editor read it, for the save's check (nothing for a new user).
+    TLoadedRows Loaded;
 };
 
 // The field a check of the user editor found wanting.

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/uModalForm.h"
 #include "receiving/deliveries/uEditDelivery.h"
 
@@ -70,4 +71,6 @@ private:
     QPushButton *FOK = nullptr;
     QPushButton *FCancel = nullptr;
     bool FPrepared = false;
+    // The delivery as the editor read it, for the save's check.
+    TLoadedRows FLoaded;
 };
