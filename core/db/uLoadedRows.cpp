@@ -45,11 +45,13 @@ const QHash<QString, QStringList> &StampedTables()
           QStringLiteral("SHIPMENTREF"), QStringLiteral("SHIPMENTREF2"), QStringLiteral("SHIPMENTREF3"),
           QStringLiteral("SHIPBYDEST"), QStringLiteral("ISXDOCK"), QStringLiteral("XDOCKLOCATIONID"),
           QStringLiteral("STATUSID"), QStringLiteral("TMPCLIENTID")}},
-        // Every login stamps the user's row; the PIN and password stay out of the digest.
+        // Every login stamps the user's row; the PIN and password stay out of the digest, and
+        // so do the personal fields of a user the organisation manages (it keeps them).
         {QStringLiteral("SYSUSERS"),
-         {QStringLiteral("USERNO"), QStringLiteral("USERNAME"), QStringLiteral("USERSURNAME"),
-          QStringLiteral("COMPANY"), QStringLiteral("JOBFUNCTION"), QStringLiteral("EMAIL"), QStringLiteral("NOTE"),
-          QStringLiteral("ACCESSLEVELID"), QStringLiteral("STATUSID"), QStringLiteral("AUTHUID")}},
+         {QStringLiteral("USERNO"), QStringLiteral("ACCESSLEVELID"), QStringLiteral("STATUSID"),
+          QStringLiteral("AUTHUID"),
+          QStringLiteral("case when %1AUTHUID is null then row(%1USERNAME, %1USERSURNAME, %1COMPANY, "
+                         "%1JOBFUNCTION, %1EMAIL, %1NOTE)::text end")}},
     };
     return tables;
 }
@@ -73,8 +75,9 @@ QString RowVersionSQL(const QString &table, const QString &alias)
     if (stamped == StampedTables().constEnd())
         return prefix + QStringLiteral("xmin::text");
     QStringList columns;
+    // An entry with %1 is an expression over the columns, %1 standing for the prefix.
     for (const QString &column : *stamped)
-        columns << prefix + column;
+        columns << (column.contains(QLatin1String("%1")) ? column.arg(prefix) : prefix + column);
     return QStringLiteral("md5(row(") + columns.join(QStringLiteral(", ")) + QStringLiteral(")::text)");
 }
 

@@ -109,8 +109,9 @@ QString TUserService::ListSQL(bool hideInactive, const QString &orderBy)
     QString sql = QStringLiteral(
         "Select u.UID, u.USERNO, u.USERNAME, u.USERSURNAME, u.NOTE, u.COMPANY, u.LASTLOGIN, u.STATUSID, "
         "s.STATUSDESC, a.ACCESSLEVELNAME, "
-        "Case When u.AUTHUID Is Null Then 'Scanner' Else 'System and Scanner' End As LOGINTYPE "
-        "From SYSUSERS u Join STATUS s On s.STATUSID = u.STATUSID "
+        "Case When u.AUTHUID Is Null Then 'Scanner' Else 'System and Scanner' End As LOGINTYPE, ") +
+        RowVersionColumn(QStringLiteral("SYSUSERS"), QStringLiteral("u")) +
+        QStringLiteral(" From SYSUSERS u Join STATUS s On s.STATUSID = u.STATUSID "
         "Left Join ACCESSLEVELS a On a.ACCESSLEVELID = u.ACCESSLEVELID "
         "Where u.UID <> 0");
     if (hideInactive)
@@ -352,15 +353,22 @@ bool TUserService::SaveUser(TUserRecord &user, const QString &pin, bool newUser)
     }
 }
 
-bool TUserService::ToggleActive(int uid)
+bool TUserService::ToggleActive(int uid, const TLoadedRows &loaded)
 {
     if (!CheckUserRank(uid))
         return false;
     try {
         TPgTransaction transaction(*FQuery->Connection());
+        // A toggle over another station's toggle would undo it.
+        CheckUnchanged(*FQuery, loaded,
+                       QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("SYSUSERS")) +
+                           QStringLiteral(" From SYSUSERS Where UID = :UID For Update"),
+                       {{"UID", uid}}, RecordChangedText, UserGoneText);
         Exec(QStringLiteral("Update SYSUSERS Set STATUSID = Case When STATUSID = 1002 Then 1001 Else 1002 End "
                             "Where UID = :UID"),
              [&](TPgQuery &q) { q.ParamByName("UID").SetAsInteger(uid); });
+        if (FQuery->RowsAffected() == 0)
+            throw Exception(UserGoneText);
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {
@@ -414,6 +422,8 @@ bool TUserService::ResetPin(int uid, const QString &pin)
             q.ParamByName("USERPIN").SetAsString(pin.trimmed());
             q.ParamByName("UID").SetAsInteger(uid);
         });
+        if (FQuery->RowsAffected() == 0)
+            throw Exception(UserGoneText);
         transaction.Commit();
     } catch (const std::exception &e) {
         ShowException(e);

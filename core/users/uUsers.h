@@ -99,8 +99,9 @@ public:
     // A key no user holds, drawn from GEN_UID.
     int NextUserID();
 
-    // Active becomes inactive and back; the rank is checked first.
-    bool ToggleActive(int uid);
+    // Active becomes inactive and back, over the list row as shown (loaded); the rank is
+    // checked first.
+    bool ToggleActive(int uid, const TLoadedRows &loaded = {});
     // The rank check, the question, then the user with their clients and job types.
     bool DeleteUser(int uid);
     // The reset dialog's checks; shows the refusal.

@@ -117,6 +117,31 @@ TEST_F(ConcurrentUserSaves, EverySaveRefusesAnotherStationsChangeAndADeletedRow)
         "theirs@example.org", [] { testdb::exec("delete from sysusers where uid = 9612"); },
         QStringLiteral("The user no longer exists.")});
 
+    // Activate and De-activate both toggle: a second station's toggle would undo the first.
+    TSaveCase toggle{
+        "user activation",
+        [] {
+            testdb::exec("insert into sysusers (uid, userno, username, usersurname, statusid, accesslevelid) values "
+                         "(9612, 'CU12', 'Cleo', 'User', 1001, 96101)");
+        },
+        [] {
+            TPgQuery list(&dmMain->dbMain(), nullptr);
+            list.SetSQL(TUserService::ListSQL(false, {}));
+            list.Open();
+            EXPECT_TRUE(list.Locate(QStringLiteral("UID"), 9612));
+            return TLoadedRows::Current(list);
+        },
+        [this](const TLoadedRows &loaded) {
+            TUserService service(dmMain->dbMain());
+            Refused(service.ToggleActive(9612, loaded));
+        },
+        "update sysusers set lastlogin = now() where uid = 9612",
+        "update sysusers set statusid = 1002 where uid = 9612", "delete from sysusers where uid = 9612",
+        "select statusid from sysusers where uid = 9612", "1002",
+        [] { testdb::exec("delete from sysusers where uid = 9612"); }, QStringLiteral("The user no longer exists.")};
+    toggle.versioned = false;
+    cases.push_back(toggle);
+
     savecases::Run(cases);
 }
 

@@ -6,6 +6,7 @@
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "receiving/deliveries/ufrmEditDelivery.h"
+#include "receiving/intake/uContainerLog.h"
 #include "receiving/intake/uEditPO.h"
 #include "savecases.h"
 #include "scriptedmessages.h"
@@ -374,5 +375,33 @@ TEST_F(EditDeliveryTest, TheEditorsRefuseAnotherStationsChangeAndADeletedRow)
         "update poheader set ref2 = 'Theirs' where poid = 959008", "delete from poheader where poid = 959008",
         "select ref2 from poheader where poid = 959008", "Theirs",
         [] { testdb::exec("delete from poheader where poid = 959008"); }});
+    cases.push_back(savecases::TSaveCase{
+        "container",
+        [] {
+            testdb::exec("insert into containers (containerid, containerno, comment, createdate, createuid, "
+                         "modifyuid) values (959101, 'CL-RACE', 'Old', '2026-01-05 10:00', 5901, 5901)");
+        },
+        [&] {
+            TContainerFilter filter;
+            filter.StartDate = QDate(2026, 1, 1);
+            filter.EndDate = QDate(2026, 1, 31);
+            TSqlParams params;
+            TPgQuery list(&dm->dbMain(), nullptr);
+            RunSQL(list, TCContainerLog::ContainersSQL(filter, params), params);
+            EXPECT_TRUE(list.Locate(QStringLiteral("CONTAINERID"), 959101));
+            return TLoadedRows::Current(list);
+        },
+        [&](const TLoadedRows &loaded) {
+            TContainerValues values;
+            values.ContainerNo = QStringLiteral("CL-RACE");
+            values.Comment = QStringLiteral("Mine");
+            TCContainerLog(*gCore, q).EditContainers({959101}, values, true, true, {loaded});
+        },
+        "update containers set exportid = 3 where containerid = 959101",
+        "update containers set onsitedate = '2026-01-06 08:00' where containerid = 959101",
+        "delete from containers where containerid = 959101",
+        "select to_char(onsitedate, 'YYYY-MM-DD HH24:MI') from containers where containerid = 959101",
+        "2026-01-06 08:00", [] { testdb::exec("delete from containers where containerid = 959101"); },
+        QStringLiteral("A selected container no longer exists. Please show the containers again.")});
     savecases::Run(cases);
 }
