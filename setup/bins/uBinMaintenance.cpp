@@ -111,8 +111,9 @@ void TCBinMaintenance::PrepareBinSearch(const TBinSearchFilter &filter, const QS
                     "p.COLOURDESC, p.SIZEDESC, p.SKUNO, p.PRODUCTCUBE, b.RPLENABLED, b.RPLMAXQTY, b.RPLROQTY, "
                     "b.RPLSOURCEAREANOLIST, b.RPLITEMDIMID, d2.DIMENSIONCODE as RPLITEMDIMCODE, b.RPLITEMQTY, "
                     "b.RPLLASTCHECK, b.RPLSOHQTY, b.RPLWIPQTY, b.RPLROUTEDQTY, b.RPLSHORTQTY, b.RPLLASTROUTENO, "
-                    "b.DECANTENABLED, b.DECANTBUFFER, b.IGNOREONCEOFFRPLQTY, b.REFERENCE, s.UNITQTY "
-                    "From BINS b "
+                    "b.DECANTENABLED, b.DECANTBUFFER, b.IGNOREONCEOFFRPLQTY, b.REFERENCE, s.UNITQTY, ") +
+                RowVersionColumn(QStringLiteral("BINS"), QStringLiteral("b")) +
+                QStringLiteral(" From BINS b "
                     "Left Join AREAS a on a.AREAID = b.AREAID "
                     "Left Join BUILDINGS bu on bu.BUILDINGID = a.BUILDINGID ") +
                 QLatin1String(bmd::kItemJoins) +
@@ -177,7 +178,7 @@ void TCBinMaintenance::UpdateProperties(int binID, const QString &description, i
                                         const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
-    CheckUnchanged(FQuery, loaded, QStringLiteral("Select BINDESC, BINDIMID From BINS Where BINID = :ID For Update"),
+    CheckUnchanged(FQuery, loaded, QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("BINS")) + QStringLiteral(", BINDESC, BINDIMID From BINS Where BINID = :ID For Update"),
                    {{QStringLiteral("ID"), binID}});
     RunSQL(FQuery,
            QStringLiteral("Update BINS Set BINDESC = :BINDESC, BINDIMID = :BINDIMID, MODIFIEDDATE = now(), "
@@ -612,7 +613,7 @@ void TCBinMaintenance::UpdateRPLSettings(int binID, const TRPLSettings &s, const
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     // Decanting needs the dimension and quantity written here, so its switch is compared too.
     CheckUnchanged(FQuery, loaded,
-                   QStringLiteral("Select RPLENABLED, RPLMAXQTY, RPLROQTY, RPLSOURCEAREANOLIST, RPLITEMDIMID, "
+                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("BINS")) + QStringLiteral(", RPLENABLED, RPLMAXQTY, RPLROQTY, RPLSOURCEAREANOLIST, RPLITEMDIMID, "
                                   "RPLITEMQTY, IGNOREONCEOFFRPLQTY, DECANTENABLED From BINS Where BINID = :ID "
                                   "For Update"),
                    {{QStringLiteral("ID"), binID}});
@@ -644,7 +645,7 @@ void TCBinMaintenance::UpdateDecantSettings(int binID, bool enabled, double buff
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(FQuery, loaded,
-                   QStringLiteral("Select DECANTENABLED, DECANTBUFFER, RPLITEMDIMID, RPLITEMQTY From BINS "
+                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("BINS")) + QStringLiteral(", DECANTENABLED, DECANTBUFFER, RPLITEMDIMID, RPLITEMQTY From BINS "
                                   "Where BINID = :ID For Update"),
                    {{QStringLiteral("ID"), binID}});
     RunSQL(FQuery, QStringLiteral("Select RPLITEMDIMID, RPLITEMQTY From BINS Where BINID = :BINID For Update"),

@@ -13,7 +13,7 @@ TCClients::TCClients(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) 
 
 QString TCClients::ListSQL()
 {
-    return QStringLiteral("Select cl.* From Clients cl Order by cl.ClientNo");
+    return QStringLiteral("Select cl.*, cl.xmin::text as ROW_VERSION From Clients cl Order by cl.ClientNo");
 }
 
 QString TCClients::Validate(const TClientInput &input)
@@ -35,7 +35,7 @@ int TCClients::Save(const TClientInput &input)
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     CheckUnchanged(
         FQuery, input.Loaded,
-        QStringLiteral("Select CLIENTNO, CLIENTNAME, CLIENTDESC, ADDRESS1, ADDRESS2, ADDRESS3, ADDRESS4, POSTALCODE, "
+        QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("CLIENTS")) + QStringLiteral(", CLIENTNO, CLIENTNAME, CLIENTDESC, ADDRESS1, ADDRESS2, ADDRESS3, ADDRESS4, POSTALCODE, "
                        "TELEPHONE, EMAIL, CONTACT From Clients Where CLIENTID = :ID For Update"),
         {{QStringLiteral("ID"), input.ClientID}});
     int id = input.ClientID;

@@ -9,7 +9,8 @@ TCCustomerReferences::TCCustomerReferences(TCore &core, TPgQuery &query) : FCore
 
 QString TCCustomerReferences::ListSQL(int clientID)
 {
-    return QStringLiteral("Select r.CUSTOMERREFID, r.CUSTOMERID, r.REFERENCE, r.CREATEDATE, c.CUSTOMERNO, c.CUSTOMERDESC "
+    return QStringLiteral("Select r.CUSTOMERREFID, r.CUSTOMERID, r.REFERENCE, r.CREATEDATE, c.CUSTOMERNO, c.CUSTOMERDESC, "
+                          "r.xmin::text as ROW_VERSION "
                           "From Customer_References r join Customers c on c.CustomerID = r.CustomerID "
                           "Where c.ClientID = ")
            + QString::number(clientID) + QStringLiteral(" Order by c.CustomerNo, r.Reference");
@@ -20,7 +21,7 @@ void TCCustomerReferences::Save(int referenceID, int customerID, const QString &
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     CheckUnchanged(
         FQuery, loaded,
-        QStringLiteral("Select CUSTOMERID, REFERENCE From Customer_References Where CUSTOMERREFID = :ID For Update"),
+        QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("CUSTOMER_REFERENCES")) + QStringLiteral(", CUSTOMERID, REFERENCE From Customer_References Where CUSTOMERREFID = :ID For Update"),
         {{QStringLiteral("ID"), referenceID}});
     if (customerID <= 0)
         throw Exception(QStringLiteral("Please select a customer"));

@@ -13,21 +13,21 @@ TCCustomers::TCCustomers(TCore &core, TPgQuery &query) : FCore(core), FQuery(que
 
 QString TCCustomers::CustomersSQL(int clientID)
 {
-    return QStringLiteral(" SELECT cs.*, ar.autorouteno    FROM customers cs    LEFT JOIN autoroute ar ON ar.autorouteid = "
+    return QStringLiteral(" SELECT cs.*, cs.xmin::text as ROW_VERSION, ar.autorouteno    FROM customers cs    LEFT JOIN autoroute ar ON ar.autorouteid = "
                           "cs.autorouteid  WHERE cs.ClientID = ")
            + QString::number(clientID);
 }
 
 QString TCCustomers::AccountsSQL(int customerID)
 {
-    return QStringLiteral("Select ac.* , at.accounttypedesc From Accounts ac left join accounttypes at on "
+    return QStringLiteral("Select ac.* , ac.xmin::text as ROW_VERSION, at.accounttypedesc From Accounts ac left join accounttypes at on "
                           "ac.accounttypeid = at.accounttypeid Where ac.CustomerID = ")
            + QString::number(customerID);
 }
 
 QString TCCustomers::StorageLocationsSQL(int customerID)
 {
-    return QStringLiteral("Select a.SLOC, a.BuildingID, b.BuildingNo, b.BuildingDesc From Customer_Buildings a     left "
+    return QStringLiteral("Select a.SLOC, a.BuildingID, b.BuildingNo, b.BuildingDesc, a.xmin::text as ROW_VERSION From Customer_Buildings a     left "
                           "join Buildings b on a.BuildingID = b.BuildingID Where a.customerid = ")
            + QString::number(customerID) + QStringLiteral(" Order by b.BuildingNo, b.BuildingDesc");
 }
@@ -48,7 +48,7 @@ int TCCustomers::SaveCustomer(const TCustomerInput &input)
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     CheckUnchanged(
         FQuery, input.Loaded,
-        QStringLiteral("Select CUSTOMERNO, CUSTOMERDESC, AUTOROUTEID From Customers Where CUSTOMERID = :ID For Update"),
+        QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("CUSTOMERS")) + QStringLiteral(", CUSTOMERNO, CUSTOMERDESC, AUTOROUTEID From Customers Where CUSTOMERID = :ID For Update"),
         {{QStringLiteral("ID"), input.CustomerID}});
     int id = input.CustomerID;
     if (id <= 0) {
@@ -106,7 +106,7 @@ int TCCustomers::SaveAccount(const TAccountInput &input)
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     CheckUnchanged(
         FQuery, input.Loaded,
-        QStringLiteral("Select ACCOUNTNO, ACCOUNTDESC, ACCOUNTTYPEID, BILLING_ADDRESS1, BILLING_ADDRESS2, "
+        QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("ACCOUNTS")) + QStringLiteral(", ACCOUNTNO, ACCOUNTDESC, ACCOUNTTYPEID, BILLING_ADDRESS1, BILLING_ADDRESS2, "
                        "BILLING_ADDRESS3, BILLING_ADDRESS4, CLIENTREF From Accounts Where ACCOUNTID = :ID For Update"),
         {{QStringLiteral("ID"), input.AccountID}});
     int id = input.AccountID;
@@ -180,7 +180,7 @@ void TCCustomers::EditStorageLocation(int customerID, int buildingID, const QStr
         throw Exception(ValidateStorageLocation(sloc));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     CheckUnchanged(FQuery, loaded,
-                   QStringLiteral("Select SLOC From Customer_Buildings Where CUSTOMERID = :CUSTOMERID And BUILDINGID = "
+                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("CUSTOMER_BUILDINGS")) + QStringLiteral(", SLOC From Customer_Buildings Where CUSTOMERID = :CUSTOMERID And BUILDINGID = "
                                   ":BUILDINGID For Update"),
                    {{QStringLiteral("CUSTOMERID"), customerID}, {QStringLiteral("BUILDINGID"), buildingID}});
     RunSQL(FQuery,

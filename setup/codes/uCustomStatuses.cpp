@@ -10,7 +10,7 @@ TCCustomStatuses::TCCustomStatuses(TCore &core, TPgQuery &query) : FCore(core), 
 QString TCCustomStatuses::ListSQL()
 {
     return QStringLiteral(
-        "Select s.STATUSID, s.STATUSDESC, s.SORTINDEX, s.CREATEDATE, s.MODIFYDATE, "
+        "Select s.STATUSID, s.STATUSDESC, s.SORTINDEX, s.CREATEDATE, s.MODIFYDATE, s.xmin::text as ROW_VERSION, "
         "Trim(Coalesce(c.USERNAME, '') || ' ' || Coalesce(c.USERSURNAME, '')) as CREATEDBY, "
         "Trim(Coalesce(m.USERNAME, '') || ' ' || Coalesce(m.USERSURNAME, '')) as MODIFIEDBY "
         "From STATUS s Left Join SYSUSERS c on c.UID = s.CREATEUID Left Join SYSUSERS m on m.UID = s.MODIFYUID "
@@ -32,7 +32,8 @@ int TCCustomStatuses::Save(int editID, const QString &description, int sortIndex
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(FQuery, loaded,
-                   QStringLiteral("Select STATUSDESC, SORTINDEX From STATUS Where STATUSID = :ID For Update"),
+                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("STATUS")) + QStringLiteral(", STATUSDESC, SORTINDEX From STATUS Where STATUSID = :ID And "
+                                                                "STATUSSUBGROUP = 'CUSTOM' And ISVISIBLE = 1 For Update"),
                    {{QStringLiteral("ID"), editID}});
     const QString desc = description.trimmed();
     if (desc.isEmpty())

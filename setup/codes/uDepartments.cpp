@@ -9,7 +9,7 @@ TCDepartments::TCDepartments(TCore &core, TPgQuery &query) : FCore(core), FQuery
 
 QString TCDepartments::ListSQL()
 {
-    return QStringLiteral("Select a.* From Departments a Order by a.DepartmentNo");
+    return QStringLiteral("Select a.*, a.xmin::text as ROW_VERSION From Departments a Order by a.DepartmentNo");
 }
 
 QString TCDepartments::Validate(const QString &code, const QString &description)
@@ -45,7 +45,7 @@ void TCDepartments::Save(const QString &oldCode, const QString &code, const QStr
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     CheckUnchanged(
         FQuery, loaded,
-        QStringLiteral("Select DEPARTMENTNO, DEPARTMENTDESC From Departments Where DEPARTMENTNO = :CODE For Update"),
+        QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("DEPARTMENTS")) + QStringLiteral(", DEPARTMENTNO, DEPARTMENTDESC From Departments Where DEPARTMENTNO = :CODE For Update"),
         {{QStringLiteral("CODE"), oldCode}});
     const QString newCode = code.trimmed().toUpper();
     if (oldCode.trimmed().isEmpty()) {

@@ -9,7 +9,8 @@ TCOrderTypes::TCOrderTypes(TCore &core, TPgQuery &query) : FCore(core), FQuery(q
 
 QString TCOrderTypes::ListSQL()
 {
-    return QStringLiteral("Select ORDERTYPEID, ORDERTYPENO, ORDERTYPEDESC From ORDERTYPES Order by ORDERTYPENO");
+    return QStringLiteral("Select ORDERTYPEID, ORDERTYPENO, ORDERTYPEDESC, xmin::text as ROW_VERSION From ORDERTYPES "
+                          "Order by ORDERTYPENO");
 }
 
 int TCOrderTypes::OrdersOfType(int orderTypeID)
@@ -23,7 +24,7 @@ int TCOrderTypes::Save(int orderTypeID, const QString &code, const QString &desc
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(
         FQuery, loaded,
-        QStringLiteral("Select ORDERTYPENO, ORDERTYPEDESC From ORDERTYPES Where ORDERTYPEID = :ID For Update"),
+        QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("ORDERTYPES")) + QStringLiteral(", ORDERTYPENO, ORDERTYPEDESC From ORDERTYPES Where ORDERTYPEID = :ID For Update"),
         {{QStringLiteral("ID"), orderTypeID}});
     const QString typeNo = code.trimmed();
     const QString typeDesc = description.trimmed();

@@ -9,7 +9,7 @@ TCProductTypes::TCProductTypes(TCore &core, TPgQuery &query) : FCore(core), FQue
 
 QString TCProductTypes::ListSQL()
 {
-    return QStringLiteral("Select TYPENO, TYPEDESC From PRODUCTTYPES Order by TYPENO");
+    return QStringLiteral("Select TYPENO, TYPEDESC, xmin::text as ROW_VERSION From PRODUCTTYPES Order by TYPENO");
 }
 
 int TCProductTypes::ProductsOfType(const QString &code)
@@ -23,7 +23,7 @@ void TCProductTypes::Save(const QString &oldCode, const QString &code, const QSt
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(FQuery, loaded,
-                   QStringLiteral("Select TYPENO, TYPEDESC From PRODUCTTYPES Where TYPENO = :CODE For Update"),
+                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("PRODUCTTYPES")) + QStringLiteral(", TYPENO, TYPEDESC From PRODUCTTYPES Where TYPENO = :CODE For Update"),
                    {{QStringLiteral("CODE"), oldCode}});
     const QString typeNo = code.trimmed();
     const QString typeDesc = description.trimmed();

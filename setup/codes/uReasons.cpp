@@ -21,7 +21,8 @@ TCReasons::TCReasons(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) 
 
 QString TCReasons::ReasonsSQL()
 {
-    return QStringLiteral("Select r.REASONID, r.REASONDESC, r.VISIBLE, c.CATEGORYID, c.CATEGORYDESC "
+    return QStringLiteral("Select r.REASONID, r.REASONDESC, r.VISIBLE, c.CATEGORYID, c.CATEGORYDESC, "
+                          "r.xmin::text as ROW_VERSION "
                           "From REASONS r "
                           "Left Join REASON_CATEGORIES rc On rc.REASONID = r.REASONID "
                           "Left Join REASONCATEGORIES c On c.CATEGORYID = rc.CATEGORYID "
@@ -30,14 +31,15 @@ QString TCReasons::ReasonsSQL()
 
 QString TCReasons::CategoriesSQL()
 {
-    return QStringLiteral("Select CATEGORYID, CATEGORYDESC From REASONCATEGORIES Order by CATEGORYDESC, CATEGORYID");
+    return QStringLiteral("Select CATEGORYID, CATEGORYDESC, xmin::text as ROW_VERSION From REASONCATEGORIES "
+                          "Order by CATEGORYDESC, CATEGORYID");
 }
 
 int TCReasons::SaveReason(int reasonID, const QString &description, const TLoadedRows &loaded)
 {
     const QString text = ReasonDescriptionOrRefuse(description);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
-    CheckUnchanged(FQuery, loaded, QStringLiteral("Select REASONDESC From REASONS Where REASONID = :ID For Update"),
+    CheckUnchanged(FQuery, loaded, QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("REASONS")) + QStringLiteral(", REASONDESC From REASONS Where REASONID = :ID For Update"),
                    {{QStringLiteral("ID"), reasonID}});
     int id = reasonID;
     if (id == 0) {
@@ -84,7 +86,7 @@ int TCReasons::SaveCategory(int categoryID, const QString &description, const TL
     const QString text = ReasonDescriptionOrRefuse(description);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(FQuery, loaded,
-                   QStringLiteral("Select CATEGORYDESC From REASONCATEGORIES Where CATEGORYID = :ID For Update"),
+                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("REASONCATEGORIES")) + QStringLiteral(", CATEGORYDESC From REASONCATEGORIES Where CATEGORYID = :ID For Update"),
                    {{QStringLiteral("ID"), categoryID}});
     int id = categoryID;
     if (id == 0) {

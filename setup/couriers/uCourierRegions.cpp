@@ -41,7 +41,7 @@ TCCourierRegions::TCCourierRegions(TCore &core, TPgQuery &query) : FCore(core), 
 
 QString TCCourierRegions::RegionsSQL(const QString &order)
 {
-    return QStringLiteral("Select r.COURIERREGIONID, r.REGIONNAME, r.REGIONDESC, "
+    return QStringLiteral("Select r.COURIERREGIONID, r.REGIONNAME, r.REGIONDESC, r.xmin::text as ROW_VERSION, "
                           "(Select count(distinct s.TOREGIONID) From COURIER_REGION_SERVICELEVELS s Where s.REGIONID = "
                           "r.COURIERREGIONID) as DESTINATIONS, "
                           "(Select count(distinct s.SERVICELEVELID) From COURIER_REGION_SERVICELEVELS s Where "
@@ -54,7 +54,8 @@ QString TCCourierRegions::BandsSQL(const QString &order)
 {
     return QStringLiteral("Select s.COURIERREGIONSLID, s.TOREGIONID, t.REGIONNAME || ' - ' || coalesce(t.REGIONDESC, "
                           "'') as TOREGION, s.MINWEIGHT, s.MAXWEIGHT, s.CUBE, s.LENGTH, s.WIDTH, s.HEIGHT, "
-                          "s.SERVICELEVELID, l.SERVICELEVELCODE || ' - ' || l.SERVICELEVELDESC as SERVICELEVEL "
+                          "s.SERVICELEVELID, l.SERVICELEVELCODE || ' - ' || l.SERVICELEVELDESC as SERVICELEVEL, "
+                          "s.xmin::text as ROW_VERSION "
                           "From COURIER_REGION_SERVICELEVELS s Join COURIERREGIONS t On t.COURIERREGIONID = "
                           "s.TOREGIONID Left Join SERVICELEVELS l On l.SERVICELEVELID = s.SERVICELEVELID "
                           "Where s.REGIONID = :REGIONID")
@@ -63,7 +64,7 @@ QString TCCourierRegions::BandsSQL(const QString &order)
 
 QString TCCourierRegions::MembersSQL(const QString &order)
 {
-    return QStringLiteral("Select COURIERLOCATIONID, LOCATIONNAME, GROUPNAME, RATEAREA, POSTALCODE From "
+    return QStringLiteral("Select COURIERLOCATIONID, LOCATIONNAME, GROUPNAME, RATEAREA, POSTALCODE, xmin::text as ROW_VERSION From "
                           "COURIERLOCATIONS Where COURIERID = :COURIERID And COURIERREGIONID = :REGIONID")
            + OrderByClause(order, QStringLiteral("LOCATIONNAME"));
 }
@@ -77,7 +78,7 @@ int TCCourierRegions::SaveRegion(int courierID, int regionID, const QString &nam
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(
         FQuery, loaded,
-        QStringLiteral("Select REGIONNAME, REGIONDESC From COURIERREGIONS Where COURIERREGIONID = :ID For Update"),
+        QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("COURIERREGIONS")) + QStringLiteral(", REGIONNAME, REGIONDESC From COURIERREGIONS Where COURIERREGIONID = :ID For Update"),
         {{QStringLiteral("ID"), regionID}});
     int id = regionID;
     if (id <= 0)
@@ -127,7 +128,7 @@ int TCCourierRegions::SaveMember(int courierID, int regionID, const TCourierMemb
         throw Exception(QStringLiteral("Please enter a postal code."));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(FQuery, input.Loaded,
-                   QStringLiteral("Select LOCATIONNAME, GROUPNAME, POSTALCODE, RATEAREA From COURIERLOCATIONS Where "
+                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("COURIERLOCATIONS")) + QStringLiteral(", LOCATIONNAME, GROUPNAME, POSTALCODE, RATEAREA From COURIERLOCATIONS Where "
                                   "COURIERLOCATIONID = :ID For Update"),
                    {{QStringLiteral("ID"), input.MemberID}});
     int id = input.MemberID;
@@ -269,7 +270,7 @@ void TCCourierRegions::SetBands(const QList<int> &bandIDs, const TCourierBandInp
     const double height = Number(input.Height).value_or(0);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(FQuery, loaded,
-                   QStringLiteral("Select COURIERREGIONSLID, TOREGIONID, SERVICELEVELID, MINWEIGHT, MAXWEIGHT, LENGTH, "
+                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("COURIER_REGION_SERVICELEVELS")) + QStringLiteral(", COURIERREGIONSLID, TOREGIONID, SERVICELEVELID, MINWEIGHT, MAXWEIGHT, LENGTH, "
                                   "WIDTH, HEIGHT, CUBE From COURIER_REGION_SERVICELEVELS Where REGIONID In (Select "
                                   "REGIONID From COURIER_REGION_SERVICELEVELS Where COURIERREGIONSLID = "
                                   "any(:IDS::int[])) For Update"),

@@ -61,7 +61,7 @@ QString TCCouriers::ListSQL(const QString &order)
                "select c.COURIERID, c.COURIERNAME, c.COURIERDESC, b.BINNO, c.PLCINDEX, c.WEBSERVICEURI, "
                "case when c.REQUIREDHUB = 1 then 'Yes' else 'No' end as REQUIREDHUBTEXT, "
                "case when c.CREATETRACKINGNO = 1 then 'Yes' else 'No' end as CREATETRACKINGNOTEXT, "
-               "c.REQUIREDHUB, c.CREATETRACKINGNO, c.BINID, "
+               "c.REQUIREDHUB, c.CREATETRACKINGNO, c.BINID, c.xmin::text as ROW_VERSION, "
                "trim(coalesce(u.USERNAME, '') || ' ' || coalesce(u.USERSURNAME, '')) as CREATEDBY, c.CREATEDATE "
                "from COURIERS c left join BINS b on b.BINID = c.BINID left join SYSUSERS u on u.UID = c.CREATEUID")
            + QStringLiteral(" order by ") + (order.isEmpty() ? QStringLiteral("c.COURIERNAME") : order);
@@ -112,12 +112,12 @@ int TCCouriers::Save(const TCourierInput &input)
         const TSqlParams key = {{QStringLiteral("ID"), id}};
         CheckUnchanged(
             FQuery, input.Loaded,
-            QStringLiteral("select COURIERNAME, COURIERDESC, BINID, PLCINDEX, REQUIREDHUB, CREATETRACKINGNO, "
+            QStringLiteral("select ") + RowVersionColumn(QStringLiteral("COURIERS")) + QStringLiteral(", COURIERNAME, COURIERDESC, BINID, PLCINDEX, REQUIREDHUB, CREATETRACKINGNO, "
                            "WEBSERVICEURI from COURIERS where COURIERID = :ID for update"),
             key);
         // The templates are written again whole, so they are compared whole.
         CheckUnchanged(FQuery, input.LoadedTemplates,
-                       QStringLiteral("select TEMPLATEID from COURIERTEMPLATES where COURIERID = :ID"), key);
+                       QStringLiteral("select ") + RowVersionColumn(QStringLiteral("COURIERTEMPLATES")) + QStringLiteral(", TEMPLATEID from COURIERTEMPLATES where COURIERID = :ID"), key);
         exec(FQuery,
              QStringLiteral("update COURIERS set COURIERNAME = :NAME, COURIERDESC = :DESCR, BINID = :BINID, "
                             "PLCINDEX = :PLCINDEX, REQUIREDHUB = :REQUIREDHUB::smallint, "
@@ -162,7 +162,8 @@ QList<int> TCCouriers::TemplateIDs(int courierID, TLoadedRows *loaded)
 {
     QList<int> ids;
     FQuery.Close();
-    FQuery.SetSQL(QStringLiteral("select TEMPLATEID from COURIERTEMPLATES where COURIERID = :ID order by TEMPLATEID"));
+    FQuery.SetSQL(QStringLiteral("select TEMPLATEID, xmin::text as ROW_VERSION from COURIERTEMPLATES where COURIERID = :ID "
+                                 "order by TEMPLATEID"));
     FQuery.ParamByName("ID").SetAsInteger(courierID);
     FQuery.Open();
     if (loaded)
@@ -205,7 +206,7 @@ QString TCCouriers::BandsSQL(bool onlyCourier)
 {
     return QStringLiteral("select s.SOVRELID, c.COURIERNAME, s.PRIORITY, s.MINSEC / 60 as MINAGE, "
                           "s.MAXSEC / 60 as MAXAGE, coalesce(s.COLOURRGB, 'HIDE') as COLOUR, s.COLOURRGB, "
-                          "s.MINSEC, s.MAXSEC from SOVREL s left join COURIERS c on c.COURIERID = s.COURIERID")
+                          "s.MINSEC, s.MAXSEC, s.xmin::text as ROW_VERSION from SOVREL s left join COURIERS c on c.COURIERID = s.COURIERID")
            + (onlyCourier ? QStringLiteral(" where c.COURIERNAME = :COURIERNAME") : QString())
            + QStringLiteral(" order by s.PRIORITY, s.SOVRELID");
 }
@@ -247,7 +248,7 @@ void TCCouriers::SaveBand(const TSovrelBand &band)
     TPgTransaction tx(*FQuery.Connection());
     CheckUnchanged(
         FQuery, band.Loaded,
-        QStringLiteral("select MINSEC, MAXSEC, COLOURRGB, PRIORITY from SOVREL where SOVRELID = :ID for update"),
+        QStringLiteral("select ") + RowVersionColumn(QStringLiteral("SOVREL")) + QStringLiteral(", MINSEC, MAXSEC, COLOURRGB, PRIORITY from SOVREL where SOVRELID = :ID for update"),
         {{QStringLiteral("ID"), band.SovrelID}});
     FQuery.Close();
     FQuery.SetSQL(QStringLiteral("update SOVREL set MINSEC = :MINSEC::int, MAXSEC = :MAXSEC::int, COLOURRGB = :COLOUR, "

@@ -11,7 +11,8 @@ TCServiceLevels::TCServiceLevels(TCore &core, TPgQuery &query) : FCore(core), FQ
 
 QString TCServiceLevels::ListSQL(const QString &order)
 {
-    return QStringLiteral("Select SERVICELEVELID, SERVICELEVELCODE, SERVICELEVELDESC From SERVICELEVELS")
+    return QStringLiteral("Select SERVICELEVELID, SERVICELEVELCODE, SERVICELEVELDESC, ") + RowVersionColumn(QStringLiteral("SERVICELEVELS")) +
+           QStringLiteral(" From SERVICELEVELS")
            + OrderByClause(order, QStringLiteral("SERVICELEVELID"));
 }
 
@@ -21,8 +22,7 @@ int TCServiceLevels::Save(int serviceLevelID, const QString &code, const QString
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(
         FQuery, loaded,
-        QStringLiteral(
-            "Select SERVICELEVELCODE, SERVICELEVELDESC From SERVICELEVELS Where SERVICELEVELID = :ID For Update"),
+        QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("SERVICELEVELS")) + QStringLiteral(", SERVICELEVELCODE, SERVICELEVELDESC From SERVICELEVELS Where SERVICELEVELID = :ID For Update"),
         {{QStringLiteral("ID"), serviceLevelID}});
     const QString levelCode = code.trimmed();
     const QString levelDesc = description.trimmed();

@@ -87,7 +87,7 @@ int TCDestHubs::Save(const TDestHubInput &input)
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(
         FQuery, input.Loaded,
-        QStringLiteral("Select DESTHUBNO, COURIERID, POSTALCODE From DESTHUBS Where DESTHUBID = :ID For Update"),
+        QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("DESTHUBS")) + QStringLiteral(", DESTHUBNO, COURIERID, POSTALCODE From DESTHUBS Where DESTHUBID = :ID For Update"),
         {{QStringLiteral("ID"), input.DestHubID}});
     const QString postal = input.PostalCode.trimmed();
     if (SelectInt(FQuery,

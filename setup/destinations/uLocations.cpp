@@ -23,7 +23,8 @@ QString TCLocations::Validate(const TLocationInput &input)
 QList<int> TCLocations::TemplateIDs(int locationID, TLoadedRows *loaded)
 {
     RunSQL(FQuery,
-           QStringLiteral("Select TemplateID From LocationTemplates Where LocationID = :ID Order by TemplateID"),
+           QStringLiteral("Select TemplateID, xmin::text as ROW_VERSION From LocationTemplates Where LocationID = :ID "
+                          "Order by TemplateID"),
            {{QStringLiteral("ID"), locationID}});
     if (loaded)
         *loaded = TLoadedRows::All(FQuery);
@@ -102,14 +103,14 @@ int TCLocations::Save(const TLocationInput &input)
     } else {
         const TSqlParams key = {{QStringLiteral("ID"), id}};
         CheckUnchanged(FQuery, input.Loaded,
-                       QStringLiteral("Select LOCATIONTYPEID, LOCATIONNO, LOCATIONNAME1, LOCATIONNAME2, ADDRESS1, "
+                       QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("LOCATIONS")) + QStringLiteral(", LOCATIONTYPEID, LOCATIONNO, LOCATIONNAME1, LOCATIONNAME2, ADDRESS1, "
                                       "ADDRESS2, ADDRESS3, ADDRESS4, POSTALCODE, COUNTRYCODE, EMAIL, VAS, VASTEXT, "
                                       "SUBPACK, ALLOWOVERALLOCATE, REQUIREWEIGHTANDDIMS, ISXDOCK, CHECKMETHODID, HUB, "
                                       "UNPACKBINID From Locations Where LOCATIONID = :ID For Update"),
                        key);
         // The templates are written again whole, so they are compared whole.
         CheckUnchanged(FQuery, input.LoadedTemplates,
-                       QStringLiteral("Select TemplateID From LocationTemplates Where LocationID = :ID"), key);
+                       QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("LOCATIONTEMPLATES")) + QStringLiteral(", TemplateID From LocationTemplates Where LocationID = :ID"), key);
         RunSQL(FQuery,
                QStringLiteral("Update Locations set LOCATIONTYPEID = :TYPEID, LOCATIONNO = :NO, LOCATIONNAME1 = :NAME1, "
                               "LOCATIONNAME2 = :NAME2, ADDRESS1 = :ADDRESS1, ADDRESS2 = :ADDRESS2, ADDRESS3 = :ADDRESS3, "
@@ -174,7 +175,7 @@ QString TCLocations::ChildrenSQL(int parentID, const QString &order)
 QString TCLocations::ClientBinsSQL(int locationID)
 {
     return QStringLiteral("Select lc.LocationClientID, lc.ClientID, c.ClientName, ub.BinNo as UnpackBinNo, lc.UnpackBinID, "
-                          "sb.BinNo as ShipmentBinNo, lc.ShipmentBinID From LocationClients lc "
+                          "sb.BinNo as ShipmentBinNo, lc.ShipmentBinID, lc.xmin::text as ROW_VERSION From LocationClients lc "
                           "join Clients c on c.ClientID = lc.ClientID left join Bins ub on ub.BinID = lc.UnpackBinID "
                           "left join Bins sb on sb.BinID = lc.ShipmentBinID Where lc.LocationID = ")
            + QString::number(locationID) + QStringLiteral(" Order by c.ClientName");
@@ -294,7 +295,7 @@ void TCLocations::EditClientBin(int locationClientID, int shipmentBinID, int unp
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     CheckUnchanged(FQuery, loaded,
-                   QStringLiteral("Select ClientID, UnpackBinID, ShipmentBinID From LocationClients "
+                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("LOCATIONCLIENTS")) + QStringLiteral(", ClientID, UnpackBinID, ShipmentBinID From LocationClients "
                                   "Where LocationClientID = :ID For Update"),
                    {{QStringLiteral("ID"), locationClientID}});
     RunSQL(FQuery,

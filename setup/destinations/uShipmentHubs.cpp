@@ -28,7 +28,7 @@ TCShipmentHubs::TCShipmentHubs(TCore &core, TPgQuery &query) : FCore(core), FQue
 QString TCShipmentHubs::HubsSQL(const QString &order)
 {
     return QStringLiteral("Select h.SHIPMENTHUBID, h.HUBCODE, h.HUBDESC, h.BINID, b.BINNO, h.CONFIRMLEADTIME, "
-                          "h.SHIPLEADTIME From SHIPMENTHUBS h Left Join BINS b On b.BINID = h.BINID")
+                          "h.SHIPLEADTIME, h.xmin::text as ROW_VERSION From SHIPMENTHUBS h Left Join BINS b On b.BINID = h.BINID")
            + OrderByClause(order, QStringLiteral("h.HUBCODE"));
 }
 
@@ -56,7 +56,7 @@ int TCShipmentHubs::Save(const TShipmentHubInput &input)
     try {
         TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
         CheckUnchanged(FQuery, input.Loaded,
-                       QStringLiteral("Select HUBCODE, HUBDESC, CONFIRMLEADTIME, SHIPLEADTIME, BINID From SHIPMENTHUBS "
+                       QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("SHIPMENTHUBS")) + QStringLiteral(", HUBCODE, HUBDESC, CONFIRMLEADTIME, SHIPLEADTIME, BINID From SHIPMENTHUBS "
                                       "Where SHIPMENTHUBID = :ID For Update"),
                        {{QStringLiteral("ID"), input.HubID}});
         int id = input.HubID;

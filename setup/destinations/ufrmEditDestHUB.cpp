@@ -60,7 +60,8 @@ void TfrmEditDestHUB::SetEditMode(int destHubID)
     SetAddMode();
     FDestHubID = destHubID;
     ShowErrorsOf([this] {
-        RunSQL(*FQuery, QStringLiteral("Select DESTHUBNO, POSTALCODE, COURIERID From DESTHUBS Where DESTHUBID = :ID"),
+        RunSQL(*FQuery, QStringLiteral("Select DESTHUBNO, POSTALCODE, COURIERID, xmin::text as ROW_VERSION From DESTHUBS "
+                                       "Where DESTHUBID = :ID"),
                {{QStringLiteral("ID"), FDestHubID}});
         if (FQuery->Eof())
             return;

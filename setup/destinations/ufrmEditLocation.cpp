@@ -115,7 +115,7 @@ void TfrmEditLocation::SetEditMode(int locationID)
     setWindowTitle(QStringLiteral("Edit location"));
     ShowErrorsOf([&] {
         FQuery->Close();
-        FQuery->SetSQL(QStringLiteral("Select l.*, b.BinNo as UnpackBinNo From Locations l left join Bins b on b.BinID = "
+        FQuery->SetSQL(QStringLiteral("Select l.*, l.xmin::text as ROW_VERSION, b.BinNo as UnpackBinNo From Locations l left join Bins b on b.BinID = "
                                       "l.UnpackBinID Where l.LocationID = :ID"));
         FQuery->ParamByName("ID").SetAsInteger(locationID);
         FQuery->Open();

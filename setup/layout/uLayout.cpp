@@ -205,7 +205,7 @@ int TCLayout::SaveBin(const TBinRecord &bin)
             binID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_BINID"));
         else
             CheckUnchanged(FQuery, bin.Loaded,
-                           QStringLiteral("Select BINNO, BINDESC, BINDIMID, BINROW, BINCOLUMN, BINHEIGHT, ICARTTAGID, "
+                           QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("BINS")) + QStringLiteral(", BINNO, BINDESC, BINDIMID, BINROW, BINCOLUMN, BINHEIGHT, ICARTTAGID, "
                                           "AREAID, AUTOCONSUMEENABLED, AUTOCOMBINEENABLED, SINGLEHUONLY, QUARANTINE "
                                           "From BINS Where BINID = :ID For Update"),
                            {{QStringLiteral("ID"), binID}});
@@ -264,7 +264,7 @@ int TCLayout::SaveBuilding(const TBuildingRecord &building)
             buildingID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_BUILDINGID"));
         else
             CheckUnchanged(FQuery, building.Loaded,
-                           QStringLiteral("Select BUILDINGNO, BUILDINGDESC, ADDRESS1, ADDRESS2, ADDRESS3, ADDRESS4, "
+                           QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("BUILDINGS")) + QStringLiteral(", BUILDINGNO, BUILDINGDESC, ADDRESS1, ADDRESS2, ADDRESS3, ADDRESS4, "
                                           "ADDRESS5, POSTALCODE, CONTACT, TELEPHONE, FAX, EMAIL From BUILDINGS "
                                           "Where BUILDINGID = :ID For Update"),
                            {{QStringLiteral("ID"), buildingID}});
@@ -315,7 +315,7 @@ int TCLayout::SaveArea(const TAreaRecord &area, const TCTargetAreaList &targets,
         else
             CheckUnchanged(
                 FQuery, area.Loaded,
-                QStringLiteral("Select AREANO, AREADESC, SOURCEAREAID, AREATYPEID, DEPARTMENTNO, BUILDINGID, "
+                QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("AREAS")) + QStringLiteral(", AREANO, AREADESC, SOURCEAREAID, AREATYPEID, DEPARTMENTNO, BUILDINGID, "
                                "ACTIVETABLE, PUTAWAYAREA, CONFIRMAREA, COMBINEAREA, COMBINEAREAREQUIRED, "
                                "ALLOWADHOCMOVEMENTS, AUTOGENROUTES, OPENBINHUCOUNT, TARGETTYPE, AUTOSHIPAREA, "
                                "ONORDERAREA, FLOWTHROUGHAREA, MAXPALLETSPERBIN From AREAS "
@@ -376,7 +376,7 @@ int TCLayout::SaveArea(const TAreaRecord &area, const TCTargetAreaList &targets,
         // keeps a second save out until this one ends).
         if (!adding)
             CheckUnchanged(FQuery, targets.Loaded,
-                           QStringLiteral("Select TARGETAREAID, SORTINDEX From AREAS_TARGETAREAS Where AREAID = :ID"),
+                           QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("AREAS_TARGETAREAS")) + QStringLiteral(", TARGETAREAID, SORTINDEX From AREAS_TARGETAREAS Where AREAID = :ID"),
                            {{QStringLiteral("ID"), areaID}});
         RunSQL(FQuery, QStringLiteral("Delete From AREAS_TARGETAREAS Where AREAID = :AREAID"),
                {{QStringLiteral("AREAID"), areaID}});
@@ -404,7 +404,8 @@ void TCLayout::LoadTargetAreas(int areaID, TCTargetAreaList &targets)
 {
     targets.Clear();
     FQuery.Close();
-    FQuery.SetSQL(QStringLiteral("Select a.TARGETAREAID, a.SORTINDEX, b.AREANO, b.AREADESC From AREAS_TARGETAREAS a "
+    FQuery.SetSQL(QStringLiteral("Select a.TARGETAREAID, a.SORTINDEX, b.AREANO, b.AREADESC, a.xmin::text as ROW_VERSION "
+                                 "From AREAS_TARGETAREAS a "
                                  "Join AREAS b On b.AREAID = a.TARGETAREAID Where a.AREAID = :AREAID "
                                  "Order by a.SORTINDEX, b.AREANO"));
     FQuery.ParamByName("AREAID").SetAsInteger(areaID);
@@ -423,7 +424,8 @@ void TCLayout::LoadTargetAreas(int areaID, TCTargetAreaList &targets)
 
 QString TCLayout::BuildingsSQL(const QString &sort)
 {
-    return QStringLiteral("Select a.*, (Select count(*) From ITEMRULES r Where r.TARGETTYPE = 1 And r.TARGETID = "
+    return QStringLiteral("Select a.*, a.xmin::text as ROW_VERSION, (Select count(*) From ITEMRULES r Where "
+                          "r.TARGETTYPE = 1 And r.TARGETID = "
                           "a.BUILDINGID And r.RULEENABLED = 1) as RULECOUNT From BUILDINGS a") +
            OrderByClause(sort, QStringLiteral("a.BUILDINGNO"));
 }
@@ -434,7 +436,8 @@ QString TCLayout::AreasSQL(int buildingID, const QString &sort)
                           "a.DEPARTMENTNO, a.ACTIVETABLE, a.PUTAWAYAREA, a.COMBINEAREA, a.COMBINEAREAREQUIRED, "
                           "a.CONFIRMAREA, a.AUTOSHIPAREA, a.ONORDERAREA, a.FLOWTHROUGHAREA, a.ALLOWADHOCMOVEMENTS, "
                           "a.AUTOGENROUTES, a.TARGETTYPE, a.OPENBINHUCOUNT, coalesce(a.MAXPALLETSPERBIN, 0) as "
-                          "MAXPALLETSPERBIN, t.AREATYPEDESC, s.AREANO as SOURCEAREANO, d.DEPARTMENTDESC, "
+                          "MAXPALLETSPERBIN, a.xmin::text as ROW_VERSION, t.AREATYPEDESC, s.AREANO as SOURCEAREANO, "
+                          "d.DEPARTMENTDESC, "
                           "(Select count(*) From ITEMRULES r Where r.TARGETTYPE = 2 And r.TARGETID = a.AREAID And "
                           "r.RULEENABLED = 1) as RULECOUNT From AREAS a Left Join AREATYPES t On t.AREATYPEID = "
                           "a.AREATYPEID Left Join AREAS s On s.AREAID = a.SOURCEAREAID Left Join DEPARTMENTS d On "
@@ -449,8 +452,9 @@ QString TCLayout::BinsSQL(int areaID, const QString &sort)
                           "b.BINID And r.RULEENABLED = 1) as RULECOUNT From (Select a.BINID, a.BINNO, a.BINDESC, "
                           "a.AREAID, a.BINDIMID, a.BINROW, a.BINCOLUMN, a.BINHEIGHT, a.ICARTTAGID, a.BINPRIORITY, "
                           "a.AUTOCONSUMEENABLED, a.AUTOCOMBINEENABLED, coalesce(a.SINGLEHUONLY, 0) as SINGLEHUONLY, "
-                          "a.QUARANTINE, a.LASTSTOCKMOVEMENTDATE, d.DIMENSIONCODE, d.DIMENSIONDESC From BINS a "
-                          "Left Join DIMENSIONS d On d.DIMENSIONID = a.BINDIMID Where a.AREAID = ") +
+                          "a.QUARANTINE, a.LASTSTOCKMOVEMENTDATE, d.DIMENSIONCODE, d.DIMENSIONDESC, ") +
+           RowVersionColumn(QStringLiteral("BINS"), QStringLiteral("a")) +
+           QStringLiteral(" From BINS a Left Join DIMENSIONS d On d.DIMENSIONID = a.BINDIMID Where a.AREAID = ") +
            QString::number(areaID) +
            QStringLiteral(") b Left Join (Select h.BINID, sum(l.UNITQTY) as UNITQTY From HUHEADER h Join HULINE l On "
                           "l.HUID = h.HUID Group by h.BINID) q On q.BINID = b.BINID") +
@@ -490,8 +494,10 @@ void TCLayout::MoveBins(int fromAreaID, const QString &targetAreaNo)
 
 namespace {
 
-const QString kRuleSQL = QStringLiteral("Select RULEID, RULEENABLED, RULEFORMULA From ITEMRULES Where "
-                                        "TARGETTYPE = :TYPE And TARGETID = :ID Order by RULEID limit 1");
+const QString kRuleSQL = QStringLiteral("Select RULEID, RULEENABLED, RULEFORMULA, ") +
+                         RowVersionColumn(QStringLiteral("ITEMRULES")) +
+                         QStringLiteral(" From ITEMRULES Where TARGETTYPE = :TYPE And TARGETID = :ID Order by RULEID "
+                                        "limit 1");
 
 } // namespace
 

@@ -21,7 +21,7 @@ TCZones::TCZones(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
 QString TCZones::ZonesSQL(const QString &sort)
 {
-    return QStringLiteral("Select * from zones") + OrderByClause(sort);
+    return QStringLiteral("Select z.*, z.xmin::text as ROW_VERSION from zones z") + OrderByClause(sort);
 }
 
 QString TCZones::ZoneAreasSQL(int zoneID, const QString &sort)
@@ -56,7 +56,7 @@ void TCZones::SaveZone(int zoneID, const QString &name, const QString &processTi
                values);
     } else {
         CheckUnchanged(FQuery, loaded,
-                       QStringLiteral("Select ZONENAME, PROCESSTIMEPERHU, USERCOUNT From ZONES Where ZONEID = :ID "
+                       QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("ZONES")) + QStringLiteral(", ZONENAME, PROCESSTIMEPERHU, USERCOUNT From ZONES Where ZONEID = :ID "
                                       "For Update"),
                        {{QStringLiteral("ID"), zoneID}});
         TSqlParams params = values;

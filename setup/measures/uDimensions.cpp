@@ -57,7 +57,7 @@ QString TCDimensions::ListSQL(const TDimensionFilter &filter, const QString &ord
         conditions << QStringLiteral("a.DIMTYPEDU = 1");
     if (filter.TypeDUConfirm)
         conditions << QStringLiteral("a.DIMTYPEDUCONFIRM = 1");
-    QString sql = QStringLiteral("Select a.* From DIMENSIONS a");
+    QString sql = QStringLiteral("Select a.*, a.xmin::text as ROW_VERSION From DIMENSIONS a");
     if (!conditions.isEmpty())
         sql += QStringLiteral(" Where ") + conditions.join(QStringLiteral(" And "));
     return sql + QStringLiteral(" Order by ") + (order.isEmpty() ? QStringLiteral("a.DIMENSIONID") : order);
@@ -102,7 +102,7 @@ bool TCDimensions::Save(const TDimensionRecord &record, int editID)
     InOwnTransaction(FQuery, [&] {
         if (editID >= 0)
             CheckUnchanged(FQuery, record.Loaded,
-                           QStringLiteral("Select DIMENSIONCODE, DIMENSIONDESC, DIMLENGTH, DIMWIDTH, DIMHEIGHT, "
+                           QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("DIMENSIONS")) + QStringLiteral(", DIMENSIONCODE, DIMENSIONDESC, DIMLENGTH, DIMWIDTH, DIMHEIGHT, "
                                           "DIMTYPEHU, DIMTYPEBIN, DIMTYPEDU, DIMTYPEDUCONFIRM From DIMENSIONS "
                                           "Where DIMENSIONID = :ID For Update"),
                            {{QStringLiteral("ID"), editID}}, RecordChangedText,

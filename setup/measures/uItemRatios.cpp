@@ -23,7 +23,7 @@ const QString kItemJoins = QStringLiteral(
     " Left Join CLIENTS cl On cl.CLIENTID = cs.CLIENTID");
 
 const QString kRatioColumns = QStringLiteral(
-    "idr.ITEMID, idr.DIMID, idr.DIMQTY, dim.DIMENSIONCODE, dim.DIMENSIONDESC, dim.DIMLENGTH, dim.DIMWIDTH, "
+    "idr.ITEMID, idr.DIMID, idr.DIMQTY, idr.xmin::text as ROW_VERSION, dim.DIMENSIONCODE, dim.DIMENSIONDESC, dim.DIMLENGTH, dim.DIMWIDTH, "
     "dim.DIMHEIGHT, dim.DIMCUBE, dim.DIMTYPEHU, dim.DIMTYPEBIN, dim.DIMTYPEDU, dim.DIMTYPEDUCONFIRM, dim.ACTIVEIND, ");
 
 QString Flat(const QString &text)
@@ -113,7 +113,8 @@ QString TCItemRatios::ItemRatiosSQL(const QString &order)
 
 QString TCItemRatios::ItemDimRatioSQL(const QString &order)
 {
-    return QStringLiteral("Select idr.ITEMID, idr.DIMID, dim.DIMENSIONCODE, dim.DIMENSIONDESC, idr.DIMQTY "
+    return QStringLiteral("Select idr.ITEMID, idr.DIMID, dim.DIMENSIONCODE, dim.DIMENSIONDESC, idr.DIMQTY, "
+                          "idr.xmin::text as ROW_VERSION "
                           "From ITEMDIMRATIO idr Join DIMENSIONS dim On dim.DIMENSIONID = idr.DIMID "
                           "Where idr.ITEMID = :ITEMID And idr.DIMID = :DIMID") +
            OrderByClause(order, QStringLiteral("dim.DIMENSIONCODE"));
@@ -179,7 +180,7 @@ void TCItemRatios::ChangeQuantity(const QList<TRatioKey> &ratios, int quantity)
     InOwnTransaction(FQuery, [&] {
         for (const TRatioKey &ratio : ratios) {
             CheckUnchanged(FQuery, ratio.Loaded,
-                           QStringLiteral("Select DIMQTY From ITEMDIMRATIO Where ITEMID = :ITEMID And DIMID = :DIMID "
+                           QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("ITEMDIMRATIO")) + QStringLiteral(", DIMQTY From ITEMDIMRATIO Where ITEMID = :ITEMID And DIMID = :DIMID "
                                           "For Update"),
                            {{QStringLiteral("ITEMID"), ratio.ItemID}, {QStringLiteral("DIMID"), ratio.DimID}});
             FQuery.Close();

@@ -25,7 +25,7 @@ TCProductDimOptions::TCProductDimOptions(TPgQuery &query) : FQuery(query) {}
 
 QString TCProductDimOptions::ListSQL(const QString &sort)
 {
-    return QStringLiteral("Select OPTIONID, OPTIONDESC, LENGTHMM, WIDTHMM, HEIGHTMM, CUBE, WEIGHTKG "
+    return QStringLiteral("Select OPTIONID, OPTIONDESC, LENGTHMM, WIDTHMM, HEIGHTMM, CUBE, WEIGHTKG, xmin::text as ROW_VERSION "
                           "From PRODUCTDIMOPTIONS") +
            OrderByClause(sort);
 }
@@ -61,7 +61,7 @@ void TCProductDimOptions::Save(int optionID, const QString &description, const Q
     }
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(FQuery, loaded,
-                   QStringLiteral("Select OPTIONDESC, LENGTHMM, WIDTHMM, HEIGHTMM, WEIGHTKG From PRODUCTDIMOPTIONS "
+                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("PRODUCTDIMOPTIONS")) + QStringLiteral(", OPTIONDESC, LENGTHMM, WIDTHMM, HEIGHTMM, WEIGHTKG From PRODUCTDIMOPTIONS "
                                   "Where OPTIONID = :ID For Update"),
                    {{QStringLiteral("ID"), optionID}});
     const int id = optionID > 0 ? optionID : GetNextSequenceValue(FQuery, QStringLiteral("gen_productdimoptions_id"));

@@ -44,7 +44,9 @@ int TCProductMeasures::FindProduct(const QString &code)
 namespace {
 
 const QString kMeasuresSQL = QStringLiteral("Select PRODUCTWEIGHT, PRODUCTCUBE, PRODUCTLENGTH, PRODUCTWIDTH, "
-                                            "PRODUCTHEIGHT From PRODUCTMASTER Where PRODUCTID = :ID");
+                                            "PRODUCTHEIGHT, ") +
+                             RowVersionColumn(QStringLiteral("PRODUCTMASTER")) +
+                             QStringLiteral(" From PRODUCTMASTER Where PRODUCTID = :ID");
 
 } // namespace
 
@@ -54,7 +56,7 @@ bool TCProductMeasures::HasMeasures(int productID, TLoadedRows *loaded)
     bool stored = false;
     if (!FQuery.IsEmpty())
         for (int i = 0; i < FQuery.FieldCount(); ++i)
-            stored = stored || !FQuery.Fields(i).IsNull();
+            stored = stored || (!FQuery.Fields(i).IsNull() && FQuery.Fields(i).FieldName().compare(RowVersionField, Qt::CaseInsensitive) != 0);
     if (loaded)
         *loaded = TLoadedRows::Current(FQuery);
     FQuery.Close();

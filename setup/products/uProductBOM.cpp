@@ -8,8 +8,8 @@ TCProductBOM::TCProductBOM(TPgQuery &query, int kitID) : FQuery(query), FKitID(k
 
 QString TCProductBOM::ComponentsSQL()
 {
-    return QStringLiteral("Select b.PRODUCTBOMID, b.CHILDPID, p.PRODUCTID, p.STYLENO, p.STYLEDESC, p.SKUNO, b.UNITQTY "
-                          "From PRODUCTBOMS b Left Join PRODUCTMASTER p on p.PRODUCTID = b.CHILDPID "
+    return QStringLiteral("Select b.PRODUCTBOMID, b.CHILDPID, p.PRODUCTID, p.STYLENO, p.STYLEDESC, p.SKUNO, b.UNITQTY, "
+                          "b.xmin::text as ROW_VERSION From PRODUCTBOMS b Left Join PRODUCTMASTER p on p.PRODUCTID = b.CHILDPID "
                           "Where b.PARENTPID = :PARENTPID Order by b.PRODUCTBOMID");
 }
 
@@ -69,7 +69,7 @@ void TCProductBOM::SetUnitQuantity(int productBOMID, int unitQty, const TLoadedR
     if (unitQty < 1)
         throw Exception(QStringLiteral("The unit quantity must be 1 or more."));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
-    CheckUnchanged(FQuery, loaded, QStringLiteral("Select UNITQTY From PRODUCTBOMS Where PRODUCTBOMID = :ID For Update"),
+    CheckUnchanged(FQuery, loaded, QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("PRODUCTBOMS")) + QStringLiteral(", UNITQTY From PRODUCTBOMS Where PRODUCTBOMID = :ID For Update"),
                    {{QStringLiteral("ID"), productBOMID}});
     RunSQL(FQuery, QStringLiteral("Update PRODUCTBOMS Set UNITQTY = :QTY, UPLOADDATE = now() Where PRODUCTBOMID = :ID"),
            {{QStringLiteral("QTY"), unitQty}, {QStringLiteral("ID"), productBOMID}});

@@ -76,7 +76,7 @@ bool TCProducts::Load(int productID, QMap<QString, QVariant> &row, TLoadedRows *
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     FQuery.Close();
-    FQuery.SetSQL(QStringLiteral("Select * From PRODUCTMASTER Where PRODUCTID = :PRODUCTID"));
+    FQuery.SetSQL(QStringLiteral("Select p.*, p.xmin::text as ROW_VERSION From PRODUCTMASTER p Where p.PRODUCTID = :PRODUCTID"));
     FQuery.ParamByName("PRODUCTID").SetAsInteger(productID);
     FQuery.Open();
     const bool found = !FQuery.IsEmpty();
@@ -128,7 +128,7 @@ int TCProducts::Save(int productID, const TProductValues &values, const TLoadedR
     names << QStringLiteral("STORAGETYPEID") << QStringLiteral("RPLLIMIT");
     if (!adding)
         CheckUnchanged(FQuery, loaded,
-                       QStringLiteral("Select ") + names.join(QStringLiteral(", ")) +
+                       QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("PRODUCTMASTER")) + QStringLiteral(", ") + names.join(QStringLiteral(", ")) +
                            QStringLiteral(" From PRODUCTMASTER Where PRODUCTID = :ID For Update"),
                        {{QStringLiteral("ID"), id}});
     QString sql;

@@ -12,7 +12,7 @@ TCScannerSetup::TCScannerSetup(TPgQuery &query) : FQuery(query) {}
 QString TCScannerSetup::ListSQL()
 {
     return QStringLiteral("Select ENTITYID, ENTITYDESC, ENTITYORDER, VALIDATIONMASK, BARCODETYPES, ENTITYEXAMPLE, "
-                          "PATTERNMASK, LOOKUP, MULTIVALUE, DISPLAYFIELD, FUNCTIONID From SCANSETUP "
+                          "PATTERNMASK, LOOKUP, MULTIVALUE, DISPLAYFIELD, FUNCTIONID, xmin::text as ROW_VERSION From SCANSETUP "
                           "Order by ENTITYDESC, ENTITYORDER, ENTITYID");
 }
 
@@ -21,7 +21,7 @@ int TCScannerSetup::Save(int entityID, const TScanEntityForm &form, const TLoade
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(
         FQuery, loaded,
-        QStringLiteral("Select ENTITYDESC, ENTITYORDER, VALIDATIONMASK, ENTITYEXAMPLE, FUNCTIONID, BARCODETYPES, "
+        QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("SCANSETUP")) + QStringLiteral(", ENTITYDESC, ENTITYORDER, VALIDATIONMASK, ENTITYEXAMPLE, FUNCTIONID, BARCODETYPES, "
                        "PATTERNMASK, LOOKUP, DISPLAYFIELD, MULTIVALUE From SCANSETUP Where ENTITYID = :ID "
                        "For Update"),
         {{QStringLiteral("ID"), entityID}});

@@ -7,6 +7,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 
 TCSystemSettings::TCSystemSettings(TPgQuery &query) : FQuery(query) {}
 
@@ -16,13 +18,16 @@ bool TCSystemSettings::IsTrue(const QString &value)
     return upper == QLatin1String("1") || upper == QLatin1String("TRUE");
 }
 
-QHash<QString, QString> TCSystemSettings::ReadSettings()
+QHash<QString, QString> TCSystemSettings::ReadSettings(QHash<QString, QString> *versions)
 {
     QHash<QString, QString> values;
-    RunSQL(FQuery, QStringLiteral("Select KEY_NAME, KEY_VALUE, KEY_DESC From SYSTEMKEYS "
-                                  "Where KEY_TYPE in ('General', 'Scanner') Order by KEY_NAME"));
-    for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
+    RunSQL(FQuery, QStringLiteral("Select KEY_NAME, KEY_VALUE, KEY_DESC, ") + RowVersionColumn(QStringLiteral("SYSTEMKEYS")) +
+                       QStringLiteral(" From SYSTEMKEYS Where KEY_TYPE in ('General', 'Scanner') Order by KEY_NAME"));
+    for (FQuery.First(); !FQuery.Eof(); FQuery.Next()) {
         values.insert(FQuery.FieldByName("KEY_NAME").AsString(), FQuery.FieldByName("KEY_VALUE").AsString());
+        if (versions)
+            versions->insert(FQuery.FieldByName("KEY_NAME").AsString(), FQuery.FieldByName(RowVersionField).AsString());
+    }
     FQuery.Close();
     return values;
 }
@@ -31,12 +36,12 @@ QList<TSettingListRow> TCSystemSettings::ReadList(const QString &keyType)
 {
     QList<TSettingListRow> rows;
     RunSQL(FQuery,
-           QStringLiteral("Select KEY_NAME, KEY_VALUE, KEY_DESC From SYSTEMKEYS Where KEY_TYPE = :KEY_TYPE "
-                          "Order by KEY_NAME"),
+           QStringLiteral("Select KEY_NAME, KEY_VALUE, KEY_DESC, ") + RowVersionColumn(QStringLiteral("SYSTEMKEYS")) +
+               QStringLiteral(" From SYSTEMKEYS Where KEY_TYPE = :KEY_TYPE Order by KEY_NAME"),
            {{QStringLiteral("KEY_TYPE"), keyType}});
     for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
         rows.append({FQuery.FieldByName("KEY_NAME").AsString(), FQuery.FieldByName("KEY_VALUE").AsString(),
-                     FQuery.FieldByName("KEY_DESC").AsString()});
+                     FQuery.FieldByName("KEY_DESC").AsString(), FQuery.FieldByName(RowVersionField).AsString()});
     FQuery.Close();
     return rows;
 }
@@ -82,20 +87,38 @@ int TCSystemSettings::WriteRows(const QList<TSettingRow> &rows)
     return statements;
 }
 
-void TCSystemSettings::CheckListUnchanged(const QString &keyType, const QList<TSettingRow> &shown)
+void TCSystemSettings::WriteChanged(const QList<TSettingChange> &changes)
 {
-    RunSQL(FQuery,
-           QStringLiteral("Select KEY_NAME, Coalesce(KEY_VALUE, '') as KEY_VALUE From SYSTEMKEYS Where KEY_TYPE = "
-                          ":KEY_TYPE For Update"),
-           {{QStringLiteral("KEY_TYPE"), keyType}});
-    QHash<QString, QString> now;
-    for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
-        now.insert(FQuery.Fields(0).AsString(), FQuery.Fields(1).AsString());
-    FQuery.Close();
-    // Rows added since are not written over; a shown row changed or gone would be.
-    for (const TSettingRow &row : shown)
-        if (!now.contains(row.Key) || now.value(row.Key) != row.Value)
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    QList<TSettingChange> ordered = changes;
+    // Locked in key order, so two forms saving overlapping keys queue instead of deadlocking.
+    std::sort(ordered.begin(), ordered.end(),
+              [](const TSettingChange &a, const TSettingChange &b) { return a.Key < b.Key; });
+    for (const TSettingChange &change : ordered) {
+        const TSqlParams params = {{QStringLiteral("KEY_NAME"), change.Key},
+                                   {QStringLiteral("KEY_VALUE"), change.Value.isNull() ? QStringLiteral("") : change.Value}};
+        if (change.Loaded.Kept()) {
+            CheckUnchanged(FQuery, change.Loaded,
+                           QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("SYSTEMKEYS")) +
+                               QStringLiteral(" From SYSTEMKEYS Where KEY_NAME = :KEY_NAME For Update"),
+                           {params.front()}, RecordChangedText, RecordChangedText);
+            RunSQL(FQuery, QStringLiteral("Update SYSTEMKEYS Set KEY_VALUE = :KEY_VALUE Where KEY_NAME = :KEY_NAME"),
+                   params);
+            FQuery.Close();
+            continue;
+        }
+        // No row when the form read: one added since (or by a save running now, which this
+        // insert waits for) is another user's.
+        RunSQL(FQuery,
+               QStringLiteral("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE) Values (:KEY_NAME, 'General', "
+                              ":KEY_VALUE) On Conflict (KEY_NAME) Do Nothing"),
+               params);
+        const int written = FQuery.RowsAffected();
+        FQuery.Close();
+        if (written == 0)
             throw Exception(RecordChangedText);
+    }
+    transaction.Commit();
 }
 
 void TCSystemSettings::CheckServiceLevelProcedure(const QString &name)
@@ -121,35 +144,58 @@ QString TCSystemSettings::SinBinID(const QString &binNo)
     return id < 0 ? QString() : QString::number(id);
 }
 
-void TCSystemSettings::AddDictionaryEntry(const QString &name, const QString &value, const QString &desc)
+namespace {
+
+QString DictionaryEntrySQL()
+{
+    return QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("SYSTEMKEYS")) +
+           QStringLiteral(" From SYSTEMKEYS Where KEY_TYPE = 'Dictionary' and KEY_NAME = :KEY_NAME For Update");
+}
+
+} // namespace
+
+QString TCSystemSettings::AddDictionaryEntry(const QString &name, const QString &value, const QString &desc)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     RunSQL(FQuery,
            QStringLiteral("Insert Into SYSTEMKEYS (KEY_NAME, KEY_TYPE, KEY_VALUE, KEY_DESC) "
-                          "Values (:KEY_NAME, 'Dictionary', :KEY_VALUE, :KEY_DESC)"),
+                          "Values (:KEY_NAME, 'Dictionary', :KEY_VALUE, :KEY_DESC) Returning ") +
+               RowVersionColumn(QStringLiteral("SYSTEMKEYS")),
            {{QStringLiteral("KEY_NAME"), name.trimmed()},
             {QStringLiteral("KEY_VALUE"), value.trimmed()},
             {QStringLiteral("KEY_DESC"), desc.trimmed()}});
+    const QString version = FQuery.FieldByName(RowVersionField).AsString();
+    FQuery.Close();
     transaction.Commit();
+    return version;
 }
 
-void TCSystemSettings::UpdateDictionaryEntry(const QString &oldName, const QString &name, const QString &value,
-                                             const QString &desc)
+QString TCSystemSettings::UpdateDictionaryEntry(const QString &oldName, const QString &name, const QString &value,
+                                                const QString &desc, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded, DictionaryEntrySQL(), {{QStringLiteral("KEY_NAME"), oldName}});
     RunSQL(FQuery,
            QStringLiteral("Update SYSTEMKEYS Set KEY_NAME = :KEY_NAME, KEY_VALUE = :KEY_VALUE, KEY_DESC = :KEY_DESC "
-                          "Where KEY_TYPE = 'Dictionary' and KEY_NAME = :OLD_NAME"),
+                          "Where KEY_TYPE = 'Dictionary' and KEY_NAME = :OLD_NAME Returning ") +
+               RowVersionColumn(QStringLiteral("SYSTEMKEYS")),
            {{QStringLiteral("KEY_NAME"), name.trimmed()},
             {QStringLiteral("KEY_VALUE"), value.trimmed()},
             {QStringLiteral("KEY_DESC"), desc.trimmed()},
             {QStringLiteral("OLD_NAME"), oldName}});
+    const bool written = !FQuery.IsEmpty();
+    const QString version = written ? FQuery.FieldByName(RowVersionField).AsString() : QString();
+    FQuery.Close();
+    if (!written)
+        throw Exception(RecordGoneText);
     transaction.Commit();
+    return version;
 }
 
-void TCSystemSettings::DeleteDictionaryEntry(const QString &name)
+void TCSystemSettings::DeleteDictionaryEntry(const QString &name, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckUnchanged(FQuery, loaded, DictionaryEntrySQL(), {{QStringLiteral("KEY_NAME"), name}});
     RunSQL(FQuery, QStringLiteral("Delete From SYSTEMKEYS Where KEY_TYPE = 'Dictionary' and KEY_NAME = :KEY_NAME"),
            {{QStringLiteral("KEY_NAME"), name}});
     transaction.Commit();

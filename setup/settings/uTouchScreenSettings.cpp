@@ -72,7 +72,8 @@ QString readSelect()
     QString select = QStringLiteral("select t.WORKSTATIONID, t.WORKSTATIONNAME, t.PRINTERCODE, t.PACKINGORDERAGELIMIT, "
                                     "t.COMPLETEORDERSORTINGBINNOS, t.COMPLETEORDERPACKINGBINNOS, "
                                     "t.PARTIALORDERSORTINGBINNOS, t.PARTIALORDERPACKINGBINNOS, "
-                                    "t.AVAILABLESORTINGBINNOS, t.AVAILABLEPUTAWAYBINNOS, t.CREATEDATE, t.CREATEUID");
+                                    "t.AVAILABLESORTINGBINNOS, t.AVAILABLEPUTAWAYBINNOS, t.CREATEDATE, t.CREATEUID, ")
+                     + RowVersionColumn(QStringLiteral("TOUCHSCREENSETTINGS"), QStringLiteral("t"));
     QString joins;
     int n = 0;
     for (const TResolveStep &step : ResolveOrder) {

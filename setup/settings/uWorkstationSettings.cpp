@@ -28,7 +28,7 @@ TCWorkstationSettings::TCWorkstationSettings(TPgQuery &query) : FQuery(query) {}
 
 QString TCWorkstationSettings::ListSQL(const QString &sortFields)
 {
-    return QStringLiteral("Select ID, PCNAME, DESPNOTE_PRINTER, POLLINGTIMER From WORKSTATION_SETUP")
+    return QStringLiteral("Select ID, PCNAME, DESPNOTE_PRINTER, POLLINGTIMER, xmin::text as ROW_VERSION From WORKSTATION_SETUP")
            + OrderByClause(sortFields, QStringLiteral("PCNAME"));
 }
 
@@ -69,8 +69,7 @@ void TCWorkstationSettings::Update(const QString &pcName, const QString &printer
         TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
         CheckUnchanged(
             FQuery, loaded,
-            QStringLiteral(
-                "Select DESPNOTE_PRINTER, POLLINGTIMER From WORKSTATION_SETUP Where PCNAME = :PCNAME For Update"),
+            QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("WORKSTATION_SETUP")) + QStringLiteral(", DESPNOTE_PRINTER, POLLINGTIMER From WORKSTATION_SETUP Where PCNAME = :PCNAME For Update"),
             {{QStringLiteral("PCNAME"), pcName}});
         RunSQL(FQuery,
                QStringLiteral("Update WORKSTATION_SETUP Set DESPNOTE_PRINTER = :DESPNOTE_PRINTER, "

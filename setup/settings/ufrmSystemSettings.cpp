@@ -76,14 +76,6 @@ void SetKeyRow(QTableWidget *list, int row, const QString &name, const QString &
     list->setItem(row, 2, new QTableWidgetItem(desc));
 }
 
-void FillKeyList(QTableWidget *list, const QList<TSettingListRow> &rows)
-{
-    list->setRowCount(0);
-    list->setRowCount(int(rows.size()));
-    for (int i = 0; i < rows.size(); ++i)
-        SetKeyRow(list, i, rows[i].Key, rows[i].Value, rows[i].Desc);
-}
-
 QString CellText(const QTableWidget *list, int row, int column)
 {
     const QTableWidgetItem *item = list->item(row, column);
@@ -627,20 +619,46 @@ void TfrmSystemSettings::LoadControl(const TBound &bound, const QHash<QString, Q
     }
 }
 
+void TfrmSystemSettings::FillKeyList(QTableWidget *list, const QList<TSettingListRow> &rows)
+{
+    list->setRowCount(0);
+    list->setRowCount(int(rows.size()));
+    for (int i = 0; i < rows.size(); ++i) {
+        SetKeyRow(list, i, rows[i].Key, rows[i].Value, rows[i].Desc);
+        FVersions.insert(rows[i].Key, rows[i].Version);
+    }
+}
+
+TLoadedRows TfrmSystemSettings::LoadedKey(const QString &key) const
+{
+    const auto it = FVersions.constFind(key);
+    return it == FVersions.constEnd() ? TLoadedRows() : TLoadedRows::OfVersion(*it);
+}
+
 void TfrmSystemSettings::Load()
 {
     FillLists();
     TCSystemSettings settings(*FWork);
-    const QHash<QString, QString> values = settings.ReadSettings();
+    FVersions.clear();
+    const QHash<QString, QString> values = settings.ReadSettings(&FVersions);
     for (const TBound &b : FBound)
         LoadControl(b, values);
     FillKeyList(FCustom, settings.ReadList(QStringLiteral("Client")));
+    FCustomShown.clear();
+    for (int row = 0; row < FCustom->rowCount(); ++row)
+        FCustomShown.insert(CellText(FCustom, row, 0), CellText(FCustom, row, 1));
     FillKeyList(FDictionary, settings.ReadList(QStringLiteral("Dictionary")));
     FDictionary->clearSelection();
     LoadRules(TRuleKind::Pallet);
     LoadRules(TRuleKind::HandlingUnit);
     CheckBox(QStringLiteral("ITEMID_SKUNO"))->setChecked(true);
     UpdateEnabling();
+    // As shown once every control is loaded (a radio pair's second key can clear the first,
+    // the SKU number is always on): a value the control cannot show as stored is so not
+    // written back unless the user changes it.
+    FShown.clear();
+    for (const TBound &b : FBound)
+        FShown.insert(b.Widget->toolTip(), StoredValue(b, false));
     FDictMode = TDictionaryMode::None;
 }
 
@@ -657,7 +675,7 @@ void TfrmSystemSettings::LoadRules(TRuleKind kind)
                      1);
 }
 
-QString TfrmSystemSettings::StoredValue(const TBound &bound)
+QString TfrmSystemSettings::StoredValue(const TBound &bound, bool check)
 {
     const QString key = bound.Widget->toolTip();
     switch (bound.Binding->Control) {
@@ -667,13 +685,13 @@ QString TfrmSystemSettings::StoredValue(const TBound &bound)
         return TCSystemSettings::BoolText(qobject_cast<QRadioButton *>(bound.Widget)->isChecked());
     case TSettingControl::TextEdit: {
         const QString text = qobject_cast<QLineEdit *>(bound.Widget)->text();
-        if (key == QLatin1String("SERVICELEVEL_PROCEDURE"))
+        if (check && key == QLatin1String("SERVICELEVEL_PROCEDURE"))
             TCSystemSettings(*FWork).CheckServiceLevelProcedure(text);
         return text;
     }
     case TSettingControl::LookupCombo: {
         auto *box = qobject_cast<TJHComboBox *>(bound.Widget);
-        if (box->currentIndex() < 0)
+        if (check && box->currentIndex() < 0)
             throw Exception(QStringLiteral("Please select a value for system key ") + key + QStringLiteral(" first."));
         return box->Actual();
     }
@@ -692,25 +710,22 @@ QString TfrmSystemSettings::StoredValue(const TBound &bound)
     return QString();
 }
 
-namespace {
-
-QList<TSettingRow> KeyRows(QTableWidget *list)
+QList<TSettingChange> TfrmSystemSettings::CollectRows()
 {
-    QList<TSettingRow> rows;
-    for (int row = 0; row < list->rowCount(); ++row)
-        rows.append({CellText(list, row, 0), CellText(list, row, 1)});
-    return rows;
-}
-
-} // namespace
-
-QList<TSettingRow> TfrmSystemSettings::CollectRows()
-{
-    QList<TSettingRow> rows;
-    for (const TBound &b : FBound)
-        rows.append({b.Widget->toolTip(), StoredValue(b)});
-    for (QTableWidget *list : {FCustom, FDictionary})
-        rows += KeyRows(list);
+    QList<TSettingChange> rows;
+    // Every control is checked; only a changed one is written.
+    for (const TBound &b : FBound) {
+        const QString key = b.Widget->toolTip();
+        const QString value = StoredValue(b);
+        if (value != FShown.value(key))
+            rows.append({key, value, LoadedKey(key)});
+    }
+    for (int row = 0; row < FCustom->rowCount(); ++row) {
+        const QString key = CellText(FCustom, row, 0);
+        const QString value = CellText(FCustom, row, 1);
+        if (value != FCustomShown.value(key))
+            rows.append({key, value, LoadedKey(key)});
+    }
     return rows;
 }
 
@@ -719,10 +734,10 @@ void TfrmSystemSettings::btnOKClick()
     FOK->setEnabled(false);
     FCancel->setEnabled(false);
     try {
+        // The dictionary page writes its entries itself; OK writes only the settings changed.
+        const QList<TSettingChange> changes = CollectRows();
         TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        // The dictionary list is what this window last read or wrote itself.
-        TCSystemSettings(*FWork).CheckListUnchanged(QStringLiteral("Dictionary"), KeyRows(FDictionary));
-        TCSystemSettings(*FWork).WriteRows(CollectRows());
+        TCSystemSettings(*FWork).WriteChanged(changes);
         gDictionary->LoadDictionaryList();
         transaction.Commit();
     } catch (const std::exception &e) {
@@ -782,7 +797,8 @@ void TfrmSystemSettings::DictionaryOKClick()
 {
     TCSystemSettings settings(*FWork);
     if (FDictMode == TDictionaryMode::Add) {
-        settings.AddDictionaryEntry(FDictName->text(), FDictValue->text(), FDictDesc->text());
+        FVersions.insert(FDictName->text().trimmed(),
+                         settings.AddDictionaryEntry(FDictName->text(), FDictValue->text(), FDictDesc->text()));
         const int row = FDictionary->rowCount();
         FDictionary->setRowCount(row + 1);
         SetKeyRow(FDictionary, row, FDictName->text().trimmed(), FDictValue->text().trimmed(),
@@ -793,8 +809,11 @@ void TfrmSystemSettings::DictionaryOKClick()
             ShowInformation(QStringLiteral("Select an item first!"));
             return;
         }
-        settings.UpdateDictionaryEntry(CellText(FDictionary, row, 0), FDictName->text(), FDictValue->text(),
-                                       FDictDesc->text());
+        const QString oldName = CellText(FDictionary, row, 0);
+        const QString version = settings.UpdateDictionaryEntry(oldName, FDictName->text(), FDictValue->text(),
+                                                               FDictDesc->text(), LoadedKey(oldName));
+        FVersions.remove(oldName);
+        FVersions.insert(FDictName->text().trimmed(), version);
         SetKeyRow(FDictionary, row, FDictName->text().trimmed(), FDictValue->text().trimmed(),
                   FDictDesc->text().trimmed());
     }
@@ -809,7 +828,9 @@ void TfrmSystemSettings::DictionaryDeleteClick()
     }
     if (!Confirm(QStringLiteral("Delete dictionary item?")))
         return;
-    TCSystemSettings(*FWork).DeleteDictionaryEntry(CellText(FDictionary, row, 0));
+    const QString name = CellText(FDictionary, row, 0);
+    TCSystemSettings(*FWork).DeleteDictionaryEntry(name, LoadedKey(name));
+    FVersions.remove(name);
     FDictionary->removeRow(row);
     if (FDictionary->rowCount() > 0)
         FDictionary->selectRow(FDictionary->rowCount() - 1);

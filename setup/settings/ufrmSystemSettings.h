@@ -3,6 +3,7 @@
 #include "setup/settings/uSystemSettings.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 
 class QAbstractButton;
@@ -60,8 +61,9 @@ public:
     QPushButton *btnCancel() const { return FCancel; }
     TDictionaryMode DictionaryMode() const { return FDictMode; }
 
-    // The rows OK would write, in the form's order; raises what stops the save.
-    QList<TSettingRow> CollectRows();
+    // The settings OK would write: those the user changed since the form read them, in the
+    // form's order; raises what stops the save.
+    QList<TSettingChange> CollectRows();
     void btnOKClick();
     void btnSinBinClick();
     void CustomDblClick(int row);
@@ -87,7 +89,10 @@ private:
     void Load();
     void FillLists();
     void LoadControl(const TBound &bound, const QHash<QString, QString> &values);
-    QString StoredValue(const TBound &bound);
+    // The value OK would store from the control; check raises what stops the save.
+    QString StoredValue(const TBound &bound, bool check = true);
+    void FillKeyList(QTableWidget *list, const QList<TSettingListRow> &rows);
+    TLoadedRows LoadedKey(const QString &key) const;
     void LoadRules(TRuleKind kind);
     void UpdateEnabling();
     void PackingLineChanged(TJHComboBox *changed);
@@ -97,6 +102,12 @@ private:
     const TBound *Find(const QString &key) const;
 
     QList<TBound> FBound;
+    // What each bound key showed as read, and each custom key's value as read: only a key
+    // whose value differs from it is written.
+    QHash<QString, QString> FShown;
+    QHash<QString, QString> FCustomShown;
+    // The version of each key's row as read or last written by this form.
+    QHash<QString, QString> FVersions;
     TPgQuery *FWork = nullptr;
     TPgQuery *FPalletQuery = nullptr;
     TPgQuery *FHUQuery = nullptr;

@@ -455,6 +455,7 @@ TEST_F(PartiesTest, ReferencesNeedAClientACustomerAndAReferenceUniqueOverAllClie
 
         // An edit moves the reference to another customer of the client.
         testdb::exec("update customer_references set createdate = '2020-01-01' where reference = 'PTREF-1'");
+        screen.ShowReferences(); // read again: a row changed since it was listed is not saved over
         screen.EditClick();
         EXPECT_EQ(screen.cmbCustomer()->currentText(), QStringLiteral("Party customer A"));
         screen.cmbCustomer()->setCurrentIndex(screen.cmbCustomer()->findText(QStringLiteral("Party customer B")));

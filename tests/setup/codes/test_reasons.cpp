@@ -445,6 +445,7 @@ TEST_F(ReasonsScreenTest, OrderTypeChecksRollBackInsideTheSaveAndAUsedTypeStays)
 
     // An edit stamps the saver; the code may change.
     testdb::exec("update ordertypes set tranuid = 4902, trandate = '2020-01-01'");
+    types->ShowOrderTypes(); // read again: a row changed since it was listed is not saved over
     ASSERT_TRUE(q->Locate("ORDERTYPENO", QStringLiteral("BULK")));
     types->PopupItem("miEdit")->trigger();
     saveType("BLK", "Bulk order");

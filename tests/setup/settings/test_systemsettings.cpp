@@ -23,6 +23,7 @@
 #include "testhelpers.h"
 #include "testvalues.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -168,7 +169,7 @@ TEST_F(SystemSettingsTest, TheEditorOpensOnReceivingWithEveryKeyInItsControlsHin
     EXPECT_EQ(line->ValueList().last(), "DESTNAME1");
 }
 
-TEST_F(SystemSettingsTest, AKeyWithoutARowShowsItsEmptyStateAndOKCreatesItAsGeneral)
+TEST_F(SystemSettingsTest, AKeyWithoutARowShowsItsEmptyStateAndOKCreatesItAsGeneralWhenChanged)
 {
     for (const char *key : {"ALLOWMIXEDHU", "DEFAULT_RECEIVE_BIN", "HU_WEIGHT_THRESHOLD", "ORDER_SELECT_LIMIT",
                             "EXPEDITEHUROUTEOVERRIDE_TYPE", "AUTOASSIGNORDERBY", "PACKING_LINE4_DISPLAY"})
@@ -183,16 +184,18 @@ TEST_F(SystemSettingsTest, AKeyWithoutARowShowsItsEmptyStateAndOKCreatesItAsGene
     EXPECT_EQ(screen->Combo("AUTOASSIGNORDERBY")->currentIndex(), 0);
     EXPECT_EQ(screen->Combo("PACKING_LINE4_DISPLAY")->Actual(), "NOTE");
     EXPECT_TRUE(screen->CheckBox("BLIND_RECEIVING")->isChecked());
+    screen->CheckBox("ALLOWMIXEDHU")->setChecked(true);
+    screen->Spin("HU_WEIGHT_THRESHOLD")->setValue(7);
+    screen->CheckBox("BLIND_RECEIVING")->setChecked(false);
     ASSERT_TRUE(ok()) << messages->last().toStdString();
-    EXPECT_EQ(SettingRow("ALLOWMIXEDHU"), "General/False");
-    EXPECT_EQ(SettingRow("DEFAULT_RECEIVE_BIN"), "General/");
-    EXPECT_EQ(SettingRow("HU_WEIGHT_THRESHOLD"), "General/0");
-    EXPECT_EQ(SettingRow("ORDER_SELECT_LIMIT"), "General/10");
-    EXPECT_EQ(SettingRow("EXPEDITEHUROUTEOVERRIDE_TYPE"), "General/-1");
-    EXPECT_EQ(SettingRow("AUTOASSIGNORDERBY"), "General/oh.duedate, oh.priority, oh.firstpacktime NULLS LAST");
-    EXPECT_EQ(SettingRow("PACKING_LINE4_DISPLAY"), "General/NOTE");
+    EXPECT_EQ(SettingRow("ALLOWMIXEDHU"), "General/True");
+    EXPECT_EQ(SettingRow("HU_WEIGHT_THRESHOLD"), "General/7");
+    // A key nobody changed is not written, so one without a row gets none.
+    for (const char *key : {"DEFAULT_RECEIVE_BIN", "ORDER_SELECT_LIMIT", "EXPEDITEHUROUTEOVERRIDE_TYPE",
+                            "AUTOASSIGNORDERBY", "PACKING_LINE4_DISPLAY"})
+        EXPECT_EQ(SettingRow(key), "") << key;
     // Existing rows keep their type; only the value changes.
-    EXPECT_EQ(SettingRow("BLIND_RECEIVING"), "Scanner/True");
+    EXPECT_EQ(SettingRow("BLIND_RECEIVING"), "Scanner/False");
     EXPECT_EQ(SettingRow("COPY_DELREF3_ITEMATT3"), "Client/False");
     EXPECT_EQ(messages->count(), 0);
 }
@@ -237,10 +240,12 @@ TEST_F(SystemSettingsTest, StoredValuesAreShownByTheirControlsKind)
     EXPECT_TRUE(screen->Radio("INV_RPL_ALG_OLDESTHUFIRST")->isChecked());
     EXPECT_FALSE(screen->Radio("INV_RPL_ALG_DEFAULT")->isChecked());
     ASSERT_TRUE(ok()) << messages->last().toStdString();
-    EXPECT_EQ(SettingRow("ORDER_SELECT_LIMIT"), "General/100");
+    // Shown as 100 and left so: the stored value stays.
+    EXPECT_EQ(SettingRow("ORDER_SELECT_LIMIT"), "General/500");
     EXPECT_EQ(SettingRow("REC_ITEMID_EXACT_ITEM"), "General/True");
     EXPECT_EQ(SettingRow("REC_ITEMID_CHECKLIST"), "General/False");
-    EXPECT_EQ(SettingRow("INV_RPL_ALG_DEFAULT"), "General/False");
+    // Shown off (its pair's key is on too) and left off: not written.
+    EXPECT_EQ(SettingRow("INV_RPL_ALG_DEFAULT"), "General/True");
     EXPECT_EQ(SettingRow("INV_RPL_ALG_OLDESTHUFIRST"), "General/True");
     EXPECT_EQ(SettingRow("DELIVERY_ALLOW_QTY_SCAN"), "General/True");
     EXPECT_EQ(SettingRow("DELIVERY_ALLOW_QTY_CAPTURE"), "General/False");
@@ -267,7 +272,7 @@ TEST_F(SystemSettingsTest, ALookupWhoseKeyIsGoneBlocksTheWholeSave)
     EXPECT_EQ(SettingRow("BLIND_RECEIVING"), "General/True");
 }
 
-TEST_F(SystemSettingsTest, EverySaveStoresTheFixedFormsOfItsSpecialKeys)
+TEST_F(SystemSettingsTest, TheSpecialKeysAreStoredInTheirFixedFormsWhenChanged)
 {
     PutSetting("ITEMID_SKUNO", "False");
     PutSetting("KEEP_DATA_HISTORY", "TRUE");
@@ -280,8 +285,10 @@ TEST_F(SystemSettingsTest, EverySaveStoresTheFixedFormsOfItsSpecialKeys)
                                 || list->Text(i) == "Item value 1");
     screen->Edit("DEFAULT_RECEIVE_BIN")->setText("O'Brien's bin");
     ASSERT_TRUE(ok()) << messages->last().toStdString();
-    EXPECT_EQ(SettingRow("ITEMID_SKUNO"), "General/True");
-    EXPECT_EQ(SettingRow("KEEP_DATA_HISTORY"), "General/True");
+    // Neither was changed by the user: the SKU number always shows on, the other shows as
+    // stored; neither is written.
+    EXPECT_EQ(SettingRow("ITEMID_SKUNO"), "General/False");
+    EXPECT_EQ(SettingRow("KEEP_DATA_HISTORY"), "General/TRUE");
     EXPECT_EQ(SettingRow("REC_ITEMID_CHECKLIST_SELECTED"), "General/customerid,itematt2");
     EXPECT_EQ(SettingRow("DEFAULT_RECEIVE_BIN"), "General/O'Brien's bin");
 
@@ -411,7 +418,7 @@ TEST_F(SystemSettingsTest, TheSaveReloadsTheDictionary)
     EXPECT_EQ(SettingRow("SSWORD"), "Dictionary/Other thing");
 }
 
-TEST_F(SystemSettingsTest, TheSaveRefusesDictionaryEntriesAnotherStationChangedOrDeleted)
+TEST_F(SystemSettingsTest, OKLeavesDictionaryEntriesAnotherStationChangedOrDeletedAsTheyAre)
 {
     testdb::exec("insert into systemkeys (key_name, key_type, key_value) values ('SSWORD', 'Dictionary', 'Thing'), "
                  "('SSGONE', 'Dictionary', 'Gone')");
@@ -423,23 +430,87 @@ TEST_F(SystemSettingsTest, TheSaveRefusesDictionaryEntriesAnotherStationChangedO
     open();
     TCSystemSettings(otherQuery).UpdateDictionaryEntry(QStringLiteral("SSWORD"), QStringLiteral("SSWORD"),
                                                        QStringLiteral("Their thing"), QString());
-    EXPECT_FALSE(ok());
-    EXPECT_EQ(messages->last(), RecordChangedText);
-    EXPECT_EQ(SettingRow("SSWORD"), "Dictionary/Their thing");
-
-    // An entry deleted meanwhile would come back as a general key.
-    open();
     TCSystemSettings(otherQuery).DeleteDictionaryEntry(QStringLiteral("SSGONE"));
-    EXPECT_FALSE(ok());
-    EXPECT_EQ(messages->last(), RecordChangedText);
-    EXPECT_EQ(testdb::scalar("select count(*) from systemkeys where key_name = 'SSGONE'"), "0");
-
-    // Read again, the save goes through.
-    open();
+    screen->CheckBox("BLIND_RECEIVING")->setChecked(!screen->CheckBox("BLIND_RECEIVING")->isChecked());
     ASSERT_TRUE(ok()) << messages->last().toStdString();
     EXPECT_EQ(SettingRow("SSWORD"), "Dictionary/Their thing");
+    EXPECT_EQ(testdb::scalar("select count(*) from systemkeys where key_name = 'SSGONE'"), "0");
     otherQuery.Close();
     otherConnection.Close();
+}
+
+// Two System Settings windows open at once, each changing a key, the second OK last.
+TEST_F(SystemSettingsTest, TwoFormsKeepEachOthersKeysAndTheSecondOfOneKeyIsRefused)
+{
+    struct TCase {
+        const char *what;
+        const char *firstKey, *secondKey;
+        bool secondSaves;
+        const char *blind, *combine;
+    };
+    const TCase cases[] = {
+        {"two different keys", "BLIND_RECEIVING", "COMBINE_PALLET", true, "General/True", "General/True"},
+        {"the same key", "BLIND_RECEIVING", "BLIND_RECEIVING", false, "General/True", "General/False"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        PutSetting("BLIND_RECEIVING", "False");
+        PutSetting("COMBINE_PALLET", "False");
+        PutSetting("INV_RPL_ALG_DEFAULT", "True");
+        PutSetting("INV_RPL_ALG_OLDESTHUFIRST", "True");
+        TfrmSystemSettings first, second;
+        first.CheckBox(c.firstKey)->setChecked(true);
+        first.btnOK()->click();
+        ASSERT_EQ(first.result(), QDialog::Accepted) << messages->last().toStdString();
+        second.CheckBox(c.secondKey)->setChecked(true);
+        second.btnOK()->click();
+        EXPECT_EQ(second.result() == QDialog::Accepted, c.secondSaves);
+        EXPECT_EQ(messages->count(), c.secondSaves ? 0 : 1);
+        if (!c.secondSaves)
+            EXPECT_EQ(messages->last(), RecordChangedText);
+        messages->clear();
+        EXPECT_EQ(SettingRow("BLIND_RECEIVING"), c.blind);
+        EXPECT_EQ(SettingRow("COMBINE_PALLET"), c.combine);
+        // Neither window wrote the key it could not show as stored.
+        EXPECT_EQ(SettingRow("INV_RPL_ALG_DEFAULT"), "General/True");
+    }
+}
+
+// Two windows edit one dictionary entry on the Dictionary page: the second is refused.
+TEST_F(SystemSettingsTest, TheSecondEditOfADictionaryEntryIsRefused)
+{
+    testdb::exec("delete from systemkeys where key_name = 'ADJNOTE2';"
+                 "insert into systemkeys (key_name, key_type, key_value, key_desc) values ('ADJNOTE2', 'Dictionary', "
+                 "'Counted by', 'Who counted')");
+    const auto edit = [](TfrmSystemSettings &form, const QString &value) {
+        QTableWidget *list = form.lvDictionary();
+        for (int i = 0; i < list->rowCount(); ++i)
+            if (list->item(i, 0)->text() == "ADJNOTE2")
+                list->selectRow(i);
+        ASSERT_EQ(form.edtDictName()->text(), "ADJNOTE2");
+        form.edtDictValue()->setText(value);
+        form.findChild<QPushButton *>("btnDictOK")->click();
+    };
+    TfrmSystemSettings first, second;
+    edit(first, QStringLiteral("Checked by"));
+    EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
+    edit(second, QStringLiteral("Found by"));
+    EXPECT_EQ(messages->last(), RecordChangedText);
+    EXPECT_EQ(SettingRow("ADJNOTE2"), "Dictionary/Checked by");
+    // The first window goes on from what it wrote; the second's delete is refused too.
+    edit(first, QStringLiteral("Seen by"));
+    EXPECT_EQ(SettingRow("ADJNOTE2"), "Dictionary/Seen by");
+    messages->clear();
+    messages->answer(mrYes);
+    second.findChild<QAction *>("miDictDelete")->trigger();
+    EXPECT_EQ(messages->last(), RecordChangedText);
+    EXPECT_EQ(SettingRow("ADJNOTE2"), "Dictionary/Seen by");
+    // Gone meanwhile: said so, nothing written.
+    testdb::exec("delete from systemkeys where key_name = 'ADJNOTE2'");
+    messages->clear();
+    edit(first, QStringLiteral("Lost"));
+    EXPECT_EQ(messages->last(), RecordGoneText);
+    EXPECT_EQ(SettingRow("ADJNOTE2"), "");
 }
 
 TEST_F(SystemSettingsTest, TheDictionaryPageWritesInItsOwnTransaction)
