@@ -236,3 +236,40 @@ TEST_F(EditShipment, TheSecondOfTwoEditsAndAnEditOfADeletedShipmentAreRefused)
     shipment.versioned = false;
     savecases::Run({shipment});
 }
+
+// Edit shipment opened on one open shipment at two stations, each from its list row as
+// the order-processing screen opens it: A sets Reference 1, then B's Reference 2 is
+// refused and A's reference stays.
+TEST_F(EditShipment, TheSecondOfTwoOpenEditorsIsRefusedAndTheFirstReferenceKept)
+{
+    ScopedScriptedMessages messages;
+    testdb::exec("insert into shipments (shipmentid, shipmentdesc, binid, courierid, statusid) values "
+                 "(97191, 'ES refs', " + num(shipBin) + ", 97186, 1500)");
+    m_shipments.push_back(97191);
+    const auto open = [&](TfrmEditShipment &dialog) {
+        TPgQuery list(query->Connection(), nullptr);
+        RunSQL(list, TCShipmentBuilding::OpenShipmentsSQL({}),
+               {{"DESC", QVariant()}, {"FROM", QVariant()}, {"CLIENTS", QStringLiteral("{}")}});
+        ASSERT_TRUE(list.Locate(QStringLiteral("shipmentid"), 97191));
+        dialog.Mode = QStringLiteral("EDIT");
+        dialog.ShipmentID = 97191;
+        dialog.ShipmentDesc = list.FieldByName("shipmentdesc").AsString();
+        dialog.BinID = list.FieldByName("binid").AsInteger();
+        dialog.CourierID = list.FieldByName("courierid").AsInteger();
+        dialog.Loaded = TLoadedRows::Current(list);
+        dialog.show();
+    };
+    TfrmEditShipment a, b;
+    open(a);
+    open(b);
+    a.edtShipmentRef(1)->setText(QStringLiteral("A ref"));
+    a.btnOKClick();
+    EXPECT_EQ(a.ModalResult(), mrOk) << messages->last().toStdString();
+    b.edtShipmentRef(2)->setText(QStringLiteral("B ref"));
+    b.btnOKClick();
+    EXPECT_EQ(b.ModalResult(), mrCancel);
+    EXPECT_EQ(messages->last(), RecordChangedText);
+    EXPECT_EQ(Of("select coalesce(shipmentref, '') || '/' || coalesce(shipmentref2, '') from shipments "
+                 "where shipmentid = 97191"),
+              "A ref/");
+}
