@@ -5,10 +5,14 @@
 #include "labels/uLabelPrinters.h"
 #include "labels/uLabelTemplates.h"
 #include "labels/uReportPrinters.h"
+#include "labels/ufrmLabelPrinters.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "savecases.h"
 #include "scriptedmessages.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
 
 #include <memory>
 
@@ -145,4 +149,27 @@ TEST_F(ConcurrentLabelSaves, EverySaveRefusesAnotherStationsChangeAndADeletedRow
         "select labellength from labeltemplates where templateid = 94702", "120", cleanUp});
 
     savecases::Run(cases);
+}
+
+// The printer screen at two stations, both editing one printer: A moves the port, then
+// B's density is refused and A's port is kept; B's panel stays open on its edit.
+TEST_F(ConcurrentLabelSaves, TheSecondOfTwoPrinterScreensIsRefused)
+{
+    testdb::exec("insert into labelprinters (printercode, printername, hostname, printport, printspeed, "
+                 "printdensity) values ('CLS_P', 'CLS printer', 'cls-host', '9100', 3, 5)");
+    TfrmLabelPrinters a(nullptr), b(nullptr);
+    for (TfrmLabelPrinters *screen : {&a, &b}) {
+        screen->show();
+        ASSERT_TRUE(screen->qryPrinters()->Locate(QStringLiteral("PRINTERCODE"), QStringLiteral("CLS_P")));
+        screen->mnuEditClick();
+    }
+    a.edtPort()->setText(QStringLiteral("9101"));
+    a.btnSaveClick();
+    EXPECT_FALSE(a.pnlEdit()->isVisible()) << messages->last().toStdString();
+    b.edtDensity()->setValue(8);
+    b.btnSaveClick();
+    EXPECT_EQ(messages->last(), RecordChangedText);
+    EXPECT_TRUE(b.pnlEdit()->isVisible());
+    EXPECT_EQ(testdb::scalar("select printport || '/' || printdensity from labelprinters where printercode = 'CLS_P'"),
+              "9101/5");
 }
