@@ -29,7 +29,10 @@ const QStringList &TCEditOrder::DestinationColumns()
 }
 
 
-const QString TCEditOrder::kChanged = RecordChangedText;
+// The house text of a refused save, spelled here: a static of another unit may not be
+// made yet when this one is.
+const QString TCEditOrder::kChanged =
+    QStringLiteral("This record was changed by another user. Reload it and try again.");
 
 bool TCEditOrder::Open(const QString &orderNo)
 {
