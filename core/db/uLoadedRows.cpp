@@ -83,7 +83,8 @@ QString RowVersionSQL(const QString &table, const QString &alias)
 
 QString RowVersionColumn(const QString &table, const QString &alias)
 {
-    return RowVersionSQL(table, alias) + QStringLiteral(" as ") + RowVersionField;
+    // Not RowVersionField: statements kept in statics of other units are made from this.
+    return RowVersionSQL(table, alias) + QStringLiteral(" as ROW_VERSION");
 }
 
 void TLoadedRows::TakeFields(TPgQuery &dataSet, const QString &versionField)

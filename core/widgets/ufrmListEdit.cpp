@@ -82,6 +82,8 @@ bool TfrmListEdit::HasRows() const
 void TfrmListEdit::ShowPanel(bool editing, QWidget *focus)
 {
     FEditing = editing;
+    // Kept now: the list may be read again before Save, and the save is of what was shown.
+    FEditedRow = editing ? TLoadedRows::Current(*FQuery) : TLoadedRows();
     FPanel->show();
     FGrid->setEnabled(false);
     focus->setFocus();
@@ -96,11 +98,6 @@ void TfrmListEdit::HidePanel()
 void TfrmListEdit::CancelClick()
 {
     HidePanel();
-}
-
-TLoadedRows TfrmListEdit::EditedRow() const
-{
-    return FEditing ? TLoadedRows::Current(*FQuery) : TLoadedRows();
 }
 
 void TfrmListEdit::DeleteCurrent(const std::function<QString()> &question, const std::function<void()> &remove)

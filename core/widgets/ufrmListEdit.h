@@ -61,8 +61,8 @@ protected:
     void ShowPanel(bool editing, QWidget *focus);
     void HidePanel();
     bool Editing() const { return FEditing; }
-    // The row being edited as the list showed it; none while adding.
-    TLoadedRows EditedRow() const;
+    // The row being edited as the list showed it when the panel opened; none while adding.
+    TLoadedRows EditedRow() const { return FEditedRow; }
     // The delete of the current row: nothing without one, then the question, the delete
     // and the list again.
     void DeleteCurrent(const std::function<QString()> &question, const std::function<void()> &remove);
@@ -76,4 +76,5 @@ protected:
 
 private:
     bool FEditing = false;
+    TLoadedRows FEditedRow;
 };

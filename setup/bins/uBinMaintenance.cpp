@@ -179,7 +179,7 @@ void TCBinMaintenance::UpdateProperties(int binID, const QString &description, i
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
     CheckUnchanged(FQuery, loaded, QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("BINS")) + QStringLiteral(", BINDESC, BINDIMID From BINS Where BINID = :ID For Update"),
-                   {{QStringLiteral("ID"), binID}});
+                   {{QStringLiteral("ID"), binID}}, RecordChangedText, QStringLiteral("The bin no longer exists."));
     RunSQL(FQuery,
            QStringLiteral("Update BINS Set BINDESC = :BINDESC, BINDIMID = :BINDIMID, MODIFIEDDATE = now(), "
                           "MODIFIEDUID = :UID Where BINID = :BINID"),
@@ -616,7 +616,7 @@ void TCBinMaintenance::UpdateRPLSettings(int binID, const TRPLSettings &s, const
                    QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("BINS")) + QStringLiteral(", RPLENABLED, RPLMAXQTY, RPLROQTY, RPLSOURCEAREANOLIST, RPLITEMDIMID, "
                                   "RPLITEMQTY, IGNOREONCEOFFRPLQTY, DECANTENABLED From BINS Where BINID = :ID "
                                   "For Update"),
-                   {{QStringLiteral("ID"), binID}});
+                   {{QStringLiteral("ID"), binID}}, RecordChangedText, QStringLiteral("The bin no longer exists."));
     const QString ids = ResolveSourceAreaIDs(s.SourceAreas);
     RunSQL(FQuery,
            QStringLiteral("Update BINS Set RPLENABLED = :ENABLED, RPLMAXQTY = :MAXQTY, RPLROQTY = :ROQTY, "
@@ -647,7 +647,7 @@ void TCBinMaintenance::UpdateDecantSettings(int binID, bool enabled, double buff
     CheckUnchanged(FQuery, loaded,
                    QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("BINS")) + QStringLiteral(", DECANTENABLED, DECANTBUFFER, RPLITEMDIMID, RPLITEMQTY From BINS "
                                   "Where BINID = :ID For Update"),
-                   {{QStringLiteral("ID"), binID}});
+                   {{QStringLiteral("ID"), binID}}, RecordChangedText, QStringLiteral("The bin no longer exists."));
     RunSQL(FQuery, QStringLiteral("Select RPLITEMDIMID, RPLITEMQTY From BINS Where BINID = :BINID For Update"),
            {{QStringLiteral("BINID"), binID}});
     if (FQuery.Eof()) {

@@ -208,7 +208,7 @@ int TCLayout::SaveBin(const TBinRecord &bin)
                            QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("BINS")) + QStringLiteral(", BINNO, BINDESC, BINDIMID, BINROW, BINCOLUMN, BINHEIGHT, ICARTTAGID, "
                                           "AREAID, AUTOCONSUMEENABLED, AUTOCOMBINEENABLED, SINGLEHUONLY, QUARANTINE "
                                           "From BINS Where BINID = :ID For Update"),
-                           {{QStringLiteral("ID"), binID}});
+                           {{QStringLiteral("ID"), binID}}, RecordChangedText, QStringLiteral("The bin no longer exists."));
         const TSqlParams params = {
             {QStringLiteral("BINID"), binID},
             {QStringLiteral("BINNO"), bin.BinNo.trimmed()},
@@ -267,7 +267,7 @@ int TCLayout::SaveBuilding(const TBuildingRecord &building)
                            QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("BUILDINGS")) + QStringLiteral(", BUILDINGNO, BUILDINGDESC, ADDRESS1, ADDRESS2, ADDRESS3, ADDRESS4, "
                                           "ADDRESS5, POSTALCODE, CONTACT, TELEPHONE, FAX, EMAIL From BUILDINGS "
                                           "Where BUILDINGID = :ID For Update"),
-                           {{QStringLiteral("ID"), buildingID}});
+                           {{QStringLiteral("ID"), buildingID}}, RecordChangedText, QStringLiteral("The building no longer exists."));
         TSqlParams params = {
             {QStringLiteral("BUILDINGID"), buildingID},
             {QStringLiteral("BUILDINGNO"), building.BuildingNo.trimmed()},
@@ -320,7 +320,7 @@ int TCLayout::SaveArea(const TAreaRecord &area, const TCTargetAreaList &targets,
                                "ALLOWADHOCMOVEMENTS, AUTOGENROUTES, OPENBINHUCOUNT, TARGETTYPE, AUTOSHIPAREA, "
                                "ONORDERAREA, FLOWTHROUGHAREA, MAXPALLETSPERBIN From AREAS "
                                "Where AREAID = :ID For Update"),
-                {{QStringLiteral("ID"), areaID}});
+                {{QStringLiteral("ID"), areaID}}, RecordChangedText, QStringLiteral("The area no longer exists."));
         const TSqlParams params = {
             {QStringLiteral("AREAID"), areaID},
             {QStringLiteral("AREANO"), area.AreaNo.trimmed()},

@@ -63,7 +63,7 @@ void TCProductDimOptions::Save(int optionID, const QString &description, const Q
     CheckUnchanged(FQuery, loaded,
                    QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("PRODUCTDIMOPTIONS")) + QStringLiteral(", OPTIONDESC, LENGTHMM, WIDTHMM, HEIGHTMM, WEIGHTKG From PRODUCTDIMOPTIONS "
                                   "Where OPTIONID = :ID For Update"),
-                   {{QStringLiteral("ID"), optionID}});
+                   {{QStringLiteral("ID"), optionID}}, RecordChangedText, QStringLiteral("The dimension no longer exists."));
     const int id = optionID > 0 ? optionID : GetNextSequenceValue(FQuery, QStringLiteral("gen_productdimoptions_id"));
     const TSqlParams params = {{QStringLiteral("ID"), id},
                                {QStringLiteral("DESC"), description.trimmed()},

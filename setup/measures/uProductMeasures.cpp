@@ -72,7 +72,7 @@ void TCProductMeasures::Save(int productID, const TProductMeasures &measures, co
                                {QStringLiteral("HEIGHT"), productmeasures_detail::Measure(measures.Height)},
                                {QStringLiteral("ID"), productID}};
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
-    CheckUnchanged(FQuery, loaded, kMeasuresSQL + QStringLiteral(" For Update"), {{QStringLiteral("ID"), productID}});
+    CheckUnchanged(FQuery, loaded, kMeasuresSQL + QStringLiteral(" For Update"), {{QStringLiteral("ID"), productID}}, RecordChangedText, QStringLiteral("The product no longer exists."));
     RunSQL(FQuery,
            QStringLiteral("Update PRODUCTMASTER Set PRODUCTWEIGHT = :WEIGHT, PRODUCTCUBE = :CUBE, "
                           "PRODUCTLENGTH = :LENGTH, PRODUCTWIDTH = :WIDTH, PRODUCTHEIGHT = :HEIGHT "

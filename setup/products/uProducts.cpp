@@ -130,7 +130,7 @@ int TCProducts::Save(int productID, const TProductValues &values, const TLoadedR
         CheckUnchanged(FQuery, loaded,
                        QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("PRODUCTMASTER")) + QStringLiteral(", ") + names.join(QStringLiteral(", ")) +
                            QStringLiteral(" From PRODUCTMASTER Where PRODUCTID = :ID For Update"),
-                       {{QStringLiteral("ID"), id}});
+                       {{QStringLiteral("ID"), id}}, RecordChangedText, QStringLiteral("The product no longer exists."));
     QString sql;
     if (adding) {
         QStringList params;

@@ -175,12 +175,17 @@ TEST_F(ConcurrentSaveTest, BinSavedOverAnotherStationsSaveIsRefused)
 
 TEST_F(ConcurrentSaveTest, EditingABinInAStocktakeKeepsItsStatus)
 {
-    testdb::exec("update bins set statusid = 1710, stkid = 93777 where binid = 93041");
-    const TLoadedRows listed = RowOf(dm->dbMain(), TCLayout::BinsSQL(93011), "BINID", 93041);
-    EXPECT_EQ(Outcome([&] { TCLayout(*gCore, Mine()).SaveBin(BinAsListed(listed, QStringLiteral("Counted"))); }),
-              QString());
-    EXPECT_EQ(Text("select bindesc || '/' || statusid || '/' || stkid from bins where binid = 93041"),
-              "Counted/1710/93777");
+    // In the count (1710) and counted (1711): both keep their status and their session.
+    for (const char *status : {"1710", "1711"}) {
+        SCOPED_TRACE(status);
+        testdb::exec(std::string("set session_replication_role = replica; update bins set statusid = ") + status +
+                     ", stkid = 93777 where binid = 93041; set session_replication_role = origin");
+        const TLoadedRows listed = RowOf(dm->dbMain(), TCLayout::BinsSQL(93011), "BINID", 93041);
+        EXPECT_EQ(Outcome([&] { TCLayout(*gCore, Mine()).SaveBin(BinAsListed(listed, QStringLiteral("Counted"))); }),
+                  QString());
+        EXPECT_EQ(Text("select bindesc || '/' || statusid || '/' || stkid from bins where binid = 93041"),
+                  std::string("Counted/") + status + "/93777");
+    }
 }
 
 TEST_F(ConcurrentSaveTest, AreaAndItsTargetListSavedOverAnotherStationsSaveAreRefused)
