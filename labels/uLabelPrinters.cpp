@@ -46,7 +46,8 @@ QString TCLabelPrinters::ListSQL(const QString &orderBy)
 {
     return QStringLiteral("select p.PRINTERCODE, p.PRINTERNAME, p.HOSTNAME, p.PRINTPORT, p.PRINTSPEED, "
                           "p.PRINTDENSITY, (select count(*) from LABELSPOOL s where s.PRINTERCODE = p.PRINTERCODE) "
-                          "as PRINTQEUE from LABELPRINTERS p order by ") +
+                          "as PRINTQEUE, ") + RowVersionColumn(QStringLiteral("LABELPRINTERS"), QStringLiteral("p")) +
+           QStringLiteral(" from LABELPRINTERS p order by ") +
            (orderBy.trimmed().isEmpty() ? QStringLiteral("PRINTERCODE") : orderBy);
 }
 
@@ -70,6 +71,11 @@ bool TCLabelPrinters::Save(const QString &editMode, const TLabelPrinterRecord &r
         return false;
     try {
         inOwnTransaction(FQuery, [&] {
+            if (editing)
+                CheckUnchanged(FQuery, record.Loaded,
+                               QStringLiteral("select ") + RowVersionColumn(QStringLiteral("LABELPRINTERS")) +
+                                   QStringLiteral(" from LABELPRINTERS where PRINTERCODE = :PRINTERCODE for update"),
+                               {{"PRINTERCODE", record.PrinterCode}});
             FQuery.Close();
             FQuery.SetSQL(editing ? QStringLiteral("update LABELPRINTERS set PRINTERNAME = :PRINTERNAME, "
                                                    "HOSTNAME = :HOSTNAME, PRINTPORT = :PRINTPORT, "
@@ -85,6 +91,8 @@ bool TCLabelPrinters::Save(const QString &editMode, const TLabelPrinterRecord &r
             FQuery.ParamByName("PRINTSPEED").SetAsInteger(record.PrintSpeed);
             FQuery.ParamByName("PRINTDENSITY").SetAsInteger(record.PrintDensity);
             FQuery.Execute();
+            if (editing && FQuery.RowsAffected() == 0)
+                throw Exception(RecordGoneText);
         });
     } catch (const EPgError &e) {
         if (IsUniqueViolation(e))

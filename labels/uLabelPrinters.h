@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QString>
 
 class TCore;
@@ -13,6 +15,8 @@ struct TLabelPrinterRecord
     QString PrintPort;
     int PrintSpeed = 3;
     int PrintDensity = 5;
+    // The list row the panel was filled from, for the save's check (nothing for a new one).
+    TLoadedRows Loaded;
 };
 
 // This workstation's network host name; "HostName: error" when the system gives none.
@@ -26,7 +30,8 @@ class TCLabelPrinters
 public:
     TCLabelPrinters(TCore &core, TPgQuery &query);
 
-    // Every printer with the number of its queued jobs as PRINTQEUE; orderBy is the
+    // Every printer with the number of its queued jobs as PRINTQEUE and its row version;
+    // orderBy is the
     // grid's sort list, blank for the code.
     static QString ListSQL(const QString &orderBy);
     // What "Add" proposes: this host, speed 3, density 5.

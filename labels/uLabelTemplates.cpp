@@ -150,7 +150,8 @@ bool TCLabelTemplates::RemoveRoute(int labelRouteID)
 bool TCLabelTemplates::Load(int templateID, TLabelTemplateRecord &record)
 {
     FQuery.Close();
-    FQuery.SetSQL(QStringLiteral("select * from LABELTEMPLATES where TEMPLATEID = :TEMPLATEID"));
+    FQuery.SetSQL(QStringLiteral("select t.*, ") + RowVersionColumn(QStringLiteral("LABELTEMPLATES"), QStringLiteral("t")) +
+                  QStringLiteral(" from LABELTEMPLATES t where t.TEMPLATEID = :TEMPLATEID"));
     FQuery.ParamByName("TEMPLATEID").SetAsInteger(templateID);
     FQuery.Execute();
     if (FQuery.IsEmpty()) {
@@ -168,6 +169,7 @@ bool TCLabelTemplates::Load(int templateID, TLabelTemplateRecord &record)
     record.Enabled = FQuery.FieldByName("ENABLED").AsInteger() == 1;
     record.TemplateDataHex = FQuery.FieldByName("DATA").AsString();
     record.FormDataHex = FQuery.FieldByName("FORMDATA").AsString();
+    record.Loaded = TLoadedRows::Current(FQuery);
     FQuery.Close();
     return true;
 }
@@ -183,25 +185,41 @@ bool TCLabelTemplates::Save(const QString &editMode, TLabelTemplateRecord &recor
         throw Exception(QStringLiteral("Please upload template contents"));
     const bool editing = editMode == QLatin1String("EDIT");
 
+    // Asked before the transaction: no lock is held while the user answers.
+    const bool wantsDefault = record.IsDefault && type != QLatin1String("DESPATCH");
+    const auto otherDefaults = [&] {
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral("select count(*) from LABELTEMPLATES where TEMPLATETYPE = :TEMPLATETYPE "
+                                     "and ISDEFAULT = 1 and TEMPLATEID <> :TEMPLATEID"));
+        FQuery.ParamByName("TEMPLATETYPE").SetAsString(type);
+        FQuery.ParamByName("TEMPLATEID").SetAsInteger(editing ? record.TemplateID : 0);
+        FQuery.Execute();
+        const int others = FQuery.Fields(0).AsInteger();
+        FQuery.Close();
+        return others;
+    };
+    bool replaceDefault = false;
+    if (wantsDefault && otherDefaults() > 0) {
+        if (!Confirm(QStringLiteral("There is already a default template for this type. Do you want to "
+                                    "overwrite this and set this template as the new default?")))
+            return false;
+        replaceDefault = true;
+    }
+
     int newID = 0;
     const bool saved = inTransaction(FQuery, [&] {
-        if (record.IsDefault && type != QLatin1String("DESPATCH")) {
+        if (editing)
+            CheckUnchanged(FQuery, record.Loaded,
+                           QStringLiteral("select ") + RowVersionColumn(QStringLiteral("LABELTEMPLATES")) +
+                               QStringLiteral(" from LABELTEMPLATES where TEMPLATEID = :TEMPLATEID for update"),
+                           {{"TEMPLATEID", record.TemplateID}});
+        if (wantsDefault && !replaceDefault && otherDefaults() > 0)
+            throw Exception(RecordChangedText);
+        if (replaceDefault) {
             FQuery.Close();
-            FQuery.SetSQL(QStringLiteral("select count(*) from LABELTEMPLATES where TEMPLATETYPE = :TEMPLATETYPE "
-                                         "and ISDEFAULT = 1 and TEMPLATEID <> :TEMPLATEID"));
+            FQuery.SetSQL(QStringLiteral("update LABELTEMPLATES set ISDEFAULT = 0 where TEMPLATETYPE = :TEMPLATETYPE"));
             FQuery.ParamByName("TEMPLATETYPE").SetAsString(type);
-            FQuery.ParamByName("TEMPLATEID").SetAsInteger(editing ? record.TemplateID : 0);
             FQuery.Execute();
-            const int others = FQuery.Fields(0).AsInteger();
-            FQuery.Close();
-            if (others > 0) {
-                if (!Confirm(QStringLiteral("There is already a default template for this type. Do you want to "
-                                            "overwrite this and set this template as the new default?")))
-                    return false;
-                FQuery.SetSQL(QStringLiteral("update LABELTEMPLATES set ISDEFAULT = 0 where TEMPLATETYPE = :TEMPLATETYPE"));
-                FQuery.ParamByName("TEMPLATETYPE").SetAsString(type);
-                FQuery.Execute();
-            }
         }
         const int id = editing ? record.TemplateID : GetNextSequenceValue(FQuery, QStringLiteral("GEN_LABELTEMPLATEID"));
         FQuery.Close();
@@ -231,6 +249,8 @@ bool TCLabelTemplates::Save(const QString &editMode, TLabelTemplateRecord &recor
         else
             FQuery.ParamByName("FORMDATA").SetAsString(record.FormDataHex);
         FQuery.Execute();
+        if (editing && FQuery.RowsAffected() == 0)
+            throw Exception(RecordGoneText);
         newID = id;
         return true;
     });

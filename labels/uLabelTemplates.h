@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,6 +21,8 @@ struct TLabelTemplateRecord
     bool Enabled = false;
     QString TemplateDataHex;
     QString FormDataHex;
+    // The row as Load read it, for the save's check (nothing for a new one).
+    TLoadedRows Loaded;
 };
 
 // The work behind the template list and its editor. Each writing action is one

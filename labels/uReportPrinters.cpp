@@ -40,6 +40,17 @@ QString ordered(const QString &orderBy, const char *fallback)
 
 const char *const kDuplicate = "No 2 table rows can have duplicate column values. \r\n";
 
+// Locks the row an edit was opened on: another station's save since, or its deletion,
+// refuses this one.
+void lockShown(TPgQuery &query, const TLoadedRows &loaded, const QString &table, const QString &key,
+               const QVariant &value)
+{
+    CheckUnchanged(query, loaded,
+                   QStringLiteral("select ") + RowVersionColumn(table) + QStringLiteral(" from ") + table +
+                       QStringLiteral(" where ") + key + QStringLiteral(" = :KEY for update"),
+                   {{"KEY", value}});
+}
+
 } // namespace
 
 void QueueReportJob(TPgQuery &query, const QString &reportCode, const QString &key, const QString &value,
@@ -74,15 +85,16 @@ TCReportPrinters::TCReportPrinters(TCore &core, TPgQuery &query) : FCore(core), 
 
 QString TCReportPrinters::PrintersSQL(const QString &orderBy)
 {
-    return QStringLiteral("select p.PRINTERCODE, p.PRINTERDESC, p.PRINTERNAME, count(s.REPORTSPOOLID) as QUEUE "
-                          "from REPORTPRINTERS p left join REPORTSPOOL s on s.PRINTERCODE = p.PRINTERCODE "
-                          "group by p.PRINTERCODE, p.PRINTERDESC, p.PRINTERNAME") +
-           ordered(orderBy, "PRINTERCODE");
+    return QStringLiteral("select p.PRINTERCODE, p.PRINTERDESC, p.PRINTERNAME, (select count(*) from REPORTSPOOL s "
+                          "where s.PRINTERCODE = p.PRINTERCODE) as QUEUE, ") +
+           RowVersionColumn(QStringLiteral("REPORTPRINTERS"), QStringLiteral("p")) +
+           QStringLiteral(" from REPORTPRINTERS p") + ordered(orderBy, "PRINTERCODE");
 }
 
 QString TCReportPrinters::ReportsSQL(const QString &orderBy)
 {
-    return QStringLiteral("select REPORTID, REPORTCODE, REPORTDESC from REPORTS") + ordered(orderBy, "REPORTCODE");
+    return QStringLiteral("select REPORTID, REPORTCODE, REPORTDESC, ") + RowVersionColumn(QStringLiteral("REPORTS")) +
+           QStringLiteral(" from REPORTS") + ordered(orderBy, "REPORTCODE");
 }
 
 QString TCReportPrinters::RoutesSQL(const QString &orderBy)
@@ -109,6 +121,8 @@ bool TCReportPrinters::SavePrinter(const QString &editMode, const TReportPrinter
         return false;
     try {
         return inPrinterTransaction(FQuery, [&] {
+            if (editing)
+                lockShown(FQuery, record.Loaded, QStringLiteral("REPORTPRINTERS"), QStringLiteral("PRINTERCODE"), code);
             prepare(FQuery, editing ? QStringLiteral("update REPORTPRINTERS set PRINTERNAME = :PRINTERNAME, "
                                                      "PRINTERDESC = :PRINTERDESC where PRINTERCODE = :PRINTERCODE")
                                     : QStringLiteral("insert into REPORTPRINTERS (PRINTERCODE, PRINTERNAME, "
@@ -118,6 +132,8 @@ bool TCReportPrinters::SavePrinter(const QString &editMode, const TReportPrinter
             FQuery.ParamByName("PRINTERNAME").SetAsString(name);
             FQuery.ParamByName("PRINTERDESC").SetAsString(desc);
             FQuery.Execute();
+            if (editing && FQuery.RowsAffected() == 0)
+                throw Exception(RecordGoneText);
         });
     } catch (const EPgError &e) {
         if (IsUniqueViolation(e))
@@ -156,7 +172,7 @@ bool TCReportPrinters::ClearPrintQueue(const QString &printerCode)
 }
 
 bool TCReportPrinters::SaveReport(const QString &editMode, int &reportID, const QString &reportCode,
-                                  const QString &reportDesc, const QString &reportData)
+                                  const QString &reportDesc, const QString &reportData, const TLoadedRows &loaded)
 {
     const QString code = reportCode.trimmed();
     const QString data = reportData.trimmed();
@@ -169,6 +185,8 @@ bool TCReportPrinters::SaveReport(const QString &editMode, int &reportID, const 
     // Read before the transaction: an unreadable file writes nothing.
     const QString layout = keep ? QString() : ReadReportFile(data);
     return inPrinterTransaction(FQuery, [&] {
+        if (editing)
+            lockShown(FQuery, loaded, QStringLiteral("REPORTS"), QStringLiteral("REPORTID"), reportID);
         if (!editing) {
             prepare(FQuery, QStringLiteral("insert into REPORTS (REPORTCODE, REPORTDESC, REPORTDATA) "
                                            "values (:REPORTCODE, :REPORTDESC, :REPORTDATA) returning REPORTID"));
@@ -186,6 +204,8 @@ bool TCReportPrinters::SaveReport(const QString &editMode, int &reportID, const 
         if (editing) {
             FQuery.ParamByName("REPORTID").SetAsInteger(reportID);
             FQuery.Execute();
+            if (FQuery.RowsAffected() == 0)
+                throw Exception(RecordGoneText);
         } else {
             FQuery.Open();
             reportID = FQuery.Fields(0).AsInteger();

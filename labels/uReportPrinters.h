@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QString>
 
 class TCore;
@@ -10,6 +12,8 @@ struct TReportPrinterRecord
     QString PrinterCode;
     QString PrinterName;
     QString PrinterDesc;
+    // The list row the panel was filled from, for the save's check (nothing for a new one).
+    TLoadedRows Loaded;
 };
 
 // Stands in the report-data edit for "keep the stored layout".
@@ -43,9 +47,10 @@ public:
     bool ClearPrintQueue(const QString &printerCode);
 
     // reportData is a file name, or kKeepReportData when editing keeps the stored
-    // layout. A new report's id comes back in reportID.
+    // layout. A new report's id comes back in reportID; loaded is the list row an edit
+    // was opened on.
     bool SaveReport(const QString &editMode, int &reportID, const QString &reportCode, const QString &reportDesc,
-                    const QString &reportData);
+                    const QString &reportData, const TLoadedRows &loaded = {});
     // Removes the report with its routes.
     bool DeleteReport(int reportID);
 

@@ -150,6 +150,7 @@ QString TfrmLabelPrinters::CurrentCode() const
 void TfrmLabelPrinters::mnuNewClick()
 {
     FEditMode = QStringLiteral("NEW");
+    FLoaded = {};
     const TLabelPrinterRecord proposal = TCLabelPrinters::NewPrinter();
     FPanel->show();
     FGroup->setEnabled(false);
@@ -168,6 +169,7 @@ void TfrmLabelPrinters::mnuEditClick()
     if (CurrentCode().isEmpty())
         return;
     FEditMode = QStringLiteral("EDIT");
+    FLoaded = TLoadedRows::Current(*FQuery);
     FGroup->setEnabled(false);
     FPanel->show();
     FCode->setEnabled(false);
@@ -189,6 +191,7 @@ void TfrmLabelPrinters::btnSaveClick()
         record.PrintPort = FPort->text();
         record.PrintSpeed = FSpeed->value();
         record.PrintDensity = FDensity->value();
+        record.Loaded = FLoaded;
         TCLabelPrinters printers(*gCore, *FWork);
         if (!printers.Save(FEditMode, record))
             return;

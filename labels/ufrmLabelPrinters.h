@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/ufrmBase.h"
 
 #include <memory>
@@ -62,6 +63,8 @@ private:
     QSpinBox *FSpeed = nullptr;
     QSpinBox *FDensity = nullptr;
     QString FEditMode;
+    // The row the panel was filled from.
+    TLoadedRows FLoaded;
 };
 
 // Turns the letters a to z typed into the edit into upper case.

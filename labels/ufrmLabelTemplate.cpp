@@ -166,6 +166,7 @@ void TfrmLabelTemplate::FormShow()
             FFormDataHex = record.FormDataHex;
             FTemplateText->setPlainText(HexToStr(FTemplateDataHex));
             FFormText->setPlainText(HexToStr(FFormDataHex));
+            FLoaded = record.Loaded;
         });
     }
     SetFormLoading(false);
@@ -224,6 +225,7 @@ void TfrmLabelTemplate::btnSaveClick()
         record.Enabled = FEnabled->isChecked();
         record.TemplateDataHex = FTemplateDataHex;
         record.FormDataHex = FFormDataHex;
+        record.Loaded = FLoaded;
         TCLabelTemplates templates(*gCore, *FQuery);
         if (!templates.Save(EditMode, record))
             return;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/uModalForm.h"
 
 #include <QString>
@@ -65,4 +66,6 @@ private:
     QPlainTextEdit *FFormText = nullptr;
     QString FTemplateDataHex;
     QString FFormDataHex;
+    // The template as it was read, for the save's check.
+    TLoadedRows FLoaded;
 };

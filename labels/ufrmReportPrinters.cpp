@@ -317,6 +317,7 @@ int TfrmReportPrinters::CurrentReportID() const
 void TfrmReportPrinters::mnuAddPrinterClick()
 {
     FPrinterMode = QStringLiteral("NEW");
+    FPrinterLoaded = {};
     FPrinterCode->setEnabled(true);
     FPrinterCode->clear();
     FPrinterName->clear();
@@ -332,6 +333,7 @@ void TfrmReportPrinters::mnuEditPrinterClick()
     if (code.isEmpty())
         return;
     FPrinterMode = QStringLiteral("EDIT");
+    FPrinterLoaded = TLoadedRows::Current(*FPrinters);
     FPrinterCode->setEnabled(false);
     FPrinterCode->setText(code);
     FPrinterName->setText(FPrinters->FieldByName("PRINTERNAME").AsString());
@@ -348,6 +350,7 @@ void TfrmReportPrinters::btnSavePrinterClick()
         // An edit writes the row it was opened on.
         if (FPrinterMode == QLatin1String("EDIT"))
             record.PrinterCode = CurrentPrinterCode();
+        record.Loaded = FPrinterLoaded;
         TCReportPrinters printers(*gCore, *FWork);
         if (!printers.SavePrinter(FPrinterMode, record))
             return;
@@ -399,6 +402,7 @@ void TfrmReportPrinters::mnuClearPrintQeueClick()
 void TfrmReportPrinters::mnuAddReportClick()
 {
     FReportMode = QStringLiteral("NEW");
+    FReportLoaded = {};
     FReportCode->clear();
     FReportDesc->clear();
     FReportData->clear();
@@ -412,6 +416,7 @@ void TfrmReportPrinters::mnuEditReportClick()
     if (CurrentReportID() == 0)
         return;
     FReportMode = QStringLiteral("EDIT");
+    FReportLoaded = TLoadedRows::Current(*FReports);
     FReportCode->setText(FReports->FieldByName("REPORTCODE").AsString());
     FReportDesc->setText(FReports->FieldByName("REPORTDESC").AsString());
     FReportData->setText(QString::fromLatin1(kKeepReportData));
@@ -433,7 +438,8 @@ void TfrmReportPrinters::btnSaveReportClick()
     ShowErrorsOf([this] {
         int id = FReportMode == QLatin1String("EDIT") ? CurrentReportID() : 0;
         TCReportPrinters reports(*gCore, *FWork);
-        if (!reports.SaveReport(FReportMode, id, FReportCode->text(), FReportDesc->text(), FReportData->text()))
+        if (!reports.SaveReport(FReportMode, id, FReportCode->text(), FReportDesc->text(), FReportData->text(),
+                                FReportLoaded))
             return;
         ShowReports();
         FReports->Locate(QStringLiteral("REPORTID"), id);

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/ufrmBase.h"
 
 class QAction;
@@ -115,4 +116,7 @@ private:
     TJHComboBox *FPrintTo = nullptr;
     QString FPrinterMode;
     QString FReportMode;
+    // The rows the edit panels were filled from.
+    TLoadedRows FPrinterLoaded;
+    TLoadedRows FReportLoaded;
 };

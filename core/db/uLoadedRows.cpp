@@ -28,6 +28,30 @@ const QHash<QString, QStringList> &StampedTables()
           QStringLiteral("RPLENABLED"), QStringLiteral("DECANTENABLED"), QStringLiteral("IGNOREONCEOFFRPLQTY"),
           QStringLiteral("DECANTBUFFER"), QStringLiteral("RPLSOURCEAREANOLIST"), QStringLiteral("RPLSOURCEAREAIDLIST"),
           QStringLiteral("RPLMETHOD"), QStringLiteral("RPLMAXHU"), QStringLiteral("RPLROHU")}},
+        // An order's quantities and stages move with its picking and packing.
+        {QStringLiteral("ORDERHEADER"),
+         {QStringLiteral("CLIENTID"), QStringLiteral("ORDERNO"), QStringLiteral("PRIORITY"), QStringLiteral("DUEDATE"),
+          QStringLiteral("ORDERTYPEID"), QStringLiteral("SHIPFROMDATE"), QStringLiteral("SERVICELEVELID"),
+          QStringLiteral("NOTE1"), QStringLiteral("COURIERID"), QStringLiteral("VAS"), QStringLiteral("SUBPACK"),
+          QStringLiteral("VASTEXT"), QStringLiteral("CHECKMETHODID"), QStringLiteral("XDP"), QStringLiteral("STATUSID"),
+          QStringLiteral("DESTNO"), QStringLiteral("DESTNAME1"), QStringLiteral("DESTNAME2"),
+          QStringLiteral("DESTADDRESS1"), QStringLiteral("DESTADDRESS2"), QStringLiteral("DESTCITY"),
+          QStringLiteral("DESTPOSTALCODE"), QStringLiteral("DESTCOUNTRYCODE"), QStringLiteral("DESTCONTACT"),
+          QStringLiteral("DESTTELEPHONE"), QStringLiteral("DESTREF"), QStringLiteral("DESTTOWNCODE"),
+          QStringLiteral("DESTHUB")}},
+        // Every DU linked to a shipment stamps its client again.
+        {QStringLiteral("SHIPMENTS"),
+         {QStringLiteral("SHIPMENTDESC"), QStringLiteral("BINID"), QStringLiteral("COURIERID"),
+          QStringLiteral("SHIPMENTREF"), QStringLiteral("SHIPMENTREF2"), QStringLiteral("SHIPMENTREF3"),
+          QStringLiteral("SHIPBYDEST"), QStringLiteral("ISXDOCK"), QStringLiteral("XDOCKLOCATIONID"),
+          QStringLiteral("STATUSID"), QStringLiteral("TMPCLIENTID")}},
+        // Every login stamps the user's row; the PIN and password stay out of the digest, and
+        // so do the personal fields of a user the organisation manages (it keeps them).
+        {QStringLiteral("SYSUSERS"),
+         {QStringLiteral("USERNO"), QStringLiteral("ACCESSLEVELID"), QStringLiteral("STATUSID"),
+          QStringLiteral("AUTHUID"),
+          QStringLiteral("case when %1AUTHUID is null then row(%1USERNAME, %1USERSURNAME, %1COMPANY, "
+                         "%1JOBFUNCTION, %1EMAIL, %1NOTE)::text end")}},
     };
     return tables;
 }
@@ -51,8 +75,9 @@ QString RowVersionSQL(const QString &table, const QString &alias)
     if (stamped == StampedTables().constEnd())
         return prefix + QStringLiteral("xmin::text");
     QStringList columns;
+    // An entry with %1 is an expression over the columns, %1 standing for the prefix.
     for (const QString &column : *stamped)
-        columns << prefix + column;
+        columns << (column.contains(QLatin1String("%1")) ? column.arg(prefix) : prefix + column);
     return QStringLiteral("md5(row(") + columns.join(QStringLiteral(", ")) + QStringLiteral(")::text)");
 }
 

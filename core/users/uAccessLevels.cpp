@@ -125,15 +125,19 @@ bool TAccessLevelService::MayEdit(int levelID)
     return true;
 }
 
-bool TAccessLevelService::ReadLevel(int levelID, QString &name, int &rank)
+bool TAccessLevelService::ReadLevel(int levelID, QString &name, int &rank, TLoadedRows *loaded)
 {
     FQuery->Close();
-    FQuery->SetSQL(QStringLiteral("Select ACCESSLEVELNAME, ACCESSLEVELRANK From ACCESSLEVELS Where ACCESSLEVELID = :ID"));
+    FQuery->SetSQL(QStringLiteral("Select ACCESSLEVELNAME, ACCESSLEVELRANK, ") +
+                   RowVersionColumn(QStringLiteral("ACCESSLEVELS")) +
+                   QStringLiteral(" From ACCESSLEVELS Where ACCESSLEVELID = :ID"));
     FQuery->ParamByName("ID").SetAsInteger(levelID);
     FQuery->Open();
     const bool found = !FQuery->IsEmpty();
     name = found ? FQuery->Fields(0).AsString() : QString();
     rank = found ? FQuery->Fields(1).AsInteger() : 100;
+    if (loaded)
+        *loaded = TLoadedRows::Current(*FQuery);
     FQuery->Close();
     return found;
 }
@@ -196,7 +200,7 @@ bool TAccessLevelService::SetRight(int levelID, const QString &description, bool
     }
 }
 
-bool TAccessLevelService::Save(int levelID, const QString &name, int rank)
+bool TAccessLevelService::Save(int levelID, const QString &name, int rank, const TLoadedRows &loaded)
 {
     const QString trimmed = name.trimmed();
     const int ownRank = gCore->User().FAccessLevelRank;
@@ -206,6 +210,10 @@ bool TAccessLevelService::Save(int levelID, const QString &name, int rank)
             throw Exception(EmptyNameText);
         if (rank < ownRank)
             throw Exception(RankTooHighText(ownRank));
+        CheckUnchanged(*FQuery, loaded,
+                       QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("ACCESSLEVELS")) +
+                           QStringLiteral(" From ACCESSLEVELS Where ACCESSLEVELID = :ID For Update"),
+                       {{"ID", levelID}});
         FQuery->Close();
         FQuery->SetSQL(QStringLiteral("Select count(*) From ACCESSLEVELS Where ACCESSLEVELNAME = :NAME "
                                       "And ACCESSLEVELID <> :ID"));
@@ -222,6 +230,8 @@ bool TAccessLevelService::Save(int levelID, const QString &name, int rank)
         FQuery->ParamByName("RANK").SetAsInteger(rank);
         FQuery->ParamByName("ID").SetAsInteger(levelID);
         FQuery->Execute();
+        if (FQuery->RowsAffected() == 0)
+            throw Exception(RecordGoneText);
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {

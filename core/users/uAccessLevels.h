@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QList>
 #include <QString>
 
@@ -49,9 +51,9 @@ public:
     // never their own level, nor one ranked above theirs. Shows the refusal.
     bool MayEdit(int levelID);
 
-    // The stored name (empty for a level never saved) and rank; false when the level
-    // is gone.
-    bool ReadLevel(int levelID, QString &name, int &rank);
+    // The stored name (empty for a level never saved) and rank, and the row for the
+    // save's check when loaded is given; false when the level is gone.
+    bool ReadLevel(int levelID, QString &name, int &rank, TLoadedRows *loaded = nullptr);
     // The module's rights by sort index, with whether the level has each.
     QList<TLevelRight> ModuleRights(int levelID, const QString &module);
     // Whether the user may give this right: only one their own level holds; rank 0 any.
@@ -59,9 +61,9 @@ public:
     // Grants or revokes the right with this description, in a transaction of its own;
     // false after the failure was shown.
     bool SetRight(int levelID, const QString &description, bool granted);
-    // The editor's OK: checks the name, then stores the trimmed name and the rank; false
-    // after the refusal was shown.
-    bool Save(int levelID, const QString &name, int rank);
+    // The editor's OK: checks the name, then stores the trimmed name and the rank over the
+    // row as the editor read it (loaded); false after the refusal was shown.
+    bool Save(int levelID, const QString &name, int rank, const TLoadedRows &loaded = {});
     // The editor's Cancel: a level that was never saved goes with its rights. False after
     // a failure was shown.
     bool Discard(int levelID);

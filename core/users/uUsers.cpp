@@ -109,8 +109,9 @@ QString TUserService::ListSQL(bool hideInactive, const QString &orderBy)
     QString sql = QStringLiteral(
         "Select u.UID, u.USERNO, u.USERNAME, u.USERSURNAME, u.NOTE, u.COMPANY, u.LASTLOGIN, u.STATUSID, "
         "s.STATUSDESC, a.ACCESSLEVELNAME, "
-        "Case When u.AUTHUID Is Null Then 'Scanner' Else 'System and Scanner' End As LOGINTYPE "
-        "From SYSUSERS u Join STATUS s On s.STATUSID = u.STATUSID "
+        "Case When u.AUTHUID Is Null Then 'Scanner' Else 'System and Scanner' End As LOGINTYPE, ") +
+        RowVersionColumn(QStringLiteral("SYSUSERS"), QStringLiteral("u")) +
+        QStringLiteral(" From SYSUSERS u Join STATUS s On s.STATUSID = u.STATUSID "
         "Left Join ACCESSLEVELS a On a.ACCESSLEVELID = u.ACCESSLEVELID "
         "Where u.UID <> 0");
     if (hideInactive)
@@ -177,7 +178,8 @@ bool TUserService::ReadUser(int uid, TUserRecord &user)
 {
     FQuery->Close();
     FQuery->SetSQL(QStringLiteral("Select UID, USERNO, USERNAME, USERSURNAME, COMPANY, JOBFUNCTION, EMAIL, NOTE, "
-                                  "ACCESSLEVELID, AUTHUID Is Not Null As MANAGED From SYSUSERS Where UID = :UID"));
+                                  "ACCESSLEVELID, AUTHUID Is Not Null As MANAGED, ") +
+                   RowVersionColumn(QStringLiteral("SYSUSERS")) + QStringLiteral(" From SYSUSERS Where UID = :UID"));
     FQuery->ParamByName("UID").SetAsInteger(uid);
     FQuery->Open();
     const bool found = !FQuery->IsEmpty();
@@ -192,6 +194,7 @@ bool TUserService::ReadUser(int uid, TUserRecord &user)
         user.Note = FQuery->Fields(7).AsString();
         user.AccessLevelID = FQuery->Fields(8).AsInteger();
         user.Managed = FQuery->Fields(9).AsBoolean();
+        user.Loaded = TLoadedRows::Current(*FQuery);
     }
     FQuery->Close();
     return found;
@@ -250,12 +253,23 @@ int TUserService::NextUserID()
     throw Exception(QStringLiteral("No free user id could be drawn from GEN_UID."));
 }
 
+namespace {
+
+const QString UserGoneText = QStringLiteral("The user no longer exists.");
+
+} // namespace
+
 bool TUserService::SaveUser(TUserRecord &user, const QString &pin, bool newUser)
 {
     const QString userNo = PadUserNo(user.UserNo.trimmed().toUpper());
     const QString newPin = pin.trimmed();
     try {
         TPgTransaction transaction(*FQuery->Connection());
+        if (!newUser)
+            CheckUnchanged(*FQuery, user.Loaded,
+                           QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("SYSUSERS")) +
+                               QStringLiteral(" From SYSUSERS Where UID = :UID For Update"),
+                           {{"UID", user.UID}}, RecordChangedText, UserGoneText);
         // Only a level the user may give, and never a new one for themselves.
         FQuery->Close();
         FQuery->SetSQL(QStringLiteral("Select count(*) From ACCESSLEVELS a Where a.ACCESSLEVELID = :ID And ")
@@ -322,7 +336,7 @@ bool TUserService::SaveUser(TUserRecord &user, const QString &pin, bool newUser)
                      bindCommon(q);
                  });
             if (FQuery->RowsAffected() == 0)
-                throw Exception(QStringLiteral("The user no longer exists."));
+                throw Exception(UserGoneText);
         }
         transaction.Commit();
         user.UID = uid;
@@ -331,21 +345,30 @@ bool TUserService::SaveUser(TUserRecord &user, const QString &pin, bool newUser)
     } catch (const std::exception &e) {
         if (IsUniqueViolation(e, QStringLiteral("SYSUSERS_INDEX1")))
             ShowWarning(QStringLiteral("The user number is already in use by another user."));
+        else if (const QString text = ExceptionText(e); text == RecordChangedText || text == UserGoneText)
+            ShowInformation(text);
         else if (!dynamic_cast<const EAbort *>(&e))
             ShowError(QStringLiteral("Error: ") + ExceptionText(e));
         return false;
     }
 }
 
-bool TUserService::ToggleActive(int uid)
+bool TUserService::ToggleActive(int uid, const TLoadedRows &loaded)
 {
     if (!CheckUserRank(uid))
         return false;
     try {
         TPgTransaction transaction(*FQuery->Connection());
+        // A toggle over another station's toggle would undo it.
+        CheckUnchanged(*FQuery, loaded,
+                       QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("SYSUSERS")) +
+                           QStringLiteral(" From SYSUSERS Where UID = :UID For Update"),
+                       {{"UID", uid}}, RecordChangedText, UserGoneText);
         Exec(QStringLiteral("Update SYSUSERS Set STATUSID = Case When STATUSID = 1002 Then 1001 Else 1002 End "
                             "Where UID = :UID"),
              [&](TPgQuery &q) { q.ParamByName("UID").SetAsInteger(uid); });
+        if (FQuery->RowsAffected() == 0)
+            throw Exception(UserGoneText);
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {
@@ -399,6 +422,8 @@ bool TUserService::ResetPin(int uid, const QString &pin)
             q.ParamByName("USERPIN").SetAsString(pin.trimmed());
             q.ParamByName("UID").SetAsInteger(uid);
         });
+        if (FQuery->RowsAffected() == 0)
+            throw Exception(UserGoneText);
         transaction.Commit();
     } catch (const std::exception &e) {
         ShowException(e);

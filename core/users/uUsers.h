@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -32,6 +34,8 @@ struct TUserRecord
     int AccessLevelID = 0;
     // Has an id at the authentication API: the personal fields are kept there.
     bool Managed = false;
+    // The row as the editor read it, for the save's check (nothing for a new user).
+    TLoadedRows Loaded;
 };
 
 // The field a check of the user editor found wanting.
@@ -95,8 +99,9 @@ public:
     // A key no user holds, drawn from GEN_UID.
     int NextUserID();
 
-    // Active becomes inactive and back; the rank is checked first.
-    bool ToggleActive(int uid);
+    // Active becomes inactive and back, over the list row as shown (loaded); the rank is
+    // checked first.
+    bool ToggleActive(int uid, const TLoadedRows &loaded = {});
     // The rank check, the question, then the user with their clients and job types.
     bool DeleteUser(int uid);
     // The reset dialog's checks; shows the refusal.

@@ -99,7 +99,7 @@ void TfrmAccessLevel::FormShow()
     ShowErrorsOf([this] {
         QString name;
         int rank = 100;
-        FService->ReadLevel(FLevelID, name, rank);
+        FService->ReadLevel(FLevelID, name, rank, &FLoaded);
         FName->setText(name);
         FRank->setValue(rank);
         FModulesQuery->Close();
@@ -171,7 +171,7 @@ void TfrmAccessLevel::chkSelectAllClick()
 
 void TfrmAccessLevel::btnOKClick()
 {
-    if (FService->Save(FLevelID, FName->text(), FRank->value()))
+    if (FService->Save(FLevelID, FName->text(), FRank->value(), FLoaded))
         Finish(mrOk);
 }
 

@@ -55,6 +55,8 @@ private:
 
     int FLevelID;
     std::unique_ptr<TAccessLevelService> FService;
+    // The level as the editor read it, for the save's check.
+    TLoadedRows FLoaded;
     QList<TLevelRight> FRights; // of the module on the list, in list order
     QLineEdit *FName = nullptr;
     QSpinBox *FRank = nullptr;

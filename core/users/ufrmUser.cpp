@@ -153,6 +153,7 @@ void TfrmUser::FormShow()
     FNote->setPlainText(user.Note);
     FAccessLevels->setCurrentIndex(FAccessLevels->ValueList().indexOf(QString::number(user.AccessLevelID)));
     FManaged = user.Managed;
+    FLoaded = user.Loaded;
     if (FManaged) {
         for (QWidget *field : {static_cast<QWidget *>(FName), static_cast<QWidget *>(FSurname),
                                static_cast<QWidget *>(FCompany), static_cast<QWidget *>(FJobFunction),
@@ -176,6 +177,7 @@ void TfrmUser::btnOKClick()
     user.Note = FNote->toPlainText();
     user.AccessLevelID = FAccessLevels->currentIndex() < 0 ? 0 : FAccessLevels->ActualInt();
     user.Managed = FManaged;
+    user.Loaded = FLoaded;
 
     QString message;
     const TUserField field = TUserService::CheckUser(user, FPassword->text(), FConfirmPassword->text(), FNewMode, message);

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QDialog>
 
 #include <memory>
@@ -52,6 +54,8 @@ private:
     std::unique_ptr<TUserService> FService;
     bool FNewMode = true;
     int FUID = 0;
+    // The user as the editor read it, for the save's check.
+    TLoadedRows FLoaded;
     bool FManaged = false;
     bool FShown = false;
     QLineEdit *FUserNo = nullptr;

@@ -187,7 +187,7 @@ void TfrmUsers::ActivateUserClick()
 {
     ShowErrorsOf([this] {
         const int uid = CurrentUID();
-        if (uid >= 0 && FService->ToggleActive(uid))
+        if (uid >= 0 && FService->ToggleActive(uid, TLoadedRows::Current(*FQuery)))
             ShowUsers();
     });
 }

@@ -526,6 +526,7 @@ void TfrmProcessOrders::mnuEditShipmentClick()
     editor.XDockLocationID = s.FieldByName("xdocklocationid").AsInteger();
     editor.IsXDock = s.FieldByName("isxdock").AsInteger() == 1;
     editor.ShipByDest = s.FieldByName("shipbydest").AsInteger() == 1;
+    editor.Loaded = TLoadedRows::Current(s);
     if (ShowShipmentEditor(editor) == mrOk)
         ShowShipments();
 }

@@ -66,8 +66,12 @@ void TCShipmentBuilding::Create(int shipmentID, const TShipmentFields &fields, s
         links.AddDUToShipment(huID, shipmentID);
 }
 
-void TCShipmentBuilding::Edit(int shipmentID, const TShipmentFields &fields)
+void TCShipmentBuilding::Edit(int shipmentID, const TShipmentFields &fields, const TLoadedRows &loaded)
 {
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("select ") + RowVersionColumn(QStringLiteral("SHIPMENTS")) +
+                       QStringLiteral(" from SHIPMENTS where SHIPMENTID = :SHIPMENTID for update"),
+                   {{"SHIPMENTID", shipmentID}});
     LockOpen(shipmentID);
     CheckCourier(shipmentID, fields.CourierID);
     TSqlParams params = FieldParams(shipmentID, fields);
@@ -173,8 +177,9 @@ QString TCShipmentBuilding::OpenShipmentsSQL(const QString &sort)
                " s.ISXDOCK as isxdock, s.XDOCKLOCATIONID as xdocklocationid, l.LOCATIONNAME1 as xdocklocationname,"
                " l.LOCATIONNO as xdocklocationno,"
                " trim(coalesce(u.USERNAME, '') || ' ' || coalesce(u.USERSURNAME, '')) as createuser,"
-               " s.SHIPBYDEST as shipbydest, s.TMPCLIENTID as tmpclientid,"
-               " case when s.TMPCLIENTID = -1 then '(Multiple Clients)' else cl.CLIENTNAME end as clientname"
+               " s.SHIPBYDEST as shipbydest, s.TMPCLIENTID as tmpclientid, ") +
+           RowVersionColumn(QStringLiteral("SHIPMENTS"), QStringLiteral("s")) +
+           QStringLiteral(", case when s.TMPCLIENTID = -1 then '(Multiple Clients)' else cl.CLIENTNAME end as clientname"
                " from SHIPMENTS s left join BINS b on b.BINID = s.BINID left join COURIERS c on c.COURIERID ="
                " s.COURIERID left join LOCATIONS l on l.LOCATIONID = s.XDOCKLOCATIONID left join SYSUSERS u on"
                " u.UID = s.CREATEUID left join CLIENTS cl on cl.CLIENTID = s.TMPCLIENTID"

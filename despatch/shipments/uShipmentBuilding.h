@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QList>
 #include <QString>
 
@@ -38,7 +39,9 @@ public:
     void Create(int shipmentID, const TShipmentFields &fields, std::optional<int> clientID, const QList<int> &huIDs);
     // The shipment as it is locked: refused unless still open, or when one of its DUs goes
     // with another courier.
-    void Edit(int shipmentID, const TShipmentFields &fields);
+    // Over the shipment as the list showed it (loaded): refused when another station
+    // changed or deleted it since.
+    void Edit(int shipmentID, const TShipmentFields &fields, const TLoadedRows &loaded = {});
 
     void AddDestinations(int shipmentID, const QList<int> &locationIDs);
     // The listed destination rows of the shipment; rows of another shipment stay.

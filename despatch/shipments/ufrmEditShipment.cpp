@@ -190,7 +190,7 @@ void TfrmEditShipment::Save()
 {
     TCShipmentBuilding building(*gCore, *FQry1);
     if (Mode == QLatin1String("EDIT")) {
-        building.Edit(ShipmentID, Fields());
+        building.Edit(ShipmentID, Fields(), Loaded);
         return;
     }
     QList<int> dus;

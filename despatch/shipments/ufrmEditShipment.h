@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/uModalForm.h"
 
 #include <QStringList>
@@ -26,6 +27,7 @@ public:
     int ClientID = 0;
     bool HasClient = false;
     QStringList DUList; // HUIDs to link on CREATE
+    TLoadedRows Loaded; // EDIT: the list row the shipment was opened from
 
     // The show handler's work; refusals stay on the form.
     void Prepare();

@@ -26,10 +26,14 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 namespace {
+
+const QString UnsavedTypeText =
+    QStringLiteral("The changes to this allocation type are not saved. Do you want to discard them?");
 
 int ComboID(TJHComboBox *box)
 {
@@ -386,7 +390,7 @@ void TfrmAllocationTypes::WireActions(const TSources &sources)
     connect(Item(QStringLiteral("miAddRule")), &QAction::triggered, this, [this] { AddRuleClick(); });
     connect(Item(QStringLiteral("miEditRule")), &QAction::triggered, this, [this] { EditRuleClick(); });
     connect(Item(QStringLiteral("miDeleteRule")), &QAction::triggered, this, [this] { DeleteRuleClick(); });
-    connect(sources.Types, &TDataSource::RecordChanged, this, [this] { ShowErrorsOf([this] { LoadCurrent(); }); });
+    connect(sources.Types, &TDataSource::RecordChanged, this, [this] { ShowErrorsOf([this] { TypeRowChanged(); }); });
     connect(sources.Parameters, &TDataSource::RecordChanged, this, [this] { UpdateRules(); });
     connect(sources.Rules, &TDataSource::RecordChanged, this, [this] { UpdateRules(); });
 }
@@ -428,14 +432,33 @@ void TfrmAllocationTypes::FormShow()
 
 void TfrmAllocationTypes::ShowTypes()
 {
-    RefreshQuery(*FTypes, TCAllocationTypesEditor::TypesSQL(), {}, 2);
+    {
+        const QScopedValueRollback reloading(FReloading, true);
+        RefreshQuery(*FTypes, TCAllocationTypesEditor::TypesSQL(), {}, 2);
+    }
     Item(QStringLiteral("miDelete"))->setEnabled(CurrentTypeID() > 0);
+    LoadCurrent();
+}
+
+// The detail follows the list to another type only: a move that lands on the shown
+// type (the list re-positioned, the window activated again) keeps what is typed, and a
+// move away from an unsaved edit asks first and goes back when the answer is No.
+void TfrmAllocationTypes::TypeRowChanged()
+{
+    if (FReloading || CurrentTypeID() == FShownTypeID)
+        return;
+    if (DataChanged() && FShownTypeID > 0 && !Confirm(UnsavedTypeText)) {
+        const QScopedValueRollback reloading(FReloading, true);
+        FTypes->Locate(QStringLiteral("ALLOCATETYPEID"), FShownTypeID);
+        return;
+    }
     LoadCurrent();
 }
 
 void TfrmAllocationTypes::LoadCurrent()
 {
     const int id = CurrentTypeID();
+    FShownTypeID = id;
     if (id <= 0)
         return;
     const TAllocationTypeEdit t = TCAllocationTypesEditor(*gCore, *FWork).Read(id, FAreas);

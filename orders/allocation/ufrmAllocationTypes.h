@@ -71,6 +71,7 @@ private:
     void ShowParameters();
     void ShowRules();
     void UpdateRules();
+    void TypeRowChanged();
     int CurrentTypeID() const;
     QCheckBox *Box(const char *name, const QString &caption, QWidget *parent);
 
@@ -106,6 +107,9 @@ private:
     // The shown type as read, for the save's check.
     TLoadedRows FLoaded;
     QList<TLoadedRows> FLoadedAreaLists;
+    // The type the detail shows; a move of the list to the same type leaves the detail alone.
+    int FShownTypeID = 0;
+    bool FReloading = false;
     bool FPTLEnabled = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
 #include "core/stock/uStockStatuses.h"
 #include "orders/options/uOrderOptions.h"
 #include "platform/db/pgquery.h"
@@ -27,22 +28,9 @@ const QStringList &TCEditOrder::DestinationColumns()
     return columns;
 }
 
-namespace editorder_detail {
 
-// What a save writes, and the status: a save compares it with what the screen loaded.
-QString LoadedStamp(const QString &alias)
-{
-    QStringList columns{"CLIENTID",       "ORDERNO",   "PRIORITY", "DUEDATE", "ORDERTYPEID", "SHIPFROMDATE",
-                        "SERVICELEVELID", "NOTE1",     "COURIERID", "VAS",    "SUBPACK",     "VASTEXT",
-                        "CHECKMETHODID",  "XDP",       "STATUSID"};
-    columns += TCEditOrder::DestinationColumns();
-    for (QString &c : columns)
-        c = alias + QStringLiteral(".") + c;
-    return QStringLiteral("md5(row(") + columns.join(QStringLiteral(", ")) + QStringLiteral(")::text)");
-}
-
-} // namespace editorder_detail
-
+// The house text of a refused save, spelled here: a static of another unit may not be
+// made yet when this one is.
 const QString TCEditOrder::kChanged =
     QStringLiteral("This record was changed by another user. Reload it and try again.");
 
@@ -53,7 +41,8 @@ bool TCEditOrder::Open(const QString &orderNo)
         if (bool ok = false; id.trimmed().toInt(&ok), ok)
             clients.append(id.trimmed().toInt());
     RunSQL(FQuery,
-           QStringLiteral("select O.*, SL.SERVICELEVELCODE, C.COURIERNAME, ") + editorder_detail::LoadedStamp("O") +
+           QStringLiteral("select O.*, SL.SERVICELEVELCODE, C.COURIERNAME, ") +
+               RowVersionSQL(QStringLiteral("ORDERHEADER"), QStringLiteral("O")) +
                QStringLiteral(" as LOADEDSTAMP from ORDERHEADER O "
                           "left join SERVICELEVELS SL on SL.SERVICELEVELID = O.SERVICELEVELID "
                           "left join COURIERS C on C.COURIERID = O.COURIERID "
@@ -89,14 +78,10 @@ QString TCEditOrder::Save(int orderID, bool closed, const TOrderHeaderEdit &h, c
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     // Another user's save, or a cancellation, since the screen loaded the order is not
     // written over.
-    RunSQL(FQuery,
-           QStringLiteral("select ") + editorder_detail::LoadedStamp("O") +
-               QStringLiteral(" from ORDERHEADER O where O.ORDERID = :ORDERID for update"),
-           {{"ORDERID", orderID}});
-    const bool unchanged = !FQuery.IsEmpty() && FQuery.Fields(0).AsString() == loadedStamp;
-    FQuery.Close();
-    if (!unchanged)
-        throw Exception(kChanged);
+    CheckUnchanged(FQuery, TLoadedRows::OfVersion(loadedStamp),
+                   QStringLiteral("select ") + RowVersionColumn(QStringLiteral("ORDERHEADER")) +
+                       QStringLiteral(" from ORDERHEADER where ORDERID = :ORDERID for update"),
+                   {{"ORDERID", orderID}});
     TSqlParams params{{"ORDERID", orderID}};
     QStringList sets;
     for (const QString &c : DestinationColumns()) {
@@ -133,8 +118,8 @@ QString TCEditOrder::Save(int orderID, bool closed, const TOrderHeaderEdit &h, c
                           + QStringLiteral(" where ORDERID = :ORDERID"),
                       params, QStringLiteral("ORDERHEADER"), QStringLiteral("ORDERID"), orderID);
     RunSQL(FQuery,
-           QStringLiteral("select ") + editorder_detail::LoadedStamp("O") +
-               QStringLiteral(" from ORDERHEADER O where O.ORDERID = :ORDERID"),
+           QStringLiteral("select ") + RowVersionSQL(QStringLiteral("ORDERHEADER")) +
+               QStringLiteral(" from ORDERHEADER where ORDERID = :ORDERID"),
            {{"ORDERID", orderID}});
     const QString saved = FQuery.Fields(0).AsString();
     FQuery.Close();

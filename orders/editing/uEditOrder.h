@@ -47,9 +47,10 @@ public:
     // The first refusal of a save, empty when it may save.
     static QString Check(const TOrderHeaderEdit &header);
     // One transaction with its history row. For a closed order only the destination
-    // columns are written. Raises kChanged when the row no longer holds what was loaded
-    // (loadedStamp), and "Order No ... already exists!" for another order's number.
-    // Gives the stamp of the saved row, for the next save.
+    // columns are written. Raises kChanged when the row's version is no longer the one
+    // loaded (loadedStamp), the gone-record text when it was deleted, and "Order No ...
+    // already exists!" for another order's number. Gives the version of the saved row,
+    // for the next save.
     QString Save(int orderID, bool closed, const TOrderHeaderEdit &header, const QString &loadedStamp);
 
     // The order's lines as the lines grid shows them (bound :ORDERID).

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "orders/options/uOrderOptions.h"
 #include "platform/db/pgquery.h"
@@ -174,6 +175,11 @@ void TCEditOrders::RunAllOrNothing(const QList<TEditOrderRow> &rows,
 
 void TCEditOrders::Update(const TEditOrderRow &row, const QString &assignments, const QVariant &value, bool history)
 {
+    // An order deleted since the list was read is refused, not passed as done.
+    if (SelectInt(FQuery, QStringLiteral("select 1 from ORDERHEADER where ORDERID = :ID for update"),
+                  {{"ID", row.OrderID}}, 0)
+        == 0)
+        throw Exception(RecordGoneText);
     const QString sql = QStringLiteral("update ORDERHEADER set ") + assignments + QStringLiteral(" where ORDERID = :ID");
     TSqlParams params{{"ID", row.OrderID}};
     if (assignments.contains(QLatin1String(":VALUE")))

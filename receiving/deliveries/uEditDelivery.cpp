@@ -53,7 +53,9 @@ QString TCEditDelivery::ASNChoicesSQL()
 
 QString TCEditDelivery::DeliverySQL()
 {
-    return QStringLiteral("select dh.*, po.PONO, asn.ASNNO from DELIVERYHEADER dh "
+    return QStringLiteral("select dh.*, po.PONO, asn.ASNNO, ") +
+           RowVersionColumn(QStringLiteral("DELIVERYHEADER"), QStringLiteral("dh")) +
+           QStringLiteral(" from DELIVERYHEADER dh "
                           "left join POHEADER po on po.POID = dh.POID left join ASNHEADER asn on asn.ASNID = dh.ASNID "
                           "where dh.DELIVERYID = :DELIVERYID");
 }
@@ -138,9 +140,13 @@ int TCEditDelivery::Book(int poID, const TDeliveryFields &fields)
     return deliveryID;
 }
 
-void TCEditDelivery::Update(int deliveryID, const TDeliveryFields &fields)
+void TCEditDelivery::Update(int deliveryID, const TDeliveryFields &fields, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("select ") + RowVersionColumn(QStringLiteral("DELIVERYHEADER")) +
+                       QStringLiteral(" from DELIVERYHEADER where DELIVERYID = :DELIVERYID for update"),
+                   {{QStringLiteral("DELIVERYID"), deliveryID}});
     TSqlParams params = FieldParams(fields);
     params.append({QStringLiteral("DELIVERYID"), deliveryID});
     RunSQL(FQuery,
@@ -151,5 +157,7 @@ void TCEditDelivery::Update(int deliveryID, const TDeliveryFields &fields)
                           "COMBINEPALLET = :COMBINEPALLET, AUTOROUTEID = :AUTOROUTEID, "
                           "EXPIRYDATE = cast(:EXPIRYDATE as date) where DELIVERYID = :DELIVERYID"),
            params);
+    if (FQuery.RowsAffected() == 0)
+        throw Exception(RecordGoneText);
     transaction.Commit();
 }

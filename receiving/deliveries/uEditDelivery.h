@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include <QDate>
 #include <QDateTime>
 #include <QString>
@@ -60,7 +61,9 @@ public:
 
     // Books a new delivery of the PO; gives its id.
     int Book(int poID, const TDeliveryFields &fields);
-    void Update(int deliveryID, const TDeliveryFields &fields);
+    // Over the delivery as the editor read it (loaded): refused when another station
+    // changed or deleted it since.
+    void Update(int deliveryID, const TDeliveryFields &fields, const TLoadedRows &loaded = {});
 
 private:
     TCore &FCore;

@@ -189,6 +189,7 @@ void TfrmEditDelivery::ShowDelivery()
         throw Exception(QStringLiteral("Delivery ") + QString::number(DeliveryID) + QStringLiteral(" not found."));
     }
     TPgQuery &d = *FWork;
+    FLoaded = TLoadedRows::Current(d);
     FPO->setText(d.FieldByName("PONO").AsString());
     FASN->Clear();
     if (d.FieldByName("ASNID").IsNull())
@@ -357,7 +358,7 @@ void TfrmEditDelivery::btnOKClick()
             DeliveryID = service.Book(POList.first().POID, fields);
             POList.first().DeliveryID = DeliveryID;
         } else {
-            service.Update(DeliveryID, fields);
+            service.Update(DeliveryID, fields, FLoaded);
         }
     } catch (const std::exception &e) {
         RollbackQuietly(*FWork);

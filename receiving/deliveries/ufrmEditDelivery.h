@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/uModalForm.h"
 #include "receiving/deliveries/uEditDelivery.h"
 
@@ -71,4 +72,6 @@ private:
     QPushButton *FOK = nullptr;
     QPushButton *FCancel = nullptr;
     bool FPrepared = false;
+    // The delivery as the editor read it, for the save's check.
+    TLoadedRows FLoaded;
 };

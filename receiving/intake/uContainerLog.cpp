@@ -55,7 +55,9 @@ QString TCContainerLog::ContainersSQL(const TContainerFilter &filter, TSqlParams
     const QString dateColumn = DateFieldColumns().value(filter.DateField, DateFieldColumns().first());
     QString sql = QStringLiteral(
         "select c.CONTAINERID, c.CONTAINERNO, c.ONSITEDATE, c.ATDOORDATE, c.STARTSCANDATE, c.ENDSCANDATE, "
-        "c.COLLECTEDDATE, c.COMMENT, c.CREATEDATE, c.MODIFYDATE, c.EXPORTID, "
+        "c.COLLECTEDDATE, c.COMMENT, c.CREATEDATE, c.MODIFYDATE, c.EXPORTID, ") +
+                  RowVersionColumn(QStringLiteral("CONTAINERS"), QStringLiteral("c")) +
+                  QStringLiteral(", "
         "trim(coalesce(cu.USERNAME, '') || ' ' || coalesce(cu.USERSURNAME, '')) as CREATEDBY, "
         "trim(coalesce(mu.USERNAME, '') || ' ' || coalesce(mu.USERSURNAME, '')) as MODIFIEDBY "
         "from CONTAINERS c left join SYSUSERS cu on cu.UID = c.CREATEUID left join SYSUSERS mu on mu.UID = c.MODIFYUID "
@@ -170,7 +172,7 @@ int TCContainerLog::AddContainer(const TContainerValues &values)
 }
 
 void TCContainerLog::EditContainers(const QList<int> &containerIDs, const TContainerValues &values, bool setNumber,
-                                    bool setComment)
+                                    bool setComment, const QList<TLoadedRows> &loaded)
 {
     CheckValues(values, setNumber);
     QString sql = QStringLiteral("update CONTAINERS set ONSITEDATE = :ONSITEDATE, ATDOORDATE = :ATDOORDATE, "
@@ -188,8 +190,14 @@ void TCContainerLog::EditContainers(const QList<int> &containerIDs, const TConta
     sql += QStringLiteral(" where CONTAINERID = :ID");
     params.append({QStringLiteral("ID"), 0});
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
-    for (int containerID : containerIDs) {
+    for (qsizetype i = 0; i < containerIDs.size(); ++i) {
+        const int containerID = containerIDs[i];
         LockContainer(containerID);
+        if (i < loaded.size())
+            CheckUnchanged(FQuery, loaded[i],
+                           QStringLiteral("select ") + RowVersionColumn(QStringLiteral("CONTAINERS")) +
+                               QStringLiteral(" from CONTAINERS where CONTAINERID = :ID for update"),
+                           {{QStringLiteral("ID"), containerID}});
         params.last().second = containerID;
         RunSQL(FQuery, sql, params);
         AutoLink(containerID, values.AutoLinkPOs);

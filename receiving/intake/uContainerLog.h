@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/db/uDatabasePG.h"
 
 #include <QDate>
@@ -51,9 +52,10 @@ public:
 
     // Gives the new container's key.
     int AddContainer(const TContainerValues &values);
-    // Number only with setNumber (one container), comment only with setComment.
+    // Number only with setNumber (one container), comment only with setComment; loaded
+    // holds each container's list row as the editor was filled from it.
     void EditContainers(const QList<int> &containerIDs, const TContainerValues &values, bool setNumber,
-                        bool setComment);
+                        bool setComment, const QList<TLoadedRows> &loaded = {});
     // Links the user's PO of that number to every container not already carrying it;
     // gives the number of links added.
     int LinkPO(const QList<int> &containerIDs, const QString &poNo);

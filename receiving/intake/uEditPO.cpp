@@ -62,7 +62,9 @@ QString TCEditPO::POLinesSQL()
 
 QString TCEditPO::HeaderSQL()
 {
-    return QStringLiteral("select a.*, b.CLIENTDESC, c.LOCATIONNAME1 from POHEADER a "
+    return QStringLiteral("select a.*, b.CLIENTDESC, c.LOCATIONNAME1, ") +
+           RowVersionColumn(QStringLiteral("POHEADER"), QStringLiteral("a")) +
+           QStringLiteral(" from POHEADER a "
                           "left join CLIENTS b on b.CLIENTID = a.CLIENTID "
                           "left join LOCATIONS c on c.LOCATIONID = a.LOCATIONID where a.POID = :POID");
 }
@@ -161,9 +163,13 @@ int TCEditPO::CaptureTotal(int sessionID)
                      {{QStringLiteral("SESSIONID"), sessionID}});
 }
 
-void TCEditPO::SaveHeader(int poID, const TPOHeaderInput &header)
+void TCEditPO::SaveHeader(int poID, const TPOHeaderInput &header, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("select ") + RowVersionColumn(QStringLiteral("POHEADER")) +
+                       QStringLiteral(" from POHEADER where POID = :POID for update"),
+                   {{QStringLiteral("POID"), poID}});
     TSqlParams params = HeaderParams(header);
     params.append({QStringLiteral("POID"), poID});
     RunSQL(FQuery,
@@ -172,6 +178,8 @@ void TCEditPO::SaveHeader(int poID, const TPOHeaderInput &header)
                           "ALLOWMIXEDITEMPALLET = :MIXED, ALLOWOVERRECEIVE = :OVER, COMBINEPALLET = :COMBINE "
                           "where POID = :POID"),
            params);
+    if (FQuery.RowsAffected() == 0)
+        throw Exception(RecordGoneText);
     transaction.Commit();
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/db/uDatabasePG.h"
 
 #include <QDateTime>
@@ -38,7 +39,9 @@ public:
     void RemoveCaptureLines(int sessionID, const QList<int> &itemIDs);
     int CaptureTotal(int sessionID);
 
-    void SaveHeader(int poID, const TPOHeaderInput &header);
+    // Over the header as the editor read it (loaded): refused when another station
+    // changed or deleted it since.
+    void SaveHeader(int poID, const TPOHeaderInput &header, const TLoadedRows &loaded = {});
     // Both lock the PO and the lines and make the line checks again inside the write; a
     // refusal is raised with the checks' texts and nothing is changed.
     void SetLineQuantity(const QList<int> &intakeLineIDs, int quantity);

@@ -408,10 +408,12 @@ void TfrmContainerLog::mnuEditContainerClick()
     Mode = ModeEdit;
     SetListLocked(true);
     FEditIDs.clear();
+    FEditLoaded.clear();
     std::array<bool, TContainerValues::MilestoneCount> filled{};
     for (int recNo : recNos) {
         FContainersGrid->VisitRecord(recNo, [&](TPgQuery &row) {
             FEditIDs << row.FieldByName("CONTAINERID").AsInteger();
+            FEditLoaded << TLoadedRows::Current(row);
             if (FEditIDs.size() == 1) {
                 FContainerNo->setText(row.FieldByName("CONTAINERNO").AsString());
                 FComment->setPlainText(row.FieldByName("COMMENT").AsString());
@@ -441,7 +443,7 @@ bool TfrmContainerLog::SaveContainer()
         try {
             TCContainerLog(*gCore, *FWork)
                 .EditContainers(FEditIDs, values, FContainerNo->isEnabled(),
-                                !FComment->toPlainText().contains(TCContainerLog::MultipleText));
+                                !FComment->toPlainText().contains(TCContainerLog::MultipleText), FEditLoaded);
         } catch (const std::exception &e) {
             RollbackQuietly(*FWork);
             ShowInformation(ExceptionText(e));

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/widgets/ufrmBase.h"
 #include "receiving/intake/uContainerLog.h"
@@ -105,5 +106,6 @@ private:
     QMenu *FContainersPopup = nullptr;
     QMenu *FContainerPOsPopup = nullptr;
     QList<int> FEditIDs;
+    QList<TLoadedRows> FEditLoaded; // the rows the editor was filled from
     bool FLoading = false;
 };

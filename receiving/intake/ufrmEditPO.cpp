@@ -367,6 +367,7 @@ void TfrmEditPO::ShowEditPOHeader()
         FWork->Close();
         return;
     }
+    FLoadedHeader = TLoadedRows::Current(*FWork);
     THeaderBoxes &b = FEditBoxes;
     b.PONo->setText(FWork->FieldByName("PONO").AsString());
     b.PODesc->setText(FWork->FieldByName("PODESC").AsString());
@@ -576,7 +577,7 @@ void TfrmEditPO::btnSaveHeaderClick()
     }
     const TPOHeaderInput header = ReadHeader(FEditBoxes, FEditSupplierID);
     Write([&] {
-        TCEditPO(*gCore, *FWork).SaveHeader(FEditedPOID, header);
+        TCEditPO(*gCore, *FWork).SaveHeader(FEditedPOID, header, FLoadedHeader);
         ShowEditPOHeader();
     });
 }

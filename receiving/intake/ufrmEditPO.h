@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/widgets/ufrmBase.h"
 
@@ -119,4 +120,6 @@ private:
     int FSupplierID = 0;
     int FEditSupplierID = 0;
     int FEditedPOID = 0;
+    // The edited header as read, for its save's check.
+    TLoadedRows FLoadedHeader;
 };

@@ -2,6 +2,10 @@
 
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/shipments/ufrmEditShipment.h"
+#include "core/db/uDatabasePG.h"
+#include "despatch/shipments/uShipmentBuilding.h"
+#include "platform/db/pgquery.h"
+#include "savecases.h"
 #include "scriptedmessages.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
@@ -191,3 +195,81 @@ TEST_F(EditShipment, TheCrossDockListFollowsItsBox)
 }
 
 } // namespace
+
+// Two stations edit one open shipment: the list row each opened the editor from is the
+// save's check. A DU linked meanwhile (its client stamp) refuses nothing.
+TEST_F(EditShipment, TheSecondOfTwoEditsAndAnEditOfADeletedShipmentAreRefused)
+{
+    ScopedScriptedMessages messages;
+    const std::string bin = num(shipBin);
+    m_shipments.push_back(97190);
+    const auto save = [&](const TLoadedRows &loaded) {
+        TShipmentFields fields;
+        fields.Desc = QStringLiteral("ES race");
+        fields.BinID = shipBin;
+        fields.CourierID = 97186;
+        fields.Ref1 = QStringLiteral("R1 old");
+        fields.Ref2 = QStringLiteral("R2 mine");
+        TQueryTransaction transaction = StartQueryTransaction(*query, false);
+        TCShipmentBuilding(*core, *query).Edit(97190, fields, loaded);
+        transaction.Commit();
+    };
+    savecases::TSaveCase shipment{
+        "shipment",
+        [&] {
+            testdb::exec("insert into shipments (shipmentid, shipmentdesc, binid, courierid, statusid, shipmentref) "
+                         "values (97190, 'ES race', " + bin + ", 97186, 1500, 'R1 old')");
+        },
+        [&] {
+            TPgQuery list(query->Connection(), nullptr);
+            RunSQL(list, TCShipmentBuilding::OpenShipmentsSQL({}),
+                   {{"DESC", QVariant()}, {"FROM", QVariant()}, {"CLIENTS", QStringLiteral("{}")}});
+            EXPECT_TRUE(list.Locate(QStringLiteral("shipmentid"), 97190));
+            return TLoadedRows::Current(list);
+        },
+        save,
+        "update shipments set exportid = 5 where shipmentid = 97190",
+        "update shipments set shipmentref = 'R1 theirs' where shipmentid = 97190",
+        "delete from shipments where shipmentid = 97190",
+        "select shipmentref from shipments where shipmentid = 97190", "R1 theirs",
+        [] { testdb::exec("delete from shipments where shipmentid = 97190"); }};
+    shipment.versioned = false;
+    savecases::Run({shipment});
+}
+
+// Edit shipment opened on one open shipment at two stations, each from its list row as
+// the order-processing screen opens it: A sets Reference 1, then B's Reference 2 is
+// refused and A's reference stays.
+TEST_F(EditShipment, TheSecondOfTwoOpenEditorsIsRefusedAndTheFirstReferenceKept)
+{
+    ScopedScriptedMessages messages;
+    testdb::exec("insert into shipments (shipmentid, shipmentdesc, binid, courierid, statusid) values "
+                 "(97191, 'ES refs', " + num(shipBin) + ", 97186, 1500)");
+    m_shipments.push_back(97191);
+    const auto open = [&](TfrmEditShipment &dialog) {
+        TPgQuery list(query->Connection(), nullptr);
+        RunSQL(list, TCShipmentBuilding::OpenShipmentsSQL({}),
+               {{"DESC", QVariant()}, {"FROM", QVariant()}, {"CLIENTS", QStringLiteral("{}")}});
+        ASSERT_TRUE(list.Locate(QStringLiteral("shipmentid"), 97191));
+        dialog.Mode = QStringLiteral("EDIT");
+        dialog.ShipmentID = 97191;
+        dialog.ShipmentDesc = list.FieldByName("shipmentdesc").AsString();
+        dialog.BinID = list.FieldByName("binid").AsInteger();
+        dialog.CourierID = list.FieldByName("courierid").AsInteger();
+        dialog.Loaded = TLoadedRows::Current(list);
+        dialog.show();
+    };
+    TfrmEditShipment a, b;
+    open(a);
+    open(b);
+    a.edtShipmentRef(1)->setText(QStringLiteral("A ref"));
+    a.btnOKClick();
+    EXPECT_EQ(a.ModalResult(), mrOk) << messages->last().toStdString();
+    b.edtShipmentRef(2)->setText(QStringLiteral("B ref"));
+    b.btnOKClick();
+    EXPECT_EQ(b.ModalResult(), mrCancel);
+    EXPECT_EQ(messages->last(), RecordChangedText);
+    EXPECT_EQ(Of("select coalesce(shipmentref, '') || '/' || coalesce(shipmentref2, '') from shipments "
+                 "where shipmentid = 97191"),
+              "A ref/");
+}

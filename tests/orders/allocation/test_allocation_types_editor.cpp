@@ -370,6 +370,50 @@ TEST_F(AllocationTypesEditor, ThePutToLightPageIsATabOfItsOwn)
     }
 }
 
+// The detail is read again only for another type: the list landing on the shown type
+// again keeps what is typed, and a move away from an unsaved edit asks first.
+TEST_F(AllocationTypesEditor, TheDetailKeepsAnUnsavedEditUntilTheUserLetsItGo)
+{
+    ScopedScriptedMessages messages;
+    const int first = newType(), second = newType();
+    testdb::exec("update allocatetypes set allocatetypedesc = 'ATE first' where allocatetypeid = " + num(first) +
+                 ";update allocatetypes set allocatetypedesc = 'ATE second' where allocatetypeid = " + num(second));
+    TfrmAllocationTypes screen;
+    screen.show();
+    TPgQuery &types = *screen.qryTypes();
+    auto *description = static_cast<QLineEdit *>(screen.Control(QStringLiteral("edtAllocationTypeDesc")));
+    ASSERT_TRUE(types.Locate(QStringLiteral("ALLOCATETYPEID"), first));
+    ASSERT_EQ(description->text(), QStringLiteral("ATE first"));
+    description->setText(QStringLiteral("ATE typed"));
+    emit description->textEdited(description->text());
+    ASSERT_TRUE(screen.btnSave()->isEnabled());
+    messages->clear();
+
+    types.GotoBookmark(types.GetBookmark());
+    EXPECT_EQ(description->text(), QStringLiteral("ATE typed"));
+    EXPECT_TRUE(screen.btnSave()->isEnabled());
+    EXPECT_EQ(messages->count(), 0);
+
+    messages->answer(mrNo);
+    types.Locate(QStringLiteral("ALLOCATETYPEID"), second);
+    EXPECT_EQ(messages->last(), QStringLiteral("The changes to this allocation type are not saved. Do you want to "
+                                               "discard them?"));
+    EXPECT_EQ(types.FieldByName("ALLOCATETYPEID").AsInteger(), first);
+    EXPECT_EQ(description->text(), QStringLiteral("ATE typed"));
+
+    messages->answer(mrYes);
+    types.Locate(QStringLiteral("ALLOCATETYPEID"), second);
+    EXPECT_EQ(messages->count(), 2);
+    EXPECT_EQ(description->text(), QStringLiteral("ATE second"));
+    EXPECT_FALSE(screen.btnSave()->isEnabled());
+
+    types.Locate(QStringLiteral("ALLOCATETYPEID"), first);
+    EXPECT_EQ(messages->count(), 2);
+    EXPECT_EQ(description->text(), QStringLiteral("ATE first"));
+    EXPECT_EQ(typeCol(first, "allocatetypedesc"), "ATE first");
+    screen.close();
+}
+
 TEST_F(AllocationTypesEditor, TheRuleDialogProposesTheNextNumberAndWantsItsChoices)
 {
     ScopedScriptedMessages messages;

@@ -4,6 +4,7 @@
 #include "orders/editing/uEditOrder.h"
 #include "orders/editing/ufrmEditOrder.h"
 #include "platform/grid/dbgrid.h"
+#include "savecases.h"
 #include "scriptedmessages.h"
 #include "testhelpers.h"
 
@@ -297,6 +298,41 @@ TEST_F(EditOrder, AQuantityChangeRefusesALineTakenSinceTheCheck)
     testdb::exec("update orderline set qtynw = 4, qtyal = 0 where orderlineid = " + num(ol));
     service.SetLineQuantity(ol, 9);
     EXPECT_EQ(qty(o), "9/9");
+}
+
+
+// The header save over an order another station changed or deleted after the screen
+// loaded it. The version is a digest of what the screen shows and saves, so the
+// warehouse's own work on the order (its sequence, here) refuses nothing.
+TEST_F(EditOrder, TheHeaderSaveRefusesAnotherStationsChangeAndADeletedOrder)
+{
+    ScopedScriptedMessages messages;
+    std::unique_ptr<TfrmEditOrder> screen;
+    int o = 0;
+    savecases::TSaveCase header{
+        "order header",
+        [&] { o = order({"qtyordered = 2, qtynw = 2"}); },
+        [&] {
+            screen = std::make_unique<TfrmEditOrder>();
+            load(*screen, o);
+            return TLoadedRows::OfVersion(QStringLiteral("shown"));
+        },
+        [&](const TLoadedRows &) {
+            screen->Control<QLineEdit>("edtEditDestCity")->setText(QStringLiteral("Mine"));
+            screen->btnSaveClick();
+            const QString shown = messages->last();
+            screen->ClearOrderEdit();
+            screen.reset();
+            if (shown != QStringLiteral("Order header updated!"))
+                throw Exception(shown);
+        },
+        "update orderheader set sequenceno = 4 where orderid = $KEY",
+        "update orderheader set priority = 9 where orderid = $KEY",
+        "delete from orderline where orderid = $KEY; delete from orderheader where orderid = $KEY",
+        "select priority from orderheader where orderid = $KEY", "9", [] {}};
+    header.versioned = false;
+    header.key = [&] { return num(o); };
+    savecases::Run({header});
 }
 
 } // namespace edit_order_test

@@ -1,6 +1,7 @@
 #include "stockfixture.h"
 
 #include "answermodal.h"
+#include "core/db/uLoadedRows.h"
 #include "core/dialogs/ufrmInputForm.h"
 #include "orders/editing/uEditOrders.h"
 #include "orders/editing/ufrmEditOrders.h"
@@ -358,6 +359,32 @@ TEST_F(EditOrders, AnOrderDateFollowsTheStatusUnderTheLockNotTheList)
     transaction.Commit();
     EXPECT_EQ(col(allocated, "duedate::date"), "2026-03-01");
     EXPECT_EQ(col(reopened, "duedate::date"), "2026-05-06");
+}
+
+// A one-column change over an order deleted since the list was read is refused, not
+// passed as done; the other orders of the same command are still written.
+TEST_F(EditOrders, AnOrderDeletedSinceTheListIsRefusedNotPassed)
+{
+    const int kept = order(), gone = order();
+    testdb::exec("delete from orderline where orderid = " + num(gone) + "; delete from orderheader where orderid = " +
+                 num(gone));
+    TCEditOrders service(*core, *query);
+    TEditOrderRow row;
+    row.OrderID = gone;
+    QString refusal;
+    try {
+        TQueryTransaction transaction = StartQueryTransaction(*query, false);
+        service.SetPriority(row, 3);
+        transaction.Commit();
+    } catch (const std::exception &e) {
+        refusal = ExceptionText(e);
+    }
+    EXPECT_EQ(refusal, RecordGoneText);
+    row.OrderID = kept;
+    TQueryTransaction transaction = StartQueryTransaction(*query, false);
+    service.SetPriority(row, 3);
+    transaction.Commit();
+    EXPECT_EQ(cols({kept}, "priority"), "3");
 }
 
 } // namespace edit_orders_test

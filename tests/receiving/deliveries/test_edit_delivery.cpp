@@ -6,6 +6,9 @@
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "receiving/deliveries/ufrmEditDelivery.h"
+#include "receiving/intake/uContainerLog.h"
+#include "receiving/intake/uEditPO.h"
+#include "savecases.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
 #include "testhelpers.h"
@@ -321,3 +324,84 @@ TEST_F(EditDeliveryTest, NoPOMeansNoDialog)
 }
 
 } // namespace
+
+// The delivery editor's save and the PO editor's header save, each over a row another
+// station changed or deleted after the editor read it.
+TEST_F(EditDeliveryTest, TheEditorsRefuseAnotherStationsChangeAndADeletedRow)
+{
+    TPgQuery q(&dm->dbMain(), nullptr);
+    const auto shown = [&](const QString &sql, const char *key, int id) {
+        TPgQuery read(&dm->dbMain(), nullptr);
+        RunSQL(read, sql, {{QLatin1String(key), id}});
+        return TLoadedRows::Current(read);
+    };
+    std::vector<savecases::TSaveCase> cases;
+    cases.push_back(savecases::TSaveCase{
+        "delivery",
+        [] {
+            testdb::exec("insert into deliveryheader (deliveryid, poid, binid, uref1, arrivaldate, statusid, "
+                         "allowqtycapture, ref1) values (959009, 959002, 5901, 'U9', '2026-03-04 05:06:07', 1042, 0, "
+                         "'Old')");
+        },
+        [&] { return shown(TCEditDelivery::DeliverySQL(), "DELIVERYID", 959009); },
+        [&](const TLoadedRows &loaded) {
+            TDeliveryFields fields;
+            fields.Arrival = QDateTime(QDate(2026, 3, 4), QTime(5, 6, 7));
+            fields.BinID = 5901;
+            fields.URef1 = QStringLiteral("U9");
+            fields.Ref1 = QStringLiteral("Mine");
+            TCEditDelivery(*gCore, q).Update(959009, fields, loaded);
+        },
+        "update deliveryheader set holdforqc = 1 where deliveryid = 959009",
+        "update deliveryheader set ref2 = 'Theirs' where deliveryid = 959009",
+        "delete from deliveryheader where deliveryid = 959009",
+        "select ref2 from deliveryheader where deliveryid = 959009", "Theirs",
+        [] { testdb::exec("delete from deliveryheader where deliveryid = 959009"); }});
+    cases.push_back(savecases::TSaveCase{
+        "purchase order header",
+        [] {
+            testdb::exec("insert into poheader (poid, clientid, pono, statusid, ref1) values (959008, 5901, 'EDPO8', "
+                         "1020, 'Old')");
+        },
+        [&] { return shown(TCEditPO::HeaderSQL(), "POID", 959008); },
+        [&](const TLoadedRows &loaded) {
+            TPOHeaderInput header;
+            header.ClientID = 5901;
+            header.PONo = QStringLiteral("EDPO8");
+            header.Ref1 = QStringLiteral("Mine");
+            TCEditPO(*gCore, q).SaveHeader(959008, header, loaded);
+        },
+        "update poheader set autoallocate = 1 where poid = 959008",
+        "update poheader set ref2 = 'Theirs' where poid = 959008", "delete from poheader where poid = 959008",
+        "select ref2 from poheader where poid = 959008", "Theirs",
+        [] { testdb::exec("delete from poheader where poid = 959008"); }});
+    cases.push_back(savecases::TSaveCase{
+        "container",
+        [] {
+            testdb::exec("insert into containers (containerid, containerno, comment, createdate, createuid, "
+                         "modifyuid) values (959101, 'CL-RACE', 'Old', '2026-01-05 10:00', 5901, 5901)");
+        },
+        [&] {
+            TContainerFilter filter;
+            filter.StartDate = QDate(2026, 1, 1);
+            filter.EndDate = QDate(2026, 1, 31);
+            TSqlParams params;
+            TPgQuery list(&dm->dbMain(), nullptr);
+            RunSQL(list, TCContainerLog::ContainersSQL(filter, params), params);
+            EXPECT_TRUE(list.Locate(QStringLiteral("CONTAINERID"), 959101));
+            return TLoadedRows::Current(list);
+        },
+        [&](const TLoadedRows &loaded) {
+            TContainerValues values;
+            values.ContainerNo = QStringLiteral("CL-RACE");
+            values.Comment = QStringLiteral("Mine");
+            TCContainerLog(*gCore, q).EditContainers({959101}, values, true, true, {loaded});
+        },
+        "update containers set exportid = 3 where containerid = 959101",
+        "update containers set onsitedate = '2026-01-06 08:00' where containerid = 959101",
+        "delete from containers where containerid = 959101",
+        "select to_char(onsitedate, 'YYYY-MM-DD HH24:MI') from containers where containerid = 959101",
+        "2026-01-06 08:00", [] { testdb::exec("delete from containers where containerid = 959101"); },
+        QStringLiteral("A selected container no longer exists. Please show the containers again.")});
+    savecases::Run(cases);
+}
