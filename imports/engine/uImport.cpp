@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/util/uStrings.h"
 #include "imports/engine/uImportError.h"
+#include "platform/db/pgerror.h"
 #include "platform/db/pgquery.h"
 
 namespace {
@@ -49,6 +50,18 @@ private:
     int FLogFileID;
 };
 
+// A value the record checks did not foresee still reaches the log in the system's words.
+QString RefusalText(const std::exception &e)
+{
+    if (auto *pg = dynamic_cast<const EPgError *>(&e)) {
+        if (pg->sqlState() == QLatin1String("22001"))
+            return QStringLiteral("Record holds a value longer than its column.");
+        if (pg->sqlState() == QLatin1String("22003"))
+            return QStringLiteral("Record holds a number beyond its column's range.");
+    }
+    return ExceptionText(e);
+}
+
 } // namespace
 
 // --- TImportFileRun ----------------------------------------------------------------------
@@ -72,8 +85,14 @@ void TImportFileRun::LinesCorrect(const QList<int> &logDetailIDs)
 
 TImport::TImport(TCore &core, TPgConnection &connection)
     : FCore(core), FRead(std::make_unique<TPgQuery>(&connection, nullptr)),
-      FWrite(std::make_unique<TPgQuery>(&connection, nullptr)), FThird(std::make_unique<TPgQuery>(&connection, nullptr))
+      FWrite(std::make_unique<TPgQuery>(&connection, nullptr)), FThird(std::make_unique<TPgQuery>(&connection, nullptr)),
+      FFactQuery(std::make_unique<TPgQuery>(&connection, nullptr))
 {
+}
+
+const TColumnFact &TImport::ColumnFact(const QString &table, const QString &column)
+{
+    return FFacts.Of(*FFactQuery, table, column);
 }
 
 TImport::~TImport() = default;
@@ -131,7 +150,14 @@ bool TImport::ProcessFile(int logFileID, bool rerun, bool pendingOnly)
             const TImportMethod &method = GetMethodByName(methodName);
             if (method.Kind != TImportKind::File)
                 throw EImportError(NotFoundText.arg(methodName));
-            success = method.File(*this, logFileID, acceptOnError);
+            FFileCheck = method.Check ? &method.Check : nullptr;
+            try {
+                success = method.File(*this, logFileID, acceptOnError);
+            } catch (...) {
+                FFileCheck = nullptr;
+                throw;
+            }
+            FFileCheck = nullptr;
         }
         WriteFileOutcome(logFileID, success, acceptOnError);
         return true;
@@ -183,7 +209,14 @@ void TImport::RunLines(int logFileID, const QString &methodName, bool &success)
                 throw EImportError(NotFoundText.arg(methodName));
         }
         ClearError();
-        const bool correct = method->Line(*this, logFileID, line.InputLine);
+        bool correct = false;
+        try {
+            if (method->Check)
+                method->Check(*this, line.InputLine);
+            correct = method->Line(*this, logFileID, line.InputLine);
+        } catch (const EImportError &e) {
+            SetError(e.message());
+        }
         WriteLineOutcome(line.LogDetailID, correct);
         if (!correct) {
             success = false;
@@ -295,7 +328,7 @@ bool TImport::RunLineMethod(const std::function<void()> &work)
         return true;
     } catch (const std::exception &e) {
         RollbackQuietly(*FWrite);
-        SetError(ExceptionText(e));
+        SetError(RefusalText(e));
         return false;
     }
 }
@@ -311,12 +344,20 @@ bool TImport::RunFileMethod(int logFileID, const std::function<void(TImportFileR
             run.FLines.append({FRead->Fields(0).AsInteger(), FRead->Fields(1).AsInteger(), FRead->Fields(2).AsString()});
         FRead->Close();
         TQueryTransaction transaction = StartQueryTransaction(*FWrite, false);
+        // Every record is checked before the body writes anything.
+        if (FFileCheck) {
+            for (int i = 0; i < run.FLines.size(); ++i) {
+                run.FCurrent = i;
+                (*FFileCheck)(*this, run.FLines.at(i).InputLine);
+            }
+            run.FCurrent = -1;
+        }
         body(run);
         transaction.Commit();
         return true;
     } catch (const std::exception &e) {
         RollbackQuietly(*FWrite);
-        SetError(ExceptionText(e));
+        SetError(RefusalText(e));
     }
     // After the rollback, so that the failing line keeps its error.
     if (run.FCurrent >= 0 && run.FCurrent < run.FLines.size()) {
