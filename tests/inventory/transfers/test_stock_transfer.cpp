@@ -407,4 +407,23 @@ TEST_F(StockTransfer, TheProductButtonOpensTheRegisteredPickerAndTakesItsChoice)
     EXPECT_EQ(child<QLineEdit>(&screen, QStringLiteral("edtProduct"))->text(), QStringLiteral("IVS2/IVSKU2"));
 }
 
+// The new attribute values are written to the item's attribute columns: each edit stops
+// at its column's width, so the server never refuses a typed value as too long.
+TEST_F(StockTransfer, TheNewAttributesStopAtTheirColumnsWidths)
+{
+    ScopedScriptedMessages messages;
+    TestSession session(10, {QStringLiteral("StockTransferProducts")}, QStringLiteral("96701,96702"), 96701);
+    TfrmStockTransfer screen;
+    for (int n = 1; n <= 5; ++n) {
+        const int width = std::stoi(testdb::scalar("select character_maximum_length from information_schema.columns "
+                                                   "where table_schema = current_schema() and table_name = 'items' and "
+                                                   "column_name = 'itematt" + std::to_string(n) + "'"));
+        auto *edit = child<QLineEdit>(&screen, QStringLiteral("edtNewItemAtt%1").arg(n));
+        EXPECT_EQ(edit->maxLength(), width) << n;
+        edit->setEnabled(true);
+        edit->insert(QString(width + 5, u'Q'));
+        EXPECT_EQ(edit->text(), QString(width, u'Q')) << n;
+    }
+}
+
 } // namespace
