@@ -230,4 +230,23 @@ TEST_F(HostileRecords, TheReportedRecords)
         Expect(c);
 }
 
+// A value too long for its column that no record check foresaw (here a trigger's) still
+// reaches the log in the system's words, on the line being read.
+TEST_F(HostileRecords, AServerRefusalOfAValueIsToldInTheSystemsWords)
+{
+    testdb::exec("insert into productmaster (productid, skuno, styleno) values (998801, 'HSP', 'HSTYLEP'), "
+                 "(998802, 'HSC', 'HSTYLEC');"
+                 "create function zz_hostile_too_long() returns trigger language plpgsql as $$ begin "
+                 "raise exception 'value too long for type character varying(1)' using errcode = '22001'; end $$;"
+                 "create trigger zz_hostile_too_long before insert on productboms for each row execute function "
+                 "zz_hostile_too_long()");
+    const int id = FNextLog++;
+    logFile(id, {QStringLiteral("1,HSTYLEP,3,4,5,6,7,HSTYLEC,9,2")}, FTypes.at("ProcessFileWUL_BOM"));
+    const bool ran = import->ProcessFile(id, true);
+    testdb::exec("drop trigger zz_hostile_too_long on productboms; drop function zz_hostile_too_long();"
+                 "delete from productmaster where productid in (998801, 998802)");
+    ASSERT_TRUE(ran) << import->ErrorMessage().toStdString();
+    EXPECT_EQ(file(id), "1012 Record holds a value longer than its column. - @1");
+}
+
 } // namespace hostile_records_test

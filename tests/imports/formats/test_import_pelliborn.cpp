@@ -224,6 +224,10 @@ TEST_F(PellibornTest, OrdersAreConvertedToCasesUnderTheirOwnHeader)
          "1012 Conversion failed - case ratios not set ORDER=PD3 MATERIAL=97604 @1"},
         {TD(QStringLiteral("PD9"), QStringLiteral("1"), QStringLiteral("0097601"), QStringLiteral("1"), QStringLiteral("PA")),
          "1012 Order does not exist in detail ORDER=PD9 @1"},
+        // Pallets of 50 cases: the cases leave the column's range (they used to wrap).
+        {TD(QStringLiteral("PD3"), QStringLiteral("1"), QStringLiteral("0097601"), QStringLiteral("100000000"),
+            QStringLiteral("PA")),
+         "1012 Ordered quantity is too large ORDER=PD3 MATERIAL=97601 QTY=5000000000 @1"},
     };
     int id = 9612;
     for (const Case &c : cases) {
