@@ -57,7 +57,7 @@ QString RefusalText(const std::exception &e)
         if (pg->sqlState() == QLatin1String("22001"))
             return QStringLiteral("Record holds a value longer than its column.");
         if (pg->sqlState() == QLatin1String("22003"))
-            return QStringLiteral("Record holds a number beyond its column's range.");
+            return QStringLiteral("Record holds a number beyond the range of its column.");
     }
     return ExceptionText(e);
 }
