@@ -18,10 +18,18 @@ const QString DeadlockText =
     QStringLiteral("Nothing of the file was imported: it met another import of the same orders; rerun the file.");
 
 // The failure as the log keeps it: the system's words for a deadlock, else its text.
+// A deadlock with another import, or a value the record checks did not foresee, reaches
+// the log in the system's words.
 QString FailureText(const std::exception &e)
 {
-    if (const auto *pg = dynamic_cast<const EPgError *>(&e); pg && pg->sqlState() == QLatin1String("40P01"))
-        return DeadlockText;
+    if (const auto *pg = dynamic_cast<const EPgError *>(&e)) {
+        if (pg->sqlState() == QLatin1String("40P01"))
+            return DeadlockText;
+        if (pg->sqlState() == QLatin1String("22001"))
+            return QStringLiteral("Record holds a value longer than its column.");
+        if (pg->sqlState() == QLatin1String("22003"))
+            return QStringLiteral("Record holds a number beyond the range of its column.");
+    }
     return ExceptionText(e);
 }
 
@@ -87,8 +95,14 @@ void TImportFileRun::LinesCorrect(const QList<int> &logDetailIDs)
 
 TImport::TImport(TCore &core, TPgConnection &connection)
     : FCore(core), FRead(std::make_unique<TPgQuery>(&connection, nullptr)),
-      FWrite(std::make_unique<TPgQuery>(&connection, nullptr)), FThird(std::make_unique<TPgQuery>(&connection, nullptr))
+      FWrite(std::make_unique<TPgQuery>(&connection, nullptr)), FThird(std::make_unique<TPgQuery>(&connection, nullptr)),
+      FFactQuery(std::make_unique<TPgQuery>(&connection, nullptr))
 {
+}
+
+const TColumnFact &TImport::ColumnFact(const QString &table, const QString &column)
+{
+    return FFacts.Of(*FFactQuery, table, column);
 }
 
 TImport::~TImport() = default;
@@ -146,7 +160,14 @@ bool TImport::ProcessFile(int logFileID, bool rerun, bool pendingOnly)
             const TImportMethod &method = GetMethodByName(methodName);
             if (method.Kind != TImportKind::File)
                 throw EImportError(NotFoundText.arg(methodName));
-            success = method.File(*this, logFileID, acceptOnError);
+            FFileCheck = method.Check ? &method.Check : nullptr;
+            try {
+                success = method.File(*this, logFileID, acceptOnError);
+            } catch (...) {
+                FFileCheck = nullptr;
+                throw;
+            }
+            FFileCheck = nullptr;
         }
         WriteFileOutcome(logFileID, success, acceptOnError);
         return true;
@@ -198,7 +219,14 @@ void TImport::RunLines(int logFileID, const QString &methodName, bool &success)
                 throw EImportError(NotFoundText.arg(methodName));
         }
         ClearError();
-        const bool correct = method->Line(*this, logFileID, line.InputLine);
+        bool correct = false;
+        try {
+            if (method->Check)
+                method->Check(*this, line.InputLine);
+            correct = method->Line(*this, logFileID, line.InputLine);
+        } catch (const EImportError &e) {
+            SetError(e.message());
+        }
         WriteLineOutcome(line.LogDetailID, correct);
         if (!correct) {
             success = false;
@@ -326,6 +354,14 @@ bool TImport::RunFileMethod(int logFileID, const std::function<void(TImportFileR
             run.FLines.append({FRead->Fields(0).AsInteger(), FRead->Fields(1).AsInteger(), FRead->Fields(2).AsString()});
         FRead->Close();
         TQueryTransaction transaction = StartQueryTransaction(*FWrite, false);
+        // Every record is checked before the body writes anything.
+        if (FFileCheck) {
+            for (int i = 0; i < run.FLines.size(); ++i) {
+                run.FCurrent = i;
+                (*FFileCheck)(*this, run.FLines.at(i).InputLine);
+            }
+            run.FCurrent = -1;
+        }
         body(run);
         transaction.Commit();
         return true;

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uColumnFacts.h"
 #include "imports/engine/uImportMethods.h"
 
 #include <QList>
@@ -65,6 +66,9 @@ public:
     TPgQuery &WriteQuery() const { return *FWrite; }
     TPgQuery &ThirdQuery() const { return *FThird; }
 
+    // A column's width and range as the schema declares them, asked once per import object.
+    const TColumnFact &ColumnFact(const QString &table, const QString &column);
+
     TImportProgress *Progress() const { return FProgress; }
     void SetProgress(TImportProgress *progress) { FProgress = progress; }
 
@@ -113,6 +117,10 @@ private:
     std::unique_ptr<TPgQuery> FRead;
     std::unique_ptr<TPgQuery> FWrite;
     std::unique_ptr<TPgQuery> FThird;
+    std::unique_ptr<TPgQuery> FFactQuery;
+    TColumnFacts FFacts;
+    // The record check of the file method ProcessFile runs; null outside it.
+    const TImportRecordCheck *FFileCheck = nullptr;
     TImportProgress *FProgress = nullptr;
     QString FErrorMessage;
     QString FErrorData;

@@ -15,11 +15,17 @@ enum class TImportKind { Line, File };
 using TImportLineMethod = std::function<bool(TImport &import, int logFileID, const QString &inputLine)>;
 using TImportFileMethod = std::function<bool(TImport &import, int logFileID, bool &acceptOnError)>;
 
+// Refuses one record (EImportError) before the method reads it.
+using TImportRecordCheck = std::function<void(TImport &import, const QString &inputLine)>;
+
 struct TImportMethod
 {
     TImportKind Kind = TImportKind::Line;
     TImportLineMethod Line;
     TImportFileMethod File;
+    // Run on every line before a line method, and on every line of the file before a
+    // file method's body writes anything.
+    TImportRecordCheck Check;
 };
 
 // The names that FILETYPEHEADER.METHODNAME may hold, spelt as the interface-file service

@@ -11,6 +11,7 @@
 #include "imports/formats/uImportVorla.h"
 #include "imports/formats/uImportWUL.h"
 #include "imports/formats/uImportZOV.h"
+#include "imports/formats/uRecordChecks.h"
 
 QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
 {
@@ -56,5 +57,8 @@ QList<std::pair<QString, TImportMethod>> ImportFormatMethods()
     methods.append({QStringLiteral("ProcessLineZOVSuppliers"), {TImportKind::Line, ProcessLineZOVSuppliers, {}}});
     methods.append({QStringLiteral("ProcessFileZOVPO"), {TImportKind::File, {}, ProcessFileZOVPO}});
     methods.append({QStringLiteral("ProcessFileWUL_BOM"), {TImportKind::File, {}, ProcessFileWUL_BOM}});
+    // Every format reads its records through the record checks.
+    for (auto &[name, method] : methods)
+        method.Check = records::Checker(records::LayoutOfMethod(name));
     return methods;
 }

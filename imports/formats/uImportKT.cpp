@@ -7,6 +7,7 @@
 #include "imports/engine/uImportError.h"
 #include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
+#include "imports/formats/uRecordChecks.h"
 #include "imports/processors/uIP_Order.h"
 #include "platform/db/pgquery.h"
 
@@ -258,10 +259,13 @@ bool ProcessFileKTOrder_REQ(TImport &import, int logFileID, bool &)
                 // A claim's part listed again adds to its line; the line takes the later number.
                 TCOrderLine &l = order.OrderLine();
                 l.Quantity = q.Fields(0).AsInteger();
-                l.NewQuantity = l.Quantity + p.Qty;
                 l.LineNo = q.Fields(1).AsInteger();
-                l.NewLineNo = i + 1;
                 q.Close();
+                l.NewQuantity = int(records::CheckedSum(
+                    import, "ORDERLINE", "QTYORDERED", l.Quantity, p.Qty, QStringLiteral("Quantity is too large"),
+                    QStringLiteral("CLAIMKEY=") + p.Claim + QStringLiteral(" PARTNO=") + p.Part + QStringLiteral(" QTY=")
+                        + QString::number(qint64(l.Quantity) + p.Qty)));
+                l.NewLineNo = i + 1;
                 order.UpdateOrderLine();
             }
             run.LineCorrect(i);

@@ -6,6 +6,7 @@
 #include "imports/engine/uImport.h"
 #include "imports/engine/uImportError.h"
 #include "imports/formats/uFormatValues.h"
+#include "imports/formats/uRecordChecks.h"
 #include "imports/processors/uImportValues.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -207,6 +208,9 @@ void ImportP24(TImport &import, int clientID, const QString &line, QString &curr
                            + q.FieldByName("STATUSID").AsString());
     const int intakeLineID = q.FieldByName("INTAKELINEID").AsInteger();
     q.Close();
+    records::CheckAddition(import, q, "INTAKELINE", "ORDEREDQTY", "INTAKELINEID", intakeLineID, qty, [&](qint64 sum) {
+        return QStringLiteral("Ordered quantity is too large") + keys + QStringLiteral(" QTY=") + QString::number(sum);
+    });
     RunSQL(q,
            QStringLiteral("update INTAKELINE set ORDEREDQTY = ORDEREDQTY + :QTY, INPUTLINE = :INPUTLINE where "
                           "INTAKELINEID = :ID"),
@@ -415,6 +419,12 @@ bool ProcessFileOlvanaZRQT(TImport &import, int logFileID, bool &)
                                    + q.FieldByName("STATUSID").AsString());
             const int intakeLineID = q.FieldByName("INTAKELINEID").AsInteger();
             q.Close();
+            records::CheckAddition(import, q, "INTAKELINE", "ORDEREDQTY", "INTAKELINEID", intakeLineID, entry.Qty,
+                                   [&](qint64 sum) {
+                                       return QStringLiteral("Ordered quantity is too large|PO=") + po
+                                              + QStringLiteral(" ARTICLE=") + entry.Article + QStringLiteral(" QTY=")
+                                              + QString::number(sum);
+                                   });
             RunSQL(q,
                    QStringLiteral("update INTAKELINE set ORDEREDQTY = ORDEREDQTY + :QTY, INTAKELINENO = :LINENO where "
                                   "INTAKELINEID = :ID"),

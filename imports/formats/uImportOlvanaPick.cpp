@@ -8,6 +8,7 @@
 #include "imports/engine/uImportError.h"
 #include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
+#include "imports/formats/uRecordChecks.h"
 #include "imports/processors/uIP_Order.h"
 #include "platform/db/pgquery.h"
 
@@ -253,6 +254,9 @@ void PickLine(TImport &import, TPickOrder &o, const QString &line)
     const int orderLineID = q.FieldByName("ORDERLINEID").AsInteger();
     const bool ownInput = !q.FieldByName("INPUTLINE").IsNull();
     q.Close();
+    records::CheckAddition(import, q, "ORDERLINE", "QTYORDERED", "ORDERLINEID", orderLineID, qty, [&](qint64 sum) {
+        return QStringLiteral("Ordered quantity is too large") + keys + QStringLiteral(" QTY=") + QString::number(sum);
+    });
     if (ownInput)
         RunSQL(q,
                QStringLiteral("insert into ORDERLINEDETAIL (ORDERLINEID, LINENO, QTYORDERED, INPUTLINE, CREATEDATE, CREATEUID) "

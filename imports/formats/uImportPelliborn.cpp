@@ -7,6 +7,7 @@
 #include "imports/engine/uImportError.h"
 #include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
+#include "imports/formats/uRecordChecks.h"
 #include "imports/processors/uIP_Order.h"
 #include "imports/processors/uImportValues.h"
 #include "platform/db/pgquery.h"
@@ -398,7 +399,9 @@ void OrderPosition(TImport &import, const QHash<QString, THeaderOrder> &headers,
             throw EImportError(QStringLiteral("Ordered quantity is not in pallet ratio") + where + QStringLiteral(" UOM=")
                                + uom + QStringLiteral(" QTY=") + qtyText);
     } else {
-        cases = qty * perPallet;
+        cases = int(records::CheckedSum(import, "ORDERLINE", "QTYORDERED", 0, qint64(qty) * perPallet,
+                                        QStringLiteral("Ordered quantity is too large"),
+                                        where.mid(1) + QStringLiteral(" QTY=") + QString::number(qint64(qty) * perPallet)));
     }
     const THeaderOrder &order = header.value();
     RunSQL(q,
@@ -424,6 +427,9 @@ void OrderPosition(TImport &import, const QHash<QString, THeaderOrder> &headers,
     } else {
         orderLineID = q.Fields(0).AsInteger();
         q.Close();
+        records::CheckAddition(import, q, "ORDERLINE", "QTYORDERED", "ORDERLINEID", orderLineID, cases, [&](qint64 sum) {
+            return QStringLiteral("Ordered quantity is too large") + where + QStringLiteral(" QTY=") + QString::number(sum);
+        });
         RunSQL(q,
                QStringLiteral("update ORDERLINE set QTYORDERED = QTYORDERED + :QTY, QTYNW = QTYNW + :QTY, INPUTLINE = null "
                               "where ORDERLINEID = :ID"),

@@ -54,41 +54,6 @@ private:
     QStringList FFields;
 };
 
-// The number of fields as GetCsvField reads them: commas outside double quotes part them.
-int CsvFieldCount(const QString &line)
-{
-    int count = 1;
-    bool inQuotes = false;
-    for (const QChar c : line) {
-        if (c == u'"')
-            inQuotes = !inQuotes;
-        else if (c == u',' && !inQuotes)
-            ++count;
-    }
-    return count;
-}
-
-// A record the format reads whole: one line of at most its fields. A file whose lines end
-// with a carriage return alone reaches the log as one line that holds every record. key
-// is the data part that names the record ("|TYPE=H"), or empty.
-void CheckRecord(const QString &line, int fields, const QString &key = QString())
-{
-    if (line.contains(u'\r'))
-        throw EImportError(QStringLiteral("Record contains a carriage return.") + key);
-    const int count = CsvFieldCount(line);
-    if (count > fields)
-        throw EImportError(QStringLiteral("Record has more fields than the format reads.")
-                           + (key.isEmpty() ? QStringLiteral("|") : key + u' ') + QStringLiteral("FIELDS=")
-                           + QString::number(count));
-}
-
-// A value longer than its column, refused in the format's words before it reaches the server.
-void CheckWidth(const QString &value, const char *name, int width, const QString &key)
-{
-    if (value.size() > width)
-        throw EImportError(QString::fromLatin1(name) + QStringLiteral(" longer than %1 characters").arg(width) + key);
-}
-
 } // namespace
 
 // --- product master -------------------------------------------------------------------------
@@ -96,7 +61,6 @@ void CheckWidth(const QString &value, const char *name, int width, const QString
 bool ProcessLineSTD_BaseData(TImport &import, int, const QString &inputLine)
 {
     return import.RunLineMethod([&] {
-        CheckRecord(inputLine, 31);
         const TCsvFields f(inputLine, 31);
         const QString style = f(6);
         int sizeSort = 0, packQty = 0;
@@ -209,14 +173,10 @@ public:
             run.SetCurrent(i);
             const QString type = GetCsvField(lines[i].InputLine, 1);
             try {
-                const QString key = QStringLiteral("|TYPE=") + type;
-                if (lines[i].InputLine.contains(u'\r'))
-                    CheckRecord(lines[i].InputLine, 0, key);
+                // The records' shape and widths were checked before the first write.
                 if (type == QLatin1String("H")) {
-                    CheckRecord(lines[i].InputLine, 38, key);
                     Header(i, lines[i]);
                 } else if (type == QLatin1String("D")) {
-                    CheckRecord(lines[i].InputLine, 3, key);
                     Detail(i, lines[i]);
                 } else {
                     throw EImportError(QStringLiteral("Incorrect record type.|TYPE=") + type);
@@ -286,25 +246,6 @@ private:
         if (!IsYN(f(37)))
             throw EImportError(QStringLiteral("Print Consignment Note must be Y/N.") + key + QStringLiteral(" VALUE=")
                                + f(37));
-        // The columns' widths: a longer value would fail the file's batch with the server's words.
-        CheckWidth(order, "Order number", 30, key);
-        CheckWidth(f(11), "VAS text", 2048, key);
-        CheckWidth(f(18), "Customer (destination) number", 20, key);
-        CheckWidth(f(19), "Destination name 1", 100, key);
-        CheckWidth(f(20), "Destination name 2", 100, key);
-        CheckWidth(f(21), "Destination address 1", 70, key);
-        CheckWidth(f(22), "Destination address 2", 40, key);
-        CheckWidth(f(23), "Destination city", 50, key);
-        CheckWidth(f(25), "Destination postal code", 20, key);
-        CheckWidth(f(26), "Destination country code", 10, key);
-        CheckWidth(f(27), "Destination hub", 10, key);
-        CheckWidth(f(28), "Destination contact", 100, key);
-        CheckWidth(f(29), "Destination telephone", 30, key);
-        CheckWidth(f(30), "Destination reference", 30, key);
-        CheckWidth(f(31), "Note", 255, key);
-        CheckWidth(f(32), "Sales organisation", 20, key);
-        CheckWidth(f(33), "Export trigger", 10, key);
-        CheckWidth(f(38), "Source", 30, key);
 
         TCOrder &o = FOrder.Order();
         o = {};
@@ -377,7 +318,6 @@ private:
         // A line before any order would land on no order at all.
         if (!FHaveOrder)
             throw EImportError(QStringLiteral("Detail record without an order header.|SKU=") + sku);
-        CheckWidth(line.InputLine, "Detail record", 500, QStringLiteral("|ORDER=") + FOrderNo);
         TPendingDetail d;
         d.Index = index;
         d.SKU = sku;

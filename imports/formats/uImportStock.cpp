@@ -7,6 +7,7 @@
 #include "imports/engine/uImportError.h"
 #include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
+#include "imports/formats/uRecordChecks.h"
 #include "platform/db/pgquery.h"
 
 #include <QDateTime>
@@ -171,6 +172,9 @@ bool ProcessLineHUCreate(TImport &import, int logFileID, const QString &inputLin
                 {QStringLiteral("HUID"), huID},
                 {QStringLiteral("ITEMID"), itemID},
                 {QStringLiteral("QTY"), qty}});
+        records::CheckAddition(import, q, "HUCOUNT", "QTY", "HUCOUNTID", huCountID, qty, [&](qint64 sum) {
+            return QStringLiteral("Quantity is too large") + skuKeys + QStringLiteral(" QTY=") + QString::number(sum);
+        });
         RunSQL(q, QStringLiteral("update HUCOUNT set QTY = QTY + :QTY where HUCOUNTID = :ID"),
                {{QStringLiteral("QTY"), qty}, {QStringLiteral("ID"), huCountID}});
         RunSQL(q,

@@ -7,6 +7,7 @@
 #include "imports/engine/uImportError.h"
 #include "imports/formats/uFormatSettings.h"
 #include "imports/formats/uFormatValues.h"
+#include "imports/formats/uRecordChecks.h"
 #include "imports/processors/uIP_Order.h"
 #include "imports/processors/uImportValues.h"
 #include "platform/db/pgquery.h"
@@ -462,7 +463,7 @@ void VorlaPODetail(TImport &import, TVorlaPORun &run, const QString &line)
                 {QStringLiteral("LINENO"), TextOrNullValue(lineNo)}});
         return;
     }
-    const int change = qty - ordered;
+    const qint64 change = qint64(qty) - ordered;
     if (change < 0 && qty < received)
         throw EImportError(QStringLiteral("Can not decrease ordered qty, already received more") + skuKeys
                            + QStringLiteral(" EXISTREC=") + IntegerText(received) + QStringLiteral(" NEWORD=")
@@ -481,6 +482,9 @@ void VorlaPODetail(TImport &import, TVorlaPORun &run, const QString &line)
     if (status != QLatin1String("1030"))
         throw EImportError(QStringLiteral("Intake line is not in an OPEN status") + skuKeys + QStringLiteral(" STATUSID=")
                            + status);
+    records::CheckAddition(import, q, "INTAKELINE", "ORDEREDQTY", "INTAKELINEID", lineID, change, [&](qint64 sum) {
+        return QStringLiteral("Ordered quantity is too large") + skuKeys + QStringLiteral(" QTY=") + QString::number(sum);
+    });
     RunSQL(q, QStringLiteral("update INTAKELINE set ORDEREDQTY = ORDEREDQTY + :CHANGE, INPUTLINE = :INPUTLINE where INTAKELINEID = :ID"),
            {{QStringLiteral("CHANGE"), change}, {QStringLiteral("INPUTLINE"), line.left(500)}, {QStringLiteral("ID"), lineID}});
 }

@@ -1,5 +1,6 @@
 #include "imports/processors/uIP_Order.h"
 
+#include "core/db/uColumnFacts.h"
 #include "imports/engine/uImportError.h"
 #include "imports/processors/uImportValues.h"
 #include "platform/db/pgquery.h"
@@ -10,6 +11,7 @@
 #include <QJsonObject>
 
 #include <limits>
+#include <optional>
 
 using namespace importvalues;
 
@@ -57,6 +59,17 @@ void TIP_Order::LockOrderNumbers(const QList<int> &clientIDs, const QStringList 
     // are not part of it.
     Q_UNUSED(clientIDs);
     ::LockOrderNumbers(Query(), orderNos);
+}
+
+// A line's ordered quantity after a sum, against the column's range as the schema has it.
+static bool OrderedFits(const TColumnFact &fact, qint64 sum)
+{
+    return !fact.Integer || (sum >= fact.Min && sum <= fact.Max);
+}
+
+static TColumnFact OrderedColumn(TPgQuery &query)
+{
+    return ReadColumnFact(query, QStringLiteral("ORDERLINE"), QStringLiteral("QTYORDERED"));
 }
 
 QString TIP_Order::TooLargeText(const QString &orderNo, int lineNo, qint64 quantity)
@@ -298,7 +311,7 @@ void TIP_Order::WriteOrderLine(int mode, const TImportConditions &extra)
     if (!untouched)
         throw EImportError(QStringLiteral("Cannot update order line - not in NEW status|ORDER=") + FOrder.OrderNo
                            + QStringLiteral(" LINE=") + QString::number(storedLineNo));
-    if (storedOrdered + l.Quantity > std::numeric_limits<int>::max())
+    if (!OrderedFits(OrderedColumn(Query2()), storedOrdered + l.Quantity))
         throw EImportError(TooLargeText(FOrder.OrderNo, storedLineNo, storedOrdered + l.Quantity));
     l.OrderLineID = storedID;
     const TSqlParams id{{QStringLiteral("ID"), storedID}};
@@ -538,6 +551,7 @@ void TIP_Order::WriteOrderLines(int mode, const QList<TLineRecord> &records, int
     q.Close();
 
     // Each record in turn against the lines as the records before it left them.
+    std::optional<TColumnFact> ordered;
     QList<int> newStates;
     QList<int> firstInputsStored;
     QList<TDetailRow> details;
@@ -573,7 +587,9 @@ void TIP_Order::WriteOrderLines(int mode, const QList<TLineRecord> &records, int
                 details.append({found.value(), s.LineNo, s.Ordered, records[s.Record].Line.InputLine,
                                 records[s.Record].Line.CreateUID});
         }
-        if (qint64(s.Ordered) + l.Quantity > std::numeric_limits<int>::max()) {
+        if (!ordered)
+            ordered = OrderedColumn(Query2());
+        if (!OrderedFits(*ordered, qint64(s.Ordered) + l.Quantity)) {
             failed = i;
             throw EImportError(TooLargeText(records[i].OrderNo, s.LineNo, qint64(s.Ordered) + l.Quantity));
         }

@@ -7,6 +7,7 @@
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
 #include "core/util/uStrings.h"
+#include "core/widgets/uColumnEdits.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "inventory/replenishment/uOnceOffRPL.h"
@@ -57,6 +58,7 @@ TfrmCreateReplenishment::TfrmCreateReplenishment(QWidget *owner) : TfrmBase(owne
     FCardCode = edit("edtCardCode", "Code");
     RestrictNumerics(FDemandQty);
     RestrictNumerics(FCardCode);
+    BindColumnWidth(FCardCode, dmMain->dbMain(), QStringLiteral("ONCEOFFRPL"), QStringLiteral("CARDCODE"));
     FAdd = new QPushButton(QStringLiteral("Add"), details);
     FAdd->setObjectName(QStringLiteral("btnAdd"));
     form->addRow(QString(), FAdd);

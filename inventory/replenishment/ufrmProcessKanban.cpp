@@ -9,6 +9,7 @@
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
 #include "core/util/uStrings.h"
+#include "core/widgets/uColumnEdits.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "inventory/replenishment/uKanbanPrint.h"
@@ -69,6 +70,8 @@ TfrmProcessKanban::TfrmProcessKanban(QWidget *owner) : TfrmBase(owner)
     FDemandQty = edit("edtDemandQty", "Qty", true);
     FCardCode = edit("edtCardCode", "Code", true);
     FLineSide = edit("edtLineSide", "Line", true);
+    BindColumnWidth(FCardCode, dmMain->dbMain(), QStringLiteral("KANBANCARDS"), QStringLiteral("CARDCODE"));
+    BindColumnWidth(FLineSide, dmMain->dbMain(), QStringLiteral("KANBANCARDS"), QStringLiteral("LINESIDECODE"));
     auto *process = new QHBoxLayout;
     FProcessID = new QLineEdit(details);
     FProcessID->setObjectName(QStringLiteral("edtProcessID"));

@@ -6,6 +6,7 @@
 #include "core/grid/uGridTools.h"
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uColumnEdits.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/grid/uEnquiryFilters.h"
 #include "core/grid/uFilterPanel.h"
@@ -168,6 +169,8 @@ TfrmProcessStockTransferInstructions::TfrmProcessStockTransferInstructions(QWidg
         FNew[n] = new QLineEdit(FTransferGroup);
         FNew[n]->setObjectName(QStringLiteral("edtNew") + QLatin1String(AttNames[n]));
         FNew[n]->setEnabled(false);
+        if (n < 2)
+            BindColumnWidth(FNew[n], dmMain->dbMain(), QStringLiteral("ITEMS"), QLatin1String(AttNames[n]));
         connect(FChk[n], &QCheckBox::toggled, FNew[n], &QWidget::setEnabled);
         form->addWidget(FChk[n], row, 0);
         form->addWidget(FNew[n], row++, 1);

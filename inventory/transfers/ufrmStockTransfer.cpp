@@ -10,6 +10,7 @@
 #include "core/grid/uGridTools.h"
 #include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uColumnEdits.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
@@ -179,6 +180,7 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
         box->setObjectName(QStringLiteral("chkItemAtt%1").arg(n + 1));
         auto *text = new QLineEdit(target);
         text->setObjectName(QStringLiteral("edtNewItemAtt%1").arg(n + 1));
+        BindColumnWidth(text, dmMain->dbMain(), QStringLiteral("ITEMS"), QStringLiteral("ITEMATT%1").arg(n + 1));
         form->addWidget(box, row, 0);
         form->addWidget(text, row++, 1, 1, 2);
         MarkDictionaryWord(box, text);

@@ -1,5 +1,7 @@
 #include "platform/os/singleinstance.h"
 
+#include "platform/os/privatetemp.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -25,10 +27,7 @@ QString lockFolder()
     QString runtime = QString::fromLocal8Bit(qgetenv("XDG_RUNTIME_DIR"));
     if (!runtime.isEmpty() && QDir(runtime).exists())
         return runtime;
-    QString dir = QDir::tempPath() + QStringLiteral("/zarn5-") + QString::number(getuid());
-    QDir().mkpath(dir);
-    QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return dir;
+    return PrivateTempFolder();
 }
 
 } // namespace
@@ -54,7 +53,12 @@ TNamedLock::Result TNamedLock::acquire()
 {
     if (m_fd >= 0)
         return Acquired;
-    const QByteArray file = QFile::encodeName(path());
+    QByteArray file;
+    try {
+        file = QFile::encodeName(path());
+    } catch (const std::exception &) {
+        return Failed; // no folder of the user's own
+    }
     int fd = ::open(file.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return Failed;

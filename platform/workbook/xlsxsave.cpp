@@ -1,3 +1,4 @@
+#include "platform/os/privatetemp.h"
 #include "platform/workbook/xlsxsave.h"
 #include "platform/exception.h"
 #include "platform/workbook/workbook.h"
@@ -275,7 +276,8 @@ void SaveXlsx(const Workbook &workbook, const QString &path)
 
     lxw_workbook_options options{};
     options.constant_memory = SavesInConstantMemory(workbook) ? LXW_TRUE : LXW_FALSE;
-    const QByteArray tmp = QFile::encodeName(QDir::tempPath());
+    // The library's scratch files go to the user's own folder.
+    const QByteArray tmp = QFile::encodeName(PrivateTempFolder());
     options.tmpdir = const_cast<char *>(tmp.constData());
     const QByteArray file = QFile::encodeName(target);
     BookCloser closer{workbook_new_opt(file.constData(), &options)};

@@ -3,6 +3,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/uEventDisplay.h"
+#include "platform/os/privatetemp.h"
 #include "platform/exception.h"
 #include "platform/grid/dbgrid.h"
 
@@ -207,11 +208,10 @@ void TFlexCel::FinishWorkbook()
 void TFlexCel::AutoOpenReport()
 {
     try {
-        const QString temp = QDir::tempPath();
-        if (temp.isEmpty() || !QDir(temp).exists())
-            throw Exception(QStringLiteral("Can't find the TEMP folder"));
-        QDir dir(temp);
-        for (const QString &name : dir.entryList({QStringLiteral("*-A.xlsx")}, QDir::Files))
+        // The user's own folder: an earlier run's workbooks are cleared there and nowhere
+        // else, and each run's file has a name of its own.
+        QDir dir(platform::PrivateTempFolder());
+        for (const QString &name : dir.entryList({QStringLiteral("*-A.*.xlsx")}, QDir::Files))
             QFile::remove(dir.filePath(name)); // one still open elsewhere stays
         // The file is named after the last sheet; the active one takes that name unless
         // another sheet has it already.
@@ -221,8 +221,10 @@ void TFlexCel::AutoOpenReport()
                 taken = true;
         if (!taken)
             FXls.SetActiveSheetName(SheetName);
-        const QString path = dir.filePath(platform::Workbook::CleanSheetName(SheetName) + QStringLiteral(".xlsx"));
+        const QString path =
+            platform::NewPrivateTempFile(platform::Workbook::CleanSheetName(SheetName), QStringLiteral(".xlsx"));
         FXls.Save(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
         FSavedFile = path;
     } catch (const std::exception &e) {
         throw Exception(QStringLiteral("TFlexCel.AutoOpenReport: ") + ExceptionText(e));

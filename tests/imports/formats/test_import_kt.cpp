@@ -105,6 +105,31 @@ TEST_F(KTTest, RequestFilesMakeOneOrder)
     EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7641"), 1);
 }
 
+// A claim's part listed again adds to its line: a sum beyond the column is refused on the
+// line that reaches it, in the format's words, and the file leaves no order (it used to
+// wrap to a negative quantity and book the file).
+TEST_F(KTTest, ASumBeyondTheColumnIsRefused)
+{
+    struct Case
+    {
+        QStringList lines;
+        std::string outcome;
+    } cases[] = {
+        {{QStringLiteral("C1,KTP1,2000000000"), QStringLiteral("C1,KTP1,2000000000")},
+         "1012 Quantity is too large CLAIMKEY=C1 PARTNO=KTP1 QTY=4000000000 @2"},
+        {{QStringLiteral("C1,KTP1,2147483647"), QStringLiteral("C2,KTP1,5"), QStringLiteral("C1,KTP1,1")},
+         "1012 Quantity is too large CLAIMKEY=C1 PARTNO=KTP1 QTY=2147483648 @3"},
+    };
+    int id = 9660;
+    for (const Case &c : cases) {
+        logFile(id, c.lines, 9642);
+        run(id);
+        EXPECT_EQ(file(id), c.outcome);
+        EXPECT_EQ(Int("select count(*) from orderheader where clientid = 7641"), 0) << c.outcome;
+        ++id;
+    }
+}
+
 TEST_F(KTTest, ShippingInstructionsMakeAReturnOrderAndOrdersPerReceiver)
 {
     const QStringList lines = {QStringLiteral("C1,KTP1,1,20240102,SEND TO SUPPLIER/DEALER,R1,1 Road"),

@@ -186,6 +186,10 @@ TEST_F(OlvanaPickTest, RefusedPickNotesLeaveNothing)
          "1012 Invalid grade ORDER=OPR1 GRADE=D @2"},
         {{P11(QStringLiteral("OPR1"), QStringLiteral("OLDX"))}, "1012 There are no default templates set up for location "
                                                                 "OLDX - @1"},
+        // A line's sum beyond its column, refused on the line that reaches it.
+        {{head, P14(QStringLiteral("1"), QStringLiteral("2000000000"), QStringLiteral("42"), QStringLiteral("A")),
+          P14(QStringLiteral("2"), QStringLiteral("2000000000"), QStringLiteral("42"), QStringLiteral("A"))},
+         "1012 Ordered quantity is too large ORDER=OPR1 QTY=4000000000 @3"},
     };
     int id = 9570;
     for (const Case &c : cases) {

@@ -141,6 +141,23 @@ TEST_F(OlvanaPOTest, RefusalsLeaveNothing)
     }
 }
 
+// Two lines of one item whose sum leaves the column's range: refused in the format's
+// words on the line that reaches it, nothing written (the server's sum used to overflow).
+TEST_F(OlvanaPOTest, ASumBeyondTheColumnIsRefused)
+{
+    logFile(9514, {P24("OPO3", "2000000000", "A"), P24("OPO3", "2000000000", "A")});
+    run(9514);
+    EXPECT_EQ(file(9514), "1012 Ordered quantity is too large PO=OPO3 ARTICLE=OLP1 SIZE=42 QTY=4000000000");
+    EXPECT_EQ(testdb::scalar("select string_agg(lineno || ':' || statusid, ',' order by lineno) from logdetail where "
+                             "logfileid = 9514 and statusid <> 1010"),
+              "2:1012");
+    EXPECT_EQ(lines(), "none");
+    logFile(9515, {P24("OPO3", "2147483647", "A"), P24("OPO3", "1", "A")});
+    run(9515);
+    EXPECT_EQ(file(9515), "1012 Ordered quantity is too large PO=OPO3 ARTICLE=OLP1 SIZE=42 QTY=2147483648");
+    EXPECT_EQ(Int("select count(*) from poheader where clientid = 7501"), 0);
+}
+
 QString Tag(const char *tag, const std::vector<std::pair<int, QString>> &fields)
 {
     QString line = QLatin1String(tag);

@@ -224,6 +224,10 @@ TEST_F(PellibornTest, OrdersAreConvertedToCasesUnderTheirOwnHeader)
          "1012 Conversion failed - case ratios not set ORDER=PD3 MATERIAL=97604 @1"},
         {TD(QStringLiteral("PD9"), QStringLiteral("1"), QStringLiteral("0097601"), QStringLiteral("1"), QStringLiteral("PA")),
          "1012 Order does not exist in detail ORDER=PD9 @1"},
+        // Pallets of 50 cases: the cases leave the column's range (they used to wrap).
+        {TD(QStringLiteral("PD3"), QStringLiteral("1"), QStringLiteral("0097601"), QStringLiteral("100000000"),
+            QStringLiteral("PA")),
+         "1012 Ordered quantity is too large ORDER=PD3 MATERIAL=97601 QTY=5000000000 @1"},
     };
     int id = 9612;
     for (const Case &c : cases) {
@@ -297,6 +301,21 @@ TEST_F(PellibornTest, CountedStockCreatesHandlingUnitsInStocktake)
     run(9621);
     EXPECT_EQ(line(9621, 1), "1012 HU Created with another file, cannot append HU=PHU1");
     EXPECT_EQ(Int("select count(*) from sysusers where userno = 'P902'"), 0);
+}
+
+// A counted HU's lines add up on its count: a sum beyond the column is refused on the line
+// that reaches it, in the format's words (the server's sum used to overflow).
+TEST_F(PellibornTest, ACountBeyondItsColumnIsRefused)
+{
+    logFile(9622, {QStringLiteral("PBIN1,PHU4,97601001,2000000000,05/03/2024,P901"),
+                   QStringLiteral("PBIN1,PHU4,97601002,2000000000,05/03/2024,P901")},
+            9604);
+    run(9622);
+    EXPECT_EQ(line(9622, 1), "1011 - -");
+    EXPECT_EQ(line(9622, 2), "1012 Quantity is too large BIN=PBIN1 HU=PHU4 SKU=97601002 QTY=4000000000");
+    EXPECT_EQ(testdb::scalar("select c.qty || '/' || (select count(*) from huline l where l.huid = h.huid) from huheader h "
+                             "join hucount c on c.hucountid = h.hucountid where h.huno = 'PHU4'"),
+              "2000000000/1");
 }
 
 } // namespace

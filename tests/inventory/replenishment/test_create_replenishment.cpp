@@ -249,4 +249,20 @@ TEST_F(CreateReplenishment, AScannedQuantityBelowOneIsRefused)
     EXPECT_EQ(Requests(96795), "");
 }
 
+// A typed code stops at its column's width: the request is stored, never refused by the
+// server.
+TEST_F(CreateReplenishment, ATypedCodeStopsAtItsColumnsWidth)
+{
+    const int width = std::stoi(testdb::scalar("select character_maximum_length from information_schema.columns where "
+                                               "table_name = 'onceoffrpl' and column_name = 'cardcode'"));
+    EXPECT_EQ(form->edtCardCode()->maxLength(), width);
+    Type(QStringLiteral("RK01-A"), QStringLiteral("00TX4471-0923"), QStringLiteral("3"));
+    form->edtCardCode()->clear();
+    form->edtCardCode()->insert(QString(width + 2, u'7'));
+    EXPECT_EQ(form->edtCardCode()->text(), QString(width, u'7'));
+    form->btnAddClick();
+    EXPECT_EQ(Panel(), QStringLiteral(" RPL item created"));
+    EXPECT_EQ(Requests(96795), "3/" + std::string(width, '7') + "/-");
+}
+
 } // namespace create_replenishment_test

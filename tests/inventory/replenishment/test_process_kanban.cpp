@@ -390,4 +390,31 @@ TEST_F(ProcessKanban, ACardIsCompletedOnce)
     EXPECT_EQ(Count("statusid = 2 and completeuid = " + std::to_string(winner)), 1);
 }
 
+// Typed code and line side stop at their columns' widths: the card is stored, never
+// refused by the server.
+TEST_F(ProcessKanban, TypedCodeAndLineSideStopAtTheirColumnsWidths)
+{
+    const auto width = [](const char *column) {
+        return std::stoi(testdb::scalar(std::string("select character_maximum_length from information_schema.columns "
+                                                    "where table_name = 'kanbancards' and column_name = '")
+                                        + column + "'"));
+    };
+    const int code = width("cardcode"), side = width("linesidecode");
+    auto form = Open();
+    EXPECT_EQ(form->edtCardCode()->maxLength(), code);
+    EXPECT_EQ(form->edtLineSide()->maxLength(), side);
+    form->edtBinNo()->setText(QStringLiteral("RK01-A"));
+    form->edtSKUNo()->setText(QStringLiteral("00TX4471-0923"));
+    form->edtDemandQty()->setText(QStringLiteral("2"));
+    form->edtCardCode()->insert(QString(code + 3, u'5'));
+    form->edtLineSide()->insert(QString(side + 3, u'4'));
+    EXPECT_EQ(form->edtCardCode()->text(), QString(code, u'5'));
+    EXPECT_EQ(form->edtLineSide()->text(), QString(side, u'4'));
+    messages->answer(mrYes);
+    form->btnAddClick();
+    EXPECT_EQ(form->pnlMessage()->text(), QStringLiteral(" Card added successfully"));
+    EXPECT_EQ(testdb::scalar("select concat_ws('|', qty, cardcode, linesidecode) from kanbancards where binid = 96761"),
+              "2|" + std::string(code, '5') + "|" + std::string(side, '4'));
+}
+
 } // namespace process_kanban_test

@@ -4,6 +4,7 @@
 #include "core/shell/uScreenRegistry.h"
 #include "enquiryfixture.h"
 #include "inventory/transfers/uStockTransfer.h"
+#include "inventory/transfers/ufrmProcessStockTransferInstructions.h"
 #include "inventory/transfers/ufrmStockTransfer.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
@@ -405,6 +406,44 @@ TEST_F(StockTransfer, TheProductButtonOpensTheRegisteredPickerAndTakesItsChoice)
     EXPECT_TRUE(target.Product);
     EXPECT_EQ(target.ProductID, 96702);
     EXPECT_EQ(child<QLineEdit>(&screen, QStringLiteral("edtProduct"))->text(), QStringLiteral("IVS2/IVSKU2"));
+}
+
+// The new attribute values are written to the item's attribute columns: each edit stops
+// at its column's width, so the server never refuses a typed value as too long.
+TEST_F(StockTransfer, TheNewAttributesStopAtTheirColumnsWidths)
+{
+    ScopedScriptedMessages messages;
+    TestSession session(10, {QStringLiteral("StockTransferProducts")}, QStringLiteral("96701,96702"), 96701);
+    TfrmStockTransfer screen;
+    for (int n = 1; n <= 5; ++n) {
+        const int width = std::stoi(testdb::scalar("select character_maximum_length from information_schema.columns "
+                                                   "where table_schema = current_schema() and table_name = 'items' and "
+                                                   "column_name = 'itematt" + std::to_string(n) + "'"));
+        auto *edit = child<QLineEdit>(&screen, QStringLiteral("edtNewItemAtt%1").arg(n));
+        EXPECT_EQ(edit->maxLength(), width) << n;
+        edit->setEnabled(true);
+        edit->insert(QString(width + 5, u'Q'));
+        EXPECT_EQ(edit->text(), QString(width, u'Q')) << n;
+    }
+}
+
+// The transfer instructions' new attributes too.
+TEST_F(StockTransfer, TheInstructionsNewAttributesStopAtTheirColumnsWidths)
+{
+    ScopedScriptedMessages messages;
+    TestSession session(10, {QStringLiteral("StockTransferAutoCreateItem")}, QStringLiteral("96701,96702"), 96701);
+    TfrmProcessStockTransferInstructions screen;
+    ASSERT_TRUE(screen.Opened());
+    for (int n = 1; n <= 2; ++n) {
+        const int width = std::stoi(testdb::scalar("select character_maximum_length from information_schema.columns "
+                                                   "where table_schema = current_schema() and table_name = 'items' and "
+                                                   "column_name = 'itematt" + std::to_string(n) + "'"));
+        auto *edit = child<QLineEdit>(&screen, QStringLiteral("edtNewItemAtt%1").arg(n));
+        EXPECT_EQ(edit->maxLength(), width) << n;
+        edit->setEnabled(true);
+        edit->insert(QString(width + 5, u'Q'));
+        EXPECT_EQ(edit->text(), QString(width, u'Q')) << n;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/users/ufrmUsers.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
+#include "platform/os/privatetemp.h"
 #include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "pgtest.h"
@@ -23,11 +24,16 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 
 #include <memory>
+
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <tuple>
 
 namespace {
@@ -50,6 +56,21 @@ public:
             qputenv("TMPDIR", m_oldTemp);
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
+    // The user's own folder under the temporary one.
+    QString own(const QString &name = QString()) const
+    {
+        const QString folder = m_dir.filePath(QStringLiteral("zarn5-") + QString::number(getuid()));
+        return name.isEmpty() ? folder : folder + u'/' + name;
+    }
+    // A workbook of one run: in the user's own folder, named after its sheet with a part
+    // of its own.
+    bool saved(const QString &file, const QString &stem) const
+    {
+        const QFileInfo info(file);
+        return info.absolutePath() == own() && info.fileName().startsWith(stem + u'.')
+               && info.fileName().endsWith(QStringLiteral(".xlsx"))
+               && info.fileName().size() > stem.size() + int(strlen(".xlsx")) + 1;
+    }
     XlsxFile last() const { return XlsxFile(opened.value(opened.size() - 1)); }
 
     QStringList opened;
@@ -133,9 +154,12 @@ TEST(FlexCel, StandardFormatsAndPageSetup)
 TEST(FlexCel, TitleCriteriaAndTotalsAsTheReportsWriteThem)
 {
     WriterFiles files;
+    // One in the shared folder, as another user's would be; one of this user's earlier runs.
     QFile old(files.path("Earlier run-A.xlsx"));
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.close();
+    ASSERT_TRUE(QFile(platform::NewPrivateTempFile(QStringLiteral("Earlier run-A"), QStringLiteral(".xlsx"))).exists());
+    ASSERT_EQ(QDir(files.own()).entryList(QDir::Files).size(), 1);
 
     TFlexCel x;
     Recorded rec;
@@ -167,8 +191,10 @@ TEST(FlexCel, TitleCriteriaAndTotalsAsTheReportsWriteThem)
     x.FinishWorkbook();
     EXPECT_TRUE(x.LastError.isEmpty());
     EXPECT_EQ(rec.statuses.last(), "Completed");
-    EXPECT_FALSE(QFile::exists(files.path("Earlier run-A.xlsx")));
-    ASSERT_EQ(files.opened, QStringList{files.path("Stock report-A.xlsx")});
+    EXPECT_TRUE(QFile::exists(files.path("Earlier run-A.xlsx")));
+    ASSERT_EQ(files.opened.size(), 1);
+    EXPECT_TRUE(files.saved(files.opened[0], "Stock report-A")) << files.opened[0].toStdString();
+    EXPECT_EQ(QDir(files.own()).entryList(QDir::Files), QStringList{QFileInfo(files.opened[0]).fileName()});
 
     const XlsxFile f = files.last();
     ASSERT_EQ(f.sheetNames(), QStringList{"Stock report-A"});
@@ -292,6 +318,54 @@ TEST(FlexCel, TimerTextAndTempFolderFailure)
     EXPECT_TRUE(files.opened.isEmpty());
 }
 
+// Two users of one machine, each with a temporary folder of their own: a report run of
+// one finds, replaces and deletes nothing of the other's, nor anything in the shared folder.
+TEST(FlexCel, AReportRunKeepsToTheUsersOwnFolder)
+{
+    QTemporaryDir userA, userB;
+    const QByteArray oldTemp = qgetenv("TMPDIR");
+    const TWorkbookOpener oldOpener = SetWorkbookOpener([](const QString &) {});
+    qputenv("TMPDIR", userB.path().toUtf8());
+    const QString bEarlier = platform::NewPrivateTempFile(QStringLiteral("Report-A"), QStringLiteral(".xlsx"));
+    const QString bFolder = QFileInfo(bEarlier).absolutePath();
+    qputenv("TMPDIR", userA.path().toUtf8());
+    // Planted in the shared folder under the name a run used to take.
+    QFile planted(QDir(userA.path()).filePath("Report-A.xlsx"));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("not mine");
+    planted.close();
+    QStringList saved;
+    for (int run = 0; run < 2; ++run) {
+        TFlexCel x;
+        ASSERT_TRUE(x.PageSetup("Report", 1));
+        x.WriteText(1, 1, "A");
+        x.FinishWorkbook();
+        ASSERT_TRUE(x.LastError.isEmpty()) << x.LastError.toStdString();
+        saved << x.SavedFile();
+    }
+    SetWorkbookOpener(oldOpener);
+    if (oldTemp.isEmpty())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", oldTemp);
+    const QString aFolder = QDir(userA.path()).filePath(QStringLiteral("zarn5-") + QString::number(getuid()));
+    EXPECT_NE(aFolder, bFolder);
+    EXPECT_NE(saved[0], saved[1]);
+    EXPECT_EQ(QFileInfo(saved[1]).absolutePath(), aFolder);
+    // The second run cleared the first one's workbook in the user's own folder only.
+    EXPECT_FALSE(QFile::exists(saved[0]));
+    EXPECT_TRUE(QFile::exists(saved[1]));
+    EXPECT_TRUE(QFile::exists(bEarlier));
+    EXPECT_EQ(QDir(bFolder).entryList(QDir::Files), QStringList{QFileInfo(bEarlier).fileName()});
+    ASSERT_TRUE(planted.open(QIODevice::ReadOnly));
+    EXPECT_EQ(planted.readAll(), "not mine");
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(aFolder).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(::stat(QFile::encodeName(saved[1]).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
 // --- the grid export -------------------------------------------------------------------------
 
 namespace {
@@ -366,7 +440,8 @@ TEST_F(GridExportTest, WritesTheVisibleColumnsWithDatesAsDatesAndQuantitiesAsNum
     EXPECT_TRUE(rec.statuses.last().startsWith("Exported 3 rows in ")) << rec.statuses.last().toStdString();
     EXPECT_TRUE(rec.statuses.last().endsWith(" second(s)"));
 
-    ASSERT_EQ(files.opened, QStringList{files.path("Zarn5-A.xlsx")});
+    ASSERT_EQ(files.opened.size(), 1);
+    EXPECT_TRUE(files.saved(files.opened[0], "Zarn5-A")) << files.opened[0].toStdString();
     const XlsxFile f = files.last();
     ASSERT_EQ(f.sheetCount(), 1);
     const XlsxSheet &s = f.sheet(1);
@@ -445,8 +520,8 @@ TEST_F(GridExportTest, WithNoProgramToOpenItTheExportSaysWhereTheFileIs)
     ASSERT_EQ(messages->count(), 1);
     EXPECT_EQ(messages->shown().back().type, TMsgDlgType::mtInformation);
     EXPECT_EQ(messages->last(), "No program opens the workbook.\n\nThe workbook was saved as \""
-                                    + QDir::toNativeSeparators(files.path("Unopened-A.xlsx")) + "\".");
-    EXPECT_EQ(x.SavedFile(), files.path("Unopened-A.xlsx"));
+                                    + QDir::toNativeSeparators(x.SavedFile()) + "\".");
+    EXPECT_TRUE(files.saved(x.SavedFile(), "Unopened-A")) << x.SavedFile().toStdString();
     EXPECT_EQ(XlsxFile(x.SavedFile()).sheet(1).text("A2"), "Item 1");
 }
 
@@ -499,7 +574,8 @@ TEST_F(GridExportTest, RecordsSplitOverSheetsAtTheLimitAfterTheQuestion)
             EXPECT_EQ(s.text("A2"), QStringLiteral("Item %1").arg((i - 1) * 4 + 1));
         }
         EXPECT_EQ(total, c.rows);
-        EXPECT_EQ(files.opened.first(), files.path("Split-" + TFlexCel::ColumnLetters(c.sheets) + ".xlsx"));
+        EXPECT_TRUE(files.saved(files.opened.first(), "Split-" + TFlexCel::ColumnLetters(c.sheets)))
+            << files.opened.first().toStdString();
     }
 }
 
