@@ -17,9 +17,8 @@ const QString NotFoundText = QStringLiteral("Method %1 not found in object TImpo
 const QString DeadlockText =
     QStringLiteral("Nothing of the file was imported: it met another import of the same orders; rerun the file.");
 
-// The failure as the log keeps it: the system's words for a deadlock, else its text.
-// A deadlock with another import, or a value the record checks did not foresee, reaches
-// the log in the system's words.
+// The failure as the log keeps it: a deadlock with another import, or a value the record
+// checks did not foresee, in the system's words; else its text.
 QString FailureText(const std::exception &e)
 {
     if (const auto *pg = dynamic_cast<const EPgError *>(&e)) {
