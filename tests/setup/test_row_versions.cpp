@@ -22,6 +22,7 @@
 #include "setup/couriers/uCouriers.h"
 #include "setup/couriers/uServiceLevels.h"
 #include "setup/destinations/uLocations.h"
+#include "setup/destinations/uShipmentHubs.h"
 #include "setup/layout/uLayout.h"
 #include "setup/layout/uZones.h"
 #include "setup/measures/uDimensions.h"
@@ -91,6 +92,7 @@ protected:
             "delete from zones where zoneid = 94181; delete from producttypes where typeno = 'RVPT';"
             "delete from reasoncategories where categoryid = 94131; delete from workstation_setup where id = 94191;"
             "delete from customer_references where customerrefid = 94195;"
+            "delete from shipmenthubs where shipmenthubid = 94197; delete from customer_buildings where customerid = 94151;"
             "delete from systemkeys where key_name = 'DIMENSION_TOLERANCE';"
             "delete from bins where binid in (94041, 94042); delete from dimensions where dimensionid = 94021;"
             "delete from areas_targetareas where areaid between 94011 and 94013;"
@@ -146,6 +148,9 @@ protected:
             "insert into reasoncategories (categoryid, categorydesc) values (94131, 'RV category');"
             "insert into workstation_setup (id, pcname, despnote_printer, pollingtimer) values"
             " (94191, 'RV-PC', 'P1', 5);"
+            "insert into shipmenthubs (shipmenthubid, hubcode, hubdesc, confirmleadtime, shipleadtime, binid, "
+            "createdate) values (94197, 'RVHUB', 'RV hub', 1, 2, 94041, '2024-01-01');"
+            "insert into customer_buildings (customerid, buildingid, sloc) values (94151, 94001, 'S1');"
             "insert into customer_references (customerrefid, customerid, reference, createuid, createdate) values"
             " (94195, 94151, 'RVREF', 1, '2024-01-01');"
             "insert into sysusers (uid, userno, username, usersurname, statusid) values (9401, 'RV941', 'RV', "
@@ -520,6 +525,36 @@ std::vector<TSaveCase> Cases()
          "delete from workstation_setup where id = 94191",
          "select despnote_printer || '/' || pollingtimer from workstation_setup where id = 94191", "P1/9",
          RecordGoneText},
+        {"shipment hub",
+         [](C &c) {
+             const TLoadedRows loaded = RowOfStatic(c, TCShipmentHubs::HubsSQL(QString()), "SHIPMENTHUBID", 94197);
+             return TSave([loaded](TPgQuery &q) {
+                 TShipmentHubInput h;
+                 h.HubID = 94197;
+                 h.Code = QStringLiteral("RVHUB");
+                 h.Description = QStringLiteral("Mine");
+                 h.ConfirmLeadTime = QStringLiteral("1");
+                 h.ShipLeadTime = QStringLiteral("2");
+                 h.BinID = 94041;
+                 h.Loaded = loaded;
+                 TCShipmentHubs(*gCore, q).Save(h);
+             });
+         },
+         "update shipmenthubs set createdate = '2024-02-02' where shipmenthubid = 94197",
+         "update shipmenthubs set shipleadtime = 7 where shipmenthubid = 94197",
+         "delete from shipmenthubs where shipmenthubid = 94197",
+         "select hubdesc || '/' || shipleadtime from shipmenthubs where shipmenthubid = 94197", "RV hub/7",
+         RecordGoneText},
+        {"storage location",
+         [](C &c) {
+             const TLoadedRows loaded = RowOfStatic(c, TCCustomers::StorageLocationsSQL(94151), "BUILDINGID", 94001);
+             return TSave([loaded](TPgQuery &q) {
+                 TCCustomers(*gCore, q).EditStorageLocation(94151, 94001, QStringLiteral("S2"), loaded);
+             });
+         },
+         nullptr, "update customer_buildings set sloc = 'S9' where customerid = 94151",
+         "delete from customer_buildings where customerid = 94151",
+         "select sloc from customer_buildings where customerid = 94151", "S9", RecordGoneText},
         {"department",
          [](C &c) {
              const TLoadedRows loaded = RowOfStatic(c, TCDepartments::ListSQL(), "DEPARTMENTNO", QStringLiteral("RV1"));
