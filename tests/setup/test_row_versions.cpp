@@ -11,18 +11,23 @@
 #include "scriptedmessages.h"
 #include "setup/bins/uBinMaintenance.h"
 #include "setup/clients/uClients.h"
+#include "setup/clients/uCustomerReferences.h"
 #include "setup/clients/uCustomers.h"
 #include "setup/codes/uCustomStatuses.h"
 #include "setup/codes/uDepartments.h"
 #include "setup/codes/uOrderTypes.h"
+#include "setup/codes/uProductTypes.h"
 #include "setup/codes/uReasons.h"
 #include "setup/couriers/uCourierRegions.h"
 #include "setup/couriers/uCouriers.h"
 #include "setup/couriers/uServiceLevels.h"
 #include "setup/destinations/uLocations.h"
+#include "setup/destinations/uShipmentHubs.h"
 #include "setup/layout/uLayout.h"
+#include "setup/layout/uZones.h"
 #include "setup/measures/uDimensions.h"
 #include "setup/measures/uItemRatios.h"
+#include "setup/settings/uWorkstationSettings.h"
 #include "testdb.h"
 #include "testhelpers.h"
 
@@ -84,6 +89,10 @@ protected:
             "delete from servicelevels where servicelevelid = 94101; delete from ordertypes where ordertypeid = 94111;"
             "delete from reasons where reasonid = 94121; delete from status where statusid = 94141;"
             "delete from departments where departmentno = 'RV1'; delete from sysusers where uid = 9401;"
+            "delete from zones where zoneid = 94181; delete from producttypes where typeno = 'RVPT';"
+            "delete from reasoncategories where categoryid = 94131; delete from workstation_setup where id = 94191;"
+            "delete from customer_references where customerrefid = 94195;"
+            "delete from shipmenthubs where shipmenthubid = 94197; delete from customer_buildings where customerid = 94151;"
             "delete from systemkeys where key_name = 'DIMENSION_TOLERANCE';"
             "delete from bins where binid in (94041, 94042); delete from dimensions where dimensionid = 94021;"
             "delete from areas_targetareas where areaid between 94011 and 94013;"
@@ -133,6 +142,17 @@ protected:
             "insert into status (statusid, statusdesc, sortindex, statusgroup, statussubgroup, isvisible) values"
             " (94141, 'RV status', 1, 'Inventory', 'CUSTOM', 1);"
             "insert into items (itemid, productid, customerid) values (94111, 94111, 0);"
+            "insert into zones (zoneid, zonename, processtimeperhu, usercount, createdate) values"
+            " (94181, 'RV zone', 30, 2, '2024-01-01');"
+            "insert into producttypes (typeno, typedesc, createuid) values ('RVPT', 'RV product type', 1);"
+            "insert into reasoncategories (categoryid, categorydesc) values (94131, 'RV category');"
+            "insert into workstation_setup (id, pcname, despnote_printer, pollingtimer) values"
+            " (94191, 'RV-PC', 'P1', 5);"
+            "insert into shipmenthubs (shipmenthubid, hubcode, hubdesc, confirmleadtime, shipleadtime, binid, "
+            "createdate) values (94197, 'RVHUB', 'RV hub', 1, 2, 94041, '2024-01-01');"
+            "insert into customer_buildings (customerid, buildingid, sloc) values (94151, 94001, 'S1');"
+            "insert into customer_references (customerrefid, customerid, reference, createuid, createdate) values"
+            " (94195, 94151, 'RVREF', 1, '2024-01-01');"
             "insert into sysusers (uid, userno, username, usersurname, statusid) values (9401, 'RV941', 'RV', "
             "'Tester', 1001) on conflict do nothing;"
             "insert into systemkeys (key_name, key_type, key_value) values ('DIMENSION_TOLERANCE', 'General', '5');"
@@ -435,6 +455,106 @@ std::vector<TSaveCase> Cases()
          "update bins set bindimid = null where bindimid = 94021; delete from dimensions where dimensionid = 94021",
          "select dimensiondesc || '/' || dimlength from dimensions where dimensionid = 94021", "RV shelf/1300",
          QStringLiteral("The dimension no longer exists.")},
+        {"building",
+         [](C &c) {
+             const TLoadedRows loaded = RowOfStatic(c, TCLayout::BuildingsSQL(QString()), "BUILDINGID", 94001);
+             return TSave([loaded](TPgQuery &q) {
+                 TBuildingRecord b;
+                 b.BuildingID = 94001;
+                 b.BuildingNo = QStringLiteral("RV1");
+                 b.BuildingDesc = QStringLiteral("Mine");
+                 b.Loaded = loaded;
+                 TCLayout(*gCore, q).SaveBuilding(b);
+             });
+         },
+         nullptr, "update buildings set postalcode = '9999' where buildingid = 94001",
+         "delete from areas_targetareas where areaid between 94011 and 94013; delete from bins where areaid between "
+         "94011 and 94013; delete from areas where buildingid = 94001; delete from buildings where buildingid = 94001",
+         "select buildingdesc || '/' || postalcode from buildings where buildingid = 94001", "Row versions/9999",
+         QStringLiteral("The building no longer exists.")},
+        {"zone",
+         [](C &c) {
+             const TLoadedRows loaded = RowOfStatic(c, TCZones::ZonesSQL(QString()), "ZONEID", 94181);
+             return TSave([loaded](TPgQuery &q) {
+                 TCZones(*gCore, q).SaveZone(94181, QStringLiteral("RV zone"), QStringLiteral("40"), 2, loaded);
+             });
+         },
+         "update zones set createdate = '2024-02-02' where zoneid = 94181",
+         "update zones set usercount = 5 where zoneid = 94181", "delete from zones where zoneid = 94181",
+         "select processtimeperhu || '/' || usercount from zones where zoneid = 94181", "30/5", RecordGoneText},
+        {"product type",
+         [](C &c) {
+             const TLoadedRows loaded = RowOfStatic(c, TCProductTypes::ListSQL(), "TYPENO", QStringLiteral("RVPT"));
+             return TSave([loaded](TPgQuery &q) {
+                 TCProductTypes(*gCore, q).Save(QStringLiteral("RVPT"), QStringLiteral("RVPT"), QStringLiteral("Mine"),
+                                                loaded);
+             });
+         },
+         nullptr, "update producttypes set typedesc = 'Theirs' where typeno = 'RVPT'",
+         "delete from producttypes where typeno = 'RVPT'", "select typedesc from producttypes where typeno = 'RVPT'",
+         "Theirs", RecordGoneText},
+        {"reason category",
+         [](C &c) {
+             const TLoadedRows loaded = RowOfStatic(c, TCReasons::CategoriesSQL(), "CATEGORYID", 94131);
+             return TSave([loaded](TPgQuery &q) {
+                 TCReasons(*gCore, q).SaveCategory(94131, QStringLiteral("Mine"), loaded);
+             });
+         },
+         nullptr, "update reasoncategories set categorydesc = 'Theirs' where categoryid = 94131",
+         "delete from reasoncategories where categoryid = 94131",
+         "select categorydesc from reasoncategories where categoryid = 94131", "Theirs", RecordGoneText},
+        {"customer reference",
+         [](C &c) {
+             const TLoadedRows loaded =
+                 RowOfStatic(c, TCCustomerReferences::ListSQL(94091), "CUSTOMERREFID", 94195);
+             return TSave([loaded](TPgQuery &q) {
+                 TCCustomerReferences(*gCore, q).Save(94195, 94151, QStringLiteral("RVMINE"), loaded);
+             });
+         },
+         nullptr, "update customer_references set reference = 'RVTHEIRS' where customerrefid = 94195",
+         "delete from customer_references where customerrefid = 94195",
+         "select reference from customer_references where customerrefid = 94195", "RVTHEIRS", RecordGoneText},
+        {"workstation settings",
+         [](C &c) {
+             const TLoadedRows loaded = RowOfStatic(c, TCWorkstationSettings::ListSQL(QString()), "ID", 94191);
+             return TSave([loaded](TPgQuery &q) {
+                 TCWorkstationSettings(q).Update(QStringLiteral("RV-PC"), QStringLiteral("P2"), 5, loaded);
+             });
+         },
+         nullptr, "update workstation_setup set pollingtimer = 9 where id = 94191",
+         "delete from workstation_setup where id = 94191",
+         "select despnote_printer || '/' || pollingtimer from workstation_setup where id = 94191", "P1/9",
+         RecordGoneText},
+        {"shipment hub",
+         [](C &c) {
+             const TLoadedRows loaded = RowOfStatic(c, TCShipmentHubs::HubsSQL(QString()), "SHIPMENTHUBID", 94197);
+             return TSave([loaded](TPgQuery &q) {
+                 TShipmentHubInput h;
+                 h.HubID = 94197;
+                 h.Code = QStringLiteral("RVHUB");
+                 h.Description = QStringLiteral("Mine");
+                 h.ConfirmLeadTime = QStringLiteral("1");
+                 h.ShipLeadTime = QStringLiteral("2");
+                 h.BinID = 94041;
+                 h.Loaded = loaded;
+                 TCShipmentHubs(*gCore, q).Save(h);
+             });
+         },
+         "update shipmenthubs set createdate = '2024-02-02' where shipmenthubid = 94197",
+         "update shipmenthubs set shipleadtime = 7 where shipmenthubid = 94197",
+         "delete from shipmenthubs where shipmenthubid = 94197",
+         "select hubdesc || '/' || shipleadtime from shipmenthubs where shipmenthubid = 94197", "RV hub/7",
+         RecordGoneText},
+        {"storage location",
+         [](C &c) {
+             const TLoadedRows loaded = RowOfStatic(c, TCCustomers::StorageLocationsSQL(94151), "BUILDINGID", 94001);
+             return TSave([loaded](TPgQuery &q) {
+                 TCCustomers(*gCore, q).EditStorageLocation(94151, 94001, QStringLiteral("S2"), loaded);
+             });
+         },
+         nullptr, "update customer_buildings set sloc = 'S9' where customerid = 94151",
+         "delete from customer_buildings where customerid = 94151",
+         "select sloc from customer_buildings where customerid = 94151", "S9", RecordGoneText},
         {"department",
          [](C &c) {
              const TLoadedRows loaded = RowOfStatic(c, TCDepartments::ListSQL(), "DEPARTMENTNO", QStringLiteral("RV1"));
