@@ -20,6 +20,27 @@ QPushButton *usableButton(QWidget *form, const std::function<bool(QPushButton *)
 
 } // namespace
 
+TModalForm::TModalForm(QWidget *owner) : TfrmBase(owner)
+{
+    // A deferred delete of a form on the stack would free it a second time in the next
+    // event loop (a message box's) that runs while the caller still holds it.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+}
+
+bool TModalForm::ReadyToShow()
+{
+    if (FPrepared)
+        return true;
+    try {
+        PrepareShow();
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return false;
+    }
+    FPrepared = true;
+    return true;
+}
+
 void TModalForm::keyPressEvent(QKeyEvent *event)
 {
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
@@ -62,9 +83,9 @@ void TModalForm::closeEvent(QCloseEvent *event)
 
 TModalResult TModalForm::ShowModal()
 {
-    if (!Opened())
-        return mrCancel;
     FModalResult = mrCancel;
+    if (!Opened() || !ReadyToShow())
+        return mrCancel;
     setWindowModality(Qt::ApplicationModal);
     show();
     // A screen that closed itself while showing (nothing to show) returns at once.

@@ -181,18 +181,14 @@ void TfrmDUConfirm::FormShow()
 {
     TModalForm::FormShow();
     FConfirm->setMinimumWidth(253);
-    try {
-        Prepare();
-    } catch (const std::exception &e) {
-        // The order part cannot be completed: the dialog does not open.
-        ShowException(e);
-        CloseWith(mrCancel);
-        return;
-    }
+    if (FReadScale)
+        FTimer->start();
     SetFormLoading(false);
 }
 
-void TfrmDUConfirm::Prepare()
+// A refusal of the order part (no despatch options, no courier bin) keeps the dialog
+// closed: it is decided here, before the dialog shows.
+void TfrmDUConfirm::PrepareShow()
 {
     FAllowManualWeight = gCore->GetSystemKeyBool(*FRead, QStringLiteral("ALLOW_WEIGHT_MANUAL_ENTRY"));
     FValidateMax = gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_VALIDATE_WEIGHT_MAX"));
@@ -235,13 +231,14 @@ void TfrmDUConfirm::Prepare()
     else
         FillMultiOrderData();
 
+    FReadScale = false;
     if (!gCore->HasAction(QStringLiteral("ManualOverrideWeight")) && Weight == 0) {
         if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("USE_WEIGHTDIM_SERVER"))) {
             FReadDimensions = true;
-            FTimer->start();
+            FReadScale = true;
         } else if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("USE_WEIGHT_SERVER"))) {
             FReadDimensions = false;
-            FTimer->start();
+            FReadScale = true;
         }
     }
 }

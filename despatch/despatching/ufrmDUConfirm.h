@@ -71,13 +71,13 @@ public:
     QLabel *Label(const char *name) const;
 
 protected:
+    // Reads the settings and the order part; raises what stops the dialog from opening.
+    void PrepareShow() override;
     void FormShow() override;
     void FormClose() override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
-    // The show handler's work; raises what stops the dialog from opening.
-    void Prepare();
     void Confirm();
     void PrintErrorLabel(const QString &error);
     void SetLabel(const char *name, const QString &text);
@@ -90,6 +90,7 @@ private:
     QPushButton *FConfirm = nullptr, *FCancel = nullptr;
     QTimer *FTimer = nullptr;
     bool FAllowManualWeight = false, FValidateMax = false, FAllowAboveMax = true, FReadDimensions = false;
+    bool FReadScale = false;
     int FMaxWeight = 100;
     bool FBusy = false, FReading = false, FFilling = false;
 };

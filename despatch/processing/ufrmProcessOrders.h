@@ -214,6 +214,8 @@ private:
     using TPrintAttempt = std::function<void(const QString &what, const std::function<void()> &print)>;
     void SpoolAfterDUConfirm(const TfrmDUConfirm &dialog, const TPrintAttempt &attempt);
     void PrintDocumentsAfterDUConfirm(const TfrmDUConfirm &dialog, const TPrintAttempt &attempt);
+    void ShowInDUConfirmList(const QString &duNo);
+    void RefreshDUConfirmList();
     void ShowShipmentInstruction(int orderID);
     void BuildDespatchTabs(QWidget *duPage, QWidget *palletPage);
     void BuildLabelOptions(QWidget *confirmPage);

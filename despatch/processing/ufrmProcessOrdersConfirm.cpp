@@ -220,12 +220,14 @@ void TfrmProcessOrders::IdentifyDU()
     dialog.UseCourierBin = courierBin;
     if (!courierBin)
         dialog.TargetBinID = targetBin;
-    if (!FDUConfirm->Active()) {
-        FLookupDUNo->setText(duNo);
-        btnDUConfirmLookupClick();
-    }
+    ShowInDUConfirmList(duNo);
     if (!dialog.LoadDU()) {
         FDUCMessage->setText(dialog.LoadError);
+        restart();
+        return;
+    }
+    // A refusal of the order part is told before the dialog would show: it never opens.
+    if (!dialog.ReadyToShow()) {
         restart();
         return;
     }
@@ -234,7 +236,33 @@ void TfrmProcessOrders::IdentifyDU()
         return;
     }
     AfterDUConfirmed(dialog);
+    // The confirmed DU's row and lines show what it is now.
+    RefreshDUConfirmList();
     restart();
+}
+
+// The lookup lists the DU being identified: a list of other DUs or of another order
+// ("Show") gives way to this DU's; the un-confirmed list stays, on the DU's row.
+void TfrmProcessOrders::ShowInDUConfirmList(const QString &duNo)
+{
+    if (FDUConfirm->Active() && !FDUConfirm->IsEmpty() && FDUConfirm->Locate(QStringLiteral("huno"), duNo))
+        return;
+    if (FDUConfirm->Active() && FLookupMode == 2)
+        return;
+    FLookupDUNo->setText(duNo);
+    if (FDUConfirm->Active())
+        FLookupOrderNo->clear();
+    btnDUConfirmLookupClick();
+}
+
+void TfrmProcessOrders::RefreshDUConfirmList()
+{
+    if (!FDUConfirm->Active())
+        return;
+    if (FLookupMode == 2)
+        btnDUConfirmUnConfirmedClick();
+    else if (FLookupDUNo->text().trimmed().isEmpty() || FLookupOrderNo->text().trimmed().isEmpty())
+        btnDUConfirmLookupClick();
 }
 
 void TfrmProcessOrders::AfterDUConfirmed(TfrmDUConfirm &dialog)

@@ -27,6 +27,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QValidator>
 #include <QVBoxLayout>
 
 namespace editorderscreen_detail {
@@ -61,6 +62,41 @@ int KeyOf(TJHComboBox *box)
 {
     return box->currentIndex() < 0 ? 0 : box->ValueList().value(box->currentIndex()).toInt();
 }
+
+// A service level is known by its code, the text before " - " of its entry (or what was
+// typed); a key or a cut text never stands for one.
+int ServiceLevelItem(const TJHComboBox *box, const QString &text)
+{
+    const QString code = text.section(QStringLiteral(" - "), 0, 0).trimmed();
+    if (code.isEmpty())
+        return -1;
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemText(i).section(QStringLiteral(" - "), 0, 0).trimmed() == code)
+            return i;
+    return -1;
+}
+
+// Holds what is typed to a number of characters while an entry of the list (or what is
+// left of it while it is edited) shows whole: a length limit of the edit itself would cut
+// the chosen entry's text.
+class TTypedLengthValidator : public QValidator
+{
+public:
+    TTypedLengthValidator(QComboBox *box, int length) : QValidator(box), FBox(box), FLength(length) {}
+    State validate(QString &input, int &) const override
+    {
+        if (input.size() <= FLength)
+            return Acceptable;
+        for (int i = 0; i < FBox->count(); ++i)
+            if (FBox->itemText(i).startsWith(input))
+                return Acceptable;
+        return Invalid;
+    }
+
+private:
+    QComboBox *FBox;
+    int FLength;
+};
 
 } // namespace editorderscreen_detail
 
@@ -124,8 +160,7 @@ TfrmEditOrder::TfrmEditOrder(QWidget *owner) : TfrmBase(owner)
     header->addRow(FShipFrom, FShipFromDate);
     TJHComboBox *service = combo("cmbEditServiceLevelCode", QStringLiteral("Service level"));
     service->setEditable(true);
-    if (QLineEdit *e = service->lineEdit())
-        e->setMaxLength(10);
+    service->setValidator(new eosd::TTypedLengthValidator(service, 10));
     combo("cmbEditCourierName", QStringLiteral("Courier"));
     combo("cmbEditCheckMethodID", QStringLiteral("Checking method"));
     auto *note = new QPlainTextEdit(FHeaderBox);
@@ -372,7 +407,7 @@ TOrderHeaderEdit TfrmEditOrder::Header() const
     h.ShipFrom = FShipFrom->isChecked();
     h.ShipFromDate = FShipFromDate->dateTime();
     TJHComboBox *service = Control<TJHComboBox>("cmbEditServiceLevelCode");
-    const int serviceAt = eosd::FindCodeItem(service, service->currentText());
+    const int serviceAt = eosd::ServiceLevelItem(service, service->currentText());
     h.ServiceLevelID = serviceAt < 0 ? 0 : service->ValueList().value(serviceAt).toInt();
     TJHComboBox *courier = Control<TJHComboBox>("cmbEditCourierName");
     h.CourierChosen = courier->currentIndex() >= 0;

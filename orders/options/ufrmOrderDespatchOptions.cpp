@@ -14,6 +14,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,6 +30,11 @@ TfrmOrderDespatchOptions::TfrmOrderDespatchOptions(QWidget *owner) : TModalForm(
     FOrderNo = new QLineEdit(this);
     FOrderNo->setObjectName(QStringLiteral("edtOrderNo"));
     FOrderNo->setReadOnly(true);
+    // Shown as what it is, not a box to type in: no focus, the window's own background.
+    FOrderNo->setFocusPolicy(Qt::NoFocus);
+    QPalette shown = FOrderNo->palette();
+    shown.setColor(QPalette::Base, shown.color(QPalette::Window));
+    FOrderNo->setPalette(shown);
     form->addRow(QStringLiteral("Order number"), FOrderNo);
     FCourier = new TJHComboBox(this);
     FCourier->setObjectName(QStringLiteral("cmbCourier"));

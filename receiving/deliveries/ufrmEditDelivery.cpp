@@ -121,18 +121,20 @@ TfrmEditDelivery::TfrmEditDelivery(QWidget *owner) : TModalForm(owner)
     connect(FUseExpiry, &QCheckBox::clicked, this, [this] { chkUseExpiryDateClick(); });
 }
 
+// ShowModal decides this before the dialog shows, so a refusal never opens it.
+void TfrmEditDelivery::PrepareShow()
+{
+    FPrepared = false;
+    Prepare();
+    FPrepared = true;
+}
+
 void TfrmEditDelivery::FormShow()
 {
     TModalForm::FormShow();
-    FPrepared = false;
-    try {
-        Prepare();
-        FPrepared = true;
-    } catch (const std::exception &e) {
-        ShowException(e);
-        // The dialog does not stay open without what it edits.
+    // Shown without ShowModal: the dialog does not stay open without what it edits.
+    if (!ReadyToShow())
         QTimer::singleShot(0, this, [this] { CloseWith(mrCancel); });
-    }
     SetFormLoading(false);
 }
 

@@ -44,6 +44,7 @@ public:
     void SetReadOnly(bool locked);
 
 protected:
+    void PrepareShow() override;
     void FormShow() override;
 
 private:

@@ -91,7 +91,9 @@ protected:
         dialog->DUNo = QString::fromStdString(huNo(du));
         dialog->TargetBinID = binTo;
         EXPECT_TRUE(dialog->LoadDU()) << dialog->LoadError.toStdString();
-        dialog->show();
+        // As the tab runs it: a refusal of the order part keeps it from showing.
+        if (dialog->ReadyToShow())
+            dialog->show();
         return dialog;
     }
 
@@ -156,6 +158,8 @@ TEST_F(DUConfirmDialog, WithoutAWeightTheScaleFillsItWithinTwoSeconds)
     dialog->DUNo = QString::fromStdString(huNo(du));
     dialog->ScalePort = scale.port();
     ASSERT_TRUE(dialog->LoadDU());
+    ASSERT_TRUE(dialog->ReadyToShow());
+    EXPECT_FALSE(dialog->timGetWeight()->isActive());
     dialog->show();
     EXPECT_TRUE(dialog->timGetWeight()->isActive());
     EXPECT_EQ(dialog->timGetWeight()->interval(), 2000);
@@ -295,7 +299,8 @@ TEST_F(DUConfirmDialog, MissingDespatchDataOrCourierBinKeepsTheDialogClosed)
     binless->DUNo = QString::fromStdString(huNo(du));
     binless->UseCourierBin = true;
     ASSERT_TRUE(binless->LoadDU());
-    binless->show();
+    EXPECT_FALSE(binless->ReadyToShow());
+    EXPECT_EQ(binless->ShowModal(), mrCancel);
     EXPECT_FALSE(binless->isVisible());
     EXPECT_EQ(messages->last(), QStringLiteral("Target bin is not set for the courier."));
 
@@ -304,6 +309,7 @@ TEST_F(DUConfirmDialog, MissingDespatchDataOrCourierBinKeepsTheDialogClosed)
     withBin->DUNo = QString::fromStdString(huNo(du));
     withBin->UseCourierBin = true;
     ASSERT_TRUE(withBin->LoadDU());
+    ASSERT_TRUE(withBin->ReadyToShow());
     withBin->show();
     testdb::exec("update couriers set binid = null where courierid = 97451");
     EXPECT_TRUE(withBin->isVisible());

@@ -7,24 +7,55 @@
 #include "platform/grid/dbgrid.h"
 #include "platform/report/reportoutput.h"
 #include "platform/report/reportpreview.h"
+#include "answermodal.h"
 #include "scriptedmessages.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
 using namespace stockfixture;
+
+// The messages recorded as the scripted ones, each after an event loop of its own, as a
+// real message box runs one while it shows.
+class BoxLoopMessages : public ScriptedMessages
+{
+public:
+    TModalResult show(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons, const QString &caption) override
+    {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        return ScriptedMessages::show(text, type, buttons, caption);
+    }
+};
+
+// Counts the Show events of the DU dialogs.
+struct DUDialogShows : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<TfrmDUConfirm *>(watched))
+            ++count;
+        return false;
+    }
+};
 
 // Closed orders of client 97181 and courier 97181, confirmed without weight or
 // dimension into binTo; documents go to PDF files.
@@ -203,6 +234,120 @@ TEST_F(DUConfirmTab, TheDespatchNoteComesWithTheFirstDUAndTheConsignmentNoteAfte
     EXPECT_EQ(Text(*screen, "lblDUCLastCourier"), QStringLiteral("DCT"));
     EXPECT_EQ(Text(*screen, "lblDUCLastQty"), QStringLiteral("2"));
     EXPECT_EQ(child<QLineEdit>(screen.get(), QStringLiteral("edtDUCDUNo"))->text(), QString());
+    EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
+}
+
+// A workstation with no printer: the despatch note due with the order's first DU fails
+// and says so in its error box, whose event loop must not free the dialog the tab holds.
+TEST_F(DUConfirmTab, ADespatchNoteWithoutAPrinterIsToldAndTheTabCarriesOn)
+{
+    std::vector<int> dus;
+    const int o = Order(2, 1, dus, "printdespatchnote = 1");
+    testdb::exec("insert into stockdespatched (orderid, huno, huid, itemid, unitqty, trackingno, weight) select " + num(o) +
+                 ", 'S' || huno, -huid, " + num(itemID) + ", 1, 'T' || huid, 1.5 from huheader where huid = " +
+                 num(dus[0]));
+    SendReportJobsToPdfFolder(folder.path(), {}, false);
+    auto boxes = std::make_shared<BoxLoopMessages>();
+    const auto previous = SetMessageDialogs(boxes);
+    const auto restore = qScopeGuard([&] { SetMessageDialogs(previous); });
+    // The dialog as the tab shows it outside the tests, confirmed from within its own loop.
+    TfrmProcessOrders::ShowDUConfirmDialog = saved;
+    auto confirmIt = [] { return answerModalOf<TfrmDUConfirm>([](TfrmDUConfirm *dialog) { dialog->ConfirmDU(); }); };
+    auto screen = Screen();
+    auto answered = confirmIt();
+    Identify(*screen, dus[0]);
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(Of("select count(*) from huheader where confirmdate is not null and huid = " + num(dus[0])), "1");
+    ASSERT_EQ(boxes->count(), 1) << boxes->last().toStdString();
+    EXPECT_EQ(boxes->shown().back().type, TMsgDlgType::mtError);
+    EXPECT_TRUE(boxes->last().contains(QLatin1String("No default printer"))) << boxes->last().toStdString();
+    EXPECT_EQ(Jobs(), QString());
+    EXPECT_EQ(Text(*screen, "lblDUCLastDUNo"), QString::fromStdString(huNo(dus[0])));
+    // The tab takes the order's next DU as ever.
+    answered = confirmIt();
+    Identify(*screen, dus[1]);
+    EXPECT_TRUE(*answered);
+    EXPECT_EQ(Of("select count(*) from huheader where confirmdate is not null and huid in (" + join(dus) + ")"), "2");
+    EXPECT_EQ(Text(*screen, "lblDUCLastDUNo"), QString::fromStdString(huNo(dus[1])));
+    EXPECT_EQ(boxes->count(), 1) << boxes->last().toStdString();
+}
+
+// The order part refused (no despatch options given): the text is told as an error and
+// the dialog is never shown, so no modal window is left to block the screens.
+TEST_F(DUConfirmTab, ARefusalOfTheOrderPartNeverOpensTheDialog)
+{
+    std::vector<int> dus;
+    Order(1, 1, dus, "servicelevelid = null");
+    const auto savedOptions = TfrmDUConfirm::ShowDespatchOptions;
+    int asked = 0;
+    TfrmDUConfirm::ShowDespatchOptions = [&asked](QWidget *, int) {
+        ++asked;
+        return false; // Cancel in "Order despatch options"
+    };
+    const auto restore = qScopeGuard([&] { TfrmDUConfirm::ShowDespatchOptions = savedOptions; });
+    // The dialog as the tab shows it outside the tests.
+    TfrmProcessOrders::ShowDUConfirmDialog = saved;
+    DUDialogShows shows;
+    qApp->installEventFilter(&shows);
+    const auto unwatch = qScopeGuard([&] { qApp->removeEventFilter(&shows); });
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    Identify(*screen, dus[0]);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(shows.count, 0);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    ASSERT_EQ(messages->count(), 1) << messages->last().toStdString();
+    EXPECT_EQ(messages->last(), QStringLiteral("Please specify the despatch options for this order before you continue"));
+    EXPECT_EQ(messages->shown().back().type, TMsgDlgType::mtError);
+    EXPECT_EQ(Of("select count(*) from huheader where confirmdate is not null and huid = " + num(dus[0])), "0");
+    EXPECT_EQ(child<QLineEdit>(screen.get(), QStringLiteral("edtDUCDUNo"))->text(), QString());
+}
+
+// The lookup lists the DU being identified while its dialog shows, and after the
+// confirmation its row and lines as they are now.
+TEST_F(DUConfirmTab, TheLookupShowsTheIdentifiedDUAndItsConfirmation)
+{
+    std::vector<int> dus, other;
+    Order(2, 1, dus);
+    Order(1, 1, other);
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    TfrmProcessOrders *tab = screen.get();
+    TPgQuery *list = tab->dtDUConfirm();
+    auto *lines = tab->findChild<TPgQuery *>(QStringLiteral("qryDULines"));
+    ASSERT_NE(lines, nullptr);
+    const std::string confirmed = Of("select statusdesc from status where statusid = 1320");
+    ASSERT_FALSE(confirmed.empty());
+    QStringList whileShown;
+    TfrmProcessOrders::ShowDUConfirmDialog = [&](TfrmDUConfirm &dialog) {
+        whileShown << list->FieldByName("huno").AsString();
+        dialog.show();
+        dialog.ConfirmDU();
+        return dialog.ModalResult();
+    };
+    auto current = [&] { return list->FieldByName("huno").AsString().toStdString(); };
+    auto lineStatus = [&] { return lines->FieldByName("statusdesc").AsString().toStdString(); };
+
+    // Listed by "Show": each DU identified takes the list's place of the one before.
+    for (int du : {dus[0], other[0]}) {
+        Identify(*screen, du);
+        EXPECT_EQ(whileShown.back().toStdString(), huNo(du));
+        EXPECT_EQ(list->RecordCount(), 1);
+        EXPECT_EQ(current(), huNo(du));
+        EXPECT_EQ(lineStatus(), confirmed) << huNo(du);
+    }
+    // The un-confirmed list stays, on the identified DU's row; once confirmed it drops out.
+    screen->btnDUConfirmUnConfirmedClick();
+    auto listed = [&](int du) { return list->Locate(QStringLiteral("huid"), du); };
+    ASSERT_TRUE(listed(dus[1]));
+    list->First();
+    Identify(*screen, dus[1]);
+    EXPECT_EQ(whileShown.back().toStdString(), huNo(dus[1]));
+    EXPECT_EQ(screen->LookupMode(), 2);
+    EXPECT_FALSE(listed(dus[1]));
+    EXPECT_EQ(Of("select count(*) from huheader where confirmdate is not null and huid in (" + join(dus) + ", " +
+                 num(other[0]) + ")"),
+              "3");
     EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
 }
 
