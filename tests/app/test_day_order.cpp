@@ -7,11 +7,20 @@
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/processing/ufrmProcessOrders.h"
 #include "imports/server/ufrmImportServer.h"
+#include "despatch/despatching/ufrmDUConfirm.h"
 #include "orders/allocation/ufrmAllocateOrders.h"
 #include "orders/allocation/ufrmSelectAllocateType.h"
+#include "openpyxlread.h"
 #include "platform/grid/dbgrid.h"
+#include "reports/workbook/uFlexCel.h"
+#include "reports/workbook/ufrmReportBase.h"
+#include "platform/os/settingsstore.h"
+#include "tools/standin/standinprocess.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -188,6 +197,238 @@ protected:
                   "0/5:1300");
     }
 
+    // Step 5: the operator at the packing bench confirms every DU on the DU Confirm tab,
+    // its weight read from the scale; the despatch note, due on the first, finds no printer
+    // on this workstation and the confirmation stands.
+    void confirmEveryDU()
+    {
+        window->Logoff();
+        logIn(Operator);
+        ASSERT_FALSE(gCore->HasAction(QStringLiteral("ManualOverrideWeight")));
+        standin::StandinProcess scale(QStringLiteral("zarn5-scale-standin"), {QStringLiteral("--weight"),
+                                                                              QStringLiteral("12.5")});
+        platform::MemorySettingsStore store;
+        platform::setCurrentUserStore(&store);
+        store.writeInteger(QStringLiteral("Software\\Zarnex\\Zarn5\\Scale\\"), QStringLiteral("Port"), scale.port());
+        auto *orders = open<TfrmProcessOrders>("mnuProcessOrders");
+        if (!orders)
+            platform::setCurrentUserStore(nullptr);
+        ASSERT_NE(orders, nullptr);
+        auto *pages = orders->findChild<QTabWidget *>(QStringLiteral("pctrlMain"));
+        pages->setCurrentWidget(orders->findChild<QWidget *>(QStringLiteral("tsDUConfirm")));
+        settle(20);
+        auto *target = orders->findChild<TJHComboBox *>(QStringLiteral("cmbTargetBin"));
+        ASSERT_GT(target->count(), 0);
+        target->setCurrentIndex(0);
+        const QString targetBin = target->currentText().section(QStringLiteral(" - "), 1);
+        QStringList weights;
+        for (const QString &du : m_duNos) {
+            messages->clear();
+            expectModal("TfrmDUConfirm", [&weights](QWidget *dialog) {
+                auto *weight = dialog->findChild<QLineEdit *>(QStringLiteral("edtWeight"));
+                settleUntil([&] { return !weight->text().isEmpty(); }, 5000);
+                weights << weight->text();
+                click(dialog, "btnConfirm");
+            });
+            orders->findChild<QLineEdit *>(QStringLiteral("edtDUCDUNo"))->setText(du);
+            click(orders, "btnDUIdentify");
+            settle(50);
+            // The despatch note is due with the first: this workstation has no printer for it.
+            if (du == m_duNos.first()) {
+                ASSERT_EQ(messages->count(), 1) << messages->last().toStdString();
+                EXPECT_EQ(messages->last(), QStringLiteral("No default printer is set up on this workstation"));
+            } else {
+                EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
+            }
+        }
+        platform::setCurrentUserStore(nullptr);
+        EXPECT_EQ(weights, QStringList(m_duNos.size(), QStringLiteral("12.5")));
+        const QString dus = QStringLiteral("any(string_to_array('") + m_duNos.join(u',') + QStringLiteral("', ','))");
+        EXPECT_EQ(value("select string_agg(distinct hu.HUWEIGHT || ':' || b.BINNO || ':' || hu.CONFIRMUID || ':' || "
+                        "(hu.CONFIRMDATE is not null) || ':' || (coalesce(hu.TRACKINGNO, '-') like 'SUNT%'), ',') from "
+                        "HUHEADER hu join BINS b on b.BINID = hu.BINID where hu.HUNO = " + dus),
+                  QStringLiteral("12.5:") + targetBin + QStringLiteral(":103:true:true"));
+        EXPECT_EQ(value("select string_agg(distinct hl.STATUSID::text, ',') from HULINE hl join HUHEADER hu on "
+                        "hu.HUID = hl.HUID where hu.HUNO = " + dus),
+                  "1320");
+        EXPECT_EQ(value("select l.QTYPD || '/' || l.QTYCN from ORDERLINE l join ORDERHEADER h on h.ORDERID = "
+                        "l.ORDERID where h.ORDERNO = 'DW1'"),
+                  "0/5");
+        // One confirmation movement per line, into the target bin.
+        EXPECT_EQ(value("select (count(*) = (select count(*) from HULINE hl join HUHEADER h on h.HUID = hl.HUID where "
+                        "h.HUNO = " + dus + "))::text from MOVEMENTS m join HUHEADER hu on hu.HUID = m.TOHUID join BINS b on "
+                        "b.BINID = m.TOBINID where m.TRANTYPEID = 130 and b.BINNO = '" + targetBin + "' and hu.HUNO = " + dus),
+                  "true");
+        closeChildren();
+    }
+
+    // Step 6: back in the office, the confirmed order despatched from the Orders tab.
+    void despatchTheOrder()
+    {
+        window->Logoff();
+        logIn(Admin);
+        auto *orders = open<TfrmProcessOrders>("mnuProcessOrders");
+        ASSERT_NE(orders, nullptr);
+        orders->findChild<QCheckBox *>(QStringLiteral("chkNew"))->setChecked(false);
+        orders->findChild<QLineEdit *>(QStringLiteral("edtOrderNo"))->setText(QStringLiteral("DW1"));
+        click(orders, "btnShowNewOrders");
+        settle(20);
+        ASSERT_EQ(selectOrders(*orders, {"DW1"}), 1);
+        messages->clear();
+        click(orders, "btnDespatchOrder");
+        settle(50);
+        for (const auto &m : messages->shown())
+            EXPECT_NE(m.type, TMsgDlgType::mtError) << m.text.toStdString();
+        EXPECT_EQ(value("select h.STATUSID || ':' || (h.DESPATCHDATE is not null) || ':' || l.QTYCN || '/' || "
+                        "l.QTYDP from ORDERHEADER h join ORDERLINE l on l.ORDERID = h.ORDERID where h.ORDERNO = 'DW1'"),
+                  "1450:true:0/5");
+        closeChildren();
+    }
+
+    // Step 7: the order's DUs on a new shipment of the Shipment tab, which is completed.
+    void shipAndCompleteTheShipment()
+    {
+        auto *orders = open<TfrmProcessOrders>("mnuProcessOrders");
+        ASSERT_NE(orders, nullptr);
+        auto *pages = orders->findChild<QTabWidget *>(QStringLiteral("pctrlMain"));
+        pages->setCurrentWidget(orders->findChild<QWidget *>(QStringLiteral("tsShipment")));
+        settle(20);
+        orders->findChild<QLineEdit *>(QStringLiteral("edtUnassignedShipOrderSearch"))->setText(QStringLiteral("DW1"));
+        click(orders, "btnShowUnassignedShipDUs");
+        settle(20);
+        TDBGrid *unshipped = orders->grdUnassignedShipDUHeaders();
+        for (int r = 1; r <= orders->dtUnassignedShipDUHeaders()->RecordCount(); ++r)
+            unshipped->SelectRecord(r);
+        ASSERT_EQ(unshipped->SelectedCount(), m_duNos.size());
+        messages->clear();
+        expectModal("TfrmEditShipment", [](QWidget *editor) {
+            editor->findChild<QLineEdit *>(QStringLiteral("edtShipmentDesc"))->setText(QStringLiteral("DAY WALK"));
+            auto *bins = editor->findChild<TJHComboBox *>(QStringLiteral("cmbBins"));
+            ASSERT_GT(bins->count(), 0);
+            bins->setCurrentIndex(0);
+            auto *couriers = editor->findChild<TJHComboBox *>(QStringLiteral("cmbCouriers"));
+            const int sun = couriers->findText(QStringLiteral("SUN"), Qt::MatchStartsWith);
+            couriers->setCurrentIndex(sun >= 0 ? sun : 0);
+            click(editor, "btnOK");
+        });
+        click(orders, "btnCreateNewShipment");
+        settle(50);
+        EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
+        const QString dus = QStringLiteral("any(string_to_array('") + m_duNos.join(u',') + QStringLiteral("', ','))");
+        const QString shipment = value("select max(SHIPMENTID) from SHIPMENTS where SHIPMENTDESC = 'DAY WALK'");
+        ASSERT_FALSE(shipment.isEmpty());
+        EXPECT_EQ(value("select count(*) from HUHEADER where SHIPMENTID = " + shipment + " and HUNO = " + dus),
+                  QString::number(m_duNos.size()));
+
+        ASSERT_TRUE(orders->dtShipments()->Locate(QStringLiteral("shipmentid"), shipment.toInt()));
+        QAction *complete = orders->findChild<QAction *>(QStringLiteral("mnuCompleteShipment"));
+        emit qobject_cast<QMenu *>(complete->parent())->aboutToShow();
+        ASSERT_TRUE(complete->isEnabled());
+        messages->clear();
+        complete->trigger();
+        settle(50);
+        // The shipment note finds no printer on this workstation; the shipment is complete.
+        QStringList errors;
+        for (const auto &m : messages->shown())
+            if (m.type == TMsgDlgType::mtError)
+                errors << m.text;
+        EXPECT_EQ(errors, QStringList{QStringLiteral("No default printer is set up on this workstation")});
+        EXPECT_EQ(value("select STATUSID || ':' || (SHIPPEDDATE is not null) from SHIPMENTS where SHIPMENTID = "
+                        + shipment),
+                  "1550:true");
+        closeChildren();
+    }
+
+    // The texts of every cell of the workbook's first sheet, row by row.
+    static QStringList sheetTexts(const QString &path)
+    {
+        QStringList out;
+        const PyxlSheet sheet = PyxlBook(path).sheet(1);
+        for (auto it = sheet.cells.cbegin(); it != sheet.cells.cend(); ++it)
+            out << it.key() + u'=' + it.value().value.toString();
+        return out;
+    }
+
+    // Runs a report screen opened from the menu: the criteria set, Export clicked, the
+    // workbook it wrote; the screen closed.
+    QString runReport(const char *itemName, const char *className, const std::function<void(QWidget *)> &criteria)
+    {
+        messages->clear();
+        QStringList opened;
+        const TWorkbookOpener old = SetWorkbookOpener([&opened](const QString &path) { opened << path; });
+        expectModal(className, [&](QWidget *form) {
+            auto *report = qobject_cast<TfrmReportBase *>(form);
+            ASSERT_NE(report, nullptr);
+            criteria(form);
+            report->btnGenerate()->click();
+            settleUntil([&] { return !opened.isEmpty() || !report->btnStop()->isVisible(); }, 20000);
+            report->btnCancel()->click();
+        });
+        window->clickItem(QLatin1String(itemName));
+        settle(50);
+        SetWorkbookOpener(old);
+        EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
+        return opened.value(0);
+    }
+
+    // Step 8: the order trace and the day's order performance read back.
+    void readTheTraceAndTheDailyReport()
+    {
+        const QString trace = runReport("mnuRepOrderTrace", "TfrmRepOrderTrace", [](QWidget *form) {
+            form->findChild<QLineEdit *>(QStringLiteral("edtOrderNo"))->setText(QStringLiteral("DW1"));
+        });
+        ASSERT_FALSE(trace.isEmpty());
+        const QString traceText = sheetTexts(trace).join(u'\n');
+        EXPECT_TRUE(traceText.contains(QStringLiteral("DW1"))) << traceText.toStdString();
+        for (const QString &du : m_duNos)
+            EXPECT_TRUE(traceText.contains(du)) << du.toStdString() << "\n" << traceText.toStdString();
+
+        const QString daily = runReport("mnuRepDailyOrderPerformance", "TfrmRepDailyOrderPerformance", [](QWidget *form) {
+            auto *report = qobject_cast<TfrmReportBase *>(form);
+            report->cmbDateSelection()->setCurrentIndex(TfrmReportBase::TodayOnly);
+        });
+        ASSERT_FALSE(daily.isEmpty());
+        const QString dailyText = sheetTexts(daily).join(u'\n');
+        EXPECT_TRUE(dailyText.contains(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))))
+            << dailyText.toStdString();
+    }
+
+    // Step 9: Update Database at the end of the day finds nothing to change: it writes only
+    // its closing lines.
+    void updateTheDatabase()
+    {
+        QStringList memo;
+        bool updated = false;
+        expectModal("TfrmDatabaseMaintenance", [&](QWidget *form) {
+            QPointer<QWidget> alive(form);
+            QPointer<QPushButton> update = form->findChild<QPushButton *>(QStringLiteral("btnUpdateDatabase"));
+            QPointer<QPlainTextEdit> log = form->findChild<QPlainTextEdit *>(QStringLiteral("mmMain"));
+            ASSERT_TRUE(update && log);
+            // The run's last line is written as it ends; the screen stays open on it.
+            QObject::connect(log, &QPlainTextEdit::textChanged, [&, log] {
+                if (log)
+                    memo = log->toPlainText().split(u'\n');
+            });
+            update->click();
+            updated = settleUntil([&] { return !alive || !update || update->isEnabled(); }, 30000);
+            ASSERT_TRUE(alive) << "the screen closed itself";
+            if (auto *dialog = qobject_cast<QDialog *>(form))
+                dialog->reject();
+            else
+                form->close();
+        });
+        messages->clear();
+        window->clickItem(QStringLiteral("mnuDatabaseMaintenance"));
+        settle(50);
+        EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
+        EXPECT_TRUE(updated);
+        const QString rule(24, u'=');
+        ASSERT_EQ(memo.size(), 3) << memo.join(u'\n').toStdString();
+        EXPECT_EQ(memo[0], rule);
+        EXPECT_TRUE(memo[1].startsWith(QStringLiteral("Completed in"))) << memo[1].toStdString();
+        EXPECT_EQ(memo[2], rule);
+    }
+
     QStringList m_duNos;
 };
 
@@ -206,4 +447,19 @@ TEST_F(OrderDay, TheOrderDayRunsThroughTheWindowsOnTheDemo)
     if (HasFatalFailure())
         return;
     pickAndPackOnTheHandheld();
+    if (HasFatalFailure())
+        return;
+    confirmEveryDU();
+    if (HasFatalFailure())
+        return;
+    despatchTheOrder();
+    if (HasFatalFailure())
+        return;
+    shipAndCompleteTheShipment();
+    if (HasFatalFailure())
+        return;
+    readTheTraceAndTheDailyReport();
+    if (HasFatalFailure())
+        return;
+    updateTheDatabase();
 }
