@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, ItemsFollowTheRightOfTheirName)
         {{QStringLiteral("mnuZones"), QStringLiteral("mnuClients")}, false, true, true},
     };
     for (const Case &c : cases) {
-        rights = c.rights;
+        rights = QSet<QString>(c.rights.begin(), c.rights.end());
         window->ApplyAccessRights();
         EXPECT_EQ(enabled("mnuLayout"), c.layout);
         EXPECT_EQ(enabled("mnuZones"), c.zones);
@@ -419,7 +419,7 @@ TEST_F(MainWindowTest, TheImportAndExportServersShowOnlyForTheirRights)
     };
     logIn();
     for (const Case &c : cases) {
-        rights = c.rights;
+        rights = QSet<QString>(c.rights.begin(), c.rights.end());
         window->ApplyAccessRights();
         const std::string what = c.rights.join(u',').toStdString();
         EXPECT_EQ(window->menuItem(QStringLiteral("mnuImportServer"))->isVisible(), c.importShown) << what;
