@@ -213,7 +213,7 @@ TEST_F(MainWindowTest, ItemsFollowTheRightOfTheirName)
         {{QStringLiteral("mnuZones"), QStringLiteral("mnuClients")}, false, true, true},
     };
     for (const Case &c : cases) {
-        rights = QSet<QString>(c.rights.begin(), c.rights.end());
+        rights = c.rights;
         window->ApplyAccessRights();
         EXPECT_EQ(enabled("mnuLayout"), c.layout);
         EXPECT_EQ(enabled("mnuZones"), c.zones);
