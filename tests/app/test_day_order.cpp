@@ -9,6 +9,8 @@
 #include "imports/server/ufrmImportServer.h"
 #include "despatch/despatching/ufrmDUConfirm.h"
 #include "orders/allocation/ufrmAllocateOrders.h"
+#include "orders/capture/uCreateOrders.h"
+#include "orders/uAddOrderItems.h"
 #include "orders/allocation/ufrmSelectAllocateType.h"
 #include "openpyxlread.h"
 #include "platform/grid/dbgrid.h"
@@ -462,4 +464,46 @@ TEST_F(OrderDay, TheOrderDayRunsThroughTheWindowsOnTheDemo)
     if (HasFatalFailure())
         return;
     updateTheDatabase();
+}
+
+TEST_F(OrderDay, AnOfficeUserSavesANewOrderOnTheDemoAsLoaded)
+{
+    logIn(Admin);
+    TPgQuery q(&dm->dbMain(), nullptr);
+    TCCreateOrders orders(*gCore, q);
+    const int session = orders.NewSessionID();
+    TAddItemsRequest items;
+    items.Mode = QStringLiteral("CREATEORDER");
+    items.TargetID = session;
+    items.ClientID = 1;
+    items.CustomerID = value("select CUSTOMERID from CUSTOMERS where CLIENTID = 1 order by CUSTOMERID limit 1").toInt();
+    items.ProductIDs = {value("select PRODUCTID from PRODUCTMASTER where SKUNO = '60010002'").toInt()};
+    items.Quantity = 3;
+    TCAddOrderItems(*gCore, q).Write(items);
+    TOrderCaptureInput h;
+    h.ClientID = 1;
+    h.OrderNo = QStringLiteral("DWCAP1");
+    h.OrderTypeID = 1;
+    h.CourierID = 1;
+    h.CheckMethodID = 0;
+    h.ServiceLevelID = 1;
+    h.DueDate = QDateTime(QDate::currentDate().addDays(1), QTime(0, 0));
+    h.DestNo = QStringLiteral("ST001");
+    h.DestName1 = QStringLiteral("Acme Northgate Mall");
+    h.DestAddress1 = QStringLiteral("Shop 14, Northgate Mall");
+    h.DestCity = QStringLiteral("Johannesburg");
+    h.DestPostalCode = QStringLiteral("2001");
+    h.DestHub = QStringLiteral("NGTHUB");
+    ASSERT_EQ(TCCreateOrders::SaveRefusal(h, orders.CaptureTotal(session)), QString());
+    QString failure;
+    try {
+        orders.Save(session, h);
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    EXPECT_EQ(failure, QString());
+    EXPECT_EQ(value("select h.STATUSID || ':' || (h.COURIERREF like 'SUNS%') || ':' || sum(l.QTYORDERED) from "
+                    "ORDERHEADER h join ORDERLINE l on l.ORDERID = h.ORDERID where h.ORDERNO = 'DWCAP1' group by "
+                    "h.STATUSID, h.COURIERREF"),
+              "1400:true:3");
 }
