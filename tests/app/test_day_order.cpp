@@ -341,16 +341,6 @@ protected:
         closeChildren();
     }
 
-    // The texts of every cell of the workbook's first sheet, row by row.
-    static QStringList sheetTexts(const QString &path)
-    {
-        QStringList out;
-        const PyxlSheet sheet = PyxlBook(path).sheet(1);
-        for (auto it = sheet.cells.cbegin(); it != sheet.cells.cend(); ++it)
-            out << it.key() + u'=' + it.value().value.toString();
-        return out;
-    }
-
     // Runs a report screen opened from the menu: the criteria set, Export clicked, the
     // workbook it wrote; the screen closed.
     QString runReport(const char *itemName, const char *className, const std::function<void(QWidget *)> &criteria)
@@ -380,19 +370,40 @@ protected:
             form->findChild<QLineEdit *>(QStringLiteral("edtOrderNo"))->setText(QStringLiteral("DW1"));
         });
         ASSERT_FALSE(trace.isEmpty());
-        const QString traceText = sheetTexts(trace).join(u'\n');
-        EXPECT_TRUE(traceText.contains(QStringLiteral("DW1"))) << traceText.toStdString();
-        for (const QString &du : m_duNos)
-            EXPECT_TRUE(traceText.contains(du)) << du.toStdString() << "\n" << traceText.toStdString();
+        const PyxlSheet t = PyxlBook(trace).sheet(1);
+        const auto text = [](const PyxlSheet &sheet, const char *ref) { return sheet.cell(QLatin1String(ref)).value.toString(); };
+        // The order closed by its despatch; its picking, packing and confirmation by the
+        // operator; the shipment it left on.
+        EXPECT_EQ(text(t, "B2"), QStringLiteral("DW1"));
+        EXPECT_EQ(text(t, "B7"), QStringLiteral("CLOSED"));
+        EXPECT_EQ(text(t, "B8"), QStringLiteral("Despatched"));
+        EXPECT_EQ((QStringList{text(t, "C12"), text(t, "C13"), text(t, "C14")}),
+                  (QStringList{"Picking", "Packing", "DU Confirm"}));
+        EXPECT_EQ((QStringList{text(t, "D12"), text(t, "D13"), text(t, "D14")}),
+                  QStringList(3, QStringLiteral("Olu Operator")));
+        EXPECT_EQ(text(t, "D18"), m_duNos.first());
+        EXPECT_EQ(text(t, "B21"), QStringLiteral("DAY WALK"));
+        EXPECT_EQ(text(t, "B24"), QStringLiteral("Ada Admin"));
 
         const QString daily = runReport("mnuRepDailyOrderPerformance", "TfrmRepDailyOrderPerformance", [](QWidget *form) {
             auto *report = qobject_cast<TfrmReportBase *>(form);
             report->cmbDateSelection()->setCurrentIndex(TfrmReportBase::TodayOnly);
         });
         ASSERT_FALSE(daily.isEmpty());
-        const QString dailyText = sheetTexts(daily).join(u'\n');
-        EXPECT_TRUE(dailyText.contains(QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"))))
-            << dailyText.toStdString();
+        const PyxlSheet d = PyxlBook(daily).sheet(1);
+        // Today's row: the units picked, packed and confirmed are today's movements of each
+        // kind, the walk's among them.
+        ASSERT_EQ(text(d, "B5"), QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        const auto units = [&](int type) {
+            return value(QStringLiteral("select coalesce(sum(TRANQTY), 0) from MOVEMENTS where TRANTYPEID = %1 and "
+                                        "TRANDATE >= current_date and TRANDATE < current_date + 1")
+                             .arg(type))
+                .toInt();
+        };
+        EXPECT_EQ((QList<int>{d.cell(QStringLiteral("D5")).value.toInt(), d.cell(QStringLiteral("E5")).value.toInt(),
+                              d.cell(QStringLiteral("M5")).value.toInt()}),
+                  (QList<int>{units(120), units(121), units(130)}));
+        EXPECT_GE(units(130), 5);
     }
 
     // Step 9: Update Database at the end of the day finds nothing to change: it writes only
