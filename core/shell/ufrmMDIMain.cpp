@@ -49,12 +49,20 @@ const QSet<QString> &ReportHeadings()
     return names;
 }
 
-// Menus that the rights pass shows as well as enables: the schema and data upkeep is not
-// even offered to a user whose level lacks it.
+// Menus that the rights pass shows as well as enables: the schema and data upkeep, the
+// import log and the export register are not even offered to a user whose level lacks them.
 const QSet<QString> &RightShownMenus()
 {
-    static const QSet<QString> names{QStringLiteral("mnuMaintenance")};
+    static const QSet<QString> names{QStringLiteral("mnuMaintenance"), QStringLiteral("mnuImportServer"),
+                                     QStringLiteral("mnuExportedFiles")};
     return names;
+}
+
+// The separator above the import log and the export register shows with either of them.
+void ShowFileServerSeparator(const QHash<QString, QAction *> &items)
+{
+    items.value(QStringLiteral("N12"))->setVisible(items.value(QStringLiteral("mnuImportServer"))->isVisible()
+                                                   || items.value(QStringLiteral("mnuExportedFiles"))->isVisible());
 }
 
 // Menus whose direct items need client access.
@@ -581,6 +589,7 @@ void TfrmMDIMain::ApplyAccessRights()
     for (const QString &name : RightShownMenus())
         if (const TMenuItemDef *def = FindMainMenuItem(name))
             m_items.value(name)->setVisible(rightsAllow(*def));
+    ShowFileServerSeparator(m_items);
     // An open screen cannot be opened a second time.
     for (const QWidget *screen : childScreens())
         if (QAction *action = menuItem(QStringLiteral("mnu") + screen->objectName().mid(3)))
@@ -595,6 +604,7 @@ void TfrmMDIMain::DisableMenuItems()
             m_items.value(def.itemName())->setEnabled(false);
     for (const QString &name : RightShownMenus())
         m_items.value(name)->setVisible(false);
+    ShowFileServerSeparator(m_items);
 }
 
 void TfrmMDIMain::onScreenRegistered(const QString &className)

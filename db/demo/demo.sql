@@ -418,8 +418,9 @@ INSERT INTO TOUCHSCREENSETTINGS (WORKSTATIONID, WORKSTATIONNAME, PRINTERCODE, PA
      'NBLK0201', 'NBLK0202', now(), 0)
 ON CONFLICT DO NOTHING;
 
--- Keys given by the database or drawn by the screens continue above the demo rows.
-DO $$
+-- Keys given by the database or drawn by the screens continue above the demo rows:
+-- here for the files below, and again after the last of them.
+CREATE OR REPLACE FUNCTION pg_temp.demo_sync_keys() RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
     PERFORM pg_temp.sync_sequence('gen_buildingid', 'buildings', 'BUILDINGID');
     PERFORM pg_temp.sync_sequence('gen_areaid', 'areas', 'AREAID');
@@ -443,6 +444,8 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_reasoncategory_id', 'reasoncategories', 'CATEGORYID');
     PERFORM pg_temp.sync_sequence('gen_labeltemplateid', 'labeltemplates', 'TEMPLATEID');
     PERFORM pg_temp.sync_sequence('gen_huid', 'huheader', 'HUID');
+    -- An archived unit keeps its key: a new one must not take it.
+    PERFORM pg_temp.sync_sequence('gen_huid', 'huarchive', 'HUID');
     PERFORM pg_temp.sync_sequence('gen_touchscreenworkstationid', 'touchscreensettings', 'WORKSTATIONID');
     PERFORM pg_temp.sync_sequence('gen_hulineid', 'huline', 'HULINEID');
     PERFORM pg_temp.sync_sequence('gen_courierregionid', 'courierregions', 'COURIERREGIONID');
@@ -462,6 +465,7 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_ruleid', 'autoroute_rules', 'RULEID');
     PERFORM pg_temp.sync_sequence('gen_ruleid', 'itemrules', 'RULEID');
 END $$;
+DO $$ BEGIN PERFORM pg_temp.demo_sync_keys(); END $$;
 
 -- Settings, users and their rights live in the core tables.
 SELECT to_regclass('systemkeys') IS NOT NULL AS have_settings,
@@ -510,13 +514,15 @@ SELECT nextval('gen_accesslevelid'), l.name, l.rank, 0
  WHERE NOT EXISTS (SELECT 1 FROM ACCESSLEVELS a WHERE a.ACCESSLEVELNAME = l.name);
 
 -- Supervisors have every right but the set-up menu; operators the process,
--- enquiry, scanner and touch-screen rights.
+-- enquiry, scanner and touch-screen rights, but not typing a DU's weight: at the
+-- packing bench it is read from the scale.
 INSERT INTO ACCESSLEVELS_ACTIONS (ACCESSLEVELID, ACTID)
 SELECT a.ACCESSLEVELID, x.ACTID
   FROM ACCESSLEVELS a
   JOIN ACTIONS x ON (a.ACCESSLEVELNAME = 'Supervisor' AND x.ACTMODULE <> '7 Setup')
                  OR (a.ACCESSLEVELNAME = 'Operator'
-                     AND (x.ACTMODULE LIKE '2 Process%' OR x.ACTMODULE IN ('3 Enquiries', '9 Scanner', '10 Touch')))
+                     AND (x.ACTMODULE LIKE '2 Process%' OR x.ACTMODULE IN ('3 Enquiries', '9 Scanner', '10 Touch'))
+                     AND x.ACTNAME <> 'ManualOverrideWeight')
  WHERE a.ACCESSLEVELNAME IN ('Supervisor', 'Operator')
    AND NOT EXISTS (SELECT 1 FROM ACCESSLEVELS_ACTIONS aa WHERE aa.ACCESSLEVELID = a.ACCESSLEVELID AND aa.ACTID = x.ACTID);
 
@@ -592,6 +598,8 @@ ON CONFLICT DO NOTHING;
 DO $$
 BEGIN
     PERFORM pg_temp.sync_sequence('gen_huid', 'huheader', 'HUID');
+    -- An archived unit keeps its key: a new one must not take it.
+    PERFORM pg_temp.sync_sequence('gen_huid', 'huarchive', 'HUID');
     PERFORM pg_temp.sync_sequence('gen_hulineid', 'huline', 'HULINEID');
     PERFORM pg_temp.sync_sequence('gen_tranid', 'movements', 'TRANID');
     PERFORM pg_temp.sync_sequence('gen_tranid', 'stockadjustments', 'TRANID');
@@ -779,3 +787,13 @@ SELECT nextval('gen_hulineid'), 12, 1, 8, 1100, ol.ORDERLINEID
 \ir shipment_destinations.sql
 \ir diagnostic_queries.sql
 \ir vix_reports.sql
+
+-- Every order of a courier that needs a hub has one, and every order of the Sun
+-- Couriers a postal code of their locations: a DU of any demo order can be confirmed.
+UPDATE ORDERHEADER o SET DESTHUB = 'NGTHUB'
+ WHERE o.DESTHUB IS NULL AND EXISTS (SELECT 1 FROM COURIERS c WHERE c.COURIERID = o.COURIERID AND c.REQUIREDHUB = 1);
+UPDATE ORDERHEADER SET DESTPOSTALCODE = '2001' WHERE COURIERID = 1 AND nullif(trim(DESTPOSTALCODE), '') IS NULL;
+
+-- Last: the keys continue above every demo row, as after the install.
+DO $$ BEGIN PERFORM pg_temp.demo_sync_keys(); END $$;
+\ir ../site/sequences.sql

@@ -1,11 +1,11 @@
--- DU confirmation: SO20401 of the Sun Couriers (which make tracking numbers), packed in
+-- DU confirmation: SO20401 of the Sun Couriers (which make tracking numbers and need a hub), packed in
 -- three DUs in the packing area, to be confirmed into the despatch lanes of area 1500 with
 -- the cartons CTN1 / CTN2 as DU-confirm dimensions; the "ERROR" label for failed confirmations.
 INSERT INTO ORDERHEADER (CLIENTID, ORDERNO, ORDERTYPEID, STATUSID, PRIORITY, COURIERID, SERVICELEVELID, DESTNO,
-                         DESTNAME1, DESTADDRESS1, DESTCITY, DESTPOSTALCODE, DESTCOUNTRYCODE, DUEDATE, CREATEUID,
+                         DESTNAME1, DESTADDRESS1, DESTCITY, DESTPOSTALCODE, DESTCOUNTRYCODE, DESTHUB, DUEDATE, CREATEUID,
                          REQUIREWEIGHTANDDIMS)
 SELECT 1, 'SO20401', 1, 1420, 2, 1, 1, 'ST001', 'Acme Northgate Mall', 'Shop 14, Northgate Mall', 'Johannesburg',
-       '2001', 'ZA', date_trunc('day', now()) + interval '1 day', 0, 1
+       '2001', 'ZA', 'NGTHUB', date_trunc('day', now()) + interval '1 day', 0, 1
  WHERE NOT EXISTS (SELECT 1 FROM ORDERHEADER x WHERE x.ORDERNO = 'SO20401');
 
 INSERT INTO ORDERLINE (ORDERID, LINENO, CUSTOMERID, PRODUCTID, QTYORDERED, QTYPD, STATUSID, CREATEUID)

@@ -249,7 +249,9 @@ DECLARE
     fname text;
     fschema text;
 BEGIN
-    IF NEW.HUTYPEID IS DISTINCT FROM 4 OR NEW.HUWEIGHT IS NULL OR NEW.HUWEIGHT IS NOT DISTINCT FROM OLD.HUWEIGHT THEN
+    -- No stored weight is no weight: a unit confirmed without one (0 over NULL) has not changed.
+    IF NEW.HUTYPEID IS DISTINCT FROM 4 OR NEW.HUWEIGHT IS NULL
+       OR NEW.HUWEIGHT = coalesce(OLD.HUWEIGHT, 0) THEN
         RETURN NULL;
     END IF;
     SELECT trim(k.KEY_VALUE) INTO procname FROM SYSTEMKEYS k WHERE k.KEY_NAME = 'SERVICELEVEL_PROCEDURE' LIMIT 1;

@@ -131,6 +131,8 @@ TSqlParams HeaderInsertValues(const TCOrder &o)
             {QStringLiteral("DESTADDRESS1"), Kept(o.DestAddress1, -1)},
             {QStringLiteral("DESTADDRESS2"), Kept(o.DestAddress2, -1)},
             {QStringLiteral("DESTCITY"), Kept(o.DestCity, -1)},
+            // The postal code the file carries; the courier's service level is found by it.
+            {QStringLiteral("DESTPOSTALCODE"), Optional(o.DestPostalCode, -1)},
             {QStringLiteral("DESTHUB"), Optional(o.DestHub, -1)},
             {QStringLiteral("DESTCONTACT"), Optional(o.DestContact, -1)},
             {QStringLiteral("DESTREF"), Optional(o.DestRef, -1)},

@@ -11,8 +11,7 @@ class ProcessMenu : public menuclick::MenuClickTest
 TEST_F(ProcessMenu, EveryFileItemOpensItsWindowWithoutAnErrorOrOverlap)
 {
     // Items the menu keeps hidden whatever the rights: no user can click them.
-    EXPECT_EQ(clickEvery(QStringLiteral("mnuFile")),
-              (QStringList{"mnuChangePassword", "mnuImportServer", "mnuExportedFiles"}));
+    EXPECT_EQ(clickEvery(QStringLiteral("mnuFile")), (QStringList{"mnuChangePassword"}));
 }
 
 TEST_F(ProcessMenu, EveryProcessItemOpensItsWindowWithoutAnErrorOrOverlap)

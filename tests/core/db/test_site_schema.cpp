@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
@@ -183,6 +184,39 @@ std::string difference(const std::set<std::string> &a, const std::set<std::strin
     return out;
 }
 
+// "table.column sequence max > value" of every key that stands below its table's highest
+// key: those a row trigger draws and those the scripts move by name (the next insert
+// without a key would fail).
+std::vector<std::string> sequencesBehind(Db &db)
+{
+    std::vector<std::vector<std::string>> keys =
+        db.rows("SELECT c.relname, a[1], a[2] FROM pg_trigger t JOIN pg_class c ON c.oid = t.tgrelid "
+                "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                "CROSS JOIN LATERAL string_to_array(encode(t.tgargs, 'escape'), '\\000') a "
+                "WHERE n.nspname = current_schema() AND t.tgfoid = 'fill_row_defaults'::regproc "
+                "AND t.tgnargs >= 2 AND a[2] ILIKE 'gen\\_%'");
+    const QRegularExpression named(QStringLiteral("sync_sequence\\('(\\w+)', '(\\w+)', '(\\w+)'\\)"));
+    QStringList scripts{QStringLiteral("db/site/sequences.sql")};
+    for (const QString &file : QDir(sourceDir() + QStringLiteral("/db/demo")).entryList({QStringLiteral("*.sql")}))
+        scripts << QStringLiteral("db/demo/") + file;
+    for (const QString &script : scripts) {
+        const QString text = QString::fromStdString(readSourceFile(script));
+        for (auto it = named.globalMatch(text); it.hasNext();) {
+            const auto m = it.next();
+            keys.push_back({m.captured(2).toStdString(), m.captured(3).toStdString(), m.captured(1).toStdString()});
+        }
+    }
+    std::vector<std::string> behind;
+    for (const auto &k : keys) {
+        const std::string top = db.value("SELECT coalesce(max(" + k[1] + "), 0) FROM " + k[0]);
+        const std::string at =
+            db.value("SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END FROM " + k[2]);
+        if (std::stoll(top) > std::stoll(at))
+            behind.push_back(k[0] + "." + k[1] + " " + k[2] + " " + top + " > " + at);
+    }
+    return behind;
+}
+
 } // namespace
 
 TEST(SiteInstall, BuildsFromEmptyRunsAgainWithoutChangeAndTakesTheDemo)
@@ -211,6 +245,7 @@ TEST(SiteInstall, BuildsFromEmptyRunsAgainWithoutChangeAndTakesTheDemo)
     EXPECT_EQ(db.value("SELECT count(*) FROM ITEMS i JOIN ITEMDIMRATIO r ON r.ITEMID = i.ITEMID"), "7");
     // A key drawn after the demo continues above its rows.
     EXPECT_EQ(db.value("SELECT nextval('gen_binid') > max(BINID) FROM BINS"), "t");
+    EXPECT_EQ(sequencesBehind(db), std::vector<std::string>{});
     if (db.hasTable("sysusers")) {
         EXPECT_EQ(db.value("SELECT count(*) FROM SYSUSERS WHERE EMAIL LIKE '%@northgate.example'"), "3");
     }
@@ -220,6 +255,22 @@ TEST(SiteInstall, BuildsFromEmptyRunsAgainWithoutChangeAndTakesTheDemo)
          {std::pair{"CONFIRM_ALLOWOPENORDERS", "True"}, {"USE_WEIGHT_SERVER", "True"}, {"DUSHIP_DUCONFIRMED", "False"}})
         EXPECT_EQ(db.value("SELECT KEY_VALUE FROM SYSTEMKEYS WHERE KEY_NAME = '" + std::string(key) + "'"), value) << key;
     EXPECT_EQ(db.value("SELECT REQUIREWEIGHTANDDIMS FROM ORDERHEADER WHERE ORDERNO = 'SO20401'"), "1");
+    // Every order of a courier that needs a hub has one, and its DUs can be weighed.
+    EXPECT_EQ(db.value("SELECT DESTHUB FROM ORDERHEADER WHERE ORDERNO = 'SO20401'"), "NGTHUB");
+    EXPECT_EQ(db.value("SELECT count(*) FROM ORDERHEADER o JOIN COURIERS c ON c.COURIERID = o.COURIERID "
+                       "WHERE c.REQUIREDHUB = 1 AND (o.DESTHUB IS NULL OR nullif(trim(o.DESTPOSTALCODE), '') IS NULL)"),
+              "0");
+    if (db.hasTable("systemkeys")) {
+        EXPECT_EQ(db.value("SELECT KEY_VALUE FROM SYSTEMKEYS WHERE KEY_NAME = 'SUN_PREFIX'"), "SUN");
+    }
+    if (db.hasTable("accesslevels_actions")) {
+        // The operator's weight is read from the scale, never typed.
+        EXPECT_EQ(db.value("SELECT string_agg(l.ACCESSLEVELNAME, ',' ORDER BY l.ACCESSLEVELNAME) FROM ACCESSLEVELS l "
+                           "JOIN ACCESSLEVELS_ACTIONS aa ON aa.ACCESSLEVELID = l.ACCESSLEVELID "
+                           "JOIN ACTIONS x ON x.ACTID = aa.ACTID WHERE x.ACTNAME = 'ManualOverrideWeight' "
+                           "AND l.ACCESSLEVELNAME IN ('Supervisor', 'Operator')"),
+                  "Supervisor");
+    }
     // Every allocation type has the parameters a type made in the editor has, so an upgrade
     // adds none; the stock order of the demo's types stays what it was.
     EXPECT_EQ(db.value("SELECT count(DISTINCT t.ALLOCATETYPEID) FROM ALLOCATETYPES_INVORDER t WHERE NOT EXISTS (SELECT "
@@ -439,6 +490,22 @@ TEST_F(SiteSchema, ServiceLevelRefusesAUnitForTwoPostalCodes)
     EXPECT_NE(db.failure("SELECT SP_SETDUSERVICELEVEL_002(910001)").find("Multiple postal codes found in courier locations for DU."),
               std::string::npos);
     EXPECT_EQ(db.value("SELECT SERVICELEVELID FROM HUHEADER WHERE HUID = 910001"), "");
+}
+
+TEST_F(SiteSchema, UnitConfirmedWithoutAWeightOverNoneKeepsItsServiceLevelUncalculated)
+{
+    makeBands();
+    setKey("SERVICELEVEL_PROCEDURE", "SP_SETDUSERVICELEVEL_002");
+    // An order without a postal code: the calculation, once run, refuses it.
+    makeOrderUnit(910001, "", 0, 900001);
+    db.exec("UPDATE HUHEADER SET HUWEIGHT = NULL WHERE HUID = 910001");
+    EXPECT_EQ(db.failure("UPDATE HUHEADER SET HUWEIGHT = 0 WHERE HUID = 910001"), "");
+    EXPECT_EQ(db.value("SELECT HUWEIGHT FROM HUHEADER WHERE HUID = 910001"), "0");
+    EXPECT_EQ(db.failure("UPDATE HUHEADER SET HUWEIGHT = 0 WHERE HUID = 910001"), "");
+    // A weight that was captured runs it.
+    EXPECT_NE(db.failure("UPDATE HUHEADER SET HUWEIGHT = 12.5 WHERE HUID = 910001")
+                  .find("No postal codes found in courier locations for DU."),
+              std::string::npos);
 }
 
 TEST_F(SiteSchema, ServiceLevelChangesNothingWhenTheSettingsSwitchItOff)

@@ -391,8 +391,7 @@ TEST_F(MainWindowTest, HiddenItemsStayHiddenWhateverTheRights)
     logIn();
     for (const char *name : {"mnuDestHubs", "N37", "mnuSMTPEmail", "mnuZarnSovrelSetup", "mnuZarnSovrelSnapshot",
                              "N20", "N36", "mnuChangePassword", "mnuRepStoreOrder", "N39", "mnuRepSupplierPerf",
-                             "N38", "mnuImportServer", "mnuExportedFiles", "N12",
-                             "mnuVIXReports", "NVIXSep"})
+                             "N38", "mnuVIXReports", "NVIXSep"})
         EXPECT_FALSE(window->menuItem(QLatin1String(name))->isVisible()) << name;
     for (const char *name : {"mnuAutoRoute", "N40", "mnuOrderMenu", "mnuEditProductWeightDimension",
                              "mnuReplication", "N25", "mnuArchiveData"})
@@ -400,8 +399,42 @@ TEST_F(MainWindowTest, HiddenItemsStayHiddenWhateverTheRights)
 
     // Not even a shortcut or a direct trigger opens them.
     window->clickItem(QStringLiteral("mnuChangePassword"));
+    window->clickItem(QStringLiteral("mnuSMTPEmail"));
+    EXPECT_TRUE(created.isEmpty());
+}
+
+TEST_F(MainWindowTest, TheImportAndExportServersShowOnlyForTheirRights)
+{
+    registerAll();
+    makeWindow();
+    struct Case {
+        QStringList rights;
+        bool importShown, exportShown;
+    };
+    const Case cases[] = {
+        {{}, false, false},
+        {{QStringLiteral("mnuImportServer")}, true, false},
+        {{QStringLiteral("mnuExportedFiles")}, false, true},
+        {{QStringLiteral("mnuImportServer"), QStringLiteral("mnuExportedFiles")}, true, true},
+    };
+    logIn();
+    for (const Case &c : cases) {
+        rights = QSet<QString>(c.rights.begin(), c.rights.end());
+        window->ApplyAccessRights();
+        const std::string what = c.rights.join(u',').toStdString();
+        EXPECT_EQ(window->menuItem(QStringLiteral("mnuImportServer"))->isVisible(), c.importShown) << what;
+        EXPECT_EQ(enabled("mnuImportServer"), c.importShown) << what;
+        EXPECT_EQ(window->menuItem(QStringLiteral("mnuExportedFiles"))->isVisible(), c.exportShown) << what;
+        EXPECT_EQ(window->menuItem(QStringLiteral("N12"))->isVisible(), c.importShown || c.exportShown) << what;
+    }
+    rights = {};
+    window->ApplyAccessRights();
     window->clickItem(QStringLiteral("mnuImportServer"));
     EXPECT_TRUE(created.isEmpty());
+    rights = {QStringLiteral("mnuImportServer")};
+    window->ApplyAccessRights();
+    window->clickItem(QStringLiteral("mnuImportServer"));
+    EXPECT_EQ(created.value(QStringLiteral("TfrmImportServer")), 1);
 }
 
 TEST_F(MainWindowTest, TheMaintenanceMenuShowsOnlyForItsRight)

@@ -106,6 +106,18 @@ TEST_F(STDFormatTest, OrderFileMakesOrdersWithLinesNumberedAcrossTheFile)
     EXPECT_EQ(testdb::scalar("select count(*) from logdetail where logfileid = 9402 and statusid = 1011"), "6");
 }
 
+TEST_F(STDFormatTest, ANewOrderKeepsThePostalCodeTheFileCarries)
+{
+    logFile(9402, 9402, "orders.csv",
+            {H(QStringLiteral("SO1"), {{25, QStringLiteral("2001")}}), D(QStringLiteral("STD1"), QStringLiteral("3")),
+             H(QStringLiteral("SO2")), D(QStringLiteral("STD2"), QStringLiteral("4"))});
+    ASSERT_TRUE(run(9402));
+    EXPECT_EQ(fileField(9402, "statusid"), "1011");
+    EXPECT_EQ(testdb::scalar("select string_agg(orderno || ':' || coalesce(destpostalcode, '<null>'), ' ' order by "
+                             "orderno) from orderheader where clientid = 7401"),
+              "SO1:2001 SO2:<null>");
+}
+
 TEST_F(STDFormatTest, ABadRecordRollsTheWholeFileBackAndIsNamed)
 {
     struct Case
