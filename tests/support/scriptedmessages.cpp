@@ -1,6 +1,16 @@
 #include "scriptedmessages.h"
 
+#include "platform/db/pgconnection.h"
+
 #include <gtest/gtest.h>
+
+// A person answering while the transaction holds rows keeps every other workstation
+// that needs them waiting: read, ask, then lock and write.
+void ExpectNoLockHeld(const QString &what)
+{
+    if (TPgConnection *c = TPgConnection::LastUsedOnThisThread(); c && c->HoldsWrittenOrLockedRows())
+        ADD_FAILURE() << "asked while the transaction holds written or locked rows: " << what.toStdString();
+}
 
 std::shared_ptr<ScriptedMessages> ScriptedMessages::install()
 {
@@ -13,6 +23,7 @@ TModalResult ScriptedMessages::show(const QString &text, TMsgDlgType type, TMsgD
                                     const QString &)
 {
     m_shown.push_back({text, type, buttons});
+    ExpectNoLockHeld(text);
     if (!m_answers.empty()) {
         TModalResult r = m_answers.front();
         m_answers.pop_front();
