@@ -1,5 +1,6 @@
 #pragma once
 #include "core/widgets/uModalForm.h"
+#include "orders/shipments/uShipments.h"
 
 #include <QStringList>
 
@@ -53,6 +54,7 @@ private:
     void Save();
 
     TPgQuery *FQry1 = nullptr, *FRead = nullptr;
+    TCrossDockAnswers FCrossDock; // asked before the save's transaction
     QLineEdit *FDesc = nullptr;
     QLineEdit *FRefs[3] = {};
     TJHComboBox *FBins = nullptr, *FCouriers = nullptr, *FXDock = nullptr;
