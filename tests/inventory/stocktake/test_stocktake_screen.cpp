@@ -13,6 +13,8 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -120,6 +122,41 @@ TEST_F(StocktakeScreen, EveryTabFitsItsOpeningSize)
     EXPECT_EQ(screen.size(), QSize(kOpeningWidth, kOpeningHeight));
     EXPECT_LE(screen.minimumSizeHint().width(), kOpeningWidth);
     EXPECT_LE(screen.minimumSizeHint().height(), kOpeningHeight);
+}
+
+// A building's or area's usual name shows whole in its box, on every tab.
+TEST_F(StocktakeScreen, TheListBoxesShowTheirNamesWhole)
+{
+    TfrmStocktake screen;
+    screen.resize(kOpeningWidth, kOpeningHeight);
+    screen.show();
+    const QString names[] = {QStringLiteral("RVS - Riverside Warehouse"), QStringLiteral("2200 - Riverside bulk storage")};
+    int n = 0;
+    QList<QComboBox *> boxes;
+    for (QComboBox *box : screen.findChildren<QComboBox *>())
+        if (box->objectName().startsWith(QStringLiteral("cmb")) && box->objectName() != QStringLiteral("cmbTranFilter")) {
+            box->addItem(names[n++ % 2]);
+            box->setCurrentIndex(box->count() - 1);
+            boxes << box;
+        }
+    ASSERT_FALSE(boxes.isEmpty());
+    QTabWidget *tabs = screen.pgcMain();
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        screen.layout()->activate();
+        QApplication::processEvents();
+        for (QComboBox *box : std::as_const(boxes)) {
+            if (!box->isVisibleTo(&screen) || !tabs->currentWidget()->isAncestorOf(box))
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = box->isEditable();
+            const QRect field =
+                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
+            EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->currentText()))
+                << box->objectName().toStdString() << " cuts " << box->currentText().toStdString();
+        }
+    }
 }
 
 TEST_F(StocktakeScreen, DatesShowWholeAndTheLookupKeepsItsCaptions)
