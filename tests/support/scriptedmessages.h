@@ -10,8 +10,8 @@
 // Records every message a test's code shows and answers from a plan, so logic
 // that asks questions runs headless. Unplanned questions answer the first
 // button (OK / Yes); in strict mode an unplanned question (anything with more than
-// one button) fails the test instead. Any message shown while the transaction holds
-// rows fails the test. Installed for the lifetime of the object.
+// one button) fails the test instead. A question (more than one button) asked while the
+// transaction holds rows fails the test. Installed for the lifetime of the object.
 class ScriptedMessages : public IMessageDialogs
 {
 public:
