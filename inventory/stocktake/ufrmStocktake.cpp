@@ -190,8 +190,9 @@ TfrmStocktake::TfrmStocktake(QWidget *owner) : TfrmBase(owner)
     });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FTabs);
-    // Lists filled from the site's data are as wide as their longest entry up to a long
-    // name's width, so usual names show whole and the tabs keep to the window.
+    // Lists filled from the site's data ask for their longest entry's width, and hold
+    // at least the width of the entry they show, each up to a long name's width: usual
+    // names show whole and the tabs keep to the window.
     for (TJHComboBox *box : findChildren<TJHComboBox *>()) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(16);
@@ -201,16 +202,24 @@ TfrmStocktake::TfrmStocktake(QWidget *owner) : TfrmBase(owner)
             int longest = 0;
             for (int i = 0; i < box->count(); ++i)
                 longest = qMax(longest, metrics.horizontalAdvance(box->itemText(i)));
-            box->setMinimumContentsLength(qBound(16, (longest + x - 1) / x + 1, 36));
+            constexpr int longName = 30;
+            box->setMinimumContentsLength(qBound(16, (longest + x - 1) / x + 1, longName));
+            const int frame = box->sizeHint().width() - box->minimumContentsLength() * x;
+            box->setMinimumWidth(qMin(metrics.horizontalAdvance(box->currentText()) + x, longName * x) + frame);
         };
-        connect(box->model(), &QAbstractItemModel::rowsInserted, box, fit);
-        connect(box->model(), &QAbstractItemModel::rowsRemoved, box, fit);
-        connect(box->model(), &QAbstractItemModel::modelReset, box, fit);
-        connect(box->model(), &QAbstractItemModel::dataChanged, box, fit);
+        FFitConnections << connect(box->model(), &QAbstractItemModel::rowsInserted, box, fit)
+                        << connect(box->model(), &QAbstractItemModel::rowsRemoved, box, fit)
+                        << connect(box->model(), &QAbstractItemModel::modelReset, box, fit)
+                        << connect(box->model(), &QAbstractItemModel::dataChanged, box, fit)
+                        << connect(box, &QComboBox::currentIndexChanged, box, fit);
     }
 }
 
-TfrmStocktake::~TfrmStocktake() = default;
+TfrmStocktake::~TfrmStocktake()
+{
+    for (const QMetaObject::Connection &c : std::as_const(FFitConnections))
+        disconnect(c);
+}
 
 QWidget *TfrmStocktake::BuildBinTab()
 {

@@ -5,6 +5,7 @@
 #include "stocktakefixture.h"
 
 #include "core/business/uDictionary.h"
+#include "core/widgets/uJHComboBox.h"
 #include "inventory/stocktake/ufrmStocktake.h"
 #include "platform/grid/dbgrid.h"
 #include "reports/stock/ufrmRepStocktake.h"
@@ -13,6 +14,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QSignalBlocker>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QGroupBox>
@@ -133,10 +135,17 @@ TEST_F(StocktakeScreen, TheListBoxesShowTheirNamesWhole)
     const QString names[] = {QStringLiteral("RVS - Riverside Warehouse"), QStringLiteral("2200 - Riverside bulk storage")};
     int n = 0;
     QList<QComboBox *> boxes;
-    for (QComboBox *box : screen.findChildren<QComboBox *>())
-        if (box->objectName().startsWith(QStringLiteral("cmb")) && box->objectName() != QStringLiteral("cmbTranFilter")) {
-            box->addItem(names[n++ % 2]);
-            box->setCurrentIndex(box->count() - 1);
+    // The lists of the site's data; the others hold the screen's own few words.
+    for (QComboBox *box : screen.findChildren<TJHComboBox *>())
+        if (box->objectName().startsWith(QStringLiteral("cmb"))) {
+            // The shown entry takes the name; the screen's handlers, which look entries up
+            // by their keys, are not woken.
+            const QSignalBlocker quiet(box);
+            if (box->count() == 0)
+                box->addItem(QString());
+            if (box->currentIndex() < 0)
+                box->setCurrentIndex(0);
+            box->setItemText(box->currentIndex(), names[n++ % 2]);
             boxes << box;
         }
     ASSERT_FALSE(boxes.isEmpty());
