@@ -503,15 +503,13 @@ void TCStocktake::CloseStocktakeSession(int binID, bool cancel, int stkID)
 
 void TCStocktake::DeleteBinSnapshot(int ssID, int stkID)
 {
-    // Behind the bin's lock a release applying this snapshot has ended before it goes.
-    RunSQL(FQuery,
-           QStringLiteral("select STKID from BINS where BINID = (select BINID from BINSTKSESSION"
-                          " where STKID = :STKID::int) for update"),
-           {{QStringLiteral("STKID"), stkID}});
-    const bool current = !FQuery.Eof() && FQuery.FieldByName("STKID").AsInteger() == stkID;
-    FQuery.Close();
-    if (!current)
+    // Behind the bin's lock a release applying this snapshot has ended before it goes; any
+    // open session of a bin counted by single HUs may lose one.
+    const int binID = SelectInt(FQuery, QStringLiteral("select BINID from BINSTKSESSION where STKID = :STKID::int"),
+                                {{QStringLiteral("STKID"), stkID}}, 0);
+    if (binID <= 0)
         throw Exception(ChangedMessage);
+    LockSession(binID, stkID);
     const TSqlParams ss{{QStringLiteral("SSID"), ssID}};
     RunSQL(FQuery, QStringLiteral("delete from HULINE_SS where SSID = :SSID::int"), ss);
     RunSQL(FQuery, QStringLiteral("delete from HUHEADER_SS where SSID = :SSID::int"), ss);

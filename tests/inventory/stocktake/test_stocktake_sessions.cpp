@@ -146,6 +146,14 @@ TEST_F(StocktakeSessions, AnUncountedSessionReleasesItsOwnHUOnly)
     const int l1 = line(h1, it, 5), l2 = line(h2, it, 3);
     const int older = addHU(h1, b);
     const int newer = addHU(h2, b);
+    // The older session's snapshots can be deleted while the bin points at the newer.
+    const int dropped = snapshot(b, older);
+    {
+        TQueryTransaction t = StartQueryTransaction(*query, false);
+        EXPECT_EQ(failureOf([&] { TCStocktake(*core, *query).DeleteBinSnapshot(dropped, older); }), QString());
+        t.Commit();
+    }
+    EXPECT_EQ(scalarInt("select count(*) from bins_ss where ssid = " + num(dropped)), 0);
     ScopedScriptedMessages messages;
     messages->setStrict(true);
     messages->answer(mrYes);
