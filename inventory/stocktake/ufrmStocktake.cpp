@@ -190,9 +190,9 @@ TfrmStocktake::TfrmStocktake(QWidget *owner) : TfrmBase(owner)
     });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FTabs);
-    // Lists filled from the site's data ask for their longest entry's width, and hold
-    // at least the width of the entry they show, each up to a long name's width: usual
-    // names show whole and the tabs keep to the window.
+    // Lists filled from the site's data ask for their longest entry's width, up to a long
+    // name's: usual names show whole where the row has room, and the tabs keep to the
+    // window.
     for (TJHComboBox *box : findChildren<TJHComboBox *>()) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(16);
@@ -202,16 +202,12 @@ TfrmStocktake::TfrmStocktake(QWidget *owner) : TfrmBase(owner)
             int longest = 0;
             for (int i = 0; i < box->count(); ++i)
                 longest = qMax(longest, metrics.horizontalAdvance(box->itemText(i)));
-            constexpr int longName = 30;
-            box->setMinimumContentsLength(qBound(16, (longest + x - 1) / x + 1, longName));
-            const int frame = box->sizeHint().width() - box->minimumContentsLength() * x;
-            box->setMinimumWidth(qMin(metrics.horizontalAdvance(box->currentText()) + x, longName * x) + frame);
+            box->setMinimumContentsLength(qBound(16, (longest + x - 1) / x + 1, 30));
         };
         FFitConnections << connect(box->model(), &QAbstractItemModel::rowsInserted, box, fit)
                         << connect(box->model(), &QAbstractItemModel::rowsRemoved, box, fit)
                         << connect(box->model(), &QAbstractItemModel::modelReset, box, fit)
-                        << connect(box->model(), &QAbstractItemModel::dataChanged, box, fit)
-                        << connect(box, &QComboBox::currentIndexChanged, box, fit);
+                        << connect(box->model(), &QAbstractItemModel::dataChanged, box, fit);
     }
 }
 

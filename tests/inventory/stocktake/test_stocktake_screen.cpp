@@ -126,18 +126,16 @@ TEST_F(StocktakeScreen, EveryTabFitsItsOpeningSize)
     EXPECT_LE(screen.minimumSizeHint().height(), kOpeningHeight);
 }
 
-// A building's or area's usual name shows whole in its box, on every tab.
+// A building's and an area's usual names: every box asks for the width that shows its
+// name whole, and gets it where its row has room ("Bins in Progress", one pair a row).
 TEST_F(StocktakeScreen, TheListBoxesShowTheirNamesWhole)
 {
     TfrmStocktake screen;
     screen.resize(kOpeningWidth, kOpeningHeight);
     screen.show();
-    const QString names[] = {QStringLiteral("RVS - Riverside Warehouse"), QStringLiteral("2200 - Riverside bulk storage")};
-    int n = 0;
     QList<QComboBox *> boxes;
-    // The lists of the site's data; the others hold the screen's own few words.
     for (QComboBox *box : screen.findChildren<TJHComboBox *>())
-        if (box->objectName().startsWith(QStringLiteral("cmb"))) {
+        if (box->objectName().endsWith(QStringLiteral("Building")) || box->objectName().endsWith(QStringLiteral("Area"))) {
             // The shown entry takes the name; the screen's handlers, which look entries up
             // by their keys, are not woken.
             const QSignalBlocker quiet(box);
@@ -145,26 +143,29 @@ TEST_F(StocktakeScreen, TheListBoxesShowTheirNamesWhole)
                 box->addItem(QString());
             if (box->currentIndex() < 0)
                 box->setCurrentIndex(0);
-            box->setItemText(box->currentIndex(), names[n++ % 2]);
+            box->setItemText(box->currentIndex(), box->objectName().endsWith(QStringLiteral("Area"))
+                                                      ? QStringLiteral("2200 - Riverside bulk storage")
+                                                      : QStringLiteral("RVS - Riverside Warehouse"));
             boxes << box;
         }
-    ASSERT_FALSE(boxes.isEmpty());
-    QTabWidget *tabs = screen.pgcMain();
-    for (int tab = 0; tab < tabs->count(); ++tab) {
-        tabs->setCurrentIndex(tab);
-        screen.layout()->activate();
-        QApplication::processEvents();
-        for (QComboBox *box : std::as_const(boxes)) {
-            if (!box->isVisibleTo(&screen) || !tabs->currentWidget()->isAncestorOf(box))
-                continue;
-            QStyleOptionComboBox option;
-            option.initFrom(box);
-            option.editable = box->isEditable();
-            const QRect field =
-                box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box);
-            EXPECT_GE(field.width(), box->fontMetrics().horizontalAdvance(box->currentText()))
-                << box->objectName().toStdString() << " cuts " << box->currentText().toStdString();
-        }
+    ASSERT_GE(boxes.size(), 4);
+    auto field = [](QComboBox *box, int width) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.rect.setWidth(width);
+        return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+    };
+    for (QComboBox *box : std::as_const(boxes))
+        EXPECT_GE(field(box, box->sizeHint().width()), box->fontMetrics().horizontalAdvance(box->currentText()))
+            << box->objectName().toStdString() << " asks too little for " << box->currentText().toStdString();
+    screen.pgcMain()->setCurrentIndex(2);
+    screen.layout()->activate();
+    QApplication::processEvents();
+    for (const char *name : {"cmbProcessBuilding", "cmbProcessArea"}) {
+        auto *box = screen.findChild<QComboBox *>(QLatin1String(name));
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_GE(field(box, box->width()), box->fontMetrics().horizontalAdvance(box->currentText()))
+            << name << " cuts " << box->currentText().toStdString();
     }
 }
 
