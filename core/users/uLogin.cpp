@@ -7,6 +7,8 @@
 #include "core/util/uVersion.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/ufrmUpdate.h"
+#include "platform/db/pgconnection.h"
+#include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "platform/db/pgquery.h"
 #include "platform/os/regex.h"
@@ -312,6 +314,16 @@ void TLoginService::authenticate(const QString &email, const QString &password, 
         throw Exception(QStringLiteral("Please select a site to connect to."));
 }
 
+void ApplyLockTimeout(TPgConnection &db, TPgQuery &query)
+{
+    RunSQL(query, QStringLiteral("select KEY_VALUE from SYSTEMKEYS where KEY_NAME = :NAME"),
+           {{QStringLiteral("NAME"), LockTimeoutKey}});
+    bool ok = false;
+    const int seconds = query.Eof() ? 0 : query.Fields(0).AsString().trimmed().toInt(&ok);
+    query.Close();
+    db.SetLockTimeout((ok && seconds > 0 ? seconds : DefaultLockTimeoutSeconds) * 1000);
+}
+
 void TLoginService::connect()
 {
     const QString site = loginQuoted(gSite.siteName);
@@ -334,6 +346,7 @@ void TLoginService::connect()
             db.Open();
             RunSQL(*m_qryRead, QStringLiteral("select 1;"));
             m_qryRead->Close();
+            ApplyLockTimeout(db, *m_qryRead);
             break;
         } catch (const Exception &e) {
             lastError = e.message();

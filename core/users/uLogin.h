@@ -9,7 +9,15 @@
 #include <memory>
 
 class TdmMain;
+class TPgConnection;
 class TPgQuery;
+
+// The site setting of how long, in seconds, a statement waits for a row another
+// workstation holds before it is refused (15 when not set).
+inline const QString LockTimeoutKey = QStringLiteral("LOCK_TIMEOUT");
+constexpr int DefaultLockTimeoutSeconds = 15;
+// Sets the connection's wait limit from the site setting.
+void ApplyLockTimeout(TPgConnection &db, TPgQuery &query);
 
 // The site chosen at the last login attempt: cleared at the start of each one.
 extern TSiteItem gSite;

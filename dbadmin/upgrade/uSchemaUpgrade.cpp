@@ -6,6 +6,7 @@
 #include "dbadmin/upgrade/uRightsCatalogue.h"
 #include "dbadmin/upgrade/uStoredFunctions.h"
 #include "dbadmin/upgrade/uUpgradeSteps.h"
+#include "platform/db/pgtransaction.h"
 #include "platform/exception.h"
 
 #include <QDateTime>
@@ -568,6 +569,8 @@ QString TCSchemaUpgrade::FormatRunDuration(qint64 ms)
 void TCSchemaUpgrade::Run()
 {
     const QDateTime started = QDateTime::currentDateTime();
+    // The upgrade waits longer for other sessions' rows than a single action does.
+    const TPgLockTimeout batch(*FQuery.Connection(), BatchLockTimeoutMs);
     try {
         CheckMayChangeSchema();
         LoadSessionHelpers();

@@ -5,6 +5,7 @@
 #include "core/grid/uGridTools.h"
 #include "core/stock/uHURouting.h"
 #include "despatch/uRefusal.h"
+#include "platform/db/pgerror.h"
 #include "platform/db/pgquery.h"
 
 #include <QDateTime>
@@ -89,7 +90,8 @@ void TCOrders::DoCloseOrder(int orderID, int userID, const TCloseOrderOptions &o
         try {
             RollbackUnfinished(orderID);
         } catch (const std::exception &e) {
-            if (QString::fromUtf8(e.what()).contains(QLatin1String("lock")))
+            const auto *pg = dynamic_cast<const EPgError *>(&e);
+            if ((pg && pg->sqlState() == QLatin1String("55P03")) || QString::fromUtf8(e.what()).contains(QLatin1String("lock")))
                 Refuse(QStringLiteral(
                     "Stock linked to this order was mofified while attempting to rollback the WIP stock. Please ensure "
                     "all operations has stopped on this order prior to attempting to part despatch. No changes were "

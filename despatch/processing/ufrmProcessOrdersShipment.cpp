@@ -480,11 +480,19 @@ void TfrmProcessOrders::btnAddToShipmentClick()
     QList<int> dus;
     for (int recNo : FUnshippedGrid->SelectedRecNos())
         FUnshippedGrid->VisitRecord(recNo, [&](TPgQuery &q) { dus.append(q.FieldByName("huid").AsInteger()); });
+    // Asked before the links' transaction, so no other station waits on the answers.
+    TCrossDockAnswers answers;
+    try {
+        answers = TCShipments(*gCore, *FQry1).AskCrossDockOfShipment(dus, shipment);
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return;
+    }
     // The first refusal undoes every link of this click.
     if (!WriteShown(*FQry1, [&] {
         TCShipments links(*gCore, *FQry1);
         for (int huID : dus)
-            links.AddDUToShipment(huID, shipment);
+            links.AddDUToShipment(huID, shipment, answers);
     }))
         return;
     ShowShipmentDUHeaders();

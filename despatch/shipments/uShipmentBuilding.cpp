@@ -49,7 +49,7 @@ int TCShipmentBuilding::CourierOfDU(int huID)
 }
 
 void TCShipmentBuilding::Create(int shipmentID, const TShipmentFields &fields, std::optional<int> clientID,
-                                const QList<int> &huIDs)
+                                const QList<int> &huIDs, const TCrossDockAnswers &answers)
 {
     TSqlParams params = FieldParams(shipmentID, fields);
     params.append({"DESC", fields.Desc.trimmed()});
@@ -63,7 +63,7 @@ void TCShipmentBuilding::Create(int shipmentID, const TShipmentFields &fields, s
            params);
     TCShipments links(FCore, FQuery);
     for (int huID : huIDs)
-        links.AddDUToShipment(huID, shipmentID);
+        links.AddDUToShipment(huID, shipmentID, answers);
 }
 
 void TCShipmentBuilding::Edit(int shipmentID, const TShipmentFields &fields, const TLoadedRows &loaded)

@@ -1,5 +1,7 @@
 #pragma once
 #include "core/db/uLoadedRows.h"
+#include "orders/shipments/uShipments.h"
+
 #include <QList>
 #include <QString>
 
@@ -36,7 +38,9 @@ public:
 
     // An open shipment of the client (none: no client), with the DUs linked after the
     // link rules; the first refusal raises.
-    void Create(int shipmentID, const TShipmentFields &fields, std::optional<int> clientID, const QList<int> &huIDs);
+    // answers: the cross-dock question asked of the DUs before the transaction.
+    void Create(int shipmentID, const TShipmentFields &fields, std::optional<int> clientID, const QList<int> &huIDs,
+                const TCrossDockAnswers &answers = {});
     // The shipment as it is locked: refused unless still open, or when one of its DUs goes
     // with another courier.
     // Over the shipment as the list showed it (loaded): refused when another station

@@ -159,6 +159,13 @@ void TfrmEditShipment::btnOKClick()
         ShowInformation(QStringLiteral("Please select a courier for this shipment"));
         return;
     }
+    // The cross-dock question is asked before the transaction, so nothing waits on it.
+    if (Mode != QLatin1String("EDIT") && FIsXDock->isChecked()) {
+        QList<int> dus;
+        for (const QString &huID : DUList)
+            dus.append(huID.toInt());
+        FCrossDock = TCShipments(*gCore, *FQry1).AskCrossDock(dus, Fields().XDockLocationID);
+    }
     TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
     try {
         Save();
@@ -196,5 +203,5 @@ void TfrmEditShipment::Save()
     QList<int> dus;
     for (const QString &huID : DUList)
         dus.append(huID.toInt());
-    building.Create(ShipmentID, Fields(), HasClient ? std::optional<int>(ClientID) : std::nullopt, dus);
+    building.Create(ShipmentID, Fields(), HasClient ? std::optional<int>(ClientID) : std::nullopt, dus, FCrossDock);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/db/uLoadedRows.h"
 #include "core/widgets/uModalForm.h"
+#include "orders/shipments/uShipments.h"
 
 #include <QStringList>
 
@@ -55,6 +56,7 @@ private:
     void Save();
 
     TPgQuery *FQry1 = nullptr, *FRead = nullptr;
+    TCrossDockAnswers FCrossDock; // asked before the save's transaction
     QLineEdit *FDesc = nullptr;
     QLineEdit *FRefs[3] = {};
     TJHComboBox *FBins = nullptr, *FCouriers = nullptr, *FXDock = nullptr;

@@ -6,6 +6,7 @@
 #include "imports/engine/uImportError.h"
 #include "platform/db/pgerror.h"
 #include "platform/db/pgquery.h"
+#include "platform/db/pgtransaction.h"
 
 namespace {
 
@@ -121,6 +122,8 @@ void TImport::ClearError()
 
 bool TImport::ProcessFile(int logFileID, bool rerun, bool pendingOnly)
 {
+    // A file waits longer for other workstations' rows than a single action does.
+    const TPgLockTimeout batch(*FWrite->Connection(), BatchLockTimeoutMs);
     ClearError();
     FStatusChanged = false;
     try {

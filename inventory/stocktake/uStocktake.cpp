@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -76,6 +77,20 @@ QString WhereClause(const QStringList &where)
     return where.isEmpty() ? QString() : QStringLiteral(" where ") + where.join(QStringLiteral(" and "));
 }
 
+// The HUs in stocktake (alias h) that the session STK holds: every one of the bin in a
+// whole-bin count; in a count of single HUs the HU its session was made for and those its
+// snapshots name, but never the HU another open session of the bin was made for. A
+// session from before sessions named their HU holds what no other session claims.
+#define HELD_BY_SESSION(STK)                                                                                          \
+    "(not exists (select 1 from BINS pb where pb.BINID = h.BINID and pb.STKISPARTIAL = 1)"                             \
+    " or (not exists (select 1 from BINSTKSESSION o where o.BINID = h.BINID and o.CLOSEDATE is null"                  \
+    " and o.STKID <> " STK " and o.HUID = h.HUID)"                                                                    \
+    " and (exists (select 1 from BINS_SS y join HUHEADER_SS x on x.SSID = y.SSID where y.STKID = " STK                \
+    " and x.HUID = h.HUID)"                                                                                           \
+    " or exists (select 1 from BINSTKSESSION k where k.STKID = " STK " and (k.HUID = h.HUID or (k.HUID is null"       \
+    " and not exists (select 1 from BINS_SS y join HUHEADER_SS x on x.SSID = y.SSID where y.STKID = k.STKID)))))))"
+#define HELD_BY_SNAPSHOT_SESSION HELD_BY_SESSION("(select ss.STKID from BINS_SS ss where ss.SSID = :SSID::int)")
+
 // One side of the pairing: the HU rows with their lines, a line's match key telling a
 // pair by line id ("i") from the n-th line of its HU and item ("n").
 const char *const PairingBody =
@@ -86,7 +101,8 @@ const char *const PairingBody =
     " LV as ("
     " select h.HUID, h.HUNO, h.PALLETNO, h.BINID, h.ROUTEID, h.HUEXPIRYDATE, l.HULINEID, l.ITEMID, l.UNITQTY"
     " from HUHEADER h left join HULINE l on l.HUID = h.HUID"
-    " where h.BINID = :BINID::int and h.STATUSID = 1054),"
+    " where h.BINID = :BINID::int and h.STATUSID = 1054 and "
+    HELD_BY_SNAPSHOT_SESSION "),"
     " BYID as ("
     " select s.HULINEID from SS s join LV v on v.HULINEID = s.HULINEID and v.BINID = s.BINID and v.HUID = s.HUID"
     " and v.ITEMID = s.ITEMID),"
@@ -373,12 +389,13 @@ int TCStocktake::AddHU(int huID, const QString &huNo, int binID, int methodID)
     FQuery.Close();
     const int stkID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_STKID"));
     RunSQL(FQuery,
-           QStringLiteral("insert into BINSTKSESSION (STKID, BINID, STKMETHODID, CREATEUID)"
-                          " values (:STKID::int, :BINID::int, :METHOD::int, :UID::int)"),
+           QStringLiteral("insert into BINSTKSESSION (STKID, BINID, STKMETHODID, CREATEUID, HUID)"
+                          " values (:STKID::int, :BINID::int, :METHOD::int, :UID::int, :HUID::int)"),
            {{QStringLiteral("STKID"), stkID},
             {QStringLiteral("BINID"), binID},
             {QStringLiteral("METHOD"), methodID},
-            {QStringLiteral("UID"), FCore.User().FUID}});
+            {QStringLiteral("UID"), FCore.User().FUID},
+            {QStringLiteral("HUID"), huID}});
     RunSQL(FQuery,
            QStringLiteral("update BINS set STKMETHODID = :METHOD::int, STKID = :STKID::int, STKISPARTIAL = 1"
                           " where BINID = :BINID::int"),
@@ -398,9 +415,30 @@ bool TCStocktake::LockSession(int binID, int stkID)
     const int current = found ? FQuery.FieldByName("STKID").AsInteger() : 0;
     const bool partial = found && FQuery.FieldByName("STKISPARTIAL").AsInteger() == 1;
     FQuery.Close();
-    if (!found || stkID <= 0 || current != stkID || (status != BinInStocktake && !partial))
+    // A bin counted by single HUs has a session for each; any of them still open is
+    // the bin's.
+    const bool open = found && stkID > 0
+                      && (partial ? OpenPartialSession(binID, stkID) : current == stkID && status == BinInStocktake);
+    if (!open)
         throw Exception(ChangedMessage);
     return partial;
+}
+
+bool TCStocktake::OpenPartialSession(int binID, int stkID)
+{
+    return SelectInt(FQuery,
+                     QStringLiteral("select count(*) from BINSTKSESSION where STKID = :STKID::int"
+                                    " and BINID = :BINID::int and CLOSEDATE is null"),
+                     {{QStringLiteral("STKID"), stkID}, {QStringLiteral("BINID"), binID}})
+           > 0;
+}
+
+int TCStocktake::HeldHUCount(int binID, int stkID)
+{
+    return SelectInt(FQuery,
+                     QStringLiteral("select count(*) from HUHEADER h where h.BINID = :BINID::int and h.STATUSID = 1054"
+                                    " and " HELD_BY_SESSION(":STKID::int")),
+                     {{QStringLiteral("BINID"), binID}, {QStringLiteral("STKID"), stkID}});
 }
 
 void TCStocktake::CancelStocktake(int binID, int stkID)
@@ -421,18 +459,42 @@ void TCStocktake::CloseStocktakeSession(int binID, bool cancel, int stkID)
         for (int ssID : snapshots)
             DeleteBinSnapshot(ssID, stkID);
     }
+    // Only the HUs this session holds: another session of single HUs in the bin keeps its own.
+    const TSqlParams held{{QStringLiteral("BINID"), binID}, {QStringLiteral("STKID"), stkID}};
     RunSQL(FQuery,
-           QStringLiteral("update HULINE set STATUSID = 1070 where STATUSID = 1071"
-                          " and HUID in (select HUID from HUHEADER where BINID = :BINID::int and STATUSID = 1054)"),
-           bin);
+           QStringLiteral("update HULINE set STATUSID = 1070 where STATUSID = 1071 and HUID in (select h.HUID"
+                          " from HUHEADER h where h.BINID = :BINID::int and h.STATUSID = 1054 and "
+                          HELD_BY_SESSION(":STKID::int") ")"),
+           held);
     RunSQL(FQuery,
-           QStringLiteral("update HUHEADER set STATUSID = 1053, HUCOUNTID = null"
-                          " where BINID = :BINID::int and STATUSID = 1054"),
-           bin);
+           QStringLiteral("update HUHEADER h set STATUSID = 1053, HUCOUNTID = null"
+                          " where h.BINID = :BINID::int and h.STATUSID = 1054 and " HELD_BY_SESSION(":STKID::int")),
+           held);
     RunSQL(FQuery,
            QStringLiteral("update BINSTKSESSION set CLOSEDATE = localtimestamp, CLOSEUID = :UID::int"
                           " where STKID = :STKID::int"),
            {{QStringLiteral("UID"), FCore.User().FUID}, {QStringLiteral("STKID"), stkID}});
+    // A bin with other open sessions of single HUs stays in its count, at the newest of them.
+    RunSQL(FQuery,
+           QStringLiteral("select s.STKID, s.STKMETHODID, b.STKID as CURRENT from BINS b join BINSTKSESSION s"
+                          " on s.BINID = b.BINID and s.CLOSEDATE is null"
+                          " where b.BINID = :BINID::int and b.STKISPARTIAL = 1 order by s.STKID desc limit 1"),
+           bin);
+    const bool others = !FQuery.Eof();
+    const int newest = others ? FQuery.FieldByName("STKID").AsInteger() : 0;
+    const int newestMethod = others ? FQuery.FieldByName("STKMETHODID").AsInteger() : 0;
+    const bool wasCurrent = others && FQuery.FieldByName("CURRENT").AsInteger() == stkID;
+    FQuery.Close();
+    if (others) {
+        if (wasCurrent)
+            RunSQL(FQuery,
+                   QStringLiteral("update BINS set STKID = :STKID::int, STKMETHODID = :METHOD::int"
+                                  " where BINID = :BINID::int"),
+                   {{QStringLiteral("STKID"), newest},
+                    {QStringLiteral("METHOD"), newestMethod},
+                    {QStringLiteral("BINID"), binID}});
+        return;
+    }
     RunSQL(FQuery,
            QStringLiteral("update BINS set STKMETHODID = null, STKUID = null, STKID = null, STKISPARTIAL = 0,"
                           " STATUSID = 1700 where BINID = :BINID::int"),
@@ -441,15 +503,13 @@ void TCStocktake::CloseStocktakeSession(int binID, bool cancel, int stkID)
 
 void TCStocktake::DeleteBinSnapshot(int ssID, int stkID)
 {
-    // Behind the bin's lock a release applying this snapshot has ended before it goes.
-    RunSQL(FQuery,
-           QStringLiteral("select STKID from BINS where BINID = (select BINID from BINSTKSESSION"
-                          " where STKID = :STKID::int) for update"),
-           {{QStringLiteral("STKID"), stkID}});
-    const bool current = !FQuery.Eof() && FQuery.FieldByName("STKID").AsInteger() == stkID;
-    FQuery.Close();
-    if (!current)
+    // Behind the bin's lock a release applying this snapshot has ended before it goes; any
+    // open session of a bin counted by single HUs may lose one.
+    const int binID = SelectInt(FQuery, QStringLiteral("select BINID from BINSTKSESSION where STKID = :STKID::int"),
+                                {{QStringLiteral("STKID"), stkID}}, 0);
+    if (binID <= 0)
         throw Exception(ChangedMessage);
+    LockSession(binID, stkID);
     const TSqlParams ss{{QStringLiteral("SSID"), ssID}};
     RunSQL(FQuery, QStringLiteral("delete from HULINE_SS where SSID = :SSID::int"), ss);
     RunSQL(FQuery, QStringLiteral("delete from HUHEADER_SS where SSID = :SSID::int"), ss);
@@ -458,6 +518,13 @@ void TCStocktake::DeleteBinSnapshot(int ssID, int stkID)
            QStringLiteral("update BINSTKSESSION set CLOSESSID = null where STKID = :STKID::int and CLOSESSID = "
                           ":SSID::int"),
            {{QStringLiteral("STKID"), stkID}, {QStringLiteral("SSID"), ssID}});
+}
+
+QString RowRefusalQuestion(const QString &name, const QString &message, const QString &continuation)
+{
+    const bool own = message == ChangedMessage || message == TPgConnection::LockTimeoutMessage();
+    return name + QStringLiteral(": ") + message
+           + (own && continuation.startsWith(QLatin1Char('.')) ? continuation.mid(1) : continuation);
 }
 
 int RunStocktakeRows(TPgQuery &query, const QList<TStocktakeRow> &rows,
@@ -480,7 +547,7 @@ int RunStocktakeRows(TPgQuery &query, const QList<TStocktakeRow> &rows,
             RollbackQuietly(query);
             if (yesToAll)
                 continue;
-            const TModalResult answer = MessageDlg(name(row) + QStringLiteral(": ") + ExceptionText(e) + continuation,
+            const TModalResult answer = MessageDlg(RowRefusalQuestion(name(row), ExceptionText(e), continuation),
                                                    TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNoYesToAll);
             if (answer == mrYesToAll)
                 yesToAll = true;

@@ -91,6 +91,10 @@ struct TStocktakeRow
     QString BinNo, HUNo;
 };
 
+// The question after a row's refusal: name + ": " + message + continuation (". Continue
+// ..."); a refusal in this system's own words ends in its full stop already.
+QString RowRefusalQuestion(const QString &name, const QString &message, const QString &continuation);
+
 // Runs work for each row in a transaction of its own on the query. A failure rolls that
 // row back and, unless "Yes to All" was answered in this run, asks name + ": " + the
 // message + continuation (Yes, No, Yes to All); No ends the run, and so does a step
@@ -127,8 +131,13 @@ public:
     // Locks the bin and refuses with ChangedMessage unless stkID is still its session and
     // the bin still in a stocktake (whole bin or partial). Gives whether it is partial.
     bool LockSession(int binID, int stkID);
-    // Ends the session: with cancel its snapshots go; HUs and lines back to idle and
-    // available, the bin back to active without stocktake columns.
+    // Whether stkID is an open session of the bin (one of a count of single HUs).
+    bool OpenPartialSession(int binID, int stkID);
+    // The HUs in stocktake of the bin that the session holds.
+    int HeldHUCount(int binID, int stkID);
+    // Ends the session: with cancel its snapshots go; the HUs it holds and their lines
+    // back to idle and available; the bin back to active without stocktake columns, or,
+    // while other sessions of single HUs of the bin are open, at the newest of them.
     void CloseStocktakeSession(int binID, bool cancel, int stkID);
     // "Cancel stocktake" of a listed session: refused once the bin has left it.
     void CancelStocktake(int binID, int stkID);

@@ -41,13 +41,15 @@ TStocktakeStatement TCStocktakeProgress::ProcessBins(const TProcessBinsFilter &f
     TStocktakeStatement s;
     QStringList where{QStringLiteral("(b.STATUSID = 1710 or b.STKISPARTIAL = 1)")};
     AddLocationConditions(where, s.Params, f.BuildingID, f.AreaID);
-    const QString counted = QStringLiteral("(select count(*) from BINS_SS c where c.STKID = b.STKID)");
+    // A bin counted by single HUs is listed once for each of its open sessions.
+    const QString counted = QStringLiteral("(select count(*) from BINS_SS c where c.STKID = coalesce(s.STKID, b.STKID))");
     switch (f.Count) {
     case TProcessBinsFilter::NotCounted:
         where << counted + QStringLiteral(" = 0");
         break;
     case TProcessBinsFilter::InProgress:
-        where << QStringLiteral("exists (select 1 from BINS_SS c where c.STKID = b.STKID and c.SSSTATUSID = 1810)");
+        where << QStringLiteral("exists (select 1 from BINS_SS c where c.STKID = coalesce(s.STKID, b.STKID)"
+                                " and c.SSSTATUSID = 1810)");
         break;
     case TProcessBinsFilter::CountedOnce:
         where << counted + QStringLiteral(" = 1");
@@ -60,19 +62,21 @@ TStocktakeStatement TCStocktakeProgress::ProcessBins(const TProcessBinsFilter &f
         break;
     }
     const QString drift =
-        QStringLiteral("(select coalesce(sum(coalesce(c.ABSDRIFT, 0)), 0) from BINS_SS c where c.STKID = b.STKID)");
+        QStringLiteral("(select coalesce(sum(coalesce(c.ABSDRIFT, 0)), 0) from BINS_SS c"
+                       " where c.STKID = coalesce(s.STKID, b.STKID))");
     if (f.Drift == 1)
         where << drift + QStringLiteral(" = 0");
     else if (f.Drift == 2)
         where << drift + QStringLiteral(" > 0");
-    s.SQL = QStringLiteral("select b.BINID, b.STKID, b.STKISPARTIAL, bu.BUILDINGDESC, a.AREADESC, b.BINNO,"
+    s.SQL = QStringLiteral("select b.BINID, coalesce(s.STKID, b.STKID) as STKID, b.STKISPARTIAL, bu.BUILDINGDESC, a.AREADESC, b.BINNO,"
                            " m.STKMETHODDESC, ")
             + counted + QStringLiteral(" as COUNTED, ") + spd::UserName("u")
             + QStringLiteral(" as ASSIGNEDTO, s.CREATEDATE, ") + spd::UserName("cu")
             + QStringLiteral(" as CREATEDBY, s.STKMETHODID as SESSIONMETHODID"
                              " from BINS b join AREAS a on a.AREAID = b.AREAID"
                              " left join BUILDINGS bu on bu.BUILDINGID = a.BUILDINGID"
-                             " left join BINSTKSESSION s on s.STKID = b.STKID"
+                             " left join BINSTKSESSION s on s.BINID = b.BINID and (s.STKID = b.STKID"
+                             " or (b.STKISPARTIAL = 1 and s.CLOSEDATE is null))"
                              " left join STOCKTAKEMETHOD m on m.STKMETHODID = b.STKMETHODID"
                              " left join SYSUSERS u on u.UID = b.STKUID left join SYSUSERS cu on cu.UID = s.CREATEUID"
                              " where ")
@@ -152,6 +156,14 @@ void TCStocktakeProgress::ChangeMethod(int binID, int stkID, int methodID)
 
 void TCStocktakeProgress::SetActiveSnapshot(int ssID, int binID, int stkID)
 {
+    // Behind the bin's lock, as a release reads which snapshot it applies.
+    TCStocktake(FCore, FQuery).LockSession(binID, stkID);
+    if (SelectInt(FQuery,
+                  QStringLiteral("select count(*) from BINS_SS where SSID = :SSID::int and BINID = :BINID::int"
+                                 " and STKID = :STKID::int"),
+                  {{QStringLiteral("SSID"), ssID}, {QStringLiteral("BINID"), binID}, {QStringLiteral("STKID"), stkID}})
+        == 0)
+        throw Exception(stocktake::ChangedMessage);
     RunSQL(FQuery,
            QStringLiteral("update BINSTKSESSION set CLOSESSID = :SSID::int where BINID = :BINID::int"
                           " and STKID = :STKID::int"),

@@ -45,6 +45,8 @@ public:
     // Both lock the bin first and refuse a session the bin has left, then test for WIP.
     void AssignUser(int binID, int stkID, int uid);
     void ChangeMethod(int binID, int stkID, int methodID);
+    // Locks the bin and refuses unless stkID is still an open session of it and the
+    // snapshot one of that session's.
     void SetActiveSnapshot(int ssID, int binID, int stkID);
 
     // The first day of the look-up's "Counted" entry ("[all]" 0 gives a null date).

@@ -270,8 +270,7 @@ int TCStocktakeRelease::ReleaseBins(const QList<TStocktakeRow> &rows, const std:
             outcome = ReleaseBin(row);
         } catch (const std::exception &e) {
             RollbackQuietly(FQuery);
-            if (MessageDlg(row.BinNo + QStringLiteral(": ") + ExceptionText(e)
-                               + QStringLiteral(". Continue with rest of the bins?"),
+            if (MessageDlg(RowRefusalQuestion(row.BinNo, ExceptionText(e), QStringLiteral(". Continue with rest of the bins?")),
                            TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo)
                 != mrYes)
                 break;
@@ -285,28 +284,92 @@ int TCStocktakeRelease::ReleaseBins(const QList<TStocktakeRow> &rows, const std:
     return released;
 }
 
+// The questions of one bin's release. Asked first with nothing locked; asked again under
+// the lock, each is answered as it was then, and one that is not the same, or missing,
+// means the bin changed in between.
+class TCStocktakeRelease::TQuestions
+{
+public:
+    TModalResult Ask(const QString &text, TMsgDlgType type, TMsgDlgButtons buttons)
+    {
+        if (!FReplay) {
+            const TModalResult answer = MessageDlg(text, type, buttons);
+            FAsked.append({text, type, buttons, answer});
+            return answer;
+        }
+        if (FNext >= FAsked.size() || FAsked[FNext].Text != text || FAsked[FNext].Type != type
+            || FAsked[FNext].Buttons != buttons)
+            throw Exception(ChangedMessage);
+        return FAsked[FNext++].Answer;
+    }
+    // Before the writes: every answer given was about what is still there.
+    void Settled() const
+    {
+        if (FReplay && FNext != FAsked.size())
+            throw Exception(ChangedMessage);
+    }
+    void Replay()
+    {
+        FReplay = true;
+        FNext = 0;
+    }
+
+private:
+    struct TAsked
+    {
+        QString Text;
+        TMsgDlgType Type;
+        TMsgDlgButtons Buttons;
+        TModalResult Answer;
+    };
+    QList<TAsked> FAsked;
+    qsizetype FNext = 0;
+    bool FReplay = false;
+};
+
 TCStocktakeRelease::TOutcome TCStocktakeRelease::ReleaseBin(const TStocktakeRow &row)
 {
+    // Read and ask with nothing locked, so no other workstation waits on the answers.
+    TQuestions questions;
+    const TOutcome asked = ReleasePass(row, questions, false);
+    if (asked != TOutcome::Released)
+        return asked;
+    // Then lock the bin, check it all again against the answers given, and write.
+    questions.Replay();
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    const TOutcome outcome = ReleasePass(row, questions, true);
+    if (outcome == TOutcome::Released)
+        transaction.Commit();
+    else
+        transaction.Rollback();
+    return outcome;
+}
+
+TCStocktakeRelease::TOutcome TCStocktakeRelease::ReleasePass(const TStocktakeRow &row, TQuestions &questions,
+                                                             bool write)
+{
     const TSqlParams bin{{QStringLiteral("BINID"), row.BinID}};
     const TSqlParams session{{QStringLiteral("BINID"), row.BinID}, {QStringLiteral("STKID"), row.STKID}};
     // The bin row is the lock two workstations releasing one bin meet on.
     RunSQL(FQuery,
-           QStringLiteral("select STATUSID, STKID, STKISPARTIAL from BINS where BINID = :BINID::int for update"), bin);
+           QStringLiteral("select STATUSID, STKID, STKISPARTIAL from BINS where BINID = :BINID::int")
+               + (write ? QStringLiteral(" for update") : QString()),
+           bin);
     const int status = FQuery.Eof() ? 0 : FQuery.FieldByName("STATUSID").AsInteger();
     const int currentSession = FQuery.Eof() ? 0 : FQuery.FieldByName("STKID").AsInteger();
     const bool partial = !FQuery.Eof() && FQuery.FieldByName("STKISPARTIAL").AsInteger() == 1;
     FQuery.Close();
+    TCStocktake stocktake(FCore, FQuery);
     if (row.Partial) {
-        if (SelectInt(FQuery,
-                      QStringLiteral("select count(*) from HUHEADER where BINID = :BINID::int and STATUSID = 1054"), bin)
-            == 0)
+        if (stocktake.HeldHUCount(row.BinID, row.STKID) == 0)
             throw Exception(QStringLiteral("SYSERR[111]: Partial count has not HUs in stocktake status."));
     } else if (status != BinInStocktake) {
         throw Exception(QStringLiteral("SYSERR[111]: Bin is not in stocktake status."));
     }
-    // A row listed before another station released the bin may meet a newer session.
-    if (row.STKID <= 0 || currentSession != row.STKID || partial != row.Partial)
+    // A row listed before another station released the bin may meet a newer session; a
+    // bin counted by single HUs has one session for each, any of them open.
+    if (row.STKID <= 0 || partial != row.Partial
+        || (partial ? !stocktake.OpenPartialSession(row.BinID, row.STKID) : currentSession != row.STKID))
         throw Exception(ChangedMessage);
 
     const QString requireKey = QStringLiteral("STOCKTAKE_REQUIREXSNAPSHOTS");
@@ -319,21 +382,23 @@ TCStocktakeRelease::TOutcome TCStocktakeRelease::ReleaseBin(const TStocktakeRow 
         const QString head = binText + QStringLiteral(" has not been counted yet.\r\n\r\n");
         const bool mayRelease = !requireCounts || early;
         const TModalResult answer =
-            mayRelease ? MessageDlg(head + srd::Lines({QStringLiteral("Select 'Yes' to continue releasing this bin."),
-                                                       QStringLiteral("Select 'No' to exit the procedure."),
-                                                       QStringLiteral("Select 'Ignore' to skip this bin and continue "
-                                                                      "with the rest.")}),
-                                    TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNoIgnore)
-                       : MessageDlg(head + srd::Lines({QStringLiteral("Select 'No' to exit the procedure."),
-                                                       QStringLiteral("Select 'Ignore' to skip this bin and continue "
-                                                                      "with the rest.")}),
-                                    TMsgDlgType::mtWarning, TMsgDlgButtons::mbNoIgnore);
+            mayRelease
+                ? questions.Ask(head + srd::Lines({QStringLiteral("Select 'Yes' to continue releasing this bin."),
+                                                   QStringLiteral("Select 'No' to exit the procedure."),
+                                                   QStringLiteral("Select 'Ignore' to skip this bin and continue "
+                                                                  "with the rest.")}),
+                                TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNoIgnore)
+                : questions.Ask(head + srd::Lines({QStringLiteral("Select 'No' to exit the procedure."),
+                                                   QStringLiteral("Select 'Ignore' to skip this bin and continue "
+                                                                  "with the rest.")}),
+                                TMsgDlgType::mtWarning, TMsgDlgButtons::mbNoIgnore);
         if (answer == mrYes && mayRelease) {
-            TCStocktake(FCore, FQuery).CloseStocktakeSession(row.BinID, false, row.STKID);
-            transaction.Commit();
+            if (write) {
+                questions.Settled();
+                stocktake.CloseStocktakeSession(row.BinID, false, row.STKID);
+            }
             return TOutcome::Released;
         }
-        transaction.Rollback();
         return answer == mrNo ? TOutcome::Stop : TOutcome::Skipped;
     }
     if (SelectInt(FQuery,
@@ -364,11 +429,11 @@ TCStocktakeRelease::TOutcome TCStocktakeRelease::ReleaseBin(const TStocktakeRow 
                                  " and STATUSID = 1059"),
                   {{QStringLiteral("SSID"), active}, {QStringLiteral("BINID"), row.BinID}})
             > 0
-        && !Confirm(binText + QStringLiteral(", snapshot ") + QString::number(active)
-                    + QStringLiteral(": There are HU's on this snapshot that has been ignored. Continue anyway?"))) {
-        transaction.Rollback();
+        && questions.Ask(binText + QStringLiteral(", snapshot ") + QString::number(active)
+                             + QStringLiteral(": There are HU's on this snapshot that has been ignored. Continue anyway?"),
+                         TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo)
+               != mrYes)
         return TOutcome::Stop;
-    }
     if (requireCounts) {
         const QString text = FCore.GetSystemKey(FQuery, QStringLiteral("STOCKTAKE_RELEASESNAPSHOTCOUNT")).trimmed();
         bool whole = false;
@@ -378,27 +443,27 @@ TCStocktakeRelease::TOutcome TCStocktakeRelease::ReleaseBin(const TStocktakeRow 
         if (snapshots < required) {
             const QString head = binText + QStringLiteral(" has not been counted the required amount of times [")
                                  + QString::number(required) + QStringLiteral("].\r\n");
-            if (!early) {
-                transaction.Rollback();
-                return Confirm(head + QStringLiteral("Skip this bin and continue processing the remainder of your "
-                                                     "selection?"))
+            if (!early)
+                return questions.Ask(head + QStringLiteral("Skip this bin and continue processing the remainder of "
+                                                           "your selection?"),
+                                     TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo)
+                               == mrYes
                            ? TOutcome::Skipped
                            : TOutcome::Stop;
-            }
             const TModalResult answer =
-                MessageDlg(head + srd::Lines({QStringLiteral("Yes: Release this bin anyway."),
-                                              QStringLiteral("Ignore: Ignore this bin and continue with the remaining "
-                                                             "bins."),
-                                              QStringLiteral("No: Stop releasing selected bins.")}),
-                           TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNoIgnore);
-            if (answer != mrYes) {
-                transaction.Rollback();
+                questions.Ask(head + srd::Lines({QStringLiteral("Yes: Release this bin anyway."),
+                                                 QStringLiteral("Ignore: Ignore this bin and continue with the "
+                                                                "remaining bins."),
+                                                 QStringLiteral("No: Stop releasing selected bins.")}),
+                              TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNoIgnore);
+            if (answer != mrYes)
                 return answer == mrIgnore ? TOutcome::Skipped : TOutcome::Stop;
-            }
         }
     }
+    if (!write)
+        return TOutcome::Released;
+    questions.Settled();
     ApplyStocktakeSnapshot(active, row.BinID);
-    TCStocktake(FCore, FQuery).CloseStocktakeSession(row.BinID, false, row.STKID);
-    transaction.Commit();
+    stocktake.CloseStocktakeSession(row.BinID, false, row.STKID);
     return TOutcome::Released;
 }

@@ -53,7 +53,11 @@ public:
 
 private:
     enum class TOutcome { Released, Skipped, Stop };
+    class TQuestions;
     TOutcome ReleaseBin(const TStocktakeRow &row);
+    // Without write it reads and asks; with it, the bin locked, it asks again from the
+    // answers given and writes.
+    TOutcome ReleasePass(const TStocktakeRow &row, TQuestions &questions, bool write);
 
     TCore &FCore;
     TPgQuery &FQuery;

@@ -16,10 +16,12 @@
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -188,15 +190,32 @@ TfrmStocktake::TfrmStocktake(QWidget *owner) : TfrmBase(owner)
     });
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FTabs);
-    // Lists filled from the site's data are as wide as a usual name, whatever their
-    // longest entry, so the tabs keep to the window.
+    // Lists filled from the site's data ask for their longest entry's width, up to a long
+    // name's: usual names show whole where the row has room, and the tabs keep to the
+    // window.
     for (TJHComboBox *box : findChildren<TJHComboBox *>()) {
         box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         box->setMinimumContentsLength(16);
+        auto fit = [box] {
+            const QFontMetrics metrics = box->fontMetrics();
+            const int x = qMax(1, metrics.horizontalAdvance(QLatin1Char('x')));
+            int longest = 0;
+            for (int i = 0; i < box->count(); ++i)
+                longest = qMax(longest, metrics.horizontalAdvance(box->itemText(i)));
+            box->setMinimumContentsLength(qBound(16, (longest + x - 1) / x + 1, 30));
+        };
+        FFitConnections << connect(box->model(), &QAbstractItemModel::rowsInserted, box, fit)
+                        << connect(box->model(), &QAbstractItemModel::rowsRemoved, box, fit)
+                        << connect(box->model(), &QAbstractItemModel::modelReset, box, fit)
+                        << connect(box->model(), &QAbstractItemModel::dataChanged, box, fit);
     }
 }
 
-TfrmStocktake::~TfrmStocktake() = default;
+TfrmStocktake::~TfrmStocktake()
+{
+    for (const QMetaObject::Connection &c : std::as_const(FFitConnections))
+        disconnect(c);
+}
 
 QWidget *TfrmStocktake::BuildBinTab()
 {

@@ -117,6 +117,8 @@ protected:
     void FormShow() override;
 
 private:
+    // The list boxes follow their entries' width until the screen goes, before they do.
+    QList<QMetaObject::Connection> FFitConnections;
     QWidget *BuildBinTab();
     QWidget *BuildHUTab();
     QWidget *BuildProgressTab();

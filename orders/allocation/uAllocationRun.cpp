@@ -7,6 +7,7 @@
 #include "orders/allocation/uEnhancedAllocation.h"
 #include "orders/allocation/uScaleShare.h"
 #include "platform/db/pgquery.h"
+#include "platform/db/pgtransaction.h"
 #include "platform/exception.h"
 
 #include <QRegularExpression>
@@ -186,6 +187,8 @@ void TCAllocationRun::Run(const TAllocationRunEvents &events)
     const TAllocationPath path = Path();
     // Left open for the review; the screen commits or rolls it back.
     StartQueryTransaction(FQuery, false);
+    // A run waits longer for other workstations' rows than a single action does.
+    FQuery.Connection()->SetTransactionLockTimeout(BatchLockTimeoutMs);
     // The reservation lapses after five minutes; holding the task's lines keeps every
     // other reservation off them until the run ends.
     RunSQL(FQuery, QStringLiteral("select ORDERLINEID from ORDERLINE where TASKID = :TASKID order by ORDERLINEID "

@@ -315,6 +315,11 @@ bool TCDespatchOptions::Save(const QList<int> &orderIDs, const TDespatchChoice &
     if (!refusal.isEmpty())
         throw Exception(refusal);
     const QString ids = Ids(orderIDs);
+    // Asked before the transaction, so no other workstation waits on the answer.
+    if (choice.TemplateIDs.isEmpty() && FCore.GetSystemKeyBool(FQuery, QStringLiteral("PREVENT_DUCONF_NO_DESP_LABELS"))
+        && MessageDlg(QStringLiteral("You have not selected any despatch labels. Do you want to continue?"),
+                      TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) != mrYes)
+        return false;
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     RunSQL(FQuery, QStringLiteral("delete from ORDERTEMPLATES where ORDERID = any(:IDS::int[])"),
            {{"IDS", ids}});
@@ -323,12 +328,6 @@ bool TCDespatchOptions::Save(const QList<int> &orderIDs, const TDespatchChoice &
                QStringLiteral("insert into ORDERTEMPLATES (ORDERID, TEMPLATEID) select o, t from unnest(:IDS::int[]) o "
                               "cross join unnest(:TEMPLATES::int[]) t"),
                {{"IDS", ids}, {"TEMPLATES", Ids(choice.TemplateIDs)}});
-    else if (FCore.GetSystemKeyBool(FQuery, QStringLiteral("PREVENT_DUCONF_NO_DESP_LABELS"))
-             && MessageDlg(QStringLiteral("You have not selected any despatch labels. Do you want to continue?"),
-                           TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) != mrYes) {
-        transaction.Rollback();
-        return false;
-    }
     UpdateWithHistory(FQuery,
                       QStringLiteral("update ORDERHEADER set SERVICELEVELID = :SL, COURIERID = :COURIER, "
                                      "PRINTDESPATCHNOTE = :DN, PRINTCONSIGNMENTNOTE = :CN "

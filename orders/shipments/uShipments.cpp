@@ -52,7 +52,47 @@ QList<TOrderRef> ReadShipmentOrders(TPgQuery &query, int shipmentID)
 
 TCShipments::TCShipments(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
-void TCShipments::AddDUToShipment(int huID, int shipmentID)
+int TCShipments::CrossDockParent(const QString &destNo)
+{
+    return SelectInt(FQuery,
+                     QStringLiteral("select coalesce(PARENTLOCATIONID, 0) from LOCATIONS where LOCATIONNO = :DESTNO limit 1"),
+                     {{"DESTNO", destNo}});
+}
+
+TCrossDockAnswers TCShipments::AskCrossDock(const QList<int> &huIDs, int xdockLocationID)
+{
+    TCrossDockAnswers answers;
+    for (int huID : huIDs) {
+        RunSQL(FQuery,
+               QStringLiteral("select oh.DESTNO from HULINE l join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID"
+                              " join ORDERHEADER oh on oh.ORDERID = ol.ORDERID where l.HUID = :HUID"
+                              " order by oh.ORDERID limit 1"),
+               {{"HUID", huID}});
+        const QString dest = FQuery.Eof() ? QString() : FQuery.FieldByName("DESTNO").AsString();
+        FQuery.Close();
+        if (CrossDockParent(dest) == xdockLocationID)
+            continue;
+        answers.Asked.insert(huID);
+        if (Confirm(QStringLiteral("The shipment's cross dock location is different from the parent location on "
+                                   "the order within this DU.\nWould you like to add this DU anyway?")))
+            answers.Allowed.insert(huID);
+    }
+    return answers;
+}
+
+TCrossDockAnswers TCShipments::AskCrossDockOfShipment(const QList<int> &huIDs, int shipmentID)
+{
+    RunSQL(FQuery,
+           QStringLiteral("select coalesce(XDOCKLOCATIONID, 0) as XDOCKLOCATIONID, ISXDOCK from SHIPMENTS"
+                          " where SHIPMENTID = :SHIPMENTID"),
+           Shipment(shipmentID));
+    const bool crossDock = !FQuery.Eof() && FQuery.FieldByName("ISXDOCK").AsInteger() == 1;
+    const int xdockLocationID = crossDock ? FQuery.FieldByName("XDOCKLOCATIONID").AsInteger() : 0;
+    FQuery.Close();
+    return crossDock ? AskCrossDock(huIDs, xdockLocationID) : TCrossDockAnswers();
+}
+
+void TCShipments::AddDUToShipment(int huID, int shipmentID, const TCrossDockAnswers &answers)
 {
     const TSqlParams shipment = Shipment(shipmentID);
     const TSqlParams du{{"HUID", huID}};
@@ -179,13 +219,13 @@ void TCShipments::AddDUToShipment(int huID, int shipmentID)
         throw Exception(QStringLiteral("This shipment can only take DU(s) with courier ") + shipmentCourier
                         + QStringLiteral(", not ") + courier + QStringLiteral("."));
 
-    if (crossDock) {
-        const int parent = SelectInt(
-            FQuery, QStringLiteral("select coalesce(PARENTLOCATIONID, 0) from LOCATIONS where LOCATIONNO = :DESTNO limit 1"),
-            {{"DESTNO", dest}});
-        if (parent != xdockLocationID
-            && !Confirm(QStringLiteral("The shipment's cross dock location is different from the parent location on "
-                                       "the order within this DU.\nWould you like to add this DU anyway?")))
+    // The question was asked before the transaction; a DU it was not asked of has changed since.
+    if (crossDock && CrossDockParent(dest) != xdockLocationID) {
+        if (!answers.Asked.contains(huID))
+            throw Exception(QStringLiteral("DU ") + huNo
+                            + QStringLiteral(" has changed since the last time you refreshed your screen.  Please "
+                                             "update your screen before you continue"));
+        if (!answers.Allowed.contains(huID))
             throw Exception(QStringLiteral("Shipment is for a different cross dock location vs. the order's location."));
     }
 

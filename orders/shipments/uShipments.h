@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QSet>
 #include <functional>
 #include <QString>
 
@@ -19,6 +20,12 @@ struct TShipmentHU
     int BuildingID = 0;
 };
 
+// The answers to the cross-dock question: the DUs it was asked of and those let through.
+struct TCrossDockAnswers
+{
+    QSet<int> Asked, Allowed;
+};
+
 // Linking despatch units to shipments and the checks a completion runs. Everything here
 // joins the caller's open transaction and does not commit; a refusal is raised with its
 // text.
@@ -27,9 +34,16 @@ class TCShipments
 public:
     TCShipments(TCore &core, TPgQuery &query);
 
-    // Links the DU to the open shipment after the shipment's and the site's rules; may ask
-    // the cross-dock question.
-    void AddDUToShipment(int huID, int shipmentID);
+    // Asks, with nothing locked and before the link's transaction, the cross-dock question
+    // of each DU whose order's location lies under another parent than the shipment's
+    // cross-dock location.
+    TCrossDockAnswers AskCrossDock(const QList<int> &huIDs, int xdockLocationID);
+    // The same for a saved shipment; nothing is asked unless it is a cross-dock shipment.
+    TCrossDockAnswers AskCrossDockOfShipment(const QList<int> &huIDs, int shipmentID);
+    // Links the DU to the open shipment after the shipment's and the site's rules, with the
+    // cross-dock answers given before; a DU the question now concerns but was not asked
+    // of is refused as changed.
+    void AddDUToShipment(int huID, int shipmentID, const TCrossDockAnswers &answers = {});
     // Deletes the shipment while it is open and holds no DU; refused otherwise.
     void DeleteShipment(int shipmentID);
     // Every order on the shipment is complete and lies wholly in this shipment.
@@ -41,6 +55,7 @@ public:
 
 private:
     void CheckOrderStages(int shipmentID, int stageCount);
+    int CrossDockParent(const QString &destNo);
 
     TCore &FCore;
     TPgQuery &FQuery;

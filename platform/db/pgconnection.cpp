@@ -32,12 +32,16 @@ QString connectionMessage(const PGconn *c)
     return QString::fromUtf8(PQerrorMessage(c)).trimmed();
 }
 
+thread_local TPgConnection *lastUsed = nullptr;
+
 } // namespace
 
 TPgConnection::TPgConnection(QObject *owner) : QObject(owner) {}
 
 TPgConnection::~TPgConnection()
 {
+    if (lastUsed == this)
+        lastUsed = nullptr;
     Close();
 }
 
@@ -105,7 +109,48 @@ QList<QByteArray> TPgConnection::SessionSettings() const
                           QByteArrayLiteral("SET datestyle = 'ISO, YMD'")};
     if (!m_schema.isEmpty())
         sql << (QStringLiteral("SET search_path TO ") + QuoteIdentifier(m_schema)).toUtf8();
+    // No wait on another workstation's row lasts for ever.
+    sql << QByteArrayLiteral("SET lock_timeout = ") + QByteArray::number(qMax(0, m_lockTimeout));
     return sql;
+}
+
+void TPgConnection::SetLockTimeout(int milliseconds)
+{
+    m_lockTimeout = qMax(0, milliseconds);
+    if (m_conn)
+        Exec(QByteArrayLiteral("SET lock_timeout = ") + QByteArray::number(m_lockTimeout));
+}
+
+void TPgConnection::SetTransactionLockTimeout(int milliseconds)
+{
+    Exec(QByteArrayLiteral("SET LOCAL lock_timeout = ") + QByteArray::number(qMax(0, milliseconds)));
+}
+
+QString TPgConnection::LockTimeoutMessage()
+{
+    return QStringLiteral("Another workstation is working on this record. Try again in a moment.");
+}
+
+bool TPgConnection::HoldsWrittenOrLockedRows()
+{
+    if (!m_conn || m_pending || m_transactionLost)
+        return false;
+    const PGTransactionStatusType s = PQtransactionStatus(m_conn);
+    if (s == PQTRANS_INERROR)
+        return true;
+    if (s != PQTRANS_INTRANS)
+        return false;
+    Discard();
+    // Straight through libpq: a look that counts as no statement of the caller's.
+    PgResultPtr r(PQexecParams(m_conn, "select txid_current_if_assigned() is not null", 0, nullptr, nullptr, nullptr,
+                               nullptr, 0));
+    return r && PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1
+           && std::strcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
+}
+
+TPgConnection *TPgConnection::LastUsedOnThisThread()
+{
+    return lastUsed && lastUsed->m_conn ? lastUsed : nullptr;
 }
 
 // After a reset: the settings again, straight through libpq (no error hooks).
@@ -169,6 +214,7 @@ void TPgConnection::BeforeSend(const QByteArray &sql)
     const PGTransactionStatusType s = PQtransactionStatus(m_conn);
     m_sentInTransaction = s == PQTRANS_INTRANS || s == PQTRANS_INERROR;
     ++m_statementCount;
+    lastUsed = this;
 }
 
 PgResultPtr TPgConnection::Exec(const QByteArray &sql, int nParams, const char *const *values,
@@ -298,6 +344,12 @@ EPgError TPgConnection::ErrorOf(pg_result *r)
         constraint = field(r, PG_DIAG_CONSTRAINT_NAME);
         if (message.isEmpty())
             message = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+        // A wait for another session's row that ran out (lock_timeout, NOWAIT) reads as the
+        // system's words; a server function raising that state keeps its own text.
+        if (state == QLatin1String("55P03") && field(r, PG_DIAG_SOURCE_FUNCTION) != QLatin1String("exec_stmt_raise")) {
+            detail = message;
+            message = LockTimeoutMessage();
+        }
     }
     if (message.isEmpty() && m_conn)
         message = connectionMessage(m_conn);

@@ -52,6 +52,14 @@ public:
     // Seconds; 15 unless set.
     int ConnectionTimeout() const { return m_timeout; }
     void SetConnectionTimeout(int seconds) { m_timeout = seconds; }
+    // How long a statement waits for a row another session holds before it is refused
+    // with LockTimeoutMessage(), in milliseconds (0 waits without end); 15 s unless set.
+    // Set on an open connection it applies at once (outside a transaction it lasts).
+    int LockTimeout() const { return m_lockTimeout; }
+    void SetLockTimeout(int milliseconds);
+    // The limit for the rest of the open transaction only (SET LOCAL).
+    void SetTransactionLockTimeout(int milliseconds);
+    static QString LockTimeoutMessage();
 
     void Open();
     void Close();
@@ -75,6 +83,12 @@ public:
     bool TransactionLost() const { return m_transactionLost; }
     static QString TransactionLostMessage();
     static QString CommitInDoubtMessage();
+
+    // Whether the open transaction has written or locked rows (it then has a transaction
+    // id on the server); a failed one still holds what it took until it is rolled back.
+    bool HoldsWrittenOrLockedRows();
+    // The connection that sent the last statement on the calling thread, if still open.
+    static TPgConnection *LastUsedOnThisThread();
 
     // Counts the transactions started and the statements sent on this connection, so
     // a guard can tell its own transaction from a later one.
@@ -152,6 +166,7 @@ private:
     QString m_password;
     int m_port = 5432;
     int m_timeout = 15;
+    int m_lockTimeout = 15000;
     qint64 m_roundTrips = 0;
     // The last answer came quickly: the next is waited for awake.
     bool m_awakeWait = true;

@@ -63,3 +63,18 @@ void TPgSavepoint::RollbackTo()
     m_connection.RollbackToSavepoint(m_name);
     m_connection.ReleaseSavepoint(m_name);
 }
+
+TPgLockTimeout::TPgLockTimeout(TPgConnection &connection, int ms)
+    : m_connection(connection), m_saved(connection.LockTimeout())
+{
+    m_connection.SetLockTimeout(ms);
+}
+
+TPgLockTimeout::~TPgLockTimeout()
+{
+    try {
+        m_connection.SetLockTimeout(m_saved);
+    } catch (...) {
+        // A broken link takes the session with it; a new one starts from the setting.
+    }
+}

@@ -44,3 +44,22 @@ private:
     QString m_name;
     bool m_open = false;
 };
+
+// How long batch work (allocation runs, imports, the upgrade) waits for a row another
+// session holds: it meets other workstations' short writes, and a refusal would undo much.
+constexpr int BatchLockTimeoutMs = 10 * 60 * 1000;
+
+// The connection's wait limit set to ms while the guard lives, its own limit after. Made
+// before the work's transactions, so they have ended when it goes.
+class TPgLockTimeout
+{
+public:
+    TPgLockTimeout(TPgConnection &connection, int ms);
+    ~TPgLockTimeout();
+    TPgLockTimeout(const TPgLockTimeout &) = delete;
+    TPgLockTimeout &operator=(const TPgLockTimeout &) = delete;
+
+private:
+    TPgConnection &m_connection;
+    int m_saved;
+};

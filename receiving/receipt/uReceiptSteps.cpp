@@ -58,6 +58,41 @@ bool AcceptOverReceipt(int ordered, int received, int qty, bool allowed)
                    + QStringLiteral("\nContinue?"));
 }
 
+bool AskOverReceiptFirst(TPgQuery &query, TOverReceiptAsk &ask, int deliveryID, const QString &binNo,
+                         const QString &lineSQL, TSqlParams lineParams, int qty)
+{
+    RunSQL(query,
+           QStringLiteral("Select STATUSID, POID, ALLOWOVERRECEIVE From DELIVERYHEADER Where DELIVERYID = :DELIVERYID"),
+           {{QStringLiteral("DELIVERYID"), deliveryID}});
+    const bool wip = !query.Eof() && query.FieldByName("STATUSID").AsInteger() == 1041;
+    const int poID = wip ? query.FieldByName("POID").AsInteger() : 0;
+    const bool allowed = wip && query.FieldByName("ALLOWOVERRECEIVE").AsInteger() == 1;
+    query.Close();
+    if (!allowed)
+        return true;
+    ReadReceiptBin(query, binNo);
+    lineParams.append({QStringLiteral("POID"), poID});
+    RunSQL(query, lineSQL, lineParams);
+    const bool one = query.RecordCount() == 1;
+    const int ordered = one ? query.FieldByName("ORDEREDQTY").AsInteger() : 0;
+    const int received = one ? query.FieldByName("RECEIVEDQTY").AsInteger() : 0;
+    query.Close();
+    if (!one)
+        return true;
+    ask = {ordered < received + qty, ordered, received};
+    return AcceptOverReceipt(ordered, received, qty, allowed);
+}
+
+void CheckOverReceiptUnderLock(const TOverReceiptAsk &ask, int ordered, int received, int qty, bool allowed)
+{
+    if (ordered >= received + qty)
+        return;
+    if (!allowed)
+        AcceptOverReceipt(ordered, received, qty, allowed);
+    if (!ask.Asked || ask.Ordered != ordered || ask.Received != received)
+        throw Exception(QStringLiteral("The PO line was changed by another user. Please try again."));
+}
+
 void BookReceiptLine(TPgQuery &query, const TReceiptLine &line)
 {
     namespace rs = receiptsteps_detail;

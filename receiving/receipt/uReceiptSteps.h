@@ -31,6 +31,23 @@ TReceiptBin ReadReceiptBin(TPgQuery &query, const QString &binNo);
 // permission, asked with it. False when the answer is No.
 bool AcceptOverReceipt(int ordered, int received, int qty, bool allowed);
 
+// The over-receive question asked before the intake line is locked, and the quantities
+// it named.
+struct TOverReceiptAsk
+{
+    bool Asked = false;
+    int Ordered = 0, Received = 0;
+};
+// Before the receipt's transaction, with nothing locked: reads the delivery, the bin and
+// the one intake line lineSQL (ORDEREDQTY, RECEIVEDQTY; :POID is bound) finds, and asks
+// the over-receive question when they call for it; false when the answer is No. What
+// the locked reads would refuse asks nothing here.
+bool AskOverReceiptFirst(TPgQuery &query, TOverReceiptAsk &ask, int deliveryID, const QString &binNo,
+                         const QString &lineSQL, TSqlParams lineParams, int qty);
+// Under the lock: the refusal without permission, and the line changed when it now goes
+// beyond its order with other quantities than the question named.
+void CheckOverReceiptUnderLock(const TOverReceiptAsk &ask, int ordered, int received, int qty, bool allowed);
+
 // One booked HU line of a delivery.
 struct TReceiptLine
 {

@@ -234,7 +234,6 @@ bool TCReceiveHU::ReceiveHU(const TReceiveHUEntry &entry)
     LastHUNo.clear();
     LabelPrinted = false;
     LabelError.clear();
-    TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
 
     const QString binNo = entry.BinNo.trimmed();
     const QString palletNo = entry.PalletNo.trimmed();
@@ -256,6 +255,15 @@ bool TCReceiveHU::ReceiveHU(const TReceiveHUEntry &entry)
     const int qty = entry.Qty.trimmed().toInt();
     const QDateTime stamp = QDateTime::currentDateTime();
 
+    const QString lineSQL =
+        QStringLiteral("Select INTAKELINEID, coalesce(ORDEREDQTY, 0) as ORDEREDQTY, coalesce(RECEIVEDQTY, 0) as "
+                       "RECEIVEDQTY From INTAKELINE Where POID = :POID and ITEMID = :ITEMID Order by INTAKELINEID");
+    // The over-receive question is asked before the transaction, so no other workstation
+    // waits on the answer; under the lock the line must still be what it named.
+    TOverReceiptAsk ask;
+    if (!AskOverReceiptFirst(FQuery, ask, DeliveryID, binNo, lineSQL, {{QStringLiteral("ITEMID"), CurrentItemID}}, qty))
+        return false;
+    TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     const TReceiptDelivery delivery = ReadReceiptDelivery(FQuery, DeliveryID);
     if (FMode == TReceiveMode::ByItem && delivery.StatusID == kDeliveryAccepted)
         throw Exception(QStringLiteral("The delivery is already accepted."));
@@ -265,10 +273,7 @@ bool TCReceiveHU::ReceiveHU(const TReceiveHUEntry &entry)
 
     // Locked, so two workstations taking the last units of a line cannot both pass the
     // over-receive check.
-    RunSQL(FQuery,
-           QStringLiteral("Select INTAKELINEID, coalesce(ORDEREDQTY, 0) as ORDEREDQTY, coalesce(RECEIVEDQTY, 0) as "
-                          "RECEIVEDQTY From INTAKELINE Where POID = :POID and ITEMID = :ITEMID "
-                          "Order by INTAKELINEID For Update"),
+    RunSQL(FQuery, lineSQL + QStringLiteral(" For Update"),
            {{QStringLiteral("POID"), POID}, {QStringLiteral("ITEMID"), CurrentItemID}});
     if (FQuery.Eof())
         throw Exception(QStringLiteral("Item (%1) not found on PO.").arg(item));
@@ -279,10 +284,7 @@ bool TCReceiveHU::ReceiveHU(const TReceiveHUEntry &entry)
     const int received = FQuery.FieldByName("RECEIVEDQTY").AsInteger();
     FQuery.Close();
 
-    if (!AcceptOverReceipt(ordered, received, qty, delivery.OverReceiveAllowed)) {
-        transaction.Rollback();
-        return false;
-    }
+    CheckOverReceiptUnderLock(ask, ordered, received, qty, delivery.OverReceiveAllowed);
 
     const int huID = GetNextSequenceValue(FQuery, QStringLiteral("GEN_HUID"));
     const QString huNo = HUNumber(huID);

@@ -305,6 +305,23 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
     const QDateTime stamp = Now();
     const int uid = FCore.User().FUID;
 
+    const QString lineSQL = QStringLiteral(
+        "Select il.INTAKELINEID, il.ITEMID, i.PRODUCTID, i.CUSTOMERID, coalesce(il.ORDEREDQTY, 0) as ORDEREDQTY, "
+        "coalesce(il.RECEIVEDQTY, 0) as RECEIVEDQTY From INTAKELINE il join ITEMS i on i.ITEMID = il.ITEMID "
+        "join PRODUCTMASTER p on p.PRODUCTID = i.PRODUCTID Where il.POID = :POID and p.SKUNO = :SKUNO ");
+    // The over-receive question is asked before the transaction, so no other station
+    // waits on the answer; under the lock the line must still be what it named.
+    TOverReceiptAsk ask;
+    {
+        TSqlParams first{{QStringLiteral("SKUNO"), sku}};
+        if (scan.SerialShown)
+            first.append({QStringLiteral("SERIAL"), serial});
+        const QString order = scan.SerialShown ? QStringLiteral("Order by case when i.ITEMATT1 = :SERIAL then 0 else 1 "
+                                                                "end, il.INTAKELINEID Limit 1")
+                                               : QStringLiteral("Order by il.INTAKELINEID");
+        if (!AskOverReceiptFirst(FQuery, ask, DeliveryID, binNo, lineSQL + order, first, qty))
+            return false;
+    }
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     const TReceiptDelivery delivery = ReadReceiptDelivery(FQuery, DeliveryID);
     if (delivery.StatusID != tidetail::kDeliveryWIP)
@@ -314,10 +331,6 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
 
     // Locked, so two stations taking the last units of a line cannot both pass the
     // over-receive check.
-    const QString lineSQL = QStringLiteral(
-        "Select il.INTAKELINEID, il.ITEMID, i.PRODUCTID, i.CUSTOMERID, coalesce(il.ORDEREDQTY, 0) as ORDEREDQTY, "
-        "coalesce(il.RECEIVEDQTY, 0) as RECEIVEDQTY From INTAKELINE il join ITEMS i on i.ITEMID = il.ITEMID "
-        "join PRODUCTMASTER p on p.PRODUCTID = i.PRODUCTID Where il.POID = :POID and p.SKUNO = :SKUNO ");
     if (scan.SerialShown)
         RunSQL(FQuery,
                lineSQL
@@ -345,10 +358,7 @@ bool TCProcessIntakeTouch::ReceiveScannedItem(const TTouchScan &scan)
                                                                    QString(), QString())
                                           : lineItemID;
 
-    if (!AcceptOverReceipt(ordered, received, qty, delivery.OverReceiveAllowed)) {
-        transaction.Rollback();
-        return false;
-    }
+    CheckOverReceiptUnderLock(ask, ordered, received, qty, delivery.OverReceiveAllowed);
 
     // The number is reserved before the look-up: stations scanning into one new number
     // make one unit, and the later ones add their lines to it.

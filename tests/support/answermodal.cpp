@@ -1,4 +1,5 @@
 #include "answermodal.h"
+#include "scriptedmessages.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -19,6 +20,8 @@ std::shared_ptr<bool> answerModalIf(std::function<bool(QWidget *)> accept, std::
         *done = true;
         if (!modal)
             return;
+        ExpectNoLockHeld(QStringLiteral("the modal window ") + modal->objectName() + QStringLiteral(" ")
+                         + modal->windowTitle());
         act(modal);
         if (modal->isVisible()) {
             if (auto *dialog = qobject_cast<QDialog *>(modal))

@@ -10,7 +10,8 @@
 // Records every message a test's code shows and answers from a plan, so logic
 // that asks questions runs headless. Unplanned questions answer the first
 // button (OK / Yes); in strict mode an unplanned question (anything with more than
-// one button) fails the test instead. Installed for the lifetime of the object.
+// one button) fails the test instead. A question (more than one button) asked while the
+// transaction holds rows fails the test. Installed for the lifetime of the object.
 class ScriptedMessages : public IMessageDialogs
 {
 public:
@@ -39,6 +40,10 @@ private:
     std::deque<TModalResult> m_answers;
     bool m_strict = false;
 };
+
+// Fails the test when the connection the calling thread used last is inside a
+// transaction that has written or locked rows: no one is asked anything then.
+void ExpectNoLockHeld(const QString &what);
 
 // Installs a ScriptedMessages for one scope and restores the previous dialogs after.
 class ScopedScriptedMessages

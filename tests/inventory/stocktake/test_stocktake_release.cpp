@@ -506,7 +506,7 @@ TEST_F(StocktakeRelease, AStaleRowIsRefusedOnceItsBinIsInANewStocktake)
     EXPECT_EQ(TCStocktakeRelease(*core, *query, *query2).ReleaseBins({stale}), 0);
     ASSERT_EQ(messages->count(), 1);
     EXPECT_EQ(messages->last(), QString::fromStdString(binNo(b)) + QStringLiteral(": ") + stocktake::ChangedMessage
-                                    + QStringLiteral(". Continue with rest of the bins?"));
+                                    + QStringLiteral(" Continue with rest of the bins?"));
     EXPECT_EQ(qtyOf(l), 3);
     EXPECT_EQ(qtyOf(putAway), 4);
     EXPECT_EQ(adjustments(b), "-2:" + num(l));
@@ -548,7 +548,7 @@ TEST_F(StocktakeRelease, AStaleCancelKeepsTheReleasedHistoryAndTheNewCount)
     screen.CancelStocktakeClicked();
     ASSERT_EQ(messages->count(), 2);
     EXPECT_EQ(messages->last(), QString::fromStdString(binNo(b)) + QStringLiteral(": ") + stocktake::ChangedMessage
-                                    + QStringLiteral(". Continue with rest of the bins?"));
+                                    + QStringLiteral(" Continue with rest of the bins?"));
     EXPECT_EQ(scalarInt("select count(*) from bins_ss where ssid in (" + num(ss) + ", " + num(nextSS) + ")"), 2);
     EXPECT_EQ(scalarInt("select count(*) from huline_ss where ssid = " + num(ss)), 1);
     EXPECT_EQ(sessionInt(stk, "closessid"), ss);

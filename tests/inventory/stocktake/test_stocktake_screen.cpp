@@ -5,6 +5,7 @@
 #include "stocktakefixture.h"
 
 #include "core/business/uDictionary.h"
+#include "core/widgets/uJHComboBox.h"
 #include "inventory/stocktake/ufrmStocktake.h"
 #include "platform/grid/dbgrid.h"
 #include "reports/stock/ufrmRepStocktake.h"
@@ -13,6 +14,9 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -120,6 +124,49 @@ TEST_F(StocktakeScreen, EveryTabFitsItsOpeningSize)
     EXPECT_EQ(screen.size(), QSize(kOpeningWidth, kOpeningHeight));
     EXPECT_LE(screen.minimumSizeHint().width(), kOpeningWidth);
     EXPECT_LE(screen.minimumSizeHint().height(), kOpeningHeight);
+}
+
+// A building's and an area's usual names: every box asks for the width that shows its
+// name whole, and gets it where its row has room ("Bins in Progress", one pair a row).
+TEST_F(StocktakeScreen, TheListBoxesShowTheirNamesWhole)
+{
+    TfrmStocktake screen;
+    screen.resize(kOpeningWidth, kOpeningHeight);
+    screen.show();
+    QList<QComboBox *> boxes;
+    for (QComboBox *box : screen.findChildren<TJHComboBox *>())
+        if (box->objectName().endsWith(QStringLiteral("Building")) || box->objectName().endsWith(QStringLiteral("Area"))) {
+            // The shown entry takes the name; the screen's handlers, which look entries up
+            // by their keys, are not woken.
+            const QSignalBlocker quiet(box);
+            if (box->count() == 0)
+                box->addItem(QString());
+            if (box->currentIndex() < 0)
+                box->setCurrentIndex(0);
+            box->setItemText(box->currentIndex(), box->objectName().endsWith(QStringLiteral("Area"))
+                                                      ? QStringLiteral("2200 - Riverside bulk storage")
+                                                      : QStringLiteral("RVS - Riverside Warehouse"));
+            boxes << box;
+        }
+    ASSERT_GE(boxes.size(), 4);
+    auto field = [](QComboBox *box, int width) {
+        QStyleOptionComboBox option;
+        option.initFrom(box);
+        option.rect.setWidth(width);
+        return box->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box).width();
+    };
+    for (QComboBox *box : std::as_const(boxes))
+        EXPECT_GE(field(box, box->sizeHint().width()), box->fontMetrics().horizontalAdvance(box->currentText()))
+            << box->objectName().toStdString() << " asks too little for " << box->currentText().toStdString();
+    screen.pgcMain()->setCurrentIndex(2);
+    screen.layout()->activate();
+    QApplication::processEvents();
+    for (const char *name : {"cmbProcessBuilding", "cmbProcessArea"}) {
+        auto *box = screen.findChild<QComboBox *>(QLatin1String(name));
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_GE(field(box, box->width()), box->fontMetrics().horizontalAdvance(box->currentText()))
+            << name << " cuts " << box->currentText().toStdString();
+    }
 }
 
 TEST_F(StocktakeScreen, DatesShowWholeAndTheLookupKeepsItsCaptions)

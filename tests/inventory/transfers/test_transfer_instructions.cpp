@@ -8,7 +8,9 @@
 #include "scriptedmessages.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
+#include "core/db/uDatabasePG.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 #include "workstations.h"
 
 #include <QAction>
@@ -18,6 +20,8 @@
 #include <QSpinBox>
 
 namespace {
+
+using testvalues::failureOf;
 
 // Instruction 96781 (transfer) has lines 96781 (10, 4 done) and 96782 (closed); instruction
 // 96782 ('ADJ-SAP') has line 96783 (10). HU 96781 holds line 96781 (20) of item 96781 of
@@ -443,6 +447,8 @@ TEST_F(TransferInstructions, AWriteOffCannotExceedWhatTheLineLacks)
 {
     testdb::exec("update transferline set transferedqty = 4 where transferlineid = 96783");
     EXPECT_EQ(WriteOff(Row(96782, 96782, 10), 10), TCTransferInstructions::WriteOffTooManyMessage(10, 6));
+    // One unit more than the line lacks is already too many.
+    EXPECT_EQ(WriteOff(Row(96782, 96782, 10), 7), TCTransferInstructions::WriteOffTooManyMessage(7, 6));
     EXPECT_EQ(WriteOff(Row(96782, 96782, 10), 0),
               QStringLiteral("You need to specify the amount of units to be adjusted down."));
     EXPECT_EQ(Adjustments(96783), "");

@@ -100,13 +100,16 @@ protected:
 
     int du() { return hu(m_bin, 4); }
 
-    // Links in a transaction of its own; the refusal text, empty when linked.
-    QString link(int duId, int shipmentId)
+    // Links in a transaction of its own, the cross-dock question asked before it; the
+    // refusal text, empty when linked.
+    QString link(int duId, int shipmentId, bool ask = true)
     {
         return stockfixture::failureOf([&] {
+            const TCrossDockAnswers answers =
+                ask ? TCShipments(*core, *query).AskCrossDockOfShipment({duId}, shipmentId) : TCrossDockAnswers();
             TQueryTransaction t = StartQueryTransaction(*query, false);
             try {
-                TCShipments(*core, *query).AddDUToShipment(duId, shipmentId);
+                TCShipments(*core, *query).AddDUToShipment(duId, shipmentId, answers);
             } catch (...) {
                 t.Rollback();
                 throw;
@@ -219,6 +222,13 @@ TEST_F(ShipmentsTest, CrossDockQuestion)
     messages->answer(mrNo);
     EXPECT_EQ(link(d, s), QStringLiteral("Shipment is for a different cross dock location vs. the order's location."));
     EXPECT_TRUE(messages->last().contains(QStringLiteral("Would you like to add this DU anyway?")));
+    // The question is not asked under the link's lock: a DU it was not asked of (the
+    // shipment became a cross-dock one since) is refused as changed.
+    const int before = messages->count();
+    EXPECT_EQ(link(d, s, false), QStringLiteral("DU ") + QString::fromStdString(huNo(d))
+                                     + QStringLiteral(" has changed since the last time you refreshed your screen.  "
+                                                      "Please update your screen before you continue"));
+    EXPECT_EQ(messages->count(), before);
     messages->answer(mrYes);
     EXPECT_EQ(link(d, s), QString());
 }
