@@ -310,6 +310,10 @@ double DateSerial(const QDateTime &value)
 QDateTime DateFromSerial(double serial)
 {
     static const QDate epoch(1899, 12, 30);
+    // A number that is no day at all (not finite, or beyond any year a date can hold) has
+    // no date; rounding it to milliseconds would overflow.
+    if (!std::isfinite(serial) || std::fabs(serial) > 1e11)
+        return {};
     const qint64 ms = qint64(std::llround(serial * 86400000.0));
     const qint64 days = ms >= 0 ? ms / 86400000 : -((-ms + 86399999) / 86400000);
     return QDateTime(epoch.addDays(days), QTime::fromMSecsSinceStartOfDay(int(ms - days * 86400000)));

@@ -179,6 +179,22 @@ TEST(WorkbookModel, ColumnNamesAndDisplayTexts)
     EXPECT_EQ(wb.DisplayText(1, 4), "0.5");
 }
 
+// A number that is no day has no date (rounding it to milliseconds overflowed), and
+// shows as no text in a date format.
+TEST(WorkbookModel, ANumberBeyondEveryDateHasNoDate)
+{
+    EXPECT_EQ(platform::DateFromSerial(45292.5), QDateTime(QDate(2024, 1, 1), QTime(12, 0)));
+    for (const double v : {1e300, -1e300, std::nan(""), HUGE_VAL, -HUGE_VAL, 1e12})
+        EXPECT_FALSE(platform::DateFromSerial(v).isValid()) << v;
+    Workbook wb;
+    wb.NewFile(1);
+    CellFormat f;
+    f.numberFormat = "dd/mm/yyyy";
+    wb.SetCellNumber(1, 1, 1e300);
+    wb.SetCellFormatHandle(1, 1, wb.AddFormat(f));
+    EXPECT_EQ(wb.DisplayText(1, 1), "");
+}
+
 // Auto-fitting counts numbers and dates without making their texts: the count must be
 // the length of the text shown, whatever the value and format.
 TEST(WorkbookModel, DisplayLengthIsTheLengthOfTheDisplayText)
