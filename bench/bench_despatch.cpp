@@ -232,8 +232,8 @@ int main(int argc, char **argv)
     const std::string confirmTrips = "DU confirm, round trips per DU";
     // Rates are shown; the goals are the client's time against its own statements sent
     // bare, the round trips, and the cost per order staying flat.
-    const std::vector<TBenchGoal> goals{{pickingFloor, TGoalCompare::AtMost, 1.5},
-                                        {confirmFloor, TGoalCompare::AtMost, 1.5},
+    const std::vector<TBenchGoal> goals{{pickingFloor, TGoalCompare::AtMost, 1.25},
+                                        {confirmFloor, TGoalCompare::AtMost, 1.25},
                                         {pickingTrips, TGoalCompare::AtMost, 30},
                                         {confirmTrips, TGoalCompare::AtMost, 30},
                                         {pickingFlat, TGoalCompare::AtMost, 1.25},

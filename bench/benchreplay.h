@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -30,9 +31,10 @@ inline PGconn *ReplayConnection(int port = 0)
     return c;
 }
 
-// The recording sent again on a connection of its own. Every text is parsed and planned
-// once before the clock starts (the client keeps plans of its repeated texts too), so
-// what is timed is each statement's round trip and the server's work alone.
+// The recording sent again on a connection of its own, each statement the way the
+// client's connection sent it: unnamed, or from a plan of its text that the replay makes
+// where the run first used one (as the client did, in the clock). What is timed is the
+// statements' round trips and the server's work alone.
 class TReplay
 {
 public:
@@ -41,18 +43,12 @@ public:
     explicit TReplay(const TRecording &recording, int port = 0, bool inTransaction = false)
         : FRecording(recording), FConn(ReplayConnection(port))
     {
-        std::map<std::string, std::string> names;
+        std::map<std::string, int> texts;
         for (const TPgConnection::TSentStatement &s : recording) {
-            const std::string sql = s.Sql.toStdString();
-            auto found = names.find(sql);
-            if (found == names.end()) {
-                const std::string name = "replay_" + std::to_string(names.size() + 1);
-                PGresult *r = PQprepare(FConn, name.c_str(), s.Sql.constData(), int(s.Values.size()), nullptr);
-                found = names.emplace(sql, PQresultStatus(r) == PGRES_COMMAND_OK ? name : std::string()).first;
-                PQclear(r);
-            }
-            FNames.push_back(found->second);
+            const auto found = texts.emplace(s.Sql.toStdString(), int(texts.size())).first;
+            FText.push_back(found->second);
         }
+        FPrepared.assign(texts.size(), false);
         if (inTransaction)
             PQclear(PQexec(FConn, "BEGIN"));
     }
@@ -64,30 +60,45 @@ public:
     TReplay(const TReplay &) = delete;
     TReplay &operator=(const TReplay &) = delete;
 
-    // Sends every statement in order and returns the seconds it took. A statement the
-    // server refuses is passed over, as the run's own savepoints did.
+    // Sends every statement in order and returns the seconds it took.
     double Seconds()
     {
         std::vector<const char *> values;
+        char name[32];
         const auto start = std::chrono::steady_clock::now();
         for (qsizetype k = 0; k < FRecording.size(); ++k) {
             const TPgConnection::TSentStatement &s = FRecording[k];
+            const int text = FText[size_t(k)];
             values.clear();
             for (int i = 0; i < s.Values.size(); ++i)
                 values.push_back(s.Nulls[i] ? nullptr : s.Values[i].constData());
-            const std::string &name = FNames[size_t(k)];
-            PQclear(name.empty() ? PQexecParams(FConn, s.Sql.constData(), int(values.size()), nullptr, values.data(),
-                                                nullptr, nullptr, 0)
-                                 : PQexecPrepared(FConn, name.c_str(), int(values.size()), values.data(), nullptr,
-                                                  nullptr, 0));
+            std::snprintf(name, sizeof name, "replay_%d", text);
+            if (s.FromPlan && !FPrepared[size_t(text)]) {
+                PQclear(PQprepare(FConn, name, s.Sql.constData(), int(values.size()), nullptr));
+                FPrepared[size_t(text)] = true;
+            }
+            PGresult *r = s.FromPlan
+                              ? PQexecPrepared(FConn, name, int(values.size()), values.data(), nullptr, nullptr, 0)
+                              : PQexecParams(FConn, s.Sql.constData(), int(values.size()), nullptr, values.data(),
+                                             nullptr, nullptr, 0);
+            if (PQresultStatus(r) == PGRES_FATAL_ERROR && FErrors++ == 0)
+                std::fprintf(stderr, "replay: statement %lld refused: %s  %s\n", (long long)k,
+                             PQresultErrorMessage(r), s.Sql.left(200).constData());
+            PQclear(r);
         }
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
 
+    // Statements the server refused in the replay: the run's own refusals under its
+    // savepoints, or a replay that does not match its run.
+    int Errors() const { return FErrors; }
+
 private:
+    int FErrors = 0;
     const TRecording &FRecording;
     PGconn *FConn;
-    std::vector<std::string> FNames; // by statement; empty: sent unprepared
+    std::vector<int> FText;       // by statement: its text's number
+    std::vector<bool> FPrepared;  // by text: its plan is made
 
 };
 
@@ -103,15 +114,21 @@ public:
     {
         TReplay replay(recording, port, inTransaction);
         FReplay += replay.Seconds();
+        FErrors += replay.Errors();
     }
     double RunSeconds() const { return FRun; }
     double Ratio() const { return FReplay > 0 ? FRun / FReplay : 0; }
-    template <class State> void Report(State &state) const { state.counters["run_over_replay"] = Ratio(); }
+    template <class State> void Report(State &state) const
+    {
+        state.counters["run_over_replay"] = Ratio();
+        state.counters["replay_errors"] = FErrors;
+    }
 
 private:
     std::chrono::steady_clock::time_point FStarted;
     double FRun = 0;
     double FReplay = 0;
+    int FErrors = 0;
 };
 
 // What a run wrote, as COPY text per table, and the same rows written again with COPY:

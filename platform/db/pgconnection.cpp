@@ -205,7 +205,7 @@ PgResultPtr TPgConnection::ExecPrepared(const QByteArray &sql, int nParams, cons
     const QByteArray name = *found;
     BeforeSend(sql);
     ++m_roundTrips;
-    Record(sql, nParams, values);
+    Record(sql, nParams, values, true);
     return CheckResult(PQsendQueryPrepared(m_conn, name.constData(), nParams, values, lengths, nullptr, 0) ? Await()
                                                                                                         : nullptr);
 }
@@ -233,11 +233,11 @@ pg_result *TPgConnection::Await()
     return last;
 }
 
-void TPgConnection::Record(const QByteArray &sql, int nParams, const char *const *values)
+void TPgConnection::Record(const QByteArray &sql, int nParams, const char *const *values, bool fromPlan)
 {
     if (!m_recording)
         return;
-    TSentStatement s{sql, {}, {}};
+    TSentStatement s{sql, {}, {}, fromPlan};
     for (int i = 0; i < nParams; ++i) {
         s.Nulls.append(values[i] == nullptr);
         s.Values.append(values[i] ? QByteArray(values[i]) : QByteArray());

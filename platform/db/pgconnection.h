@@ -98,6 +98,7 @@ public:
         QByteArray Sql;
         QList<QByteArray> Values;
         QList<bool> Nulls;
+        bool FromPlan = false; // run from the session's plan of the text
     };
     // Every statement sent from now on is appended to into; nullptr stops it.
     void RecordStatements(QList<TSentStatement> *into) { m_recording = into; }
@@ -165,7 +166,7 @@ private:
     int m_timeout = 15;
     qint64 m_roundTrips = 0;
     QList<TSentStatement> *m_recording = nullptr;
-    void Record(const QByteArray &sql, int nParams, const char *const *values);
+    void Record(const QByteArray &sql, int nParams, const char *const *values, bool fromPlan = false);
 
     // Server-side statement names by text, for this session only; texts seen once.
     QHash<QByteArray, QByteArray> m_preparedNames;
