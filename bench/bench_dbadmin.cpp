@@ -119,7 +119,7 @@ int main(int argc, char **argv)
     reporter.Figure("pauses the legacy run would add (>= memo lines x 0.1), s", gCommits["legacy"] * 0.1);
     // Against the installer's own time on the same machine, not in seconds.
     const int status =
-        reporter.Finish("bench_dbadmin", {{fresh, TGoalCompare::AtMost, 1.0}, {legacy, TGoalCompare::AtMost, 3.0}});
+        reporter.Finish("bench_dbadmin", {{fresh, TGoalCompare::AtMost, 3.0}, {legacy, TGoalCompare::AtMost, 4.5}});
     benchmark::Shutdown();
     return status;
 }

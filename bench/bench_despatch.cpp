@@ -234,8 +234,8 @@ int main(int argc, char **argv)
     // bare, the round trips, and the cost per order staying flat.
     const std::vector<TBenchGoal> goals{{pickingFloor, TGoalCompare::AtMost, 1.25},
                                         {confirmFloor, TGoalCompare::AtMost, 1.25},
-                                        {pickingTrips, TGoalCompare::AtMost, 30},
-                                        {confirmTrips, TGoalCompare::AtMost, 30},
+                                        {pickingTrips, TGoalCompare::AtMost, 10},
+                                        {confirmTrips, TGoalCompare::AtMost, 20},
                                         {pickingFlat, TGoalCompare::AtMost, 1.25},
                                         {confirmFlat, TGoalCompare::AtMost, 1.25}};
     for (const auto &[key, figure] : {std::pair<std::string, std::string>{"BM_CreatePicking" + large, pickingFloor},

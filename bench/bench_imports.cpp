@@ -251,8 +251,8 @@ int main(int argc, char **argv)
                           {"order file, run / its statements replayed at 100,000", TGoalCompare::AtMost, 1.5},
                           {"capture PO file, run / its statements replayed at 100,000", TGoalCompare::AtMost, 1.5},
                           {"product file, run / its statements replayed at 1,000", TGoalCompare::AtMost, 1.5},
-                          {"order file, run / COPY of its rows at 100,000", TGoalCompare::AtMost, 50},
-                          {"capture PO file, run / COPY of its rows at 100,000", TGoalCompare::AtMost, 50}});
+                          {"order file, run / COPY of its rows at 100,000", TGoalCompare::AtMost, 2.5},
+                          {"capture PO file, run / COPY of its rows at 100,000", TGoalCompare::AtMost, 1.6}});
     benchmark::Shutdown();
     return status;
 }

@@ -29,6 +29,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <chrono>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -106,6 +107,81 @@ void UsePath(TPgQuery &q, int path)
             {QStringLiteral("E"), path == 3 ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
+// A workstation's session on the bench site, near (loopback) or far (the 2 ms relay).
+struct TStation
+{
+    TPgConnection db;
+    TCore core{&db};
+    TPgQuery q{&db, nullptr};
+    explicit TStation(bool far)
+    {
+        ConfigureBenchConnection(db);
+        if (far) {
+            db.SetServer(QStringLiteral("127.0.0.1"));
+            db.SetPort(Relay().Port());
+        }
+        db.Open();
+        core.User().FUID = 7;
+    }
+};
+
+struct TRunFigures
+{
+    double Seconds = 0;
+    double Lines = 0;
+    double Trips = 0;
+};
+
+// One allocation of every bench order on the path (see UsePath), rolled back, the tables
+// left as they were. With a clock, the run's statements are sent again bare after it.
+TRunFigures AllocateOnce(TStation &s, int path, bool far, TReplayClock *clock = nullptr)
+{
+    const TAllocateType type = BenchType(path == 1);
+    QList<int> orders;
+    for (int i = 1; i <= kOrders; ++i)
+        orders << 970000 + i;
+    TCOrderStock reservation(s.core, s.q);
+    const int task = reservation.NewTaskID();
+    reservation.ReserveOrderLines(task, orders);
+    UsePath(s.q, path);
+    RunSQL(s.q, QStringLiteral("insert into tasks (taskid, tasktypeid, allocatetypeid, createuid) values "
+                               "(:T, 1, 97001, 7)"),
+           {{QStringLiteral("T"), task}});
+    TCAllocationRun run(s.core, s.q, type, task);
+    run.StartupRefusal();
+    const qint64 before = s.db.RoundTrips();
+    TRecording recording;
+    s.db.RecordStatements(&recording);
+    const auto started = std::chrono::steady_clock::now();
+    if (clock)
+        clock->Start();
+    run.ReadOrders();
+    run.Run();
+    if (clock)
+        clock->Stop();
+    TRunFigures f;
+    f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    s.db.RecordStatements(nullptr);
+    f.Trips = double(s.db.RoundTrips() - before);
+    f.Lines = SelectInt(s.q, QStringLiteral("select count(*) from ORDERLINE where TASKID = %1 and "
+                                            "coalesce(TASKQTYAL, 0) + coalesce(TASKQTYPR, 0) > 0")
+                                 .arg(task));
+    RollbackQuietly(s.q);
+    // Every run (and replay) starts from the same tables: the rolled-back run's dead rows
+    // would otherwise pile up in the stock's indexes, and autovacuum would clear them in
+    // the middle of whichever came next.
+    const char *vacuum = "vacuum huline, huheader, huroute, orderline, orderheader, tasks_summary, tasks_summaryline";
+    testdb::exec(vacuum);
+    if (clock) {
+        // The same statements again from the same tables, with no client work between them.
+        clock->Replay(recording, far ? Relay().Port() : 0);
+        testdb::exec(vacuum);
+    }
+    RunSQL(s.q, QStringLiteral("update ORDERLINE set TASKID = null, ALLOCTIMEOUT = null where TASKID = %1").arg(task));
+    testdb::exec(vacuum);
+    return f;
+}
+
 // First argument 0: the client unit path; 1: the same with short orders rolled back; 2:
 // the server routine on the client's rules (stored as type 97001); 3: the enhanced path.
 // Second argument 1: through the 2 ms relay. Each repetition also sends the run's own
@@ -113,62 +189,39 @@ void UsePath(TPgQuery &q, int path)
 void BM_UnitPath(benchmark::State &state)
 {
     createSite();
-    TPgConnection db;
-    ConfigureBenchConnection(db);
-    if (state.range(1) == 1) {
-        db.SetServer(QStringLiteral("127.0.0.1"));
-        db.SetPort(Relay().Port());
-    }
-    db.Open();
-    TCore core(&db);
-    core.User().FUID = 7;
-    TPgQuery q(&db, nullptr);
-    const TAllocateType type = BenchType(state.range(0) == 1);
-    QList<int> orders;
-    for (int i = 1; i <= kOrders; ++i)
-        orders << 970000 + i;
+    const bool far = state.range(1) == 1;
+    TStation station(far);
     double lines = 0, trips = 0;
     TReplayClock clock;
+    // The manual time is the run's own, without the reservation, replay and clean-up.
     for (auto _ : state) {
-        state.PauseTiming();
-        TCOrderStock reservation(core, q);
-        const int task = reservation.NewTaskID();
-        reservation.ReserveOrderLines(task, orders);
-        UsePath(q, int(state.range(0)));
-        RunSQL(q, QStringLiteral("insert into tasks (taskid, tasktypeid, allocatetypeid, createuid) values "
-                                 "(:T, 1, 97001, 7)"),
-               {{QStringLiteral("T"), task}});
-        TCAllocationRun run(core, q, type, task);
-        run.StartupRefusal();
-        const qint64 before = db.RoundTrips();
-        TRecording recording;
-        db.RecordStatements(&recording);
-        clock.Start();
-        state.ResumeTiming();
-        run.ReadOrders();
-        run.Run();
-        state.PauseTiming();
-        clock.Stop();
-        db.RecordStatements(nullptr);
-        trips += double(db.RoundTrips() - before);
-        lines += SelectInt(q, QStringLiteral("select count(*) from ORDERLINE where TASKID = %1 and "
-                                             "coalesce(TASKQTYAL, 0) + coalesce(TASKQTYPR, 0) > 0")
-                                  .arg(task));
-        RollbackQuietly(q);
-        // The same statements again from the same tables, with no client work between them.
-        testdb::exec("vacuum huline, huheader, huroute, orderline, orderheader, tasks_summary, tasks_summaryline");
-        clock.Replay(recording, state.range(1) == 1 ? Relay().Port() : 0);
-        RunSQL(q, QStringLiteral("update ORDERLINE set TASKID = null, ALLOCTIMEOUT = null where TASKID = %1").arg(task));
-        // Every repetition starts from the same tables: the rolled-back run's dead rows
-        // would otherwise pile up in the stock's indexes, and autovacuum would clear them
-        // in the middle of whichever repetition came next.
-        testdb::exec("vacuum huline, huheader, huroute, orderline, orderheader, tasks_summary, tasks_summaryline");
-        state.ResumeTiming();
+        const TRunFigures f = AllocateOnce(station, int(state.range(0)), far, &clock);
+        lines += f.Lines;
+        trips += f.Trips;
+        state.SetIterationTime(f.Seconds);
     }
     state.counters["lines_per_s"] = benchmark::Counter(lines, benchmark::Counter::kIsRate);
     state.counters["trips_per_line"] = lines > 0 ? trips / lines : 0;
     clock.Report(state);
-    state.counters["run_s"] = clock.RunSeconds() / double(state.iterations());
+}
+
+// The server routine near and far in turn, back to back in each repetition (which goes
+// first alternates), so a busy phase of the machine hits both: its time over the 2 ms
+// relay against its time over loopback, the median over the repetitions. The link's
+// round trips are what the far run adds.
+void BM_ServerLink(benchmark::State &state)
+{
+    createSite();
+    static int turn = 0;
+    TStation near(false), far(true);
+    double ratio = 0;
+    for (auto _ : state) {
+        const bool farFirst = turn++ % 2 == 1;
+        const double first = AllocateOnce(farFirst ? far : near, 2, farFirst).Seconds;
+        const double second = AllocateOnce(farFirst ? near : far, 2, !farFirst).Seconds;
+        ratio = farFirst ? first / second : second / first;
+    }
+    state.counters["far_over_near"] = ratio;
 }
 
 QList<TShareLine> ShareLines(QList<int> &available)
@@ -199,7 +252,8 @@ void BM_ShareOutReference(benchmark::State &state)
         benchmark::DoNotOptimize(ShareOutReference(lines, available));
 }
 
-BENCHMARK(BM_UnitPath)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({3, 0})->Args({0, 1})->Args({2, 1})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnitPath)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({3, 0})->Args({0, 1})->Args({2, 1})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_ServerLink)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShareOut)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShareOutReference)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
@@ -252,8 +306,9 @@ int main(int argc, char **argv)
         if (client > 0 && server > 0)
             reporter.Figure("server path / unit path over " + label, server / client);
     }
-    reporter.Figure("server path over the 2 ms link / over loopback, time",
-                    counter("2/1", "run_s") / counter("2/0", "run_s"));
+    if (reporter.Has("BM_ServerLink/") && reporter["BM_ServerLink/"].Counters.count("far_over_near"))
+        reporter.Figure("server path over the 2 ms link / over loopback, time",
+                        reporter["BM_ServerLink/"].Counters.at("far_over_near"));
     if (reporter.Has("BM_ShareOut/"))
         reporter.Figure("share-out of 20,000 units over 2,000 lines, ms", reporter["BM_ShareOut/"].Seconds * 1000);
     if (reporter.Has("BM_ShareOutReference/"))
