@@ -1,7 +1,8 @@
 // The whole schema upgrade (five steps, target pass, functions, column order, rights,
 // seeds) with no pause after its commits: on a database fresh from the installer it only
-// probes, from the oldest legacy fixture it converts. Reports both times, the statements
-// each sends and the time the 100 ms pauses after its commits would add.
+// probes, from the oldest legacy fixture it converts. Both against the installer building
+// the same catalogue in an empty database; the statements each sends and the time the
+// 100 ms pauses after its commits would add are shown.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_dbadmin
 #include "benchdb.h"
@@ -20,6 +21,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -73,6 +78,22 @@ void BM_WholeUpgrade(benchmark::State &state)
     gCommits[legacy ? "legacy" : "fresh"] = commits;
 }
 
+// The floor: the installer building the same catalogue in an empty database.
+void BM_FreshInstall(benchmark::State &state)
+{
+    const std::string db = QFileInfo(QStringLiteral(__FILE__)).absolutePath().toStdString() + "/../db";
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string name = testdb::createEmptyDatabase("benchinst");
+        const std::string command = "cd '" + db + "' && psql '" + testdb::conninfoFor(name)
+                                    + "' -q -X -v ON_ERROR_STOP=1 -f install.sql >/dev/null 2>&1";
+        state.ResumeTiming();
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("the installer failed");
+    }
+}
+
+BENCHMARK(BM_FreshInstall)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->Iterations(1);
 BENCHMARK(BM_WholeUpgrade)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
     ->Iterations(1);
 
@@ -84,15 +105,21 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto seconds = [&](const char *key) { return reporter.Has(key) ? reporter[key].Seconds : 1e9; };
+    const auto seconds = [&](const char *key) { return reporter.Has(key) ? reporter[key].Seconds : NAN; };
     reporter.Figure("whole run on a fresh install, s", seconds("BM_WholeUpgrade/0"));
     reporter.Figure("whole run from the legacy fixture, s", seconds("BM_WholeUpgrade/1"));
+    reporter.Figure("the installer on an empty database, s", seconds("BM_FreshInstall/"));
+    const std::string fresh = "whole run on a fresh install / the installer";
+    const std::string legacy = "whole run from the legacy fixture / the installer";
+    reporter.Figure(fresh, MedianRatio(reporter, "BM_WholeUpgrade/0", "BM_FreshInstall/"));
+    reporter.Figure(legacy, MedianRatio(reporter, "BM_WholeUpgrade/1", "BM_FreshInstall/"));
     reporter.Figure("statements, fresh install", gStatements["fresh"]);
     reporter.Figure("statements, legacy fixture", gStatements["legacy"]);
     // Every memo line follows at least one commit; the pause is 100 ms after each.
     reporter.Figure("pauses the legacy run would add (>= memo lines x 0.1), s", gCommits["legacy"] * 0.1);
-    const int status = reporter.Finish("bench_dbadmin", {{"whole run on a fresh install, s", TGoalCompare::AtMost, 3},
-                                                         {"whole run from the legacy fixture, s", TGoalCompare::AtMost, 10}});
+    // Against the installer's own time on the same machine, not in seconds.
+    const int status =
+        reporter.Finish("bench_dbadmin", {{fresh, TGoalCompare::AtMost, 3.0}, {legacy, TGoalCompare::AtMost, 4.5}});
     benchmark::Shutdown();
     return status;
 }

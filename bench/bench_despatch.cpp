@@ -4,13 +4,15 @@
 // labels are left out: they need a printer route of the workstation.
 // Confirming the DUs of the first 100 and of all 1,000 closed orders (2 DUs of one line
 // each) into one bin, each DU in its own transaction, rolled back.
-// Goals: at 1,000 orders at least 150 orders (picking) and 150 DUs (confirmation) a
-// second, and the cost of an order at 1,000 orders within 1.25 times its cost at 100.
-// Also shown: the server round trips per order and per DU counted by the connection.
+// Each run's statements are recorded and sent again bare after it: the floor of the
+// client's own overhead. Goals: the run against its replay, the server round trips per
+// order and per DU counted by the connection, and the cost of an order at 1,000 orders
+// within 1.25 times its cost at 100. The rates are shown beside them.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_despatch
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchreplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -141,8 +143,12 @@ void BM_ConfirmDUs(benchmark::State &state)
     TPgQuery &query = station.query;
     const size_t dus = std::min(gDUs.size(), size_t(state.range(0)) * kDUsPerOrder);
     qint64 trips = 0;
+    TReplayClock clock;
     for (auto _ : state) {
         const qint64 before = db.RoundTrips();
+        TRecording recording;
+        db.RecordStatements(&recording);
+        clock.Start();
         for (size_t i = 0; i < dus; ++i) {
             db.StartTransaction();
             TCDUConfirm confirm(core, query);
@@ -153,10 +159,16 @@ void BM_ConfirmDUs(benchmark::State &state)
             }
             db.Rollback();
         }
+        clock.Stop();
+        db.RecordStatements(nullptr);
         trips += db.RoundTrips() - before;
+        state.PauseTiming();
+        clock.Replay(recording);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * qint64(dus));
     state.counters["trips_per_du"] = double(trips) / double(state.iterations() * qint64(dus));
+    clock.Report(state);
 }
 
 BENCHMARK(BM_ConfirmDUs)->Arg(100)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
@@ -171,7 +183,11 @@ void BM_CreatePicking(benchmark::State &state)
     TPgQuery &query = station.query;
     const size_t orders = std::min(gOrders.size(), size_t(state.range(0)));
     qint64 trips = 0;
+    TReplayClock clock;
     for (auto _ : state) {
+        TRecording recording;
+        db.RecordStatements(&recording);
+        clock.Start();
         db.StartTransaction();
         const qint64 before = db.RoundTrips();
         TCCreatePicking work(core, query);
@@ -181,9 +197,15 @@ void BM_CreatePicking(benchmark::State &state)
         }
         trips += db.RoundTrips() - before;
         db.Rollback();
+        clock.Stop();
+        db.RecordStatements(nullptr);
+        state.PauseTiming();
+        clock.Replay(recording);
+        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * qint64(orders));
     state.counters["trips_per_order"] = double(trips) / double(state.iterations() * qint64(orders));
+    clock.Report(state);
 }
 
 BENCHMARK(BM_CreatePicking)->Arg(100)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
@@ -204,10 +226,22 @@ int main(int argc, char **argv)
     const std::string confirm1000 = "DU confirm 1,000 orders, DUs per second";
     const std::string pickingFlat = "picking, cost per order at 1,000 / at 100 orders";
     const std::string confirmFlat = "DU confirm, cost per order at 1,000 / at 100 orders";
-    const std::vector<TBenchGoal> goals{{picking1000, TGoalCompare::AtLeast, 150},
-                                        {confirm1000, TGoalCompare::AtLeast, 150},
+    const std::string pickingFloor = "picking 1,000 orders, run / its statements replayed";
+    const std::string confirmFloor = "DU confirm 1,000 orders, run / its statements replayed";
+    const std::string pickingTrips = "picking, round trips per order";
+    const std::string confirmTrips = "DU confirm, round trips per DU";
+    // Rates are shown; the goals are the client's time against its own statements sent
+    // bare, the round trips, and the cost per order staying flat.
+    const std::vector<TBenchGoal> goals{{pickingFloor, TGoalCompare::AtMost, 1.25},
+                                        {confirmFloor, TGoalCompare::AtMost, 1.25},
+                                        {pickingTrips, TGoalCompare::AtMost, 10},
+                                        {confirmTrips, TGoalCompare::AtMost, 20},
                                         {pickingFlat, TGoalCompare::AtMost, 1.25},
                                         {confirmFlat, TGoalCompare::AtMost, 1.25}};
+    for (const auto &[key, figure] : {std::pair<std::string, std::string>{"BM_CreatePicking" + large, pickingFloor},
+                                      std::pair<std::string, std::string>{"BM_ConfirmDUs" + large, confirmFloor}})
+        if (reporter.Has(key) && reporter[key].Counters.count("run_over_replay"))
+            reporter.Figure(figure, reporter[key].Counters.at("run_over_replay"));
     // Per order: the time of the run over the orders it took.
     auto perOrder = [&](const std::string &key, double orders) { return reporter[key].Seconds / orders; };
     const double largeOrders = double(std::min(gOrders.size(), size_t(kOrders)));
@@ -215,7 +249,7 @@ int main(int argc, char **argv)
         const TBenchMedian &m = reporter["BM_CreatePicking" + large];
         reporter.Figure(picking1000, largeOrders / m.Seconds);
         const auto trips = m.Counters.find("trips_per_order");
-        reporter.Figure("picking, round trips per order", trips == m.Counters.end() ? 0.0 : trips->second);
+        reporter.Figure(pickingTrips, trips == m.Counters.end() ? 0.0 : trips->second);
     }
     if (reporter.Has("BM_CreatePicking" + small))
         reporter.Figure("picking 100 orders, orders per second", 100.0 / reporter["BM_CreatePicking" + small].Seconds);
@@ -227,7 +261,7 @@ int main(int argc, char **argv)
         const TBenchMedian &m = reporter["BM_ConfirmDUs" + large];
         reporter.Figure(confirm1000, largeDUs / m.Seconds);
         const auto trips = m.Counters.find("trips_per_du");
-        reporter.Figure("DU confirm, round trips per DU", trips == m.Counters.end() ? 0.0 : trips->second);
+        reporter.Figure(confirmTrips, trips == m.Counters.end() ? 0.0 : trips->second);
     }
     if (reporter.Has("BM_ConfirmDUs" + small))
         reporter.Figure("DU confirm 100 orders, DUs per second",

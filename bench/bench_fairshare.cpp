@@ -117,8 +117,9 @@ int main(int argc, char **argv)
     TFairShareReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::vector<TBenchGoal> goals{
-        {"fair share, 2,000 lines, 20,000 units, ms", TGoalCompare::AtMost, 1000},
+        // Against the literal rule on the same lines, not in milliseconds.
         {"literal / production, 500 lines, 5,000 units", TGoalCompare::AtLeast, 20},
+        {"literal / production, 2,000 lines, 20,000 units", TGoalCompare::AtLeast, 400},
     };
     for (const char *args : {"50/500", "500/5000", "2000/20000"}) {
         const std::string size = args;

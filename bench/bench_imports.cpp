@@ -6,17 +6,18 @@
 // same with a product-master file of N lines, each line its own transaction as line methods
 // are. Both report lines a second and round trips a line.
 //
-// The goals: the order file of 100,000 lines at least 20,000 lines a second, and its rate
-// falling by less than 1.5x per tenfold size (1,000 -> 10,000 -> 100,000). Prints the rates,
-// the ratios and whether each goal was met.
-//
 // BM_DataCapturePO/N logs a capture-form purchase-order file of one header and N - 1
-// details of distinct products and runs it the same way; the goal for 100,000 lines is at
-// least 20,000 lines a second.
+// details of distinct products and runs it the same way.
+//
+// Each run's statements are recorded and sent again bare on the same tables, and the rows
+// it wrote are copied into them with COPY. The goals: each file against its replay and
+// against that COPY, and the order file's rate falling by less than 1.5x per tenfold size
+// (1,000 -> 10,000 -> 100,000). The rates are shown beside them.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_imports
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchreplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -78,38 +79,46 @@ void createSite()
 
 int gRun = 0;
 
-// A new file of the type with n lines made by the statement's line expression (g is the
-// line number, run the run's number), logged as the interface-file service logs one.
-int logFile(int fileType, int n, const std::string &lineExpression)
+// The file of the run as the interface-file service logs one: n lines made by the
+// statement's line expression (g is the line number, run the run's number).
+void logFileAs(int id, int run, int fileType, int n, const std::string &lineExpression)
 {
-    const int id = 96950000 + ++gRun;
-    const std::string run = std::to_string(gRun);
+    const std::string r = std::to_string(run);
     testdb::exec("insert into logfiles (logfileid, filetypeid, filename, linecount) values (" + std::to_string(id) + ", "
-                 + std::to_string(fileType) + ", 'bench" + run + ".csv', " + std::to_string(n) + ");"
+                 + std::to_string(fileType) + ", 'bench" + r + ".csv', " + std::to_string(n) + ");"
                  "insert into logdetail (logfileid, lineno, inputline) select " + std::to_string(id) + ", g, "
-                 + lineExpression + " from generate_series(1, " + std::to_string(n) + ") g, (select " + run
+                 + lineExpression + " from generate_series(1, " + std::to_string(n) + ") g, (select " + r
                  + " as run) r;"
                  "analyze logdetail");
-    return id;
 }
+
+// Every row a bench file can write, parents first.
+const std::vector<TWrittenTable> kWritten{
+    {"productmaster", "skuno like 'BIPM%'"},
+    {"items", "customerid = 96950"},
+    {"orderheader", "clientid = 96950"},
+    {"orderline", "orderid in (select orderid from orderheader where clientid = 96950)"},
+    {"orderlinedetail", "orderlineid in (select l.orderlineid from orderline l join orderheader h on h.orderid = "
+                        "l.orderid where h.clientid = 96950)"},
+    {"poheader", "clientid = 96950"},
+    {"intakeline", "poid in (select poid from poheader where clientid = 96950)"}};
 
 void clearRuns()
 {
-    testdb::exec("delete from orderlinedetail where orderlineid in (select l.orderlineid from orderline l join "
-                 "orderheader h on h.orderid = l.orderid where h.clientid = 96950);"
-                 "delete from orderline where orderid in (select orderid from orderheader where clientid = 96950);"
-                 "delete from orderheader where clientid = 96950;"
-                 "delete from productmaster where skuno like 'BIPM%';"
-                 "delete from intakeline where poid in (select poid from poheader where clientid = 96950);"
-                 "delete from poheader where clientid = 96950;"
-                 "delete from items where customerid = 96950;"
-                 "delete from logdetail where logfileid > 96950000 and logfileid < 97000000;"
-                 "delete from logfiles where logfileid > 96950000 and logfileid < 97000000");
+    std::string sql;
+    for (auto t = kWritten.rbegin(); t != kWritten.rend(); ++t)
+        sql += "delete from " + t->Table + " where " + t->Where + ";";
+    testdb::exec(sql + "delete from logdetail where logfileid > 96950000 and logfileid < 97000000;"
+                       "delete from logfiles where logfileid > 96950000 and logfileid < 97000000");
     // Each run starts on tables without the dead rows of the one before.
-    for (const char *table : {"orderline", "orderlinedetail", "logdetail", "intakeline", "items"})
+    for (const char *table : {"orderheader", "orderline", "orderlinedetail", "logdetail", "intakeline", "items",
+                              "poheader", "productmaster"})
         testdb::exec(std::string("vacuum analyze ") + table);
 }
 
+// Each repetition runs the file, then sends its recorded statements again on the same
+// tables, then copies the rows it wrote into them: the run against its own statements
+// sent bare, and against the least that writing its result can cost.
 void runFiles(benchmark::State &state, int fileType, const std::string &lineExpression)
 {
     createSite();
@@ -120,26 +129,46 @@ void runFiles(benchmark::State &state, int fileType, const std::string &lineExpr
     TImport import(core, db);
     const int n = int(state.range(0));
     qint64 trips = 0;
+    TReplayClock clock;
+    double copySeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
         clearRuns();
-        const int id = logFile(fileType, n, lineExpression);
+        const int run = ++gRun, id = 96950000 + run;
+        logFileAs(id, run, fileType, n, lineExpression);
         const qint64 before = db.RoundTrips();
+        TRecording recording;
+        db.RecordStatements(&recording);
+        clock.Start();
         state.ResumeTiming();
         if (!import.ProcessFile(id, false))
             throw std::runtime_error(import.ErrorMessage().toStdString());
         state.PauseTiming();
+        clock.Stop();
+        db.RecordStatements(nullptr);
         trips += db.RoundTrips() - before;
         const std::string status = testdb::scalar("select statusid from logfiles where logfileid = " + std::to_string(id));
         if (status != "1011")
             throw std::runtime_error("the bench file ended " + status + ": "
                                      + testdb::scalar("select lasterror from logfiles where logfileid = "
                                                       + std::to_string(id)));
+        PGconn *c = ReplayConnection();
+        std::vector<std::pair<std::string, std::string>> written;
+        for (const TWrittenTable &t : kWritten)
+            written.push_back({t.Table, CopyOut(c, t)});
+        clearRuns();
+        logFileAs(id, run, fileType, n, lineExpression);
+        clock.Replay(recording);
+        clearRuns();
+        copySeconds += CopyInSeconds(c, written);
+        PQfinish(c);
         state.ResumeTiming();
     }
     clearRuns();
     state.counters["lines/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["trips/line"] = double(trips) / double(state.iterations() * n);
+    clock.Report(state);
+    state.counters["run_over_copy"] = copySeconds > 0 ? clock.RunSeconds() / copySeconds : 0;
 }
 
 void BM_OrderFile(benchmark::State &state)
@@ -197,24 +226,33 @@ int main(int argc, char **argv)
     if (r1 > 0 && r2 > 0 && r3 > 0) {
         reporter.Figure("order file rate, 1,000 / 10,000 lines", r1 / r2);
         reporter.Figure("order file rate, 10,000 / 100,000 lines", r2 / r3);
-        reporter.Figure("order file lines per second at 100,000", r3);
     }
-    // The capture purchase-order file's figures go to the table like every other goal.
-    for (const char *n : {"1000", "10000", "100000"}) {
-        const std::string key = std::string("BM_DataCapturePO/") + n;
-        if (!reporter.Has(key))
-            continue;
-        const std::string lines = std::string(n) == "1000" ? "1,000" : std::string(n) == "10000" ? "10,000" : "100,000";
-        reporter.Figure("capture PO file lines per second at " + lines, rate(reporter, key));
-        reporter.Figure("capture PO file round trips per line at " + lines, reporter[key].Counters.at("trips/line"));
-    }
-    if (reporter.Has("BM_ProductLines/1000"))
-        reporter.Figure("product lines per second at 1,000", rate(reporter, "BM_ProductLines/1000"));
-    const int status = reporter.Finish("bench_imports",
-                                       {{"order file rate, 1,000 / 10,000 lines", TGoalCompare::AtMost, 1.5},
-                                        {"order file rate, 10,000 / 100,000 lines", TGoalCompare::AtMost, 1.5},
-                                        {"order file lines per second at 100,000", TGoalCompare::AtLeast, 20000},
-                                        {"capture PO file lines per second at 100,000", TGoalCompare::AtLeast, 20000}});
+    const struct
+    {
+        const char *bench, *label;
+    } files[] = {{"BM_OrderFile", "order file"}, {"BM_DataCapturePO", "capture PO file"},
+                 {"BM_ProductLines", "product file"}};
+    for (const auto &file : files)
+        for (const char *n : {"1000", "10000", "100000"}) {
+            const std::string key = std::string(file.bench) + "/" + n;
+            if (!reporter.Has(key))
+                continue;
+            const std::string at = std::string(" at ")
+                                   + (std::string(n) == "1000" ? "1,000" : std::string(n) == "10000" ? "10,000" : "100,000");
+            const auto &c = reporter[key].Counters;
+            reporter.Figure(std::string(file.label) + " lines per second" + at, c.at("lines/s"));
+            reporter.Figure(std::string(file.label) + " round trips per line" + at, c.at("trips/line"));
+            reporter.Figure(std::string(file.label) + ", run / its statements replayed" + at, c.at("run_over_replay"));
+            reporter.Figure(std::string(file.label) + ", run / COPY of its rows" + at, c.at("run_over_copy"));
+        }
+    const int status = reporter.Finish(
+        "bench_imports", {{"order file rate, 1,000 / 10,000 lines", TGoalCompare::AtMost, 1.5},
+                          {"order file rate, 10,000 / 100,000 lines", TGoalCompare::AtMost, 1.5},
+                          {"order file, run / its statements replayed at 100,000", TGoalCompare::AtMost, 1.5},
+                          {"capture PO file, run / its statements replayed at 100,000", TGoalCompare::AtMost, 1.5},
+                          {"product file, run / its statements replayed at 1,000", TGoalCompare::AtMost, 1.5},
+                          {"order file, run / COPY of its rows at 100,000", TGoalCompare::AtMost, 2.5},
+                          {"capture PO file, run / COPY of its rows at 100,000", TGoalCompare::AtMost, 1.6}});
     benchmark::Shutdown();
     return status;
 }

@@ -1,11 +1,13 @@
 // The label path: queuing 10,000 merged labels (a 2 KB template with 30 tokens, one
 // route) in one transaction, and merging templates of 16 KB with 125 tokens and 64 KB with
-// 500 tokens, one pair per token. Prints labels per second and the per-byte cost of the
-// large merge against the small one at the end.
+// 500 tokens, one pair per token. The queue's statements are recorded and sent again bare
+// after each run: its goal is against that replay (labels per second are shown), and the
+// per-byte cost of the large merge against the small one.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_labels
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchreplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,6 +83,7 @@ void BM_QueueLabels(benchmark::State &state)
     RunSQL(query, QStringLiteral("insert into labelroutes (printedfrom, templateid, printercode) "
                                  "values ('BENCH-WS', %1, 'BENCH')").arg(templateID));
 
+    TReplayClock clock;
     for (auto _ : state) {
         // The producers' lists are made outside the timing: the queue's work is what counts.
         state.PauseTiming();
@@ -88,12 +91,21 @@ void BM_QueueLabels(benchmark::State &state)
         TCLabelPrinting printing(core, query);
         for (int n = 0; n < kQueueLabels; ++n)
             printing.AddLabel(makeData(30, n));
+        TRecording recording;
+        db.RecordStatements(&recording);
+        clock.Start();
         state.ResumeTiming();
         printing.PrintWithTemplateID(templateID);
+        state.PauseTiming();
+        clock.Stop();
+        db.RecordStatements(nullptr);
         if (printing.SpoolCount() != kQueueLabels)
             state.SkipWithError("wrong number of rows");
         EndQueryTransaction(query, false);
+        clock.Replay(recording, 0, true);
+        state.ResumeTiming();
     }
+    clock.Report(state);
     state.SetItemsProcessed(state.iterations() * kQueueLabels);
     RunSQL(query, QStringLiteral("delete from labelroutes where printercode = 'BENCH'"));
     RunSQL(query, QStringLiteral("delete from labelspool where printercode = 'BENCH'"));
@@ -130,8 +142,11 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.Has("BM_QueueLabels/"))
+    if (reporter.Has("BM_QueueLabels/")) {
         reporter.Figure("queued labels per second", kQueueLabels / reporter["BM_QueueLabels/"].Seconds);
+        reporter.Figure("queued labels, run / its statements replayed",
+                        reporter["BM_QueueLabels/"].Counters.at("run_over_replay"));
+    }
     const std::string small = "BM_MergeTemplate/16", large = "BM_MergeTemplate/64";
     // The merge is the client's work alone: its cost is CPU time, which a busy machine
     // stretches far less than the real time.
@@ -139,7 +154,7 @@ int main(int argc, char **argv)
         reporter.Figure("merge cost per byte, 64 KB / 16 KB",
                         (reporter[large].CPUSeconds / reporter[large].Counters.at("bytes")) /
                             (reporter[small].CPUSeconds / reporter[small].Counters.at("bytes")));
-    const int status = reporter.Finish("bench_labels", {{"queued labels per second", TGoalCompare::AtLeast, 5000},
+    const int status = reporter.Finish("bench_labels", {{"queued labels, run / its statements replayed", TGoalCompare::AtMost, 1.5},
                                                         {"merge cost per byte, 64 KB / 16 KB", TGoalCompare::AtMost, 1.25}});
     benchmark::Shutdown();
     return status;

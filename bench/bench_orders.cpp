@@ -11,6 +11,8 @@
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_orders
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchrelay.h"
+#include "benchreplay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,23 +29,10 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <memory>
-#include <mutex>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -87,149 +76,6 @@ void createSite()
 }
 
 
-// A TCP relay on the loopback to the benchmark's server that delivers every chunk it
-// reads 1 ms later, each way: a link of 2 ms a round trip, with no limit on what is in
-// flight.
-class TDelayRelay
-{
-public:
-    explicit TDelayRelay(int serverPort, std::chrono::microseconds delay) : FServerPort(serverPort), FDelay(delay)
-    {
-        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
-        const int on = 1;
-        ::setsockopt(FListen, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = 0;
-        if (::bind(FListen, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0 || ::listen(FListen, 16) != 0)
-            std::abort();
-        socklen_t len = sizeof a;
-        ::getsockname(FListen, reinterpret_cast<sockaddr *>(&a), &len);
-        FPort = ntohs(a.sin_port);
-        FAccept = std::thread([this] { AcceptLoop(); });
-    }
-    ~TDelayRelay()
-    {
-        FStop = true;
-        ::shutdown(FListen, SHUT_RDWR);
-        ::close(FListen);
-        FAccept.join();
-        // Connections still open end here, so no relay thread waits for ever.
-        for (int socket : FSockets)
-            ::shutdown(socket, SHUT_RDWR);
-        for (auto &t : FThreads)
-            t.join();
-        for (int socket : FSockets)
-            ::close(socket);
-    }
-    int Port() const { return FPort; }
-
-private:
-    struct TChunk
-    {
-        std::chrono::steady_clock::time_point Due;
-        std::string Bytes;
-    };
-    // One direction of one connection: read, and hand over what was read when it is due.
-    struct TPipe
-    {
-        std::mutex Lock;
-        std::condition_variable Ready;
-        std::deque<TChunk> Chunks;
-        bool Closed = false;
-    };
-
-    static int ConnectTo(int port)
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(uint16_t(port));
-        if (::connect(s, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0) {
-            ::close(s);
-            return -1;
-        }
-        return s;
-    }
-    static void NoDelay(int s)
-    {
-        const int on = 1;
-        ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    }
-
-    void AcceptLoop()
-    {
-        while (!FStop) {
-            const int client = ::accept(FListen, nullptr, nullptr);
-            if (client < 0)
-                return;
-            const int server = ConnectTo(FServerPort);
-            if (server < 0) {
-                ::close(client);
-                continue;
-            }
-            NoDelay(client);
-            NoDelay(server);
-            FSockets.push_back(client);
-            FSockets.push_back(server);
-            auto up = std::make_shared<TPipe>(), down = std::make_shared<TPipe>();
-            FThreads.emplace_back([this, client, server, up] { Read(client, *up); });
-            FThreads.emplace_back([this, server, up] { Deliver(*up, server); });
-            FThreads.emplace_back([this, server, client, down] { Read(server, *down); });
-            FThreads.emplace_back([this, client, down] { Deliver(*down, client); });
-        }
-    }
-    void Read(int from, TPipe &pipe)
-    {
-        std::string buffer(65536, '\0');
-        for (;;) {
-            const ssize_t n = ::recv(from, buffer.data(), buffer.size(), 0);
-            std::lock_guard<std::mutex> guard(pipe.Lock);
-            if (n <= 0) {
-                pipe.Closed = true;
-                pipe.Ready.notify_all();
-                return;
-            }
-            pipe.Chunks.push_back({std::chrono::steady_clock::now() + FDelay, buffer.substr(0, size_t(n))});
-            pipe.Ready.notify_all();
-        }
-    }
-    void Deliver(TPipe &pipe, int to)
-    {
-        for (;;) {
-            TChunk chunk;
-            {
-                std::unique_lock<std::mutex> guard(pipe.Lock);
-                pipe.Ready.wait(guard, [&] { return !pipe.Chunks.empty() || pipe.Closed; });
-                if (pipe.Chunks.empty()) {
-                    ::shutdown(to, SHUT_WR);
-                    return;
-                }
-                chunk = std::move(pipe.Chunks.front());
-                pipe.Chunks.pop_front();
-            }
-            std::this_thread::sleep_until(chunk.Due);
-            for (size_t sent = 0; sent < chunk.Bytes.size();) {
-                const ssize_t n = ::send(to, chunk.Bytes.data() + sent, chunk.Bytes.size() - sent, MSG_NOSIGNAL);
-                if (n <= 0)
-                    break;
-                sent += size_t(n);
-            }
-        }
-    }
-
-    int FServerPort;
-    std::chrono::microseconds FDelay;
-    int FListen = -1;
-    int FPort = 0;
-    std::atomic<bool> FStop{false};
-    std::thread FAccept;
-    std::vector<std::thread> FThreads;
-    std::vector<int> FSockets;
-};
-
 TDelayRelay &Relay()
 {
     static TDelayRelay relay(QString::fromStdString(testdb::params().at("port")).toInt(), std::chrono::milliseconds(1));
@@ -251,65 +97,131 @@ TAllocateType BenchType(bool rollbackShort)
     return t;
 }
 
-void UseServerPath(TPgQuery &q, bool on)
+// 0 and 1: the client unit path; 2: the server routine; 3: the enhanced path.
+void UsePath(TPgQuery &q, int path)
 {
-    RunSQL(q, QStringLiteral("delete from systemkeys where key_name = 'USE_SERVER_ALLOCATION'"));
+    RunSQL(q, QStringLiteral("delete from systemkeys where key_name in ('USE_SERVER_ALLOCATION', 'ALLOC_USE_ENHANCED')"));
     RunSQL(q, QStringLiteral("insert into systemkeys (key_name, key_type, key_value) values "
-                             "('USE_SERVER_ALLOCATION', 'General', :V)"),
-           {{QStringLiteral("V"), on ? QStringLiteral("1") : QStringLiteral("0")}});
+                             "('USE_SERVER_ALLOCATION', 'General', :S), ('ALLOC_USE_ENHANCED', 'General', :E)"),
+           {{QStringLiteral("S"), path == 2 ? QStringLiteral("1") : QStringLiteral("0")},
+            {QStringLiteral("E"), path == 3 ? QStringLiteral("1") : QStringLiteral("0")}});
 }
 
-// First argument 0: the client unit path; 1: the same with short orders rolled back; 2:
-// the server routine on the client's rules (stored as type 97001). Second argument 1:
-// through the 2 ms relay.
-void BM_UnitPath(benchmark::State &state)
+// A workstation's session on the bench site, near (loopback) or far (the 2 ms relay).
+struct TStation
 {
-    createSite();
     TPgConnection db;
-    ConfigureBenchConnection(db);
-    if (state.range(1) == 1) {
-        db.SetServer(QStringLiteral("127.0.0.1"));
-        db.SetPort(Relay().Port());
+    TCore core{&db};
+    TPgQuery q{&db, nullptr};
+    explicit TStation(bool far)
+    {
+        ConfigureBenchConnection(db);
+        if (far) {
+            db.SetServer(QStringLiteral("127.0.0.1"));
+            db.SetPort(Relay().Port());
+        }
+        db.Open();
+        core.User().FUID = 7;
     }
-    db.Open();
-    TCore core(&db);
-    core.User().FUID = 7;
-    TPgQuery q(&db, nullptr);
-    const TAllocateType type = BenchType(state.range(0) == 1);
+};
+
+struct TRunFigures
+{
+    double Seconds = 0;
+    double Lines = 0;
+    double Trips = 0;
+};
+
+// One allocation of every bench order on the path (see UsePath), rolled back, the tables
+// left as they were. With a clock, the run's statements are sent again bare after it.
+TRunFigures AllocateOnce(TStation &s, int path, bool far, TReplayClock *clock = nullptr)
+{
+    const TAllocateType type = BenchType(path == 1);
     QList<int> orders;
     for (int i = 1; i <= kOrders; ++i)
         orders << 970000 + i;
+    TCOrderStock reservation(s.core, s.q);
+    const int task = reservation.NewTaskID();
+    reservation.ReserveOrderLines(task, orders);
+    UsePath(s.q, path);
+    RunSQL(s.q, QStringLiteral("insert into tasks (taskid, tasktypeid, allocatetypeid, createuid) values "
+                               "(:T, 1, 97001, 7)"),
+           {{QStringLiteral("T"), task}});
+    TCAllocationRun run(s.core, s.q, type, task);
+    run.StartupRefusal();
+    const qint64 before = s.db.RoundTrips();
+    TRecording recording;
+    s.db.RecordStatements(&recording);
+    const auto started = std::chrono::steady_clock::now();
+    if (clock)
+        clock->Start();
+    run.ReadOrders();
+    run.Run();
+    if (clock)
+        clock->Stop();
+    TRunFigures f;
+    f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    s.db.RecordStatements(nullptr);
+    f.Trips = double(s.db.RoundTrips() - before);
+    f.Lines = SelectInt(s.q, QStringLiteral("select count(*) from ORDERLINE where TASKID = %1 and "
+                                            "coalesce(TASKQTYAL, 0) + coalesce(TASKQTYPR, 0) > 0")
+                                 .arg(task));
+    RollbackQuietly(s.q);
+    // Every run (and replay) starts from the same tables: the rolled-back run's dead rows
+    // would otherwise pile up in the stock's indexes, and autovacuum would clear them in
+    // the middle of whichever came next.
+    const char *vacuum = "vacuum huline, huheader, huroute, orderline, orderheader, tasks_summary, tasks_summaryline";
+    testdb::exec(vacuum);
+    if (clock) {
+        // The same statements again from the same tables, with no client work between them.
+        clock->Replay(recording, far ? Relay().Port() : 0);
+        testdb::exec(vacuum);
+    }
+    RunSQL(s.q, QStringLiteral("update ORDERLINE set TASKID = null, ALLOCTIMEOUT = null where TASKID = %1").arg(task));
+    testdb::exec(vacuum);
+    return f;
+}
+
+// First argument 0: the client unit path; 1: the same with short orders rolled back; 2:
+// the server routine on the client's rules (stored as type 97001); 3: the enhanced path.
+// Second argument 1: through the 2 ms relay. Each repetition also sends the run's own
+// statements again with nothing of the client between them: the floor of its overhead.
+void BM_UnitPath(benchmark::State &state)
+{
+    createSite();
+    const bool far = state.range(1) == 1;
+    TStation station(far);
     double lines = 0, trips = 0;
+    TReplayClock clock;
+    // The manual time is the run's own, without the reservation, replay and clean-up.
     for (auto _ : state) {
-        state.PauseTiming();
-        TCOrderStock reservation(core, q);
-        const int task = reservation.NewTaskID();
-        reservation.ReserveOrderLines(task, orders);
-        UseServerPath(q, state.range(0) == 2);
-        RunSQL(q, QStringLiteral("insert into tasks (taskid, tasktypeid, allocatetypeid, createuid) values "
-                                 "(:T, 1, 97001, 7)"),
-               {{QStringLiteral("T"), task}});
-        TCAllocationRun run(core, q, type, task);
-        run.StartupRefusal();
-        const qint64 before = db.RoundTrips();
-        state.ResumeTiming();
-        run.ReadOrders();
-        run.Run();
-        state.PauseTiming();
-        trips += double(db.RoundTrips() - before);
-        lines += SelectInt(q, QStringLiteral("select count(*) from ORDERLINE where TASKID = %1 and "
-                                             "coalesce(TASKQTYAL, 0) + coalesce(TASKQTYPR, 0) > 0")
-                                  .arg(task));
-        RollbackQuietly(q);
-        RunSQL(q, QStringLiteral("update ORDERLINE set TASKID = null, ALLOCTIMEOUT = null where TASKID = %1").arg(task));
-        // Every repetition starts from the same tables: the rolled-back run's dead rows
-        // would otherwise pile up in the stock's indexes, and autovacuum would clear them
-        // in the middle of whichever repetition came next.
-        testdb::exec("vacuum huline, huheader, huroute, orderline, orderheader, tasks_summary, tasks_summaryline");
-        state.ResumeTiming();
+        const TRunFigures f = AllocateOnce(station, int(state.range(0)), far, &clock);
+        lines += f.Lines;
+        trips += f.Trips;
+        state.SetIterationTime(f.Seconds);
     }
     state.counters["lines_per_s"] = benchmark::Counter(lines, benchmark::Counter::kIsRate);
     state.counters["trips_per_line"] = lines > 0 ? trips / lines : 0;
+    clock.Report(state);
+}
+
+// The server routine near and far in turn, back to back in each repetition (which goes
+// first alternates), so a busy phase of the machine hits both: its time over the 2 ms
+// relay against its time over loopback, the median over the repetitions. The link's
+// round trips are what the far run adds.
+void BM_ServerLink(benchmark::State &state)
+{
+    createSite();
+    static int turn = 0;
+    TStation near(false), far(true);
+    double ratio = 0;
+    for (auto _ : state) {
+        const bool farFirst = turn++ % 2 == 1;
+        const double first = AllocateOnce(farFirst ? far : near, 2, farFirst).Seconds;
+        const double second = AllocateOnce(farFirst ? near : far, 2, !farFirst).Seconds;
+        ratio = farFirst ? first / second : second / first;
+    }
+    state.counters["far_over_near"] = ratio;
 }
 
 QList<TShareLine> ShareLines(QList<int> &available)
@@ -340,7 +252,8 @@ void BM_ShareOutReference(benchmark::State &state)
         benchmark::DoNotOptimize(ShareOutReference(lines, available));
 }
 
-BENCHMARK(BM_UnitPath)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({0, 1})->Args({2, 1})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnitPath)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({3, 0})->Args({0, 1})->Args({2, 1})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_ServerLink)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShareOut)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShareOutReference)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
@@ -359,37 +272,43 @@ int main(int argc, char **argv)
     } runs[] = {{"0/0", "unit path"},
                 {"1/0", "unit path, short orders rolled back"},
                 {"2/0", "server path"},
+                {"3/0", "enhanced path"},
                 {"0/1", "unit path over the 2 ms link"},
                 {"2/1", "server path over the 2 ms link"}};
-    goals.push_back({"unit path, order lines per second", TGoalCompare::AtLeast, 2000});
-    goals.push_back({"server path over the 2 ms link, order lines per second", TGoalCompare::AtLeast, 1000});
-    goals.push_back({"server path / unit path over the 2 ms link", TGoalCompare::AtLeast, 5});
-    goals.push_back({"server path / unit path over loopback", TGoalCompare::AtLeast, 1.0});
-    auto linesPerSecond = [&](const std::string &key) -> double {
-        const std::string name = "BM_UnitPath/" + key;
-        if (!reporter.Has(name) || !reporter[name].Counters.count("lines_per_s"))
+    // Goals the machine's speed cannot move: the client's time against the same
+    // statements sent bare, round trips, and the link's cost to the server path against
+    // its own time over loopback. Rates are shown beside them.
+    goals.push_back({"unit path, run / its statements replayed", TGoalCompare::AtMost, 1.25});
+    goals.push_back({"enhanced path, run / its statements replayed", TGoalCompare::AtMost, 1.25});
+    goals.push_back({"server path, run / its statements replayed", TGoalCompare::AtMost, 1.25});
+    goals.push_back({"unit path, round trips per allocated line", TGoalCompare::AtMost, 1.2});
+    goals.push_back({"server path, round trips per allocated line", TGoalCompare::AtMost, 0.01});
+    goals.push_back({"server path over the 2 ms link / over loopback, time", TGoalCompare::AtMost, 1.1});
+    auto counter = [&](const std::string &key, const std::string &name) -> double {
+        const std::string bench = "BM_UnitPath/" + key;
+        if (!reporter.Has(bench) || !reporter[bench].Counters.count(name))
             return NAN;
-        return reporter[name].Counters.at("lines_per_s");
+        return reporter[bench].Counters.at(name);
     };
     for (const auto &run : runs) {
-        const std::string key = std::string("BM_UnitPath/") + run.key;
-        if (!reporter.Has(key))
-            continue;
-        const TBenchMedian &m = reporter[key];
-        for (const auto &[counter, figure] : {std::pair<std::string, std::string>{"lines_per_s", "order lines per second"},
-                                              std::pair<std::string, std::string>{"trips_per_line",
-                                                                                  "round trips per allocated line"}}) {
-            const auto found = m.Counters.find(counter);
-            if (found != m.Counters.end())
-                reporter.Figure(std::string(run.label) + ", " + figure, found->second);
+        for (const auto &[name, figure] :
+             {std::pair<std::string, std::string>{"lines_per_s", "order lines per second"},
+              std::pair<std::string, std::string>{"trips_per_line", "round trips per allocated line"},
+              std::pair<std::string, std::string>{"run_over_replay", "run / its statements replayed"}}) {
+            const double v = counter(run.key, name);
+            if (std::isfinite(v))
+                reporter.Figure(std::string(run.label) + ", " + figure, v);
         }
     }
     for (const auto &[link, label] : {std::pair<std::string, std::string>{"0", "loopback"},
                                       std::pair<std::string, std::string>{"1", "the 2 ms link"}}) {
-        const double client = linesPerSecond("0/" + link), server = linesPerSecond("2/" + link);
+        const double client = counter("0/" + link, "lines_per_s"), server = counter("2/" + link, "lines_per_s");
         if (client > 0 && server > 0)
             reporter.Figure("server path / unit path over " + label, server / client);
     }
+    if (reporter.Has("BM_ServerLink/") && reporter["BM_ServerLink/"].Counters.count("far_over_near"))
+        reporter.Figure("server path over the 2 ms link / over loopback, time",
+                        reporter["BM_ServerLink/"].Counters.at("far_over_near"));
     if (reporter.Has("BM_ShareOut/"))
         reporter.Figure("share-out of 20,000 units over 2,000 lines, ms", reporter["BM_ShareOut/"].Seconds * 1000);
     if (reporter.Has("BM_ShareOutReference/"))

@@ -1,10 +1,13 @@
 // Opens 100,000 rows x 10 columns and reads every value typed, once through TPgQuery
 // (FieldByName per value, as screens do) and once with bare libpq calls producing the
-// same Qt values. Prints the ratio of the medians at the end.
+// same Qt values; then many one-row statements through the query layer and through
+// libpq's own blocking wait, near and over a 2 ms relay. Prints the ratios of the medians
+// at the end.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_pgquery
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchrelay.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +21,7 @@
 #include <QString>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -174,6 +178,78 @@ void BM_BareLibpq(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 100000);
 }
 
+// Many one-row statements, one at a time, as screens and services send them: through the
+// query layer (whose wait for each answer is the connection's) and through libpq's own
+// blocking PQexecParams, the same texts and values. Argument 1: through the 2 ms relay.
+// What is compared is the client's CPU per statement: how much of a processor the wait
+// and the layer take while the server works.
+constexpr int kStatements = 2000;
+constexpr int kStatementsFar = 200;
+const char *const kOneRow = "select code, qty from bench_rows where id = $1";
+
+TDelayRelay &Relay()
+{
+    static TDelayRelay relay(QString::fromStdString(testdb::params().at("port")).toInt(), std::chrono::milliseconds(1));
+    return relay;
+}
+
+void BM_StatementsLayer(benchmark::State &state)
+{
+    createRows();
+    const bool far = state.range(0) == 1;
+    const int n = far ? kStatementsFar : kStatements;
+    TPgConnection db;
+    ConfigureBenchConnection(db);
+    if (far) {
+        db.SetServer(QStringLiteral("127.0.0.1"));
+        db.SetPort(Relay().Port());
+    }
+    db.Open();
+    TPgQuery q(&db, nullptr);
+    q.SetSQL(QStringLiteral("select code, qty from bench_rows where id = :ID"));
+    q.SetServerPrepared(true);
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (int i = 1; i <= n; ++i) {
+            q.ParamByName("ID").SetAsInteger(i);
+            q.Execute();
+            sum += q.Fields(0).AsString().size() + q.Fields(1).AsInteger();
+            q.Close();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["statements"] = n;
+}
+
+void BM_StatementsPQexec(benchmark::State &state)
+{
+    createRows();
+    const bool far = state.range(0) == 1;
+    const int n = far ? kStatementsFar : kStatements;
+    std::string info = testdb::conninfo();
+    if (far)
+        info += " host=127.0.0.1 port=" + std::to_string(Relay().Port());
+    PGconn *c = PQconnectdb(info.c_str());
+    if (PQstatus(c) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c));
+    PQclear(PQprepare(c, "one_row", kOneRow, 1, nullptr));
+    for (auto _ : state) {
+        qint64 sum = 0;
+        for (int i = 1; i <= n; ++i) {
+            const QByteArray id = QByteArray::number(i);
+            const char *values[] = {id.constData()};
+            PGresult *r = PQexecPrepared(c, "one_row", 1, values, nullptr, nullptr, 0);
+            sum += QString::fromUtf8(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0)).size() + toInt(r, 0, 1);
+            PQclear(r);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    PQfinish(c);
+    state.counters["statements"] = n;
+}
+
+BENCHMARK(BM_StatementsPQexec)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatementsLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(31)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(31)->ReportAggregatesOnly(true);
 
@@ -202,6 +278,21 @@ int main(int argc, char **argv)
         reporter.Figure(name + ", CPU", MedianRatio(reporter, layer, bare, true));
         reporter.Figure(name + ", real", MedianRatio(reporter, layer, bare));
         goals.push_back({name + ", CPU", TGoalCompare::AtMost, p.limit});
+    }
+    // The wait: the layer's CPU per one-row statement against libpq's blocking wait, near
+    // and far. A wait that spun would show here as CPU the bare side does not spend.
+    for (const auto &[arg, label] : {std::pair<std::string, std::string>{"0", "loopback"},
+                                     std::pair<std::string, std::string>{"1", "the 2 ms relay"}}) {
+        const std::string layer = "BM_StatementsLayer/" + arg, bare = "BM_StatementsPQexec/" + arg;
+        const std::string name = "one-row statements, layer / PQexec, CPU, " + label;
+        reporter.Figure(name, MedianRatio(reporter, layer, bare, true));
+        reporter.Figure("one-row statements, layer / PQexec, real, " + label, MedianRatio(reporter, layer, bare));
+        if (reporter.Has(layer)) {
+            const double n = reporter[layer].Counters.at("statements");
+            reporter.Figure("one-row statement, layer, client CPU us, " + label, reporter[layer].CPUSeconds * 1e6 / n);
+            reporter.Figure("one-row statement, layer, wall us, " + label, reporter[layer].Seconds * 1e6 / n);
+        }
+        goals.push_back({name, TGoalCompare::AtMost, 1.5});
     }
     const int status = reporter.Finish("bench_pgquery", goals);
     benchmark::Shutdown();

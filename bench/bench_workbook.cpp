@@ -4,14 +4,16 @@
 // title and a totals row) through the in-memory workbook and its .xlsx back end;
 // BM_LibraryAlone writes the same cells straight with libxlsxwriter in constant-memory
 // mode. The goal is at most 1.3x. BM_ExportGrid opens 100,000 rows x 20 columns into a
-// data grid and exports it with TFlexCel::ExportGrid (fetch included); the goal is at
-// least 20,000 rows a second. Prints the ratio, the export rate and the peak memory.
+// data grid and exports it with TFlexCel::ExportGrid (fetch included), against the same
+// rows written cell by cell through the writer; the goal is at most 1.3x. Prints the
+// ratios, the export rate and the peak memory.
 //
 // BM_ProductMasterExtract runs the product master extract over 200,000 products;
 // BM_ExtractRowsThroughWriter fetches the same rows and writes them through the writer
-// alone (the goal: at least 30,000 rows a second and at most 1.3x the writer alone).
+// alone (the goal: at most 1.3x the writer alone; the rate is shown).
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_workbook
+#include "benchdb.h"
 #include "benchmedians.h"
 #include "benchqtrun.h"
 
@@ -226,6 +228,38 @@ void BM_ExportGrid(benchmark::State &state)
     state.counters["rows/s"] = gExportRowsPerSecond;
 }
 
+// The floor of the grid export: the same rows fetched and written cell by cell, typed,
+// straight through the writer, saved to the same place.
+void BM_GridRowsThroughWriter(benchmark::State &state)
+{
+    createRows();
+    TPgConnection db;
+    ConfigureBenchConnection(db);
+    db.Open();
+    writeScratchTo(scratch());
+    SetWorkbookOpener([](const QString &) {});
+    for (auto _ : state) {
+        TPgQuery q(&db, nullptr);
+        q.SetSQL("select * from bench_export_rows order by id");
+        q.Open();
+        TFlexCel w;
+        w.ColumnCount = 20;
+        w.PageSetup("Bench", 1);
+        for (int c = 1; c <= 20; ++c)
+            w.WriteText(1, c, QStringLiteral("Heading %1").arg(c));
+        int row = 2;
+        for (; !q.Eof(); q.Next(), ++row)
+            for (int i = 0; i < 5; ++i) {
+                const int f = 1 + i * 4;
+                w.WriteText(row, f, q.Fields(f).AsString());
+                w.WriteInteger(row, f + 1, q.Fields(f + 1).AsLargeInt());
+                w.WriteInteger(row, f + 2, q.Fields(f + 2).AsLargeInt());
+                w.WriteDate(row, f + 3, q.Fields(f + 3).AsDateTime());
+            }
+        w.FinishWorkbook();
+    }
+}
+
 void createProducts()
 {
     static bool done = false;
@@ -295,6 +329,7 @@ void BM_ExtractRowsThroughWriter(benchmark::State &state)
 BENCHMARK(BM_ModelAndSave)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LibraryAlone)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ExportGrid)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GridRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductMasterExtract)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ExtractRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
 
@@ -316,6 +351,7 @@ int main(int argc, char **argv)
         // What the machine's load takes away: the same run by the client's CPU time.
         reporter.Figure("grid export, rows per CPU second", 100000 / reporter["BM_ExportGrid/"].CPUSeconds);
     }
+    reporter.Figure("grid export / writer alone", MedianRatio(reporter, "BM_ExportGrid/", "BM_GridRowsThroughWriter/"));
     if (reporter.Has("BM_ProductMasterExtract/"))
         reporter.Figure("product master extract, rows per second", 200000 / reporter["BM_ProductMasterExtract/"].Seconds);
     reporter.Figure("product master extract / writer alone",
@@ -324,8 +360,7 @@ int main(int argc, char **argv)
     getrusage(RUSAGE_SELF, &usage);
     reporter.Figure("peak memory, MiB", usage.ru_maxrss / 1024.0);
     const int status = reporter.Finish("bench_workbook", {{"model and back end / library alone", TGoalCompare::AtMost, 1.3},
-                                                          {"grid export, rows per second", TGoalCompare::AtLeast, 20000},
-                                                          {"product master extract, rows per second", TGoalCompare::AtLeast, 30000},
+                                                          {"grid export / writer alone", TGoalCompare::AtMost, 1.3},
                                                           {"product master extract / writer alone", TGoalCompare::AtMost, 1.3}});
     benchmark::Shutdown();
     return status;

@@ -6,9 +6,7 @@
 #include <QMetaObject>
 #include <QSocketNotifier>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -222,6 +220,7 @@ PgResultPtr TPgConnection::Exec(const QByteArray &sql, int nParams, const char *
 {
     BeforeSend(sql);
     ++m_roundTrips;
+    Record(sql, nParams, values);
     return CheckResult(PQsendQueryParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0)
                            ? Await()
                            : nullptr);
@@ -252,6 +251,7 @@ PgResultPtr TPgConnection::ExecPrepared(const QByteArray &sql, int nParams, cons
     const QByteArray name = *found;
     BeforeSend(sql);
     ++m_roundTrips;
+    Record(sql, nParams, values, true);
     return CheckResult(PQsendQueryPrepared(m_conn, name.constData(), nParams, values, lengths, nullptr, 0) ? Await()
                                                                                                         : nullptr);
 }
@@ -265,20 +265,8 @@ void TPgConnection::Discard()
 
 pg_result *TPgConnection::Await()
 {
-    // A near server answers most statements in a fraction of a millisecond: the thread
-    // waits for those awake, as putting it to sleep and waking it again costs more than
-    // the wait. After an answer that took longer it sleeps at once, so a slow link or a
-    // long statement costs no spinning. An answer waited for asleep also carries the
-    // wake-up, which on a busy machine is a few hundred microseconds: judged by the awake
-    // limit alone, one long statement would keep every quick one after it asleep.
-    constexpr auto kAwake = std::chrono::microseconds(500);
-    constexpr auto kAsleep = std::chrono::microseconds(1000);
-    const auto sent = std::chrono::steady_clock::now();
-    // Awake, but any other thread that is ready to run on this processor runs first.
-    if (m_awakeWait)
-        while (PQisBusy(m_conn) && PQconsumeInput(m_conn) && PQisBusy(m_conn)
-               && std::chrono::steady_clock::now() - sent < kAwake)
-            std::this_thread::yield();
+    // Waits asleep on the socket, as the client library's own wait does: a client on a
+    // shared machine never spins a processor while the server works.
     // The last result is the statement's, as the client library's own wait gives it.
     PGresult *last = nullptr;
     while (PGresult *r = PQgetResult(m_conn)) {
@@ -288,8 +276,19 @@ pg_result *TPgConnection::Await()
         if (st == PGRES_COPY_IN || st == PGRES_COPY_OUT || st == PGRES_COPY_BOTH || PQstatus(m_conn) == CONNECTION_BAD)
             break;
     }
-    m_awakeWait = std::chrono::steady_clock::now() - sent < (m_awakeWait ? kAwake : kAsleep);
     return last;
+}
+
+void TPgConnection::Record(const QByteArray &sql, int nParams, const char *const *values, bool fromPlan)
+{
+    if (!m_recording)
+        return;
+    TSentStatement s{sql, {}, {}, fromPlan};
+    for (int i = 0; i < nParams; ++i) {
+        s.Nulls.append(values[i] == nullptr);
+        s.Values.append(values[i] ? QByteArray(values[i]) : QByteArray());
+    }
+    m_recording->append(std::move(s));
 }
 
 void TPgConnection::ForgetPrepared()
@@ -502,6 +501,7 @@ void TPgConnection::SendAsync(TPgQuery *query, const QByteArray &sql, int nParam
 {
     BeforeSend(sql);
     ++m_roundTrips;
+    Record(sql, nParams, values);
     const int sent = PQsendQueryParams(m_conn, sql.constData(), nParams, nullptr, values, lengths, nullptr, 0);
     if (!sent)
         Fail(ErrorOf(nullptr));

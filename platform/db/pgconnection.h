@@ -105,6 +105,18 @@ public:
     // benchmarks).
     qint64 RoundTrips() const { return m_roundTrips; }
 
+    // A statement as it was sent, its values as text (null: SQL NULL), so a benchmark can
+    // send the same statements again with nothing of the client between them.
+    struct TSentStatement
+    {
+        QByteArray Sql;
+        QList<QByteArray> Values;
+        QList<bool> Nulls;
+        bool FromPlan = false; // run from the session's plan of the text
+    };
+    // Every statement sent from now on is appended to into; nullptr stops it.
+    void RecordStatements(QList<TSentStatement> *into) { m_recording = into; }
+
     // Runs one statement that takes no parameters and returns nothing of interest.
     void ExecSQL(const QString &sql);
 
@@ -168,8 +180,8 @@ private:
     int m_timeout = 15;
     int m_lockTimeout = 15000;
     qint64 m_roundTrips = 0;
-    // The last answer came quickly: the next is waited for awake.
-    bool m_awakeWait = true;
+    QList<TSentStatement> *m_recording = nullptr;
+    void Record(const QByteArray &sql, int nParams, const char *const *values, bool fromPlan = false);
 
     // Server-side statement names by text, for this session only; texts seen once.
     QHash<QByteArray, QByteArray> m_preparedNames;

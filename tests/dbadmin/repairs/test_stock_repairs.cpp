@@ -210,7 +210,7 @@ TEST_F(StockRepairsTest, ALineThatIsNoLongerReceivedIsLeftAlone)
     sql("Insert Into DELIVERYLINE (DELIVERYLINEID, DELIVERYID, HUID, ITEMID, TRANTYPEID, RECEIVEDQTY, TRANDATE) "
         "Values (9012, 901, 601, 1, 101, 4, '2024-03-04 05:06:07')");
     const int repairPid = count("Select pg_backend_pid()");
-    std::atomic<bool> locked = false;
+    std::atomic<bool> locked = false, waited = false;
     QString otherFailure;
     std::thread other([&] {
         try {
@@ -224,9 +224,12 @@ TEST_F(StockRepairsTest, ALineThatIsNoLongerReceivedIsLeftAlone)
             locked = true;
             QElapsedTimer clock;
             clock.start();
-            while (clock.elapsed() < 30000
-                   && testdb::scalar("select cardinality(pg_blocking_pids(" + std::to_string(repairPid) + ")) > 0") != "t")
-                QThread::msleep(5);
+            while (!waited && clock.elapsed() < 30000) {
+                waited = testdb::scalar("select cardinality(pg_blocking_pids(" + std::to_string(repairPid) + ")) > 0")
+                         == "t";
+                if (!waited)
+                    QThread::msleep(5);
+            }
             RunSQL(q, "Commit");
         } catch (const std::exception &e) {
             otherFailure = QString::fromUtf8(e.what());
@@ -240,6 +243,8 @@ TEST_F(StockRepairsTest, ALineThatIsNoLongerReceivedIsLeftAlone)
     repairs->FixMultiDeliveryHUs({901});
     other.join();
     EXPECT_EQ(otherFailure, "");
+    // The repair reached the line while the other station held it, and waited.
+    EXPECT_TRUE(waited);
     EXPECT_EQ(count("Select STATUSID From HULINE Where HULINEID = 6011"), 1070);
     EXPECT_EQ(count("Select count(*) From DELIVERYLINE Where DELIVERYLINEID = 9012"), 1);
     EXPECT_EQ(count("Select RECEIVEDQTY From INTAKELINE Where INTAKELINEID = 9011"), 10);

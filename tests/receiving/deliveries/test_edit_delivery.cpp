@@ -15,6 +15,7 @@
 #include "testvalues.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
@@ -294,10 +295,14 @@ TEST_F(EditDeliveryTest, EditingKeepsItsOwnReferenceAndCombinesTheArrival)
 
     // "now" sets both pickers.
     edit(959001, 959003, false);
+    // The clock is read on both sides of the click, so a click at midnight passes too.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
     dialog->btnNowClick();
-    EXPECT_EQ(child<QDateEdit>(dialog.get(), QStringLiteral("dtpArrivalDate"))->date(), QDate::currentDate());
-    EXPECT_LE(qAbs(child<QTimeEdit>(dialog.get(), QStringLiteral("dtpArrivalTime"))->time().secsTo(QTime::currentTime())),
-              2);
+    const QDateTime after = QDateTime::currentDateTime().addSecs(1);
+    const QDateTime shown(child<QDateEdit>(dialog.get(), QStringLiteral("dtpArrivalDate"))->date(),
+                          child<QTimeEdit>(dialog.get(), QStringLiteral("dtpArrivalTime"))->time());
+    EXPECT_GE(shown, before);
+    EXPECT_LE(shown, after);
 }
 
 TEST_F(EditDeliveryTest, AnAcceptedDeliveryIsLocked)

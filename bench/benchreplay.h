@@ -1,0 +1,177 @@
+#pragma once
+// The floor of a run that talks to the server: the statements it sent, recorded with
+// their values, sent again over a bare libpq connection with nothing of the client
+// between them, each waited for with the client library's own blocking wait. A run's
+// time against its replay's is the client's own overhead.
+#include "platform/db/pgconnection.h"
+#include "testdb.h"
+
+#include <libpq-fe.h>
+
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+using TRecording = QList<TPgConnection::TSentStatement>;
+
+// A plain libpq connection with the session settings the client's connection makes.
+inline PGconn *ReplayConnection(int port = 0)
+{
+    std::string info = testdb::conninfo();
+    if (port > 0)
+        info += " host=127.0.0.1 port=" + std::to_string(port);
+    PGconn *c = PQconnectdb(info.c_str());
+    if (PQstatus(c) != CONNECTION_OK)
+        throw std::runtime_error(PQerrorMessage(c));
+    PQclear(PQexec(c, "SET standard_conforming_strings = on"));
+    PQclear(PQexec(c, "SET datestyle = 'ISO, YMD'"));
+    return c;
+}
+
+// The recording sent again on a connection of its own, each statement the way the
+// client's connection sent it: unnamed, or from a plan of its text that the replay makes
+// where the run first used one (as the client did, in the clock). What is timed is the
+// statements' round trips and the server's work alone.
+class TReplay
+{
+public:
+    // inTransaction: the run's statements ran inside a transaction the recording does not
+    // hold; the replay opens one before the clock starts.
+    explicit TReplay(const TRecording &recording, int port = 0, bool inTransaction = false)
+        : FRecording(recording), FConn(ReplayConnection(port))
+    {
+        std::map<std::string, int> texts;
+        for (const TPgConnection::TSentStatement &s : recording) {
+            const auto found = texts.emplace(s.Sql.toStdString(), int(texts.size())).first;
+            FText.push_back(found->second);
+        }
+        FPrepared.assign(texts.size(), false);
+        if (inTransaction)
+            PQclear(PQexec(FConn, "BEGIN"));
+    }
+    ~TReplay()
+    {
+        PQclear(PQexec(FConn, "ROLLBACK"));
+        PQfinish(FConn);
+    }
+    TReplay(const TReplay &) = delete;
+    TReplay &operator=(const TReplay &) = delete;
+
+    // Sends every statement in order and returns the seconds it took.
+    double Seconds()
+    {
+        std::vector<const char *> values;
+        char name[32];
+        const auto start = std::chrono::steady_clock::now();
+        for (qsizetype k = 0; k < FRecording.size(); ++k) {
+            const TPgConnection::TSentStatement &s = FRecording[k];
+            const int text = FText[size_t(k)];
+            values.clear();
+            for (int i = 0; i < s.Values.size(); ++i)
+                values.push_back(s.Nulls[i] ? nullptr : s.Values[i].constData());
+            std::snprintf(name, sizeof name, "replay_%d", text);
+            if (s.FromPlan && !FPrepared[size_t(text)]) {
+                PQclear(PQprepare(FConn, name, s.Sql.constData(), int(values.size()), nullptr));
+                FPrepared[size_t(text)] = true;
+            }
+            PGresult *r = s.FromPlan
+                              ? PQexecPrepared(FConn, name, int(values.size()), values.data(), nullptr, nullptr, 0)
+                              : PQexecParams(FConn, s.Sql.constData(), int(values.size()), nullptr, values.data(),
+                                             nullptr, nullptr, 0);
+            if (PQresultStatus(r) == PGRES_FATAL_ERROR && FErrors++ == 0)
+                std::fprintf(stderr, "replay: statement %lld refused: %s  %s\n", (long long)k,
+                             PQresultErrorMessage(r), s.Sql.left(200).constData());
+            PQclear(r);
+        }
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+
+    // Statements the server refused in the replay: the run's own refusals under its
+    // savepoints, or a replay that does not match its run.
+    int Errors() const { return FErrors; }
+
+private:
+    int FErrors = 0;
+    const TRecording &FRecording;
+    PGconn *FConn;
+    std::vector<int> FText;       // by statement: its text's number
+    std::vector<bool> FPrepared;  // by text: its plan is made
+
+};
+
+// The run's own time beside its replay's, over the repetitions of a benchmark: Start and
+// Stop around the run, Replay (outside the benchmark's timing) after it, Report at the
+// end puts "run_over_replay" among the counters.
+class TReplayClock
+{
+public:
+    void Start() { FStarted = std::chrono::steady_clock::now(); }
+    void Stop() { FRun += std::chrono::duration<double>(std::chrono::steady_clock::now() - FStarted).count(); }
+    void Replay(const TRecording &recording, int port = 0, bool inTransaction = false)
+    {
+        TReplay replay(recording, port, inTransaction);
+        FReplay += replay.Seconds();
+        FErrors += replay.Errors();
+    }
+    double RunSeconds() const { return FRun; }
+    double Ratio() const { return FReplay > 0 ? FRun / FReplay : 0; }
+    template <class State> void Report(State &state) const
+    {
+        state.counters["run_over_replay"] = Ratio();
+        state.counters["replay_errors"] = FErrors;
+    }
+
+private:
+    std::chrono::steady_clock::time_point FStarted;
+    double FRun = 0;
+    double FReplay = 0;
+    int FErrors = 0;
+};
+
+// What a run wrote, as COPY text per table, and the same rows written again with COPY:
+// the least it can cost to put the run's result into the same tables.
+struct TWrittenTable
+{
+    std::string Table;
+    std::string Where;
+};
+
+inline std::string CopyOut(PGconn *c, const TWrittenTable &t)
+{
+    std::string out;
+    PQclear(PQexec(c, ("COPY (select * from " + t.Table + " where " + t.Where + ") TO STDOUT").c_str()));
+    char *buffer = nullptr;
+    int n = 0;
+    while ((n = PQgetCopyData(c, &buffer, 0)) > 0) {
+        out.append(buffer, size_t(n));
+        PQfreemem(buffer);
+    }
+    PQclear(PQgetResult(c));
+    return out;
+}
+
+// Seconds to copy every table's rows in, in order, in one transaction that commits.
+inline double CopyInSeconds(PGconn *c, const std::vector<std::pair<std::string, std::string>> &rows)
+{
+    const auto start = std::chrono::steady_clock::now();
+    PQclear(PQexec(c, "BEGIN"));
+    for (const auto &[table, data] : rows) {
+        PGresult *r = PQexec(c, ("COPY " + table + " FROM STDIN").c_str());
+        const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
+        PQclear(r);
+        if (!copying)
+            throw std::runtime_error(PQerrorMessage(c));
+        PQputCopyData(c, data.data(), int(data.size()));
+        PQputCopyEnd(c, nullptr);
+        r = PQgetResult(c);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!ok)
+            throw std::runtime_error(PQerrorMessage(c));
+    }
+    PQclear(PQexec(c, "COMMIT"));
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
