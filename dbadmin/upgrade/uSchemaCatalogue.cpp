@@ -158,8 +158,14 @@ void TSchemaCatalogue::Add(TSchemaObject object)
 {
     object.Order = int(FObjects.size());
     const QString key = SchemaObjectKey(object);
-    if (FIndex.contains(key))
-        return; // the first text of a name creates it; later ones change what exists
+    if (const auto it = FIndex.constFind(key); it != FIndex.constEnd()) {
+        // A function's later text replaces it whole: the installed function is the last.
+        if (object.Kind == Kind::Function) {
+            FObjects[*it].Text = object.Text;
+            FObjects[*it].File = object.File;
+        }
+        return; // the first text of any other name creates it; later ones change what exists
+    }
     FIndex.insert(key, int(FObjects.size()));
     FObjects << object;
 }

@@ -18,6 +18,17 @@
 
 namespace {
 using Kind = TSchemaObjectKind;
+
+// The body of a function's creation text, as the server keeps it in pg_proc.prosrc:
+// what stands between the dollar quotes after AS. Empty when the text has no such body.
+QString FunctionBody(const QString &text)
+{
+    static const QRegularExpression body(QStringLiteral(R"(\bAS\s+(\$\w*\$)(.*?)\1)"),
+                                         QRegularExpression::CaseInsensitiveOption |
+                                             QRegularExpression::DotMatchesEverythingOption);
+    const auto m = body.match(text);
+    return m.hasMatch() ? m.captured(2) : QString();
+}
 } // namespace
 
 bool StatementHasRows(TPgQuery &query, const QString &sql)
@@ -401,6 +412,7 @@ void TCSchemaUpgrade::RunTargetPass()
         if (CreateObject(o, TargetMemo(o), busy) && o.Kind == Kind::Table)
             created.insert(o.Name);
     }
+    RefreshFunctions();
     RunSeedPass(false);
     for (const TSchemaObject *o : foreignKeys) {
         if (existing.contains(SchemaObjectKey(*o)) || Exists(*o) || !TableExists(FQuery, o->Table))
@@ -410,6 +422,35 @@ void TCSchemaUpgrade::RunTargetPass()
     }
     AlignColumns();
     CommitAndRestart(false);
+}
+
+void TCSchemaUpgrade::RefreshFunctions()
+{
+    // The body is compared, not a mark set at creation: a database installed by psql from
+    // install.sql holds the same bodies as one the client built, and both count as current.
+    QHash<QString, QStringList> server; // upper-case name: the bodies of its overloads
+    RunSQL(FQuery, QStringLiteral("select upper(p.proname), p.prosrc from pg_proc p join pg_namespace n on "
+                                  "n.oid = p.pronamespace where n.nspname = current_schema() and p.prokind in ('f', 'p')"));
+    for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
+        server[FQuery.Fields(0).AsString()] << FQuery.Fields(1).AsString();
+    FQuery.Close();
+    static const QRegularExpression create(QStringLiteral(R"(^CREATE\s+(?!OR\s+REPLACE\b))"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    for (const TSchemaObject &o : FCatalogue.Objects()) {
+        if (o.Kind != Kind::Function)
+            continue;
+        const auto it = server.constFind(o.Name);
+        const QString body = FunctionBody(o.Text);
+        // A missing one is the creation pass's; a text without a body to compare is left as it is.
+        if (it == server.constEnd() || body.isEmpty() || it->contains(body))
+            continue;
+        QString text = o.Text;
+        text.replace(create, QStringLiteral("CREATE OR REPLACE "));
+        CommitAndRestart(true);
+        RunCatalogueText(text);
+        CommitAndRestart(true);
+        LogLine(o.Name + QStringLiteral(" function updated"));
+    }
 }
 
 void TCSchemaUpgrade::AlignColumns()

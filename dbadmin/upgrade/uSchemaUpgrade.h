@@ -91,6 +91,9 @@ public:
     // Every object of the catalogue that the probes find missing, in install order, each
     // committed and logged; columns of existing tables too.
     void RunTargetPass();
+    // Every function of the catalogue whose body on the server is not the catalogue's is
+    // created again from its text (each committed and logged); equal ones are left alone.
+    void RefreshFunctions();
     // Columns the files declare NOT NULL or with a default that an older database holds
     // without: the default set, NOT NULL set where no row holds NULL.
     void AlignColumns();

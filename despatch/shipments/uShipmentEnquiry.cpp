@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -13,8 +14,9 @@ QString TCShipmentEnquiry::ShipmentsSQL()
         "SELECT s.SHIPMENTID, s.SHIPMENTDESC, s.SHIPMENTREF, s.SHIPMENTREF2, s.SHIPMENTREF3, c.COURIERNAME, "
         "s.STATUSID, s.CREATEDATE, cu.USERNAME || ' ' || cu.USERSURNAME AS CREATEUSER, s.SHIPPEDDATE, "
         "su.USERNAME || ' ' || su.USERSURNAME AS SHIPPEDUSER, "
-        "CASE WHEN coalesce(s.EXPORTID, 0) <> 0 THEN 1 ELSE 0 END AS EXPORTED "
-        "FROM SHIPMENTS s "
+        "CASE WHEN coalesce(s.EXPORTID, 0) <> 0 THEN 1 ELSE 0 END AS EXPORTED, ") +
+        RowVersionColumn(QStringLiteral("SHIPMENTS"), QStringLiteral("s")) +
+        QStringLiteral(" FROM SHIPMENTS s "
         "LEFT JOIN COURIERS c ON c.COURIERID = s.COURIERID "
         "LEFT JOIN SYSUSERS cu ON cu.UID = s.CREATEUID "
         "LEFT JOIN SYSUSERS su ON su.UID = s.SHIPPEDUID "
@@ -67,24 +69,19 @@ void TCShipmentEnquiry::OpenLines(TPgQuery &lines, int shipmentID)
     lines.Open();
 }
 
-bool TCShipmentEnquiry::EditReference(int shipmentID, const QString &shown, const QString &reference)
+bool TCShipmentEnquiry::EditReference(int shipmentID, const TLoadedRows &loaded, const QString &reference)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
-    RunSQL(FQuery,
-           QStringLiteral("UPDATE SHIPMENTS SET SHIPMENTREF = :SHIPMENTREF WHERE SHIPMENTID = :SHIPMENTID "
-                          "AND STATUSID = 1550 AND coalesce(SHIPMENTREF, '') = :SHOWN"),
-           {{QStringLiteral("SHIPMENTREF"), reference},
-            {QStringLiteral("SHIPMENTID"), shipmentID},
-            {QStringLiteral("SHOWN"), shown}});
-    if (FQuery.RowsAffected() == 0) {
-        const int status =
-            SelectInt(FQuery, QStringLiteral("SELECT STATUSID FROM SHIPMENTS WHERE SHIPMENTID = :SHIPMENTID"),
-                      {{QStringLiteral("SHIPMENTID"), shipmentID}});
-        if (status != 1550)
-            return false;
-        throw Exception(QStringLiteral("The shipment's reference was changed on another workstation. "
-                                       "Show the shipments again and repeat the change."));
-    }
+    const TSqlParams id = {{QStringLiteral("SHIPMENTID"), shipmentID}};
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("SELECT ") + RowVersionColumn(QStringLiteral("SHIPMENTS")) +
+                       QStringLiteral(" FROM SHIPMENTS WHERE SHIPMENTID = :SHIPMENTID FOR UPDATE"),
+                   id);
+    const int status = SelectInt(FQuery, QStringLiteral("SELECT STATUSID FROM SHIPMENTS WHERE SHIPMENTID = :SHIPMENTID"), id);
+    if (status != 1550)
+        return false;
+    RunSQL(FQuery, QStringLiteral("UPDATE SHIPMENTS SET SHIPMENTREF = :SHIPMENTREF WHERE SHIPMENTID = :SHIPMENTID"),
+           {{QStringLiteral("SHIPMENTREF"), reference}, {QStringLiteral("SHIPMENTID"), shipmentID}});
     transaction.Commit();
     return true;
 }

@@ -3,6 +3,7 @@
 #include <QString>
 
 class TCore;
+class TLoadedRows;
 class TPgQuery;
 
 // What the shipment enquiry searches by; blank texts are no condition.
@@ -24,11 +25,11 @@ public:
     static QString LinesSQL();
     static void OpenLines(TPgQuery &lines, int shipmentID);
 
-    // Reference 1 as typed, of a closed shipment whose reference is still the one the
-    // user saw (shown); in the caller's transaction, else one of its own. False when the
-    // shipment is not closed; raises when another workstation changed the reference
+    // Reference 1 as typed, of a closed shipment still as the list showed it (loaded, its
+    // row version); in the caller's transaction, else one of its own. False when the
+    // shipment is not closed; raises when another workstation changed or deleted it
     // meanwhile, so the later of two edits does not overwrite the first unseen.
-    bool EditReference(int shipmentID, const QString &shown, const QString &reference);
+    bool EditReference(int shipmentID, const TLoadedRows &loaded, const QString &reference);
     // Clears the export markers of a closed shipment so the outside exports send it
     // again; an open shipment stays as it is (false). Joins the caller's transaction.
     bool FlagForReExport(int shipmentID);

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
 #include "core/grid/uGridRoutines.h"
@@ -255,11 +256,20 @@ void TfrmShipments::mnuEditReferenceClick()
         return;
     }
     const QString shown = FShipments->FieldByName("shipmentref").AsString();
+    const TLoadedRows loaded = TLoadedRows::Current(*FShipments);
+    const int shipmentID = CurrentShipmentID();
     QString reference;
     if (OnInputText(reference, QStringLiteral("Edit Reference"), QStringLiteral("Enter the shipment reference:"),
                     shown) != mrOk)
         return;
-    if (!TCShipmentEnquiry(*gCore, *FQry1).EditReference(CurrentShipmentID(), shown, reference)) {
+    bool edited = false;
+    try {
+        edited = TCShipmentEnquiry(*gCore, *FQry1).EditReference(shipmentID, loaded, reference);
+    } catch (const std::exception &e) {
+        ShowException(e);
+        return;
+    }
+    if (!edited) {
         ShowInformation(QStringLiteral("Only closed shipments can be edited."));
         return;
     }

@@ -599,6 +599,9 @@ void TfrmAllocationTypes::btnSaveClick()
 
 void TfrmAllocationTypes::NewClick()
 {
+    // The new type takes the detail: an unsaved edit goes only when the user lets it.
+    if (DataChanged() && FShownTypeID > 0 && !Confirm(UnsavedTypeText))
+        return;
     try {
         TCAllocationTypesEditor(*gCore, *FWork).NewType();
         ShowTypes();

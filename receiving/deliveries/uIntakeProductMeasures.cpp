@@ -1,6 +1,7 @@
 #include "receiving/deliveries/uIntakeProductMeasures.h"
 
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
 #include "platform/db/pgquery.h"
 
 namespace {
@@ -19,16 +20,21 @@ TCIntakeProductMeasures::TCIntakeProductMeasures(TCore &core, TPgQuery &query) :
 
 QString TCIntakeProductMeasures::MissingSQL(TIntakeMeasure measure)
 {
-    return QStringLiteral("select distinct c.PRODUCTID, c.STYLENO, c.STYLEDESC, c.COLOURDESC, c.SIZEDESC, c.SKUNO "
+    return QStringLiteral("select distinct c.PRODUCTID, c.STYLENO, c.STYLEDESC, c.COLOURDESC, c.SIZEDESC, c.SKUNO, %2 "
                           "from INTAKELINE a join ITEMS b on b.ITEMID = a.ITEMID "
                           "join PRODUCTMASTER c on c.PRODUCTID = b.PRODUCTID "
                           "where a.DELIVERYID = :DELIVERYID and coalesce(c.%1, 0) = 0 order by c.STYLENO, c.SKUNO")
-        .arg(Column(measure));
+        .arg(Column(measure), RowVersionColumn(QStringLiteral("PRODUCTMASTER"), QStringLiteral("c")));
 }
 
-void TCIntakeProductMeasures::ApplyToProduct(TIntakeMeasure measure, int productID, double value)
+void TCIntakeProductMeasures::ApplyToProduct(TIntakeMeasure measure, int productID, const TLoadedRows &loaded,
+                                             double value)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("select ") + RowVersionColumn(QStringLiteral("PRODUCTMASTER")) +
+                       QStringLiteral(" from PRODUCTMASTER where PRODUCTID = :PRODUCTID for update"),
+                   {{QStringLiteral("PRODUCTID"), productID}});
     RunSQL(FQuery, QStringLiteral("update PRODUCTMASTER set %1 = :VALUE where PRODUCTID = :PRODUCTID").arg(Column(measure)),
            {{QStringLiteral("VALUE"), value}, {QStringLiteral("PRODUCTID"), productID}});
     transaction.Commit();

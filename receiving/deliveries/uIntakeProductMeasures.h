@@ -2,6 +2,7 @@
 #include <QString>
 
 class TCore;
+class TLoadedRows;
 class TPgQuery;
 
 enum class TIntakeMeasure { Weight, Cube };
@@ -13,9 +14,12 @@ class TCIntakeProductMeasures
 public:
     TCIntakeProductMeasures(TCore &core, TPgQuery &query);
 
-    // The delivery's distinct products without the value (:DELIVERYID), by style and SKU.
+    // The delivery's distinct products without the value (:DELIVERYID), by style and SKU,
+    // each with its row version.
     static QString MissingSQL(TIntakeMeasure measure);
-    void ApplyToProduct(TIntakeMeasure measure, int productID, double value);
+    // One product's value, refused when another station changed (filled) or deleted the
+    // product since the list was read (loaded).
+    void ApplyToProduct(TIntakeMeasure measure, int productID, const TLoadedRows &loaded, double value);
     void ApplyToStyle(TIntakeMeasure measure, const QString &styleNo, double value);
 
     // The refusal of a scale reading; empty when it may be used.

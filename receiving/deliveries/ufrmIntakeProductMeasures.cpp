@@ -2,6 +2,8 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
 #include "core/shell/udmMain.h"
 #include "core/util/uScale.h"
@@ -192,7 +194,8 @@ void TfrmIntakeProductWeights::Apply(bool style)
         if (style)
             measures.ApplyToStyle(TIntakeMeasure::Weight, FProducts->FieldByName("STYLENO").AsString(), value);
         else
-            measures.ApplyToProduct(TIntakeMeasure::Weight, FProducts->FieldByName("PRODUCTID").AsInteger(), value);
+            measures.ApplyToProduct(TIntakeMeasure::Weight, FProducts->FieldByName("PRODUCTID").AsInteger(),
+                                    TLoadedRows::Current(*FProducts), value);
         if (!style)
             FWeight->clear();
         if (!LoadProductsWithoutWeight())
@@ -200,6 +203,11 @@ void TfrmIntakeProductWeights::Apply(bool style)
     } catch (const std::exception &e) {
         RollbackQuietly(*FWork);
         ShowError(QString::fromUtf8(e.what()));
+        // A product another station filled meanwhile leaves the list.
+        ShowErrorsOf([this] {
+            if (!LoadProductsWithoutWeight())
+                CloseWith(mrOk);
+        });
     }
 }
 
@@ -305,11 +313,17 @@ void TfrmIntakeProductCubes::Apply(bool style)
         if (style)
             measures.ApplyToStyle(TIntakeMeasure::Cube, FProducts->FieldByName("STYLENO").AsString(), value);
         else
-            measures.ApplyToProduct(TIntakeMeasure::Cube, FProducts->FieldByName("PRODUCTID").AsInteger(), value);
+            measures.ApplyToProduct(TIntakeMeasure::Cube, FProducts->FieldByName("PRODUCTID").AsInteger(),
+                                    TLoadedRows::Current(*FProducts), value);
         if (!LoadProductsWithoutCube())
             CloseWith(mrOk);
     } catch (const std::exception &e) {
         RollbackQuietly(*FWork);
         ShowError(QString::fromUtf8(e.what()));
+        // A product another station filled meanwhile leaves the list.
+        ShowErrorsOf([this] {
+            if (!LoadProductsWithoutCube())
+                CloseWith(mrOk);
+        });
     }
 }

@@ -23,7 +23,8 @@ TEST(SchemaCatalogueSplit, IncludesFollowTheFilesAndNameWhatTheyCreate)
                         "CREATE OR REPLACE TRIGGER T_BI BEFORE INSERT ON T FOR EACH ROW EXECUTE FUNCTION FUNC_T_BI();\n"},
         {"a/two.sql", "ALTER TABLE T ADD COLUMN IF NOT EXISTS EXTRA smallint DEFAULT 0, ADD MORE numeric(5, 2);\n"
                       "DO $$ BEGIN PERFORM pg_temp.add_fk('t', 'FK_T_1', 'ID', 'u', 'UID'); END $$;\n"
-                      "INSERT INTO T (NOTE) VALUES ('x');\n"},
+                      "INSERT INTO T (NOTE) VALUES ('x');\n"
+                      "CREATE OR REPLACE FUNCTION FUNC_T_BI() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN RETURN NULL; END $$;\n"},
     };
     const TSchemaCatalogue c = TSchemaCatalogue::FromFiles(files, "install.sql");
     EXPECT_EQ(c.Files(), (QStringList{"install.sql", "a/one.sql", "b/three.sql", "a/two.sql"}));
@@ -39,6 +40,8 @@ TEST(SchemaCatalogueSplit, IncludesFollowTheFilesAndNameWhatTheyCreate)
     EXPECT_EQ(c.SessionHelpers().size(), 1);
     EXPECT_EQ(c.Find(Kind::Table, "t")->Sequences, QStringList{"GEN_TID"});
     EXPECT_EQ(c.Find(Kind::Trigger, "T_BI")->Functions, QStringList{"FUNC_T_BI"});
+    // A function written again is installed as its last text.
+    EXPECT_TRUE(c.Find(Kind::Function, "FUNC_T_BI")->Text.contains("RETURN NULL"));
     EXPECT_EQ(c.Find(Kind::Column, "T.NOTE")->Text, "ALTER TABLE T ADD COLUMN NOTE varchar(20)");
     EXPECT_EQ(c.Find(Kind::Column, "T.MORE")->Text, "ALTER TABLE T ADD COLUMN IF NOT EXISTS MORE numeric(5, 2)");
     EXPECT_TRUE(c.Find(Kind::Constraint, "PK_T")->PrimaryKey);
@@ -221,6 +224,48 @@ TEST_F(TargetCatalogueTest, TheTargetPassPutsBackWhatAnOlderDatabaseLacks)
     EXPECT_EQ(db.Scalar("select count(*) from STATUS where ISVISIBLE = 1"), db.Scalar("select count(*) from STATUS"));
     EXPECT_TRUE(ColumnIsNotNull(*db.Query, "STATUS", "ISVISIBLE"));
     EXPECT_FALSE(ColumnIsNotNull(*db.Query, "SYSUSERS", "USERSURNAME"));
+    db.Memo.clear();
+    upgrade->RunTargetPass();
+    EXPECT_TRUE(db.Memo.isEmpty()) << db.Memo.join('\n').toStdString();
+}
+
+// The server's body of a function of the current schema.
+QString ServerBody(TUpgradeDb &db, const QString &name)
+{
+    return db.Scalar("select p.prosrc from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
+                     "where n.nspname = current_schema() and upper(p.proname) = '" + name + "'");
+}
+
+TEST_F(TargetCatalogueTest, AFunctionWithAnOlderBodyIsReplacedAndAnUpToDateOneIsLeftAlone)
+{
+    // A changed routine (a trigger's, the allocation's writer, the wave order's number lock),
+    // in install order.
+    const QStringList names = {"FUNC_CONNECTIONS_BI", "ALLOC_WRITE_ORDERS", "SP_CREATEWAVEORDER"};
+    TUpgradeDb db(TUpgradeDb::FromInstall, "cat4");
+    auto upgrade = db.Upgrade();
+    upgrade->LoadSessionHelpers();
+    // As installed by psql from install.sql, every function counts as current.
+    upgrade->RunTargetPass();
+    EXPECT_TRUE(db.Memo.isEmpty()) << db.Memo.join('\n').toStdString();
+
+    QStringList want;
+    for (const QString &name : names) {
+        const TSchemaObject *o = target.Find(Kind::Function, name);
+        ASSERT_NE(o, nullptr) << name.toStdString();
+        QString older = o->Text;
+        older.replace(older.indexOf("$$"), 2, "$$\n-- an older body\n");
+        db.Exec(older);
+        ASSERT_TRUE(ServerBody(db, name).contains("an older body"));
+        want << name + " function updated";
+    }
+    db.Memo.clear();
+    upgrade->RunTargetPass();
+    EXPECT_EQ(db.Memo, want);
+    EXPECT_FALSE(db.Db.InTransaction());
+    for (const QString &name : names)
+        EXPECT_EQ(ServerBody(db, name), ServerBody(*installed, name)) << name.toStdString();
+    EXPECT_TRUE(ServerBody(db, "SP_CREATEWAVEORDER").contains("already exists!"));
+
     db.Memo.clear();
     upgrade->RunTargetPass();
     EXPECT_TRUE(db.Memo.isEmpty()) << db.Memo.join('\n').toStdString();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/shipments/ufrmRepShipmentNote.h"
 #include "despatch/shipments/ufrmShipments.h"
@@ -184,18 +185,68 @@ TEST_F(ShipmentEnquiry, OnlyClosedShipmentsTakeANewReference)
 
 TEST_F(ShipmentEnquiry, OfTwoWorkstationsChangingOneReferenceTheLaterIsRefused)
 {
+    // Both stations listed the shipment before either saved.
+    TPgQuery list(&dm->dbMain(), nullptr);
+    TShipmentFilter filter;
+    filter.From = QDate::currentDate().addDays(-7);
+    filter.To = QDate::currentDate();
+    TCShipmentEnquiry(*gCore, list).OpenShipments(list, filter);
+    ASSERT_TRUE(list.Locate(QStringLiteral("shipmentid"), 95501));
+    const TLoadedRows loaded = TLoadedRows::Current(list);
+    list.Close();
     TPgQuery gate(&dm->dbMain(), nullptr);
     const std::vector<QString> outcomes =
-        workstations::RunAtOnce(gate, 2, 97501, [](int station, TCore &core, TPgQuery &q) {
+        workstations::RunAtOnce(gate, 2, 97501, [&loaded](int station, TCore &core, TPgQuery &q) {
             const QString mine = station == 0 ? QStringLiteral("FIRST") : QStringLiteral("SECOND");
-            ASSERT_TRUE(TCShipmentEnquiry(core, q).EditReference(95501, QStringLiteral("RA"), mine));
+            ASSERT_TRUE(TCShipmentEnquiry(core, q).EditReference(95501, loaded, mine));
         });
     EXPECT_EQ(workstations::Commits(outcomes), 1);
     const QString refused = outcomes[0].isEmpty() ? outcomes[1] : outcomes[0];
-    EXPECT_EQ(refused, QStringLiteral("The shipment's reference was changed on another workstation. "
-                                      "Show the shipments again and repeat the change."));
+    EXPECT_EQ(refused, RecordChangedText);
     const std::string kept = Of("select shipmentref from shipments where shipmentid = 95501");
     EXPECT_EQ(kept, outcomes[0].isEmpty() ? "FIRST" : "SECOND");
+}
+
+// Another station writes between the list and the typed reference: the save is refused
+// with the one house text and the other's change is kept.
+TEST_F(ShipmentEnquiry, AReferenceOverAShipmentChangedOrDeletedSinceTheListIsRefused)
+{
+    struct TCase {
+        const char *name, *other;
+        QString message;
+        const char *kept;
+    };
+    const TCase cases[] = {
+        {"its reference", "update shipments set shipmentref = 'OTHER' where shipmentid = 95501", RecordChangedText,
+         "OTHER/"},
+        // A column the edit does not write: the version tells no column from another.
+        {"another reference", "update shipments set shipmentref2 = 'R2' where shipmentid = 95501", RecordChangedText,
+         "RA/R2"},
+        {"deleted",
+         "delete from stockadjustments where shipmentid = 95501; delete from invoices where shipmentid = 95501;"
+         "delete from shipments where shipmentid = 95501",
+         RecordGoneText, "gone"},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        ScopedScriptedMessages messages;
+        auto screen = Screen();
+        screen->OnInputText = [&](QString &result, const QString &, const QString &, const QString &) {
+            testdb::exec(c.other);
+            result = QStringLiteral("MINE");
+            return mrOk;
+        };
+        Show(*screen, "SE-1");
+        Choose(*screen, "SE/A");
+        Trigger(*screen, "mnuEditReference");
+        ASSERT_EQ(messages->count(), 1);
+        EXPECT_EQ(messages->last(), c.message);
+        EXPECT_EQ(Of("select coalesce((select coalesce(shipmentref, '') || '/' || coalesce(shipmentref2, '') "
+                     "from shipments where shipmentid = 95501), 'gone')"),
+                  c.kept);
+        screen.reset();
+        testdb::exec("update shipments set shipmentref = 'RA', shipmentref2 = null where shipmentid = 95501");
+    }
 }
 
 TEST_F(ShipmentEnquiry, ReExportResetsTheMarkersOfAClosedShipmentOnly)

@@ -414,6 +414,43 @@ TEST_F(AllocationTypesEditor, TheDetailKeepsAnUnsavedEditUntilTheUserLetsItGo)
     screen.close();
 }
 
+// New over an unsaved edit asks as a move away does; No keeps the edit and makes no type.
+TEST_F(AllocationTypesEditor, NewOverAnUnsavedEditAsksFirst)
+{
+    ScopedScriptedMessages messages;
+    const int first = newType();
+    TfrmAllocationTypes screen;
+    screen.show();
+    TPgQuery &list = *screen.qryTypes();
+    auto *description = static_cast<QLineEdit *>(screen.Control(QStringLiteral("edtAllocationTypeDesc")));
+    ASSERT_TRUE(list.Locate(QStringLiteral("ALLOCATETYPEID"), first));
+    description->setText(QStringLiteral("ATE typed"));
+    emit description->textEdited(description->text());
+    ASSERT_TRUE(screen.btnSave()->isEnabled());
+    messages->clear();
+    const std::string count = testdb::scalar("select count(*) from allocatetypes");
+
+    messages->answer(mrNo);
+    screen.NewClick();
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), QStringLiteral("The changes to this allocation type are not saved. Do you want to "
+                                               "discard them?"));
+    EXPECT_EQ(testdb::scalar("select count(*) from allocatetypes"), count);
+    EXPECT_EQ(list.FieldByName("ALLOCATETYPEID").AsInteger(), first);
+    EXPECT_EQ(description->text(), QStringLiteral("ATE typed"));
+    EXPECT_TRUE(screen.btnSave()->isEnabled());
+
+    messages->answer(mrYes);
+    screen.NewClick();
+    const int made = list.FieldByName("ALLOCATETYPEID").AsInteger();
+    ASSERT_NE(made, first);
+    types.push_back(made);
+    EXPECT_EQ(messages->count(), 2);
+    EXPECT_EQ(description->text(), QStringLiteral("New type"));
+    EXPECT_EQ(typeCol(first, "allocatetypedesc"), "New type");
+    screen.close();
+}
+
 TEST_F(AllocationTypesEditor, TheRuleDialogProposesTheNextNumberAndWantsItsChoices)
 {
     ScopedScriptedMessages messages;

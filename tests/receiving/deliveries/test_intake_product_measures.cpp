@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/business/uCore.h"
+#include "core/db/uLoadedRows.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "pgtest.h"
@@ -175,6 +176,43 @@ TEST_F(IntakeProductMeasuresTest, CubeFromALotDimension)
     dialog.btnApplyToProductClick();
     EXPECT_EQ(dialog.ModalResult(), mrOk);
     EXPECT_FALSE(dialog.isVisible());
+}
+
+// Two stations list the delivery's products before either applies a reading to IPM1:
+// the later reading is refused and the first kept; the refused list drops the product.
+TEST_F(IntakeProductMeasuresTest, OfTwoStationsFillingOneProductTheLaterIsRefused)
+{
+    const auto open = [](TfrmIntakeProductMeasureBase &dialog, bool weights) {
+        dialog.DeliveryID = kDelivery;
+        if (weights)
+            ASSERT_TRUE(static_cast<TfrmIntakeProductWeights &>(dialog).LoadProductsWithoutWeight());
+        else
+            ASSERT_TRUE(static_cast<TfrmIntakeProductCubes &>(dialog).LoadProductsWithoutCube());
+        dialog.show();
+        ASSERT_TRUE(dialog.qryProducts()->Locate(QStringLiteral("SKUNO"), QStringLiteral("IPM1")));
+    };
+    TfrmIntakeProductWeights a, b;
+    open(a, true);
+    open(b, true);
+    a.edtWeight()->setText(QStringLiteral("0.5"));
+    a.btnApplyToProductWeightClick();
+    b.edtWeight()->setText(QStringLiteral("0.7"));
+    b.btnApplyToProductWeightClick();
+    ASSERT_EQ(messages->count(), 1);
+    EXPECT_EQ(messages->last(), RecordChangedText);
+    EXPECT_EQ(Str("select productweight from productmaster where productid = 5501"), "0.5");
+    EXPECT_FALSE(b.qryProducts()->Locate(QStringLiteral("SKUNO"), QStringLiteral("IPM1")));
+
+    TfrmIntakeProductCubes c, d;
+    open(c, false);
+    open(d, false);
+    c.edtCube()->setText(QStringLiteral("0.2"));
+    c.btnApplyToProductClick();
+    d.edtCube()->setText(QStringLiteral("0.3"));
+    d.btnApplyToProductClick();
+    ASSERT_EQ(messages->count(), 2);
+    EXPECT_EQ(messages->last(), RecordChangedText);
+    EXPECT_EQ(Str("select productcube from productmaster where productid = 5501"), "0.2");
 }
 
 } // namespace
