@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -350,6 +351,20 @@ TEST(UserPicker, FiltersByLevelAndStatusAndFollowsTheCurrentRow)
     ASSERT_EQ(picker.RowCount(), 2);
     EXPECT_EQ(picker.SelectedUID, ann);
     EXPECT_EQ(picker.SelectedUserName, "Ann Archer");
+
+    // Every title shows whole, the last one too, and every column is in view.
+    picker.show();
+    QApplication::processEvents();
+    QTableWidget *grid = picker.grdUsers();
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const QString title = grid->horizontalHeaderItem(c)->text();
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 8)
+            << title.toStdString();
+    }
+    EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+    picker.hide();
 
     picker.FindUserNo("PU2");
     EXPECT_EQ(picker.SelectedUID, bob);
