@@ -136,9 +136,12 @@ TfrmAddOrderItems::TfrmAddOrderItems(QWidget *owner) : TModalForm(owner)
     auto *layout = new QHBoxLayout(this);
     layout->addWidget(filter);
     layout->addLayout(right, 1);
+    // Wide enough for every column of the product grid.
+    resize(1180, 640);
 
     connect(show, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnShowClick(); }); });
     connect(add, &QPushButton::clicked, this, [this] { btnAddToOrderClick(); });
+    connect(FQuantity, &QLineEdit::returnPressed, this, [this] { btnAddToOrderClick(); });
     connect(FClients, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { cmbClientsChange(); }); });
     connect(FClients, &QComboBox::activated, this, [this] { ShowErrorsOf([this] { cmbClientsChange(); }); });
     connect(FGrid, &QAbstractItemView::clicked, this, [this] { grdProductsRowSelect(); });
@@ -165,8 +168,14 @@ void TfrmAddOrderItems::FormShow()
         if (at >= 0) {
             FClients->setCurrentIndex(at);
             FClients->setEnabled(false);
+        } else if (const int kept = DefaultClientID != 0 ? FClients->ValueList().indexOf(QString::number(DefaultClientID)) : -1;
+                   kept >= 0) {
+            FClients->setCurrentIndex(kept);
         }
         cmbClientsChange();
+        if (const int kept = DefaultCustomerID != 0 ? FCustomers->ValueList().indexOf(QString::number(DefaultCustomerID)) : -1;
+            kept >= 0)
+            FCustomers->setCurrentIndex(kept);
     });
     SetFormLoading(false);
 }
@@ -207,6 +216,9 @@ void TfrmAddOrderItems::btnShowClick()
     SaveRecordPosition(*FProducts, 1);
     RunSQL(*FProducts, sql, params);
     RestoreRecordPosition(*FProducts, 1);
+    // A single product found is the one meant.
+    if (FProducts->RecordCount() == 1)
+        FGrid->SelectRecord(1);
 }
 
 void TfrmAddOrderItems::btnAddToOrderClick()
@@ -267,5 +279,7 @@ void TfrmAddOrderItems::btnAddToOrderClick()
         ShowInformation(QString::fromUtf8(e.what()));
         return;
     }
+    DefaultClientID = request.ClientID;
+    DefaultCustomerID = request.CustomerID;
     CloseWith(mrOk);
 }

@@ -24,6 +24,10 @@ public:
     QString Mode;
     int TargetID = 0;
     int PresetClientID = 0;
+    // Client and customer chosen for the previous line: preselected (the client box stays
+    // open), and after an add the ones it was written with, for the opener to keep.
+    int DefaultClientID = 0;
+    int DefaultCustomerID = 0;
 
     void btnShowClick();
     void btnAddToOrderClick();

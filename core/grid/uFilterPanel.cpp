@@ -18,11 +18,14 @@ void TFilterPanelLayout::Place(const QString &caption, QWidget *control)
     const int row = FCell / FPairsPerRow, column = FCell % FPairsPerRow * 2;
     auto *label = new QLabel(caption, FPanel);
     label->setBuddy(control);
-    // The site's words for its fields ("ItemAtt1" is the site's "Grade"); a field the
-    // site does not use ("[none]") offers no control.
-    if (FSiteWords)
-        MarkDictionaryWord(label);
     FLastCaption = label;
+    // The site's words for its fields ("ItemAtt1" is the site's "Grade"); a field the
+    // site does not use ("[none]") offers no control, and leaves no gap either.
+    if (FSiteWords) {
+        label->setProperty("HelpContext", 1);
+        if (ApplyDictionaryWord(label))
+            return;
+    }
     FGrid->addWidget(label, row, column);
     FGrid->addWidget(control, row, column + 1);
     ++FCell;

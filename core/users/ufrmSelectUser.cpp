@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -55,7 +57,9 @@ TfrmUserSelect::TfrmUserSelect(QWidget *owner)
     FGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     FGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FGrid->verticalHeader()->hide();
-    FGrid->horizontalHeader()->setStretchLastSection(true);
+    // Every column, the last one too, is as wide as its title and values; the dialog
+    // widens to show them.
+    FGrid->horizontalHeader()->setStretchLastSection(false);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnOK"));
@@ -140,6 +144,11 @@ void TfrmUserSelect::RefreshList()
     FQuery->Close();
     FGrid->setCurrentCell(FGrid->rowCount() == 0 ? -1 : qMax(keepRow, 0), 0);
     currentRowChanged();
+    FitColumnsToValues(FGrid);
+    const int need = width() - FGrid->viewport()->width() + FGrid->horizontalHeader()->length()
+                     + FGrid->verticalScrollBar()->sizeHint().width();
+    if (width() < need)
+        resize(need, height());
 }
 
 void TfrmUserSelect::FindUserNo(const QString &text)

@@ -18,6 +18,14 @@
 #include <QMouseEvent>
 #include <QVBoxLayout>
 #include <QPushButton>
+#include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTimer>
+
+#include <algorithm>
 
 TDataGrid MakeDataGrid(QWidget *owner, TPgConnection *connection, const char *queryName, const char *gridName,
                        std::initializer_list<TGridColumnSpec> columns)
@@ -179,6 +187,13 @@ void LayOutEditPanel(QWidget *panel, QLayout *fields, QObject *context, const st
     buttons[1]->setShortcut(QKeySequence(Qt::Key_Escape));
     QObject::connect(buttons[0], &QPushButton::clicked, context, save);
     QObject::connect(buttons[1], &QPushButton::clicked, context, cancel);
+    // Save is drawn as the default, so Enter in a field saves as it does in a dialog
+    // (spin boxes and editable lists pass Enter on through their line edits).
+    for (QLineEdit *field : panel->findChildren<QLineEdit *>())
+        QObject::connect(field, &QLineEdit::returnPressed, buttons[0], [button = buttons[0]] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        });
     panel->hide();
 }
 
@@ -188,4 +203,96 @@ void AddListEditItems(QMenu *popup, QObject *context, const std::function<void()
     QObject::connect(AddMenuItem(popup, "miAdd", QStringLiteral("Add")), &QAction::triggered, context, add);
     QObject::connect(AddMenuItem(popup, "miEdit", QStringLiteral("Edit")), &QAction::triggered, context, edit);
     QObject::connect(AddMenuItem(popup, "miDelete", QStringLiteral("Delete")), &QAction::triggered, context, remove);
+}
+
+void FitColumnsToValues(QTableView *grid)
+{
+    QAbstractItemModel *model = grid->model();
+    if (!model)
+        return;
+    QHeaderView *titles = grid->horizontalHeader();
+    const int last = model->columnCount() - 1;
+    for (int c = 0; c <= last; ++c) {
+        if (grid->isColumnHidden(c) || titles->sectionResizeMode(c) != QHeaderView::Interactive ||
+            (c == last && titles->stretchLastSection()))
+            continue;
+        const int titleWidth = titles->isHidden() ? 0 : titles->sectionSizeHint(c);
+        const int need = std::min(std::max(titleWidth, static_cast<QAbstractItemView *>(grid)->sizeHintForColumn(c)), MaxFitWidth);
+        if (need > grid->columnWidth(c))
+            grid->setColumnWidth(c, need);
+    }
+}
+
+void FitColumnsOnFill(QTableView *grid)
+{
+    if (!grid->model() || grid->property("zarnFitsOnFill").toBool())
+        return;
+    grid->setProperty("zarnFitsOnFill", true);
+    // One fit after the fill: a grid filled cell by cell is measured once.
+    const auto later = [grid] {
+        if (grid->property("zarnFitPending").toBool())
+            return;
+        grid->setProperty("zarnFitPending", true);
+        QTimer::singleShot(0, grid, [grid] {
+            grid->setProperty("zarnFitPending", false);
+            FitColumnsToValues(grid);
+        });
+    };
+    QAbstractItemModel *model = grid->model();
+    QObject::connect(model, &QAbstractItemModel::modelReset, grid, later);
+    QObject::connect(model, &QAbstractItemModel::rowsInserted, grid, later);
+    QObject::connect(model, &QAbstractItemModel::dataChanged, grid, later);
+    QObject::connect(model, &QAbstractItemModel::layoutChanged, grid, later);
+    QObject::connect(model, &QAbstractItemModel::headerDataChanged, grid, later);
+    later();
+}
+
+void FitTablesOnFill(QWidget *screen)
+{
+    for (QTableView *grid : screen->findChildren<QTableView *>())
+        if (!qobject_cast<TDBGrid *>(grid))
+            FitColumnsOnFill(grid);
+}
+
+void FitComboToValues(QComboBox *box)
+{
+    // The layout may squeeze a list to its small minimum: the shown entry sets it. Only
+    // the shown one, so that a row of lists still fits its window.
+    QStyleOptionComboBox option;
+    option.initFrom(box);
+    option.editable = box->isEditable();
+    option.frame = box->hasFrame();
+    option.currentText = box->currentText();
+    const QSize text(box->fontMetrics().horizontalAdvance(box->currentText()) + 2, box->fontMetrics().height());
+    const int need =
+        std::min(box->style()->sizeFromContents(QStyle::CT_ComboBox, &option, text, box).width(), MaxFitComboWidth);
+    if (need > box->minimumWidth())
+        box->setMinimumWidth(need);
+}
+
+void FitCombosOnFill(QWidget *screen)
+{
+    for (QComboBox *box : screen->findChildren<QComboBox *>()) {
+        if (box->sizeAdjustPolicy() != QComboBox::AdjustToContentsOnFirstShow &&
+            box->sizeAdjustPolicy() != QComboBox::AdjustToContents)
+            continue; // a list that chose its own rule keeps it
+        if (box->property("zarnFitsOnFill").toBool())
+            continue;
+        box->setProperty("zarnFitsOnFill", true);
+        const auto later = [box] {
+            if (box->property("zarnFitPending").toBool())
+                return;
+            box->setProperty("zarnFitPending", true);
+            QTimer::singleShot(0, box, [box] {
+                box->setProperty("zarnFitPending", false);
+                FitComboToValues(box);
+            });
+        };
+        QAbstractItemModel *model = box->model();
+        QObject::connect(model, &QAbstractItemModel::modelReset, box, later);
+        QObject::connect(model, &QAbstractItemModel::rowsInserted, box, later);
+        QObject::connect(model, &QAbstractItemModel::dataChanged, box, later);
+        QObject::connect(box, &QComboBox::currentTextChanged, box, later);
+        later();
+    }
 }

@@ -71,7 +71,8 @@ void RunOnEnter(QLineEdit *field, QObject *context, const std::function<void()> 
 void OnClick(QWidget *widget, std::function<void()> action);
 
 // Lays out the edit panel under a list: the fields over Save (btnSave, the default) and
-// Cancel (btnCancel, also Esc), each calling its handler in context. The panel starts hidden.
+// Cancel (btnCancel, also Esc), each calling its handler in context; Enter in a field saves.
+// The panel starts hidden.
 void LayOutEditPanel(QWidget *panel, QLayout *fields, QObject *context, const std::function<void()> &save,
                      const std::function<void()> &cancel);
 
@@ -79,3 +80,23 @@ void LayOutEditPanel(QWidget *panel, QLayout *fields, QObject *context, const st
 // calling its handler in context.
 void AddListEditItems(QMenu *popup, QObject *context, const std::function<void()> &add,
                       const std::function<void()> &edit, const std::function<void()> &remove);
+
+// Widens the grid's visible columns to their titles and the values of the rows in view
+// (up to MaxFitWidth), as the data grid sizes its own: a column only widens, and one
+// the header stretches or sizes itself is left alone.
+class QTableView;
+void FitColumnsToValues(QTableView *grid);
+constexpr int MaxFitWidth = 400;
+// Fits the grid's columns after every fill of its model (rows put in, values set, a
+// reset), once the fill is done.
+void FitColumnsOnFill(QTableView *grid);
+// FitColumnsOnFill for every item grid under screen other than the data grids, which
+// follow their own rule.
+void FitTablesOnFill(QWidget *screen);
+// Widens the list (never narrows it) to show the entry it shows, up to MaxFitComboWidth.
+class QComboBox;
+void FitComboToValues(QComboBox *box);
+constexpr int MaxFitComboWidth = 480;
+// Every look-up list under screen that sizes itself to its contents widens to show its
+// entry after each fill and each change of entry (a list that chose another rule keeps it).
+void FitCombosOnFill(QWidget *screen);

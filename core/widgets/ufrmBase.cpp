@@ -1,5 +1,7 @@
 #include "core/widgets/ufrmBase.h"
 
+#include "core/widgets/uScreenParts.h"
+
 #include "core/widgets/uPlacement.h"
 
 #include "core/grid/uFormSettings.h"
@@ -142,6 +144,9 @@ void TfrmBase::showEvent(QShowEvent *event)
     } else if (isWindow() && FOwner) {
         PlaceOver(this, FOwner);
     }
+    // Item grids and look-up lists fit their values after each fill, as the data grids do.
+    FitTablesOnFill(this);
+    FitCombosOnFill(this);
     FormShow();
 }
 

@@ -94,9 +94,24 @@ void TfrmCreatePicking::ListOrders()
     FWrite->Close();
 }
 
+QString TfrmCreatePicking::NothingLeftText(const QString &mode)
+{
+    const QString what = mode == QLatin1String("Packing") ? QStringLiteral("pack") : QStringLiteral("pick");
+    return QStringLiteral("Nothing was left to ") + what
+           + QStringLiteral(": the selected orders' lines were picked or packed meanwhile.");
+}
+
 void TfrmCreatePicking::timStartupTimer()
 {
     FStartup->stop();
+    if (FOrders->topLevelItemCount() == 0) {
+        // The list the user chose from was older than the stock: say so, not an empty run.
+        FCancel->setEnabled(false);
+        FClose->setEnabled(true);
+        ShowWarning(NothingLeftText(CreateMode));
+        CloseWith(mrOk);
+        return;
+    }
     dmMain->UpdateActivity(QStringLiteral("Creating picking or packing"));
     FProgress->setMaximum(FOrders->topLevelItemCount());
     FProgress->setValue(0);

@@ -23,6 +23,8 @@ public:
     // The orders, as ids; reach every statement as one array parameter.
     QList<int> OrderIDs;
     QString CreateMode = QStringLiteral("Picking"); // or "Packing"
+    // The warning of a run that finds nothing left to work on (a list older than the stock).
+    static QString NothingLeftText(const QString &mode);
     // Called as an order's turn starts (index in the list), after its row shows "Validating...".
     std::function<void(int index)> OnOrderStarted;
 

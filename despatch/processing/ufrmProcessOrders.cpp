@@ -1,5 +1,6 @@
 #include "despatch/processing/ufrmProcessOrders.h"
 
+#include "core/grid/uFormSettings.h"
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
@@ -302,6 +303,9 @@ void TfrmProcessOrders::BuildOrdersTab(QWidget *page)
         FDrillBoxes[size_t(d)] =
             MakeCheck(drills, DrillBoxes[d].Name, QLatin1String(DrillBoxes[d].Caption), DrillBoxes[d].Ticked);
         drillLayout->addWidget(FDrillBoxes[size_t(d)]);
+        // The customer and the item attributes carry the site's words.
+        if (d >= odCustomer)
+            MarkDictionaryWord(FDrillBoxes[size_t(d)]);
     }
     drillLayout->addStretch(1);
 

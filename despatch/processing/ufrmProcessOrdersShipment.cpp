@@ -535,8 +535,9 @@ void TfrmProcessOrders::mnuEditShipmentClick()
     editor.IsXDock = s.FieldByName("isxdock").AsInteger() == 1;
     editor.ShipByDest = s.FieldByName("shipbydest").AsInteger() == 1;
     editor.Loaded = TLoadedRows::Current(s);
-    if (ShowShipmentEditor(editor) == mrOk)
-        ShowShipments();
+    // Saved or refused (the shipment changed meanwhile), the list shows the shipments as they are.
+    ShowShipmentEditor(editor);
+    ShowShipments();
 }
 
 void TfrmProcessOrders::mnuDeleteShipmentClick()
@@ -547,8 +548,8 @@ void TfrmProcessOrders::mnuDeleteShipmentClick()
     if (!Confirm(QStringLiteral("Are you sure you want to delete shipment ")
                  + FShipments->FieldByName("shipmentdesc").AsString().trimmed() + u'?'))
         return;
-    if (!WriteShown(*FQry1, [&] { TCShipments(*gCore, *FQry1).DeleteShipment(shipment); }))
-        return;
+    // Refused too, the list is read again: the shipment may have been completed meanwhile.
+    WriteShown(*FQry1, [&] { TCShipments(*gCore, *FQry1).DeleteShipment(shipment); });
     ShowShipments();
     ShowUnassignedShipDUs();
 }

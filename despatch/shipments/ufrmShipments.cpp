@@ -300,6 +300,6 @@ void TfrmShipments::mnuResetStuckShipmentClick()
         transaction.Commit();
     }
     if (!reset)
-        ShowInformation(QStringLiteral("The shipment is no longer closing: it was completed or reset meanwhile."));
+        ShowWarning(QStringLiteral("The shipment is no longer closing: it was completed or reset meanwhile."));
     RunShipments();
 }

@@ -86,15 +86,20 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
     auto *groupBox = new QGroupBox(QStringLiteral("Group"), this);
     groupBox->setObjectName(QStringLiteral("gbGroup"));
     auto *toggles = new QGridLayout(groupBox);
+    int placed = 0;
     for (int g = 0; g < igCount; ++g) {
         auto *button = new QToolButton(groupBox);
         button->setObjectName(QStringLiteral("btnGroup") + QLatin1String(GroupCaptions[g]));
         const QString caption = QLatin1String(GroupCaptions[g]);
         button->setText(caption);
-        MarkDictionaryWord(button);
         button->setCheckable(true);
-        toggles->addWidget(button, g / 13, g % 13);
         FGroupButtons[size_t(g)] = button;
+        // A grouping the site does not use ("[none]") is retired and leaves no gap.
+        button->setProperty("HelpContext", 1);
+        if (ApplyDictionaryWord(button))
+            continue;
+        toggles->addWidget(button, placed / 13, placed % 13);
+        ++placed;
     }
     FGroupButtons[igStatus]->setChecked(true);
 

@@ -1,5 +1,6 @@
 #include "inventory/transfers/ufrmProcessStockTransferInstructions.h"
 
+#include "core/grid/uFormSettings.h"
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
@@ -174,6 +175,8 @@ TfrmProcessStockTransferInstructions::TfrmProcessStockTransferInstructions(QWidg
         connect(FChk[n], &QCheckBox::toggled, FNew[n], &QWidget::setEnabled);
         form->addWidget(FChk[n], row, 0);
         form->addWidget(FNew[n], row++, 1);
+        // The site's word for the attribute, as the other screens show it.
+        MarkDictionaryWord(FChk[n], FNew[n]);
     }
     form->addWidget(new QLabel(QStringLiteral("Qty"), FTransferGroup), row, 0);
     FUnitQty = new QSpinBox(FTransferGroup);

@@ -119,6 +119,8 @@ QGroupBox *TfrmAllocateOrders::MakeOrderGrid()
     FOrders->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FOrders->setSelectionBehavior(QAbstractItemView::SelectRows);
     FOrders->verticalHeader()->setVisible(false);
+    // One line per order: dates are widened to, not wrapped.
+    FOrders->setWordWrap(false);
     return MakeGroupBox(this, "grpOrders", QStringLiteral(" Orders "), FOrders);
 }
 
@@ -169,6 +171,7 @@ QSplitter *TfrmAllocateOrders::MakeDetailGrids()
         grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
         grid->setSelectionBehavior(QAbstractItemView::SelectRows);
         grid->verticalHeader()->setVisible(false);
+        grid->setWordWrap(false);
     }
     auto *splitter = new QSplitter(this);
     splitter->setObjectName(QStringLiteral("splInventory"));

@@ -1,5 +1,6 @@
 #include "orders/capture/ufrmCreateAllocatedOrders.h"
 
+#include "core/grid/uFormSettings.h"
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
@@ -235,9 +236,15 @@ TfrmCreateAllocatedOrders::TfrmCreateAllocatedOrders(QWidget *owner) : TfrmBase(
     FCustomers->setObjectName(QStringLiteral("cmbCustomers"));
     int row = 0;
     auto place = [&](const QString &caption, QWidget *w) {
-        filters->addWidget(new QLabel(caption, FFilterPanel), row / 3, (row % 3) * 2);
+        auto *label = new QLabel(caption, FFilterPanel);
+        filters->addWidget(label, row / 3, (row % 3) * 2);
         filters->addWidget(w, row / 3, (row % 3) * 2 + 1);
         ++row;
+        // The item attributes carry the site's words.
+        if (caption.startsWith(QLatin1String("ItemAtt"))) {
+            label->setBuddy(w);
+            MarkDictionaryWord(label);
+        }
     };
     place(QStringLiteral("Building"), FBuildings);
     place(QStringLiteral("Area"), FAreas);

@@ -29,6 +29,9 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 struct TDestField {
@@ -82,11 +85,17 @@ TfrmCreateOrders::TfrmCreateOrders(QWidget *owner) : TfrmBase(owner)
     OnPrompt = [](QString &answer, const QString &caption, const QString &message, const QString &defaultText) {
         return InputText(answer, caption, message, defaultText);
     };
-    OnAddItems = [this](int sessionID) {
+    // The client and customer of one line are kept for the next.
+    OnAddItems = [this, kept = std::make_shared<std::pair<int, int>>()](int sessionID) {
         TfrmAddOrderItems dialog(this);
         dialog.Mode = QStringLiteral("CREATEORDER");
         dialog.TargetID = sessionID;
-        return dialog.ShowModal() == mrOk;
+        dialog.DefaultClientID = kept->first;
+        dialog.DefaultCustomerID = kept->second;
+        if (dialog.ShowModal() != mrOk)
+            return false;
+        *kept = {dialog.DefaultClientID, dialog.DefaultCustomerID};
+        return true;
     };
     OnSelectLocation = [this](TCSelectedLocation &location) {
         TfrmSelectLocation picker(this);

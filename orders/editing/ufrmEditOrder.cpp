@@ -239,7 +239,9 @@ TfrmEditOrder::TfrmEditOrder(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FClosedLabel);
     layout->addLayout(saveRow);
     layout->addWidget(FDetailBox, 1);
-    FHeaderPanel->setVisible(false);
+    // Before an order is loaded the "Order" row keeps to the top.
+    layout->addStretch(0);
+    ShowOrderHeader(false);
     AddDataControl(FSave);
 
     // Every header and destination control marks the screen changed; "Ship from" alone does not.
@@ -262,6 +264,10 @@ TfrmEditOrder::TfrmEditOrder(QWidget *owner) : TfrmBase(owner)
     });
     connect(FLookup, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnOrderLookupClick(); }); });
     connect(FLoad, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnLoadClick(); }); });
+    connect(FOrderNo, &QLineEdit::returnPressed, this, [this] {
+        if (FLoad->isEnabled())
+            FLoad->click();
+    });
     connect(lookupDest, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { lblEditOrderLookupDestClick(); }); });
     connect(FSave, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnSaveClick(); }); });
     connect(FCancel, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnCancelEditOrderClick(); }); });
@@ -297,6 +303,9 @@ void TfrmEditOrder::FormShow()
 void TfrmEditOrder::ShowOrderHeader(bool visible)
 {
     FHeaderPanel->setVisible(visible);
+    // The header's buttons belong to a loaded order's header.
+    FSave->setVisible(visible);
+    FCancel->setVisible(visible);
 }
 
 void TfrmEditOrder::btnOrderLookupClick()
@@ -436,7 +445,7 @@ void TfrmEditOrder::btnSaveClick()
         TPgQuery q(&dmMain->dbMain(), nullptr);
         FLoadedStamp = TCEditOrder(*gCore, q).Save(FOrderID, FStatusID == kOrderClosed, h, FLoadedStamp);
     } catch (const std::exception &e) {
-        ShowInformation(ExceptionText(e));
+        ShowWarning(ExceptionText(e));
         return;
     }
     ShowInformation(QStringLiteral("Order header updated!"));

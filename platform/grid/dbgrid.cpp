@@ -87,6 +87,10 @@ void TDBGridColumn::SetTitle(const QString &title)
     if (title == m_title)
         return;
     m_title = title;
+    // A new title (the site's word) widens the column to show it, as the grid's sizing
+    // does; a width the user chose stands.
+    if (!m_userWidth)
+        m_width = std::max(m_width, std::min(m_grid->TitleWidth(*this), TDBGrid::MaxAutoWidth));
     m_grid->ColumnChanged(*this);
 }
 
@@ -686,20 +690,14 @@ void TDBGrid::AutoSizeColumns()
             columns.push_back(i);
     if (columns.empty())
         return;
-    QHeaderView *titles = horizontalHeader();
     const int rowHeight = std::max(1, verticalHeader()->defaultSectionSize());
     const int pageRows = std::max(20, viewport()->height() / rowHeight + 1);
     const int rows = m_model->ShowsCurrentResult() ? std::min(m_model->rowCount(), pageRows) : 0;
     const QFontMetrics values = fontMetrics();
-    QStyleOptionHeader header;
-    header.initFrom(titles);
-    header.fontMetrics = titles->fontMetrics();
-    header.sortIndicator = QStyleOptionHeader::SortDown; // room for it when the user sorts
     m_model->BeginPaint(); // each row is read once for all its columns
     for (int i : columns) {
         TDBGridColumn &c = Columns(i);
-        header.text = c.Title();
-        int width = style()->sizeFromContents(QStyle::CT_HeaderSection, &header, QSize(), titles).width();
+        int width = TitleWidth(c);
         if (c.m_checkBox)
             width = std::max(width, 24);
         else
@@ -717,6 +715,17 @@ void TDBGrid::AutoSizeColumns()
     }
     m_model->EndPaint();
     ApplyHeader();
+}
+
+int TDBGrid::TitleWidth(const TDBGridColumn &column) const
+{
+    QHeaderView *titles = horizontalHeader();
+    QStyleOptionHeader header;
+    header.initFrom(titles);
+    header.fontMetrics = titles->fontMetrics();
+    header.sortIndicator = QStyleOptionHeader::SortDown; // room for it when the user sorts
+    header.text = column.Title();
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &header, QSize(), titles).width();
 }
 
 void TDBGrid::showEvent(QShowEvent *event)

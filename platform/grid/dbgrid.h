@@ -184,7 +184,7 @@ public:
     // it is shown with rows and again for each new result: a column sized to earlier rows
     // only widens for longer values; one the user sized keeps its width.
     void AutoSizeColumns();
-    static constexpr int MaxAutoWidth = 320;
+    static constexpr int MaxAutoWidth = 400;
     TDrawColumnCellEvent OnDrawColumnCell;
     // Paints the visible cells again, e.g. after what the painter hook reads has changed.
     void Invalidate();
@@ -237,6 +237,8 @@ private:
     void HeaderMoved(int logical, int oldVisual, int newVisual);
     void HeaderResized(int logical, int oldSize, int newSize);
     void ColumnChanged(TDBGridColumn &column);
+    // The width the column's title takes in the header, room for a sort mark included.
+    int TitleWidth(const TDBGridColumn &column) const;
     QString SortName(const TDBGridColumn &column) const;
     void Guarded(const std::function<void()> &work);
     void WatchDataSet();

@@ -517,7 +517,7 @@ void TfrmDeliveries::StartDeliveryClick()
     bool started = true;
     Write([&] { started = TCDeliveries(*gCore, *FWork).Start(deliveryID); });
     if (!started)
-        ShowInformation(StartedMeanwhile);
+        ShowWarning(StartedMeanwhile);
 }
 
 void TfrmDeliveries::OnlineReceivingClick()

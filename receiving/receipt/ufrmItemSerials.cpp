@@ -24,6 +24,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace itemserials_form {
 
 const QString NoRightText =
@@ -55,11 +57,11 @@ TfrmItemSerials::TfrmItemSerials(QWidget *owner) : TfrmBase(owner)
     FPanel = new QGroupBox(QStringLiteral("Search"), this);
     FPanel->setObjectName(QStringLiteral("gbSearch"));
     auto *grid = new QGridLayout(FPanel);
-    int column = 0;
+    int column = 0, row = 0;
     auto place = [&](const QString &caption, QWidget *control, bool advancedOnly) {
         auto *label = new QLabel(caption, FPanel);
-        grid->addWidget(label, 0, column);
-        grid->addWidget(control, 1, column);
+        grid->addWidget(label, row, column);
+        grid->addWidget(control, row + 1, column);
         ++column;
         if (advancedOnly)
             FAdvancedOnly << label << control;
@@ -96,6 +98,10 @@ TfrmItemSerials::TfrmItemSerials(QWidget *owner) : TfrmBase(owner)
     place(QStringLiteral("Serial Numbers"), FSerialList, false);
     place(QStringLiteral("HU"), FHU, false);
     place(QStringLiteral("Order"), FOrder, false);
+    const int basics = column;
+    // The advanced criteria on a row of their own: each list has room for its entry.
+    row = 2;
+    column = 0;
     place(QStringLiteral("Status"), FStatus, true);
     place(QStringLiteral("Order By"), FOrderBy, true);
     place(QStringLiteral("Client"), FClient, true);
@@ -104,8 +110,8 @@ TfrmItemSerials::TfrmItemSerials(QWidget *owner) : TfrmBase(owner)
     place(QStringLiteral("SKU"), FSKU, true);
     FShow = new QPushButton(QStringLiteral("Show"), FPanel);
     FShow->setObjectName(QStringLiteral("btnShow"));
-    grid->addWidget(FShow, 1, column);
-    grid->setColumnStretch(column + 1, 1);
+    grid->addWidget(FShow, 1, basics);
+    grid->setColumnStretch(std::max(basics, column) + 1, 1);
 
     const TDataGrid serials = MakeDataGrid(
         this, db, "qrySerials", "grdSerials",

@@ -66,6 +66,8 @@ QTableWidget *MakeKeyList(QWidget *owner, const char *name)
     list->horizontalHeader()->setStretchLastSection(true);
     list->setColumnWidth(0, 220);
     list->setColumnWidth(1, 200);
+    // Widened to the longest name and value each time the list is filled.
+    FitColumnsOnFill(list);
     return list;
 }
 

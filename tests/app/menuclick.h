@@ -28,6 +28,11 @@
 #include "testdb.h"
 
 #include <QAbstractItemView>
+#include <QHeaderView>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionHeader>
+#include <QTableView>
+#include <QTabWidget>
 #include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
@@ -36,6 +41,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -92,6 +98,102 @@ inline QStringList Overlaps(QWidget *window, int slack = 4)
     return out;
 }
 
+// "parent: what (text)" of every visible text under window that its box cuts: grid titles
+// and the cells of the rows in view (a wrapped cell counts as cut), and the current text
+// of combo boxes. Tab pages are brought forward one by one, as a user looks at them.
+inline QStringList CutTexts(QWidget *window)
+{
+    for (QTabWidget *tabs : window->findChildren<QTabWidget *>())
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+        }
+    QStringList cut;
+    const auto name = [](QWidget *w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    };
+    const auto check = [&](QWidget *root) {
+        for (QTableView *grid : root->findChildren<QTableView *>()) {
+            if (!grid->isVisible() || !grid->model())
+                continue;
+            QAbstractItemModel *model = grid->model();
+            QHeaderView *titles = grid->horizontalHeader();
+            const QFontMetrics values = grid->fontMetrics();
+            const int firstRow = grid->rowAt(0) < 0 ? 0 : grid->rowAt(0);
+            int lastRow = grid->rowAt(grid->viewport()->height() - 1);
+            if (lastRow < 0)
+                lastRow = model->rowCount() - 1;
+            for (int c = 0; c < model->columnCount(); ++c) {
+                if (grid->isColumnHidden(c) || grid->columnWidth(c) <= 0)
+                    continue;
+                // The last column may stretch past the viewport's edge; its width is what it shows.
+                const int width = grid->columnWidth(c);
+                if (titles->isVisible()) {
+                    QStyleOptionHeader header;
+                    header.initFrom(titles);
+                    header.fontMetrics = titles->fontMetrics();
+                    header.text = model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                    const int need = titles->fontMetrics().horizontalAdvance(header.text) + 8;
+                    if (!header.text.isEmpty() && width < need)
+                        cut << name(grid) + QStringLiteral(": title ") + header.text +
+                                   QStringLiteral(" %1 of %2 px").arg(width).arg(need);
+                }
+                for (int r = firstRow; r <= lastRow && r < model->rowCount(); ++r) {
+                    if (grid->isRowHidden(r))
+                        continue;
+                    const QModelIndex at = model->index(r, c);
+                    const QVariant shown = model->data(at, Qt::DisplayRole);
+                    if (shown.userType() == QMetaType::Bool)
+                        continue;
+                    QString text = shown.toString();
+                    if (shown.typeId() == QMetaType::QDateTime || shown.typeId() == QMetaType::QDate)
+                        text = QLocale().toString(shown.toDateTime(), QLocale::ShortFormat);
+                    if (text.isEmpty())
+                        continue;
+                    const QVariant font = model->data(at, Qt::FontRole);
+                    const QFontMetrics metrics = font.isValid() ? QFontMetrics(font.value<QFont>()) : values;
+                    if (width < metrics.horizontalAdvance(text) + 6) {
+                        cut << name(grid) + QStringLiteral(": ") +
+                                   model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() +
+                                   QStringLiteral(" (") + text + u')';
+                        break; // one cut value names its column
+                    }
+                }
+            }
+        }
+        for (QComboBox *box : root->findChildren<QComboBox *>()) {
+            if (!box->isVisible() || box->currentText().isEmpty())
+                continue;
+            QStyleOptionComboBox option;
+            option.initFrom(box);
+            option.editable = box->isEditable();
+            option.frame = box->hasFrame();
+            const int room = box->style()
+                                 ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, box)
+                                 .width();
+            const int need = box->fontMetrics().horizontalAdvance(box->currentText());
+            if (room < need)
+                cut << name(box) + QStringLiteral(" (") + box->currentText() +
+                           QStringLiteral(") %1 of %2 px").arg(room).arg(need);
+        }
+    };
+    QList<QTabWidget *> tabsOf = window->findChildren<QTabWidget *>();
+    if (tabsOf.isEmpty()) {
+        check(window);
+    } else {
+        // Each page as it shows, then what lies outside the tabs.
+        QTabWidget *tabs = tabsOf.first();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QApplication::processEvents();
+            check(window);
+        }
+        tabs->setCurrentIndex(0);
+    }
+    cut.removeDuplicates();
+    return cut;
+}
+
 // The demo site in a database of its own, loaded once per process.
 inline const std::string &DemoDatabase(QString &error)
 {
@@ -141,6 +243,7 @@ struct TClickResult {
     bool expected = false; // one of them is (or derives from) the item's screen class
     QStringList errors;    // error messages shown
     QStringList overlaps;  // "window: parent: a / b"
+    QStringList cut;       // "window: grid: column (value)" of texts cut short
 };
 
 class MenuClickTest : public ::testing::Test
@@ -260,6 +363,8 @@ protected:
             m_seen.expected = m_seen.expected || screen->inherits(m_expected.constData());
             for (const QString &o : Overlaps(screen))
                 m_seen.overlaps << m_seen.windows.last() + QStringLiteral(": ") + o;
+            for (const QString &c : CutTexts(screen))
+                m_seen.cut << m_seen.windows.last() + QStringLiteral(": ") + c;
         }
         closeChildren();
         for (const ScriptedMessages::Entry &e : messages->shown())
@@ -287,6 +392,10 @@ protected:
             if (!knownOverlaps.contains(name)) {
                 EXPECT_TRUE(r.overlaps.isEmpty()) << name.toStdString() << ":\n" << r.overlaps.join('\n').toStdString();
             }
+            QStringList cut = r.cut;
+            // The stock take screen's look-up lists are fitted on their own.
+            cut.removeIf([](const QString &c) { return c.startsWith(QLatin1String("TfrmStocktake: cmb")); });
+            EXPECT_TRUE(cut.isEmpty()) << name.toStdString() << " cuts:\n" << cut.join('\n').toStdString();
         }
         return unreachable;
     }
@@ -332,6 +441,8 @@ private:
             m_seen.expected = m_seen.expected || modal->inherits(m_expected.constData());
             for (const QString &o : Overlaps(modal))
                 m_seen.overlaps << m_seen.windows.last() + QStringLiteral(": ") + o;
+            for (const QString &c : CutTexts(modal))
+                m_seen.cut << m_seen.windows.last() + QStringLiteral(": ") + c;
         }
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();

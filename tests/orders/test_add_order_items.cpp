@@ -13,7 +13,9 @@
 #include "testhelpers.h"
 #include "testvalues.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 
 #include <memory>
@@ -167,6 +169,52 @@ TEST_F(AddOrderItemsTest, RefusalsComeInOrderAndWriteNothing)
         EXPECT_TRUE(dialog->isVisible());
     }
     EXPECT_EQ(Int("select count(*) from tmp_intakeline where sessionid = 900003"), 0);
+}
+
+TEST_F(AddOrderItemsTest, OpensWideASingleResultIsSelectedAndEnterInTheQuantityAdds)
+{
+    open(QStringLiteral("CREATEPO"), 900007, 0);
+    QApplication::processEvents();
+    TDBGrid *grid = dialog->grdProducts();
+    int columns = 0;
+    for (int c = 0; c < grid->ColumnCount(); ++c)
+        columns += grid->Columns(c).Width();
+    EXPECT_GE(grid->viewport()->width(), columns) << "the grid shows " << grid->viewport()->width() << " of " << columns;
+
+    child<QLineEdit>(dialog.get(), QStringLiteral("edtSKUNo"))->setText(QStringLiteral("AOI2"));
+    dialog->btnShowClick();
+    ASSERT_EQ(dialog->qryProducts()->RecordCount(), 1);
+    EXPECT_EQ(grid->SelectedCount(), 1);
+
+    auto *clients = child<TJHComboBox>(dialog.get(), QStringLiteral("cmbClients"));
+    clients->setCurrentIndex(clients->ValueList().indexOf(QString::number(kClient)));
+    dialog->cmbClientsChange();
+    child<TJHComboBox>(dialog.get(), QStringLiteral("cmbCustomers"))->setCurrentIndex(0);
+    auto *quantity = child<QLineEdit>(dialog.get(), QStringLiteral("edtQuantity"));
+    quantity->setText(QStringLiteral("3"));
+    messages->clear();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(quantity, &enter);
+    EXPECT_EQ(dialog->ModalResult(), mrOk) << messages->last().toStdString();
+    EXPECT_EQ(Int("select sum(orderedqty) from tmp_intakeline t join items i on i.itemid = t.itemid "
+                  "where t.sessionid = 900007 and i.productid = 5302"),
+              3);
+    EXPECT_EQ(dialog->DefaultClientID, kClient);
+    EXPECT_EQ(dialog->DefaultCustomerID, kCustomer);
+}
+
+TEST_F(AddOrderItemsTest, TheClientAndCustomerOfThePreviousLineArePreselected)
+{
+    dialog = std::make_unique<TfrmAddOrderItems>();
+    dialog->Mode = QStringLiteral("CREATEPO");
+    dialog->TargetID = 900008;
+    dialog->DefaultClientID = kClient;
+    dialog->DefaultCustomerID = kCustomer;
+    dialog->show();
+    auto *clients = child<TJHComboBox>(dialog.get(), QStringLiteral("cmbClients"));
+    EXPECT_EQ(clients->ActualInt(), kClient);
+    EXPECT_TRUE(clients->isEnabled()); // chosen before, not locked
+    EXPECT_EQ(child<TJHComboBox>(dialog.get(), QStringLiteral("cmbCustomers"))->ActualInt(), kCustomer);
 }
 
 TEST_F(AddOrderItemsTest, SameItemTwiceGivesOneCaptureLineWithTheSum)

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -350,6 +351,26 @@ TEST(UserPicker, FiltersByLevelAndStatusAndFollowsTheCurrentRow)
     ASSERT_EQ(picker.RowCount(), 2);
     EXPECT_EQ(picker.SelectedUID, ann);
     EXPECT_EQ(picker.SelectedUserName, "Ann Archer");
+
+    // Every title and value shows whole, the last title too, and every column is in view.
+    testdb::exec("update sysusers set company = 'Northgate Warehousing Ltd' where uid = 9871");
+    picker.chkHideInactive()->setChecked(false);
+    picker.chkHideInactive()->setChecked(true);
+    picker.show();
+    QApplication::processEvents();
+    QTableWidget *grid = picker.grdUsers();
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        if (grid->isColumnHidden(c))
+            continue;
+        const QString title = grid->horizontalHeaderItem(c)->text();
+        EXPECT_GE(grid->columnWidth(c), grid->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 8)
+            << title.toStdString();
+        for (int r = 0; r < grid->rowCount(); ++r)
+            EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(grid->item(r, c)->text()) + 6)
+                << grid->item(r, c)->text().toStdString();
+    }
+    EXPECT_LE(grid->horizontalHeader()->length(), grid->viewport()->width());
+    picker.hide();
 
     picker.FindUserNo("PU2");
     EXPECT_EQ(picker.SelectedUID, bob);

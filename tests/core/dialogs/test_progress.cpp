@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStatusBar>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -154,7 +156,7 @@ TEST(ProgressSplash, ShowsItsTextsStepsAndStopsALoopThatAllowsIt)
     EXPECT_EQ(splash->windowTitle(), "Processing...");
     EXPECT_EQ(splash->Message(), "Preparing, please wait...");
     EXPECT_TRUE(splash->windowFlags() & Qt::FramelessWindowHint);
-    EXPECT_TRUE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
+    EXPECT_FALSE(splash->windowFlags() & Qt::WindowStaysOnTopHint);
     auto *stop = splash->findChild<QPushButton *>("btnStop");
     ASSERT_NE(stop, nullptr);
     EXPECT_TRUE(stop->isHidden());
@@ -178,6 +180,53 @@ TEST(ProgressSplash, ShowsItsTextsStepsAndStopsALoopThatAllowsIt)
     splash->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(splash.isNull());
+}
+
+TEST(ProgressSplash, BelongsToTheStartingWindowCentredOnItAndStepsAsideForAQuestion)
+{
+    QWidget starter;
+    starter.setGeometry(100, 80, 560, 400); // within the screen: the window is kept on it
+    starter.show();
+
+    struct Case { const char *name; bool byCaller; };
+    for (const Case c : {Case{"given by the caller", true}, Case{"the active window", false}}) {
+        SCOPED_TRACE(c.name);
+        starter.activateWindow();
+        QApplication::setActiveWindow(&starter);
+        QApplication::processEvents();
+        QPointer<TfrmProgressSplash> splash = c.byCaller ? new TfrmProgressSplash(&starter) : new TfrmProgressSplash;
+        EXPECT_EQ(splash->Owner(), &starter);
+        splash->show();
+        QApplication::processEvents();
+        ASSERT_NE(splash->windowHandle(), nullptr);
+        EXPECT_EQ(splash->windowHandle()->transientParent(), starter.windowHandle());
+        const QPoint centre = splash->frameGeometry().center();
+        const QPoint starterCentre = QRect(starter.mapToGlobal(QPoint(0, 0)), starter.size()).center();
+        EXPECT_LE((centre - starterCentre).manhattanLength(), 2)
+            << centre.x() << "," << centre.y() << " vs " << starterCentre.x() << "," << starterCentre.y();
+
+        // A question asked meanwhile is never under it; the window comes back after.
+        auto *question = new QMessageBox(QMessageBox::Question, "Release", "Release the order?",
+                                         QMessageBox::Yes | QMessageBox::No, &starter);
+        question->setAttribute(Qt::WA_DeleteOnClose);
+        question->open();
+        QApplication::processEvents();
+        EXPECT_TRUE(splash->isHidden());
+        question->done(QMessageBox::Yes);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        EXPECT_TRUE(splash->isVisible());
+
+        // Closed by its caller while a question is up, it stays closed.
+        auto *second = new QMessageBox(QMessageBox::Question, "Release", "Again?", QMessageBox::Yes, &starter);
+        second->open();
+        QApplication::processEvents();
+        splash->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(splash.isNull());
+        delete second;
+        QApplication::processEvents();
+    }
 }
 
 TEST(LogWindow, ShowsTheLinesModallyUnderTheCaption)

@@ -306,6 +306,28 @@ TEST_F(CreatePicking, TheDialogRunsOrderByOrderStopsOnCancelAndCopiesTheFailures
         << dialog.FailedOrdersText().toStdString();
 }
 
+TEST_F(CreatePicking, ARunFromAStaleListSaysNothingWasLeftInsteadOfAnEmptyResult)
+{
+    // Packed on another station after the list was read: no line is pick ready any more.
+    const int o = Order({{Item("0.1"), 2}}, 0, 1111);
+    ScopedScriptedMessages messages;
+    for (const char *mode : {"Packing", "Picking"}) {
+        TfrmCreatePicking dialog;
+        dialog.OrderIDs = {o};
+        dialog.CreateMode = QLatin1String(mode);
+        dialog.ListOrders();
+        ASSERT_EQ(dialog.lstOrders()->topLevelItemCount(), 0);
+        messages->clear();
+        dialog.timStartupTimer();
+        ASSERT_EQ(messages->count(), 1) << mode;
+        EXPECT_EQ(messages->last(), TfrmCreatePicking::NothingLeftText(QLatin1String(mode)));
+        EXPECT_EQ(messages->shown().last().type, TMsgDlgType::mtWarning);
+        EXPECT_EQ(dialog.ModalResult(), mrOk);
+    }
+    EXPECT_EQ(TfrmCreatePicking::NothingLeftText(QStringLiteral("Packing")),
+              "Nothing was left to pack: the selected orders' lines were picked or packed meanwhile.");
+}
+
 TEST_F(CreatePicking, TheScreenRefusesAnEmptyOrANotPickReadySelection)
 {
     const int o = Order({{Item("0.1"), 2}});

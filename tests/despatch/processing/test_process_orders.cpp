@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/business/uCore.h"
+#include "core/business/uDictionary.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/processing/uOpenOrders.h"
 #include "despatch/processing/ufrmProcessOrders.h"
+#include "gridfit.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
@@ -12,6 +14,7 @@
 #include "testdb.h"
 #include "testhelpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -130,6 +133,34 @@ protected:
     std::unique_ptr<TestSession> session;
 };
 
+// The site's words for the first attribute and value, for one test.
+struct TSiteWords {
+    TSiteWords()
+    {
+        testdb::exec("drop table if exists sw_saved_words;"
+                     "create table sw_saved_words as select * from systemkeys where key_name in ('ITEMATT1', 'ITEMATTVALUE1');"
+                     "delete from systemkeys where key_name in ('ITEMATT1', 'ITEMATTVALUE1');"
+                     "insert into systemkeys (key_name, key_type, key_value) values "
+                     "('ITEMATT1', 'Dictionary', 'Grade'), ('ITEMATTVALUE1', 'Dictionary', 'Unit value')");
+        gDictionary->LoadDictionaryList();
+    }
+    ~TSiteWords()
+    {
+        testdb::exec("delete from systemkeys where key_name in ('ITEMATT1', 'ITEMATTVALUE1');"
+                     "insert into systemkeys select * from sw_saved_words; drop table sw_saved_words");
+        gDictionary->LoadDictionaryList();
+    }
+};
+
+TEST_F(ProcessOrders, TheDrillDownCaptionsTheAttributesWithTheSitesWords)
+{
+    TSiteWords words;
+    auto screen = Open();
+    EXPECT_EQ(Box(*screen, "chkNewItemAtt1")->text(), QStringLiteral("Grade"));
+    EXPECT_EQ(Box(*screen, "chkNewItemAttValue1")->text(), QStringLiteral("Unit value"));
+    EXPECT_EQ(Box(*screen, "chkNewStyle")->text(), QStringLiteral("Style"));
+}
+
 TEST_F(ProcessOrders, TheFrameHasFiveTabsAndFollowsRightsAndSettings)
 {
     SetKey("ALLOW_DESPATCH_PART_FILLED", "True");
@@ -160,6 +191,27 @@ TEST_F(ProcessOrders, TheFrameHasFiveTabsAndFollowsRightsAndSettings)
     EXPECT_EQ(child<QDateEdit>(screen.get(), QStringLiteral("dtpFromCreationDate"))->date(), QDate(2008, 6, 1));
     EXPECT_EQ(child<QDateEdit>(screen.get(), QStringLiteral("dtpToCreationDate"))->date(), QDate::currentDate());
     EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
+}
+
+TEST_F(ProcessOrders, AShownListFitsItsValuesAlsoForASingleRow)
+{
+    testdb::exec("insert into ordertypes (ordertypeid, ordertypeno, ordertypedesc) values "
+                 "(97109, 'POTL', 'Standard order, long name') on conflict do nothing;"
+                 "update orderheader set ordertypeid = 97109 where orderid = 97101");
+    ScopedScriptedMessages messages;
+    {
+        auto screen = Open();
+        for (int d = 0; d < odCount; ++d)
+            screen->DrillBox(TOrderDrill(d))->setChecked(false);
+        child<QPushButton>(screen.get(), QStringLiteral("btnShowNewOrders"))->click();
+        ASSERT_TRUE(screen->dtAllocate()->Locate(QStringLiteral("orderno"), QStringLiteral("PO1")));
+        QApplication::processEvents();
+        for (const char *field : {"orderno", "ordertypedesc", "statusdesc", "createdate"})
+            EXPECT_TRUE(ShowsWhole(*screen->grdAllocate(), QLatin1String(field))) << field;
+        EXPECT_EQ(CutGridTitles(screen.get()), QStringList());
+    }
+    testdb::exec("update orderheader set ordertypeid = null where orderid = 97101;"
+                 "delete from ordertypes where ordertypeid = 97109");
 }
 
 TEST_F(ProcessOrders, DefaultBoxesGroupByCustomerAndOnlyOpenOrdersOfTheUsersClientsShow)

@@ -212,6 +212,36 @@ TEST_F(ShipmentTab, AShipmentWithDestinationsOrTheSettingStaysWhenEmptied)
         << messages->last().toStdString();
 }
 
+TEST_F(ShipmentTab, AfterARefusedEditOrDeleteTheListShowsTheShipmentsAsTheyAre)
+{
+    const int du = DU();
+    setKey("CREATE_EMPTY_SHIPMENTS", "1");
+    ScopedScriptedMessages messages;
+    auto screen = Screen();
+    Select(*screen, {du});
+    for (int i = 0; i < 2; ++i)
+        screen->btnCreateNewShipmentClick(true);
+    ASSERT_EQ(made.size(), 2u) << messages->last().toStdString();
+    screen->ShowShipments();
+    gCore->User().FActions << QStringLiteral("EDITSHIPMENT") << QStringLiteral("DELETESHIPMENT");
+
+    // Completed on another station while this list still shows it open.
+    ASSERT_TRUE(OnShipment(*screen, made[0]));
+    testdb::exec("update shipments set statusid = 1550 where shipmentid = " + num(made[0]));
+    messages->answer(mrYes);
+    screen->mnuDeleteShipmentClick();
+    EXPECT_EQ(messages->last(), QStringLiteral("Shipment not open. Cannot delete."));
+    EXPECT_FALSE(OnShipment(*screen, made[0]));
+
+    // The editor refuses the save and is closed: the list is read again as well.
+    ASSERT_TRUE(OnShipment(*screen, made[1]));
+    testdb::exec("update shipments set statusid = 1550 where shipmentid = " + num(made[1]));
+    TfrmProcessOrders::ShowShipmentEditor = [](TfrmEditShipment &) { return mrCancel; };
+    screen->mnuEditShipmentClick();
+    EXPECT_FALSE(OnShipment(*screen, made[1]));
+    testdb::exec("update shipments set statusid = 1500 where shipmentid in (" + join(made) + ")");
+}
+
 TEST_F(ShipmentTab, TheFirstRefusedLinkUndoesTheWholeClick)
 {
     const int a = DU(), b = DU(), c = DU();

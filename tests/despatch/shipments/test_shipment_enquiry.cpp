@@ -342,6 +342,31 @@ TEST_F(ShipmentEnquiry, AShipmentClosingPastTheWaitIsResetOnlyWithTheCompletionR
     EXPECT_EQ(Of("select statusid || '/' || coalesce(shippeduid::text, '-') from shipments where shipmentid = 95502"),
               "1500/-");
     EXPECT_EQ(Of("select statusid from shipments where shipmentid = 95501"), "1550");
+
+    // Completed on another station while the question was open: refused with a warning.
+    testdb::exec("update shipments set statusid = 1525, shippeddate = now() - interval '1 day', shippeduid = 97501 "
+                 "where shipmentid = 95502");
+    Show(*screen, "SE-1");
+    EXPECT_TRUE(resetEnabled("SE/B"));
+    struct CompletedMeanwhile : IMessageDialogs {
+        QList<std::pair<QString, TMsgDlgType>> shown;
+        TModalResult show(const QString &text, TMsgDlgType type, TMsgDlgButtons, const QString &) override
+        {
+            shown << std::make_pair(text, type);
+            if (type != TMsgDlgType::mtConfirmation)
+                return mrOk;
+            testdb::exec("update shipments set statusid = 1550 where shipmentid = 95502");
+            return mrYes;
+        }
+    };
+    auto answers = std::make_shared<CompletedMeanwhile>();
+    const auto previous = SetMessageDialogs(answers);
+    Trigger(*screen, "mnuResetStuckShipment");
+    SetMessageDialogs(previous);
+    ASSERT_EQ(answers->shown.size(), 2);
+    EXPECT_EQ(answers->shown.last().first, "The shipment is no longer closing: it was completed or reset meanwhile.");
+    EXPECT_EQ(answers->shown.last().second, TMsgDlgType::mtWarning);
+    EXPECT_EQ(Of("select statusid from shipments where shipmentid = 95502"), "1550");
 }
 
 } // namespace

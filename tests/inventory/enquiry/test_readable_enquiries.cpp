@@ -9,16 +9,21 @@
 #include "inventory/enquiry/ufrmMovements.h"
 #include "inventory/pickunits/ufrmPUMaintenance.h"
 #include "inventory/enquiry/ufrmStockAdjustments.h"
+#include "inventory/transfers/ufrmProcessStockTransferInstructions.h"
 #include "inventory/transfers/ufrmStockTransfer.h"
 #include "scriptedmessages.h"
 #include "testhelpers.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QSet>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -70,6 +75,33 @@ protected:
         }
     }
 
+    // The cells of the grid layout that visible controls take, in reading order, leave no
+    // empty cell before the last one taken.
+    static QString gapIn(QWidget &screen, const QString &box)
+    {
+        auto *group = child<QGroupBox>(&screen, box);
+        auto *grid = qobject_cast<QGridLayout *>(group->layout());
+        if (!grid)
+            return QStringLiteral("no grid");
+        QSet<int> taken;
+        int last = -1;
+        for (int i = 0; i < grid->count(); ++i) {
+            QWidget *w = grid->itemAt(i)->widget();
+            if (!w || !w->isVisibleTo(&screen))
+                continue;
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(i, &row, &column, &rows, &columns);
+            for (int c = column; c < column + columns; ++c) {
+                taken.insert(row * grid->columnCount() + c);
+                last = std::max(last, row * grid->columnCount() + c);
+            }
+        }
+        for (int cell = 0; cell < last; ++cell)
+            if (!taken.contains(cell))
+                return QStringLiteral("gap at row %1, column %2").arg(cell / grid->columnCount()).arg(cell % grid->columnCount());
+        return {};
+    }
+
     ScopedScriptedMessages messages;
 };
 
@@ -83,6 +115,7 @@ TEST_F(ReadableEnquiries, AttributeFiltersAndGroupsShowTheSitesWordsAndNoUnusedA
     screens.emplace_back(new TfrmStockAdjustments);
     screens.emplace_back(new TfrmPUMaintenance);
     screens.emplace_back(new TfrmStockTransfer);
+    screens.emplace_back(new TfrmProcessStockTransferInstructions);
     for (const auto &screen : screens) {
         SCOPED_TRACE(screen->objectName().toStdString());
         screen->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -109,6 +142,9 @@ TEST_F(ReadableEnquiries, AttributeFiltersAndGroupsShowTheSitesWordsAndNoUnusedA
     auto *transfer = screens[5].get();
     EXPECT_EQ(child<QCheckBox>(transfer, QStringLiteral("chkItemAtt2"))->text(), QStringLiteral("SO"));
     EXPECT_TRUE(child<QLineEdit>(transfer, QStringLiteral("edtNewItemAtt2"))->isVisibleTo(transfer));
+    // The unused attributes leave no holes in the filter or among the group buttons.
+    for (const char *box : {"gbFilter", "gbGroup"})
+        EXPECT_EQ(gapIn(*inventory, QLatin1String(box)), QString()) << box;
 }
 
 TEST_F(ReadableEnquiries, AMovementsTimeShowsWholeInTheDayFirstForm)

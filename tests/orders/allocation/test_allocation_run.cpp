@@ -6,10 +6,13 @@
 #include "orders/allocation/ufrmAllocateOrders.h"
 #include "orders/records/uOrderStock.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -400,6 +403,29 @@ TEST_F(AllocationRun, TheCountdownEndsInARollback)
     EXPECT_FALSE(screen->isVisible());
     EXPECT_EQ(scalarInt("select statusid from tasks where taskid = " + num(task)), 8030);
     EXPECT_EQ(scalarInt("select statusid from orderheader where orderid = " + num(o)), 1400);
+}
+
+TEST_F(AllocationRun, TheOrderRowsKeepToOneLineAndShowTheirDatesWhole)
+{
+    const int o = order({3});
+    stock(5);
+    testdb::exec("update orderheader set createdate = '2026-12-19 14:05:00', duedate = '2026-12-21 09:30:00' "
+                 "where orderid = " + num(o));
+    reserve({o});
+    openScreen();
+    ASSERT_TRUE(screen->RunSucceeded());
+    QApplication::processEvents();
+    QTableWidget *grid = screen->grdOrders();
+    const int row = screen->RowOfOrder(o);
+    ASSERT_GE(row, 0);
+    for (int c : {int(TfrmAllocateOrders::colCreated), int(TfrmAllocateOrders::colDueDate)}) {
+        // As the cell shows it.
+        const QString text = QLocale().toString(grid->item(row, c)->data(Qt::DisplayRole).toDateTime(), QLocale::ShortFormat);
+        ASSERT_FALSE(text.isEmpty());
+        EXPECT_GE(grid->columnWidth(c), grid->fontMetrics().horizontalAdvance(text) + 6) << text.toStdString();
+    }
+    EXPECT_FALSE(grid->wordWrap());
+    EXPECT_LE(grid->rowHeight(row), grid->verticalHeader()->defaultSectionSize());
 }
 
 TEST_F(AllocationRun, TheReviewGridsAndTheExport)

@@ -1,6 +1,7 @@
 #include "orders/allocation/uAllocateType.h"
 #include "orders/capture/uCreateAllocatedOrders.h"
 #include "orders/capture/uCreateOrders.h"
+#include "core/business/uDictionary.h"
 #include "core/widgets/uJHComboBox.h"
 #include "orders/capture/ufrmCreateAllocatedOrders.h"
 #include "platform/grid/dbgrid.h"
@@ -8,6 +9,7 @@
 #include "stockfixture.h"
 #include "testhelpers.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 namespace {
@@ -239,6 +241,42 @@ TEST_F(CreateAllocatedOrdersTest, RefusedSavesWriteNothing)
     EXPECT_EQ(scalarInt("select statusid from huline where hulineid = " + num(l)), 1070);
     EXPECT_EQ(routeCount(h), 0);
     EXPECT_EQ(scratch(tmp), 1);
+}
+
+// The site's words for the first attribute and value, for one test.
+struct TSiteWords {
+    TSiteWords()
+    {
+        testdb::exec("drop table if exists sw_saved_words;"
+                     "create table sw_saved_words as select * from systemkeys where key_name in ('ITEMATT1', 'ITEMATTVALUE1');"
+                     "delete from systemkeys where key_name in ('ITEMATT1', 'ITEMATTVALUE1');"
+                     "insert into systemkeys (key_name, key_type, key_value) values "
+                     "('ITEMATT1', 'Dictionary', 'Grade'), ('ITEMATTVALUE1', 'Dictionary', 'Unit value')");
+        gDictionary->LoadDictionaryList();
+    }
+    ~TSiteWords()
+    {
+        testdb::exec("delete from systemkeys where key_name in ('ITEMATT1', 'ITEMATTVALUE1');"
+                     "insert into systemkeys select * from sw_saved_words; drop table sw_saved_words");
+        gDictionary->LoadDictionaryList();
+    }
+};
+
+TEST_F(CreateAllocatedOrdersTest, TheInventoryFilterCaptionsTheAttributesWithTheSitesWords)
+{
+    ScopedScriptedMessages messages;
+    TSiteWords words;
+    TfrmCreateAllocatedOrders screen;
+    screen.show();
+    QStringList captions;
+    for (const QLabel *label : screen.findChildren<QLabel *>())
+        if (label->isVisibleTo(&screen))
+            captions << label->text();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Grade"))) << captions.join(u'|').toStdString();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Unit value"))) << captions.join(u'|').toStdString();
+    EXPECT_FALSE(captions.contains(QStringLiteral("ItemAtt1")));
+    EXPECT_FALSE(captions.contains(QStringLiteral("ItemAttValue1")));
+    screen.close();
 }
 
 TEST_F(CreateAllocatedOrdersTest, ScreenAddsAWholeHUOnceSavesWithoutCourierAndRefusesToCloseWithRows)

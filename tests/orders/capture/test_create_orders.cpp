@@ -14,6 +14,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
+#include "answermodal.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
 #include "testhelpers.h"
@@ -275,6 +276,47 @@ TEST_F(CreateOrdersTest, DialogRefusesANegativeQuantityAndTakesZero)
     }
     EXPECT_EQ(Int("select count(*) from tmp_orderline where sessionid = 990010 and qtyordered = 0"), 1);
     EXPECT_EQ(Int("select count(*) from tmp_orderline where sessionid = 990010"), 1);
+}
+
+TEST_F(CreateOrdersTest, TheAddDialogKeepsTheClientAndCustomerOfThePreviousLine)
+{
+    testdb::exec("insert into clients (clientid, clientno, clientname, clientdesc) values (5602, 'COC2', 'CO2', 'CO Two');"
+                 "insert into customers (customerid, clientid, customerno, customerdesc) values "
+                 "(5602, 5602, 'COK2', 'CO2 Customer'), (5603, 5602, 'COK3', 'CO3 Customer');"
+                 "insert into sysusers_clients (uid, clientid) values (5601, 5602)");
+    gCore->LoadUserClients();
+    {
+        TfrmCreateOrders created; // the screen's own opener of the dialog
+        int client = 0, customer = 0;
+        auto first = answerModalOf<TfrmAddOrderItems>([&](TfrmAddOrderItems *d) {
+            auto *clients = d->findChild<TJHComboBox *>(QStringLiteral("cmbClients"));
+            clients->setCurrentIndex(clients->ValueList().indexOf(QStringLiteral("5602")));
+            d->cmbClientsChange();
+            auto *customers = d->findChild<TJHComboBox *>(QStringLiteral("cmbCustomers"));
+            customers->setCurrentIndex(customers->ValueList().indexOf(QStringLiteral("5603")));
+            d->findChild<QLineEdit *>(QStringLiteral("edtSKUNo"))->setText(QStringLiteral("CO1"));
+            d->btnShowClick();
+            d->findChild<QLineEdit *>(QStringLiteral("edtQuantity"))->setText(QStringLiteral("2"));
+            d->btnAddToOrderClick();
+        });
+        EXPECT_TRUE(created.OnAddItems(990021)) << messages->last().toStdString();
+        waitForAnswer(first);
+        auto second = answerModalOf<TfrmAddOrderItems>([&](TfrmAddOrderItems *d) {
+            client = d->findChild<TJHComboBox *>(QStringLiteral("cmbClients"))->ActualInt();
+            customer = d->findChild<TJHComboBox *>(QStringLiteral("cmbCustomers"))->ActualInt();
+            d->close();
+        });
+        EXPECT_FALSE(created.OnAddItems(990021));
+        waitForAnswer(second);
+        EXPECT_EQ(client, 5602);
+        EXPECT_EQ(customer, 5603);
+        EXPECT_EQ(Int("select count(*) from tmp_orderline where sessionid = 990021 and customerid = 5603"), 1);
+    }
+    testdb::exec("delete from tmp_orderline where sessionid = 990021;"
+                 "delete from items where customerid in (5602, 5603);"
+                 "delete from sysusers_clients where clientid = 5602;"
+                 "delete from customers where customerid in (5602, 5603);"
+                 "delete from clients where clientid = 5602");
 }
 
 TEST_F(CreateOrdersTest, GeneratedNumbersHaveAtLeastSixDigits)

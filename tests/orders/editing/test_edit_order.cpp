@@ -8,9 +8,11 @@
 #include "scriptedmessages.h"
 #include "testhelpers.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -259,6 +261,7 @@ TEST_F(EditOrder, TheSecondOfTwoSavesAndASaveOverACancellationAreRefused)
         second.Control<QLineEdit>("edtEditDestCity")->setText(QStringLiteral("Elsewhere"));
         second.btnSaveClick();
         EXPECT_EQ(messages->last(), changed);
+        EXPECT_EQ(messages->shown().last().type, TMsgDlgType::mtWarning); // a refusal, not a notice
         EXPECT_EQ(col(o, "priority || '/' || coalesce(destcity, '')"), "20/");
         // The first screen saves again on what it saved; the second after a reload.
         first.spnPriority()->setValue(21);
@@ -282,6 +285,34 @@ TEST_F(EditOrder, TheSecondOfTwoSavesAndASaveOverACancellationAreRefused)
     EXPECT_EQ(messages->last(), changed);
     EXPECT_EQ(col(o, "orderno || '/' || statusid"), number + "/1450");
     screen.ClearOrderEdit();
+    screen.close();
+}
+
+TEST_F(EditOrder, EnterInTheOrderBoxLoadsAndTheEmptyScreenKeepsItsRowAtTheTop)
+{
+    ScopedScriptedMessages messages;
+    const int o = order({"qtyordered = 2, qtynw = 2"});
+    TfrmEditOrder screen;
+    screen.resize(1200, 800);
+    screen.show();
+    QApplication::processEvents();
+    // Nothing loaded: the "Order" row at the top, no header buttons in an empty window.
+    const QPoint at = screen.edtEditOrderNo()->mapTo(&screen, QPoint(0, 0));
+    EXPECT_LT(at.y(), 60);
+    for (const char *name : {"btnSave", "btnCancelEditOrder"})
+        EXPECT_FALSE(screen.findChild<QPushButton *>(name)->isVisible()) << name;
+
+    screen.edtEditOrderNo()->setText(QString::fromStdString(col(o, "orderno")));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(screen.edtEditOrderNo(), &enter);
+    EXPECT_EQ(screen.OrderID(), o);
+    EXPECT_TRUE(screen.findChild<QWidget *>("pnlOrderHeader")->isVisible());
+    EXPECT_TRUE(screen.findChild<QPushButton *>("btnSave")->isVisible());
+    // Loaded, Load is off: Enter again reads nothing anew.
+    QApplication::sendEvent(screen.edtEditOrderNo(), &enter);
+    EXPECT_EQ(screen.OrderID(), o);
+    screen.ClearOrderEdit();
+    EXPECT_FALSE(screen.findChild<QPushButton *>("btnSave")->isVisible());
     screen.close();
 }
 

@@ -191,6 +191,39 @@ TEST_F(DeliveriesTest, StartRefusesDuplicateSKUsOnlyWhenNotAllowed)
               "1041/5601/-1/true");
 }
 
+// Answers the start question after another station has started the delivery.
+class StartedElsewhere : public IMessageDialogs
+{
+public:
+    TModalResult show(const QString &text, TMsgDlgType type, TMsgDlgButtons, const QString &) override
+    {
+        shown << std::make_pair(text, type);
+        if (text == QStringLiteral("Are you sure you want to start this delivery?")) {
+            testdb::exec("update deliveryheader set statusid = 1041 where deliveryid = 956001");
+            return mrYes;
+        }
+        return mrOk;
+    }
+    QList<std::pair<QString, TMsgDlgType>> shown;
+};
+
+TEST_F(DeliveriesTest, AStartOfADeliveryStartedMeanwhileIsRefusedWithAWarning)
+{
+    setKey("ALLOWMULTI_ITEMS_PER_SKU", "True");
+    open();
+    pick(956001);
+    auto answers = std::make_shared<StartedElsewhere>();
+    const auto previous = SetMessageDialogs(answers);
+    screen->StartDeliveryClick();
+    SetMessageDialogs(previous);
+    ASSERT_EQ(answers->shown.size(), 2);
+    EXPECT_TRUE(answers->shown.last().first.startsWith(QStringLiteral("This delivery is no longer new")));
+    EXPECT_EQ(answers->shown.last().second, TMsgDlgType::mtWarning);
+    EXPECT_EQ(testdb::scalar("select statusid || '/' || coalesce(startuid::text, '-') from deliveryheader "
+                             "where deliveryid = 956001"),
+              "1041/-");
+}
+
 TEST_F(DeliveriesTest, AMissingWeightShowsTheWeightsDialogFirst)
 {
     setKey("ALLOWMULTI_ITEMS_PER_SKU", "True");
