@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/db/uDatabasePG.h"
 #include "enquiryfixture.h"
 #include "inventory/transfers/uTransferInstructions.h"
 #include "inventory/transfers/ufrmStockTransferInstructions.h"
@@ -9,6 +10,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 #include "workstations.h"
 
 #include <QAction>
@@ -18,6 +20,8 @@
 #include <QSpinBox>
 
 namespace {
+
+using testvalues::failureOf;
 
 // Instruction 96781 (transfer) has lines 96781 (10, 4 done) and 96782 (closed); instruction
 // 96782 ('ADJ-SAP') has line 96783 (10). HU 96781 holds line 96781 (20) of item 96781 of
