@@ -16,7 +16,7 @@ struct TLabelPrinterRecord
     int PrintSpeed = 3;
     int PrintDensity = 5;
     // The list row the panel was filled from, for the save's check (nothing for a new one).
-    TLoadedRows Loaded;
+    TLoadedRows Loaded = {};
 };
 
 // This workstation's network host name; "HostName: error" when the system gives none.

@@ -22,7 +22,7 @@ struct TLabelTemplateRecord
     QString TemplateDataHex;
     QString FormDataHex;
     // The row as Load read it, for the save's check (nothing for a new one).
-    TLoadedRows Loaded;
+    TLoadedRows Loaded = {};
 };
 
 // The work behind the template list and its editor. Each writing action is one

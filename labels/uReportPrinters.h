@@ -13,7 +13,7 @@ struct TReportPrinterRecord
     QString PrinterName;
     QString PrinterDesc;
     // The list row the panel was filled from, for the save's check (nothing for a new one).
-    TLoadedRows Loaded;
+    TLoadedRows Loaded = {};
 };
 
 // Stands in the report-data edit for "keep the stored layout".

@@ -1,5 +1,7 @@
 #include "core/dialogs/uOverridePassword.h"
 
+#include "core/db/uDatabasePG.h"
+
 #include "platform/exception.h"
 #include "platform/os/settingsinstallation.h"
 
@@ -50,4 +52,16 @@ QString OverridePassword(const QString &calculationCode, const QString &siteKey)
         n /= 9;
     }
     return password;
+}
+
+void RecordOverrideRefusal(TPgQuery &query, int userID, const QString &what)
+{
+    TQueryTransaction transaction = StartQueryTransaction(query, true);
+    RunSQL(query,
+           QStringLiteral("INSERT INTO FUNCTION_DURATIONS (FUNCTIONDESC, SQLSTMT, TICKS, UID) "
+                          "VALUES (:FUNCTIONDESC, :SQLSTMT, 0, :UID)"),
+           {{QStringLiteral("FUNCTIONDESC"), QStringLiteral("SecurityOverrideRefused")},
+            {QStringLiteral("SQLSTMT"), what.left(1000)},
+            {QStringLiteral("UID"), userID}});
+    transaction.Commit();
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+class TPgQuery;
+
 // The one-time override password of the security override dialog. The dialog shows a
 // random calculation code; the password is an HMAC-SHA-256 of the code under the
 // site's override key, cut down to three digits 1 to 9. Administrators derive it with
@@ -23,3 +25,8 @@ QString NewCalculationCode();
 // The password for the code under the key: three digits, each 1 to 9. The code is
 // taken trimmed and upper-cased, as an administrator may type it.
 QString OverridePassword(const QString &calculationCode, const QString &siteKey);
+
+// A refused override, written where a supervisor reads the duration log: who, when and on
+// what (never the password typed). Joins an open transaction of the query's connection,
+// so it is kept with the caller's work; raises on a failed write.
+void RecordOverrideRefusal(TPgQuery &query, int userID, const QString &what);

@@ -203,23 +203,13 @@ bool TfrmSecurityOverride::refuseWhileLocked()
     return true;
 }
 
-// Written where a supervisor reads the duration log: who, when and on what. Never
-// the password typed.
 void TfrmSecurityOverride::recordRefusal(const QString &what)
 {
     if (!gCore || !gCore->Query().Connection() || !gCore->Query().Connection()->Connected())
         return;
     TPgQuery query(gCore->Query().Connection(), nullptr);
     try {
-        // Joins an open transaction of the caller, so it is kept with the caller's work.
-        TQueryTransaction transaction = StartQueryTransaction(query, true);
-        RunSQL(query,
-               QStringLiteral("INSERT INTO FUNCTION_DURATIONS (FUNCTIONDESC, SQLSTMT, TICKS, UID) "
-                              "VALUES (:FUNCTIONDESC, :SQLSTMT, 0, :UID)"),
-               {{QStringLiteral("FUNCTIONDESC"), QStringLiteral("SecurityOverrideRefused")},
-                {QStringLiteral("SQLSTMT"), what.left(1000)},
-                {QStringLiteral("UID"), gCore->User().FUID}});
-        transaction.Commit();
+        RecordOverrideRefusal(query, gCore->User().FUID, what);
     } catch (const std::exception &) {
         // The lock-out holds whether or not the row could be written.
     }

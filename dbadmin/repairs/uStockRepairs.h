@@ -1,4 +1,5 @@
 #pragma once
+#include "core/db/uDatabasePG.h"
 #include "dbadmin/repairs/uRepairService.h"
 
 #include <QList>

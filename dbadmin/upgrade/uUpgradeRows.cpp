@@ -125,6 +125,12 @@ TUpgradeChange NotNull(const QString &table, const QString &column, bool commit)
         QString(), commit);
 }
 
+TUpgradeChange FillNull(const QString &table, const QString &column, const QString &value, const QString &memo,
+                        bool commit)
+{
+    return SqlChange(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL").arg(table, column, value), memo, commit);
+}
+
 TUpgradeRow AddColumnSimple(const QString &table, const QString &column, const QString &type, const QString &suffix)
 {
     return Row(table, ColumnAbsent(table, column), {AddColumnChange(table, column, type, FieldMemo(table, column, suffix))});

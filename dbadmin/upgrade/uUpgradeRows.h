@@ -43,6 +43,9 @@ void AddStepColumn(TCSchemaUpgrade &u, const QString &table, const QString &colu
 TUpgradeChange AddColumnChange(const QString &table, const QString &column, const QString &type,
                                const QString &memo, bool commit = true);
 TUpgradeChange NotNull(const QString &table, const QString &column, bool commit = true);
+// Rows waiting for a NULL that the column's default does not fill.
+TUpgradeChange FillNull(const QString &table, const QString &column, const QString &value, const QString &memo = {},
+                        bool commit = true);
 // The common row: the column absent, added, with its memo "TABLE.COLUMN" + suffix.
 TUpgradeRow AddColumnSimple(const QString &table, const QString &column, const QString &type, const QString &suffix);
 // The column widened or narrowed to varchar(length) when its length is not that.

@@ -79,13 +79,6 @@ TUpgradeProbe LengthBelow(const QString &table, const QString &column, int lengt
     };
 }
 
-// Rows waiting for a NULL that the column's default does not fill.
-TUpgradeChange FillNull(const QString &table, const QString &column, const QString &value, const QString &memo = {},
-                        bool commit = true)
-{
-    return SqlChange(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %2 IS NULL").arg(table, column, value), memo, commit);
-}
-
 // Delivery stacking follows the setting for the rows the column's default left open.
 void FillRequireStacking(TCSchemaUpgrade &u)
 {

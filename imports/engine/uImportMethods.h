@@ -25,7 +25,7 @@ struct TImportMethod
     TImportFileMethod File;
     // Run on every line before a line method, and on every line of the file before a
     // file method's body writes anything.
-    TImportRecordCheck Check;
+    TImportRecordCheck Check = {};
 };
 
 // The names that FILETYPEHEADER.METHODNAME may hold, spelt as the interface-file service

@@ -2,6 +2,7 @@
 
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "labels/forms/uDespatchNoteStatus.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -351,12 +352,9 @@ TDespatchNoteRunResult PrintPendingDespatchNotes(TPgConnection &connection, cons
     // The run collects its failures and reports them once, so no box stops it.
     TfrmRepDespatchNote form(nullptr, &connection);
     form.SetShowErrors(false);
-    q.SetSQL(QStringLiteral(
-        "UPDATE ORDERHEADER SET DESPNOTEPRNSTATUS = 2 WHERE ORDERID = :ORDERID AND DESPNOTEPRNSTATUS = 1"));
     for (const auto &[id, no] : orders) {
         if (form.PrintDespatchNote(no, false, printerName)) {
-            q.ParamByName("ORDERID").SetAsInteger(id);
-            q.Execute();
+            MarkDespatchNotePrinted(q, id);
             ++result.printed;
         } else {
             result.failures << no + QStringLiteral(": ") + form.ErrorText();

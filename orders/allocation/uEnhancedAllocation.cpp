@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/stock/uHURouting.h"
+#include "core/stock/uStockWrites.h"
 #include "orders/allocation/uAllocateType.h"
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"

@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/stock/uHURouting.h"
 #include "core/stock/uSlotting.h"
+#include "core/stock/uStockWrites.h"
 #include "orders/allocation/uAllocateType.h"
 #include "orders/allocation/uAllocationRun.h"
 #include "platform/db/pgquery.h"

@@ -3,6 +3,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/uEventDisplay.h"
 #include "core/shell/udmMain.h"
+#include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "reports/workbook/uFlexCelReports.h"
 

@@ -1,6 +1,7 @@
 #include "reports/stock/ufrmRepStocktake.h"
 
 #include "core/widgets/uJHComboBox.h"
+#include "platform/db/pgquery.h"
 #include "reports/workbook/uFlexCelReports.h"
 
 #include <QCheckBox>

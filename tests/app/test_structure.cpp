@@ -161,8 +161,8 @@ TStructureReport CheckStructure(const fs::path &root)
                 if (isService && incStem.rfind("ufrm", 0) == 0)
                     report.faults.push_back(where + "a service unit includes the screen " + inc.target);
             }
-            // Screens of the order and despatch libraries leave their writes to services.
-            if (!isTest && (owner == "orders" || owner == "despatch") && stem.rfind("ufrm", 0) == 0 && ext == ".cpp") {
+            // Screens leave their writes to services, in every library.
+            if (!isTest && stem.rfind("ufrm", 0) == 0 && ext == ".cpp") {
                 static const std::regex write(R"(\b(insert\s+into|update\s+\w+\s+set|delete\s+from|for\s+update)\b)",
                                               std::regex::icase);
                 if (std::regex_search(readFile(e.path()), write))
@@ -311,6 +311,10 @@ TEST(Structure, PlantedFaultsAreFound)
         {"setup/layout/uA.h", "#include \"setup/bins/uB.h\"\n", "include circle across setup's folders"},
         {"setup/uTop.h", "#include \"setup/bins/uB.h\"\n", "include circle across setup's folders"},
         {"orders/ufrmW.cpp", "const char *sql = \"update ORDERHEADER set STATUSID = 1\";\n", "a screen writes to the database"},
+        {"core/dialogs/ufrmW.cpp", "const char *sql = \"INSERT INTO FUNCTION_DURATIONS (UID) VALUES (1)\";\n",
+         "a screen writes to the database"},
+        {"labels/forms/ufrmW.cpp", "const char *sql = \"delete from ORDERHEADER\";\n", "a screen writes to the database"},
+        {"setup/ufrmW.cpp", "const char *sql = \"select 1 from BINS for update\";\n", "a screen writes to the database"},
     };
     writeFile(root / "setup/uCThing.h", "class TCThing {};\n");
     writeFile(root / "core/grid/uB.h", "#include \"core/db/uA.h\"\n");

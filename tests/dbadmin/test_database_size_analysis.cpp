@@ -6,6 +6,7 @@
 #include "dbadmin/uDatabaseSize.h"
 #include "dbadmin/uDbAdminRegistration.h"
 #include "dbadmin/ufrmDatabaseSizeAnalysis.h"
+#include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "scriptedmessages.h"
 #include "testdb.h"

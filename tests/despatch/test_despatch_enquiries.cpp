@@ -8,6 +8,7 @@
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
 #include "testhelpers.h"
+#include "testday.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -54,12 +55,13 @@ protected:
 
 TEST_F(DespatchEnquiries, DespatchedStockShowsOnlyTheUsersClientsForTheWholeDay)
 {
+    const TTestDay day;
     ScopedScriptedMessages messages;
     TfrmDespatchedStock screen;
     ASSERT_TRUE(screen.Opened());
     EXPECT_EQ(screen.windowTitle(), QStringLiteral("Depatched Stock"));
     EXPECT_EQ(screen.Dates().Range->currentText(), QStringLiteral("Today only"));
-    EXPECT_EQ(screen.Dates().Start->date(), QDate::currentDate());
+    EXPECT_TRUE(day.Is(screen.Dates().Start->date()));
     auto *clients = child<TJHComboBox>(&screen, QStringLiteral("cmbClients"));
     EXPECT_EQ(clients->currentText(), QStringLiteral("[all]"));
     EXPECT_EQ(clients->findText(QStringLiteral("DB foreign client")), -1);

@@ -593,12 +593,14 @@ TEST_F(RowVersionSavesTest, EverySaveIsRefusedOverAnotherStationsChangeOrDelete)
             const QString outcome = Outcome([&] { save(gCore->Query()); });
             EXPECT_EQ(outcome, step.change == &TSaveCase::remove ? c.goneText : RecordChangedText);
             EXPECT_FALSE(dm->dbMain().InTransaction());
-            if (step.change == &TSaveCase::written)
+            if (step.change == &TSaveCase::written) {
                 EXPECT_EQ(testdb::scalar(c.kept), c.keptValue);
-            if (step.change == &TSaveCase::remove)
+            }
+            if (step.change == &TSaveCase::remove) {
                 EXPECT_EQ(testdb::scalar("select count(*) from couriertemplates where courierid = 94051 and not exists "
                                          "(select 1 from couriers where courierid = 94051)"),
                           "0");
+            }
         }
         // Read again, the same save goes through.
         SCOPED_TRACE(std::string(c.name) + ": read again");

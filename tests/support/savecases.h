@@ -39,7 +39,7 @@ struct TSaveCase
     // windows show: a change of another column (the warehouse's own work) lets it save.
     bool versioned = true;
     // When set, "$KEY" in the statements above stands for its value, read after make.
-    std::function<std::string()> key;
+    std::function<std::string()> key = {};
 };
 
 inline std::string WithKey(const TSaveCase &c, std::string sql)
@@ -90,10 +90,12 @@ inline void Run(const std::vector<TSaveCase> &cases)
                 EXPECT_EQ(outcome, c.goneText);
             else
                 EXPECT_EQ(outcome, RecordChangedText);
-            if (round == 2)
+            if (round == 2) {
                 EXPECT_EQ(testdb::scalar(WithKey(c, c.writtenColumn)), c.writtenValue);
-            if (round == 3)
+            }
+            if (round == 3) {
                 EXPECT_EQ(testdb::scalar("select count(*) from (" + WithKey(c, c.writtenColumn) + ") x"), "0");
+            }
             c.cleanUp();
         }
     }

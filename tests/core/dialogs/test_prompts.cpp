@@ -5,6 +5,7 @@
 #include "core/dialogs/uPrompts.h"
 #include "core/dialogs/ufrmInputForm.h"
 #include "core/dialogs/ufrmSelectDateRange.h"
+#include "testday.h"
 
 #include <QApplication>
 #include <QCalendarWidget>
@@ -194,11 +195,11 @@ TEST(DateRange, UntouchedDialogGivesTheLastSevenDays)
         title = dialog->windowTitle();
         click(dialog, "btnOK");
     });
+    const TTestDay day;
     EXPECT_EQ(SelectDateRange(from, to, duration, range), mrOk);
-    const QDate today = QDate::currentDate();
     EXPECT_EQ(title, "Select a date range");
-    EXPECT_EQ(from, today.addDays(-6));
-    EXPECT_EQ(to, today);
+    EXPECT_TRUE(day.Is(from, -6));
+    EXPECT_TRUE(day.Is(to));
     EXPECT_EQ(duration, "7 day(s)");
     EXPECT_EQ(range, from.toString("dd/MM/yyyy") + " - " + to.toString("dd/MM/yyyy") + ": 7 day(s)");
 }
@@ -226,12 +227,13 @@ TEST(DateRange, CountsBothEndsAcrossMonthsAndYears)
 
 TEST(DateRange, GivenDatesReplaceTheDefaultsAndCancelLeavesThemAlone)
 {
+    const TTestDay day;
     QDate from(2024, 1, 30), to;
     QString duration = "unchanged", range = "unchanged";
-    answerModal([](QDialog *dialog) {
+    answerModal([day](QDialog *dialog) {
         auto *form = static_cast<TfrmDateInput *>(dialog);
         EXPECT_EQ(form->FromDate(), QDate(2024, 1, 30));
-        EXPECT_EQ(form->ToDate(), QDate::currentDate());
+        EXPECT_TRUE(day.Is(form->ToDate()));
         click(dialog, "btnCancel");
     });
     EXPECT_EQ(SelectDateRange(from, to, duration, range), mrCancel);

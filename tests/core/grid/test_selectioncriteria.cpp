@@ -10,6 +10,7 @@
 #include "core/shell/udmMain.h"
 #include "pgtest.h"
 #include "scriptedmessages.h"
+#include "testday.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -278,6 +279,7 @@ protected:
 
 TEST_F(SelectionCriteriaDialogTest, AddsRowsAndBuildsAtOk)
 {
+    const TTestDay day;
     EXPECT_EQ(dlg->lstFields()->count(), 4);
     EXPECT_EQ(dlg->lblExpr()->text(), "equals");
     EXPECT_FALSE(dlg->mnuClear()->isEnabled());
@@ -299,7 +301,7 @@ TEST_F(SelectionCriteriaDialogTest, AddsRowsAndBuildsAtOk)
 
     choose(2, "equals");
     EXPECT_FALSE(dlg->dtpEnd()->isEnabled());
-    EXPECT_EQ(dlg->dtpStart()->date(), QDate::currentDate().addDays(-6));
+    EXPECT_TRUE(day.Is(dlg->dtpStart()->date(), -6));
     dlg->dtpStart()->setDate(QDate(2024, 12, 31));
     dlg->btnAddFilterClick();
 

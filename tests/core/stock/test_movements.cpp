@@ -84,3 +84,21 @@ TEST_F(MovementsTest, APlaceIsTheUnitsBinAreaBuildingPalletAndNotesAsStored)
     EXPECT_TRUE(nowhere.BinID.isNull() && nowhere.AreaID.isNull() && nowhere.BuildingID.isNull());
     EXPECT_EQ(movements.Place(-1).HUID, 0);
 }
+
+TEST_F(MovementsTest, AMovementFromAUnitsPlaceKeepsTheBuildingApartFromTheArea)
+{
+    // The building's and the area's ids differ, so a building written as its area shows.
+    const int b = building();
+    int a = area(b);
+    if (a == b)
+        a = area(b);
+    ASSERT_NE(a, b);
+    const int unit = hu(bin(a));
+    TCMovements movements(*core, *query);
+    const THUPlace place = movements.Place(unit);
+    const TMovementEnd here{place.BuildingID, place.AreaID, place.BinID, {}, place.HUID, place.HUNo};
+    const int moved = Written({.TranTypeID = 110, .From = here, .To = here});
+    EXPECT_EQ(testdb::scalar("select concat_ws('|', frombuildingid, fromareaid, tobuildingid, toareaid) from movements "
+                             "where tranid = " + num(moved)),
+              num(b) + "|" + num(a) + "|" + num(b) + "|" + num(a));
+}

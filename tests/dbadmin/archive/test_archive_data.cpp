@@ -13,6 +13,7 @@
 #include "scriptedmessages.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testday.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -128,7 +129,8 @@ TEST_F(ArchiveDataTest, NoBoxTickedLogsOnlyTheFrame)
 {
     EXPECT_EQ(form->btnStart()->text(), "Start");
     EXPECT_FALSE(form->btnStop()->isEnabled());
-    EXPECT_EQ(QDate::currentDate().addMonths(-3), TfrmArchiveData().dtpArchiveDate()->date());
+    const TTestDay day;
+    EXPECT_TRUE(day.IsMonths(TfrmArchiveData().dtpArchiveDate()->date(), -3));
     for (QCheckBox *box : form->findChildren<QCheckBox *>())
         EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
     ScopedScriptedMessages messages;

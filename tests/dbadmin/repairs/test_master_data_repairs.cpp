@@ -8,6 +8,7 @@
 #include "dbadmin/repairs/uMasterDataRepairs.h"
 #include "dbadmin/repairs/uSlottingRulesImport.h"
 #include "dbadmin/ufrmDatabaseMaintenance.h"
+#include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "scriptedmessages.h"
 #include "testdb.h"

@@ -13,6 +13,7 @@
 #include "scriptedmessages.h"
 #include "testdb.h"
 #include "testhelpers.h"
+#include "testday.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -163,6 +164,7 @@ TEST_F(ProcessOrders, TheDrillDownCaptionsTheAttributesWithTheSitesWords)
 
 TEST_F(ProcessOrders, TheFrameHasFiveTabsAndFollowsRightsAndSettings)
 {
+    const TTestDay day;
     SetKey("ALLOW_DESPATCH_PART_FILLED", "True");
     ScopedScriptedMessages messages;
     auto screen = Open();
@@ -189,7 +191,7 @@ TEST_F(ProcessOrders, TheFrameHasFiveTabsAndFollowsRightsAndSettings)
     EXPECT_FALSE(screen->dtAllocate()->Active());
     EXPECT_EQ(child<TJHComboBox>(screen.get(), QStringLiteral("cmbClients"))->currentText(), QStringLiteral("[all]"));
     EXPECT_EQ(child<QDateEdit>(screen.get(), QStringLiteral("dtpFromCreationDate"))->date(), QDate(2008, 6, 1));
-    EXPECT_EQ(child<QDateEdit>(screen.get(), QStringLiteral("dtpToCreationDate"))->date(), QDate::currentDate());
+    EXPECT_TRUE(day.Is(child<QDateEdit>(screen.get(), QStringLiteral("dtpToCreationDate"))->date()));
     EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
 }
 
@@ -306,6 +308,7 @@ TEST_F(ProcessOrders, FiltersNarrowTheListAndTickTheirFields)
 
 TEST_F(ProcessOrders, EditingADateClearsThePresetAndTheEditedDatesApply)
 {
+    const TTestDay day;
     ScopedScriptedMessages messages;
     auto screen = Open();
     auto *preset = child<TJHComboBox>(screen.get(), QStringLiteral("cmbDateFilter"));
@@ -313,12 +316,12 @@ TEST_F(ProcessOrders, EditingADateClearsThePresetAndTheEditedDatesApply)
     auto *to = child<QDateEdit>(screen.get(), QStringLiteral("dtpToCreationDate"));
     preset->setCurrentIndex(preset->findText(QStringLiteral("Today")));
     preset->Change();
-    EXPECT_EQ(from->date(), QDate::currentDate());
+    EXPECT_TRUE(day.Is(from->date()));
     screen->ShowNewOrders();
     EXPECT_EQ(Rows(*screen).size(), 3); // PO7 is 40 days old
     preset->setCurrentIndex(preset->findText(QStringLiteral("Last 30 days")));
     preset->Change();
-    EXPECT_EQ(from->date(), QDate::currentDate().addDays(-30));
+    EXPECT_TRUE(day.Is(from->date(), -30));
 
     from->setDate(QDate::currentDate().addDays(-41));
     to->setDate(QDate::currentDate().addDays(-39));

@@ -12,6 +12,7 @@
 #include "scriptedmessages.h"
 #include "testhelpers.h"
 #include "workstations.h"
+#include "testday.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -101,6 +102,7 @@ DELETE FROM COURIERS WHERE COURIERID = 95501;
 
 TEST_F(ShipmentEnquiry, AllDatesAskTheLongSearchQuestionAndListOnlyTheUsersShippedShipments)
 {
+    const TTestDay day;
     ScopedScriptedMessages messages;
     TScreenRegistry registry;
     RegisterDespatchScreens(registry);
@@ -128,7 +130,7 @@ TEST_F(ShipmentEnquiry, AllDatesAskTheLongSearchQuestionAndListOnlyTheUsersShipp
     auto *quickDate = child<TJHComboBox>(screen.get(), QStringLiteral("cmbQuickDate"));
     quickDate->setCurrentIndex(3);
     quickDate->Change();
-    EXPECT_EQ(child<QDateEdit>(screen.get(), QStringLiteral("dtpFrom"))->date(), QDate::currentDate().addDays(-7));
+    EXPECT_TRUE(day.Is(child<QDateEdit>(screen.get(), QStringLiteral("dtpFrom"))->date(), -7));
     child<QLineEdit>(screen.get(), QStringLiteral("edtShipmentRef"))->setText(QStringLiteral("RA"));
     child<QLineEdit>(screen.get(), QStringLiteral("edtOrderNo"))->setText(QStringLiteral("SE-2"));
     screen->ShowShipments();

@@ -15,6 +15,7 @@
 #include "testdb.h"
 #include "testhelpers.h"
 #include "testvalues.h"
+#include "testday.h"
 
 #include <QAction>
 #include <QDateTimeEdit>
@@ -359,6 +360,7 @@ TEST_F(MonitorTest, TrackColours)
 
 TEST_F(MonitorTest, EmailsListTodaysFailuresAndResendIsAllOrNothing)
 {
+    const TTestDay day;
     mail(9301, 3002, "today");
     mail(9302, 3002, "today");
     mail(9303, 3001, "today");
@@ -372,10 +374,10 @@ TEST_F(MonitorTest, EmailsListTodaysFailuresAndResendIsAllOrNothing)
     pick(email.get(), "cmbQuickDate", "Last 7 days");
     email->dtTo()->setDate(QDate::currentDate().addDays(-1));
     pick(email.get(), "cmbQuickDate", "Custom");
-    EXPECT_EQ(email->dtFrom()->date(), QDate::currentDate().addDays(-7));
-    EXPECT_EQ(email->dtTo()->date(), QDate::currentDate());
+    EXPECT_TRUE(day.Is(email->dtFrom()->date(), -7));
+    EXPECT_TRUE(day.Is(email->dtTo()->date()));
     pick(email.get(), "cmbQuickDate", "Last month");
-    EXPECT_EQ(email->dtFrom()->date(), QDate::currentDate().addDays(-30));
+    EXPECT_TRUE(day.Is(email->dtFrom()->date(), -30));
     pick(email.get(), "cmbStatus", "[all]");
     pick(email.get(), "cmbQuickDate", "All");
     email->btnShowClick();

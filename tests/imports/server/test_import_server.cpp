@@ -16,6 +16,7 @@
 #include "testdb.h"
 #include "testhelpers.h"
 #include "testvalues.h"
+#include "testday.h"
 
 #include <QAction>
 #include <QDateEdit>
@@ -149,6 +150,7 @@ protected:
 
 TEST_F(ImportServerScreen, OpeningListsRejectedAndNewFilesAndTheFiltersChangeTheList)
 {
+    const TTestDay day;
     file(9201, 9201, 1012, "400 days", {{1011, "ok"}, {1012, "bad"}, {1010, "new"}, {1013, "acc"}});
     file(9202, 9201, 1011, "1 day", {{1011, "ok"}});
     file(9203, 9201, 1013, "3 days", {});
@@ -158,7 +160,7 @@ TEST_F(ImportServerScreen, OpeningListsRejectedAndNewFilesAndTheFiltersChangeThe
     EXPECT_EQ(screen->windowTitle(), QStringLiteral("Import server"));
     EXPECT_EQ(screen->cmbFilterFiles()->currentText(), QStringLiteral("Rejects only"));
     EXPECT_EQ(screen->dtpFrom()->dateTime(), QDateTime(QDate(2008, 1, 1), QTime(0, 0)));
-    EXPECT_EQ(screen->dtpTo()->date(), QDate::currentDate());
+    EXPECT_TRUE(day.Is(screen->dtpTo()->date()));
     EXPECT_EQ(files(), (QList<int>{9201, 9204}));
     screen->dtLogFiles()->First();
     EXPECT_EQ(listed(screen->dtLogDetail(), "LINENO"), (QList<int>{2, 3}));

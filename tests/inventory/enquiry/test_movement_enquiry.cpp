@@ -8,6 +8,7 @@
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
 #include "testhelpers.h"
+#include "testday.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -126,13 +127,14 @@ TEST_F(MovementEnquiry, OnlyTheResultsOwnFieldsReachTheOrder)
 
 TEST_F(MovementEnquiry, ScreenSearchesAsksAndTotals)
 {
+    const TTestDay day;
     ScopedScriptedMessages messages;
     TfrmMovements screen;
     ASSERT_TRUE(screen.Opened());
     screen.show();
     auto *range = child<TJHComboBox>(&screen, QStringLiteral("cmbDateRange"));
     EXPECT_EQ(range->currentText(), QStringLiteral("Today only"));
-    EXPECT_EQ(child<QDateEdit>(&screen, QStringLiteral("dtpStartDate"))->date(), QDate::currentDate());
+    EXPECT_TRUE(day.Is(child<QDateEdit>(&screen, QStringLiteral("dtpStartDate"))->date()));
 
     // The types a user may post, and none of the others.
     auto *types = child<TJHComboBox>(&screen, QStringLiteral("cmbTransactionTypes"));

@@ -5,6 +5,7 @@
 #include "enquiryfixture.h"
 #include "inventory/movements/uPalletLabels.h"
 #include "inventory/movements/ufrmPrintPalletLabels.h"
+#include "platform/db/pgquery.h"
 #include "scriptedmessages.h"
 
 #include <QLabel>

@@ -5,9 +5,12 @@
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 #include "workstations.h"
 
 namespace {
+
+using testvalues::failureOf;
 
 // Product 96701 (SKU IVSKU1, barcode 1234) of customer 96701 is item 96701, with a limit
 // of 2 for bin IVBIN1; request 96791 waits, and HU 96791 on a replenishment route into

@@ -5,6 +5,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/stocktake/ufrmStocktake.h"
 #include "platform/grid/dbgrid.h"
+#include "testday.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -231,14 +232,15 @@ TEST_F(StocktakeRecords, BroadSearchesAreRefusedOrAsked)
 
 TEST_F(StocktakeRecords, RangesSetThePickersAndCaptions)
 {
+    const TTestDay day;
     auto screen = open();
     auto *range = child<QComboBox>(screen.get(), QStringLiteral("cmbTranRange"));
     auto *filter = child<QComboBox>(screen.get(), QStringLiteral("cmbTranFilter"));
     EXPECT_FALSE(range->isEnabled());
     range->setCurrentIndex(2);
     screen->TranRangeChange();
-    EXPECT_EQ(screen->BinFilter().From, QDate::currentDate().addDays(-6));
-    EXPECT_EQ(screen->BinFilter().To, QDate::currentDate());
+    EXPECT_TRUE(day.Is(screen->BinFilter().From, -6));
+    EXPECT_TRUE(day.Is(screen->BinFilter().To));
     EXPECT_EQ(filter->itemText(3), QStringLiteral("Show all with split and combines transactions in the last 7 days"));
     range->setCurrentIndex(0);
     screen->TranRangeChange();
@@ -251,7 +253,7 @@ TEST_F(StocktakeRecords, RangesSetThePickersAndCaptions)
     huRange->setCurrentIndex(5);
     EXPECT_EQ(child<QRadioButton>(screen.get(), QStringLiteral("rbHUPicking"))->text(),
               QStringLiteral("Show all picking transactions older than 31 days"));
-    EXPECT_EQ(screen->HUFilter().FirstDay, QDate::currentDate().addDays(-30));
+    EXPECT_TRUE(day.Is(screen->HUFilter().FirstDay, -30));
     EXPECT_TRUE(screen->HUFilter().OlderOnly);
 }
 

@@ -392,8 +392,10 @@ TEST_F(StocktakeRelease, TheScreenReleasesAndCancels)
     }
     EXPECT_EQ(binInt(b[1], "statusid"), 1700);
     EXPECT_EQ(scalarInt("select count(*) from bins_ss where ssid = " + num(ss1)), 0);
-    EXPECT_EQ(screen.qryProcessBins()->RecordCount(),
-              scalarInt("select count(*) from bins where statusid = 1710 or stkispartial = 1"));
+    // The list is read again: neither of the test's bins, both out of stocktake, is on it.
+    EXPECT_EQ(binInt(b[1], "stkispartial"), 0);
+    EXPECT_FALSE(screen.qryProcessBins()->Locate(QStringLiteral("BINID"), b[0]));
+    EXPECT_FALSE(screen.qryProcessBins()->Locate(QStringLiteral("BINID"), b[1]));
 }
 
 TEST_F(StocktakeRelease, TheComparisonShowsBothSidesAndTheDrift)

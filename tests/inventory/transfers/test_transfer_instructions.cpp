@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/db/uDatabasePG.h"
 #include "enquiryfixture.h"
 #include "inventory/transfers/uTransferInstructions.h"
 #include "inventory/transfers/ufrmStockTransferInstructions.h"

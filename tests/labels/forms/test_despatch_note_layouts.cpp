@@ -7,6 +7,7 @@
 #include "platform/report/reportpreview.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "testday.h"
 
 #include <QDir>
 #include <QFile>
@@ -244,6 +245,7 @@ TEST_F(DespatchNoteLayoutsTest, CastivonPrintsEachDUOnItsOwnPageWithItsTotal)
 
 TEST_F(DespatchNoteLayoutsTest, PRXSignOffBlockEndsAtTheFootOfTheLastPage)
 {
+    const TTestDay day;
     for (const char *order : {"DNL-2", "DNL-LONG"}) {
         ASSERT_TRUE(preview("frxDespatchNotePRX", order));
         const int last = shown->PageCount() - 1;
@@ -260,7 +262,7 @@ TEST_F(DespatchNoteLayoutsTest, PRXSignOffBlockEndsAtTheFootOfTheLastPage)
         EXPECT_EQ(stamp->text, "Company Stamp:");
         // The summary (30 mm, the stamp box its last 8) ends where the page footer starts.
         EXPECT_NEAR(stamp->rect.top() + 8, footer->rect.top() - 4, 1.5) << order;
-        EXPECT_EQ(find(last, "mmPrintDate")->text, QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy")));
+        EXPECT_TRUE(day.IsText(find(last, "mmPrintDate")->text, QStringLiteral("dd/MM/yyyy")));
     }
 }
 

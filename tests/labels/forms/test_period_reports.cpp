@@ -11,13 +11,16 @@
 #include "platform/report/reportpreview.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "testday.h"
 #include "testhelpers.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 #include <memory>
 #include <vector>
@@ -126,6 +129,7 @@ const QDate kMar5(2026, 3, 5), kMar10(2026, 3, 10);
 
 TEST_F(PeriodReportsTest, StockTransfersListThePeriodsIncomingTransfersPerHU)
 {
+    const TTestDay day;
     TfrmRepStockTransfers form(nullptr, &dm->dbMain());
     ASSERT_TRUE(form.PrintStockTransfers(kMar5, kMar10, 0, QStringLiteral("[all]"), true)) << form.ErrorText().toStdString();
     // 23:59 of the end date is in, midnight after it and the negative transfer are not;
@@ -141,8 +145,7 @@ TEST_F(PeriodReportsTest, StockTransfersListThePeriodsIncomingTransfersPerHU)
     EXPECT_EQ(texts("mmTo"), QStringList{"10/03/2026"});
     EXPECT_EQ(texts("mmTitle"), QStringList{"STOCK TRANSFERS"});
     EXPECT_TRUE(has("picLogoHL")); // the client of the lowest journal row: PRC1
-    EXPECT_EQ(files.back(),
-              "Zarn5StockTransfers." + QDate::currentDate().toString(QStringLiteral("dd_MM_yyyy")) + ".pdf");
+    EXPECT_TRUE(day.IsText(files.back(), QStringLiteral("'Zarn5StockTransfers.'dd_MM_yyyy'.pdf'")));
 
     // In PRB1 the transfer of PRB2 neither prints nor chooses the layout.
     ASSERT_TRUE(form.PrintStockTransfers(kMar5, kMar10, 971001, QStringLiteral("PRB1 North"), true));

@@ -5,6 +5,7 @@
 #include "orders/allocation/uEnhancedPlan.h"
 #include "platform/exception.h"
 #include "testhelpers.h"
+#include "testvalues.h"
 
 #include <random>
 

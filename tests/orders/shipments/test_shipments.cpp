@@ -2,6 +2,7 @@
 #include "orders/shipments/uShipments.h"
 #include "scriptedmessages.h"
 #include "stockfixture.h"
+#include "testday.h"
 #include "workstations.h"
 
 #include <QDate>
@@ -160,11 +161,10 @@ TEST_F(ShipmentsTest, LinkRefusals)
     const int it = item();
     const int s = shipment(m_courier);
     // Ship-from tomorrow.
+    const TTestDay day;
     const int later = du();
     duLine(later, order(it, m_courier, 1450, "shipfromdate = now() + interval '1 day'"), it, 1, 1320, "qtycn");
-    EXPECT_EQ(link(later, s), QStringLiteral("This order can only be shipped from ") +
-                                  QDate::currentDate().addDays(1).toString(QStringLiteral("dd/MM/yyyy")) +
-                                  QStringLiteral("."));
+    EXPECT_TRUE(day.IsText(link(later, s), QStringLiteral("'This order can only be shipped from 'dd/MM/yyyy'.'"), 1));
     // Two orders of one courier in one DU.
     const int mixed = du();
     duLine(mixed, order(it, m_courier), it, 1, 1320, "qtycn");

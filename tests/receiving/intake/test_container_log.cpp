@@ -11,6 +11,7 @@
 #include "testdb.h"
 #include "testhelpers.h"
 #include "testvalues.h"
+#include "testday.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -128,10 +129,11 @@ protected:
 
 TEST_F(ContainerLogScreen, TheListKeepsToTheFiltersAndTheDefaultRange)
 {
+    const TTestDay day;
     open();
     EXPECT_EQ(child<TJHComboBox>(screen.get(), QStringLiteral("cmbDateField"))->currentText(), QStringLiteral("Created"));
-    EXPECT_EQ(child<QDateEdit>(screen.get(), QStringLiteral("dtpStartDate"))->date(), QDate::currentDate().addDays(-7));
-    EXPECT_EQ(child<QDateEdit>(screen.get(), QStringLiteral("dtpEndDate"))->date(), QDate::currentDate().addDays(1));
+    EXPECT_TRUE(day.Is(child<QDateEdit>(screen.get(), QStringLiteral("dtpStartDate"))->date(), -7));
+    EXPECT_TRUE(day.Is(child<QDateEdit>(screen.get(), QStringLiteral("dtpEndDate"))->date(), 1));
 
     struct Case {
         const char *box;
@@ -184,6 +186,7 @@ TEST_F(ContainerLogScreen, TheListKeepsToTheFiltersAndTheDefaultRange)
 
 TEST_F(ContainerLogScreen, AddingSavesTheTickedMilestonesAndLinksThePOs)
 {
+    const TTestDay day;
     open();
     screen->mnuAddContainerClick();
     EXPECT_EQ(screen->Mode, QStringLiteral("ADD"));
@@ -201,7 +204,7 @@ TEST_F(ContainerLogScreen, AddingSavesTheTickedMilestonesAndLinksThePOs)
     box("chkOnSite")->click();
     EXPECT_TRUE(date->isEnabled());
     EXPECT_TRUE(time->isEnabled());
-    EXPECT_EQ(date->date(), QDate::currentDate());
+    EXPECT_TRUE(day.Is(date->date()));
     date->setDate(QDate(2026, 3, 4));
     time->setTime(QTime(5, 6, 7));
     edit("edtContainerNo")->setText(QStringLiteral(" CONT-NEW1 "));

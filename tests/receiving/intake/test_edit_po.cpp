@@ -20,6 +20,7 @@
 #include "testvalues.h"
 
 #include <QLineEdit>
+#include <QPushButton>
 
 #include <memory>
 #include <string>

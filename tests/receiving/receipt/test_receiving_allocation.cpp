@@ -12,6 +12,8 @@
 #include "receiving/receipt/uReceivingAllocationScreens.h"
 #include "receiving/uReceivingRegistration.h"
 
+#include <QPushButton>
+
 namespace receiving_allocation_test {
 
 using stockfixture::scalarInt;

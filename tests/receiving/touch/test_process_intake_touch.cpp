@@ -7,6 +7,7 @@
 #include "core/shell/uScreenRegistry.h"
 #include "core/util/uComputerName.h"
 #include "core/util/uStrings.h"
+#include "core/widgets/uJHComboBox.h"
 #include "receiving/touch/uProcessIntakeTouch.h"
 #include "receiving/uReceivingRegistration.h"
 #include "receiving/touch/ufrmProcessIntakeTouch.h"

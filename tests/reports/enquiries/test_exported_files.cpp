@@ -8,6 +8,7 @@
 #include "reports/enquiries/uExportedFiles.h"
 #include "reports/enquiries/ufrmExportedFiles.h"
 #include "testdb.h"
+#include "testday.h"
 
 #include <QDateEdit>
 #include <QPushButton>
@@ -83,13 +84,14 @@ protected:
 
 TEST_F(ExportedFiles, OpensEmptyOnTodayAndAllStartsInJune2008)
 {
+    const TTestDay day;
     TfrmExportedFiles screen;
     screen.show();
     EXPECT_FALSE(screen.dtExportedFiles()->Active());
     EXPECT_TRUE(screen.rbAll()->isChecked());
     EXPECT_EQ(screen.cmbDateRange()->currentText(), QStringLiteral("Today only"));
-    EXPECT_EQ(screen.dtpStartDate()->date(), QDate::currentDate());
-    EXPECT_EQ(screen.dtpEndDate()->date(), QDate::currentDate());
+    EXPECT_TRUE(day.Is(screen.dtpStartDate()->date()));
+    EXPECT_TRUE(day.Is(screen.dtpEndDate()->date()));
 
     screen.btnShow()->click();
     EXPECT_EQ(Values(*screen.dtExportedFiles(), "EXPORTID"),

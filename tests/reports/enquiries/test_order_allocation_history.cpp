@@ -7,6 +7,7 @@
 #include "reports/enquiries/ufrmOrderAllocationHistory.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "testday.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -130,10 +131,11 @@ protected:
 
 TEST_F(AllocationHistory, AllocationDateListsOnlyOrdersAndRowsOfThePeriod)
 {
+    const TTestDay day;
     TfrmOrderAllocationHistory screen;
     screen.show();
     EXPECT_EQ(screen.cmbDateType()->currentText(), QStringLiteral("Due date"));
-    EXPECT_EQ(screen.dtpStartDate()->date(), QDate::currentDate());
+    EXPECT_TRUE(day.Is(screen.dtpStartDate()->date()));
     EXPECT_FALSE(screen.gbAssignments()->isVisibleTo(&screen));
 
     Search(screen, 2, 1);

@@ -13,6 +13,7 @@
 #include "scriptedmessages.h"
 #include "setup/bins/ufrmRepBinContents.h"
 #include "testdb.h"
+#include "testday.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -108,10 +109,11 @@ protected:
 
 TEST_F(TripEnquiries, LastSevenDaysThenAllListsEveryTrip)
 {
+    const TTestDay day;
     EXPECT_EQ(screen->cmbDateSelection()->currentText(), QStringLiteral("[all]"));
     EXPECT_FALSE(screen->dtTrips()->Active());
     ChoosePeriod("Last 7 days");
-    EXPECT_EQ(screen->StartDate(), QDate::currentDate().addDays(-6));
+    EXPECT_TRUE(day.Is(screen->StartDate(), -6));
     screen->btnShowTrips()->click();
     EXPECT_EQ(Trips(), (QStringList{"98701", "98702"}));
     ChoosePeriod("Today only");
@@ -119,7 +121,7 @@ TEST_F(TripEnquiries, LastSevenDaysThenAllListsEveryTrip)
     EXPECT_EQ(Trips(), QStringList{"98701"});
 
     ChoosePeriod("[all]");
-    EXPECT_EQ(screen->StartDate(), QDate::currentDate()); // left as it was
+    EXPECT_TRUE(day.Is(screen->StartDate())); // left as it was
     screen->btnShowTrips()->click();
     EXPECT_EQ(Trips(), (QStringList{"98701", "98702", "98703"}));
 

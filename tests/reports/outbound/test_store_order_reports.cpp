@@ -13,6 +13,7 @@
 #include "reports/outbound/ufrmStoreOrderReports.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "testday.h"
 
 #include <QDateEdit>
 #include <QLabel>
@@ -280,12 +281,13 @@ TEST_F(StoreOrderReports, ExportDestinationsEmptyPeriodAndStop)
 
 TEST_F(StoreOrderReports, ScreensRunTheirReports)
 {
+    const TTestDay day;
     ScopedScriptedMessages messages;
     TfrmStoreOrderRep store;
     store.show();
     EXPECT_EQ(store.windowTitle(), QStringLiteral("Report -> Store Order"));
     EXPECT_EQ(store.cmbClient()->itemText(0), QStringLiteral("[all]"));
-    EXPECT_EQ(store.dtpFrom()->date(), QDate::currentDate().addDays(-6));
+    EXPECT_TRUE(day.Is(store.dtpFrom()->date(), -6));
     store.dtpFrom()->setDate(kDay.addDays(1));
     store.dtpTo()->setDate(kDay);
     store.btnGenerate()->click();

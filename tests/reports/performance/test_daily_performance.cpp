@@ -293,6 +293,24 @@ TEST_F(DailyPerformance, MovementReportCountsEachMoveIntoOneHUOnItsOwn)
     EXPECT_EQ(Numbers(s, 10, 15, 18), (QList<qint64>{11, 2, 7, 2}));
 }
 
+TEST_F(DailyPerformance, MovementReportCountsTheSourceUnitsOfSplitsAndDecants)
+{
+    // Two splits from two source units on one day are two split units; a decant from a
+    // second source beside the fixture's two decants from DPSRC makes two decant units.
+    testdb::exec("insert into movements (tranid, trandate, trantypeid, tranqty, itemid, fromhuno, tohuno, "
+                 "frombuildingid, fromareaid, tobuildingid, toareaid) values "
+                 "(97216, '2026-01-02 16:00', 114, 3, 97201, 'DPS1', 'DPS1A', 97201, 97201, 97201, 97201), "
+                 "(97217, '2026-01-02 16:10', 114, 2, 97201, 'DPS2', 'DPS2A', 97201, 97201, 97201, 97201), "
+                 "(97218, '2026-01-02 16:20', 170, 5, 97201, 'DPSRC2', 'DPT3', 97201, 97201, 97201, 97201)");
+    const PyxlSheet s = Run_([](TFlexCelReports &r, TPgQuery &q) {
+        return r.ReportDailyMovementPerformance(q, QStringLiteral("DPD"), QString(), {}, 0, 0, 0, 0, kFriday, kFriday);
+    });
+    ASSERT_EQ(s.value(9, 23).toString(), QStringLiteral("Split"));
+    ASSERT_EQ(s.value(9, 27).toString(), QStringLiteral("Decant"));
+    // Split, HUs, Consol, HUs, Decant, HUs.
+    EXPECT_EQ(Numbers(s, 10, 23, 28), (QList<qint64>{5, 2, 0, 0, 15, 2}));
+}
+
 TEST_F(DailyPerformance, ScreensFillTheirListsAndStopAfterTheCurrentDay)
 {
     ScopedScriptedMessages messages;

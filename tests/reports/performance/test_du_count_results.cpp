@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/business/uCore.h"
 #include "core/shell/udmMain.h"
 #include "openpyxlread.h"
 #include "pgtest.h"

@@ -78,38 +78,64 @@ protected:
     ReportFiles files;
 };
 
+// The stocktake figures come from db/demo/stocktake_reports.sql, Riverside's bins RSTK0101-0103.
+namespace stockdemo {
+// RSTK0101: two closed counts (its BINS_SS rows seq 1 and 2); the first found 74 units, two
+// T-shirts short of the 76 on its units RSTU0001 (40 + 12) and RSTU0002 (24), the last all 76.
+constexpr int kTwiceSnapshots = 2;
+constexpr int kTwiceFirstQty = 74;
+constexpr int kTwiceLastQty = 76;
+constexpr int kTwiceDiff = kTwiceLastQty - kTwiceFirstQty;
+// RSTK0102: one closed count of its unit RSTU0003 (30 units).
+constexpr int kOnceQty = 30;
+// The three bins each have a count in the last 30 days, four in all: RSTK0101's two,
+// RSTK0102's one and the count RSTK0103 closed an hour ago.
+constexpr int kCountedBins = 3;
+constexpr int kSnapshots = 4;
+// RSTK0103, still under stocktake: its count missed RSTU0005 (16 units of item 2, no
+// HUHEADER_SS row), so the whole unit is drift; RSTU0004 was counted as it stands.
+constexpr int kMissedQty = 16;
+constexpr int kMissedDrift = 16;
+constexpr int kCountedDrift = 0;
+} // namespace stockdemo
+
 TEST_F(DemoReports, HistoryShowsTheBinCountedTwiceAndTheOnceCountedBin)
 {
+    using namespace stockdemo;
     const QDateTime now = QDateTime::currentDateTime();
     const PyxlSheet s =
         Run([&](TFlexCelReports &r, TPgQuery &q) { return r.ReportStockTakeHistory(q, kRiverside, 0, now.addDays(-30), now); });
     const int twice = DemoRow(s, 1, QStringLiteral("RSTK0101"));
     ASSERT_GT(twice, 0);
-    EXPECT_EQ(s.value(twice, 4).toLongLong(), 2);
-    EXPECT_EQ(s.value(twice, 8).toLongLong(), 74);
-    EXPECT_EQ(s.value(twice, 11).toLongLong(), 76);
-    EXPECT_EQ(s.value(twice, 12).toLongLong(), 2);
+    EXPECT_EQ(s.value(twice, 4).toLongLong(), kTwiceSnapshots); // Snapshots
+    EXPECT_EQ(s.value(twice, 8).toLongLong(), kTwiceFirstQty);  // First Count Qty
+    EXPECT_EQ(s.value(twice, 11).toLongLong(), kTwiceLastQty);  // Last Count Qty
+    EXPECT_EQ(s.value(twice, 12).toLongLong(), kTwiceDiff);     // Diff
     const int once = DemoRow(s, 1, QStringLiteral("RSTK0102"));
     ASSERT_GT(once, 0);
-    EXPECT_EQ(s.value(once, 8).toLongLong(), 30);
+    EXPECT_EQ(s.value(once, 8).toLongLong(), kOnceQty);
     EXPECT_TRUE(s.value(once, 11).toString().isEmpty());
 }
 
 TEST_F(DemoReports, ActivityCountsTheThreeCountedBins)
 {
+    using namespace stockdemo;
     const QDate today = QDate::currentDate();
     const PyxlSheet s = Run([&](TFlexCelReports &r, TPgQuery &q) {
         return r.ReportStocktakeActivity(q, kRiverside, today.addDays(-30), today, 0);
     });
     const int summary = DemoRow(s, 1, QStringLiteral("Summary"));
     ASSERT_GT(summary, 0);
-    EXPECT_EQ(s.value(summary + 2, 2).toLongLong(), 3);
-    EXPECT_EQ(s.value(summary + 2, 3).toLongLong(), 4);
-    EXPECT_EQ(s.value(summary + 2, 6).toLongLong(), s.value(summary + 2, 1).toLongLong() - 3);
+    // The summary's figures row, under its title and captions.
+    EXPECT_EQ(s.value(summary + 2, 2).toLongLong(), kCountedBins); // Sessions (Counted bins)
+    EXPECT_EQ(s.value(summary + 2, 3).toLongLong(), kSnapshots);   // Total Snapshots
+    // Not Counted: the building's bins (Total Bins) but the three.
+    EXPECT_EQ(s.value(summary + 2, 6).toLongLong(), s.value(summary + 2, 1).toLongLong() - kCountedBins);
 }
 
 TEST_F(DemoReports, ComparisonShowsTheUnitTheCountMissed)
 {
+    using namespace stockdemo;
     const QDate today = QDate::currentDate();
     const PyxlSheet s = Run([&](TFlexCelReports &r, TPgQuery &bins) {
         auto lines = r.SetupQuery();
@@ -118,12 +144,12 @@ TEST_F(DemoReports, ComparisonShowsTheUnitTheCountMissed)
     });
     const int missed = DemoRow(s, 1, QStringLiteral("RSTU0005"));
     ASSERT_GT(missed, 0);
-    EXPECT_TRUE(s.value(missed, 10).toString().isEmpty());
-    EXPECT_EQ(s.value(missed, 7).toLongLong(), 16);
-    EXPECT_EQ(s.value(missed, 8).toLongLong(), 16);
+    EXPECT_TRUE(s.value(missed, 10).toString().isEmpty()); // no snapshot HU
+    EXPECT_EQ(s.value(missed, 7).toLongLong(), kMissedQty);   // live Qty
+    EXPECT_EQ(s.value(missed, 8).toLongLong(), kMissedDrift); // Drift
     const int counted = DemoRow(s, 10, QStringLiteral("RSTU0004"));
     ASSERT_GT(counted, 0);
-    EXPECT_EQ(s.value(counted, 8).toLongLong(), 0);
+    EXPECT_EQ(s.value(counted, 8).toLongLong(), kCountedDrift);
     // The closed bins were released: only the bin under stocktake is compared.
     EXPECT_EQ(DemoRow(s, 1, QStringLiteral("RSTU0001")), 0);
 }

@@ -12,6 +12,7 @@
 #include "reports/stock/ufrmRepStocktake.h"
 #include "scriptedmessages.h"
 #include "testdb.h"
+#include "testday.h"
 
 #include <QDateEdit>
 #include <QComboBox>
@@ -144,10 +145,11 @@ TEST_F(StocktakeReports, ActivityPerMonthAndForThePeriod)
 
 TEST_F(StocktakeReports, ScreensRun)
 {
+    const TTestDay day;
     ScopedScriptedMessages messages;
     TfrmRepStocktakeHistory history;
     history.show();
-    EXPECT_EQ(history.dtpStart()->date(), QDate::currentDate().addDays(-30));
+    EXPECT_TRUE(day.Is(history.dtpStart()->date(), -30));
     history.cmbBuildings()->setCurrentIndex(history.cmbBuildings()->findText(QStringLiteral("SBD - Count building")));
     history.dtpStart()->setDate(QDate(2026, 1, 1));
     history.dtpEnd()->setDate(QDate(2026, 3, 1));
@@ -264,13 +266,14 @@ TEST_F(StocktakeComparison, LiveBesideTheCount)
 
 TEST_F(StocktakeComparison, ScreenDefaultsToTheLastYear)
 {
+    const TTestDay day;
     ScopedScriptedMessages messages;
     TfrmRepStocktakeComparison screen;
     screen.show();
     EXPECT_EQ(screen.cmbDateSelection()->currentText(), QStringLiteral("[all]"));
-    EXPECT_EQ(screen.dtpFrom()->date(), QDate::currentDate().addDays(-365));
+    EXPECT_TRUE(day.Is(screen.dtpFrom()->date(), -365));
     screen.cmbDateSelection()->setCurrentText(QStringLiteral("Last 3 days"));
-    EXPECT_EQ(screen.dtpFrom()->date(), QDate::currentDate().addDays(-2));
+    EXPECT_TRUE(day.Is(screen.dtpFrom()->date(), -2));
     screen.cmbBuildings()->setCurrentIndex(screen.cmbBuildings()->findText(QStringLiteral("SBD - Count building")));
     screen.btnGenerate()->click();
     EXPECT_EQ(files.opened.size(), 1) << messages->last().toStdString();

@@ -15,6 +15,7 @@
 #include "setup/bins/uBinMaintenance.h"
 #include "setup/bins/uRPLSetup.h"
 #include "setup/bins/ufrmBinMaintenance.h"
+#include "setup/layout/ufrmEditBin.h"
 #include "testdb.h"
 #include "testhelpers.h"
 #include "testvalues.h"

@@ -466,8 +466,9 @@ TEST_F(SystemSettingsTest, TwoFormsKeepEachOthersKeysAndTheSecondOfOneKeyIsRefus
         second.btnOK()->click();
         EXPECT_EQ(second.result() == QDialog::Accepted, c.secondSaves);
         EXPECT_EQ(messages->count(), c.secondSaves ? 0 : 1);
-        if (!c.secondSaves)
+        if (!c.secondSaves) {
             EXPECT_EQ(messages->last(), RecordChangedText);
+        }
         messages->clear();
         EXPECT_EQ(SettingRow("BLIND_RECEIVING"), c.blind);
         EXPECT_EQ(SettingRow("COMBINE_PALLET"), c.combine);
