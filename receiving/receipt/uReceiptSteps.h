@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uDatabasePG.h"
+
 #include <QDateTime>
 #include <QString>
 
