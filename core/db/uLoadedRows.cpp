@@ -169,6 +169,16 @@ QString TLoadedRows::Version() const
     return FRows.front().front().Text;
 }
 
+void CheckSetOne(TPgQuery &query, const QString &existsSQL, const TSqlParams &params, const QString &goneText)
+{
+    if (query.RowsAffected() != 0)
+        return;
+    RunSQL(query, existsSQL, params);
+    const bool there = query.Active() && !query.Eof();
+    query.Close();
+    throw Exception(there ? RecordChangedText : goneText);
+}
+
 void CheckUnchanged(TPgQuery &query, const TLoadedRows &loaded, const QString &sql, const TSqlParams &params,
                     const QString &text, const QString &goneText)
 {

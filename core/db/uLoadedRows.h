@@ -90,3 +90,10 @@ private:
 // (its lock keeps a second save out), then the list's rows.
 void CheckUnchanged(TPgQuery &query, const TLoadedRows &loaded, const QString &sql, const TSqlParams &params = {},
                     const QString &text = RecordChangedText, const QString &goneText = RecordGoneText);
+
+// After a compare-and-set, an update of one row whose condition holds the value the window
+// showed ("... where ID = :ID and COL = :SHOWN"), run just before in query: when it wrote
+// no row, raises RecordChangedText if existsSQL (a select of the row by its key) still
+// finds it, else goneText.
+void CheckSetOne(TPgQuery &query, const QString &existsSQL, const TSqlParams &params,
+                 const QString &goneText = RecordGoneText);
