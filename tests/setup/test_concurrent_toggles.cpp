@@ -12,6 +12,7 @@
 #include "setup/bins/uBinMaintenance.h"
 #include "setup/clients/uItems.h"
 #include "setup/couriers/uCourierRegions.h"
+#include "setup/destinations/uLocations.h"
 #include "setup/measures/uDimensions.h"
 #include "testdb.h"
 
@@ -62,6 +63,7 @@ protected:
                      "delete from courier_region_servicelevels where regionid in (94561, 94562);"
                      "delete from courierregions where courierid = 94551; delete from couriers where courierid = 94551;"
                      "delete from items where itemid = 94511; delete from bins where binid = 94541;"
+                     "delete from locations where locationid in (94581, 94582, 94583);"
                      "delete from dimensions where dimensionid = 94521;"
                      "set session_replication_role = origin");
     }
@@ -83,6 +85,9 @@ protected:
             "insert into courier_region_servicelevels (courierregionslid, regionid, toregionid, minweight, maxweight,"
             " createdate, createuid) values (94571, 94561, 94562, 0, 5, '2020-01-01', 1),"
             " (94572, 94561, 94561, 5, 10, '2020-01-01', 1);"
+            "insert into locations (locationid, locationno, locationname1, parentlocationid, createdate) values"
+            " (94581, 'CT-P', 'CT parent', null, '2021-01-01'), (94582, 'CT-C', 'CT child', 94581, '2021-01-01'),"
+            " (94583, 'CT-L', 'CT loose', null, '2021-01-01');"
             "set session_replication_role = origin");
     }
 
@@ -99,6 +104,20 @@ protected:
     ScopedScriptedMessages messages;
     std::unique_ptr<TdmMain> dm;
 };
+
+// The versions of the locations as the locations grid (or its children grid) shows them.
+QHash<int, QString> ShownLocations(const QString &sql, const QList<int> &ids)
+{
+    TPgQuery grid(gCore->Query().Connection(), nullptr);
+    RunSQL(grid, sql);
+    QHash<int, QString> shown;
+    for (int id : ids) {
+        EXPECT_TRUE(grid.Locate(QStringLiteral("LOCATIONID"), id));
+        shown.insert(id, grid.FieldByName(RowVersionField).AsString());
+    }
+    grid.Close();
+    return shown;
+}
 
 // Runs sql and keeps its one row's field as the grid shows it.
 int ShownInt(const QString &sql, const char *field)
@@ -165,6 +184,36 @@ std::vector<TToggleCase> ToggleCases()
          "update bins set reference = 'Theirs' where binid = 94541", "set session_replication_role = replica; delete from bins where binid = 94541;"
          " set session_replication_role = origin",
          "select reference from bins where binid = 94541", "Theirs", QStringLiteral("The bin no longer exists.")},
+        {"location set as parent (the marked location)",
+         [] {
+             const QHash<int, QString> shown = ShownLocations(TCLocations::ListSQL(false, false, {}), {94583});
+             return std::function<void()>(
+                 [shown] { TCLocations(*gCore, gCore->Query()).SetParent(94581, {94583}, shown); });
+         },
+         "update locations set locationname2 = 'Theirs' where locationid = 94583", true,
+         "update locations set parentlocationid = 94582 where locationid = 94583",
+         "delete from locations where locationid = 94583",
+         "select parentlocationid from locations where locationid = 94583", "94582", RecordGoneText},
+        {"location removed as a child",
+         [] {
+             const QHash<int, QString> shown = ShownLocations(TCLocations::ChildrenSQL(94581, {}), {94582});
+             return std::function<void()>(
+                 [shown] { TCLocations(*gCore, gCore->Query()).RemoveChildren({94582}, shown); });
+         },
+         "update locations set locationname2 = 'Theirs' where locationid = 94582", true,
+         "update locations set parentlocationid = 94583 where locationid = 94582",
+         "delete from locations where locationid = 94582",
+         "select parentlocationid from locations where locationid = 94582", "94583", RecordGoneText},
+        {"location unpack bin",
+         [] {
+             const QHash<int, QString> shown = ShownLocations(TCLocations::ListSQL(false, false, {}), {94583});
+             return std::function<void()>(
+                 [shown] { TCLocations(*gCore, gCore->Query()).SetUnpackBin({94583}, 94541, shown); });
+         },
+         "update locations set locationname2 = 'Theirs' where locationid = 94583", true,
+         "update locations set unpackbinid = null, locationname1 = 'Theirs' where locationid = 94583",
+         "delete from locations where locationid = 94583",
+         "select locationname1 from locations where locationid = 94583", "Theirs", RecordGoneText},
         {"clear bands",
          [] {
              auto grid = std::make_shared<TPgQuery>(gCore->Query().Connection(), nullptr);
