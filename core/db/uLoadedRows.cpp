@@ -39,6 +39,11 @@ const QHash<QString, QStringList> &StampedTables()
           QStringLiteral("DESTPOSTALCODE"), QStringLiteral("DESTCOUNTRYCODE"), QStringLiteral("DESTCONTACT"),
           QStringLiteral("DESTTELEPHONE"), QStringLiteral("DESTREF"), QStringLiteral("DESTTOWNCODE"),
           QStringLiteral("DESTHUB")}},
+        // A pick unit's stock, status and stamps move with the warehouse's work; its office
+        // edit writes and shows these.
+        {QStringLiteral("HUHEADER"),
+         {QStringLiteral("HUNO"), QStringLiteral("BINID"), QStringLiteral("DIMENSIONID"), QStringLiteral("MAXQTY"),
+          QStringLiteral("ROQTY")}},
         // Every DU linked to a shipment stamps its client again.
         {QStringLiteral("SHIPMENTS"),
          {QStringLiteral("SHIPMENTDESC"), QStringLiteral("BINID"), QStringLiteral("COURIERID"),

@@ -23,8 +23,8 @@ extern const QString RowVersionField;
 // A table that the warehouse's own work updates many times a day (a stamp or a counter
 // kept by a trigger or by the stock routines) would refuse office saves over changes
 // nobody saw: for such a table the version is a digest of the columns office saves write
-// and windows show, listed once in uLoadedRows.cpp (today: BINS, ORDERHEADER, SHIPMENTS,
-// SYSUSERS).
+// and windows show, listed once in uLoadedRows.cpp (today: BINS, HUHEADER, ORDERHEADER,
+// SHIPMENTS, SYSUSERS).
 QString RowVersionSQL(const QString &table, const QString &alias = {});
 // RowVersionSQL(table, alias) + " as ROW_VERSION".
 QString RowVersionColumn(const QString &table, const QString &alias = {});
