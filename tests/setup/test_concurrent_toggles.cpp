@@ -245,14 +245,16 @@ TEST_F(ConcurrentTogglesTest, ASettingOverAChangeOfItsValueOrADeleteIsRefused)
             else if (round == 3)
                 testdb::exec(c.remove);
             const QString outcome = Outcome(set);
-            if (round == 0 || (round == 1 && !c.otherColumnRefuses))
+            if (round == 0 || (round == 1 && !c.otherColumnRefuses)) {
                 EXPECT_EQ(outcome, QString());
-            else if (round == 3)
+            } else if (round == 3) {
                 EXPECT_EQ(outcome, c.goneText);
-            else
+            } else {
                 EXPECT_EQ(outcome, RecordChangedText);
-            if (round == 2)
+            }
+            if (round == 2) {
                 EXPECT_EQ(testdb::scalar(c.kept), c.keptValue);
+            }
         }
     }
 }
