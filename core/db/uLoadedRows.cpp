@@ -39,6 +39,11 @@ const QHash<QString, QStringList> &StampedTables()
           QStringLiteral("DESTPOSTALCODE"), QStringLiteral("DESTCOUNTRYCODE"), QStringLiteral("DESTCONTACT"),
           QStringLiteral("DESTTELEPHONE"), QStringLiteral("DESTREF"), QStringLiteral("DESTTOWNCODE"),
           QStringLiteral("DESTHUB")}},
+        // A pick unit's stock, status and stamps move with the warehouse's work; its office
+        // edit writes and shows these.
+        {QStringLiteral("HUHEADER"),
+         {QStringLiteral("HUNO"), QStringLiteral("BINID"), QStringLiteral("DIMENSIONID"), QStringLiteral("MAXQTY"),
+          QStringLiteral("ROQTY")}},
         // Every DU linked to a shipment stamps its client again.
         {QStringLiteral("SHIPMENTS"),
          {QStringLiteral("SHIPMENTDESC"), QStringLiteral("BINID"), QStringLiteral("COURIERID"),
@@ -167,6 +172,16 @@ QString TLoadedRows::Version() const
     if (!FVersioned || !FSingle || FRows.size() != 1 || FRows.front().isEmpty())
         return {};
     return FRows.front().front().Text;
+}
+
+void CheckSetOne(TPgQuery &query, const QString &existsSQL, const TSqlParams &params, const QString &goneText)
+{
+    if (query.RowsAffected() != 0)
+        return;
+    RunSQL(query, existsSQL, params);
+    const bool there = query.Active() && !query.Eof();
+    query.Close();
+    throw Exception(there ? RecordChangedText : goneText);
 }
 
 void CheckUnchanged(TPgQuery &query, const TLoadedRows &loaded, const QString &sql, const TSqlParams &params,

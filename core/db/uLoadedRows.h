@@ -23,8 +23,8 @@ extern const QString RowVersionField;
 // A table that the warehouse's own work updates many times a day (a stamp or a counter
 // kept by a trigger or by the stock routines) would refuse office saves over changes
 // nobody saw: for such a table the version is a digest of the columns office saves write
-// and windows show, listed once in uLoadedRows.cpp (today: BINS, ORDERHEADER, SHIPMENTS,
-// SYSUSERS).
+// and windows show, listed once in uLoadedRows.cpp (today: BINS, HUHEADER, ORDERHEADER,
+// SHIPMENTS, SYSUSERS).
 QString RowVersionSQL(const QString &table, const QString &alias = {});
 // RowVersionSQL(table, alias) + " as ROW_VERSION".
 QString RowVersionColumn(const QString &table, const QString &alias = {});
@@ -90,3 +90,10 @@ private:
 // (its lock keeps a second save out), then the list's rows.
 void CheckUnchanged(TPgQuery &query, const TLoadedRows &loaded, const QString &sql, const TSqlParams &params = {},
                     const QString &text = RecordChangedText, const QString &goneText = RecordGoneText);
+
+// After a compare-and-set, an update of one row whose condition holds the value the window
+// showed ("... where ID = :ID and COL = :SHOWN"), run just before in query: when it wrote
+// no row, raises RecordChangedText if existsSQL (a select of the row by its key) still
+// finds it, else goneText.
+void CheckSetOne(TPgQuery &query, const QString &existsSQL, const TSqlParams &params,
+                 const QString &goneText = RecordGoneText);

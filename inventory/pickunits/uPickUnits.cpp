@@ -138,6 +138,14 @@ int TCPickUnits::Add(const TPickUnitEntry &entry)
                           pud::BoxQty(entry.ROQty), inUse);
 }
 
+QString TCPickUnits::EditSQL()
+{
+    return QStringLiteral("select h.HUNO, h.DIMENSIONID, h.BINID, b.AREAID, a.BUILDINGID, h.MAXQTY, h.ROQTY, ") +
+           RowVersionColumn(QStringLiteral("HUHEADER"), QStringLiteral("h")) +
+           QStringLiteral(" from HUHEADER h left join BINS b on b.BINID = h.BINID "
+                          "left join AREAS a on a.AREAID = b.AREAID where h.HUID = :HUID::int");
+}
+
 void TCPickUnits::Edit(int huID, const TPickUnitEntry &entry)
 {
     const QString number = entry.HUNo.trimmed().toUpper();
@@ -145,6 +153,11 @@ void TCPickUnits::Edit(int huID, const TPickUnitEntry &entry)
     const QString inUse = QStringLiteral("HU number already exists.");
     if (NumberInUse(number, huID))
         throw Exception(inUse);
+    CheckUnchanged(FQuery, entry.Loaded,
+                   QStringLiteral("select ") + RowVersionColumn(QStringLiteral("HUHEADER")) +
+                       QStringLiteral(" from HUHEADER where HUID = :HUID::int for update"),
+                   {{QStringLiteral("HUID"), huID}}, RecordChangedText,
+                   QStringLiteral("The pick unit does not exist anymore?"));
     RunHUNoSQL(FQuery, inUse,
                QStringLiteral("update HUHEADER set HUNO = :HUNO, BINID = :BINID::int, DIMENSIONID = :DIMID::int, "
                               "MAXQTY = coalesce(:MAXQTY::int, MAXQTY), ROQTY = coalesce(:ROQTY::int, ROQTY) "

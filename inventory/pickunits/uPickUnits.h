@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
 
 #include <QList>
 #include <QString>
@@ -20,6 +21,8 @@ struct TPickUnitEntry
     QString HUNo;
     int MaxQty = 0;
     int ROQty = 0;
+    // The pick unit as the edit window read it (EditSQL); nothing kept for a new one.
+    TLoadedRows Loaded;
 };
 
 // The pick-unit list's conditions; blank texts and 0 ids add none.
@@ -97,6 +100,10 @@ public:
     // The new pick unit's HUID; raises "HU number already exists." for a number in use.
     int Add(const TPickUnitEntry &entry);
     // A quantity of 0 keeps the stored one; another HU's number is refused.
+    // The pick unit as the edit window reads it (:HUID), with its version.
+    static QString EditSQL();
+    // Refused when the pick unit changed (its number, place, dimension or quantities) or
+    // was deleted since entry.Loaded was read.
     void Edit(int huID, const TPickUnitEntry &entry);
     // The run's pick units, in number order; raises "HU <number> already exists".
     QList<int> CreateRun(int binID, int dimensionID, const QString &mask, int start, int finish, int digits);

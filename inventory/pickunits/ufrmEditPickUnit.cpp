@@ -149,13 +149,10 @@ void TfrmEditPickUnit::FormShow()
         }
         setWindowTitle(QStringLiteral("Edit pick unit"));
         TPgQuery q(&dmMain->dbMain(), nullptr);
-        RunSQL(q,
-               QStringLiteral("select h.HUNO, h.DIMENSIONID, h.BINID, b.AREAID, a.BUILDINGID, h.MAXQTY, h.ROQTY "
-                              "from HUHEADER h left join BINS b on b.BINID = h.BINID "
-                              "left join AREAS a on a.AREAID = b.AREAID where h.HUID = :HUID::int"),
-               {{QStringLiteral("HUID"), HUID}});
+        RunSQL(q, TCPickUnits::EditSQL(), {{QStringLiteral("HUID"), HUID}});
         if (q.Eof())
             return;
+        FLoaded = TLoadedRows::Current(q);
         SelectComboKey(FPlace.Buildings, q.FieldByName("BUILDINGID").AsInteger());
         // The pick unit's own area is listed whatever its type.
         gCore->FillAreas(FPlace.Areas, q.FieldByName("BUILDINGID").AsInteger(), false, false);
@@ -182,6 +179,7 @@ void TfrmEditPickUnit::btnOKClick()
     entry.HUNo = FHUNo->text();
     entry.MaxQty = FMaxQty->value();
     entry.ROQty = FROQty->value();
+    entry.Loaded = FLoaded;
     try {
         TPgQuery query(&dmMain->dbMain(), nullptr);
         TCPickUnits units(*gCore, query);

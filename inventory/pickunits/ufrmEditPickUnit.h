@@ -1,4 +1,6 @@
 #pragma once
+#include "core/db/uLoadedRows.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -54,4 +56,6 @@ private:
     QLineEdit *FHUNo = nullptr;
     QSpinBox *FMaxQty = nullptr, *FROQty = nullptr;
     QPushButton *FOK = nullptr;
+    // The pick unit as it was read for editing.
+    TLoadedRows FLoaded;
 };

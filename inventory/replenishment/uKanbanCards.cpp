@@ -1,6 +1,7 @@
 #include "inventory/replenishment/uKanbanCards.h"
 
 #include "core/business/uCore.h"
+#include "core/db/uLoadedRows.h"
 #include "core/stock/uStockWrites.h"
 #include "inventory/replenishment/uOnceOffRPL.h"
 #include "platform/db/pgquery.h"
@@ -323,14 +324,26 @@ void TCKanbanCards::CompleteGroup(bool byPrintID, int id)
            {{QStringLiteral("UID"), FCore.User().FUID}, {QStringLiteral("ID"), id}});
 }
 
-void TCKanbanCards::UpdateQty(int cardID, int qty)
+void TCKanbanCards::UpdateQty(int cardID, int qty, const QVariant &shownQty)
 {
     if (qty < 0)
         throw Exception(QStringLiteral("Please enter a valid integer value as a quantity."));
-    RunSQL(FQuery, QStringLiteral("update KANBANCARDS set QTY = :QTY::int where CARDID = :ID::int and STATUSID = 0"),
-           {{QStringLiteral("QTY"), qty}, {QStringLiteral("ID"), cardID}});
-    if (FQuery.RowsAffected() != 1)
+    // Set against the quantity the window showed, when given: another station's change
+    // since refuses instead of being written over.
+    TSqlParams params{{QStringLiteral("QTY"), qty}, {QStringLiteral("ID"), cardID}};
+    QString sql = QStringLiteral("update KANBANCARDS set QTY = :QTY::int where CARDID = :ID::int and STATUSID = 0");
+    if (shownQty.isValid()) {
+        sql += QStringLiteral(" and QTY is not distinct from :SHOWN::int");
+        params.append({QStringLiteral("SHOWN"), shownQty.isNull() ? QVariant() : shownQty});
+    }
+    RunSQL(FQuery, sql, params);
+    if (FQuery.RowsAffected() != 1) {
+        if (shownQty.isValid() &&
+            SelectInt(FQuery, QStringLiteral("select count(*) from KANBANCARDS where CARDID = :ID::int and STATUSID = 0"),
+                      {{QStringLiteral("ID"), cardID}}) > 0)
+            throw Exception(RecordChangedText);
         throw Exception(QStringLiteral("The card does not exist anymore or has been printed/completed."));
+    }
 }
 
 void TCKanbanCards::Delete(int cardID)

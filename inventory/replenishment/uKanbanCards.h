@@ -100,7 +100,9 @@ public:
     // A printed card only; else raises AlreadyCompletedMessage.
     void Complete(int cardID);
     void CompleteGroup(bool byPrintID, int id);
-    void UpdateQty(int cardID, int qty);
+    // shownQty: the quantity as the window showed it (a null variant for none shown); an
+    // invalid one checks nothing.
+    void UpdateQty(int cardID, int qty, const QVariant &shownQty = QVariant());
     void Delete(int cardID);
 
 private:

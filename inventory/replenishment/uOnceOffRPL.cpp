@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
 #include "core/util/uStrings.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -138,15 +139,26 @@ int TCOnceOffRPL::Insert(const TRPLTarget &target, int qty, const QString &cardC
     return id;
 }
 
-void TCOnceOffRPL::UpdateQty(int rplID, int qty)
+void TCOnceOffRPL::UpdateQty(int rplID, int qty, const QVariant &shownQty)
 {
     if (qty < 0)
         throw Exception(QStringLiteral("Please enter a valid integer value as a quantity."));
-    RunSQL(FQuery,
-           QStringLiteral("update ONCEOFFRPL set DEMANDQTY = :QTY::int where RPLID = :ID::int and PROCESSED = 0"),
-           {{QStringLiteral("QTY"), qty}, {QStringLiteral("ID"), rplID}});
-    if (FQuery.RowsAffected() != 1)
+    // Set against the quantity the window showed, when given: another station's change
+    // since refuses instead of being written over.
+    TSqlParams params{{QStringLiteral("QTY"), qty}, {QStringLiteral("ID"), rplID}};
+    QString sql = QStringLiteral("update ONCEOFFRPL set DEMANDQTY = :QTY::int where RPLID = :ID::int and PROCESSED = 0");
+    if (shownQty.isValid()) {
+        sql += QStringLiteral(" and DEMANDQTY is not distinct from :SHOWN::int");
+        params.append({QStringLiteral("SHOWN"), shownQty.isNull() ? QVariant() : shownQty});
+    }
+    RunSQL(FQuery, sql, params);
+    if (FQuery.RowsAffected() != 1) {
+        if (shownQty.isValid() &&
+            SelectInt(FQuery, QStringLiteral("select count(*) from ONCEOFFRPL where RPLID = :ID::int and PROCESSED = 0"),
+                      {{QStringLiteral("ID"), rplID}}) > 0)
+            throw Exception(RecordChangedText);
         throw Exception(QStringLiteral("The item does not exist anymore or has been processed."));
+    }
 }
 
 void TCOnceOffRPL::Delete(int rplID)

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QVariant>
 
 class TCore;
 class TPgQuery;
@@ -45,7 +46,8 @@ public:
     int LockOpenWork(const TRPLTarget &target);
     bool LimitReached(const TRPLTarget &target);
     int Insert(const TRPLTarget &target, int qty, const QString &cardCode, int supervisorUID);
-    void UpdateQty(int rplID, int qty);
+    // shownQty as for the kanban card's UpdateQty.
+    void UpdateQty(int rplID, int qty, const QVariant &shownQty = QVariant());
     void Delete(int rplID);
 
 private:

@@ -224,8 +224,10 @@ void TfrmCreateReplenishment::mnuUpdateQtyClick()
         || !AskNewQuantity(QStringLiteral("Edit order qty"), QStringLiteral("Please enter the new RPL quantity for the selected item"),
                            FList->FieldByName("DEMANDQTY").AsString(), qty))
         return;
+    const TField &shown = FList->FieldByName("DEMANDQTY");
+    const QVariant shownQty = shown.IsNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(shown.AsInteger());
     RunPanelStep(
-        FMessage, *FWork, [&] { TCOnceOffRPL(*gCore, *FWork).UpdateQty(id, qty); }, [this] { ShowRPLs(); },
+        FMessage, *FWork, [&] { TCOnceOffRPL(*gCore, *FWork).UpdateQty(id, qty, shownQty); }, [this] { ShowRPLs(); },
         QStringLiteral("RPL item updated"));
 }
 

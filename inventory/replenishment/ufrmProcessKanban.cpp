@@ -466,8 +466,11 @@ void TfrmProcessKanban::mnuUpdateQtyClick()
         || !AskNewQuantity(QStringLiteral("Edit qty"), QStringLiteral("Please enter the new card quantity"),
                            FList->FieldByName("QTY").AsString(), qty))
         return;
+    const TField &shown = FList->FieldByName("QTY");
+    const QVariant shownQty = shown.IsNull() ? QVariant(QMetaType(QMetaType::Int)) : QVariant(shown.AsInteger());
     RunPanelStep(
-        FMessage, *FWork, [&] { TCKanbanCards(*gCore, *FWork).UpdateQty(card, qty); }, [this] { RefreshCards(); },
+        FMessage, *FWork, [&] { TCKanbanCards(*gCore, *FWork).UpdateQty(card, qty, shownQty); },
+        [this] { RefreshCards(); },
         QStringLiteral("Card quantity updated"));
 }
 

@@ -84,6 +84,14 @@ TAreaListTexts HUTypeTexts(bool storage, bool pick)
     return {names.join(QStringLiteral(", ")), ids.join(u',')};
 }
 
+// An area list of a type with the version of each of its rows: the list is written again
+// whole, so its rows are compared whole under the type's lock.
+static QString AreaListSQL(const QString &table)
+{
+    return QStringLiteral("select AREAID, ") + RowVersionColumn(table) +
+           QStringLiteral(" from %1 where ALLOCATETYPEID = :ID").arg(table);
+}
+
 TCAllocationTypesEditor::TCAllocationTypesEditor(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
 QList<TArea> TCAllocationTypesEditor::ReadAreas()
@@ -102,7 +110,9 @@ QList<TArea> TCAllocationTypesEditor::ReadAreas()
 TAllocationTypeEdit TCAllocationTypesEditor::Read(int allocateTypeID, const QList<TArea> &areas)
 {
     TAllocationTypeEdit t;
-    RunSQL(FQuery, QStringLiteral("select * from ALLOCATETYPES where ALLOCATETYPEID = :ID"),
+    RunSQL(FQuery,
+           QStringLiteral("select *, ") + RowVersionColumn(QStringLiteral("ALLOCATETYPES")) +
+               QStringLiteral(" from ALLOCATETYPES where ALLOCATETYPEID = :ID"),
            {{"ID", allocateTypeID}});
     if (FQuery.Eof()) {
         FQuery.Close();
@@ -156,8 +166,7 @@ TAllocationTypeEdit TCAllocationTypesEditor::Read(int allocateTypeID, const QLis
     FQuery.Close();
     QList<TArea> *lists[] = {&t.FullHUSourceAreas, &t.SourceAreas, &t.TargetAreas, &t.WithdrawalAreas, &t.PostPTLAreas};
     for (int i = 0; i < kAreaTables.size(); ++i) {
-        RunSQL(FQuery, QStringLiteral("select AREAID from %1 where ALLOCATETYPEID = :ID").arg(kAreaTables[i]),
-               {{"ID", allocateTypeID}});
+        RunSQL(FQuery, AreaListSQL(kAreaTables[i]), {{"ID", allocateTypeID}});
         t.LoadedAreaLists.append(TLoadedRows::All(FQuery));
         QList<int> ids;
         for (FQuery.First(); !FQuery.Eof(); FQuery.Next())
@@ -242,13 +251,13 @@ void TCAllocationTypesEditor::Write(const TAllocationTypeEdit &t)
                        "WITHDRAWALTARGETAREANOLIST, WITHDRAWALTARGETAREAIDLIST, PTLPIGEONHOLECOUNT, "
                        "PTLPIGEONHOLEDIM, PTLAUTOSEQUENCE, PTLSEQUENCESORTBYPRTYPE, PTLORDERBYORDERPRODDEPT, "
                        "PTLSEQUENCEBYORDER, PTLORDERSPERSEQUENCE, PTLPOSTPACKEDAREAID, PTLPOSTROUTE, "
-                       "PTLPOSTROUTEVALIDATE, POSTPTLTARGETAREANOLIST, POSTPTLTARGETAREAIDLIST "
-                       "from ALLOCATETYPES where ALLOCATETYPEID = :ID for update"),
+                       "PTLPOSTROUTEVALIDATE, POSTPTLTARGETAREANOLIST, POSTPTLTARGETAREAIDLIST, ") +
+            RowVersionColumn(QStringLiteral("ALLOCATETYPES")) +
+            QStringLiteral(" from ALLOCATETYPES where ALLOCATETYPEID = :ID for update"),
         key);
     // Each list is written again whole, so it is compared whole.
     for (int i = 0; i < kAreaTables.size() && i < t.LoadedAreaLists.size(); ++i)
-        CheckUnchanged(FQuery, t.LoadedAreaLists[i],
-                       QStringLiteral("select AREAID from %1 where ALLOCATETYPEID = :ID").arg(kAreaTables[i]), key);
+        CheckUnchanged(FQuery, t.LoadedAreaLists[i], AreaListSQL(kAreaTables[i]), key);
     const QList<TArea> *lists[] = {&t.FullHUSourceAreas, &t.SourceAreas, &t.TargetAreas, &t.WithdrawalAreas,
                                    &t.PostPTLAreas};
     TAreaListTexts texts[5];
@@ -417,8 +426,10 @@ void TCAllocationTypesEditor::SaveParameter(int allocateTypeID, const QString &n
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
     CheckUnchanged(FQuery, loaded,
-                   QStringLiteral("select ACTIVEIND, PARAMETERVALUE from ALLOCATETYPES_INVORDER "
-                                  "where ALLOCATETYPEID = :ID and PARAMETERNAME = :NAME for update"),
+                   QStringLiteral("select ACTIVEIND, PARAMETERVALUE, ") +
+                       RowVersionColumn(QStringLiteral("ALLOCATETYPES_INVORDER")) +
+                       QStringLiteral(" from ALLOCATETYPES_INVORDER "
+                                      "where ALLOCATETYPEID = :ID and PARAMETERNAME = :NAME for update"),
                    {{"ID", allocateTypeID}, {"NAME", name}});
     RunSQL(FQuery,
            QStringLiteral("update ALLOCATETYPES_INVORDER set ACTIVEIND = :ACTIVE, PARAMETERVALUE = :VALUE "
@@ -439,8 +450,9 @@ QString TCAllocationTypesEditor::TypesSQL()
 
 QString TCAllocationTypesEditor::ParametersSQL()
 {
-    return QStringLiteral("select SORTINDEX, PARAMETERNAME, PARAMETERVALUE, ACTIVEIND from ALLOCATETYPES_INVORDER "
-                          "where ALLOCATETYPEID = :ID order by SORTINDEX");
+    return QStringLiteral("select SORTINDEX, PARAMETERNAME, PARAMETERVALUE, ACTIVEIND, ") +
+           RowVersionColumn(QStringLiteral("ALLOCATETYPES_INVORDER")) +
+           QStringLiteral(" from ALLOCATETYPES_INVORDER where ALLOCATETYPEID = :ID order by SORTINDEX");
 }
 
 QString TCAllocationTypesEditor::RulesSQL()
@@ -454,8 +466,9 @@ QString TCAllocationTypesEditor::RulesSQL()
 std::optional<TCAllocationTypesEditor::TDeptRuleShown> TCAllocationTypesEditor::ReadRule(int ruleID)
 {
     RunSQL(FQuery,
-           QStringLiteral("select DEPARTMENTNO, AREAID, RULENO, FROMQTY, TOQTY, TOOPENBIN from ALLOCATETYPES_DEPTRULES "
-                          "where DEPTRULEID = :RULE"),
+           QStringLiteral("select DEPARTMENTNO, AREAID, RULENO, FROMQTY, TOQTY, TOOPENBIN, ") +
+               RowVersionColumn(QStringLiteral("ALLOCATETYPES_DEPTRULES")) +
+               QStringLiteral(" from ALLOCATETYPES_DEPTRULES where DEPTRULEID = :RULE"),
            {{"RULE", ruleID}});
     std::optional<TDeptRuleShown> rule;
     if (!FQuery.Eof())
@@ -498,8 +511,9 @@ void TCAllocationTypesEditor::SaveRule(int allocateTypeID, const TDeptRule &rule
                       {"OPENBIN", rule.ToOpenBin ? 1 : 0}};
     if (rule.RuleID > 0) {
         CheckUnchanged(FQuery, rule.Loaded,
-                       QStringLiteral("select DEPARTMENTNO, AREAID, RULENO, FROMQTY, TOQTY, TOOPENBIN "
-                                      "from ALLOCATETYPES_DEPTRULES where DEPTRULEID = :RULE for update"),
+                       QStringLiteral("select DEPARTMENTNO, AREAID, RULENO, FROMQTY, TOQTY, TOOPENBIN, ") +
+                           RowVersionColumn(QStringLiteral("ALLOCATETYPES_DEPTRULES")) +
+                           QStringLiteral(" from ALLOCATETYPES_DEPTRULES where DEPTRULEID = :RULE for update"),
                        {{"RULE", rule.RuleID}});
         params.append({"RULE", rule.RuleID});
         RunSQL(FQuery,

@@ -195,15 +195,21 @@ void TCBinMaintenance::UpdateProperties(int binID, const QString &description, i
     transaction.Commit();
 }
 
-void TCBinMaintenance::SetReference(const QList<int> &binIDs, const QVariant &reference)
+void TCBinMaintenance::SetReference(const QList<std::pair<int, QVariant>> &shownBins, const QVariant &reference)
 {
     if (!reference.isNull() && reference.toString().size() > MaxReferenceLength)
         throw Exception(QStringLiteral("The bin reference may hold at most %1 characters.").arg(MaxReferenceLength));
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
-    for (int binID : binIDs)
-        RunSQL(FQuery, QStringLiteral("Update BINS Set REFERENCE = :REFERENCE Where BINID = :BINID"),
+    for (const auto &[binID, shown] : shownBins) {
+        RunSQL(FQuery,
+               QStringLiteral("Update BINS Set REFERENCE = :REFERENCE Where BINID = :BINID "
+                              "And REFERENCE is not distinct from :SHOWN"),
                {{QStringLiteral("REFERENCE"), reference.isNull() ? QVariant() : QVariant(reference.toString())},
-                {QStringLiteral("BINID"), binID}});
+                {QStringLiteral("BINID"), binID},
+                {QStringLiteral("SHOWN"), shown.isNull() ? QVariant() : QVariant(shown.toString())}});
+        CheckSetOne(FQuery, QStringLiteral("Select 1 From BINS Where BINID = :BINID"), {{QStringLiteral("BINID"), binID}},
+                    QStringLiteral("The bin no longer exists."));
+    }
     FQuery.Close();
     transaction.Commit();
 }

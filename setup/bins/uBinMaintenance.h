@@ -97,7 +97,9 @@ public:
     // recorded as "Properties updated".
     void UpdateProperties(int binID, const QString &description, int dimensionID, const TLoadedRows &loaded = {});
     // The same reference for every bin; a null value clears it.
-    void SetReference(const QList<int> &binIDs, const QVariant &reference);
+    // shownBins: each bin's id and its reference as the window showed it; a reference
+    // changed since (or a bin gone) refuses the whole setting.
+    void SetReference(const QList<std::pair<int, QVariant>> &shownBins, const QVariant &reference);
 
     static constexpr int MaxReferenceLength = 30;
 

@@ -492,7 +492,12 @@ void TfrmBinMaintenance::UpdatePropertiesClick()
 
 void TfrmBinMaintenance::ApplyReference(const QVariant &reference)
 {
-    const QList<int> ids = SelectedBinIDs();
+    QList<std::pair<int, QVariant>> shown;
+    for (int recNo : FBinsGrid->SelectedRecNos())
+        FBinsGrid->VisitRecord(recNo, [&shown](TPgQuery &q) {
+            TField &field = q.FieldByName("REFERENCE");
+            shown.append({q.FieldByName("BINID").AsInteger(), field.IsNull() ? QVariant() : QVariant(field.AsString())});
+        });
     {
         bms::TBinListHeld held(*FBins);
         FBinsGrid->setEnabled(false);
@@ -500,7 +505,7 @@ void TfrmBinMaintenance::ApplyReference(const QVariant &reference)
             TDBGrid *Grid;
             ~TEnableGrid() { Grid->setEnabled(true); }
         } enableGrid{FBinsGrid};
-        TCBinMaintenance(*gCore, *FWrite).SetReference(ids, reference);
+        TCBinMaintenance(*gCore, *FWrite).SetReference(shown, reference);
     }
     ShowBins();
 }

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/business/uMasterData.h"
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
 #include "platform/db/pgerror.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -156,14 +157,19 @@ void TCItems::PrepareProductSearch(const TItemProductFilter &filter, TPgQuery &l
     c.Bind(list);
 }
 
-void TCItems::ToggleStatus(const QList<int> &itemIDs)
+void TCItems::ToggleStatus(const QList<std::pair<int, int>> &shownItems)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
-    for (int id : itemIDs)
+    for (const auto &[id, shown] : shownItems) {
         RunSQL(FQuery,
-               QStringLiteral("Update ITEMS Set STATUSID = Case When STATUSID = 1003 Then 1004 Else 1003 End "
-                              "Where ITEMID = :ITEMID"),
-               {{QStringLiteral("ITEMID"), id}});
+               QStringLiteral("Update ITEMS Set STATUSID = :STATUSID Where ITEMID = :ITEMID "
+                              "And STATUSID is not distinct from :SHOWN"),
+               {{QStringLiteral("STATUSID"), shown == 1003 ? 1004 : 1003},
+                {QStringLiteral("ITEMID"), id},
+                {QStringLiteral("SHOWN"), shown > 0 ? QVariant(shown) : QVariant()}});
+        CheckSetOne(FQuery, QStringLiteral("Select 1 From ITEMS Where ITEMID = :ITEMID"),
+                    {{QStringLiteral("ITEMID"), id}});
+    }
     transaction.Commit();
 }
 

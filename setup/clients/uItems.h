@@ -52,7 +52,9 @@ public:
     static void PrepareProductSearch(const TItemProductFilter &filter, TPgQuery &list);
 
     // 1003 becomes 1004, anything else 1003; all or none of the items.
-    void ToggleStatus(const QList<int> &itemIDs);
+    // Each item (its id and the status the window showed) goes between active and
+    // inactive; an item whose status changed since, or gone, refuses the whole toggle.
+    void ToggleStatus(const QList<std::pair<int, int>> &shownItems);
     // Deletes all or none; a delete refused for linked data raises the sentence naming
     // the constraint.
     void Delete(const QList<int> &itemIDs);

@@ -263,12 +263,16 @@ void TfrmItems::CloneItemClick()
 void TfrmItems::ToggleStatusClick()
 {
     ShowErrorsOf([this] {
-        const QList<int> ids = SelectedItemIDs();
-        if (ids.isEmpty()) {
+        QList<std::pair<int, int>> shown;
+        for (int recNo : FGrid->SelectedRecNos())
+            FGrid->VisitRecord(recNo, [&shown](TPgQuery &q) {
+                shown.append({q.FieldByName("ITEMID").AsInteger(), q.FieldByName("STATUSID").AsInteger()});
+            });
+        if (shown.isEmpty()) {
             ShowInformation(QStringLiteral("Please select one or more records first"));
             return;
         }
-        TCItems(*gCore, *FWork).ToggleStatus(ids);
+        TCItems(*gCore, *FWork).ToggleStatus(shown);
         ShowItems();
     });
 }

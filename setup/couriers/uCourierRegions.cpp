@@ -269,12 +269,7 @@ void TCCourierRegions::SetBands(const QList<int> &bandIDs, const TCourierBandInp
     const double width = Number(input.Width).value_or(0);
     const double height = Number(input.Height).value_or(0);
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
-    CheckUnchanged(FQuery, loaded,
-                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("COURIER_REGION_SERVICELEVELS")) + QStringLiteral(", COURIERREGIONSLID, TOREGIONID, SERVICELEVELID, MINWEIGHT, MAXWEIGHT, LENGTH, "
-                                  "WIDTH, HEIGHT, CUBE From COURIER_REGION_SERVICELEVELS Where REGIONID In (Select "
-                                  "REGIONID From COURIER_REGION_SERVICELEVELS Where COURIERREGIONSLID = "
-                                  "any(:IDS::int[])) For Update"),
-                   {{QStringLiteral("IDS"), IdArrayText(bandIDs)}});
+    CheckBandsUnchanged(bandIDs, loaded);
     RunSQL(FQuery,
            QStringLiteral("Update COURIER_REGION_SERVICELEVELS Set SERVICELEVELID = :SERVICELEVELID, MINWEIGHT = "
                           ":MINWEIGHT, MAXWEIGHT = :MAXWEIGHT, LENGTH = :LENGTH, WIDTH = :WIDTH, HEIGHT = :HEIGHT, "
@@ -291,9 +286,21 @@ void TCCourierRegions::SetBands(const QList<int> &bandIDs, const TCourierBandInp
     transaction.Commit();
 }
 
-void TCCourierRegions::ClearBands(const QList<int> &bandIDs)
+void TCCourierRegions::CheckBandsUnchanged(const QList<int> &bandIDs, const TLoadedRows &loaded)
+{
+    CheckUnchanged(FQuery, loaded,
+                   QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("COURIER_REGION_SERVICELEVELS")) +
+                       QStringLiteral(", COURIERREGIONSLID, TOREGIONID, SERVICELEVELID, MINWEIGHT, MAXWEIGHT, LENGTH, "
+                                      "WIDTH, HEIGHT, CUBE From COURIER_REGION_SERVICELEVELS Where REGIONID In (Select "
+                                      "REGIONID From COURIER_REGION_SERVICELEVELS Where COURIERREGIONSLID = "
+                                      "any(:IDS::int[])) For Update"),
+                   {{QStringLiteral("IDS"), IdArrayText(bandIDs)}});
+}
+
+void TCCourierRegions::ClearBands(const QList<int> &bandIDs, const TLoadedRows &loaded)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, false);
+    CheckBandsUnchanged(bandIDs, loaded);
     RunSQL(FQuery,
            QStringLiteral("Update COURIER_REGION_SERVICELEVELS Set SERVICELEVELID = NULL, MINWEIGHT = NULL, MAXWEIGHT "
                           "= NULL, LENGTH = NULL, WIDTH = NULL, HEIGHT = NULL, CUBE = NULL Where COURIERREGIONSLID = "

@@ -71,7 +71,8 @@ public:
     static QString ValidateBand(const TCourierBandInput &input);
     // loaded is the region's band list as the grid showed it, compared as a whole.
     void SetBands(const QList<int> &bandIDs, const TCourierBandInput &input, const TLoadedRows &loaded = {});
-    void ClearBands(const QList<int> &bandIDs);
+    // loaded as for SetBands.
+    void ClearBands(const QList<int> &bandIDs, const TLoadedRows &loaded = {});
 
     // Regions and members from the lines of a file, all or nothing: the error list (each
     // "Row: " + zero-based line number + ": " + text) is empty when it was committed.
@@ -81,6 +82,8 @@ public:
 
 private:
     void InsertBand(int regionID, int toRegionID);
+    // The region's band list under lock, as the grid showed it.
+    void CheckBandsUnchanged(const QList<int> &bandIDs, const TLoadedRows &loaded);
 
     TCore &FCore;
     TPgQuery &FQuery;

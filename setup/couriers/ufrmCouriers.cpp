@@ -646,8 +646,16 @@ void TfrmCouriers::SetWeightServiceLevelClick()
 
 void TfrmCouriers::RemoveWeightServiceLevelClick()
 {
-    RemoveSelected(FBandsGrid, "COURIERREGIONSLID", QStringLiteral("Remove dims, weight and service levels?"),
-                   &TCCourierRegions::ClearBands, &TfrmCouriers::ShowRegions);
+    ShowErrorsOf([this] {
+        const QList<int> ids = SelectedIDs(FBandsGrid, "COURIERREGIONSLID");
+        if (ids.isEmpty())
+            return;
+        if (!Confirm(QStringLiteral("Remove dims, weight and service levels?")))
+            return;
+        // Cleared over the bands as the grid shows them: another station's change refuses.
+        TCCourierRegions(*gCore, *FWork).ClearBands(ids, TLoadedRows::All(*FBandsQuery));
+        ShowRegions();
+    });
 }
 
 void TfrmCouriers::ImportRegionsClick()

@@ -153,8 +153,9 @@ QString TCLocations::ListSQL(bool onlyParents, bool byName1, const QString &orde
                "l.RequireWeightAndDims, cm.CheckMethodDesc, p.LocationNo as ParentLocationNo, l.HUB, l.Telephone, l.Fax, "
                "l.Email, (Select count(*) From Locations c Where c.ParentLocationID = l.LocationID) as ChildCount, "
                "l.UnpackBinID, b.BinNo as UnpackBinNo, l.AllowOverAllocate, "
-               "(Select count(*) From LocationClients lc Where lc.LocationID = l.LocationID) as ClientBinCount "
-               "From Locations l left join LocationTypes t on t.LocationTypeID = l.LocationTypeID "
+               "(Select count(*) From LocationClients lc Where lc.LocationID = l.LocationID) as ClientBinCount, ") +
+           RowVersionColumn(QStringLiteral("LOCATIONS"), QStringLiteral("l")) +
+           QStringLiteral(" From Locations l left join LocationTypes t on t.LocationTypeID = l.LocationTypeID "
                "left join CheckingMethods cm on cm.CheckMethodID = l.CheckMethodID "
                "left join Locations p on p.LocationID = l.ParentLocationID left join Bins b on b.BinID = l.UnpackBinID")
            + (where.isEmpty() ? QString() : QStringLiteral(" Where ") + where.join(QStringLiteral(" and ")))
@@ -165,7 +166,9 @@ QString TCLocations::ChildrenSQL(int parentID, const QString &order)
 {
     return QStringLiteral("Select l.LocationID, l.LocationNo, l.LocationName1, l.LocationName2, l.Address1, l.Address2, "
                           "l.Address3, l.Address4, l.PostalCode, l.CountryCode, l.Ref1, l.VAS, l.VASText, l.SubPack, "
-                          "cm.CheckMethodDesc, b.BinNo as UnpackBinNo From Locations l "
+                          "cm.CheckMethodDesc, b.BinNo as UnpackBinNo, ") +
+           RowVersionColumn(QStringLiteral("LOCATIONS"), QStringLiteral("l")) +
+           QStringLiteral(" From Locations l "
                           "left join CheckingMethods cm on cm.CheckMethodID = l.CheckMethodID "
                           "left join Bins b on b.BinID = l.UnpackBinID Where l.ParentLocationID = ")
            + QString::number(parentID) + QStringLiteral(" Order by ")
@@ -198,11 +201,23 @@ QList<int> TCLocations::Markable(const QList<int> &ids, int &skipped)
     return marked;
 }
 
-void TCLocations::SetParent(int parentID, const QList<int> &childIDs)
+// Each location of ids as the window showed it, locked for the setting that follows.
+static void CheckShownLocations(TPgQuery &query, const QList<int> &ids, const QHash<int, QString> &shown)
+{
+    for (int id : ids)
+        if (shown.contains(id))
+            CheckUnchanged(query, TLoadedRows::OfVersion(shown.value(id)),
+                           QStringLiteral("Select ") + RowVersionColumn(QStringLiteral("LOCATIONS")) +
+                               QStringLiteral(" From Locations Where LocationID = :ID For Update"),
+                           {{QStringLiteral("ID"), id}});
+}
+
+void TCLocations::SetParent(int parentID, const QList<int> &childIDs, const QHash<int, QString> &shown)
 {
     if (childIDs.isEmpty())
         return;
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckShownLocations(FQuery, childIDs, shown);
     RunSQL(FQuery,
            QStringLiteral("Update Locations set ParentLocationID = :PARENT where LocationID in (") + idList(childIDs)
                + QStringLiteral(")"),
@@ -210,19 +225,21 @@ void TCLocations::SetParent(int parentID, const QList<int> &childIDs)
     transaction.Commit();
 }
 
-void TCLocations::RemoveChildren(const QList<int> &childIDs)
+void TCLocations::RemoveChildren(const QList<int> &childIDs, const QHash<int, QString> &shown)
 {
     if (childIDs.isEmpty())
         return;
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckShownLocations(FQuery, childIDs, shown);
     RunSQL(FQuery, QStringLiteral("Update Locations set ParentLocationID = null where LocationID in (") + idList(childIDs)
                        + QStringLiteral(")"));
     transaction.Commit();
 }
 
-void TCLocations::SetUnpackBin(const QList<int> &locationIDs, int binID)
+void TCLocations::SetUnpackBin(const QList<int> &locationIDs, int binID, const QHash<int, QString> &shown)
 {
     TQueryTransaction transaction = StartQueryTransaction(FQuery, true);
+    CheckShownLocations(FQuery, locationIDs, shown);
     for (int id : locationIDs)
         RunSQL(FQuery, QStringLiteral("Update Locations set UnpackBinID = :BIN where LocationID = :ID"),
                {{QStringLiteral("BIN"), binID > 0 ? QVariant(binID) : QVariant()}, {QStringLiteral("ID"), id}});

@@ -1,6 +1,7 @@
 #pragma once
 #include "core/db/uLoadedRows.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -52,11 +53,13 @@ public:
 
     // Those of ids that have no children of their own; skipped counts the others.
     QList<int> Markable(const QList<int> &ids, int &skipped);
-    // One statement each.
-    void SetParent(int parentID, const QList<int> &childIDs);
-    void RemoveChildren(const QList<int> &childIDs);
+    // shown: the version (ROW_VERSION of ListSQL or ChildrenSQL) of each location as the
+    // window showed it; one changed or gone since refuses the whole setting. A location
+    // without a version there is set unchecked.
+    void SetParent(int parentID, const QList<int> &childIDs, const QHash<int, QString> &shown = {});
+    void RemoveChildren(const QList<int> &childIDs, const QHash<int, QString> &shown = {});
     // binID 0 clears the bin; one transaction.
-    void SetUnpackBin(const QList<int> &locationIDs, int binID);
+    void SetUnpackBin(const QList<int> &locationIDs, int binID, const QHash<int, QString> &shown = {});
     void Delete(int locationID);
     // Every other location gets exactly this one's templates; step runs per location.
     void ApplyTemplatesToAll(int locationID, const std::function<void(int done, int total)> &step = {});

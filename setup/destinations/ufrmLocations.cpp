@@ -304,6 +304,17 @@ QList<int> TfrmLocations::SelectedIDs(TDBGrid *grid, TPgQuery *, const char *fie
     return ids;
 }
 
+QHash<int, QString> TfrmLocations::SelectedVersions(TDBGrid *grid) const
+{
+    QHash<int, QString> versions;
+    for (int recNo : grid->SelectedRecNos())
+        grid->VisitRecord(recNo, [&](TPgQuery &ds) {
+            if (TField *version = ds.FindField(RowVersionField))
+                versions.insert(ds.FieldByName("LOCATIONID").AsInteger(), version->AsString());
+        });
+    return versions;
+}
+
 void TfrmLocations::AddClick()
 {
     TfrmEditLocation editor(this);
@@ -343,6 +354,7 @@ void TfrmLocations::MarkAsChildrenClick()
             return;
         int skipped = 0;
         FMarked = TCLocations(*gCore, *FWork).Markable(SelectedIDs(FGrid, FQuery, "LOCATIONID"), skipped);
+        FMarkedVersions = SelectedVersions(FGrid);
         if (skipped > 0)
             ShowInformation(QStringLiteral("Some records are already set as a parent, they could not be marked as "
                                            "children, skipped ")
@@ -365,7 +377,7 @@ void TfrmLocations::SetAsParentClick()
                        TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo)
             != mrYes)
             return;
-        TCLocations(*gCore, *FWork).SetParent(FQuery->FieldByName("LOCATIONID").AsInteger(), FMarked);
+        TCLocations(*gCore, *FWork).SetParent(FQuery->FieldByName("LOCATIONID").AsInteger(), FMarked, FMarkedVersions);
         FMarked.clear();
         ShowLocations();
     });
@@ -382,7 +394,7 @@ void TfrmLocations::RemoveChildClick()
                        TMsgDlgType::mtConfirmation, TMsgDlgButtons::mbYesNo)
             != mrYes)
             return;
-        TCLocations(*gCore, *FWork).RemoveChildren(ids);
+        TCLocations(*gCore, *FWork).RemoveChildren(ids, SelectedVersions(FChildGrid));
         ShowLocations();
     });
 }
@@ -393,7 +405,7 @@ void TfrmLocations::SetUnpackBin(TDBGrid *grid, TPgQuery *dataSet, int binID)
         const QList<int> ids = SelectedIDs(grid, dataSet, "LOCATIONID");
         if (ids.isEmpty())
             return;
-        TCLocations(*gCore, *FWork).SetUnpackBin(ids, binID);
+        TCLocations(*gCore, *FWork).SetUnpackBin(ids, binID, SelectedVersions(grid));
         ShowLocations();
     });
 }

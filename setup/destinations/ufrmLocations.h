@@ -2,6 +2,7 @@
 #include "core/db/uLoadedRows.h"
 #include "core/widgets/ufrmBase.h"
 
+#include <QHash>
 #include <QList>
 
 class QCheckBox;
@@ -67,8 +68,12 @@ protected:
 
 private:
     QList<int> SelectedIDs(TDBGrid *grid, TPgQuery *dataSet, const char *field) const;
+    // The selected locations' versions as the grid shows them.
+    QHash<int, QString> SelectedVersions(TDBGrid *grid) const;
 
     QList<int> FMarked;
+    // The marked locations' versions as the grid showed them when they were marked.
+    QHash<int, QString> FMarkedVersions;
     bool FAddingBin = false;
     TLoadedRows FBinLoaded; // the client bin the panel edits, as listed
     TPgQuery *FQuery = nullptr;

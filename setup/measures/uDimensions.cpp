@@ -191,19 +191,20 @@ void TCDimensions::Delete(int dimensionID)
     });
 }
 
-void TCDimensions::SetActive(int dimensionID, bool active)
+void TCDimensions::SetActive(int dimensionID, bool active, bool shownActive)
 {
+    const TSqlParams key = {{"DIMENSIONID", dimensionID}};
     InOwnTransaction(FQuery, [&] {
-        FQuery.Close();
-        FQuery.SetSQL(QStringLiteral("Update DIMENSIONS Set ACTIVEIND = :ACTIVEIND Where DIMENSIONID = :DIMENSIONID"));
-        FQuery.ParamByName("ACTIVEIND").SetAsInteger(active ? 1 : 0);
-        FQuery.ParamByName("DIMENSIONID").SetAsInteger(dimensionID);
-        FQuery.Execute();
-        FQuery.Close();
+        RunSQL(FQuery,
+               QStringLiteral("Update DIMENSIONS Set ACTIVEIND = :ACTIVEIND Where DIMENSIONID = :DIMENSIONID "
+                              "And Coalesce(ACTIVEIND, 0) = :SHOWN"),
+               {{"ACTIVEIND", active ? 1 : 0}, {"DIMENSIONID", dimensionID}, {"SHOWN", shownActive ? 1 : 0}});
+        CheckSetOne(FQuery, QStringLiteral("Select 1 From DIMENSIONS Where DIMENSIONID = :DIMENSIONID"), key,
+                    QStringLiteral("The dimension no longer exists."));
     });
 }
 
-void TCDimensions::ToggleType(int dimensionID, const QString &column)
+void TCDimensions::ToggleType(int dimensionID, const QString &column, bool shownOn)
 {
     static const QStringList flags = {QStringLiteral("DIMTYPEHU"), QStringLiteral("DIMTYPEBIN"),
                                       QStringLiteral("DIMTYPEDU"), QStringLiteral("DIMTYPEDUCONFIRM")};
@@ -211,13 +212,15 @@ void TCDimensions::ToggleType(int dimensionID, const QString &column)
     if (!flags.contains(column))
         throw Exception(QStringLiteral("Unknown dimension type ") + column);
     InOwnTransaction(FQuery, [&] {
-        FQuery.Close();
-        FQuery.SetSQL(QStringLiteral("Update DIMENSIONS Set %1 = Case When Coalesce(%1, 0) = 0 Then 1 Else 0 End "
-                                     "Where DIMENSIONID = :DIMENSIONID")
-                          .arg(column));
-        FQuery.ParamByName("DIMENSIONID").SetAsInteger(dimensionID);
-        FQuery.Execute();
-        FQuery.Close();
+        // Set against what the window showed: of two stations toggling at once, the second
+        // is refused instead of toggling the flag back.
+        RunSQL(FQuery,
+               QStringLiteral("Update DIMENSIONS Set %1 = :VALUE Where DIMENSIONID = :DIMENSIONID "
+                              "And Coalesce(%1, 0) = :SHOWN")
+                   .arg(column),
+               {{"VALUE", shownOn ? 0 : 1}, {"DIMENSIONID", dimensionID}, {"SHOWN", shownOn ? 1 : 0}});
+        CheckSetOne(FQuery, QStringLiteral("Select 1 From DIMENSIONS Where DIMENSIONID = :DIMENSIONID"),
+                    {{"DIMENSIONID", dimensionID}}, QStringLiteral("The dimension no longer exists."));
     });
 }
 

@@ -53,9 +53,11 @@ public:
     // Refuses a dimension in use by handling units, despatch units, announced units, bins,
     // pick faces, products or HU lines.
     void Delete(int dimensionID);
-    void SetActive(int dimensionID, bool active);
-    // column: DIMTYPEHU, DIMTYPEBIN, DIMTYPEDU or DIMTYPEDUCONFIRM.
-    void ToggleType(int dimensionID, const QString &column);
+    // shownActive: the flag as the window showed it; a flag changed since refuses.
+    void SetActive(int dimensionID, bool active, bool shownActive);
+    // column: DIMTYPEHU, DIMTYPEBIN, DIMTYPEDU or DIMTYPEDUCONFIRM; shownOn: the flag as
+    // the window showed it, set to the other value only while it still holds that.
+    void ToggleType(int dimensionID, const QString &column, bool shownOn);
 
     // Merges near-equal sizes into the oldest one and gives the number of dimensions
     // deleted. Each merge is one transaction; a merge that fails is rolled back and

@@ -257,7 +257,7 @@ void TfrmDimensions::SetActiveClick(bool active)
     ShowErrorsOf([this, active] {
         if (!HasRows())
             return;
-        TCDimensions(*gCore, *FWork).SetActive(CurrentID(), active);
+        TCDimensions(*gCore, *FWork).SetActive(CurrentID(), active, FQuery->FieldByName("ACTIVEIND").AsInteger() == 1);
         ShowDimensions();
     });
 }
@@ -267,7 +267,7 @@ void TfrmDimensions::ToggleTypeClick(const QString &column)
     ShowErrorsOf([this, &column] {
         if (!HasRows())
             return;
-        TCDimensions(*gCore, *FWork).ToggleType(CurrentID(), column);
+        TCDimensions(*gCore, *FWork).ToggleType(CurrentID(), column, FQuery->FieldByName(column).AsInteger() == 1);
         ShowDimensions();
     });
 }

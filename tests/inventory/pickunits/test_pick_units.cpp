@@ -2,6 +2,7 @@
 
 #include "inventory/pickunits/uPickUnits.h"
 #include "pickunitfixture.h"
+#include "savecases.h"
 #include "platform/db/pgquery.h"
 #include "testhelpers.h"
 
@@ -126,6 +127,39 @@ TEST_F(PickUnits, AddAndEditKeepNumbersUniqueAndQuantitiesByTheirRule)
     EXPECT_EQ(Run([&](TCPickUnits &u) { u.Edit(added, {bin2Id, smallDim, QStringLiteral("QA02 "), 0, 0}); }),
               QStringLiteral("HU number already exists."));
     EXPECT_EQ(col(added, "huno"), "QA01");
+}
+
+// The edit window's save over another station's change or delete of the pick unit. Its
+// rows are stamped all day by the warehouse's work, so the version is a digest of what the
+// editor writes and shows: a change of another column (its status) lets the save through.
+TEST_F(PickUnits, AnEditOverAnotherStationsChangeOrDeleteIsRefused)
+{
+    int id = 0;
+    savecases::TSaveCase c;
+    c.name = "pick unit edit";
+    c.make = [&] { id = pickUnit("QV01"); };
+    c.key = [&] { return num(id); };
+    c.load = [&] {
+        TPgQuery q(query->Connection(), nullptr);
+        RunSQL(q, TCPickUnits::EditSQL(), {{QStringLiteral("HUID"), id}});
+        return TLoadedRows::Current(q);
+    };
+    c.save = [&](const TLoadedRows &loaded) {
+        TPickUnitEntry entry{bin2Id, smallDim, QStringLiteral("QV01"), 0, 5};
+        entry.Loaded = loaded;
+        const QString failure = Run([&](TCPickUnits &u) { u.Edit(id, entry); });
+        if (!failure.isEmpty())
+            throw Exception(failure);
+    };
+    c.versioned = false;
+    c.untouched = "update huheader set statusid = statusid where huid = $KEY";
+    c.written = "update huheader set binid = " + num(binId) + ", maxqty = 33 where huid = $KEY";
+    c.removed = "delete from huheader where huid = $KEY";
+    c.writtenColumn = "select maxqty from huheader where huid = $KEY";
+    c.writtenValue = "33";
+    c.goneText = QStringLiteral("The pick unit does not exist anymore?");
+    c.cleanUp = [&] { testdb::exec("delete from huheader where huid = " + num(id)); };
+    savecases::Run({c});
 }
 
 TEST_F(PickUnits, CubeQuestionOnlyWhenThePickUnitOutgrowsItsBin)

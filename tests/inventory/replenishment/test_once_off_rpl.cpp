@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/db/uLoadedRows.h"
 #include "enquiryfixture.h"
 #include "inventory/replenishment/uOnceOffRPL.h"
 #include "platform/db/pgquery.h"
@@ -166,6 +167,20 @@ TEST_F(OnceOffRPL, TwoWorkstationsCannotBothPassTheLimit)
         EXPECT_EQ(workstations::Commits(outcomes), 1);
         EXPECT_EQ(testdb::scalar("select count(*) from onceoffrpl where binid = 96701"), "1");
     }
+}
+
+// The quantity is set over the one the window showed: another station's change of it since
+// refuses and is kept; a change of another column lets it through.
+TEST_F(OnceOffRPL, AQuantityChangedByAnotherStationSinceItWasShownIsNotWrittenOver)
+{
+    testdb::exec("update onceoffrpl set cardcode = 'XX' where rplid = 96791");
+    EXPECT_EQ(Failure([](TCOnceOffRPL &s) { s.UpdateQty(96791, 4, QVariant(5)); }), QString());
+    testdb::exec("update onceoffrpl set demandqty = 7 where rplid = 96791");
+    EXPECT_EQ(Failure([](TCOnceOffRPL &s) { s.UpdateQty(96791, 9, QVariant(4)); }), RecordChangedText);
+    EXPECT_EQ(testdb::scalar("select demandqty from onceoffrpl where rplid = 96791"), "7");
+    testdb::exec("delete from onceoffrpl where rplid = 96791");
+    EXPECT_EQ(Failure([](TCOnceOffRPL &s) { s.UpdateQty(96791, 9, QVariant(7)); }),
+              QStringLiteral("The item does not exist anymore or has been processed."));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/db/uDatabasePG.h"
+#include "core/db/uLoadedRows.h"
 #include "core/widgets/uJHComboBox.h"
 #include "enquiryfixture.h"
 #include "inventory/replenishment/uKanbanCards.h"
@@ -148,6 +149,23 @@ TEST_F(ProcessKanban, ACardFillsTheEditsAndAddTakesTheItemWithoutAttributesAndIt
     form->btnAddClick();
     EXPECT_EQ(messages->last(),
               QStringLiteral("Please supply the client, customer, bin and sku numbers, together with a quantity."));
+}
+
+// A card's quantity is set over the one the window showed: another station's change of it
+// since refuses and is kept; a printed or deleted card keeps its own refusal.
+TEST_F(ProcessKanban, ACardQuantityChangedByAnotherStationSinceItWasShownIsNotWrittenOver)
+{
+    Cards(1, 96761);
+    const int card = std::stoi(testdb::scalar("select min(cardid) from kanbancards where itemid = 96761"));
+    const std::string qty = "select qty from kanbancards where cardid = " + std::to_string(card);
+    TPgQuery q(&dm->dbMain(), nullptr);
+    EXPECT_EQ(failureOf([&] { TCKanbanCards(*gCore, q).UpdateQty(card, 4, QVariant(1)); }), QString());
+    testdb::exec("update kanbancards set qty = 7 where cardid = " + std::to_string(card));
+    EXPECT_EQ(failureOf([&] { TCKanbanCards(*gCore, q).UpdateQty(card, 9, QVariant(4)); }), RecordChangedText);
+    EXPECT_EQ(testdb::scalar(qty), "7");
+    testdb::exec("delete from kanbancards where cardid = " + std::to_string(card));
+    EXPECT_EQ(failureOf([&] { TCKanbanCards(*gCore, q).UpdateQty(card, 9, QVariant(7)); }),
+              QStringLiteral("The card does not exist anymore or has been printed/completed."));
 }
 
 TEST_F(ProcessKanban, NewCardsPrintInBatchesOfTwentySix)

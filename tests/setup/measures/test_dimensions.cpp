@@ -416,14 +416,14 @@ TEST_F(DimensionsTest, ToggleTypeFlipsTheFlag)
     testdb::exec("alter table dimensions alter column dimtypehu drop not null;"
                  "update dimensions set dimtypehu = null where dimensionid = " +
                  S(id));
-    TCDimensions(*gCore, gCore->Query()).ToggleType(id, "DIMTYPEHU");
+    TCDimensions(*gCore, gCore->Query()).ToggleType(id, "DIMTYPEHU", false);
     const std::string toggled = testdb::scalar("select dimtypehu from dimensions where dimensionid = " + S(id));
     testdb::exec("update dimensions set dimtypehu = 0 where dimtypehu is null;"
                  "alter table dimensions alter column dimtypehu set not null");
     EXPECT_EQ(toggled, "1");
     EXPECT_EQ(Str([&] {
                   try {
-                      TCDimensions(*gCore, gCore->Query()).ToggleType(id, "ACTIVEIND = 1, DIMTYPEHU");
+                      TCDimensions(*gCore, gCore->Query()).ToggleType(id, "ACTIVEIND = 1, DIMTYPEHU", false);
                   } catch (const std::exception &e) {
                       return QString::fromUtf8(e.what());
                   }
