@@ -22,7 +22,7 @@ struct TPickUnitEntry
     int MaxQty = 0;
     int ROQty = 0;
     // The pick unit as the edit window read it (EditSQL); nothing kept for a new one.
-    TLoadedRows Loaded;
+    TLoadedRows Loaded = {};
 };
 
 // The pick-unit list's conditions; blank texts and 0 ids add none.
