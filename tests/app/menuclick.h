@@ -21,6 +21,7 @@
 #include "orders/uOrdersRegistration.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
+#include "platform/grid/dbgrid.h"
 #include "receiving/uReceivingRegistration.h"
 #include "reports/uReportsRegistration.h"
 #include "scriptedmessages.h"
@@ -152,7 +153,10 @@ inline QStringList CutTexts(QWidget *window)
                         continue;
                     const QVariant font = model->data(at, Qt::FontRole);
                     const QFontMetrics metrics = font.isValid() ? QFontMetrics(font.value<QFont>()) : values;
-                    if (width < metrics.horizontalAdvance(text) + 6) {
+                    // A data grid widens a column up to its cap: a longer value (a whole file
+                    // record) is cut there by the grid's rule, not by a narrow column.
+                    if (width < metrics.horizontalAdvance(text) + 6 &&
+                        !(qobject_cast<TDBGrid *>(grid) && width >= TDBGrid::MaxAutoWidth)) {
                         cut << name(grid) + QStringLiteral(": ") +
                                    model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString() +
                                    QStringLiteral(" (") + text + u')';
