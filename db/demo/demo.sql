@@ -444,8 +444,6 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_reasoncategory_id', 'reasoncategories', 'CATEGORYID');
     PERFORM pg_temp.sync_sequence('gen_labeltemplateid', 'labeltemplates', 'TEMPLATEID');
     PERFORM pg_temp.sync_sequence('gen_huid', 'huheader', 'HUID');
-    -- An archived unit keeps its key: a new one must not take it.
-    PERFORM pg_temp.sync_sequence('gen_huid', 'huarchive', 'HUID');
     PERFORM pg_temp.sync_sequence('gen_touchscreenworkstationid', 'touchscreensettings', 'WORKSTATIONID');
     PERFORM pg_temp.sync_sequence('gen_hulineid', 'huline', 'HULINEID');
     PERFORM pg_temp.sync_sequence('gen_courierregionid', 'courierregions', 'COURIERREGIONID');
@@ -598,8 +596,6 @@ ON CONFLICT DO NOTHING;
 DO $$
 BEGIN
     PERFORM pg_temp.sync_sequence('gen_huid', 'huheader', 'HUID');
-    -- An archived unit keeps its key: a new one must not take it.
-    PERFORM pg_temp.sync_sequence('gen_huid', 'huarchive', 'HUID');
     PERFORM pg_temp.sync_sequence('gen_hulineid', 'huline', 'HULINEID');
     PERFORM pg_temp.sync_sequence('gen_tranid', 'movements', 'TRANID');
     PERFORM pg_temp.sync_sequence('gen_tranid', 'stockadjustments', 'TRANID');

@@ -16,6 +16,10 @@ BEGIN
     PERFORM pg_temp.sync_sequence('gen_locationtypeid', 'locationtypes', 'LOCATIONTYPEID');
     PERFORM pg_temp.sync_sequence('gen_allocatetypeid', 'allocatetypes', 'ALLOCATETYPEID');
     PERFORM pg_temp.sync_sequence('gen_filetypeid', 'filetypeheader', 'FILETYPEID');
+    PERFORM pg_temp.sync_sequence('gen_huid', 'huheader', 'HUID');
+    -- An archived unit or route keeps its key: a new one must not take it.
+    PERFORM pg_temp.sync_sequence('gen_huid', 'huarchive', 'HUID');
+    PERFORM pg_temp.sync_sequence('gen_routeid', 'huroutearchive', 'ROUTEID');
     -- The web service's table has no rows of its own to follow.
     IF (SELECT NOT is_called FROM gen_wslastrecordprocessedid) THEN
         PERFORM setval('gen_wslastrecordprocessedid', 1);

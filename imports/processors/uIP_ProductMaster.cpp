@@ -7,18 +7,28 @@
 
 using namespace importvalues;
 
+namespace {
+// The columns' own widths where they are narrower than the format's 15: a cut value must fit.
+constexpr int DepartmentNoWidth = 10; // DEPARTMENTS and PRODUCTMASTER
+constexpr int TypeNoWidth = 10;       // PRODUCTTYPES and PRODUCTMASTER
+constexpr int GroupNoWidth = 10;
+constexpr int StorageTypeCodeWidth = 10;
+} // namespace
+
 TIP_ProductMaster::TIP_ProductMaster(TCore &core, TPgQuery &query) : TIP_Base(core, query) {}
 
 void TIP_ProductMaster::EnsureDepartment(const QString &departmentNo, const QString &description)
 {
     if (departmentNo.trimmed().isEmpty())
         throw EImportError(QStringLiteral("Department number cannot be blank."));
+    // A number longer than the column is known by its cut form, so a second import of it
+    // finds the row the first made.
     RunSQL(Query(),
            QStringLiteral("insert into DEPARTMENTS (DEPARTMENTNO, DEPARTMENTDESC, CREATEUID) select :CUT, :DESCR, 0 "
                           "where not exists (select 1 from DEPARTMENTS where upper(DEPARTMENTNO) = upper(:NO))"),
-           {{QStringLiteral("CUT"), TruncateTo(departmentNo, 15)},
+           {{QStringLiteral("CUT"), TruncateTo(departmentNo, DepartmentNoWidth)},
             {QStringLiteral("DESCR"), description.isEmpty() ? departmentNo : description},
-            {QStringLiteral("NO"), departmentNo}});
+            {QStringLiteral("NO"), TruncateTo(departmentNo, DepartmentNoWidth)}});
 }
 
 void TIP_ProductMaster::EnsureProductType(const QString &typeNo, const QString &description)
@@ -28,9 +38,9 @@ void TIP_ProductMaster::EnsureProductType(const QString &typeNo, const QString &
     RunSQL(Query(),
            QStringLiteral("insert into PRODUCTTYPES (TYPENO, TYPEDESC, CREATEUID) select :CUT, :DESCR, 0 "
                           "where not exists (select 1 from PRODUCTTYPES where upper(TYPENO) = upper(:NO))"),
-           {{QStringLiteral("CUT"), TruncateTo(typeNo, 15)},
+           {{QStringLiteral("CUT"), TruncateTo(typeNo, TypeNoWidth)},
             {QStringLiteral("DESCR"), description.isEmpty() ? typeNo : TruncateTo(description, 30)},
-            {QStringLiteral("NO"), typeNo}});
+            {QStringLiteral("NO"), TruncateTo(typeNo, TypeNoWidth)}});
 }
 
 int TIP_ProductMaster::GetStorageTypeID(const QString &code, const QString &description)
@@ -40,7 +50,7 @@ int TIP_ProductMaster::GetStorageTypeID(const QString &code, const QString &desc
     RunSQL(Query(),
            QStringLiteral("select STORAGETYPEID, STORAGETYPEDESC from STORAGETYPES where upper(STORAGETYPECODE) = "
                           "upper(:CODE) order by STORAGETYPEID limit 1"),
-           {{QStringLiteral("CODE"), code}});
+           {{QStringLiteral("CODE"), TruncateTo(code, StorageTypeCodeWidth)}});
     if (Query().Eof()) {
         Query().Close();
         const int id = GetNextSequenceValue(Query2(), QStringLiteral("GEN_STORAGETYPEID"));
@@ -49,7 +59,7 @@ int TIP_ProductMaster::GetStorageTypeID(const QString &code, const QString &desc
                QStringLiteral("insert into STORAGETYPES (STORAGETYPEID, STORAGETYPECODE, STORAGETYPEDESC, TRANUID) "
                               "values (:ID, :CODE, :DESCR, 0)"),
                {{QStringLiteral("ID"), id},
-                {QStringLiteral("CODE"), TruncateTo(code, 20).toUpper()},
+                {QStringLiteral("CODE"), TruncateTo(code, StorageTypeCodeWidth).toUpper()},
                 {QStringLiteral("DESCR"), description.isEmpty() ? code : TruncateTo(description, 30)}});
         return id;
     }
@@ -114,11 +124,11 @@ void TIP_ProductMaster::WriteProductWhere(const TImportConditions &conditions, b
     auto number = [&](const char *column) { return q.FieldByName(column).AsFloat(); };
 
     if (text("DEPARTMENTNO") != p.DepartmentNo && !p.DepartmentNo.isEmpty())
-        set("DEPARTMENTNO", Kept(p.DepartmentNo, 15));
+        set("DEPARTMENTNO", Kept(p.DepartmentNo, DepartmentNoWidth));
     if (text("GROUPNO") != p.GroupNo)
-        set("GROUPNO", Optional(p.GroupNo, 15));
+        set("GROUPNO", Optional(p.GroupNo, GroupNoWidth));
     if (text("TYPENO") != p.TypeNo)
-        set("TYPENO", Optional(p.TypeNo, 15));
+        set("TYPENO", Optional(p.TypeNo, TypeNoWidth));
     if (text("STYLENO") != p.StyleNo && !p.StyleNo.isEmpty())
         set("STYLENO", Kept(p.StyleNo, 15));
     if (text("STYLEDESC") != p.StyleDesc && !p.StyleDesc.isEmpty())
@@ -163,9 +173,9 @@ void TIP_ProductMaster::InsertProduct()
                ":PRODUCTCUBE, :STORAGETYPEID, :COUNTRYCODE, :TECHINDEX, :CREATEUID, :SEASONCODE, :TIMEPERIOD, "
                ":CONTROLLERCODE, :CONTROLLERNAME, :GRADE, :SUPPLIERTYPE, :SUPPLIERNAME, :SUPPLIERCITY, "
                ":SERIALCONTROLLED)"),
-           {{QStringLiteral("GROUPNO"), Optional(p.GroupNo, 15)},
-            {QStringLiteral("DEPARTMENTNO"), Kept(p.DepartmentNo, 15)},
-            {QStringLiteral("TYPENO"), Optional(p.TypeNo, 15)},
+           {{QStringLiteral("GROUPNO"), Optional(p.GroupNo, GroupNoWidth)},
+            {QStringLiteral("DEPARTMENTNO"), Kept(p.DepartmentNo, DepartmentNoWidth)},
+            {QStringLiteral("TYPENO"), Optional(p.TypeNo, TypeNoWidth)},
             {QStringLiteral("STYLENO"), Kept(p.StyleNo, 15)},
             {QStringLiteral("STYLEDESC"), Kept(p.StyleDesc, 50)},
             {QStringLiteral("COLOURCODE"), Optional(p.ColourCode, 10)},

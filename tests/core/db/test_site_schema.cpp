@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -206,6 +207,35 @@ std::vector<std::string> sequencesBehind(Db &db)
             keys.push_back({m.captured(2).toStdString(), m.captured(3).toStdString(), m.captured(1).toStdString()});
         }
     }
+    // An archive keeps the key of each row it takes over, so the live table's counter must
+    // pass the archive's keys too: the twin is the archive whose one-column primary key is
+    // named as the live table's.
+    const auto primaryKeys = db.rows(
+        "SELECT c.relname, lower(a.attname) FROM pg_index i JOIN pg_class c ON c.oid = i.indrelid "
+        "JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "JOIN pg_attribute a ON a.attrelid = i.indrelid AND a.attnum = i.indkey[0] "
+        "WHERE n.nspname = current_schema() AND i.indisprimary AND i.indnkeyatts = 1");
+    std::map<std::string, std::string> keyOf;
+    std::vector<std::pair<std::string, std::string>> archives;
+    for (const auto &pk : primaryKeys) {
+        keyOf[pk[0]] = pk[1];
+        if (pk[0].size() > 7 && pk[0].compare(pk[0].size() - 7, 7, "archive") == 0)
+            archives.emplace_back(pk[0], pk[1]);
+    }
+    const auto lower = [](std::string v) {
+        for (auto &ch : v)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return v;
+    };
+    for (std::size_t i = 0, n = keys.size(); i < n; ++i) {
+        const auto k = keys[i];
+        const auto live = keyOf.find(lower(k[0]));
+        if (live == keyOf.end() || live->second != lower(k[1]))
+            continue;
+        for (const auto &[archive, column] : archives)
+            if (archive != lower(k[0]) && column == live->second)
+                keys.push_back({archive, k[1], k[2]});
+    }
     std::vector<std::string> behind;
     for (const auto &k : keys) {
         const std::string top = db.value("SELECT coalesce(max(" + k[1] + "), 0) FROM " + k[0]);
@@ -245,6 +275,19 @@ TEST(SiteInstall, BuildsFromEmptyRunsAgainWithoutChangeAndTakesTheDemo)
     EXPECT_EQ(db.value("SELECT count(*) FROM ITEMS i JOIN ITEMDIMRATIO r ON r.ITEMID = i.ITEMID"), "7");
     // A key drawn after the demo continues above its rows.
     EXPECT_EQ(db.value("SELECT nextval('gen_binid') > max(BINID) FROM BINS"), "t");
+    EXPECT_EQ(sequencesBehind(db), std::vector<std::string>{});
+    // A unit and a route archived under keys above every live one: the key sync moves their
+    // counters past them, so a new unit or route never takes an archived key.
+    db.exec("INSERT INTO HUARCHIVE (HUID, HUNO, HUTYPEID) SELECT greatest((SELECT last_value FROM gen_huid), "
+            "(SELECT max(HUID) FROM HUARCHIVE)) + 1000, 'SYNCARCH01', 1");
+    db.exec("INSERT INTO HUROUTEARCHIVE (ROUTEID, ROUTETYPEID, HUID, BUILDINGID, CREATEDATE, CREATEUID) "
+            "SELECT greatest((SELECT last_value FROM gen_routeid), (SELECT max(ROUTEID) FROM HUROUTEARCHIVE)) + 1000, "
+            "(SELECT min(ROUTETYPEID) FROM ROUTETYPES), 1, (SELECT min(BUILDINGID) FROM BUILDINGS), now(), 0");
+    runPsql(name, QStringLiteral("site/sequences.sql"), {QStringLiteral("-f"), QStringLiteral("site/helpers.sql")});
+    if (HasFatalFailure())
+        return;
+    EXPECT_EQ(db.value("SELECT nextval('gen_huid') > max(HUID) FROM HUARCHIVE"), "t");
+    EXPECT_EQ(db.value("SELECT nextval('gen_routeid') > max(ROUTEID) FROM HUROUTEARCHIVE"), "t");
     EXPECT_EQ(sequencesBehind(db), std::vector<std::string>{});
     if (db.hasTable("sysusers")) {
         EXPECT_EQ(db.value("SELECT count(*) FROM SYSUSERS WHERE EMAIL LIKE '%@northgate.example'"), "3");

@@ -38,7 +38,8 @@ TEST_F(WholeUpgradeTest, TheOldestLegacyDatabaseBecomesTheInstalledOneKeepingIts
             "insert into POHEADER (POID, PONO, CLIENTID, REF3) values (1, 'P1', 1, 17);"
             "insert into FUNCTION_DURATIONS (FUNCTIONDESC, TICKS, UID) values ('a', 1, 0), ('b', 2, 0);"
             "insert into TRANSFERHEADER (TRANSFERID, INSTRUCTIONNO, TRANSFERTYPE, STATUSID, EXPORTID) "
-            "values (1, 'T1', 'X', 1901, 7)");
+            "values (1, 'T1', 'X', 1901, 7);"
+            "insert into HUARCHIVE (HUID, HUNO, HUTYPEID) values (900001, 'AH900001', 1)");
     const QStringList memo = run(db);
     EXPECT_GT(memo.size(), 20);
     expectTarget(db, true);
@@ -47,6 +48,8 @@ TEST_F(WholeUpgradeTest, TheOldestLegacyDatabaseBecomesTheInstalledOneKeepingIts
     EXPECT_EQ(db.Scalar("select REF3 from POHEADER where POID = 1"), "17");
     EXPECT_EQ(db.Scalar("select count(distinct LOGID) from FUNCTION_DURATIONS"), "2");
     EXPECT_EQ(db.Scalar("select EXPORTID from TRANSFERHEADER where TRANSFERID = 1"), "7");
+    // An archived unit keeps its key from the units made after the upgrade.
+    EXPECT_EQ(db.Scalar("select nextval('gen_huid') > 900001"), "True");
     EXPECT_EQ(run(db), (QStringList{WholeRule, "Completed in", WholeRule}));
     expectTarget(db, true);
     ExpectSeededTablesTakeNewRows(db);

@@ -237,6 +237,53 @@ TEST_F(IPProductTest, DepartmentsTypesAndStorageTypes)
               QString());
 }
 
+// Numbers of 11 characters reach columns of 10: each is cut to its column when written, as
+// the format's widths cut, and a second import of the same number finds the row of the first.
+TEST_F(IPProductTest, NumbersLongerThanTheirColumnsAreCut)
+{
+    TIP_ProductMaster processor(*gCore, *query);
+    const QString department = QStringLiteral("IPDEPT67890"), type = QStringLiteral("IPTYPE67890"),
+                  group = QStringLiteral("IPGRUP67890"), storage = QStringLiteral("IPSTOR67890");
+    int storageId = 0;
+    EXPECT_EQ(failure([&] {
+                  for (int run = 0; run < 2; ++run) {
+                      processor.EnsureDepartment(department, QString());
+                      processor.EnsureProductType(type, QString());
+                      storageId = processor.GetStorageTypeID(storage, QStringLiteral("Store"));
+                  }
+              }),
+              QString());
+    EXPECT_EQ(text(QStringLiteral("select string_agg(DEPARTMENTNO, ',') from DEPARTMENTS where DEPARTMENTNO like 'IPDEPT%'")),
+              department.left(10));
+    EXPECT_EQ(text(QStringLiteral("select string_agg(TYPENO, ',') from PRODUCTTYPES where TYPENO like 'IPTYPE%'")),
+              type.left(10));
+    EXPECT_EQ(text(QStringLiteral("select string_agg(STORAGETYPEID || ' ' || STORAGETYPECODE, ',') from STORAGETYPES "
+                                  "where STORAGETYPECODE like 'IPSTOR%'")),
+              QString::number(storageId) + u' ' + storage.left(10));
+
+    // A new product, then the stored one changed to other long numbers.
+    TCProductMaster &p = processor.Product();
+    p.SKUNo = QStringLiteral("IPLONG");
+    p.StyleNo = QStringLiteral("IPL");
+    p.StyleDesc = QStringLiteral("Long numbers");
+    p.DepartmentNo = department;
+    p.GroupNo = group;
+    p.TypeNo = type;
+    EXPECT_EQ(failure([&] { processor.WriteProduct(true); }), QString());
+    EXPECT_EQ(text(QStringLiteral("select DEPARTMENTNO || '/' || GROUPNO || '/' || TYPENO from PRODUCTMASTER "
+                                  "where SKUNO = 'IPLONG'")),
+              department.left(10) + u'/' + group.left(10) + u'/' + type.left(10));
+
+    p = {};
+    fillStored(p);
+    p.DepartmentNo = QStringLiteral("IPDEPTABCDE");
+    p.GroupNo = QStringLiteral("IPGRUPABCDE");
+    p.TypeNo = QStringLiteral("IPTYPEABCDE");
+    EXPECT_EQ(failure([&] { processor.WriteProduct(true); }), QString());
+    EXPECT_EQ(column("DEPARTMENTNO") + u'/' + column("GROUPNO") + u'/' + column("TYPENO"),
+              QStringLiteral("IPDEPTABCD/IPGRUPABCD/IPTYPEABCD"));
+}
+
 // Location 'IPLOC' of type 1 with telephone '111'; one default despatch template.
 class IPLocationTest : public ImportProcessorTest
 {
