@@ -214,7 +214,7 @@ void TCStocktakeRelease::MoveHUIntoStocktakeBin(const QString &binNo, const QStr
 {
     const QString where = QStringLiteral("HU ") + huNo + QStringLiteral(" is currently in bin ") + binNo
                           + QStringLiteral(" but cannot be moved because it ");
-    if (huStatus != HUIdle && huStatus != HUInStocktake)
+    if (huStatus != kIdle && huStatus != HUInStocktake)
         throw Exception(where + QStringLiteral("is not in idle or stockate status"));
     if (hasRoute)
         throw Exception(where + QStringLiteral("has a route assigned"));
@@ -236,7 +236,7 @@ void TCStocktakeRelease::MoveHUIntoStocktakeBin(const QString &binNo, const QStr
                          !FQuery.FieldByName("ORDERLINEID").IsNull()});
     FQuery.Close();
     for (const TLine &line : lines) {
-        if (line.Status != LineAvailable && line.Status != LineInStocktake)
+        if (line.Status != kAvailable && line.Status != LineInStocktake)
             throw Exception(where + QStringLiteral("contains stock that is not in available or stocktake status"));
         if (line.Ordered)
             throw Exception(where + QStringLiteral("is assigned to an order"));
