@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -132,14 +133,17 @@ void TCKitOrders::CompleteKit(const TKitCompletion &kit)
     RunSQL(FQuery,
            QStringLiteral("with gone as (delete from HULINE hl using ORDERLINE ol where ol.ORDERLINEID = hl.ORDERLINEID"
                           " and ol.ORDERID = :ID::int returning hl.HULINEID, hl.HUID, hl.ITEMID, hl.UNITQTY,"
-                          " hl.ORDERLINEID),"
-                          " written as (insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID,"
-                          " AREAID, BINID, HUNO, HUID, HULINEID, ORDERID, ORDERLINEID)"
-                          " select :UID::int, :REASON::int, g.ITEMID, -g.UNITQTY, a.BUILDINGID, b.AREAID, h.BINID,"
-                          " h.HUNO, g.HUID, g.HULINEID, :ID::int, g.ORDERLINEID from gone g"
-                          " join HUHEADER h on h.HUID = g.HUID left join BINS b on b.BINID = h.BINID"
-                          " left join AREAS a on a.AREAID = b.AREAID)"
-                          " select distinct HUID from gone"),
+                          " hl.ORDERLINEID), written as (")
+               + TCStockAdjustments::InsertSelect(
+                   {.TranUID = QStringLiteral(":UID::int"), .ReasonID = QStringLiteral(":REASON::int"),
+                    .ItemID = QStringLiteral("g.ITEMID"), .UnitQty = QStringLiteral("-g.UNITQTY"),
+                    .BuildingID = QStringLiteral("a.BUILDINGID"), .AreaID = QStringLiteral("b.AREAID"),
+                    .BinID = QStringLiteral("h.BINID"), .HUNo = QStringLiteral("h.HUNO"),
+                    .HUID = QStringLiteral("g.HUID"), .HULineID = QStringLiteral("g.HULINEID"), .OrderID = QStringLiteral(":ID::int"),
+                    .OrderLineID = QStringLiteral("g.ORDERLINEID")},
+                   QStringLiteral("from gone g join HUHEADER h on h.HUID = g.HUID left join BINS b on b.BINID = h.BINID"
+                                  " left join AREAS a on a.AREAID = b.AREAID"))
+               + QStringLiteral(") select distinct HUID from gone"),
            {{QStringLiteral("ID"), kit.KitOrderID}, {QStringLiteral("UID"), uid},
             {QStringLiteral("REASON"), KitReason}});
     QList<int> emptied;
@@ -167,16 +171,11 @@ void TCKitOrders::CompleteKit(const TKitCompletion &kit)
                 {QStringLiteral("LINE"), kit.PromoOrderLineID}, {QStringLiteral("UID"), uid}});
         kitLineID = FQuery.FieldByName("HULINEID").AsInteger();
     }
-    RunSQL(FQuery,
-           QStringLiteral("insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID,"
-                          " HUNO, HUID, HULINEID, ORDERID, ORDERLINEID) values (:UID::int, :REASON::int, :ITEMID::int,"
-                          " 1, :BUILDINGID::int, :AREAID::int, :BINID::int, :HUNO, :HUID::int, :HULINEID::int,"
-                          " :ORDERID::int, :LINE::int)"),
-           {{QStringLiteral("UID"), uid}, {QStringLiteral("REASON"), KitReason}, {QStringLiteral("ITEMID"), kitItemID},
-            {QStringLiteral("BUILDINGID"), du.BuildingID}, {QStringLiteral("AREAID"), du.AreaID},
-            {QStringLiteral("BINID"), du.BinID}, {QStringLiteral("HUNO"), kit.DUNo.trimmed()},
-            {QStringLiteral("HUID"), du.HUID}, {QStringLiteral("HULINEID"), kitLineID},
-            {QStringLiteral("ORDERID"), kit.KitOrderID}, {QStringLiteral("LINE"), kit.PromoOrderLineID}});
+    TCStockAdjustments(FCore, FQuery)
+        .Write({.TranUID = uid, .ReasonID = KitReason, .ItemID = kitItemID, .UnitQty = 1,
+                .BuildingID = du.BuildingID, .AreaID = du.AreaID, .BinID = du.BinID, .HUNo = kit.DUNo.trimmed(),
+                .HUID = du.HUID, .HULineID = kitLineID, .OrderID = kit.KitOrderID,
+                .OrderLineID = kit.PromoOrderLineID});
     RunSQL(FQuery, QStringLiteral("update ORDERLINE set QTYNW = QTYNW - 1, QTYPD = QTYPD + 1 where ORDERLINEID = :LINE::int"),
            {{QStringLiteral("LINE"), kit.PromoOrderLineID}});
 }

@@ -6,6 +6,7 @@
 
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/exception.h"
 #include "platform/db/pgquery.h"
 
@@ -173,27 +174,22 @@ bool TCAcceptDelivery::AcceptDelivery(int deliveryId)
                 if (held)
                     continue;
                 lines->Close();
-                lines->SetSQL(QStringLiteral(
-                    "Insert Into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID, "
-                    "PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, DELIVERYID) Values (:TRANUID, :REASONID, "
-                    ":ITEMID, :UNITQTY, :BUILDINGID, :AREAID, :BINID, :PALLETNO, :HUNO, :NOTE1, :NOTE2, :NOTE3, :HUID, "
-                    ":HULINEID, :DELIVERYID)"));
-                lines->ParamByName("TRANUID").SetAsInteger(FCore.User().FUID);
-                lines->ParamByName("REASONID").SetAsInteger(kReceiptReason);
-                lines->ParamByName("ITEMID").SetAsInteger(l.itemId);
-                lines->ParamByName("UNITQTY").SetAsInteger(l.qty);
-                lines->ParamByName("BUILDINGID").SetAsInteger(units->FieldByName("BUILDINGID").AsInteger());
-                lines->ParamByName("AREAID").SetAsInteger(units->FieldByName("AREAID").AsInteger());
-                lines->ParamByName("BINID").SetAsInteger(units->FieldByName("BINID").AsInteger());
-                SetParamString(*lines, "PALLETNO", units->FieldByName("PALLETNO").AsString());
-                lines->ParamByName("HUNO").SetAsString(huNo);
-                SetParamString(*lines, "NOTE1", units->FieldByName("NOTE1").AsString());
-                SetParamString(*lines, "NOTE2", units->FieldByName("NOTE2").AsString());
-                SetParamString(*lines, "NOTE3", units->FieldByName("NOTE3").AsString());
-                lines->ParamByName("HUID").SetAsInteger(huId);
-                lines->ParamByName("HULINEID").SetAsInteger(l.lineId);
-                lines->ParamByName("DELIVERYID").SetAsInteger(deliveryId);
-                lines->Execute();
+                TCStockAdjustments(FCore, *lines)
+                    .Write({.TranUID = FCore.User().FUID,
+                            .ReasonID = kReceiptReason,
+                            .ItemID = l.itemId,
+                            .UnitQty = l.qty,
+                            .BuildingID = units->FieldByName("BUILDINGID").AsInteger(),
+                            .AreaID = units->FieldByName("AREAID").AsInteger(),
+                            .BinID = units->FieldByName("BINID").AsInteger(),
+                            .PalletNo = TextOrNull(units->FieldByName("PALLETNO").AsString()),
+                            .HUNo = huNo,
+                            .HUID = huId,
+                            .HULineID = l.lineId,
+                            .Note1 = TextOrNull(units->FieldByName("NOTE1").AsString()),
+                            .Note2 = TextOrNull(units->FieldByName("NOTE2").AsString()),
+                            .Note3 = TextOrNull(units->FieldByName("NOTE3").AsString()),
+                            .DeliveryID = deliveryId});
             }
             units->Next();
         }

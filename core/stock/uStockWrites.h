@@ -65,3 +65,51 @@ private:
     TCore &FCore;
     TPgQuery &FQuery;
 };
+
+// One STOCKADJUSTMENTS row, its fields in the order of the columns. As values (a NULL
+// field is a column the adjustment does not record; a NULL TranDate takes the database's
+// clock) or, for a set-based write, as SQL expressions (an empty one leaves the column out).
+// EXPORTID is left to its default.
+template <class T>
+struct TStockAdjustmentOf
+{
+    T TranDate{}, TranUID{}, ReasonID{}, SubReasonID{}, ItemID{}, UnitQty{}, BuildingID{}, AreaID{}, BinID{},
+        PalletNo{}, HUNo{}, HUID{}, HULineID{}, Note1{}, Note2{}, Note3{}, AdjNote1{}, AdjNote2{}, AdjNote3{},
+        DeliveryID{}, OrderID{}, OrderLineID{}, RouteID{}, SUID{}, GroupID{}, TransferLineID{}, ShipmentID{},
+        InvoiceID{};
+};
+using TStockAdjustment = TStockAdjustmentOf<QVariant>;
+using TStockAdjustmentSelect = TStockAdjustmentOf<QString>;
+
+// How a row written at a unit takes the unit's place from HUHEADER in the same statement.
+// By default a missing bin, area or building is NULL, blank texts are NULL, the HU number
+// is as stored and the delivery is the row's own.
+struct TAdjustmentAtHU
+{
+    bool ZeroForNoPlace = false;   // a missing bin, area or building as 0
+    bool BlankHUNoAsNull = false;  // the HU number trimmed, blank as NULL
+    bool DeliveryOfHU = false;     // the unit's delivery, 0 as NULL
+};
+
+// The stock adjustments every stock change writes, on the caller's query and inside its
+// transaction. Each caller decides what a column holds, so the rows stay as each change
+// has always written them.
+class TCStockAdjustments
+{
+public:
+    TCStockAdjustments(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
+
+    void Write(const TStockAdjustment &adjustment);
+    // The row at the unit's place as HUHEADER holds it now (bin, area, building, pallet,
+    // HU number, notes, HU id; the delivery when asked), in one statement; the row's own
+    // fields for those are not used. A unit that is gone writes no row.
+    void WriteAtHU(const TStockAdjustment &adjustment, int huID, TAdjustmentAtHU form = {});
+    // The text of an insert of the rows `source` reads ("from ... where ..."), each column
+    // the expression given, for a statement that writes many rows at once (alone or as a
+    // data-modifying WITH part); the caller binds what the expressions name.
+    static QString InsertSelect(const TStockAdjustmentSelect &columns, const QString &source);
+
+private:
+    TCore &FCore;
+    TPgQuery &FQuery;
+};

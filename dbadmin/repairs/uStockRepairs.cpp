@@ -699,12 +699,10 @@ void TCStockRepairs::RunAdjustmentRecon(bool insertCorrections)
                         .join(QLatin1Char(',')));
                 continue;
             }
-            RunSQL(FQuery,
-                   QStringLiteral("Insert Into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, "
-                                  "BINID, HUID, HULINEID, HUNO) Values (0, :R, :ITEM, :QTY, 0, 0, 0, 0, 0, 'Correction')"),
-                   {{QStringLiteral("R"), CorrectiveReason},
-                    {QStringLiteral("ITEM"), row.itemID},
-                    {QStringLiteral("QTY"), row.onHand - row.adjusted}});
+            TCStockAdjustments(FCore, FQuery)
+                .Write({.TranUID = 0, .ReasonID = CorrectiveReason, .ItemID = row.itemID,
+                        .UnitQty = row.onHand - row.adjusted, .BuildingID = 0, .AreaID = 0, .BinID = 0,
+                        .HUNo = QStringLiteral("Correction"), .HUID = 0, .HULineID = 0});
             ++inserted;
         }
         EndQueryTransaction(FQuery, true);

@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/grid/uGridTools.h"
 #include "core/stock/uHURouting.h"
+#include "core/stock/uStockStatuses.h"
 #include "core/stock/uStockWrites.h"
 #include "despatch/despatching/uOrders.h"
 #include "despatch/uRefusal.h"
@@ -20,8 +21,6 @@ namespace {
 
 constexpr int kConfirmMovement = 130;
 constexpr int kDUType = 4;
-constexpr int kIdleDU = 1053;
-constexpr int kOrderClosed = 1450;
 
 QVariant NullIfBlank(const QString &text)
 {
@@ -37,10 +36,10 @@ QVariant NullIfZero(int value)
 QString ColumnOf(int status)
 {
     switch (status) {
-    case 1300: return QStringLiteral("QTYPD");
-    case 1305: return QStringLiteral("QTYCK");
-    case 1310: return QStringLiteral("QTYDP");
-    case 1315: return QStringLiteral("QTYSL");
+    case kPacked: return QStringLiteral("QTYPD");
+    case kChecked: return QStringLiteral("QTYCK");
+    case kDespatched: return QStringLiteral("QTYDP");
+    case kSealed: return QStringLiteral("QTYSL");
     default: return {};
     }
 }
@@ -64,7 +63,7 @@ void RefuseDUState(TPgQuery &du, const QString &no, bool loading)
         Refuse(loading ? QStringLiteral("DU ") + no + QStringLiteral(" has already been shipped \non ")
                              + date("SHIPMENTLINKDATE") + u'.'
                        : QStringLiteral("This DU has already been shipped on ") + date("SHIPMENTLINKDATE"));
-    if (du.FieldByName("STATUSID").AsInteger() != kIdleDU)
+    if (du.FieldByName("STATUSID").AsInteger() != kIdle)
         Refuse(QStringLiteral("DU ") + no + QStringLiteral(" is not in an IDLE status."));
 }
 
@@ -122,7 +121,7 @@ struct TCDUConfirm::TRun
     THUPlace From{};      // where the DU stood
     double OldWeight = 0; // no stored weight counts as 0
     QVariant ToAreaID{}, ToBuildingID{};
-    // An order despatched while settling the orders: its lines (now 1310) are the DU's
+    // An order despatched while settling the orders: its lines (now despatched) are the DU's
     // packed stock.
     bool DespatchedHere = false;
     QList<int> OpenOrders{}; // despatched at the last carton
@@ -253,8 +252,9 @@ void TCDUConfirm::ConfirmLines(const TRun &run)
     for (; !FWalk->Eof(); FWalk->Next()) {
         const int status = FWalk->FieldByName("STATUSID").AsInteger();
         const int qty = FWalk->FieldByName("UNITQTY").AsInteger();
-        const bool passes = status == 1300 || status == 1315 || (wider && (status == 1305 || status == 1310))
-                            || (run.DespatchedHere && status == 1310);
+        const bool passes = status == kPacked || status == kSealed
+                            || (wider && (status == kChecked || status == kDespatched))
+                            || (run.DespatchedHere && status == kDespatched);
         if (!passes)
             Refuse(run.DU + QStringLiteral(" contains ") + FormatThousands(qint64(qty))
                    + (wider ? QStringLiteral(" unit(s) not in PACKED, CHECKED, DESPATCHED or SEALED status.")
@@ -263,7 +263,8 @@ void TCDUConfirm::ConfirmLines(const TRun &run)
         if (column.isEmpty())
             Refuse(QStringLiteral("SYSERR834: DU contains stock not in PACKED, CHECKED, DESPATCHED or SEALED status."));
         const int lineID = FWalk->FieldByName("HULINEID").AsInteger();
-        RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = 1320 where HULINEID = :ID"), {{"ID", lineID}});
+        RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = :STATUSID::int where HULINEID = :ID"),
+               {{"STATUSID", kConfirmed}, {"ID", lineID}});
         RunSQL(FQuery, QStringLiteral("update ORDERLINE set %1 = %1 - :QTY, QTYCN = QTYCN + :QTY where ORDERLINEID = :ID")
                            .arg(column),
                {{"QTY", qty}, {"ID", FWalk->FieldByName("ORDERLINEID").AsVariant()}});

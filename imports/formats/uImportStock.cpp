@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/util/uStrings.h"
+#include "core/stock/uStockWrites.h"
 #include "imports/engine/uImport.h"
 #include "imports/engine/uImportError.h"
 #include "imports/formats/uFormatSettings.h"
@@ -177,19 +178,9 @@ bool ProcessLineHUCreate(TImport &import, int logFileID, const QString &inputLin
         });
         RunSQL(q, QStringLiteral("update HUCOUNT set QTY = QTY + :QTY where HUCOUNTID = :ID"),
                {{QStringLiteral("QTY"), qty}, {QStringLiteral("ID"), huCountID}});
-        RunSQL(q,
-               QStringLiteral("insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID, "
-                              "HUNO, HUID, HULINEID) values (:UID, 110, :ITEMID, :QTY, :BUILDING, :AREA, :BIN, :HUNO, :HUID, "
-                              ":LINE)"),
-               {{QStringLiteral("UID"), uid},
-                {QStringLiteral("ITEMID"), itemID},
-                {QStringLiteral("QTY"), qty},
-                {QStringLiteral("BUILDING"), buildingID},
-                {QStringLiteral("AREA"), areaID},
-                {QStringLiteral("BIN"), binID},
-                {QStringLiteral("HUNO"), hu},
-                {QStringLiteral("HUID"), huID},
-                {QStringLiteral("LINE"), lineID}});
+        TCStockAdjustments(core, q)
+            .Write({.TranUID = uid, .ReasonID = 110, .ItemID = itemID, .UnitQty = qty, .BuildingID = buildingID,
+                    .AreaID = areaID, .BinID = binID, .HUNo = hu, .HUID = huID, .HULineID = lineID});
     });
 }
 
@@ -263,17 +254,9 @@ void AddStockOnHand(TImport &import, const TSohTarget &t)
                           ":HUID, :ITEMID, :QTY, now(), 0, 1070)"),
            {{QStringLiteral("ID"), lineID}, {QStringLiteral("HUID"), huID}, {QStringLiteral("ITEMID"), itemID},
             {QStringLiteral("QTY"), t.Qty}});
-    RunSQL(q,
-           QStringLiteral("insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID, HUNO, "
-                          "HUID, HULINEID) values (0, 100, :ITEMID, :QTY, :BUILDING, :AREA, :BIN, :HUNO, :HUID, :LINE)"),
-           {{QStringLiteral("ITEMID"), itemID},
-            {QStringLiteral("QTY"), t.Qty},
-            {QStringLiteral("BUILDING"), buildingID},
-            {QStringLiteral("AREA"), areaID},
-            {QStringLiteral("BIN"), binID},
-            {QStringLiteral("HUNO"), t.HUNo},
-            {QStringLiteral("HUID"), huID},
-            {QStringLiteral("LINE"), lineID}});
+    TCStockAdjustments(core, q)
+        .Write({.TranUID = 0, .ReasonID = 100, .ItemID = itemID, .UnitQty = t.Qty, .BuildingID = buildingID,
+                .AreaID = areaID, .BinID = binID, .HUNo = t.HUNo, .HUID = huID, .HULineID = lineID});
 }
 
 // Below one is no stock to load.

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -61,23 +62,10 @@ int TCReleaseStock::Release(const QStringList &deliveryIDs)
             for (const TLine &line : lines) {
                 RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = :AVAILABLE::int where HULINEID = :HULINEID::int"),
                        {{QStringLiteral("AVAILABLE"), Available}, {QStringLiteral("HULINEID"), line.HULineID}});
-                RunSQL(FQuery,
-                       QStringLiteral(
-                           "insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID,"
-                           " BINID, PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, DELIVERYID)"
-                           " select :UID::int, :REASONID::int, :ITEMID::int, :QTY::int, coalesce(a.BUILDINGID, 0),"
-                           " coalesce(bn.AREAID, 0), coalesce(h.BINID, 0), nullif(trim(h.PALLETNO), ''), h.HUNO,"
-                           " nullif(trim(h.NOTE1), ''), nullif(trim(h.NOTE2), ''), nullif(trim(h.NOTE3), ''), h.HUID,"
-                           " :HULINEID::int, :DELIVERYID::bigint"
-                           " from HUHEADER h left join BINS bn on bn.BINID = h.BINID"
-                           " left join AREAS a on a.AREAID = bn.AREAID where h.HUID = :HUID::int"),
-                       {{QStringLiteral("UID"), FCore.User().FUID},
-                        {QStringLiteral("REASONID"), ReleaseReason},
-                        {QStringLiteral("ITEMID"), line.ItemID},
-                        {QStringLiteral("QTY"), line.UnitQty},
-                        {QStringLiteral("HULINEID"), line.HULineID},
-                        {QStringLiteral("DELIVERYID"), deliveryID},
-                        {QStringLiteral("HUID"), hu.HUID}});
+                TCStockAdjustments(FCore, FQuery)
+                    .WriteAtHU({.TranUID = FCore.User().FUID, .ReasonID = ReleaseReason, .ItemID = line.ItemID,
+                                .UnitQty = line.UnitQty, .HULineID = line.HULineID, .DeliveryID = deliveryID},
+                               hu.HUID, {.ZeroForNoPlace = true});
                 marked = true;
                 ++released;
             }

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockWrites.h"
 #include "inventory/adjustments/uStockBuckets.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -124,28 +125,18 @@ void TCStockAdjustment::Apply(int huLineID, int openingQty, int openingStatusID,
     else if (adjustment != 0)
         RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = :QTY::int where HULINEID = :HULINEID::int"),
                {{QStringLiteral("QTY"), newQty}, {QStringLiteral("HULINEID"), huLineID}});
-    RunSQL(FQuery,
-           QStringLiteral(
-               "insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID, PALLETNO,"
-               " HUNO, NOTE1, NOTE2, NOTE3, ADJNOTE1, ADJNOTE2, ADJNOTE3, HUID, HULINEID, ORDERID, ORDERLINEID,"
-               " DELIVERYID)"
-               " select :UID::int, :REASONID::int, :ITEMID::int, :QTY::int, a.BUILDINGID, bn.AREAID, h.BINID,"
-               " nullif(trim(h.PALLETNO), ''), h.HUNO, nullif(trim(h.NOTE1), ''), nullif(trim(h.NOTE2), ''),"
-               " nullif(trim(h.NOTE3), ''), :ADJNOTE1, :ADJNOTE2, :ADJNOTE3, h.HUID, :HULINEID::int,"
-               " :ORDERID::int, :ORDERLINEID::int, nullif(h.DELIVERYID, 0)"
-               " from HUHEADER h left join BINS bn on bn.BINID = h.BINID left join AREAS a on a.AREAID = bn.AREAID"
-               " where h.HUID = :HUID::int"),
-           {{QStringLiteral("UID"), FCore.User().FUID},
-            {QStringLiteral("REASONID"), reasonID},
-            {QStringLiteral("ITEMID"), line.ItemID},
-            {QStringLiteral("QTY"), adjustment},
-            {QStringLiteral("ADJNOTE1"), TextOrNull(adjNotes[0])},
-            {QStringLiteral("ADJNOTE2"), TextOrNull(adjNotes[1])},
-            {QStringLiteral("ADJNOTE3"), TextOrNull(adjNotes[2])},
-            {QStringLiteral("HULINEID"), huLineID},
-            {QStringLiteral("ORDERID"), orderID},
-            {QStringLiteral("ORDERLINEID"), orderLineID},
-            {QStringLiteral("HUID"), line.HUID}});
+    TCStockAdjustments(FCore, FQuery)
+        .WriteAtHU({.TranUID = FCore.User().FUID,
+                    .ReasonID = reasonID,
+                    .ItemID = line.ItemID,
+                    .UnitQty = adjustment,
+                    .HULineID = huLineID,
+                    .AdjNote1 = TextOrNull(adjNotes[0]),
+                    .AdjNote2 = TextOrNull(adjNotes[1]),
+                    .AdjNote3 = TextOrNull(adjNotes[2]),
+                    .OrderID = orderID,
+                    .OrderLineID = orderLineID},
+                   line.HUID, {.DeliveryOfHU = true});
     if (newQty == 0) {
         TPgQuery second(FQuery.Connection(), nullptr);
         FCore.ArchiveEmptyHU(FQuery, second, line.HUID, reasonID);

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/util/uFieldChecks.h"
+#include "core/stock/uStockWrites.h"
 #include "inventory/enquiry/uEnquiryConditions.h"
 #include "inventory/adjustments/uStockBuckets.h"
 #include "platform/db/pgquery.h"
@@ -375,23 +376,11 @@ void TCHUEnquiry::ArchiveDU(int huID)
             throw Exception(QStringLiteral("Order ") + line.OrderLineText + QStringLiteral(" holds fewer than ")
                             + QString::number(line.Qty) + QStringLiteral(" units in ") + entry->Bucket
                             + QStringLiteral(".  Cannot archive DU."));
-        RunSQL(FQuery,
-               QStringLiteral(
-                   "insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID,"
-                   " PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, ORDERID, ORDERLINEID)"
-                   " select :UID::int, :REASONID::int, :ITEMID::int, :QTY::int, a.BUILDINGID, bn.AREAID, h.BINID,"
-                   " nullif(trim(h.PALLETNO), ''), h.HUNO, nullif(trim(h.NOTE1), ''), nullif(trim(h.NOTE2), ''),"
-                   " nullif(trim(h.NOTE3), ''), h.HUID, :HULINEID::int, :ORDERID::int, :ORDERLINEID::int"
-                   " from HUHEADER h left join BINS bn on bn.BINID = h.BINID left join AREAS a on a.AREAID = bn.AREAID"
-                   " where h.HUID = :HUID::int"),
-               {{QStringLiteral("UID"), FCore.User().FUID},
-                {QStringLiteral("REASONID"), hed::DUArchiveReason},
-                {QStringLiteral("ITEMID"), line.ItemID},
-                {QStringLiteral("QTY"), -line.Qty},
-                {QStringLiteral("HULINEID"), line.LineID},
-                {QStringLiteral("ORDERID"), line.OrderID},
-                {QStringLiteral("ORDERLINEID"), line.OrderLineID},
-                {QStringLiteral("HUID"), huID}});
+        TCStockAdjustments(FCore, FQuery)
+            .WriteAtHU({.TranUID = FCore.User().FUID, .ReasonID = hed::DUArchiveReason, .ItemID = line.ItemID,
+                        .UnitQty = -line.Qty, .HULineID = line.LineID, .OrderID = line.OrderID,
+                        .OrderLineID = line.OrderLineID},
+                       huID);
         RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :HULINEID::int"),
                {{QStringLiteral("HULINEID"), line.LineID}});
     }

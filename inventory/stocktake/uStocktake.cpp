@@ -372,7 +372,7 @@ int TCStocktake::AddHU(int huID, const QString &huNo, int binID, int methodID)
     FQuery.Close();
     if (status == HUInStocktake)
         throw Exception(name + QStringLiteral(" is already in stocktake."));
-    if (status != HUIdle)
+    if (status != kIdle)
         throw Exception(name + QStringLiteral(" is not in IDLE status."));
     if (routed)
         throw Exception(name + QStringLiteral(" has active routes assigned."));

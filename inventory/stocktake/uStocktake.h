@@ -1,5 +1,6 @@
 #pragma once
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockStatuses.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -12,14 +13,13 @@
 class TCore;
 class TPgQuery;
 
-// Statuses and ids of the stocktake life cycle.
+// Statuses and ids of the stocktake life cycle (a unit at rest and a free line are core's
+// kIdle and kAvailable).
 namespace stocktake {
 constexpr int BinActive = 1700;
 constexpr int BinInStocktake = 1710;
-constexpr int HUIdle = 1053;
 constexpr int HUInStocktake = 1054;
 constexpr int HUIgnored = 1059;
-constexpr int LineAvailable = 1070;
 constexpr int LineInStocktake = 1071;
 constexpr int SnapshotWIP = 1810;
 constexpr int SnapshotComplete = 1820;

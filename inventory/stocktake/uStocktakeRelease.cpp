@@ -96,23 +96,19 @@ void TCStocktakeRelease::ApplyPairs(int binID, const std::vector<TStocktakePair>
     QList<int> archive;
     auto adjust = [&](int itemID, int qty, int buildingID, int areaID, const QString &palletNo, const QString &huNo,
                       int huID, int huLineID) {
-        RunSQL(FQuery,
-               QStringLiteral("insert into STOCKADJUSTMENTS (TRANUID, TRANDATE, REASONID, ITEMID, UNITQTY, BUILDINGID,"
-                              " AREAID, BINID, PALLETNO, HUNO, HUID, HULINEID) values (:TRANUID::int, :TRANDATE,"
-                              " :REASONID::int, :ITEMID::int, :UNITQTY::int, :BUILDINGID::int, :AREAID::int,"
-                              " :BINID::int, :PALLETNO, :HUNO, :HUID::int, :HULINEID::int)"),
-               {{QStringLiteral("TRANUID"), uid},
-                {QStringLiteral("TRANDATE"), FNow},
-                {QStringLiteral("REASONID"), StocktakeReason},
-                {QStringLiteral("ITEMID"), itemID},
-                {QStringLiteral("UNITQTY"), qty},
-                {QStringLiteral("BUILDINGID"), srd::IdOrNull(buildingID)},
-                {QStringLiteral("AREAID"), srd::IdOrNull(areaID)},
-                {QStringLiteral("BINID"), binID},
-                {QStringLiteral("PALLETNO"), TextOrNull(palletNo)},
-                {QStringLiteral("HUNO"), huNo},
-                {QStringLiteral("HUID"), huID},
-                {QStringLiteral("HULINEID"), huLineID}});
+        TCStockAdjustments(FCore, FQuery)
+            .Write({.TranDate = FNow,
+                    .TranUID = uid,
+                    .ReasonID = StocktakeReason,
+                    .ItemID = itemID,
+                    .UnitQty = qty,
+                    .BuildingID = srd::IdOrNull(buildingID),
+                    .AreaID = srd::IdOrNull(areaID),
+                    .BinID = binID,
+                    .PalletNo = TextOrNull(palletNo),
+                    .HUNo = huNo,
+                    .HUID = huID,
+                    .HULineID = huLineID});
     };
     auto insertLine = [&](int huLineID, int huID, int itemID, int qty) {
         RunSQL(FQuery,
@@ -218,7 +214,7 @@ void TCStocktakeRelease::MoveHUIntoStocktakeBin(const QString &binNo, const QStr
 {
     const QString where = QStringLiteral("HU ") + huNo + QStringLiteral(" is currently in bin ") + binNo
                           + QStringLiteral(" but cannot be moved because it ");
-    if (huStatus != HUIdle && huStatus != HUInStocktake)
+    if (huStatus != kIdle && huStatus != HUInStocktake)
         throw Exception(where + QStringLiteral("is not in idle or stockate status"));
     if (hasRoute)
         throw Exception(where + QStringLiteral("has a route assigned"));
@@ -240,7 +236,7 @@ void TCStocktakeRelease::MoveHUIntoStocktakeBin(const QString &binNo, const QStr
                          !FQuery.FieldByName("ORDERLINEID").IsNull()});
     FQuery.Close();
     for (const TLine &line : lines) {
-        if (line.Status != LineAvailable && line.Status != LineInStocktake)
+        if (line.Status != kAvailable && line.Status != LineInStocktake)
             throw Exception(where + QStringLiteral("contains stock that is not in available or stocktake status"));
         if (line.Ordered)
             throw Exception(where + QStringLiteral("is assigned to an order"));

@@ -2,6 +2,7 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/stock/uStockWrites.h"
 #include "inventory/enquiry/uEnquiryConditions.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -302,24 +303,10 @@ int TCStockTransfer::Transfer(const std::vector<TTransferRow> &rows, const TTran
         }
         for (const auto &[itemID, qty, lineID] :
              {std::tuple{row.ItemID, -moved, row.HULineID}, std::tuple{newItemID, moved, newLineID}})
-            RunSQL(FQuery,
-                   QStringLiteral(
-                       "insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID,"
-                       " PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, GROUPID, TRANSFERLINEID)"
-                       " select :UID::int, :REASONID::int, :ITEMID::int, :QTY::int, a.BUILDINGID, bn.AREAID, h.BINID,"
-                       " nullif(trim(h.PALLETNO), ''), nullif(trim(h.HUNO), ''), nullif(trim(h.NOTE1), ''),"
-                       " nullif(trim(h.NOTE2), ''), nullif(trim(h.NOTE3), ''), h.HUID, :HULINEID::int,"
-                       " :GROUPID::int, :TRANSFERLINEID::int"
-                       " from HUHEADER h left join BINS bn on bn.BINID = h.BINID"
-                       " left join AREAS a on a.AREAID = bn.AREAID where h.HUID = :HUID::int"),
-                   {{QStringLiteral("UID"), FCore.User().FUID},
-                    {QStringLiteral("REASONID"), TransferReason},
-                    {QStringLiteral("ITEMID"), itemID},
-                    {QStringLiteral("QTY"), qty},
-                    {QStringLiteral("HULINEID"), lineID},
-                    {QStringLiteral("GROUPID"), groupID},
-                    {QStringLiteral("TRANSFERLINEID"), instructionLine},
-                    {QStringLiteral("HUID"), row.HUID}});
+            TCStockAdjustments(FCore, FQuery)
+                .WriteAtHU({.TranUID = FCore.User().FUID, .ReasonID = TransferReason, .ItemID = itemID, .UnitQty = qty,
+                            .HULineID = lineID, .GroupID = groupID, .TransferLineID = instructionLine},
+                           row.HUID, {.BlankHUNoAsNull = true});
         transferred += moved;
         FTransferredHUs.append(row.HUID);
     }

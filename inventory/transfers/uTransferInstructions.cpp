@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/grid/uGridTools.h"
+#include "core/stock/uStockWrites.h"
 #include "inventory/enquiry/uEnquiryConditions.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -319,22 +320,10 @@ void TCTransferInstructions::WriteOff(int transferLineID, const TTransferRow &ro
     else
         RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = UNITQTY - :QTY::int where HULINEID = :ID::int"),
                {{QStringLiteral("QTY"), qty}, {QStringLiteral("ID"), row.HULineID}});
-    RunSQL(FQuery,
-           QStringLiteral(
-               "insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, BINID,"
-               " PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, DELIVERYID, TRANSFERLINEID)"
-               " select :UID::int, 401, :ITEMID::int, :QTY::int, a.BUILDINGID, bn.AREAID, h.BINID,"
-               " nullif(trim(h.PALLETNO), ''), nullif(trim(h.HUNO), ''), nullif(trim(h.NOTE1), ''),"
-               " nullif(trim(h.NOTE2), ''), nullif(trim(h.NOTE3), ''), h.HUID, :HULINEID::int,"
-               " nullif(h.DELIVERYID, 0), :TRANSFERLINEID::int"
-               " from HUHEADER h left join BINS bn on bn.BINID = h.BINID"
-               " left join AREAS a on a.AREAID = bn.AREAID where h.HUID = :HUID::int"),
-           {{QStringLiteral("UID"), FCore.User().FUID},
-            {QStringLiteral("ITEMID"), itemID},
-            {QStringLiteral("QTY"), -qty},
-            {QStringLiteral("HULINEID"), row.HULineID},
-            {QStringLiteral("TRANSFERLINEID"), transferLineID},
-            {QStringLiteral("HUID"), row.HUID}});
+    TCStockAdjustments(FCore, FQuery)
+        .WriteAtHU({.TranUID = FCore.User().FUID, .ReasonID = 401, .ItemID = itemID, .UnitQty = -qty,
+                    .HULineID = row.HULineID, .TransferLineID = transferLineID},
+                   row.HUID, {.BlankHUNoAsNull = true, .DeliveryOfHU = true});
     FCore.ArchiveEmptyHU(FQuery, query2, row.HUID, WriteOffReason);
     AddTransfered(transferLineID, qty);
 }

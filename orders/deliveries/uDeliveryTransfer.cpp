@@ -177,18 +177,10 @@ int TCDeliveryTransfer::TransferJoined(int deliveryID, const QString &targetPONo
                    common + TSqlParams{{QStringLiteral("NEWDELIVERY"), newDelivery},
                                        {QStringLiteral("INTAKELINEID"), intakeLineID},
                                        {QStringLiteral("TRANTYPEID"), kDtReceipt}});
-            RunSQL(FQuery,
-                   QStringLiteral("insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID,"
-                                  " BINID, PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, DELIVERYID)"
-                                  " select :UID::int, :REASONID::int, :ITEMID::int, -:QTY::int, a.BUILDINGID, bn.AREAID,"
-                                  " h.BINID, nullif(trim(h.PALLETNO), ''), h.HUNO, nullif(trim(h.NOTE1), ''),"
-                                  " nullif(trim(h.NOTE2), ''), nullif(trim(h.NOTE3), ''), h.HUID, :HULINEID::int,"
-                                  " :DELIVERYID::int"
-                                  " from HUHEADER h left join BINS bn on bn.BINID = h.BINID"
-                                  " left join AREAS a on a.AREAID = bn.AREAID where h.HUID = :HUID::int"),
-                   common + TSqlParams{{QStringLiteral("REASONID"), kDtTransferReason},
-                                       {QStringLiteral("HULINEID"), line.HULineID},
-                                       {QStringLiteral("DELIVERYID"), deliveryID}});
+            TCStockAdjustments(FCore, FQuery)
+                .WriteAtHU({.TranUID = uid, .ReasonID = kDtTransferReason, .ItemID = line.ItemID,
+                            .UnitQty = -line.UnitQty, .HULineID = line.HULineID, .DeliveryID = deliveryID},
+                           hu.HUID);
         }
         RunSQL(FQuery, QStringLiteral("update HUHEADER set DELIVERYID = :NEWDELIVERY::int where HUID = :HUID::int"),
                {{QStringLiteral("NEWDELIVERY"), newDelivery}, {QStringLiteral("HUID"), hu.HUID}});

@@ -6,6 +6,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
 #include "core/stock/uStockStatuses.h"
+#include "core/stock/uStockWrites.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -549,27 +550,24 @@ void TCShipmentCompletion::CompleteHere(int shipmentID)
                                       ":ORDERLINEID")
                            .arg(column),
                        {{"QTY", line.Units}, {"ORDERLINEID", line.OrderLineID}});
-            RunSQL(FQuery,
-                   QStringLiteral("insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, "
-                                  "BINID, PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, ORDERID, ORDERLINEID, "
-                                  "SHIPMENTID) values (:UID, 300, :ITEMID, :QTY, :BUILDINGID, :AREAID, :BINID, :PALLETNO, "
-                                  ":HUNO, :NOTE1, :NOTE2, :NOTE3, :HUID, :HULINEID, :ORDERID, :ORDERLINEID, :SHIPMENTID)"),
-                   {{"UID", uid},
-                    {"ITEMID", line.ItemID},
-                    {"QTY", -line.Units},
-                    {"BUILDINGID", hu.BuildingID == 0 ? QVariant() : QVariant(hu.BuildingID)},
-                    {"AREAID", hu.AreaID == 0 ? QVariant() : QVariant(hu.AreaID)},
-                    {"BINID", hu.BinID == 0 ? QVariant() : QVariant(hu.BinID)},
-                    {"PALLETNO", TextOrNull(hu.PalletNo)},
-                    {"HUNO", hu.HUNo},
-                    {"NOTE1", TextOrNull(hu.Note1.trimmed())},
-                    {"NOTE2", TextOrNull(hu.Note2.trimmed())},
-                    {"NOTE3", TextOrNull(hu.Note3.trimmed())},
-                    {"HUID", hu.HUID},
-                    {"HULINEID", line.HULineID},
-                    {"ORDERID", line.OrderID},
-                    {"ORDERLINEID", line.OrderLineID},
-                    {"SHIPMENTID", shipmentID}});
+            TCStockAdjustments(FCore, FQuery)
+                .Write({.TranUID = uid,
+                        .ReasonID = 300,
+                        .ItemID = line.ItemID,
+                        .UnitQty = -line.Units,
+                        .BuildingID = hu.BuildingID == 0 ? QVariant() : QVariant(hu.BuildingID),
+                        .AreaID = hu.AreaID == 0 ? QVariant() : QVariant(hu.AreaID),
+                        .BinID = hu.BinID == 0 ? QVariant() : QVariant(hu.BinID),
+                        .PalletNo = TextOrNull(hu.PalletNo),
+                        .HUNo = hu.HUNo,
+                        .HUID = hu.HUID,
+                        .HULineID = line.HULineID,
+                        .Note1 = TextOrNull(hu.Note1.trimmed()),
+                        .Note2 = TextOrNull(hu.Note2.trimmed()),
+                        .Note3 = TextOrNull(hu.Note3.trimmed()),
+                        .OrderID = line.OrderID,
+                        .OrderLineID = line.OrderLineID,
+                        .ShipmentID = shipmentID});
             RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :HULINEID"),
                    {{"HULINEID", line.HULineID}});
             if (line.Unexported && !toExport.contains(line.OrderID.toInt()))

@@ -1,6 +1,7 @@
 #include "receiving/corrections/uRejectStock.h"
 
 #include "core/business/uCore.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "receiving/corrections/uReceiptCorrection.h"
@@ -253,28 +254,23 @@ void TCRejectStock::Reject(const TRejectRequest &request, int targetCustomerID, 
         if (!ReceiptCorrectionParts(line.StatusID, -line.Qty, rejectstock_detail::LastRejectableStatus, line.Row))
             throw Exception(NotRejectableMessage);
         BookReceiptCorrection(FCore, FQuery, line.Row, line.Qty);
-        RunSQL(FQuery,
-               QStringLiteral("insert into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID,"
-                              " BINID, PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, DELIVERYID, SUBREASONID)"
-                              " values (:UID::int, :REASONID::int, :ITEMID::int, :QTY::int, :BUILDINGID::int,"
-                              " :AREAID::int, :BINID::int, :PALLETNO, :HUNO, :NOTE1, :NOTE2, :NOTE3, :HUID::int,"
-                              " :HULINEID::int, :DELIVERYID::int, :SUBREASONID::int)"),
-               {{QStringLiteral("UID"), FCore.User().FUID},
-                {QStringLiteral("REASONID"), AdjustmentReason},
-                {QStringLiteral("ITEMID"), targetItemID},
-                {QStringLiteral("QTY"), line.Qty},
-                {QStringLiteral("BUILDINGID"), rejectstock_detail::KeyOrNull(line.BuildingID)},
-                {QStringLiteral("AREAID"), rejectstock_detail::KeyOrNull(line.AreaID)},
-                {QStringLiteral("BINID"), rejectstock_detail::KeyOrNull(line.BinID)},
-                {QStringLiteral("PALLETNO"), TextOrNull(line.Row.PalletNo)},
-                {QStringLiteral("HUNO"), huNo},
-                {QStringLiteral("NOTE1"), TextOrNull(line.Note1)},
-                {QStringLiteral("NOTE2"), TextOrNull(line.Note2)},
-                {QStringLiteral("NOTE3"), TextOrNull(line.Note3)},
-                {QStringLiteral("HUID"), line.Row.HUID},
-                {QStringLiteral("HULINEID"), line.HULineID},
-                {QStringLiteral("DELIVERYID"), request.DeliveryID},
-                {QStringLiteral("SUBREASONID"), subReasonID}});
+        TCStockAdjustments(FCore, FQuery)
+            .Write({.TranUID = FCore.User().FUID,
+                    .ReasonID = AdjustmentReason,
+                    .SubReasonID = subReasonID,
+                    .ItemID = targetItemID,
+                    .UnitQty = line.Qty,
+                    .BuildingID = rejectstock_detail::KeyOrNull(line.BuildingID),
+                    .AreaID = rejectstock_detail::KeyOrNull(line.AreaID),
+                    .BinID = rejectstock_detail::KeyOrNull(line.BinID),
+                    .PalletNo = TextOrNull(line.Row.PalletNo),
+                    .HUNo = huNo,
+                    .HUID = line.Row.HUID,
+                    .HULineID = line.HULineID,
+                    .Note1 = TextOrNull(line.Note1),
+                    .Note2 = TextOrNull(line.Note2),
+                    .Note3 = TextOrNull(line.Note3),
+                    .DeliveryID = request.DeliveryID});
         RunSQL(FQuery,
                QStringLiteral("update HULINE set STATUSID = :STATUSID::int, ITEMID = :ITEMID::int"
                               " where HULINEID = :ID::int"),

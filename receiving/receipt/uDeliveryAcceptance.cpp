@@ -5,6 +5,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/stock/uStockWrites.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -294,32 +295,26 @@ void TCDeliveryAcceptance::ReleaseOnClient(int deliveryId, const TAcceptCloseCho
                     {QStringLiteral("HULINEID"), l.LineID}});
             if (held)
                 continue;
-            RunSQL(*lines,
-                   QStringLiteral("Insert Into STOCKADJUSTMENTS (TRANUID, REASONID, ITEMID, UNITQTY, BUILDINGID, AREAID, "
-                                  "BINID, PALLETNO, HUNO, NOTE1, NOTE2, NOTE3, HUID, HULINEID, DELIVERYID) Values (:TRANUID, "
-                                  ":REASONID, :ITEMID, :UNITQTY, :BUILDINGID, :AREAID, :BINID, :PALLETNO, :HUNO, :NOTE1, "
-                                  ":NOTE2, :NOTE3, :HUID, :HULINEID, :DELIVERYID)"),
-                   {{QStringLiteral("TRANUID"), uid},
-                    {QStringLiteral("REASONID"), dacc::kReleaseReason},
-                    {QStringLiteral("ITEMID"), l.ItemID},
-                    {QStringLiteral("UNITQTY"), l.Qty},
-                    {QStringLiteral("BUILDINGID"), units->FieldByName("BUILDINGID").IsNull()
-                                                       ? QVariant()
-                                                       : QVariant(units->FieldByName("BUILDINGID").AsInteger())},
-                    {QStringLiteral("AREAID"), units->FieldByName("AREAID").IsNull()
-                                                   ? QVariant()
-                                                   : QVariant(units->FieldByName("AREAID").AsInteger())},
-                    {QStringLiteral("BINID"), units->FieldByName("BINID").IsNull()
-                                                  ? QVariant()
-                                                  : QVariant(units->FieldByName("BINID").AsInteger())},
-                    {QStringLiteral("PALLETNO"), TextOrNull(units->FieldByName("PALLETNO").AsString())},
-                    {QStringLiteral("HUNO"), TextOrNull(huNo)},
-                    {QStringLiteral("NOTE1"), TextOrNull(units->FieldByName("NOTE1").AsString())},
-                    {QStringLiteral("NOTE2"), TextOrNull(units->FieldByName("NOTE2").AsString())},
-                    {QStringLiteral("NOTE3"), TextOrNull(units->FieldByName("NOTE3").AsString())},
-                    {QStringLiteral("HUID"), huId},
-                    {QStringLiteral("HULINEID"), l.LineID},
-                    {QStringLiteral("DELIVERYID"), deliveryId}});
+            auto id = [&](const char *name) {
+                return units->FieldByName(name).IsNull() ? QVariant()
+                                                         : QVariant(units->FieldByName(name).AsInteger());
+            };
+            TCStockAdjustments(FCore, *lines)
+                .Write({.TranUID = uid,
+                        .ReasonID = dacc::kReleaseReason,
+                        .ItemID = l.ItemID,
+                        .UnitQty = l.Qty,
+                        .BuildingID = id("BUILDINGID"),
+                        .AreaID = id("AREAID"),
+                        .BinID = id("BINID"),
+                        .PalletNo = TextOrNull(units->FieldByName("PALLETNO").AsString()),
+                        .HUNo = TextOrNull(huNo),
+                        .HUID = huId,
+                        .HULineID = l.LineID,
+                        .Note1 = TextOrNull(units->FieldByName("NOTE1").AsString()),
+                        .Note2 = TextOrNull(units->FieldByName("NOTE2").AsString()),
+                        .Note3 = TextOrNull(units->FieldByName("NOTE3").AsString()),
+                        .DeliveryID = deliveryId});
         }
         units->Next();
     }
