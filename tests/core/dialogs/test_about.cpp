@@ -22,11 +22,15 @@ TEST(AboutBox, VersionVendorLinksAndTheSettingsWarning)
     } cases[] = {{"", true}, {"/home/ann/.config/Zarn5/zarn5.ini", false}};
     for (const auto &c : cases) {
         core.SetSettingsFile(QString::fromUtf8(c.settingsFile));
+        // The year is read before the box is, so a test run across New Year still passes.
+        const int year = QDate::currentDate().year();
         auto about = std::make_unique<TfrmAbout>();
         EXPECT_EQ(about->windowTitle(), "About us");
         EXPECT_TRUE(about->testAttribute(Qt::WA_DeleteOnClose));
         EXPECT_EQ(about->findChild<QLabel *>("lblVersion")->text(), "Version " + GetVersionText(0));
-        EXPECT_TRUE(about->findChild<QLabel *>("lblCopyright")->text().contains(QString::number(QDate::currentDate().year())));
+        const QString copyright = about->findChild<QLabel *>("lblCopyright")->text();
+        EXPECT_TRUE(copyright.contains(QString::number(year)) || copyright.contains(QString::number(year + 1)))
+            << copyright.toStdString();
         EXPECT_EQ(about->findChild<QLabel *>("lblRights")->text(), "All rights reserved.");
         auto *warning = about->findChild<QLabel *>("lblSettings");
         EXPECT_EQ(warning->text(), "Unable to save grid settings due to insufficient permissions.");
