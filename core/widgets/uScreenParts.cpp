@@ -25,6 +25,8 @@
 #include <QTableView>
 #include <QTimer>
 
+#include <functional>
+
 #include <algorithm>
 
 TDataGrid MakeDataGrid(QWidget *owner, TPgConnection *connection, const char *queryName, const char *gridName,
@@ -223,21 +225,31 @@ void FitColumnsToValues(QTableView *grid)
     }
 }
 
+namespace {
+
+// A fit that runs once when the event loop is next idle, however many changes asked for
+// it: a grid or list filled row by row is measured once.
+std::function<void()> FitOnceLater(QWidget *widget, std::function<void()> fit)
+{
+    return [widget, fit = std::move(fit)] {
+        if (widget->property("zarnFitPending").toBool())
+            return;
+        widget->setProperty("zarnFitPending", true);
+        QTimer::singleShot(0, widget, [widget, fit] {
+            widget->setProperty("zarnFitPending", false);
+            fit();
+        });
+    };
+}
+
+} // namespace
+
 void FitColumnsOnFill(QTableView *grid)
 {
     if (!grid->model() || grid->property("zarnFitsOnFill").toBool())
         return;
     grid->setProperty("zarnFitsOnFill", true);
-    // One fit after the fill: a grid filled cell by cell is measured once.
-    const auto later = [grid] {
-        if (grid->property("zarnFitPending").toBool())
-            return;
-        grid->setProperty("zarnFitPending", true);
-        QTimer::singleShot(0, grid, [grid] {
-            grid->setProperty("zarnFitPending", false);
-            FitColumnsToValues(grid);
-        });
-    };
+    const auto later = FitOnceLater(grid, [grid] { FitColumnsToValues(grid); });
     QAbstractItemModel *model = grid->model();
     QObject::connect(model, &QAbstractItemModel::modelReset, grid, later);
     QObject::connect(model, &QAbstractItemModel::rowsInserted, grid, later);
@@ -279,15 +291,7 @@ void FitCombosOnFill(QWidget *screen)
         if (box->property("zarnFitsOnFill").toBool())
             continue;
         box->setProperty("zarnFitsOnFill", true);
-        const auto later = [box] {
-            if (box->property("zarnFitPending").toBool())
-                return;
-            box->setProperty("zarnFitPending", true);
-            QTimer::singleShot(0, box, [box] {
-                box->setProperty("zarnFitPending", false);
-                FitComboToValues(box);
-            });
-        };
+        const auto later = FitOnceLater(box, [box] { FitComboToValues(box); });
         QAbstractItemModel *model = box->model();
         QObject::connect(model, &QAbstractItemModel::modelReset, box, later);
         QObject::connect(model, &QAbstractItemModel::rowsInserted, box, later);
