@@ -76,12 +76,6 @@ void createSite()
 }
 
 
-TDelayRelay &Relay()
-{
-    static TDelayRelay relay(QString::fromStdString(testdb::params().at("port")).toInt(), std::chrono::milliseconds(1));
-    return relay;
-}
-
 TAllocateType BenchType(bool rollbackShort)
 {
     TAllocateType t;

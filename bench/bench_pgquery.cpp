@@ -187,12 +187,6 @@ constexpr int kStatements = 2000;
 constexpr int kStatementsFar = 200;
 const char *const kOneRow = "select code, qty from bench_rows where id = $1";
 
-TDelayRelay &Relay()
-{
-    static TDelayRelay relay(QString::fromStdString(testdb::params().at("port")).toInt(), std::chrono::milliseconds(1));
-    return relay;
-}
-
 void BM_StatementsLayer(benchmark::State &state)
 {
     createRows();

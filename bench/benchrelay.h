@@ -2,6 +2,8 @@
 // A TCP relay on the loopback that holds every chunk for a while, each way: the link of a
 // workstation far from its site's server, for benchmarks that compare a near and a far
 // client.
+#include "testdb.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -161,3 +163,10 @@ private:
     std::vector<std::thread> FThreads;
     std::vector<int> FSockets;
 };
+
+// The benchmark server 2 ms a round trip away (1 ms each way), made on first use.
+inline TDelayRelay &Relay()
+{
+    static TDelayRelay relay(std::stoi(testdb::params().at("port")), std::chrono::milliseconds(1));
+    return relay;
+}

@@ -231,13 +231,7 @@ protected:
         return nullptr;
     }
 
-    static void settle(int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    static void settle(int ms) { menuclick::Settle(ms); }
 
     // Events until the condition holds (at most ms milliseconds); whether it holds.
     static bool settleUntil(const std::function<bool()> &done, int ms = 10000)
@@ -249,13 +243,7 @@ protected:
         return done();
     }
 
-    void closeChildren()
-    {
-        for (QMdiSubWindow *sub : window->mdiArea()->subWindowList())
-            sub->close();
-        settle(20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void closeChildren() { menuclick::CloseSubWindows(*window); }
 
     ScopedScriptedMessages messages;
     std::unique_ptr<TdmMain> dm;

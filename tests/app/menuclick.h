@@ -222,6 +222,24 @@ inline const std::string &DemoDatabase(QString &error)
 }
 
 // The program's libraries, registered once per process as the program registers them.
+// Runs the event loop for ms milliseconds, as a person looking at the screen lets it.
+inline void Settle(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// Closes every screen of the work area and lets the closed ones be freed.
+inline void CloseSubWindows(TfrmMDIMain &window)
+{
+    for (QMdiSubWindow *sub : window.mdiArea()->subWindowList())
+        sub->close();
+    Settle(20);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 inline void RegisterEveryLibrary()
 {
     static const bool registered = [] {
@@ -405,21 +423,9 @@ protected:
     }
 
     // Processes events for ms milliseconds, so that deferred work of an opening screen runs.
-    static void settle(int ms)
-    {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < ms)
-            QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
+    static void settle(int ms) { Settle(ms); }
 
-    void closeChildren()
-    {
-        for (QMdiSubWindow *sub : window->mdiArea()->subWindowList())
-            sub->close();
-        settle(20);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    void closeChildren() { CloseSubWindows(*window); }
 
     ScopedScriptedMessages messages;
     std::unique_ptr<TdmMain> dm;
