@@ -213,11 +213,13 @@ TStocktakeStatement TCStocktake::BinSearch(const TStocktakeBinFilter &f, const Q
                                     "b.BINID) and m.TRANDATE >= :TRANFROM and m.TRANDATE < :TRANTO")
                          + types + QStringLiteral(")");
     }
-    if (f.ReadyOnly)
+    if (f.ReadyOnly) {
         where << QStringLiteral(
             "not exists (select 1 from HUHEADER h2 left join HULINE l2 on l2.HUID = h2.HUID where h2.BINID = b.BINID"
-            " and (l2.STATUSID <> 1070 or h2.ROUTEID is not null))"
+            " and (l2.STATUSID <> :AVAILABLE::int or h2.ROUTEID is not null))"
             " and not exists (select 1 from HUROUTE r where r.BINID = b.BINID)");
+        s.Params.append({QStringLiteral("AVAILABLE"), kAvailable});
+    }
     if (f.NotCounted) {
         where << QStringLiteral("(select count(*) from BINS_SS c where c.BINID = b.BINID and c.CLOSEDATE >= :SINCE)"
                                 " < :TIMES::int");
@@ -321,8 +323,8 @@ int TCStocktake::AddBin(int binID, int methodID)
     FQuery.Close();
     if (SelectInt(FQuery,
                   QStringLiteral("select count(*) from HULINE l join HUHEADER h on h.HUID = l.HUID"
-                                 " where h.BINID = :BINID::int and l.STATUSID is distinct from 1070"),
-                  bin)
+                                 " where h.BINID = :BINID::int and l.STATUSID is distinct from :AVAILABLE::int"),
+                  {{QStringLiteral("BINID"), binID}, {QStringLiteral("AVAILABLE"), kAvailable}})
         > 0)
         throw Exception(QStringLiteral("Bin contents is not in available status."));
     if (SelectInt(FQuery,
@@ -351,9 +353,9 @@ int TCStocktake::AddBin(int binID, int methodID)
                           " STKISPARTIAL = 0 where BINID = :BINID::int"),
            {{QStringLiteral("METHOD"), methodID}, {QStringLiteral("STKID"), stkID}, {QStringLiteral("BINID"), binID}});
     RunSQL(FQuery,
-           QStringLiteral("update HULINE set STATUSID = 1071 where HUID in (select HUID from HUHEADER where BINID = "
-                          ":BINID::int)"),
-           bin);
+           QStringLiteral("update HULINE set STATUSID = :INSTOCKTAKE::int where HUID in (select HUID from HUHEADER"
+                          " where BINID = :BINID::int)"),
+           {{QStringLiteral("INSTOCKTAKE"), LineInStocktake}, {QStringLiteral("BINID"), binID}});
     RunSQL(FQuery, QStringLiteral("update HUHEADER set STATUSID = 1054 where BINID = :BINID::int"), bin);
     return stkID;
 }
@@ -380,8 +382,8 @@ int TCStocktake::AddHU(int huID, const QString &huNo, int binID, int methodID)
     FQuery.Close();
     if (SelectInt(FQuery,
                   QStringLiteral("select count(*) from HULINE where HUID = :HUID::int"
-                                 " and STATUSID is distinct from 1070"),
-                  hu)
+                                 " and STATUSID is distinct from :AVAILABLE::int"),
+                  {{QStringLiteral("HUID"), huID}, {QStringLiteral("AVAILABLE"), kAvailable}})
         > 0)
         throw Exception(name + QStringLiteral(" contains stock that is not in available status."));
     RunSQL(FQuery, QStringLiteral("select BINID from BINS where BINID = :BINID::int for update"),
@@ -401,7 +403,8 @@ int TCStocktake::AddHU(int huID, const QString &huNo, int binID, int methodID)
                           " where BINID = :BINID::int"),
            {{QStringLiteral("METHOD"), methodID}, {QStringLiteral("STKID"), stkID}, {QStringLiteral("BINID"), binID}});
     RunSQL(FQuery, QStringLiteral("update HUHEADER set STATUSID = 1054 where HUID = :HUID::int"), hu);
-    RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = 1071 where HUID = :HUID::int"), hu);
+    RunSQL(FQuery, QStringLiteral("update HULINE set STATUSID = :INSTOCKTAKE::int where HUID = :HUID::int"),
+           {{QStringLiteral("INSTOCKTAKE"), LineInStocktake}, {QStringLiteral("HUID"), huID}});
     return stkID;
 }
 
@@ -462,14 +465,15 @@ void TCStocktake::CloseStocktakeSession(int binID, bool cancel, int stkID)
     // Only the HUs this session holds: another session of single HUs in the bin keeps its own.
     const TSqlParams held{{QStringLiteral("BINID"), binID}, {QStringLiteral("STKID"), stkID}};
     RunSQL(FQuery,
-           QStringLiteral("update HULINE set STATUSID = 1070 where STATUSID = 1071 and HUID in (select h.HUID"
+           QStringLiteral("update HULINE set STATUSID = :AVAILABLE::int where STATUSID = :INSTOCKTAKE::int and HUID in"
+                          " (select h.HUID"
                           " from HUHEADER h where h.BINID = :BINID::int and h.STATUSID = 1054 and "
                           HELD_BY_SESSION(":STKID::int") ")"),
-           held);
+           held + TSqlParams{{QStringLiteral("AVAILABLE"), kAvailable}, {QStringLiteral("INSTOCKTAKE"), LineInStocktake}});
     RunSQL(FQuery,
-           QStringLiteral("update HUHEADER h set STATUSID = 1053, HUCOUNTID = null"
+           QStringLiteral("update HUHEADER h set STATUSID = :IDLE::int, HUCOUNTID = null"
                           " where h.BINID = :BINID::int and h.STATUSID = 1054 and " HELD_BY_SESSION(":STKID::int")),
-           held);
+           held + TSqlParams{{QStringLiteral("IDLE"), kIdle}});
     RunSQL(FQuery,
            QStringLiteral("update BINSTKSESSION set CLOSEDATE = localtimestamp, CLOSEUID = :UID::int"
                           " where STKID = :STKID::int"),

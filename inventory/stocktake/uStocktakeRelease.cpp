@@ -83,128 +83,148 @@ void TCStocktakeRelease::ApplyPairs(int binID, const std::vector<TStocktakePair>
 {
     if (pairs.empty())
         return;
+    TApplyState state;
+    state.BinID = binID;
     // A counted line under the id of a live line of this bin is never that line.
-    QSet<int> liveLineIDs;
     for (const TStocktakePair &pair : pairs)
         if (pair.Live.Present && pair.Live.HULineID > 0)
-            liveLineIDs.insert(pair.Live.HULineID);
+            state.LiveLineIDs.insert(pair.Live.HULineID);
 
     RunSQL(FQuery, QStringLiteral("select localtimestamp as NOW"));
     FNow = FQuery.FieldByName("NOW").AsDateTime();
     FQuery.Close();
-    const int uid = FCore.User().FUID;
-    QList<int> archive;
-    auto adjust = [&](int itemID, int qty, int buildingID, int areaID, const QString &palletNo, const QString &huNo,
-                      int huID, int huLineID) {
-        TCStockAdjustments(FCore, FQuery)
-            .Write({.TranDate = FNow,
-                    .TranUID = uid,
-                    .ReasonID = StocktakeReason,
-                    .ItemID = itemID,
-                    .UnitQty = qty,
-                    .BuildingID = srd::IdOrNull(buildingID),
-                    .AreaID = srd::IdOrNull(areaID),
-                    .BinID = binID,
-                    .PalletNo = TextOrNull(palletNo),
-                    .HUNo = huNo,
-                    .HUID = huID,
-                    .HULineID = huLineID});
-    };
-    auto insertLine = [&](int huLineID, int huID, int itemID, int qty) {
-        RunSQL(FQuery,
-               QStringLiteral("insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, CREATEDATE, CREATEUID, STATUSID)"
-                              " values (:HULINEID::int, :HUID::int, :ITEMID::int, :UNITQTY::int, :NOW, :UID::int, 1070)"),
-               {{QStringLiteral("HULINEID"), huLineID},
-                {QStringLiteral("HUID"), huID},
-                {QStringLiteral("ITEMID"), itemID},
-                {QStringLiteral("UNITQTY"), qty},
-                {QStringLiteral("NOW"), FNow},
-                {QStringLiteral("UID"), uid}});
-    };
-
     for (const TStocktakePair &pair : pairs) {
         const TStocktakeSide &counted = pair.Counted, &live = pair.Live;
-        if (live.Present && !counted.Present) {
-            RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :HULINEID::int"),
-                   {{QStringLiteral("HULINEID"), live.HULineID}});
-            adjust(live.ItemID, -live.UnitQty, live.BuildingID, live.AreaID, live.PalletNo, live.HUNo, live.HUID,
-                   live.HULineID);
-            if (!archive.contains(live.HUID))
-                archive.append(live.HUID);
-        } else if (counted.Present && !live.Present) {
-            RunSQL(FQuery,
-                   QStringLiteral("select h.HUID, h.BINID, b.BINNO, b.AREAID, a.BUILDINGID, h.STATUSID, h.ROUTEID,"
-                                  " h.PALLETNO from HUHEADER h left join BINS b on b.BINID = h.BINID"
-                                  " left join AREAS a on a.AREAID = b.AREAID where h.HUNO = :HUNO"
-                                  " order by h.HUID limit 1 for update of h"),
-                   {{QStringLiteral("HUNO"), counted.HUNo}});
-            int huID = counted.HUID;
-            if (!FQuery.Eof()) {
-                huID = FQuery.FieldByName("HUID").AsInteger();
-                const int foundBin = FQuery.FieldByName("BINID").AsInteger();
-                const QString foundBinNo = FQuery.FieldByName("BINNO").AsString();
-                const int foundArea = FQuery.FieldByName("AREAID").AsInteger();
-                const int foundBuilding = FQuery.FieldByName("BUILDINGID").AsInteger();
-                const int foundStatus = FQuery.FieldByName("STATUSID").AsInteger();
-                const bool routed = !FQuery.FieldByName("ROUTEID").IsNull();
-                const QString pallet = FQuery.FieldByName("PALLETNO").AsString();
-                FQuery.Close();
-                if (foundBin != binID)
-                    MoveHUIntoStocktakeBin(foundBinNo, counted.HUNo, pallet, binID, foundBin, huID, counted.BuildingID,
-                                           foundBuilding, counted.AreaID, foundArea, foundStatus, routed);
-            } else {
-                FQuery.Close();
-                RunSQL(FQuery,
-                       QStringLiteral("insert into HUHEADER (HUID, HUNO, PALLETNO, HUTYPEID, BINID, CREATEDATE, CREATEUID,"
-                                      " STATUSID, HUEXPIRYDATE) values (:HUID::int, :HUNO, :PALLETNO, 1, :BINID::int,"
-                                      " :NOW, :UID::int, 1053, :EXPIRY)"),
-                       {{QStringLiteral("HUID"), counted.HUID},
-                        {QStringLiteral("HUNO"), counted.HUNo},
-                        {QStringLiteral("PALLETNO"), TextOrNull(counted.PalletNo)},
-                        {QStringLiteral("BINID"), binID},
-                        {QStringLiteral("NOW"), FNow},
-                        {QStringLiteral("UID"), uid},
-                        {QStringLiteral("EXPIRY"), counted.ExpiryDate}});
-                RunSQL(FQuery, QStringLiteral("delete from HUARCHIVE where HUID = :HUID::int"),
-                       {{QStringLiteral("HUID"), counted.HUID}});
-                archive.removeAll(counted.HUID);
-            }
-            RunSQL(FQuery,
-                   QStringLiteral("select HUID, ITEMID, UNITQTY from HULINE where HULINEID = :HULINEID::int for update"),
-                   {{QStringLiteral("HULINEID"), counted.HULineID}});
-            const bool lineExists = !FQuery.Eof();
-            const int lineHU = lineExists ? FQuery.FieldByName("HUID").AsInteger() : 0;
-            const int lineItem = lineExists ? FQuery.FieldByName("ITEMID").AsInteger() : 0;
-            const int lineQty = lineExists ? FQuery.FieldByName("UNITQTY").AsInteger() : 0;
-            FQuery.Close();
-            if (lineExists && lineHU == huID && lineItem == counted.ItemID) {
-                // The counted line came along with its HU: book what the count found.
-                if (lineQty != counted.UnitQty) {
-                    RunSQL(FQuery,
-                           QStringLiteral("update HULINE set UNITQTY = :UNITQTY::int where HULINEID = :HULINEID::int"),
-                           {{QStringLiteral("UNITQTY"), counted.UnitQty}, {QStringLiteral("HULINEID"), counted.HULineID}});
-                    adjust(counted.ItemID, counted.UnitQty - lineQty, counted.BuildingID, counted.AreaID,
-                           counted.PalletNo, counted.HUNo, huID, counted.HULineID);
-                }
-                continue;
-            }
-            // A line id in use by another HU or item, or by a live line of this bin, cannot
-            // be taken again: the count gets a new line.
-            const int newLineID = lineExists || liveLineIDs.contains(counted.HULineID)
-                                      ? GetNextSequenceValue(FQuery, QStringLiteral("GEN_HULINEID"))
-                                      : counted.HULineID;
-            insertLine(newLineID, huID, counted.ItemID, counted.UnitQty);
-            adjust(counted.ItemID, counted.UnitQty, counted.BuildingID, counted.AreaID, counted.PalletNo, counted.HUNo,
-                   huID, newLineID);
-        } else if (counted.Present && live.Present) {
-            RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = :UNITQTY::int where HULINEID = :HULINEID::int"),
-                   {{QStringLiteral("UNITQTY"), counted.UnitQty}, {QStringLiteral("HULINEID"), live.HULineID}});
-            adjust(counted.ItemID, counted.UnitQty - live.UnitQty, counted.BuildingID, counted.AreaID, counted.PalletNo,
-                   counted.HUNo, live.HUID, live.HULineID);
-        }
+        if (live.Present && !counted.Present)
+            RemoveLiveLine(live, state);
+        else if (counted.Present && !live.Present)
+            AddCountedLine(counted, state);
+        else if (counted.Present && live.Present)
+            CorrectLine(counted, live, state);
     }
-    for (int huID : std::as_const(archive))
+    for (int huID : std::as_const(state.Archive))
         FCore.ArchiveEmptyHU(FQuery, FQuery2, huID, StocktakeReason);
+}
+
+void TCStocktakeRelease::Adjust(const TApplyState &state, const TStocktakeSide &side, int qty, int huID,
+                                int huLineID)
+{
+    TCStockAdjustments(FCore, FQuery)
+        .Write({.TranDate = FNow,
+                .TranUID = FCore.User().FUID,
+                .ReasonID = StocktakeReason,
+                .ItemID = side.ItemID,
+                .UnitQty = qty,
+                .BuildingID = srd::IdOrNull(side.BuildingID),
+                .AreaID = srd::IdOrNull(side.AreaID),
+                .BinID = state.BinID,
+                .PalletNo = TextOrNull(side.PalletNo),
+                .HUNo = side.HUNo,
+                .HUID = huID,
+                .HULineID = huLineID});
+}
+
+void TCStocktakeRelease::InsertLine(int huLineID, int huID, int itemID, int qty)
+{
+    RunSQL(FQuery,
+           QStringLiteral("insert into HULINE (HULINEID, HUID, ITEMID, UNITQTY, CREATEDATE, CREATEUID, STATUSID)"
+                          " values (:HULINEID::int, :HUID::int, :ITEMID::int, :UNITQTY::int, :NOW, :UID::int,"
+                          " :AVAILABLE::int)"),
+           {{QStringLiteral("HULINEID"), huLineID},
+            {QStringLiteral("HUID"), huID},
+            {QStringLiteral("ITEMID"), itemID},
+            {QStringLiteral("UNITQTY"), qty},
+            {QStringLiteral("NOW"), FNow},
+            {QStringLiteral("UID"), FCore.User().FUID},
+            {QStringLiteral("AVAILABLE"), kAvailable}});
+}
+
+void TCStocktakeRelease::RemoveLiveLine(const TStocktakeSide &live, TApplyState &state)
+{
+    RunSQL(FQuery, QStringLiteral("delete from HULINE where HULINEID = :HULINEID::int"),
+           {{QStringLiteral("HULINEID"), live.HULineID}});
+    Adjust(state, live, -live.UnitQty, live.HUID, live.HULineID);
+    if (!state.Archive.contains(live.HUID))
+        state.Archive.append(live.HUID);
+}
+
+int TCStocktakeRelease::BringCountedHU(const TStocktakeSide &counted, TApplyState &state)
+{
+    const int binID = state.BinID;
+    RunSQL(FQuery,
+           QStringLiteral("select h.HUID, h.BINID, b.BINNO, b.AREAID, a.BUILDINGID, h.STATUSID, h.ROUTEID,"
+                          " h.PALLETNO from HUHEADER h left join BINS b on b.BINID = h.BINID"
+                          " left join AREAS a on a.AREAID = b.AREAID where h.HUNO = :HUNO"
+                          " order by h.HUID limit 1 for update of h"),
+           {{QStringLiteral("HUNO"), counted.HUNo}});
+    if (!FQuery.Eof()) {
+        const int huID = FQuery.FieldByName("HUID").AsInteger();
+        const int foundBin = FQuery.FieldByName("BINID").AsInteger();
+        const QString foundBinNo = FQuery.FieldByName("BINNO").AsString();
+        const int foundArea = FQuery.FieldByName("AREAID").AsInteger();
+        const int foundBuilding = FQuery.FieldByName("BUILDINGID").AsInteger();
+        const int foundStatus = FQuery.FieldByName("STATUSID").AsInteger();
+        const bool routed = !FQuery.FieldByName("ROUTEID").IsNull();
+        const QString pallet = FQuery.FieldByName("PALLETNO").AsString();
+        FQuery.Close();
+        if (foundBin != binID)
+            MoveHUIntoStocktakeBin(foundBinNo, counted.HUNo, pallet, binID, foundBin, huID, counted.BuildingID,
+                                   foundBuilding, counted.AreaID, foundArea, foundStatus, routed);
+        return huID;
+    }
+    FQuery.Close();
+    RunSQL(FQuery,
+           QStringLiteral("insert into HUHEADER (HUID, HUNO, PALLETNO, HUTYPEID, BINID, CREATEDATE, CREATEUID,"
+                          " STATUSID, HUEXPIRYDATE) values (:HUID::int, :HUNO, :PALLETNO, 1, :BINID::int,"
+                          " :NOW, :UID::int, :IDLE::int, :EXPIRY)"),
+           {{QStringLiteral("HUID"), counted.HUID},
+            {QStringLiteral("HUNO"), counted.HUNo},
+            {QStringLiteral("PALLETNO"), TextOrNull(counted.PalletNo)},
+            {QStringLiteral("BINID"), binID},
+            {QStringLiteral("NOW"), FNow},
+            {QStringLiteral("UID"), FCore.User().FUID},
+            {QStringLiteral("IDLE"), kIdle},
+            {QStringLiteral("EXPIRY"), counted.ExpiryDate}});
+    RunSQL(FQuery, QStringLiteral("delete from HUARCHIVE where HUID = :HUID::int"),
+           {{QStringLiteral("HUID"), counted.HUID}});
+    state.Archive.removeAll(counted.HUID);
+    return counted.HUID;
+}
+
+void TCStocktakeRelease::AddCountedLine(const TStocktakeSide &counted, TApplyState &state)
+{
+    const int huID = BringCountedHU(counted, state);
+    RunSQL(FQuery, QStringLiteral("select HUID, ITEMID, UNITQTY from HULINE where HULINEID = :HULINEID::int for update"),
+           {{QStringLiteral("HULINEID"), counted.HULineID}});
+    const bool lineExists = !FQuery.Eof();
+    const int lineHU = lineExists ? FQuery.FieldByName("HUID").AsInteger() : 0;
+    const int lineItem = lineExists ? FQuery.FieldByName("ITEMID").AsInteger() : 0;
+    const int lineQty = lineExists ? FQuery.FieldByName("UNITQTY").AsInteger() : 0;
+    FQuery.Close();
+    if (lineExists && lineHU == huID && lineItem == counted.ItemID) {
+        // The counted line came along with its HU: book what the count found.
+        if (lineQty != counted.UnitQty) {
+            RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = :UNITQTY::int where HULINEID = :HULINEID::int"),
+                   {{QStringLiteral("UNITQTY"), counted.UnitQty}, {QStringLiteral("HULINEID"), counted.HULineID}});
+            Adjust(state, counted, counted.UnitQty - lineQty, huID, counted.HULineID);
+        }
+        return;
+    }
+    // A line id in use by another HU or item, or by a live line of this bin, cannot be
+    // taken again: the count gets a new line.
+    const int newLineID = lineExists || state.LiveLineIDs.contains(counted.HULineID)
+                              ? GetNextSequenceValue(FQuery, QStringLiteral("GEN_HULINEID"))
+                              : counted.HULineID;
+    InsertLine(newLineID, huID, counted.ItemID, counted.UnitQty);
+    Adjust(state, counted, counted.UnitQty, huID, newLineID);
+}
+
+void TCStocktakeRelease::CorrectLine(const TStocktakeSide &counted, const TStocktakeSide &live,
+                                     const TApplyState &state)
+{
+    RunSQL(FQuery, QStringLiteral("update HULINE set UNITQTY = :UNITQTY::int where HULINEID = :HULINEID::int"),
+           {{QStringLiteral("UNITQTY"), counted.UnitQty}, {QStringLiteral("HULINEID"), live.HULineID}});
+    Adjust(state, counted, counted.UnitQty - live.UnitQty, live.HUID, live.HULineID);
 }
 
 void TCStocktakeRelease::MoveHUIntoStocktakeBin(const QString &binNo, const QString &huNo, const QString &palletNo,

@@ -3,6 +3,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QVariant>
 
@@ -52,6 +53,23 @@ public:
     int PairingDrift(int ssID, int binID);
 
 private:
+    // What applying one bin's pairs carries from pair to pair.
+    struct TApplyState
+    {
+        int BinID = 0;
+        QSet<int> LiveLineIDs; // the live lines of the bin, whose ids a counted line never takes
+        QList<int> Archive;    // HUs a removed line may have emptied, archived at the end
+    };
+    // One function for each kind of pair: a live line the count did not find, a counted
+    // line the bin does not hold, and a line both hold with different quantities.
+    void RemoveLiveLine(const TStocktakeSide &live, TApplyState &state);
+    void AddCountedLine(const TStocktakeSide &counted, TApplyState &state);
+    void CorrectLine(const TStocktakeSide &counted, const TStocktakeSide &live, const TApplyState &state);
+    // The counted HU's id, after moving it in from another bin or bringing it back.
+    int BringCountedHU(const TStocktakeSide &counted, TApplyState &state);
+    void InsertLine(int huLineID, int huID, int itemID, int qty);
+    void Adjust(const TApplyState &state, const TStocktakeSide &side, int qty, int huID, int huLineID);
+
     enum class TOutcome { Released, Skipped, Stop };
     class TQuestions;
     TOutcome ReleaseBin(const TStocktakeRow &row);
