@@ -7,6 +7,8 @@
 #include "inventory/stocktake/uStocktakeRelease.h"
 #include "inventory/stocktake/ufrmSSCompare.h"
 #include "inventory/stocktake/ufrmStocktake.h"
+#include "inventory/stocktake/ufrmStocktakeProgressTab.h"
+#include "inventory/stocktake/ufrmStocktakeLookupTab.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -44,9 +46,9 @@ protected:
     {
         child<QRadioButton>(screen.get(), QLatin1String(radio))->setChecked(true);
         child<QComboBox>(screen.get(), QStringLiteral("cmbDriftFilter"))->setCurrentIndex(driftFilter);
-        screen->ShowProcessBins();
+        screen->ProgressTab()->ShowProcessBins();
         std::set<int> ids;
-        TPgQuery *q = screen->qryProcessBins();
+        TPgQuery *q = screen->ProgressTab()->qryProcessBins();
         for (q->First(); !q->Eof(); q->Next())
             ids.insert(q->FieldByName("BINID").AsInteger());
         return ids;
@@ -54,8 +56,8 @@ protected:
 
     void select(int binId)
     {
-        ASSERT_TRUE(screen->qryProcessBins()->Locate(QStringLiteral("BINID"), binId));
-        screen->grdProcessBins()->SelectRecord(screen->qryProcessBins()->RecNo());
+        ASSERT_TRUE(screen->ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), binId));
+        screen->ProgressTab()->grdProcessBins()->SelectRecord(screen->ProgressTab()->qryProcessBins()->RecNo());
     }
 
     // Only the fixture's bins of a list.
@@ -84,9 +86,9 @@ TEST_F(StocktakeProgress, TheFiltersListTheBinsTheyName)
     snapshot(b[2], stk[2]);
     snapshot(b[3], stk[3], 1810, std::nullopt); // in progress
     EXPECT_EQ(own(listed()), (std::set<int>{b[0], b[1], b[2], b[3], b[4]}));
-    ASSERT_TRUE(screen->qryProcessBins()->Locate(QStringLiteral("BINID"), b[4]));
-    EXPECT_TRUE(screen->qryProcessBins()->FieldByName("STKISPARTIAL").AsBoolean());
-    EXPECT_TRUE(screen->grdProcessBins()->FindColumn(QStringLiteral("STKISPARTIAL"))->CheckBox());
+    ASSERT_TRUE(screen->ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b[4]));
+    EXPECT_TRUE(screen->ProgressTab()->qryProcessBins()->FieldByName("STKISPARTIAL").AsBoolean());
+    EXPECT_TRUE(screen->ProgressTab()->grdProcessBins()->FindColumn(QStringLiteral("STKISPARTIAL"))->CheckBox());
     EXPECT_EQ(own(listed("rbNotCountedYet")), (std::set<int>{b[0], b[4]}));
     EXPECT_EQ(own(listed("rbCountedOnce")), (std::set<int>{b[1], b[3]}));
     EXPECT_EQ(own(listed("rbInProgress")), (std::set<int>{b[3]}));
@@ -108,13 +110,13 @@ TEST_F(StocktakeProgress, WIPSnapshotsRefuseAssigningAndMethodChanges)
     listed();
     for (int bin : b)
         select(bin);
-    screen->PickUser = [] { return 8; };
+    screen->ProgressTab()->PickUser = [] { return 8; };
     {
         ScopedScriptedMessages messages;
         messages->setStrict(true);
         messages->answer(mrYes);
         messages->answer(mrYes);
-        screen->btnAssignUserClicked();
+        screen->ProgressTab()->btnAssignUserClicked();
         ASSERT_EQ(messages->count(), 2);
         EXPECT_EQ(messages->shown()[0].text,
                   QString::fromStdString(binNo(b[0]))
@@ -125,8 +127,8 @@ TEST_F(StocktakeProgress, WIPSnapshotsRefuseAssigningAndMethodChanges)
     EXPECT_EQ(binInt(b[0], "stkuid"), -1);
     EXPECT_EQ(binInt(b[1], "stkuid"), -1);
     EXPECT_EQ(binInt(b[2], "stkuid"), 8);
-    ASSERT_TRUE(screen->qryProcessBins()->Locate(QStringLiteral("BINID"), b[2]));
-    EXPECT_EQ(screen->qryProcessBins()->FieldByName("ASSIGNEDTO").AsString(), QStringLiteral("Otto Count"));
+    ASSERT_TRUE(screen->ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b[2]));
+    EXPECT_EQ(screen->ProgressTab()->qryProcessBins()->FieldByName("ASSIGNEDTO").AsString(), QStringLiteral("Otto Count"));
 
     TQueryTransaction t = StartQueryTransaction(*query, false);
     EXPECT_EQ(stockfixture::failureOf([&] { TCStocktakeProgress(*core, *query).ChangeMethod(b[1], binInt(b[1], "stkid"), 0); }),
@@ -138,32 +140,32 @@ TEST_F(StocktakeProgress, TheMethodGroupStartsOnTheSessionsMethod)
     const int b = bins(1)[0];
     const int stk = addBin(b, 3);
     listed();
-    ASSERT_TRUE(screen->qryProcessBins()->Locate(QStringLiteral("BINID"), b));
+    ASSERT_TRUE(screen->ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b));
     select(b);
     {
         ScopedScriptedMessages messages;
-        screen->btnChangeMethodClicked();
+        screen->ProgressTab()->btnChangeMethodClicked();
         EXPECT_EQ(messages->count(), 0);
     }
-    EXPECT_TRUE(screen->grpMethod()->isVisibleTo(screen.get()));
-    EXPECT_TRUE(screen->MethodRadios()[3]->isChecked());
-    EXPECT_FALSE(screen->grdProcessBins()->isEnabled());
-    screen->MethodRadios()[1]->setChecked(true);
+    EXPECT_TRUE(screen->ProgressTab()->grpMethod()->isVisibleTo(screen.get()));
+    EXPECT_TRUE(screen->ProgressTab()->MethodRadios()[3]->isChecked());
+    EXPECT_FALSE(screen->ProgressTab()->grdProcessBins()->isEnabled());
+    screen->ProgressTab()->MethodRadios()[1]->setChecked(true);
     {
         ScopedScriptedMessages messages;
         messages->setStrict(true);
-        screen->btnMethodOKClicked();
+        screen->ProgressTab()->btnMethodOKClicked();
         EXPECT_EQ(messages->count(), 0);
     }
     EXPECT_EQ(binInt(b, "stkmethodid"), 1);
     EXPECT_EQ(sessionInt(stk, "stkmethodid"), 3);
-    EXPECT_FALSE(screen->grpMethod()->isVisibleTo(screen.get()));
-    EXPECT_TRUE(screen->grdProcessBins()->isEnabled());
+    EXPECT_FALSE(screen->ProgressTab()->grpMethod()->isVisibleTo(screen.get()));
+    EXPECT_TRUE(screen->ProgressTab()->grdProcessBins()->isEnabled());
 
     // Without a selection.
-    screen->grdProcessBins()->SelectRecord(screen->qryProcessBins()->RecNo(), false);
+    screen->ProgressTab()->grdProcessBins()->SelectRecord(screen->ProgressTab()->qryProcessBins()->RecNo(), false);
     ScopedScriptedMessages messages;
-    screen->btnChangeMethodClicked();
+    screen->ProgressTab()->btnChangeMethodClicked();
     EXPECT_EQ(messages->last(), QStringLiteral("No data selected"));
 }
 
@@ -175,26 +177,26 @@ TEST_F(StocktakeProgress, ActiveAndDeletedSnapshots)
     const int ss1 = snapshot(b, stk), ss2 = snapshot(b, stk);
     copyBinInto(ss2, b);
     listed();
-    ASSERT_TRUE(screen->qryProcessBins()->Locate(QStringLiteral("BINID"), b));
-    ASSERT_EQ(screen->qrySS()->RecordCount(), 2);
-    ASSERT_TRUE(screen->qrySS()->Locate(QStringLiteral("SSID"), ss2));
-    EXPECT_EQ(screen->qrySSLines()->RecordCount(), 1);
-    screen->SetActiveSnapshotClicked();
+    ASSERT_TRUE(screen->ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b));
+    ASSERT_EQ(screen->ProgressTab()->qrySS()->RecordCount(), 2);
+    ASSERT_TRUE(screen->ProgressTab()->qrySS()->Locate(QStringLiteral("SSID"), ss2));
+    EXPECT_EQ(screen->ProgressTab()->qrySSLines()->RecordCount(), 1);
+    screen->ProgressTab()->SetActiveSnapshotClicked();
     EXPECT_EQ(sessionInt(stk, "closessid"), ss2);
-    ASSERT_TRUE(screen->qryProcessBins()->Locate(QStringLiteral("BINID"), b));
-    ASSERT_TRUE(screen->qrySS()->Locate(QStringLiteral("SSID"), ss2));
-    EXPECT_TRUE(screen->qrySS()->FieldByName("ACTIVE").AsBoolean());
+    ASSERT_TRUE(screen->ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b));
+    ASSERT_TRUE(screen->ProgressTab()->qrySS()->Locate(QStringLiteral("SSID"), ss2));
+    EXPECT_TRUE(screen->ProgressTab()->qrySS()->FieldByName("ACTIVE").AsBoolean());
 
-    screen->ppSSPopup();
-    EXPECT_FALSE(screen->MenuItem(QStringLiteral("mnuDeleteSnapshot"))->isEnabled());
+    screen->ProgressTab()->ppSSPopup();
+    EXPECT_FALSE(screen->ProgressTab()->MenuItem(QStringLiteral("mnuDeleteSnapshot"))->isEnabled());
     TestSession session(0, {QStringLiteral("DeleteBinSnapshot")});
-    screen->ppSSPopup();
-    EXPECT_TRUE(screen->MenuItem(QStringLiteral("mnuDeleteSnapshot"))->isEnabled());
+    screen->ProgressTab()->ppSSPopup();
+    EXPECT_TRUE(screen->ProgressTab()->MenuItem(QStringLiteral("mnuDeleteSnapshot"))->isEnabled());
     {
         ScopedScriptedMessages messages;
         messages->setStrict(true);
         messages->answer(mrYes);
-        screen->DeleteSnapshotClicked();
+        screen->ProgressTab()->DeleteSnapshotClicked();
         ASSERT_EQ(messages->count(), 1);
         EXPECT_EQ(messages->last(), QStringLiteral("Are you sure you want to delete the snapshot?"));
     }
@@ -202,13 +204,13 @@ TEST_F(StocktakeProgress, ActiveAndDeletedSnapshots)
     EXPECT_EQ(sessionInt(stk, "closessid"), -1);
     EXPECT_EQ(scalarInt("select count(*) from bins_ss where ssid = " + num(ss1)), 1);
 
-    ASSERT_TRUE(screen->qryProcessBins()->Locate(QStringLiteral("BINID"), b));
+    ASSERT_TRUE(screen->ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b));
     select(b);
     ScopedScriptedMessages messages;
     messages->setStrict(true);
     messages->answer(mrYes);
     messages->answer(mrNo);
-    screen->btnReleaseFromSTClicked();
+    screen->ProgressTab()->btnReleaseFromSTClicked();
     ASSERT_EQ(messages->count(), 2);
     EXPECT_EQ(messages->last(), QString::fromStdString(binNo(b))
                                     + QStringLiteral(": There are no active snapshots for this bin.. Continue with "
@@ -233,9 +235,9 @@ TEST_F(StocktakeProgress, StatisticsAndTheComparisonEntry)
     // Over a thousand counted bins: "Completed" has no separator, the others have.
     testdb::exec("insert into bins_ss (binid, binno, stkid, stkmethodid, ssstatusid) select -n, 'X', -n, 2, 1820 "
                  "from generate_series(1, 1234) n");
-    screen->RefreshStocktakeStatistics();
-    const QString completed = screen->StatisticText("lblStatCompleted");
-    const QString once = screen->StatisticText("lblStatCountedOnce");
+    screen->ProgressTab()->RefreshStocktakeStatistics();
+    const QString completed = screen->ProgressTab()->StatisticText("lblStatCompleted");
+    const QString once = screen->ProgressTab()->StatisticText("lblStatCountedOnce");
     testdb::exec("delete from bins_ss where binid < 0 and binno = 'X'");
     EXPECT_EQ(completed, QString::number(after.Completed + 1234));
     EXPECT_FALSE(completed.contains(u','));
@@ -244,19 +246,19 @@ TEST_F(StocktakeProgress, StatisticsAndTheComparisonEntry)
 
     // "Compare to live" opens the comparison of the current snapshot, or explains.
     listed();
-    ASSERT_TRUE(screen->qryProcessBins()->Locate(QStringLiteral("BINID"), b[1]));
+    ASSERT_TRUE(screen->ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b[1]));
     int shownSS = 0;
     QString shownBin;
-    screen->RunCompare = [&](TfrmSSCompare &dialog) {
+    screen->ProgressTab()->RunCompare = [&](TfrmSSCompare &dialog) {
         shownSS = dialog.SSID;
         shownBin = dialog.BinNo;
     };
-    screen->CompareToLiveClicked();
-    EXPECT_EQ(shownSS, screen->qrySS()->FieldByName("SSID").AsInteger());
+    screen->ProgressTab()->CompareToLiveClicked();
+    EXPECT_EQ(shownSS, screen->ProgressTab()->qrySS()->FieldByName("SSID").AsInteger());
     EXPECT_EQ(shownBin, QString::fromStdString(binNo(b[1])));
-    screen->qrySS()->Close();
+    screen->ProgressTab()->qrySS()->Close();
     ScopedScriptedMessages messages;
-    screen->CompareToLiveClicked();
+    screen->ProgressTab()->CompareToLiveClicked();
     EXPECT_EQ(messages->last(), QStringLiteral("No snapshot selected."));
 }
 
@@ -293,28 +295,28 @@ TEST_F(StocktakeProgress, LookupWindowsAndClosedSessions)
     screen->pgcMain()->setCurrentIndex(3);
     for (int bin : b) {
         child<QLineEdit>(screen.get(), QStringLiteral("edtLookupBin"))->setText(QString::fromStdString(binNo(bin)));
-        screen->ShowLookup();
-        ASSERT_EQ(screen->qryLookup()->RecordCount(), 1);
+        screen->LookupTab()->ShowLookup();
+        ASSERT_EQ(screen->LookupTab()->qryLookup()->RecordCount(), 1);
         const bool isClosed = bin == b[0];
-        EXPECT_EQ(screen->qryLookup()->FieldByName("STKMETHODDESC").AsString(),
+        EXPECT_EQ(screen->LookupTab()->qryLookup()->FieldByName("STKMETHODDESC").AsString(),
                   isClosed ? QString() : QStringLiteral("HU Count"));
-        EXPECT_EQ(screen->qryLookup()->FieldByName("ASSIGNEDTO").AsString(),
+        EXPECT_EQ(screen->LookupTab()->qryLookup()->FieldByName("ASSIGNEDTO").AsString(),
                   isClosed ? QString() : QStringLiteral("Otto Count"));
-        EXPECT_EQ(screen->qryLookup()->FieldByName("COUNTED").AsInteger(), isClosed ? 1 : 0);
-        EXPECT_EQ(screen->qryLookup()->FieldByName("STKID").AsInteger(), isClosed ? closed : open);
+        EXPECT_EQ(screen->LookupTab()->qryLookup()->FieldByName("COUNTED").AsInteger(), isClosed ? 1 : 0);
+        EXPECT_EQ(screen->LookupTab()->qryLookup()->FieldByName("STKID").AsInteger(), isClosed ? closed : open);
     }
     child<QLineEdit>(screen.get(), QStringLiteral("edtLookupBin"))->setText(QString::fromStdString(binNo(b[0])));
-    screen->ShowLookup();
-    EXPECT_EQ(screen->qryLookupHUs()->RecordCount(), 1);
-    EXPECT_EQ(screen->qryLookupAdjustments()->RecordCount(), 1);
-    screen->pgcLookup()->setCurrentIndex(1);
-    ASSERT_EQ(screen->qryLookupSS()->RecordCount(), 1);
-    EXPECT_TRUE(screen->qryLookupSS()->FieldByName("APPLIED").AsBoolean());
-    EXPECT_EQ(screen->qryLookupSSLines()->RecordCount(), 1);
+    screen->LookupTab()->ShowLookup();
+    EXPECT_EQ(screen->LookupTab()->qryLookupHUs()->RecordCount(), 1);
+    EXPECT_EQ(screen->LookupTab()->qryLookupAdjustments()->RecordCount(), 1);
+    screen->LookupTab()->pgcLookup()->setCurrentIndex(1);
+    ASSERT_EQ(screen->LookupTab()->qryLookupSS()->RecordCount(), 1);
+    EXPECT_TRUE(screen->LookupTab()->qryLookupSS()->FieldByName("APPLIED").AsBoolean());
+    EXPECT_EQ(screen->LookupTab()->qryLookupSSLines()->RecordCount(), 1);
     // A bin number with quotes is a value, not SQL.
     child<QLineEdit>(screen.get(), QStringLiteral("edtLookupBin"))->setText(QStringLiteral("x' or '1'='1"));
-    screen->ShowLookup();
-    EXPECT_EQ(screen->qryLookup()->RecordCount(), 0);
+    screen->LookupTab()->ShowLookup();
+    EXPECT_EQ(screen->LookupTab()->qryLookup()->RecordCount(), 0);
 }
 
 // Assigning a user or another method to a bin another station is releasing: the bin's

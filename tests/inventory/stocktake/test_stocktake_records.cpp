@@ -4,6 +4,8 @@
 
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/stocktake/ufrmStocktake.h"
+#include "inventory/stocktake/ufrmStocktakeBinTab.h"
+#include "inventory/stocktake/ufrmStocktakeHUTab.h"
 #include "platform/grid/dbgrid.h"
 #include "testday.h"
 
@@ -39,11 +41,11 @@ protected:
         for (int b : listed)
             text += QString::fromStdString(binNo(b)) + u'\n';
         child<QPlainTextEdit>(&screen, QStringLiteral("memBins"))->setPlainText(text);
-        screen.ShowStocktakeBins();
-        ASSERT_EQ(screen.qryBins()->RecordCount(), int(listed.size()));
+        screen.BinTab()->ShowStocktakeBins();
+        ASSERT_EQ(screen.BinTab()->qryBins()->RecordCount(), int(listed.size()));
         for (int b : selected) {
-            ASSERT_TRUE(screen.qryBins()->Locate(QStringLiteral("BINID"), b));
-            screen.grdBins()->SelectRecord(screen.qryBins()->RecNo());
+            ASSERT_TRUE(screen.BinTab()->qryBins()->Locate(QStringLiteral("BINID"), b));
+            screen.BinTab()->grdBins()->SelectRecord(screen.BinTab()->qryBins()->RecNo());
         }
     }
 
@@ -96,7 +98,7 @@ TEST_F(StocktakeRecords, AddedBinsTakeTheirOwnCountsAndGoIntoStocktake)
     ScopedScriptedMessages messages;
     messages->setStrict(true);
     messages->answer(mrYes);
-    screen->btnAddBinToStocktakeClicked();
+    screen->BinTab()->btnAddBinToStocktakeClicked();
     ASSERT_EQ(messages->count(), 1) << messages->last().toStdString();
     EXPECT_EQ(messages->last(), QStringLiteral("Add selected bin(s) to Stocktake?"));
 
@@ -120,7 +122,7 @@ TEST_F(StocktakeRecords, AddedBinsTakeTheirOwnCountsAndGoIntoStocktake)
     EXPECT_EQ(lineStatus(l1), 1071);
     EXPECT_EQ(lineStatus(l2), 1071);
     // Added bins no longer qualify.
-    EXPECT_EQ(screen->qryBins()->RecordCount(), 0);
+    EXPECT_EQ(screen->BinTab()->qryBins()->RecordCount(), 0);
 }
 
 TEST_F(StocktakeRecords, RefusedBinsAskAndTheAnswerDecidesTheRest)
@@ -149,7 +151,7 @@ TEST_F(StocktakeRecords, RefusedBinsAskAndTheAnswerDecidesTheRest)
         messages->answer(mrYes);
         messages->answer(c.answer);
         messages->answer(mrYes);
-        screen->btnAddBinToStocktakeClicked();
+        screen->BinTab()->btnAddBinToStocktakeClicked();
         ASSERT_EQ(messages->count(), 1 + c.questions);
         EXPECT_EQ(messages->shown()[1].text, QString::fromStdString(binNo(b[1]))
                                                  + QStringLiteral(": Bin contents is not in available status.. "
@@ -213,21 +215,21 @@ TEST_F(StocktakeRecords, BroadSearchesAreRefusedOrAsked)
     for (int index : {1, 4}) {
         filter->setCurrentIndex(index);
         ScopedScriptedMessages messages;
-        screen->btnShowBinsClicked();
+        screen->BinTab()->btnShowBinsClicked();
         ASSERT_EQ(messages->count(), 1);
         EXPECT_EQ(messages->last(),
                   QStringLiteral("Please refine your selection when searching in movements or stock adjustments."));
-        EXPECT_FALSE(screen->qryBins()->Active());
+        EXPECT_FALSE(screen->BinTab()->qryBins()->Active());
     }
     filter->setCurrentIndex(2);
     ScopedScriptedMessages messages;
     messages->answer(mrNo);
-    screen->btnShowBinsClicked();
+    screen->BinTab()->btnShowBinsClicked();
     ASSERT_EQ(messages->count(), 1);
     EXPECT_EQ(messages->last(), QStringLiteral("You have chosen to show the bins for ALL areas and not product "
                                                "filters?  This might take a while.\r\n\r\nAre you sure you want to "
                                                "continue?"));
-    EXPECT_FALSE(screen->qryBins()->Active());
+    EXPECT_FALSE(screen->BinTab()->qryBins()->Active());
 }
 
 TEST_F(StocktakeRecords, RangesSetThePickersAndCaptions)
@@ -238,12 +240,12 @@ TEST_F(StocktakeRecords, RangesSetThePickersAndCaptions)
     auto *filter = child<QComboBox>(screen.get(), QStringLiteral("cmbTranFilter"));
     EXPECT_FALSE(range->isEnabled());
     range->setCurrentIndex(2);
-    screen->TranRangeChange();
-    EXPECT_TRUE(day.Is(screen->BinFilter().From, -6));
-    EXPECT_TRUE(day.Is(screen->BinFilter().To));
+    screen->BinTab()->TranRangeChange();
+    EXPECT_TRUE(day.Is(screen->BinTab()->BinFilter().From, -6));
+    EXPECT_TRUE(day.Is(screen->BinTab()->BinFilter().To));
     EXPECT_EQ(filter->itemText(3), QStringLiteral("Show all with split and combines transactions in the last 7 days"));
     range->setCurrentIndex(0);
-    screen->TranRangeChange();
+    screen->BinTab()->TranRangeChange();
     EXPECT_EQ(filter->itemText(1), QStringLiteral("Show all with movements for today only"));
     EXPECT_EQ(filter->itemText(0), QStringLiteral("Show all bins"));
 
@@ -253,8 +255,8 @@ TEST_F(StocktakeRecords, RangesSetThePickersAndCaptions)
     huRange->setCurrentIndex(5);
     EXPECT_EQ(child<QRadioButton>(screen.get(), QStringLiteral("rbHUPicking"))->text(),
               QStringLiteral("Show all picking transactions older than 31 days"));
-    EXPECT_TRUE(day.Is(screen->HUFilter().FirstDay, -30));
-    EXPECT_TRUE(screen->HUFilter().OlderOnly);
+    EXPECT_TRUE(day.Is(screen->HUTab()->HUFilter().FirstDay, -30));
+    EXPECT_TRUE(screen->HUTab()->HUFilter().OlderOnly);
 }
 
 TEST_F(StocktakeRecords, EmptyBinsOnlyWithoutItemFilters)
@@ -372,13 +374,13 @@ TEST_F(StocktakeRecords, HUsGoIntoPartialSessionsOnce)
     line(h2, it, 3);
 
     auto screen = open();
-    screen->ShowStocktakeHUs();
-    ASSERT_TRUE(screen->qryHUs()->Locate(QStringLiteral("HUID"), h1));
-    screen->grdHUs()->SelectRecord(screen->qryHUs()->RecNo());
+    screen->HUTab()->ShowStocktakeHUs();
+    ASSERT_TRUE(screen->HUTab()->qryHUs()->Locate(QStringLiteral("HUID"), h1));
+    screen->HUTab()->grdHUs()->SelectRecord(screen->HUTab()->qryHUs()->RecNo());
     ScopedScriptedMessages messages;
     messages->setStrict(true);
     messages->answer(mrYes);
-    screen->btnAddHUToStocktakeClicked();
+    screen->HUTab()->btnAddHUToStocktakeClicked();
     ASSERT_EQ(messages->count(), 1);
     const int first = binInt(b, "stkid");
     EXPECT_EQ(huStatus(h1), 1054);
@@ -388,7 +390,7 @@ TEST_F(StocktakeRecords, HUsGoIntoPartialSessionsOnce)
     EXPECT_EQ(sessionInt(first, "isbinempty"), -1);
     EXPECT_EQ(sessionInt(first, "unitcount"), -1);
     // The HU in stocktake is no longer listed.
-    EXPECT_FALSE(screen->qryHUs()->Locate(QStringLiteral("HUID"), h1));
+    EXPECT_FALSE(screen->HUTab()->qryHUs()->Locate(QStringLiteral("HUID"), h1));
 
     const int second = addHU(h2, b);
     EXPECT_NE(second, first);
@@ -427,7 +429,7 @@ TEST_F(StocktakeRecords, AnUnknownHUNumberFailsTheSearch)
 {
     auto screen = open();
     child<QLineEdit>(screen.get(), QStringLiteral("edtHU"))->setText(QStringLiteral("NO-SUCH-HU"));
-    EXPECT_EQ(stockfixture::failureOf([&] { screen->ShowStocktakeHUs(); }),
+    EXPECT_EQ(stockfixture::failureOf([&] { screen->HUTab()->ShowStocktakeHUs(); }),
               QStringLiteral("HU 'NO-SUCH-HU' does not exist."));
 }
 

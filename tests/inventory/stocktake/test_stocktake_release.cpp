@@ -5,6 +5,7 @@
 #include "inventory/stocktake/uStocktakeRelease.h"
 #include "inventory/stocktake/ufrmSSCompare.h"
 #include "inventory/stocktake/ufrmStocktake.h"
+#include "inventory/stocktake/ufrmStocktakeProgressTab.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -347,15 +348,15 @@ TEST_F(StocktakeRelease, TheScreenReleasesAndCancels)
     TfrmStocktake screen;
     screen.show();
     screen.pgcMain()->setCurrentIndex(2);
-    screen.ShowProcessBins();
+    screen.ProgressTab()->ShowProcessBins();
     auto select = [&](int bin) {
-        ASSERT_TRUE(screen.qryProcessBins()->Locate(QStringLiteral("BINID"), bin));
-        screen.grdProcessBins()->SelectRecord(screen.qryProcessBins()->RecNo());
+        ASSERT_TRUE(screen.ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), bin));
+        screen.ProgressTab()->grdProcessBins()->SelectRecord(screen.ProgressTab()->qryProcessBins()->RecNo());
     };
     {
         ScopedScriptedMessages messages;
         messages->setStrict(true);
-        screen.btnReleaseFromSTClicked();
+        screen.ProgressTab()->btnReleaseFromSTClicked();
         ASSERT_EQ(messages->count(), 1);
         EXPECT_EQ(messages->last(), QStringLiteral("No data selected."));
     }
@@ -364,7 +365,7 @@ TEST_F(StocktakeRelease, TheScreenReleasesAndCancels)
         ScopedScriptedMessages messages;
         messages->setStrict(true);
         messages->answer(mrYes);
-        screen.btnReleaseFromSTClicked();
+        screen.ProgressTab()->btnReleaseFromSTClicked();
         ASSERT_EQ(messages->count(), 2);
         EXPECT_EQ(messages->shown()[0].text,
                   QStringLiteral("Release selected bin(s) from stocktake and apply the active snapshot?"));
@@ -373,20 +374,20 @@ TEST_F(StocktakeRelease, TheScreenReleasesAndCancels)
     EXPECT_EQ(binInt(b[0], "statusid"), 1700);
     EXPECT_EQ(lineStatus(l0), 1070);
     EXPECT_EQ(scalarInt("select count(*) from bins_ss where ssid = " + num(ss0)), 1);
-    EXPECT_FALSE(screen.qryProcessBins()->Locate(QStringLiteral("BINID"), b[0]));
+    EXPECT_FALSE(screen.ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b[0]));
 
     // Cancelling follows the right and throws the snapshots away.
-    screen.ppProcessBinsPopup();
-    EXPECT_FALSE(screen.MenuItem(QStringLiteral("CancelStocktake"))->isEnabled());
+    screen.ProgressTab()->ppProcessBinsPopup();
+    EXPECT_FALSE(screen.ProgressTab()->MenuItem(QStringLiteral("CancelStocktake"))->isEnabled());
     TestSession session(0, {QStringLiteral("CancelStocktake")});
-    screen.ppProcessBinsPopup();
-    EXPECT_TRUE(screen.MenuItem(QStringLiteral("CancelStocktake"))->isEnabled());
+    screen.ProgressTab()->ppProcessBinsPopup();
+    EXPECT_TRUE(screen.ProgressTab()->MenuItem(QStringLiteral("CancelStocktake"))->isEnabled());
     select(b[1]);
     {
         ScopedScriptedMessages messages;
         messages->setStrict(true);
         messages->answer(mrYes);
-        screen.CancelStocktakeClicked();
+        screen.ProgressTab()->CancelStocktakeClicked();
         ASSERT_EQ(messages->count(), 1);
         EXPECT_EQ(messages->last(), QStringLiteral("Are you sure you want to cancel the selected stocktake session(s)?"));
     }
@@ -394,8 +395,8 @@ TEST_F(StocktakeRelease, TheScreenReleasesAndCancels)
     EXPECT_EQ(scalarInt("select count(*) from bins_ss where ssid = " + num(ss1)), 0);
     // The list is read again: neither of the test's bins, both out of stocktake, is on it.
     EXPECT_EQ(binInt(b[1], "stkispartial"), 0);
-    EXPECT_FALSE(screen.qryProcessBins()->Locate(QStringLiteral("BINID"), b[0]));
-    EXPECT_FALSE(screen.qryProcessBins()->Locate(QStringLiteral("BINID"), b[1]));
+    EXPECT_FALSE(screen.ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b[0]));
+    EXPECT_FALSE(screen.ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b[1]));
 }
 
 TEST_F(StocktakeRelease, TheComparisonShowsBothSidesAndTheDrift)
@@ -532,9 +533,9 @@ TEST_F(StocktakeRelease, AStaleCancelKeepsTheReleasedHistoryAndTheNewCount)
     TfrmStocktake screen;
     screen.show();
     screen.pgcMain()->setCurrentIndex(2);
-    screen.ShowProcessBins();
-    ASSERT_TRUE(screen.qryProcessBins()->Locate(QStringLiteral("BINID"), b));
-    screen.grdProcessBins()->SelectRecord(screen.qryProcessBins()->RecNo());
+    screen.ProgressTab()->ShowProcessBins();
+    ASSERT_TRUE(screen.ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b));
+    screen.ProgressTab()->grdProcessBins()->SelectRecord(screen.ProgressTab()->qryProcessBins()->RecNo());
     {
         ScopedScriptedMessages messages;
         EXPECT_EQ(release({b}), 1);
@@ -547,7 +548,7 @@ TEST_F(StocktakeRelease, AStaleCancelKeepsTheReleasedHistoryAndTheNewCount)
     messages->setStrict(true);
     messages->answer(mrYes);
     messages->answer(mrNo);
-    screen.CancelStocktakeClicked();
+    screen.ProgressTab()->CancelStocktakeClicked();
     ASSERT_EQ(messages->count(), 2);
     EXPECT_EQ(messages->last(), QString::fromStdString(binNo(b)) + QStringLiteral(": ") + stocktake::ChangedMessage
                                     + QStringLiteral(" Continue with rest of the bins?"));

@@ -7,6 +7,9 @@
 #include "core/business/uDictionary.h"
 #include "core/widgets/uJHComboBox.h"
 #include "inventory/stocktake/ufrmStocktake.h"
+#include "inventory/stocktake/ufrmStocktakeBinTab.h"
+#include "inventory/stocktake/ufrmStocktakeProgressTab.h"
+#include "inventory/stocktake/ufrmStocktakeLookupTab.h"
 #include "platform/grid/dbgrid.h"
 #include "reports/stock/ufrmRepStocktake.h"
 
@@ -116,8 +119,8 @@ TEST_F(StocktakeScreen, EveryTabFitsItsOpeningSize)
             screen.findChild<QGroupBox *>(QStringLiteral("grpMethod"))->setVisible(false);
         }
         if (tab == 3)
-            for (int page = 0; page < screen.pgcLookup()->count(); ++page) {
-                screen.pgcLookup()->setCurrentIndex(page);
+            for (int page = 0; page < screen.LookupTab()->pgcLookup()->count(); ++page) {
+                screen.LookupTab()->pgcLookup()->setCurrentIndex(page);
                 EXPECT_EQ(LayoutFaults(&screen), QStringList()) << page;
             }
     }
@@ -188,19 +191,19 @@ TEST_F(StocktakeScreen, DatesShowWholeAndTheLookupKeepsItsCaptions)
     screen.resize(kOpeningWidth, kOpeningHeight);
     screen.show();
     screen.pgcMain()->setCurrentIndex(2);
-    screen.ShowProcessBins();
-    ASSERT_TRUE(screen.qryProcessBins()->Locate(QStringLiteral("BINID"), b));
-    EXPECT_TRUE(ShowsWhole(*screen.grdProcessBins(), QStringLiteral("CREATEDATE")));
-    ASSERT_TRUE(screen.qrySS()->Active() && !screen.qrySS()->IsEmpty());
-    EXPECT_TRUE(ShowsWhole(*screen.grdSS(), QStringLiteral("CLOSEDATE")));
-    EXPECT_EQ(screen.grdSSLines()->FindColumn(QStringLiteral("STYLEDESC"))->Title(), QStringLiteral("Style Description"));
+    screen.ProgressTab()->ShowProcessBins();
+    ASSERT_TRUE(screen.ProgressTab()->qryProcessBins()->Locate(QStringLiteral("BINID"), b));
+    EXPECT_TRUE(ShowsWhole(*screen.ProgressTab()->grdProcessBins(), QStringLiteral("CREATEDATE")));
+    ASSERT_TRUE(screen.ProgressTab()->qrySS()->Active() && !screen.ProgressTab()->qrySS()->IsEmpty());
+    EXPECT_TRUE(ShowsWhole(*screen.ProgressTab()->grdSS(), QStringLiteral("CLOSEDATE")));
+    EXPECT_EQ(screen.ProgressTab()->grdSSLines()->FindColumn(QStringLiteral("STYLEDESC"))->Title(), QStringLiteral("Style Description"));
 
     screen.pgcMain()->setCurrentIndex(3);
     child<QLineEdit>(&screen, QStringLiteral("edtLookupBin"))->setText(QString::fromStdString(binNo(b)));
-    screen.ShowLookup();
-    ASSERT_FALSE(screen.qryLookup()->IsEmpty());
-    EXPECT_TRUE(ShowsWhole(*screen.grdLookup(), QStringLiteral("CREATEDATE")));
-    screen.pgcLookup()->setCurrentIndex(1);
+    screen.LookupTab()->ShowLookup();
+    ASSERT_FALSE(screen.LookupTab()->qryLookup()->IsEmpty());
+    EXPECT_TRUE(ShowsWhole(*screen.LookupTab()->grdLookup(), QStringLiteral("CREATEDATE")));
+    screen.LookupTab()->pgcLookup()->setCurrentIndex(1);
     auto *lines = child<TDBGrid>(&screen, QStringLiteral("grdLookupSSLines"));
     EXPECT_EQ(lines->FindColumn(QStringLiteral("HUID"))->Title(), QStringLiteral("HU ID"));
     EXPECT_EQ(lines->FindColumn(QStringLiteral("STYLEDESC"))->Title(), QStringLiteral("Style Description"));
@@ -214,13 +217,13 @@ TEST_F(StocktakeScreen, DatesShowWholeAndTheLookupKeepsItsCaptions)
     screen.pgcMain()->setCurrentIndex(0);
     auto *binNos = child<QPlainTextEdit>(&screen, QStringLiteral("memBins"));
     binNos->setPlainText(QString::fromStdString(binNo(uncounted)));
-    screen.ShowStocktakeBins();
-    ASSERT_TRUE(screen.qryBins()->Locate(QStringLiteral("BINID"), uncounted));
-    ASSERT_TRUE(screen.qryBins()->FieldByName("LASTCOUNT").IsNull());
+    screen.BinTab()->ShowStocktakeBins();
+    ASSERT_TRUE(screen.BinTab()->qryBins()->Locate(QStringLiteral("BINID"), uncounted));
+    ASSERT_TRUE(screen.BinTab()->qryBins()->FieldByName("LASTCOUNT").IsNull());
     binNos->setPlainText(QString::fromStdString(binNo(b)));
-    screen.ShowStocktakeBins();
-    ASSERT_TRUE(screen.qryBins()->Locate(QStringLiteral("BINID"), b));
-    EXPECT_TRUE(ShowsWhole(*screen.grdBins(), QStringLiteral("LASTCOUNT")));
+    screen.BinTab()->ShowStocktakeBins();
+    ASSERT_TRUE(screen.BinTab()->qryBins()->Locate(QStringLiteral("BINID"), b));
+    EXPECT_TRUE(ShowsWhole(*screen.BinTab()->grdBins(), QStringLiteral("LASTCOUNT")));
 }
 
 TEST_F(StocktakeScreen, TheComparisonReportNamesItsDateRange)
