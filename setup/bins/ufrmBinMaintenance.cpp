@@ -13,6 +13,7 @@
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 #include "setup/bins/uBinMaintenance.h"
+#include "setup/bins/ufrmBinPickFaces.h"
 #include "setup/layout/ufrmEditBin.h"
 #include "setup/bins/ufrmRepBinContents.h"
 
@@ -114,8 +115,6 @@ TfrmBinMaintenance::TfrmBinMaintenance(QWidget *owner) : TfrmBase(owner)
     FBinsSource = bins.Source;
     FBinsGrid = bins.Grid;
     FBinsGrid->SetMultiSelect(true);
-    FRead = new TPgQuery(&dmMain->dbMain(), this);
-    FRead->setObjectName(QStringLiteral("qryRead"));
     FWrite = new TPgQuery(&dmMain->dbMain(), this);
     FWrite->setObjectName(QStringLiteral("qry1"));
 
@@ -218,11 +217,22 @@ void TfrmBinMaintenance::BuildTabs()
         FTabs->addTab(page, QLatin1String(captions[i]));
         FPages << page;
     }
-    BuildAssignPage();
-    BuildReplenishmentPage();
-    BuildDecantingPage();
+    TBinPickFaceContext pickFaces;
+    pickFaces.Screen = this;
+    pickFaces.Bins = FBins;
+    pickFaces.BinsGrid = FBinsGrid;
+    pickFaces.Write = FWrite;
+    pickFaces.ShowBins = [this] { ShowBins(); };
+    pickFaces.UpdateBinsPopup = [this] { ppBinsPopup(); };
+    FPickFaces = new TfrmBinPickFaces(std::move(pickFaces), FPages[tabAssignItem], FPages[tabReplenishment],
+                                      FPages[tabDecanting]);
+    BuildPropertiesPage();
+    BuildContentsPage();
+    BuildHistoryPage();
+}
 
-    // Properties
+void TfrmBinMaintenance::BuildPropertiesPage()
+{
     auto *properties = new QVBoxLayout(FPages[tabProperties]);
     auto *form = new QFormLayout;
     FDescription = new QLineEdit(FPages[tabProperties]);
@@ -239,8 +249,10 @@ void TfrmBinMaintenance::BuildTabs()
     connect(FDescription, &QLineEdit::textChanged, this, [this] { PropertiesChanged(); });
     connect(FDimensions, &QComboBox::currentIndexChanged, this, [this] { PropertiesChanged(); });
     connect(FUpdate, &QPushButton::clicked, this, [this] { UpdatePropertiesClick(); });
+}
 
-    // Contents
+void TfrmBinMaintenance::BuildContentsPage()
+{
     const TDataGrid contents = MakeDataGrid(FPages[tabContents], &dmMain->dbMain(), "dtBinContents", "grdBinContents",
                                             {{"HUNO", "HU", 90},
                                              {"HUTYPEDESC", "HU Type", 80},
@@ -259,8 +271,10 @@ void TfrmBinMaintenance::BuildTabs()
     FContents = contents.Query;
     FContentsGrid = contents.Grid;
     (new QVBoxLayout(FPages[tabContents]))->addWidget(FContentsGrid);
+}
 
-    // History
+void TfrmBinMaintenance::BuildHistoryPage()
+{
     const TDataGrid history = MakeDataGrid(FPages[tabHistory], &dmMain->dbMain(), "dtHistory", "grdHistory",
                                            {{"TRANDATE", "Date", 120},
                                             {"TRANUSER", "User", 110},
@@ -298,7 +312,7 @@ void TfrmBinMaintenance::BuildTabs()
 void TfrmBinMaintenance::BuildPopup()
 {
     FPopup = MakeGridPopup(FBinsGrid, "ppBins", this);
-    AddPickFacePopupItems();
+    FPickFaces->AddBinsPopupItems(FPopup);
     connect(AddMenuItem(FPopup, "miPrintBinContents", QStringLiteral("Print bin contents")), &QAction::triggered, this,
             [this] { PrintBinContentsClick(); });
     connect(AddMenuItem(FPopup, "miEditReference", QStringLiteral("Edit reference")), &QAction::triggered, this,
@@ -326,9 +340,7 @@ void TfrmBinMaintenance::FormShow()
         gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true);
         gCore->FillUserClients(FClients, true);
         gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true);
-        gCore->FillUserClients(FSearchClients, true);
-        gCore->FillCustomersOfClient(FSearchCustomers, FSearchClients->currentText(), true);
-        gCore->FillDepartments(FDepartments, true, false);
+        FPickFaces->Fill();
         const bool loading = FLoadingProperties;
         FLoadingProperties = true;
         gCore->FillDimensions(FDimensions, QStringLiteral("DIMTYPEBIN"), true, false);
@@ -336,7 +348,7 @@ void TfrmBinMaintenance::FormShow()
     });
     dmMain->UpdateActivity(QStringLiteral("Bin Maintenance"));
     ppBinsPopup();
-    ppAssignPopup();
+    FPickFaces->ppAssignPopup();
     SetFormLoading(false);
 }
 
@@ -404,7 +416,7 @@ void TfrmBinMaintenance::ShowBins()
     RestoreRecordPosition(*FBins, 1);
     ShowBinDetail();
     ppBinsPopup();
-    ppAssignPopup();
+    FPickFaces->ppAssignPopup();
 }
 
 void TfrmBinMaintenance::ClearDetail()
@@ -417,8 +429,8 @@ void TfrmBinMaintenance::ClearDetail()
     FDimensions->setCurrentIndex(FDimensions->count() ? 0 : -1);
     FLoadingProperties = loading;
     FUpdate->setEnabled(false);
-    LoadRPLSettings();
-    LoadDecantSettings();
+    FPickFaces->LoadRPLSettings();
+    FPickFaces->LoadDecantSettings();
 }
 
 void TfrmBinMaintenance::ShowBinDetail()
@@ -440,12 +452,12 @@ void TfrmBinMaintenance::ShowBinDetail()
         LoadBinHistory();
         break;
     case tabReplenishment:
-        LoadRPLSettings();
+        FPickFaces->LoadRPLSettings();
         break;
     case tabDecanting:
         // The decanting rules look at the replenishment settings of the same bin.
-        LoadRPLSettings();
-        LoadDecantSettings();
+        FPickFaces->LoadRPLSettings();
+        FPickFaces->LoadDecantSettings();
         break;
     case tabAssignItem:
         break;

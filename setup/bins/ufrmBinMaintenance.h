@@ -16,14 +16,16 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class TDataSource;
+class TfrmBinPickFaces;
 class TDBGrid;
 class TJHComboBox;
 class TPgQuery;
 
 // "Bin Maintenance": the bins found by the filter panel, the current bin's properties,
 // contents and history on the tabs under the list, bin references and the bin contents
-// report. The pick-face tabs assign items to bins and keep their replenishment and
-// decanting settings, which the RPL set-up file exports and imports for many bins.
+// report. The pick-face tabs (their own part) assign items to bins and keep their
+// replenishment and decanting settings, which the RPL set-up file exports and imports for
+// many bins.
 class TfrmBinMaintenance : public TfrmBase
 {
     Q_OBJECT
@@ -65,48 +67,10 @@ public:
     TPgQuery *dtHistory() const { return FHistory; }
     TDBGrid *grdHistory() const { return FHistoryGrid; }
     // The screen's writing query.
-    TPgQuery *qry1() const { return FWrite; }
+    TPgQuery *WriteQuery() const { return FWrite; }
 
-    // --- "Assign item"
-    QWidget *Panel2() const { return FPanel2; }
-    TJHComboBox *cmbSearchClients() const { return FSearchClients; }
-    TJHComboBox *cmbSearchCustomers() const { return FSearchCustomers; }
-    TJHComboBox *cmbDepartments() const { return FDepartments; }
-    // edtSearchItemAtt1, edtSearchItemAtt2, edtSearchStyleNo, edtSearchSizeDesc,
-    // edtSearchColourDesc, edtSearchSKUNo.
-    QLineEdit *SearchEdit(const QString &name) const { return FSearchEdits.value(name); }
-    QCheckBox *chkDisplayAssignedBin() const { return FDisplayAssignedBin; }
-    QPushButton *btnSearch() const { return FSearch; }
-    QPushButton *btnAssign() const { return FAssign; }
-    QPushButton *btnAutoAssign() const { return FAutoAssign; }
-    TPgQuery *dtAssign() const { return FAssignList; }
-    TDBGrid *grdAssign() const { return FAssignGrid; }
-    QMenu *ppAssign() const { return FAssignPopup; }
-    // miAssignToSelectedBin or miAutoAssignSelection.
-    QAction *AssignPopupItem(const QString &name) const;
-
-    // --- "Replenishment settings"
-    QCheckBox *chkRPLEnabled() const { return FRPLEnabled; }
-    QSpinBox *edtRPLMaxQty() const { return FRPLMaxQty; }
-    QSpinBox *edtRPLROQty() const { return FRPLROQty; }
-    QLineEdit *edtRPLSourceAreas() const { return FRPLSourceAreas; }
-    QPushButton *btnSelectLocations() const { return FSelectLocations; }
-    QCheckBox *chkRPLItemDim() const { return FRPLItemDimOn; }
-    TJHComboBox *cmbRPLItemDim() const { return FRPLItemDim; }
-    QCheckBox *chkRPLItemQty() const { return FRPLItemQtyOn; }
-    QSpinBox *edtRPLItemQty() const { return FRPLItemQty; }
-    QCheckBox *chkIgnoreOnceOffRPLQty() const { return FIgnoreOnceOff; }
-    QPushButton *btnUpdateRPLSettings() const { return FUpdateRPL; }
-
-    // --- "Decanting settings"
-    QCheckBox *chkDecantEnabled() const { return FDecantEnabled; }
-    QSpinBox *edtDecantBuffer() const { return FDecantBuffer; }
-    QPushButton *btnUpdateDecantingSettings() const { return FUpdateDecanting; }
-
-    // Asks for the RPL set-up file to write (save) or read; empty when cancelled. The
-    // file dialogs unless replaced.
-    using TRPLFileChooser = std::function<QString(bool save)>;
-    void SetRPLFileChooser(TRPLFileChooser chooser) { FChooseFile = std::move(chooser); }
+    // The "Assign item", "Replenishment settings" and "Decanting settings" tabs.
+    TfrmBinPickFaces *PickFaces() const { return FPickFaces; }
 
     bool HasRows() const;
     // The current bin's id; 0 without rows.
@@ -128,41 +92,16 @@ public:
     void PrintBinContentsClick();
     void ppBinsPopup();
 
-    void SearchClick();
-    void AssignClick();
-    void AutoAssignClick();
-    void ppAssignPopup();
-    void UnassignBinClick();
-    void UnassignAllBinsClick();
-    void UpdateRPLSettingsClick();
-    void UpdateDecantingSettingsClick();
-    // "...": the area picker over the source areas.
-    void SelectLocationsClick();
-    // The current bin's item's dimension ratios into the source-dimension combo.
-    void RPLItemDimDropDown();
-    void ExportRPLSetupClick();
-    void ImportRPLSetupClick();
-    // The two file commands once the file is known.
-    void ExportRPLSetup(const QString &fileName);
-    void ImportRPLSetup(const QString &fileName);
-
 protected:
     void FormShow() override;
 
 private:
     void BuildFilterPanel();
     void BuildTabs();
+    void BuildPropertiesPage();
+    void BuildContentsPage();
+    void BuildHistoryPage();
     void BuildPopup();
-    void BuildAssignPage();
-    void BuildReplenishmentPage();
-    void BuildDecantingPage();
-    void AddPickFacePopupItems();
-    void LoadRPLSettings();
-    void LoadDecantSettings();
-    void RPLSettingsChanged();
-    void DecantSettingsChanged();
-    void DecantEnabledToggled(bool checked);
-    bool AssignHasRows() const;
     void LoadProperties();
     void ClearDetail();
     void PropertiesChanged();
@@ -194,37 +133,7 @@ private:
     TPgQuery *FHistory = nullptr;
     TDBGrid *FHistoryGrid = nullptr;
 
-    TPgQuery *FRead = nullptr;
     TPgQuery *FWrite = nullptr;
     bool FLoadingProperties = false;
-
-    QWidget *FPanel2 = nullptr;
-    TJHComboBox *FSearchClients = nullptr;
-    TJHComboBox *FSearchCustomers = nullptr;
-    TJHComboBox *FDepartments = nullptr;
-    QMap<QString, QLineEdit *> FSearchEdits;
-    QCheckBox *FDisplayAssignedBin = nullptr;
-    QPushButton *FSearch = nullptr;
-    QPushButton *FAssign = nullptr;
-    QPushButton *FAutoAssign = nullptr;
-    TPgQuery *FAssignList = nullptr;
-    TDBGrid *FAssignGrid = nullptr;
-    QMenu *FAssignPopup = nullptr;
-
-    QCheckBox *FRPLEnabled = nullptr;
-    QSpinBox *FRPLMaxQty = nullptr;
-    QSpinBox *FRPLROQty = nullptr;
-    QLineEdit *FRPLSourceAreas = nullptr;
-    QPushButton *FSelectLocations = nullptr;
-    QCheckBox *FRPLItemDimOn = nullptr;
-    TJHComboBox *FRPLItemDim = nullptr;
-    QCheckBox *FRPLItemQtyOn = nullptr;
-    QSpinBox *FRPLItemQty = nullptr;
-    QCheckBox *FIgnoreOnceOff = nullptr;
-    QPushButton *FUpdateRPL = nullptr;
-    QCheckBox *FDecantEnabled = nullptr;
-    QSpinBox *FDecantBuffer = nullptr;
-    QPushButton *FUpdateDecanting = nullptr;
-    bool FLoadingPickFace = false;
-    TRPLFileChooser FChooseFile;
+    TfrmBinPickFaces *FPickFaces = nullptr;
 };

@@ -15,6 +15,7 @@
 #include "setup/bins/uBinMaintenance.h"
 #include "setup/bins/uRPLSetup.h"
 #include "setup/bins/ufrmBinMaintenance.h"
+#include "setup/bins/ufrmBinPickFaces.h"
 #include "setup/layout/ufrmEditBin.h"
 #include "testdb.h"
 #include "testhelpers.h"
@@ -174,17 +175,17 @@ protected:
     // The items of PF client one with the SKU (two criteria).
     void searchItem(const QString &sku)
     {
-        screen->cmbSearchClients()->setCurrentText("PF client one");
-        screen->cmbSearchClients()->Change();
-        screen->SearchEdit("edtSearchSKUNo")->setText(sku);
-        screen->SearchClick();
-        ASSERT_EQ(screen->dtAssign()->RecordCount(), 1) << str(sku);
+        screen->PickFaces()->cmbSearchClients()->setCurrentText("PF client one");
+        screen->PickFaces()->cmbSearchClients()->Change();
+        screen->PickFaces()->SearchEdit("edtSearchSKUNo")->setText(sku);
+        screen->PickFaces()->SearchClick();
+        ASSERT_EQ(screen->PickFaces()->dtAssign()->RecordCount(), 1) << str(sku);
     }
 
     QStringList itemsFound() const
     {
         QStringList skus;
-        TPgQuery *q = screen->dtAssign();
+        TPgQuery *q = screen->PickFaces()->dtAssign();
         for (q->First(); !q->Eof(); q->Next())
             skus << q->FieldByName("SKUNO").AsString();
         return skus;
@@ -266,30 +267,30 @@ TEST_F(BinPickFacesTest, TheTabsHoldTheirControlsAndThePopupItsItems)
               (QStringList{"Unassign bin", "Unassign all bins", "Export RPL Setup", "Import RPL Setup",
                            "Print bin contents", "Edit reference", "Remove reference"}));
     EXPECT_EQ(screen->PopupItem("miUnassignBin")->shortcut(), QKeySequence(Qt::Key_Delete));
-    EXPECT_EQ(actionTexts(screen->ppAssign()), (QStringList{"Assign to selected bin", "Auto-assign selection"}));
-    EXPECT_EQ(screen->AssignPopupItem("miAssignToSelectedBin")->shortcut(), QKeySequence(Qt::Key_Insert));
-    EXPECT_EQ(screen->AssignPopupItem("miAutoAssignSelection")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
+    EXPECT_EQ(actionTexts(screen->PickFaces()->ppAssign()), (QStringList{"Assign to selected bin", "Auto-assign selection"}));
+    EXPECT_EQ(screen->PickFaces()->AssignPopupItem("miAssignToSelectedBin")->shortcut(), QKeySequence(Qt::Key_Insert));
+    EXPECT_EQ(screen->PickFaces()->AssignPopupItem("miAutoAssignSelection")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Insert));
     // Filled on opening.
-    EXPECT_EQ(screen->cmbDepartments()->itemText(0), "[all]");
-    EXPECT_GE(screen->cmbDepartments()->findText("PFD - PF department"), 1);
-    EXPECT_EQ(screen->cmbSearchClients()->itemText(0), "[all]");
-    EXPECT_GE(screen->cmbSearchClients()->findText("PF client one"), 1);
-    EXPECT_EQ(screen->cmbSearchClients()->findText("PF client two"), -1);
+    EXPECT_EQ(screen->PickFaces()->cmbDepartments()->itemText(0), "[all]");
+    EXPECT_GE(screen->PickFaces()->cmbDepartments()->findText("PFD - PF department"), 1);
+    EXPECT_EQ(screen->PickFaces()->cmbSearchClients()->itemText(0), "[all]");
+    EXPECT_GE(screen->PickFaces()->cmbSearchClients()->findText("PF client one"), 1);
+    EXPECT_EQ(screen->PickFaces()->cmbSearchClients()->findText("PF client two"), -1);
 
     QStringList titles;
-    for (int i = 0; i < screen->grdAssign()->ColumnCount(); ++i)
-        titles << screen->grdAssign()->Columns(i).Title();
+    for (int i = 0; i < screen->PickFaces()->grdAssign()->ColumnCount(); ++i)
+        titles << screen->PickFaces()->grdAssign()->Columns(i).Title();
     EXPECT_EQ(titles, (QStringList{"Client", "Customer", "ItemAtt1", "ItemAtt2", "Department", "Style",
                                    "Style description", "Colour", "Size", "SKU", "Product cube", "Assigned bin"}));
-    EXPECT_FALSE(screen->grdAssign()->FindColumn("BINNO")->Visible());
-    EXPECT_EQ(screen->edtDecantBuffer()->maximum(), 1000);
-    EXPECT_EQ(screen->btnSearch()->text(), "&Search");
+    EXPECT_FALSE(screen->PickFaces()->grdAssign()->FindColumn("BINNO")->Visible());
+    EXPECT_EQ(screen->PickFaces()->edtDecantBuffer()->maximum(), 1000);
+    EXPECT_EQ(screen->PickFaces()->btnSearch()->text(), "&Search");
 
     // Nothing listed: the popups' items that need rows are off.
     screen->ppBinsPopup();
-    screen->ppAssignPopup();
+    screen->PickFaces()->ppAssignPopup();
     EXPECT_FALSE(screen->PopupItem("miUnassignBin")->isEnabled());
-    EXPECT_FALSE(screen->AssignPopupItem("miAssignToSelectedBin")->isEnabled());
+    EXPECT_FALSE(screen->PickFaces()->AssignPopupItem("miAssignToSelectedBin")->isEnabled());
     EXPECT_TRUE(screen->PopupItem("mnuImportRPLSetup")->isEnabled());
 }
 
@@ -305,58 +306,58 @@ TEST_F(BinPickFacesTest, TheItemSearchKeepsToTheUsersClientsAndItsConditions)
     const TCase cases[] = {
         // "[all]": the other client's PF-9 stays out.
         {"all clients", [this] {
-             screen->SearchEdit("edtSearchItemAtt2")->setText("X");
-             screen->SearchEdit("edtSearchColourDesc")->setText("Red");
+             screen->PickFaces()->SearchEdit("edtSearchItemAtt2")->setText("X");
+             screen->PickFaces()->SearchEdit("edtSearchColourDesc")->setText("Red");
          }, {"PF-2", "PF-1"}},
         {"department", [this] {
-             screen->SearchEdit("edtSearchItemAtt2")->setText("X");
-             ASSERT_TRUE(SelectComboKey(screen->cmbDepartments(), "PFE"));
+             screen->PickFaces()->SearchEdit("edtSearchItemAtt2")->setText("X");
+             ASSERT_TRUE(SelectComboKey(screen->PickFaces()->cmbDepartments(), "PFE"));
          }, {"PF-3"}},
         {"style and size", [this] {
-             screen->SearchEdit("edtSearchStyleNo")->setText(" PFS1 ");
-             screen->SearchEdit("edtSearchSizeDesc")->setText("M");
+             screen->PickFaces()->SearchEdit("edtSearchStyleNo")->setText(" PFS1 ");
+             screen->PickFaces()->SearchEdit("edtSearchSizeDesc")->setText("M");
          }, {"PF-1"}},
         {"attribute", [this] {
-             screen->SearchEdit("edtSearchItemAtt1")->setText("B");
-             screen->SearchEdit("edtSearchItemAtt2")->setText("X");
+             screen->PickFaces()->SearchEdit("edtSearchItemAtt1")->setText("B");
+             screen->PickFaces()->SearchEdit("edtSearchItemAtt2")->setText("X");
          }, {"PF-4"}},
     };
     auto clearSearch = [this] {
         for (const char *name : {"edtSearchItemAtt1", "edtSearchItemAtt2", "edtSearchStyleNo", "edtSearchSizeDesc",
                                  "edtSearchColourDesc", "edtSearchSKUNo"})
-            screen->SearchEdit(name)->clear();
-        screen->cmbDepartments()->setCurrentIndex(0);
+            screen->PickFaces()->SearchEdit(name)->clear();
+        screen->PickFaces()->cmbDepartments()->setCurrentIndex(0);
     };
     for (const TCase &c : cases) {
         clearSearch();
         c.Set();
-        screen->SearchClick();
+        screen->PickFaces()->SearchClick();
         EXPECT_EQ(itemsFound(), c.Expected) << c.Name;
     }
     EXPECT_EQ(messages->count(), 0) << str(messages->last());
 
     // One criterion asks first.
     clearSearch();
-    screen->SearchEdit("edtSearchSKUNo")->setText("PF-9");
+    screen->PickFaces()->SearchEdit("edtSearchSKUNo")->setText("PF-9");
     messages->answer(mrYes);
-    screen->SearchClick();
+    screen->PickFaces()->SearchClick();
     EXPECT_TRUE(messages->last().startsWith("Your current search selection may cause long load times."));
     EXPECT_TRUE(itemsFound().isEmpty());
 
     // The assigned bin, on request.
     clearSearch();
-    screen->chkDisplayAssignedBin()->setChecked(true);
+    screen->PickFaces()->chkDisplayAssignedBin()->setChecked(true);
     searchItem("PF-1");
-    EXPECT_EQ(screen->dtAssign()->FieldByName("BINNO").AsString(), "PFB04");
-    EXPECT_TRUE(screen->grdAssign()->FindColumn("BINNO")->Visible());
-    EXPECT_EQ(screen->dtAssign()->FieldByName("DEPARTMENTDESC").AsString(), "PF department");
+    EXPECT_EQ(screen->PickFaces()->dtAssign()->FieldByName("BINNO").AsString(), "PFB04");
+    EXPECT_TRUE(screen->PickFaces()->grdAssign()->FindColumn("BINNO")->Visible());
+    EXPECT_EQ(screen->PickFaces()->dtAssign()->FieldByName("DEPARTMENTDESC").AsString(), "PF department");
 
     // Assigning needs both lists.
-    screen->ppAssignPopup();
-    EXPECT_FALSE(screen->AssignPopupItem("miAssignToSelectedBin")->isEnabled());
+    screen->PickFaces()->ppAssignPopup();
+    EXPECT_FALSE(screen->PickFaces()->AssignPopupItem("miAssignToSelectedBin")->isEnabled());
     searchBins();
-    EXPECT_TRUE(screen->AssignPopupItem("miAssignToSelectedBin")->isEnabled());
-    EXPECT_TRUE(screen->AssignPopupItem("miAutoAssignSelection")->isEnabled());
+    EXPECT_TRUE(screen->PickFaces()->AssignPopupItem("miAssignToSelectedBin")->isEnabled());
+    EXPECT_TRUE(screen->PickFaces()->AssignPopupItem("miAutoAssignSelection")->isEnabled());
 }
 
 TEST_F(BinPickFacesTest, AssignSetsTheMaximumFromTheBinAndProductCubes)
@@ -377,7 +378,7 @@ TEST_F(BinPickFacesTest, AssignSetsTheMaximumFromTheBinAndProductCubes)
     for (const TCase &c : cases) {
         searchItem(c.SKU);
         gotoBin(c.Bin);
-        screen->AssignClick();
+        screen->PickFaces()->AssignClick();
         EXPECT_EQ(messages->count(), 0) << c.SKU << ": " << str(messages->last());
         EXPECT_EQ(binRow(c.BinID, "rplitemid || '/' || coalesce(rplmaxqty::text, 'NULL') || '/' || modifieduid"),
                   QString(c.Stored) + "/46901");
@@ -391,11 +392,11 @@ TEST_F(BinPickFacesTest, AssignSetsTheMaximumFromTheBinAndProductCubes)
     searchItem("PF-3");
     gotoBin("PFB04");
     messages->answer(mrNo);
-    screen->AssignClick();
+    screen->PickFaces()->AssignClick();
     EXPECT_EQ(messages->last(), kNoCubeQuestion);
     EXPECT_EQ(binRow(46104, "coalesce(rplitemid, 0)"), "0");
     messages->answer(mrYes);
-    screen->AssignClick();
+    screen->PickFaces()->AssignClick();
     EXPECT_EQ(binRow(46104, "rplitemid || '/' || coalesce(rplmaxqty::text, 'NULL')"), "46063/NULL");
     EXPECT_EQ(messages->count(), 2);
     EXPECT_FALSE(dm->dbMain().InTransaction());
@@ -411,7 +412,7 @@ TEST_F(BinPickFacesTest, AssignRefusesBinsInUseAndAsksBeforeOverwritingOrDoublin
 
     searchItem("PF-1");
     gotoBin("PFB05");
-    screen->AssignClick();
+    screen->PickFaces()->AssignClick();
     EXPECT_EQ(messages->last(), "The selected bin contains 1,234 unit(s) of stock that differs from the selected "
                                 "item.  Cannot assign this item to the bin while the bin is in use.");
     EXPECT_EQ(messages->shown().last().type, TMsgDlgType::mtInformation);
@@ -421,14 +422,14 @@ TEST_F(BinPickFacesTest, AssignRefusesBinsInUseAndAsksBeforeOverwritingOrDoublin
     searchItem("PF-4");
     gotoBin("PFB06");
     messages->clear();
-    screen->AssignClick();
+    screen->PickFaces()->AssignClick();
     EXPECT_EQ(messages->count(), 0) << str(messages->last());
     EXPECT_EQ(binRow(46106, "rplitemid"), "46064");
 
     // A pick face holding stock must be unassigned first.
     searchItem("PF-2");
     gotoBin("PFB06");
-    screen->AssignClick();
+    screen->PickFaces()->AssignClick();
     EXPECT_EQ(messages->last(), "Bin 'PFB06' already has a RPL item assigned and contains stock.  Please unassign "
                                 "this bin first.");
 
@@ -439,12 +440,12 @@ TEST_F(BinPickFacesTest, AssignRefusesBinsInUseAndAsksBeforeOverwritingOrDoublin
     gotoBin("PFB01");
     messages->clear();
     messages->answer(mrNo);
-    screen->AssignClick();
+    screen->PickFaces()->AssignClick();
     EXPECT_EQ(messages->last(), "Bin 'PFB01' already has a RPL item assigned but contains no stock. Overwrite with new "
                                 "RPL item?");
     EXPECT_EQ(binRow(46101, "rplitemid"), "46061");
     messages->answer(mrYes);
-    screen->AssignClick();
+    screen->PickFaces()->AssignClick();
     EXPECT_EQ(messages->count(), 2);
     EXPECT_EQ(binRow(46101, "rplitemid"), "46062");
 
@@ -452,7 +453,7 @@ TEST_F(BinPickFacesTest, AssignRefusesBinsInUseAndAsksBeforeOverwritingOrDoublin
     gotoBin("PFB04");
     messages->clear();
     messages->answer(mrNo);
-    screen->AssignClick();
+    screen->PickFaces()->AssignClick();
     ASSERT_EQ(messages->count(), 1);
     EXPECT_TRUE(messages->last().startsWith("This item is already assigned to bin 'PFB0"));
     EXPECT_TRUE(messages->last().endsWith("' in area 'PF1A'\nAssign the item to this bin as well?"))
@@ -463,7 +464,7 @@ TEST_F(BinPickFacesTest, AssignRefusesBinsInUseAndAsksBeforeOverwritingOrDoublin
     screen->Filter("edtPUBinNo")->setText("PFNONE");
     searchBins();
     messages->clear();
-    screen->AssignClick();
+    screen->PickFaces()->AssignClick();
     EXPECT_EQ(messages->last(), "Please select a bin first.");
 }
 
@@ -475,7 +476,7 @@ TEST_F(BinPickFacesTest, AssignIsRefusedBySlottingAndChangesNothing)
     searchBins();
     searchItem("PF-1");
     gotoBin("PFB04");
-    screen->AssignClick();
+    screen->PickFaces()->AssignClick();
     ASSERT_EQ(messages->count(), 1);
     EXPECT_EQ(messages->last(), "Slotting rules does not allow the selected item into the selected bin");
     EXPECT_EQ(messages->shown().last().type, TMsgDlgType::mtError);
@@ -484,7 +485,7 @@ TEST_F(BinPickFacesTest, AssignIsRefusedBySlottingAndChangesNothing)
     EXPECT_FALSE(dm->dbMain().InTransaction());
     // Another bin takes it.
     gotoBin("PFB05");
-    screen->AssignClick();
+    screen->PickFaces()->AssignClick();
     EXPECT_EQ(binRow(46105, "rplitemid"), "46061");
 }
 
@@ -495,15 +496,15 @@ TEST_F(BinPickFacesTest, AutoAssignFillsTheFreeBinsFromTheCurrentOneInNumberOrde
     testdb::exec("update bins set rplitemid = 46062 where binid = 46102");
     open();
     searchBins();
-    screen->cmbSearchClients()->setCurrentText("PF client one");
-    screen->cmbSearchClients()->Change();
-    ASSERT_TRUE(SelectComboKey(screen->cmbDepartments(), "PFD"));
-    screen->SearchClick();
+    screen->PickFaces()->cmbSearchClients()->setCurrentText("PF client one");
+    screen->PickFaces()->cmbSearchClients()->Change();
+    ASSERT_TRUE(SelectComboKey(screen->PickFaces()->cmbDepartments(), "PFD"));
+    screen->PickFaces()->SearchClick();
     ASSERT_EQ(itemsFound(), (QStringList{"PF-2", "PF-1", "PF-4"}));
     gotoBin("PFB05");
 
     messages->answer(mrNo);
-    screen->AutoAssignClick();
+    screen->PickFaces()->AutoAssignClick();
     EXPECT_EQ(messages->last(), "Auto-assign 3 item(s) to bins with a name 'greater' than 'PFB05'?");
     EXPECT_EQ(messages->shown().last().type, TMsgDlgType::mtInformation);
     EXPECT_EQ(messages->shown().last().buttons, TMsgDlgButtons::mbYesNo);
@@ -511,7 +512,7 @@ TEST_F(BinPickFacesTest, AutoAssignFillsTheFreeBinsFromTheCurrentOneInNumberOrde
 
     messages->clear();
     messages->answer(mrYes);
-    screen->AutoAssignClick();
+    screen->PickFaces()->AutoAssignClick();
     ASSERT_EQ(messages->count(), 2);
     EXPECT_EQ(messages->last(), "Done\n\n1 bins already assigned\n2 bins assigned now\n0 bins needed - NOT ASSIGNED");
     EXPECT_EQ(binRow(46105, "rplitemid || '/' || rplmaxqty"), "46061/4");
@@ -526,7 +527,7 @@ TEST_F(BinPickFacesTest, AutoAssignFillsTheFreeBinsFromTheCurrentOneInNumberOrde
     gotoBin("PFB05");
     messages->clear();
     messages->answer(mrYes);
-    screen->AutoAssignClick();
+    screen->PickFaces()->AutoAssignClick();
     EXPECT_EQ(messages->last(), "Done\n\n1 bins already assigned\n1 bins assigned now\n1 bins needed - NOT ASSIGNED");
 }
 
@@ -536,7 +537,7 @@ TEST_F(BinPickFacesTest, AutoAssignStopsAtTheFirstSlottingRefusalAndKeepsNothing
     refuseAtBin(46105);
     open();
     // PF-1 into PFB04 first, then PF-4 refused at PFB05.
-    TCBinMaintenance bins(*gCore, *screen->qry1());
+    TCBinMaintenance bins(*gCore, *screen->WriteQuery());
     EXPECT_EQ(failureOf([&] { bins.AutoAssign({46061, 46064}, "PFB04"); }),
               "Slotting rules does not allow SKU PF-4 into bin PFB05");
     EXPECT_EQ(Int("select count(*) from bins where binid between 46100 and 46199 and rplitemid is not null"), 0);
@@ -548,7 +549,7 @@ TEST_F(BinPickFacesTest, AutoAssignStopsAtTheFirstSlottingRefusalAndKeepsNothing
     searchItem("PF-1");
     gotoBin("PFB05");
     messages->answer(mrYes);
-    screen->AutoAssignClick();
+    screen->PickFaces()->AutoAssignClick();
     EXPECT_EQ(messages->last(), "Slotting rules does not allow SKU PF-1 into bin PFB05");
     EXPECT_EQ(messages->shown().last().type, TMsgDlgType::mtError);
     EXPECT_EQ(history(), "");
@@ -612,7 +613,7 @@ TEST_F(BinPickFacesTest, UnassignOneBinAsksAndReportsWhyItCannot)
         messages->answer(mrYes);
         messages->answer(mrNo); // keep the settings
         messages->answer(answer);
-        screen->UnassignBinClick();
+        screen->PickFaces()->UnassignBinClick();
         ASSERT_EQ(messages->count(), 3);
         EXPECT_EQ(messages->shown()[0].text, "Unassign bin PFB01?");
         EXPECT_EQ(messages->shown()[1].text, "Clear the replenishment settings as well?");
@@ -625,7 +626,7 @@ TEST_F(BinPickFacesTest, UnassignOneBinAsksAndReportsWhyItCannot)
     messages->clear();
     messages->answer(mrYes);
     messages->answer(mrYes);
-    screen->UnassignBinClick();
+    screen->PickFaces()->UnassignBinClick();
     ASSERT_EQ(messages->count(), 3);
     EXPECT_EQ(messages->last(), "UnassignBin: The bin cannot be unassigned - it still contains stock.");
     EXPECT_EQ(messages->shown().last().type, TMsgDlgType::mtError);
@@ -636,7 +637,7 @@ TEST_F(BinPickFacesTest, UnassignOneBinAsksAndReportsWhyItCannot)
     testdb::exec("insert into huroute (routeid, routetypeid, huid, buildingid, binid, createuid) values "
                  "(46402, 201, 46209, 46001, 46101, 0)");
     testdb::exec("update bins set rplitemid = 46064 where binid = 46101");
-    EXPECT_EQ(failureOf([&] { TCBinMaintenance(*gCore, *screen->qry1()).UnassignOne(46101, 46064, false); }),
+    EXPECT_EQ(failureOf([&] { TCBinMaintenance(*gCore, *screen->WriteQuery()).UnassignOne(46101, 46064, false); }),
               "UnassignBin: The bin cannot be unassigned - it is the destination of a movement job that has already "
               "been created.");
 }
@@ -648,10 +649,10 @@ TEST_F(BinPickFacesTest, ReplenishmentUpdateChecksTheSettingsBeforeWriting)
     searchBins();
     gotoBin("PFB01");
     screen->pctrlMain()->setCurrentIndex(TfrmBinMaintenance::tabReplenishment);
-    EXPECT_FALSE(screen->btnUpdateRPLSettings()->isEnabled());
-    EXPECT_EQ(screen->cmbRPLItemDim()->currentText(), "[none]");
-    EXPECT_FALSE(screen->cmbRPLItemDim()->isEnabled());
-    EXPECT_FALSE(screen->edtRPLItemQty()->isEnabled());
+    EXPECT_FALSE(screen->PickFaces()->btnUpdateRPLSettings()->isEnabled());
+    EXPECT_EQ(screen->PickFaces()->cmbRPLItemDim()->currentText(), "[none]");
+    EXPECT_FALSE(screen->PickFaces()->cmbRPLItemDim()->isEnabled());
+    EXPECT_FALSE(screen->PickFaces()->edtRPLItemQty()->isEnabled());
 
     struct TCase {
         const char *Name;
@@ -660,28 +661,28 @@ TEST_F(BinPickFacesTest, ReplenishmentUpdateChecksTheSettingsBeforeWriting)
     };
     const TCase cases[] = {
         {"re-order above maximum", [this] {
-             screen->edtRPLMaxQty()->setValue(5);
-             screen->edtRPLROQty()->setValue(6);
+             screen->PickFaces()->edtRPLMaxQty()->setValue(5);
+             screen->PickFaces()->edtRPLROQty()->setValue(6);
          }, "The re-order quantity cannot be more than the maximum quantity"},
-        {"no source areas", [this] { screen->chkRPLEnabled()->setChecked(true); },
+        {"no source areas", [this] { screen->PickFaces()->chkRPLEnabled()->setChecked(true); },
          "The replenishment source areas cannot be blank"},
         {"no dimension", [this] {
-             screen->chkRPLItemDim()->setChecked(true);
-             screen->edtRPLSourceAreas()->setText("PF1R");
+             screen->PickFaces()->chkRPLItemDim()->setChecked(true);
+             screen->PickFaces()->edtRPLSourceAreas()->setText("PF1R");
          }, "RPL source dimension cannot be blank"},
-        {"no quantity", [this] { screen->chkRPLItemQty()->setChecked(true); },
+        {"no quantity", [this] { screen->PickFaces()->chkRPLItemQty()->setChecked(true); },
          "RPL source quantity cannot be zero or less"},
-        {"unknown areas", [this] { screen->edtRPLSourceAreas()->setText("NOPE1,NOPE2"); },
+        {"unknown areas", [this] { screen->PickFaces()->edtRPLSourceAreas()->setText("NOPE1,NOPE2"); },
          "Invalid source locations"},
     };
     for (const TCase &c : cases) {
         screen->ShowBinDetail();
-        screen->edtRPLMaxQty()->setValue(10);
-        screen->edtRPLROQty()->setValue(4);
+        screen->PickFaces()->edtRPLMaxQty()->setValue(10);
+        screen->PickFaces()->edtRPLROQty()->setValue(4);
         c.Set();
-        EXPECT_TRUE(screen->btnUpdateRPLSettings()->isEnabled()) << c.Name;
+        EXPECT_TRUE(screen->PickFaces()->btnUpdateRPLSettings()->isEnabled()) << c.Name;
         messages->clear();
-        screen->btnUpdateRPLSettings()->click();
+        screen->PickFaces()->btnUpdateRPLSettings()->click();
         EXPECT_EQ(messages->last(), c.Message) << c.Name;
         EXPECT_EQ(messages->shown().value(0).type, TMsgDlgType::mtError) << c.Name;
     }
@@ -690,24 +691,24 @@ TEST_F(BinPickFacesTest, ReplenishmentUpdateChecksTheSettingsBeforeWriting)
 
     // The dimension combo offers the item's ratios when opened.
     screen->ShowBinDetail();
-    screen->chkRPLItemDim()->setChecked(true);
-    EXPECT_TRUE(screen->cmbRPLItemDim()->isEnabled());
-    screen->cmbRPLItemDim()->showPopup();
-    screen->cmbRPLItemDim()->hidePopup();
-    ASSERT_EQ(screen->cmbRPLItemDim()->count(), 2);
-    EXPECT_EQ(screen->cmbRPLItemDim()->itemText(0), "PFBOX (600x400x300) - 48");
-    EXPECT_EQ(screen->cmbRPLItemDim()->itemText(1), "PFCTN (400x300x200) - 24");
-    screen->cmbRPLItemDim()->setCurrentIndex(1);
-    screen->chkRPLEnabled()->setChecked(true);
-    screen->edtRPLMaxQty()->setValue(10);
-    screen->edtRPLROQty()->setValue(4);
+    screen->PickFaces()->chkRPLItemDim()->setChecked(true);
+    EXPECT_TRUE(screen->PickFaces()->cmbRPLItemDim()->isEnabled());
+    screen->PickFaces()->cmbRPLItemDim()->showPopup();
+    screen->PickFaces()->cmbRPLItemDim()->hidePopup();
+    ASSERT_EQ(screen->PickFaces()->cmbRPLItemDim()->count(), 2);
+    EXPECT_EQ(screen->PickFaces()->cmbRPLItemDim()->itemText(0), "PFBOX (600x400x300) - 48");
+    EXPECT_EQ(screen->PickFaces()->cmbRPLItemDim()->itemText(1), "PFCTN (400x300x200) - 24");
+    screen->PickFaces()->cmbRPLItemDim()->setCurrentIndex(1);
+    screen->PickFaces()->chkRPLEnabled()->setChecked(true);
+    screen->PickFaces()->edtRPLMaxQty()->setValue(10);
+    screen->PickFaces()->edtRPLROQty()->setValue(4);
     // Numbers of no area are dropped; the others' ids in list order.
-    screen->edtRPLSourceAreas()->setText(" PF1S, NOPE,PF1R ");
-    screen->chkRPLItemQty()->setChecked(true);
-    screen->edtRPLItemQty()->setValue(24);
-    screen->chkIgnoreOnceOffRPLQty()->setChecked(true);
+    screen->PickFaces()->edtRPLSourceAreas()->setText(" PF1S, NOPE,PF1R ");
+    screen->PickFaces()->chkRPLItemQty()->setChecked(true);
+    screen->PickFaces()->edtRPLItemQty()->setValue(24);
+    screen->PickFaces()->chkIgnoreOnceOffRPLQty()->setChecked(true);
     messages->clear();
-    screen->btnUpdateRPLSettings()->click();
+    screen->PickFaces()->btnUpdateRPLSettings()->click();
     EXPECT_EQ(messages->count(), 0) << str(messages->last());
     EXPECT_EQ(binRow(46101,
                      "concat_ws('/', rplenabled, rplmaxqty, rplroqty, rplsourceareanolist, rplsourceareaidlist, "
@@ -715,16 +716,16 @@ TEST_F(BinPickFacesTest, ReplenishmentUpdateChecksTheSettingsBeforeWriting)
               "1/10/4/PF1S, NOPE,PF1R/46013,46012/46022/24/1/46901");
     EXPECT_EQ(history(), "PFB01=RPL Settings updated");
     // Loaded again from the list.
-    EXPECT_EQ(screen->cmbRPLItemDim()->currentText(), "PFCTN");
-    EXPECT_TRUE(screen->chkRPLItemQty()->isChecked());
-    EXPECT_FALSE(screen->btnUpdateRPLSettings()->isEnabled());
+    EXPECT_EQ(screen->PickFaces()->cmbRPLItemDim()->currentText(), "PFCTN");
+    EXPECT_TRUE(screen->PickFaces()->chkRPLItemQty()->isChecked());
+    EXPECT_FALSE(screen->PickFaces()->btnUpdateRPLSettings()->isEnabled());
 
     // Cleared boxes store no dimension and no quantity.
-    screen->chkRPLItemDim()->setChecked(false);
-    screen->chkRPLItemQty()->setChecked(false);
-    screen->chkRPLEnabled()->setChecked(false);
-    screen->edtRPLSourceAreas()->clear();
-    screen->UpdateRPLSettingsClick();
+    screen->PickFaces()->chkRPLItemDim()->setChecked(false);
+    screen->PickFaces()->chkRPLItemQty()->setChecked(false);
+    screen->PickFaces()->chkRPLEnabled()->setChecked(false);
+    screen->PickFaces()->edtRPLSourceAreas()->clear();
+    screen->PickFaces()->UpdateRPLSettingsClick();
     EXPECT_EQ(messages->count(), 0) << str(messages->last());
     EXPECT_EQ(binRow(46101, "concat_ws('/', rplenabled, rplitemdimid, rplitemqty, rplsourceareanolist, "
                             "rplsourceareaidlist)"),
@@ -739,29 +740,29 @@ TEST_F(BinPickFacesTest, DecantingNeedsTheSourceDimensionAndQuantity)
     searchBins();
     gotoBin("PFB02");
     screen->pctrlMain()->setCurrentIndex(TfrmBinMaintenance::tabDecanting);
-    EXPECT_EQ(screen->edtDecantBuffer()->value(), 100);
+    EXPECT_EQ(screen->PickFaces()->edtDecantBuffer()->value(), 100);
     // Ticking is undone at once while the source quantity is not set.
-    screen->chkDecantEnabled()->setChecked(true);
-    EXPECT_FALSE(screen->chkDecantEnabled()->isChecked());
+    screen->PickFaces()->chkDecantEnabled()->setChecked(true);
+    EXPECT_FALSE(screen->PickFaces()->chkDecantEnabled()->isChecked());
     ASSERT_EQ(messages->count(), 1);
     EXPECT_EQ(messages->last(),
               "Please specify \"Only replenish HUs which contains\" in the \"Replenishment settings\" tab first.");
     EXPECT_EQ(messages->shown().last().type, TMsgDlgType::mtInformation);
-    EXPECT_FALSE(screen->btnUpdateDecantingSettings()->isEnabled());
+    EXPECT_FALSE(screen->PickFaces()->btnUpdateDecantingSettings()->isEnabled());
 
     gotoBin("PFB01");
     messages->clear();
-    screen->chkDecantEnabled()->setChecked(true);
-    screen->edtDecantBuffer()->setValue(80);
+    screen->PickFaces()->chkDecantEnabled()->setChecked(true);
+    screen->PickFaces()->edtDecantBuffer()->setValue(80);
     EXPECT_EQ(messages->count(), 0);
-    screen->btnUpdateDecantingSettings()->click();
+    screen->PickFaces()->btnUpdateDecantingSettings()->click();
     EXPECT_EQ(messages->count(), 0) << str(messages->last());
     EXPECT_EQ(binRow(46101, "decantenabled || '/' || decantbuffer || '/' || modifieduid"), "1/80/46901");
     EXPECT_EQ(history(), "PFB01=Decant Settings updated");
-    EXPECT_TRUE(screen->chkDecantEnabled()->isChecked());
+    EXPECT_TRUE(screen->PickFaces()->chkDecantEnabled()->isChecked());
 
     // The service holds to the bin's stored settings.
-    TCBinMaintenance bins(*gCore, *screen->qry1());
+    TCBinMaintenance bins(*gCore, *screen->WriteQuery());
     EXPECT_EQ(failureOf([&] { bins.UpdateDecantSettings(46102, true, 100); }),
               "Please specify \"Only replenish HUs which contains\" in the \"Replenishment settings\" tab first.");
     testdb::exec("update bins set rplitemdimid = null, rplitemqty = 5 where binid = 46102");
@@ -777,7 +778,7 @@ TEST_F(BinPickFacesTest, TheAreaPickerSetsTheSourceAreas)
     searchBins();
     gotoBin("PFB01");
     screen->pctrlMain()->setCurrentIndex(TfrmBinMaintenance::tabReplenishment);
-    screen->edtRPLSourceAreas()->setText("PF1R");
+    screen->PickFaces()->edtRPLSourceAreas()->setText("PF1R");
     QString title;
     QStringList ticked;
     auto done = answerModalOf<TfrmAreasSelection>([&](TfrmAreasSelection *picker) {
@@ -791,13 +792,13 @@ TEST_F(BinPickFacesTest, TheAreaPickerSetsTheSourceAreas)
         }
         picker->accept();
     });
-    screen->btnSelectLocations()->click();
+    screen->PickFaces()->btnSelectLocations()->click();
     waitForAnswer(done);
     EXPECT_EQ(title, "Select RPL source areas");
     ASSERT_EQ(ticked.size(), 1);
     EXPECT_TRUE(ticked[0].startsWith("PF1R"));
-    EXPECT_EQ(screen->edtRPLSourceAreas()->text(), "PF1R,PF1S");
-    EXPECT_TRUE(screen->btnUpdateRPLSettings()->isEnabled());
+    EXPECT_EQ(screen->PickFaces()->edtRPLSourceAreas()->text(), "PF1R,PF1S");
+    EXPECT_TRUE(screen->PickFaces()->btnUpdateRPLSettings()->isEnabled());
 }
 
 TEST_F(BinPickFacesTest, ExportingAndImportingTheSameFileChangesNothing)
@@ -816,7 +817,7 @@ TEST_F(BinPickFacesTest, ExportingAndImportingTheSameFileChangesNothing)
 
     // Asked first; No writes nothing.
     bool asked = false;
-    screen->SetRPLFileChooser([&](bool save) {
+    screen->PickFaces()->SetRPLFileChooser([&](bool save) {
         asked = save;
         return file;
     });
@@ -853,7 +854,7 @@ TEST_F(BinPickFacesTest, ExportingAndImportingTheSameFileChangesNothing)
     QStringList edited = lines;
     edited[4] = rplLine("PFB04", {{5, "PFBIN"}, {6, "1"}, {16, "PF1S|PF1R"}});
     TCRPLSetup::WriteLines(file, edited);
-    screen->ImportRPLSetup(file);
+    screen->PickFaces()->ImportRPLSetup(file);
     EXPECT_EQ(binRow(46104, "concat_ws('/', rplenabled, rplsourceareanolist, rplsourceareaidlist, modifieduid)"),
               "1/PF1S,PF1R/46013,46012/46901");
     EXPECT_EQ(history(), "PFB04=Updated via Import");
@@ -873,12 +874,12 @@ TEST_F(BinPickFacesTest, ImportReadsCROnlyFilesAndRefusesTextThatIsNotUTF8)
     write((TCRPLSetup::Header + u'\r' + rplLine("PFB01", {{3, "CR one"}}) + u'\r' + rplLine("PFB02", {{3, "CR two"}})
            + u'\r')
               .toUtf8());
-    screen->ImportRPLSetup(file);
+    screen->PickFaces()->ImportRPLSetup(file);
     EXPECT_EQ(messages->last(), "Bin(s) updated successfully.");
     EXPECT_EQ(Int("select count(*) from bins where bindesc like 'CR %'"), 2);
 
     write((TCRPLSetup::Header + QStringLiteral("\r\n")).toUtf8() + QByteArray("PF1A,PFB01,\xff\xfe,\r\n"));
-    screen->ImportRPLSetup(file);
+    screen->PickFaces()->ImportRPLSetup(file);
     EXPECT_EQ(messages->last(), "Row 2 of the file is not valid UTF-8 text. Save the file as UTF-8 and import it again.");
     EXPECT_EQ(Text("select bindesc from bins where binno = 'PFB01'"), "CR one");
     EXPECT_FALSE(dm->dbMain().InTransaction());
@@ -902,8 +903,8 @@ TEST_F(BinPickFacesTest, AFileWithOneBadLineChangesNothingAndListsIt)
         shown = log->Lines();
         log->close();
     });
-    screen->SetRPLFileChooser([&](bool) { return file; });
-    screen->ImportRPLSetupClick();
+    screen->PickFaces()->SetRPLFileChooser([&](bool) { return file; });
+    screen->PickFaces()->ImportRPLSetupClick();
     waitForAnswer(done);
     EXPECT_EQ(shown, QStringList{"Row: 10: RPL Enabled must be a 0 (disabled) or a 1 (enabled)"});
     EXPECT_EQ(Int("select count(*) from bins where bindesc = 'Changed'"), 0);
@@ -955,14 +956,14 @@ TEST_F(BinPickFacesTest, EachImportRefusalNamesItsLine)
     };
     const QString before = snapshot();
     for (const TCase &c : cases) {
-        const QStringList errors = TCRPLSetup(*gCore, *screen->qry1()).Import({TCRPLSetup::Header, c.Line});
+        const QStringList errors = TCRPLSetup(*gCore, *screen->WriteQuery()).Import({TCRPLSetup::Header, c.Line});
         EXPECT_EQ(errors, QStringList{QStringLiteral("Row: 1: ") + c.Error}) << str(c.Line);
     }
     EXPECT_EQ(snapshot(), before);
 
     // The right item with its ratio's quantity passes; without client, customer and SKU
     // the bin gets no item.
-    EXPECT_EQ(TCRPLSetup(*gCore, *screen->qry1())
+    EXPECT_EQ(TCRPLSetup(*gCore, *screen->WriteQuery())
                   .Import({TCRPLSetup::Header,
                            rplLine("PFB02", {{7, "PFC1"}, {8, "PFK1"}, {9, "x"}, {10, "x"}, {11, "x"}, {12, "x"},
                                              {13, "PF-1"}, {17, "PFCTN"}, {18, "24"}, {19, "1"}, {21, "A"}}),
@@ -975,7 +976,7 @@ TEST_F(BinPickFacesTest, EachImportRefusalNamesItsLine)
     // A pick face of another client's item is neither changed nor cleared.
     testdb::exec("update bins set rplitemid = 46069 where binid = 46103");
     const QString theirs = binRow(46103, "concat_ws('/', rplitemid, bindesc)");
-    EXPECT_EQ(TCRPLSetup(*gCore, *screen->qry1()).Import({TCRPLSetup::Header, rplLine("PFB03", {{3, "Mine"}})}),
+    EXPECT_EQ(TCRPLSetup(*gCore, *screen->WriteQuery()).Import({TCRPLSetup::Header, rplLine("PFB03", {{3, "Mine"}})}),
               QStringList{"Row: 1: Bin PFB03 is a pick face of another client"});
     EXPECT_EQ(binRow(46103, "concat_ws('/', rplitemid, bindesc)"), theirs);
     testdb::exec("update bins set rplitemid = null where binid = 46103");

@@ -1,18 +1,17 @@
-// The pick-face part of the bin maintenance screen: the "Assign item", "Replenishment
-// settings" and "Decanting settings" tabs, unassigning and the RPL set-up file.
-#include "setup/bins/ufrmBinMaintenance.h"
+#include "setup/bins/ufrmBinPickFaces.h"
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/db/uLookupTable.h"
-#include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/ufrmAreasSelection.h"
 #include "core/dialogs/ufrmLog.h"
 #include "core/dialogs/ufrmProgressSplash.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridRoutines.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/uMainMenu.h"
+#include "core/widgets/ufrmBase.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
@@ -64,7 +63,7 @@ struct TSearchEditDef {
 };
 
 const TSearchEditDef kPickFaceSearchEdits[] = {
-    {"edtSearchItemAtt1", "ItemAtt1"}, {"edtSearchItemAtt2", "ItemAtt2"},     {"edtSearchStyleNo", "Style"},
+    {"edtSearchItemAtt1", "ItemAtt1"}, {"edtSearchItemAtt2", "ItemAtt2"}, {"edtSearchStyleNo", "Style"},
     {"edtSearchSizeDesc", "Size"},     {"edtSearchColourDesc", "Colour"}, {"edtSearchSKUNo", "SKU"},
 };
 
@@ -116,11 +115,46 @@ private:
 
 namespace bpf = binmaintpickface_detail;
 
+TfrmBinPickFaces::TfrmBinPickFaces(TBinPickFaceContext context, QWidget *assignPage, QWidget *replenishmentPage,
+                                   QWidget *decantingPage)
+    : QObject(context.Screen), FContext(std::move(context))
+{
+    FRead = new TPgQuery(&dmMain->dbMain(), FContext.Screen);
+    FRead->setObjectName(QStringLiteral("qryRead"));
+    BuildAssignPage(assignPage);
+    BuildReplenishmentPage(replenishmentPage);
+    BuildDecantingPage(decantingPage);
+}
+
+bool TfrmBinPickFaces::HasRows() const
+{
+    return FContext.Bins->Active() && !FContext.Bins->IsEmpty();
+}
+
+int TfrmBinPickFaces::CurrentBinID() const
+{
+    return HasRows() ? FContext.Bins->FieldByName("BINID").AsInteger() : 0;
+}
+
+void TfrmBinPickFaces::Fill()
+{
+    gCore->FillUserClients(FSearchClients, true);
+    gCore->FillCustomersOfClient(FSearchCustomers, FSearchClients->currentText(), true);
+    gCore->FillDepartments(FDepartments, true, false);
+}
+
 // --- building the pages
 
-void TfrmBinMaintenance::BuildAssignPage()
+void TfrmBinPickFaces::BuildAssignPage(QWidget *page)
 {
-    QWidget *page = FPages[tabAssignItem];
+    BuildSearchPanel(page);
+    BuildAssignList(page);
+    BuildAssignPopup();
+    WireAssignPage();
+}
+
+void TfrmBinPickFaces::BuildSearchPanel(QWidget *page)
+{
     // Every criterion is a direct child of the panel: the long-search question counts them.
     FPanel2 = new QWidget(page);
     FPanel2->setObjectName(QStringLiteral("Panel2"));
@@ -150,7 +184,10 @@ void TfrmBinMaintenance::BuildAssignPage()
     FDisplayAssignedBin = new QCheckBox(QStringLiteral("Display assigned bin"), FPanel2);
     FDisplayAssignedBin->setObjectName(QStringLiteral("chkDisplayAssignedBin"));
     grid->addWidget(FDisplayAssignedBin, at / 5 + 1, 0, 1, 4);
+}
 
+void TfrmBinPickFaces::BuildAssignList(QWidget *page)
+{
     const TDataGrid items = MakeDataGrid(page, &dmMain->dbMain(), "dtAssign", "grdAssign",
                                          {{"CLIENTDESC", "Client", 90},
                                           {"CUSTOMERDESC", "Customer", 90},
@@ -182,8 +219,11 @@ void TfrmBinMaintenance::BuildAssignPage()
     auto *layout = new QVBoxLayout(page);
     layout->addLayout(top);
     layout->addWidget(FAssignGrid, 1);
+}
 
-    FAssignPopup = MakeGridPopup(FAssignGrid, "ppAssign", this);
+void TfrmBinPickFaces::BuildAssignPopup()
+{
+    FAssignPopup = MakeGridPopup(FAssignGrid, "ppAssign", FContext.Screen);
     QAction *assign = AddMenuItem(FAssignPopup, "miAssignToSelectedBin", QStringLiteral("Assign to selected bin"));
     assign->setShortcut(QKeySequence(Qt::Key_Insert));
     assign->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -192,12 +232,15 @@ void TfrmBinMaintenance::BuildAssignPage()
     autoAssign->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
     autoAssign->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     FAssignGrid->addAction(autoAssign);
+    connect(assign, &QAction::triggered, this, [this] { AssignClick(); });
+    connect(autoAssign, &QAction::triggered, this, [this] { AutoAssignClick(); });
+}
 
+void TfrmBinPickFaces::WireAssignPage()
+{
     connect(FSearch, &QPushButton::clicked, this, [this] { SearchClick(); });
     connect(FAssign, &QPushButton::clicked, this, [this] { AssignClick(); });
     connect(FAutoAssign, &QPushButton::clicked, this, [this] { AutoAssignClick(); });
-    connect(assign, &QAction::triggered, this, [this] { AssignClick(); });
-    connect(autoAssign, &QAction::triggered, this, [this] { AutoAssignClick(); });
     connect(FAssignPopup, &QMenu::aboutToShow, this, [this] { ppAssignPopup(); });
     connect(FAssignGrid, &QAbstractItemView::doubleClicked, this, [this] {
         ppAssignPopup();
@@ -209,9 +252,8 @@ void TfrmBinMaintenance::BuildAssignPage()
     });
 }
 
-void TfrmBinMaintenance::BuildReplenishmentPage()
+void TfrmBinPickFaces::BuildReplenishmentPage(QWidget *page)
 {
-    QWidget *page = FPages[tabReplenishment];
     FRPLEnabled = new QCheckBox(QStringLiteral("Enabled for Replenishment Engine"), page);
     FRPLEnabled->setObjectName(QStringLiteral("chkRPLEnabled"));
     FRPLMaxQty = bpf::UnitSpin(page, "edtRPLMaxQty");
@@ -232,7 +274,13 @@ void TfrmBinMaintenance::BuildReplenishmentPage()
     FRPLItemQty = bpf::UnitSpin(page, "edtRPLItemQty");
     FIgnoreOnceOff = new QCheckBox(QStringLiteral("Ignore scanned quantity in Once-Off RPL mode"), page);
     FIgnoreOnceOff->setObjectName(QStringLiteral("chkIgnoreOnceOffRPLQty"));
+    LayOutReplenishmentPage(page);
+    WireReplenishmentPage();
+    LoadRPLSettings();
+}
 
+void TfrmBinPickFaces::LayOutReplenishmentPage(QWidget *page)
+{
     auto *grid = new QGridLayout;
     grid->addWidget(FRPLEnabled, 0, 0, 1, 2);
     grid->addWidget(new QLabel(QStringLiteral("If disabled, then decanting will also be disabled."), page), 0, 2, 1, 2);
@@ -257,7 +305,10 @@ void TfrmBinMaintenance::BuildReplenishmentPage()
     FUpdateRPL = AddButtonRow(layout, page, {{"btnUpdateRPLSettings", QStringLiteral("Update")}}).front();
     FUpdateRPL->setEnabled(false);
     layout->addStretch();
+}
 
+void TfrmBinPickFaces::WireReplenishmentPage()
+{
     for (QCheckBox *box : {FRPLEnabled, FRPLItemDimOn, FRPLItemQtyOn, FIgnoreOnceOff})
         connect(box, &QCheckBox::toggled, this, [this] { RPLSettingsChanged(); });
     for (QSpinBox *spin : {FRPLMaxQty, FRPLROQty, FRPLItemQty})
@@ -268,12 +319,10 @@ void TfrmBinMaintenance::BuildReplenishmentPage()
     connect(FRPLItemQtyOn, &QCheckBox::toggled, FRPLItemQty, &QWidget::setEnabled);
     connect(FSelectLocations, &QPushButton::clicked, this, [this] { SelectLocationsClick(); });
     connect(FUpdateRPL, &QPushButton::clicked, this, [this] { UpdateRPLSettingsClick(); });
-    LoadRPLSettings();
 }
 
-void TfrmBinMaintenance::BuildDecantingPage()
+void TfrmBinPickFaces::BuildDecantingPage(QWidget *page)
 {
-    QWidget *page = FPages[tabDecanting];
     FDecantEnabled = new QCheckBox(QStringLiteral("Enabled for Decanting Engine"), page);
     FDecantEnabled->setObjectName(QStringLiteral("chkDecantEnabled"));
     FDecantBuffer = new QSpinBox(page);
@@ -296,45 +345,45 @@ void TfrmBinMaintenance::BuildDecantingPage()
     connect(FUpdateDecanting, &QPushButton::clicked, this, [this] { UpdateDecantingSettingsClick(); });
 }
 
-void TfrmBinMaintenance::AddPickFacePopupItems()
+void TfrmBinPickFaces::AddBinsPopupItems(QMenu *popup)
 {
-    QAction *unassign = AddMenuItem(FPopup, "miUnassignBin", QStringLiteral("Unassign bin"));
+    QAction *unassign = AddMenuItem(popup, "miUnassignBin", QStringLiteral("Unassign bin"));
     unassign->setShortcut(QKeySequence(Qt::Key_Delete));
     unassign->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    FBinsGrid->addAction(unassign);
-    connect(unassign, &QAction::triggered, this, [this] {
-        ppBinsPopup();
-        if (PopupItem(QStringLiteral("miUnassignBin"))->isEnabled())
+    FContext.BinsGrid->addAction(unassign);
+    connect(unassign, &QAction::triggered, this, [this, unassign] {
+        FContext.UpdateBinsPopup();
+        if (unassign->isEnabled())
             UnassignBinClick();
     });
-    connect(AddMenuItem(FPopup, "miUnassignAllBins", QStringLiteral("Unassign all bins")), &QAction::triggered, this,
+    connect(AddMenuItem(popup, "miUnassignAllBins", QStringLiteral("Unassign all bins")), &QAction::triggered, this,
             [this] { UnassignAllBinsClick(); });
-    connect(AddMenuItem(FPopup, "ExportRPLSetup", QStringLiteral("Export RPL Setup")), &QAction::triggered, this,
+    connect(AddMenuItem(popup, "ExportRPLSetup", QStringLiteral("Export RPL Setup")), &QAction::triggered, this,
             [this] { ExportRPLSetupClick(); });
-    connect(AddMenuItem(FPopup, "mnuImportRPLSetup", QStringLiteral("Import RPL Setup")), &QAction::triggered, this,
+    connect(AddMenuItem(popup, "mnuImportRPLSetup", QStringLiteral("Import RPL Setup")), &QAction::triggered, this,
             [this] { ImportRPLSetupClick(); });
 }
 
-QAction *TfrmBinMaintenance::AssignPopupItem(const QString &name) const
+QAction *TfrmBinPickFaces::AssignPopupItem(const QString &name) const
 {
     return FAssignPopup->findChild<QAction *>(name);
 }
 
 // --- "Assign item"
 
-bool TfrmBinMaintenance::AssignHasRows() const
+bool TfrmBinPickFaces::AssignHasRows() const
 {
     return FAssignList->Active() && !FAssignList->IsEmpty();
 }
 
-void TfrmBinMaintenance::ppAssignPopup()
+void TfrmBinPickFaces::ppAssignPopup()
 {
     const bool enabled = AssignHasRows() && HasRows();
     AssignPopupItem(QStringLiteral("miAssignToSelectedBin"))->setEnabled(enabled);
     AssignPopupItem(QStringLiteral("miAutoAssignSelection"))->setEnabled(enabled);
 }
 
-void TfrmBinMaintenance::SearchClick()
+void TfrmBinPickFaces::SearchClick()
 {
     ShowErrorsOf([this] {
         if (!gCore->ConfirmLongSearch(FPanel2, 2))
@@ -358,14 +407,14 @@ void TfrmBinMaintenance::SearchClick()
             QPushButton *Button;
             ~TEnableSearch() { Button->setEnabled(true); }
         } enableSearch{FSearch};
-        TCBinMaintenance(*gCore, *FWrite).PrepareItemSearch(search, *FAssignList);
+        TCBinMaintenance(*gCore, *FContext.Write).PrepareItemSearch(search, *FAssignList);
         FAssignList->Open();
         FAssignGrid->FindColumn(QStringLiteral("BINNO"))->SetVisible(search.DisplayAssignedBin);
         ppAssignPopup();
     });
 }
 
-void TfrmBinMaintenance::AssignClick()
+void TfrmBinPickFaces::AssignClick()
 {
     ShowErrorsOf([this] {
         if (!AssignHasRows())
@@ -376,7 +425,7 @@ void TfrmBinMaintenance::AssignClick()
         }
         const int binID = CurrentBinID();
         const int itemID = FAssignList->FieldByName("ITEMID").AsInteger();
-        TCBinMaintenance bins(*gCore, *FWrite);
+        TCBinMaintenance bins(*gCore, *FContext.Write);
         const TPickFaceAssignState state = bins.ReadAssignState(binID, itemID);
         if (!state.BinExists)
             throw Exception(QStringLiteral("The bin no longer exists."));
@@ -411,11 +460,11 @@ void TfrmBinMaintenance::AssignClick()
             return;
         }
         bins.AssignItem(binID, itemID);
-        ShowBins();
+        FContext.ShowBins();
     });
 }
 
-void TfrmBinMaintenance::AutoAssignClick()
+void TfrmBinPickFaces::AutoAssignClick()
 {
     ShowErrorsOf([this] {
         if (!HasRows()) {
@@ -424,7 +473,7 @@ void TfrmBinMaintenance::AutoAssignClick()
         }
         if (!AssignHasRows())
             return;
-        const QString start = FBins->FieldByName("BINNO").AsString().trimmed();
+        const QString start = FContext.Bins->FieldByName("BINNO").AsString().trimmed();
         QList<int> items;
         {
             TGridWalk walk(*FAssignList);
@@ -437,7 +486,7 @@ void TfrmBinMaintenance::AutoAssignClick()
                            QStringLiteral("'?"),
                        TMsgDlgType::mtInformation, TMsgDlgButtons::mbYesNo) != mrYes)
             return;
-        const TPickFaceAutoAssignCounts counts = TCBinMaintenance(*gCore, *FWrite).AutoAssign(items, start, [] {
+        const TPickFaceAutoAssignCounts counts = TCBinMaintenance(*gCore, *FContext.Write).AutoAssign(items, start, [] {
             QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         });
         ShowInformation(QStringLiteral("Done\n\n%1 bins already assigned\n%2 bins assigned now\n%3 bins needed - NOT "
@@ -445,27 +494,27 @@ void TfrmBinMaintenance::AutoAssignClick()
                             .arg(counts.Already)
                             .arg(counts.Now)
                             .arg(counts.NotAssigned));
-        ShowBins();
+        FContext.ShowBins();
     });
 }
 
-void TfrmBinMaintenance::UnassignBinClick()
+void TfrmBinPickFaces::UnassignBinClick()
 {
     ShowErrorsOf([this] {
         if (!HasRows())
             return;
         const int binID = CurrentBinID();
-        const int itemID = FBins->FieldByName("RPLITEMID").AsInteger();
-        if (!Confirm(QStringLiteral("Unassign bin ") + FBins->FieldByName("BINNO").AsString().trimmed() +
+        const int itemID = FContext.Bins->FieldByName("RPLITEMID").AsInteger();
+        if (!Confirm(QStringLiteral("Unassign bin ") + FContext.Bins->FieldByName("BINNO").AsString().trimmed() +
                      QStringLiteral("?")))
             return;
         const bool clear = itemID > 0 && Confirm(QStringLiteral("Clear the replenishment settings as well?"));
-        TCBinMaintenance(*gCore, *FWrite).UnassignOne(binID, itemID, clear);
-        ShowBins();
+        TCBinMaintenance(*gCore, *FContext.Write).UnassignOne(binID, itemID, clear);
+        FContext.ShowBins();
     });
 }
 
-void TfrmBinMaintenance::UnassignAllBinsClick()
+void TfrmBinPickFaces::UnassignAllBinsClick()
 {
     ShowErrorsOf([this] {
         if (!HasRows())
@@ -475,37 +524,40 @@ void TfrmBinMaintenance::UnassignAllBinsClick()
         const bool clear = Confirm(QStringLiteral("Clear the replenishment settings as well?"));
         QList<std::pair<int, int>> bins;
         {
-            TGridWalk walk(*FBins);
-            for (FBins->First(); !FBins->Eof(); FBins->Next())
-                bins.append({FBins->FieldByName("BINID").AsInteger(), FBins->FieldByName("RPLITEMID").AsInteger()});
+            TGridWalk walk(*FContext.Bins);
+            for (FContext.Bins->First(); !FContext.Bins->Eof(); FContext.Bins->Next())
+                bins.append({FContext.Bins->FieldByName("BINID").AsInteger(),
+                             FContext.Bins->FieldByName("RPLITEMID").AsInteger()});
             walk.ReturnToRecord();
         }
-        TCBinMaintenance(*gCore, *FWrite).UnassignAll(bins, clear);
-        ShowBins();
+        TCBinMaintenance(*gCore, *FContext.Write).UnassignAll(bins, clear);
+        FContext.ShowBins();
     });
 }
 
 // --- "Replenishment settings" and "Decanting settings"
 
-void TfrmBinMaintenance::LoadRPLSettings()
+void TfrmBinPickFaces::LoadRPLSettings()
 {
     FLoadingPickFace = true;
     const bool rows = HasRows();
-    auto intOf = [&](const char *name) { return rows ? FBins->FieldByName(QLatin1String(name)).AsInteger() : 0; };
+    auto intOf = [&](const char *name) {
+        return rows ? FContext.Bins->FieldByName(QLatin1String(name)).AsInteger() : 0;
+    };
     FRPLEnabled->setChecked(intOf("RPLENABLED") == 1);
     FRPLMaxQty->setValue(intOf("RPLMAXQTY"));
     FRPLROQty->setValue(intOf("RPLROQTY"));
-    FRPLSourceAreas->setText(rows ? FBins->FieldByName("RPLSOURCEAREANOLIST").AsString() : QString());
+    FRPLSourceAreas->setText(rows ? FContext.Bins->FieldByName("RPLSOURCEAREANOLIST").AsString() : QString());
     const int dimensionID = intOf("RPLITEMDIMID");
     FRPLItemDim->Clear();
     if (dimensionID > 0)
-        FRPLItemDim->AddItem(FBins->FieldByName("RPLITEMDIMCODE").AsString(), QString::number(dimensionID));
+        FRPLItemDim->AddItem(FContext.Bins->FieldByName("RPLITEMDIMCODE").AsString(), QString::number(dimensionID));
     else
         FRPLItemDim->AddItem(QStringLiteral("[none]"), QStringLiteral("0"));
     FRPLItemDim->setCurrentIndex(0);
     FRPLItemDimOn->setChecked(dimensionID > 0);
     FRPLItemDim->setEnabled(dimensionID > 0);
-    const bool hasQty = rows && !FBins->FieldByName("RPLITEMQTY").IsNull();
+    const bool hasQty = rows && !FContext.Bins->FieldByName("RPLITEMQTY").IsNull();
     FRPLItemQtyOn->setChecked(hasQty);
     FRPLItemQty->setValue(hasQty ? intOf("RPLITEMQTY") : 0);
     FRPLItemQty->setEnabled(hasQty);
@@ -514,30 +566,30 @@ void TfrmBinMaintenance::LoadRPLSettings()
     FUpdateRPL->setEnabled(false);
 }
 
-void TfrmBinMaintenance::LoadDecantSettings()
+void TfrmBinPickFaces::LoadDecantSettings()
 {
     FLoadingPickFace = true;
     const bool rows = HasRows();
-    FDecantEnabled->setChecked(rows && FBins->FieldByName("DECANTENABLED").AsInteger() == 1);
-    const bool hasBuffer = rows && !FBins->FieldByName("DECANTBUFFER").IsNull();
-    FDecantBuffer->setValue(hasBuffer ? int(std::lround(FBins->FieldByName("DECANTBUFFER").AsFloat())) : 100);
+    FDecantEnabled->setChecked(rows && FContext.Bins->FieldByName("DECANTENABLED").AsInteger() == 1);
+    const bool hasBuffer = rows && !FContext.Bins->FieldByName("DECANTBUFFER").IsNull();
+    FDecantBuffer->setValue(hasBuffer ? int(std::lround(FContext.Bins->FieldByName("DECANTBUFFER").AsFloat())) : 100);
     FLoadingPickFace = false;
     FUpdateDecanting->setEnabled(false);
 }
 
-void TfrmBinMaintenance::RPLSettingsChanged()
+void TfrmBinPickFaces::RPLSettingsChanged()
 {
     if (!FLoadingPickFace && HasRows())
         FUpdateRPL->setEnabled(true);
 }
 
-void TfrmBinMaintenance::DecantSettingsChanged()
+void TfrmBinPickFaces::DecantSettingsChanged()
 {
     if (!FLoadingPickFace && HasRows())
         FUpdateDecanting->setEnabled(true);
 }
 
-void TfrmBinMaintenance::DecantEnabledToggled(bool checked)
+void TfrmBinPickFaces::DecantEnabledToggled(bool checked)
 {
     if (FLoadingPickFace)
         return;
@@ -552,12 +604,13 @@ void TfrmBinMaintenance::DecantEnabledToggled(bool checked)
     DecantSettingsChanged();
 }
 
-void TfrmBinMaintenance::RPLItemDimDropDown()
+void TfrmBinPickFaces::RPLItemDimDropDown()
 {
     if (!HasRows())
         return;
     const QString keep = FRPLItemDim->Actual();
-    const auto entries = TCBinMaintenance(*gCore, *FRead).ItemDimRatioEntries(FBins->FieldByName("RPLITEMID").AsInteger());
+    const auto entries =
+        TCBinMaintenance(*gCore, *FRead).ItemDimRatioEntries(FContext.Bins->FieldByName("RPLITEMID").AsInteger());
     const bool loading = FLoadingPickFace;
     FLoadingPickFace = true;
     FRPLItemDim->Clear();
@@ -569,7 +622,7 @@ void TfrmBinMaintenance::RPLItemDimDropDown()
     RPLSettingsChanged();
 }
 
-void TfrmBinMaintenance::UpdateRPLSettingsClick()
+void TfrmBinPickFaces::UpdateRPLSettingsClick()
 {
     ShowErrorsOf([this] {
         if (!HasRows())
@@ -584,32 +637,33 @@ void TfrmBinMaintenance::UpdateRPLSettingsClick()
         settings.UseItemQty = FRPLItemQtyOn->isChecked();
         settings.ItemQty = FRPLItemQty->value();
         settings.IgnoreOnceOffQty = FIgnoreOnceOff->isChecked();
-        TCBinMaintenance(*gCore, *FWrite).UpdateRPLSettings(CurrentBinID(), settings, TLoadedRows::Current(*FBins));
-        ShowBins();
+        TCBinMaintenance(*gCore, *FContext.Write)
+            .UpdateRPLSettings(CurrentBinID(), settings, TLoadedRows::Current(*FContext.Bins));
+        FContext.ShowBins();
     });
 }
 
-void TfrmBinMaintenance::UpdateDecantingSettingsClick()
+void TfrmBinPickFaces::UpdateDecantingSettingsClick()
 {
     ShowErrorsOf([this] {
         if (!HasRows())
             return;
-        TCBinMaintenance(*gCore, *FWrite)
+        TCBinMaintenance(*gCore, *FContext.Write)
             .UpdateDecantSettings(CurrentBinID(), FDecantEnabled->isChecked(), FDecantBuffer->value(),
-                                  TLoadedRows::Current(*FBins));
-        ShowBins();
+                                  TLoadedRows::Current(*FContext.Bins));
+        FContext.ShowBins();
     });
 }
 
-void TfrmBinMaintenance::SelectLocationsClick()
+void TfrmBinPickFaces::SelectLocationsClick()
 {
     ShowErrorsOf([this] {
         TStringList areas;
         for (const QString &no : FRPLSourceAreas->text().split(QLatin1Char(','), Qt::SkipEmptyParts))
             areas.Add(no.trimmed());
-        TfrmAreasSelection picker(this);
+        TfrmAreasSelection picker(FContext.Screen);
         if (!picker.Execute(QStringLiteral("Select RPL source areas"), &areas,
-                            HasRows() ? FBins->FieldByName("BUILDINGID").AsInteger() : -1, true))
+                            HasRows() ? FContext.Bins->FieldByName("BUILDINGID").AsInteger() : -1, true))
             return;
         FRPLSourceAreas->setText(areas.Strings().join(QLatin1Char(',')));
     });
@@ -617,7 +671,7 @@ void TfrmBinMaintenance::SelectLocationsClick()
 
 // --- the RPL set-up file
 
-void TfrmBinMaintenance::ExportRPLSetupClick()
+void TfrmBinPickFaces::ExportRPLSetupClick()
 {
     ShowErrorsOf([this] {
         if (!Confirm(QStringLiteral("Export RPL setup?")))
@@ -626,7 +680,7 @@ void TfrmBinMaintenance::ExportRPLSetupClick()
         if (FChooseFile) {
             file = FChooseFile(true);
         } else {
-            file = QFileDialog::getSaveFileName(this, QStringLiteral("Save bin priority layout"), QString(),
+            file = QFileDialog::getSaveFileName(FContext.Screen, QStringLiteral("Save bin priority layout"), QString(),
                                                 QStringLiteral("Comma separated values (*.csv);;All files (*.*)"));
             if (!file.isEmpty() && QFileInfo(file).suffix().isEmpty())
                 file += QStringLiteral(".csv");
@@ -636,24 +690,25 @@ void TfrmBinMaintenance::ExportRPLSetupClick()
     });
 }
 
-void TfrmBinMaintenance::ExportRPLSetup(const QString &fileName)
+void TfrmBinPickFaces::ExportRPLSetup(const QString &fileName)
 {
     ShowErrorsOf([&] {
         QStringList lines{TCRPLSetup::Header};
-        if (FBins->Active()) {
-            bpf::TPickFaceBusy busy(QStringLiteral("Exporting bins. This may take a while..."), FBins->RecordCount());
-            TGridWalk walk(*FBins);
+        if (FContext.Bins->Active()) {
+            bpf::TPickFaceBusy busy(QStringLiteral("Exporting bins. This may take a while..."),
+                                    FContext.Bins->RecordCount());
+            TGridWalk walk(*FContext.Bins);
             try {
-                for (FBins->First(); !FBins->Eof(); FBins->Next()) {
-                    lines << TCRPLSetup::ExportLine(*FBins);
+                for (FContext.Bins->First(); !FContext.Bins->Eof(); FContext.Bins->Next()) {
+                    lines << TCRPLSetup::ExportLine(*FContext.Bins);
                     busy.Step();
                 }
             } catch (...) {
-                FBins->First();
+                FContext.Bins->First();
                 walk.ReturnToRecord();
                 throw;
             }
-            FBins->First();
+            FContext.Bins->First();
             walk.ReturnToRecord();
         }
         TCRPLSetup::WriteLines(fileName, lines);
@@ -661,33 +716,34 @@ void TfrmBinMaintenance::ExportRPLSetup(const QString &fileName)
     });
 }
 
-void TfrmBinMaintenance::ImportRPLSetupClick()
+void TfrmBinPickFaces::ImportRPLSetupClick()
 {
     ShowErrorsOf([this] {
-        const QString file = FChooseFile ? FChooseFile(false)
-                                         : QFileDialog::getOpenFileName(
-                                               this, QStringLiteral("Import bin priorities"), QString(),
+        const QString file =
+            FChooseFile
+                ? FChooseFile(false)
+                : QFileDialog::getOpenFileName(FContext.Screen, QStringLiteral("Import bin priorities"), QString(),
                                                QStringLiteral("Comma separated values (*.csv);;All files (*)"));
         if (!file.isEmpty())
             ImportRPLSetup(file);
     });
 }
 
-void TfrmBinMaintenance::ImportRPLSetup(const QString &fileName)
+void TfrmBinPickFaces::ImportRPLSetup(const QString &fileName)
 {
     ShowErrorsOf([&] {
         const QStringList lines = TCRPLSetup::ReadLines(fileName);
         QStringList errors;
         {
             bpf::TPickFaceBusy busy(QStringLiteral("Importing bins. This may take a while..."), int(lines.size()));
-            errors = TCRPLSetup(*gCore, *FWrite).Import(lines, [&busy] { busy.Step(); });
+            errors = TCRPLSetup(*gCore, *FContext.Write).Import(lines, [&busy] { busy.Step(); });
         }
         if (!errors.isEmpty()) {
             ShowLog(errors);
             return;
         }
         ShowInformation(QStringLiteral("Bin(s) updated successfully."));
-        if (FBins->Active())
-            ShowBins();
+        if (FContext.Bins->Active())
+            FContext.ShowBins();
     });
 }
