@@ -201,7 +201,30 @@ TfrmProcessMovements::TfrmProcessMovements(QWidget *owner) : TfrmBase(owner)
     if (!Opened())
         return;
     SetFormLoading(true);
+    QGroupBox *filters = BuildFilterPanel();
+    QHBoxLayout *groups = BuildGroupBoxes();
+    QHBoxLayout *buttons = BuildButtons();
+    BuildGrid();
+    TProcessMovementsContext actions;
+    actions.Screen = this;
+    actions.Grid = FGrid;
+    actions.Stock = FQuery;
+    actions.Work = FWork;
+    actions.LastScope = &FLastScope;
+    actions.ShowStock = [this] { ShowStock(); };
+    FActions = new TfrmProcessMovementsActions(std::move(actions), buttons, FPalletMove, FHUMove);
 
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(filters);
+    layout->addLayout(groups);
+    layout->addLayout(buttons);
+    layout->addWidget(FGrid, 1);
+    Wire(filters);
+    FillLists();
+}
+
+QGroupBox *TfrmProcessMovements::BuildFilterPanel()
+{
     auto *filters = new QGroupBox(QStringLiteral("Inventory filter"), this);
     filters->setObjectName(QStringLiteral("pnlFilter"));
     TFilterPanelLayout panel(filters, 6);
@@ -254,7 +277,11 @@ TfrmProcessMovements::TfrmProcessMovements(QWidget *owner) : TfrmBase(owner)
         for (QLabel *label : filters->findChildren<QLabel *>())
             if (label->buddy() == w)
                 label->setProperty("HelpContext", 1);
+    return filters;
+}
 
+QHBoxLayout *TfrmProcessMovements::BuildGroupBoxes()
+{
     auto *groups = new QHBoxLayout;
     std::array<QGridLayout *, mpCount> panels{};
     std::array<int, mpCount> placed{};
@@ -282,7 +309,11 @@ TfrmProcessMovements::TfrmProcessMovements(QWidget *owner) : TfrmBase(owner)
         if (on)
             FGroupBoxes[mgArea]->setChecked(true);
     });
+    return groups;
+}
 
+QHBoxLayout *TfrmProcessMovements::BuildButtons()
+{
     FShow = new QPushButton(QStringLiteral("Show"), this);
     FShow->setObjectName(QStringLiteral("btnShow"));
     FPalletMove = new QPushButton(QStringLiteral("Pallet move"), this);
@@ -295,7 +326,11 @@ TfrmProcessMovements::TfrmProcessMovements(QWidget *owner) : TfrmBase(owner)
     buttons->addWidget(FShow);
     buttons->addWidget(FPalletMove);
     buttons->addWidget(FHUMove);
+    return buttons;
+}
 
+void TfrmProcessMovements::BuildGrid()
+{
     FQuery = new TPgQuery(&dmMain->dbMain(), this);
     FQuery->setObjectName(QStringLiteral("dtStock"));
     FWork = new TPgQuery(&dmMain->dbMain(), this);
@@ -316,14 +351,10 @@ TfrmProcessMovements::TfrmProcessMovements(QWidget *owner) : TfrmBase(owner)
         column.SetVisible(c.shownBy == kAlways);
     }
     FGrid->SetDataSource(FSource);
-    BuildActions(buttons);
+}
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(filters);
-    layout->addLayout(groups);
-    layout->addLayout(buttons);
-    layout->addWidget(FGrid, 1);
-
+void TfrmProcessMovements::Wire(QGroupBox *filters)
+{
     connect(FBuildings, &TJHComboBox::changed, this,
             [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); }); });
     connect(FClients, &TJHComboBox::changed, this, [this] {
@@ -338,7 +369,10 @@ TfrmProcessMovements::TfrmProcessMovements(QWidget *owner) : TfrmBase(owner)
     }
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowStock(); }); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowStock(); }); });
+}
 
+void TfrmProcessMovements::FillLists()
+{
     ShowErrorsOf([this] {
         gCore->FillBuildings(FBuildings, true);
         gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true);
@@ -360,7 +394,7 @@ TfrmProcessMovements::~TfrmProcessMovements() = default;
 void TfrmProcessMovements::FormShow()
 {
     TfrmBase::FormShow();
-    EnableByRights();
+    FActions->EnableByRights();
     SetFormLoading(false);
     SetDataChanged(false);
 }

@@ -1,7 +1,4 @@
-// The actions of the movement-processing screen: its bottom buttons and the pop-up on the
-// stock grid. The work itself is in TCMovementActions; here are the checks of the rows,
-// the dialogs and the messages.
-#include "inventory/movements/ufrmProcessMovements.h"
+#include "inventory/movements/ufrmProcessMovementsActions.h"
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
@@ -12,6 +9,7 @@
 #include "core/users/ufrmSelectUser.h"
 #include "core/widgets/uScreenParts.h"
 #include "core/widgets/uWaitCursor.h"
+#include "core/widgets/ufrmBase.h"
 #include "inventory/movements/ufrmHUMove.h"
 #include "inventory/movements/ufrmPalletMove.h"
 #include "inventory/movements/ufrmPrintPalletLabels.h"
@@ -47,55 +45,67 @@ struct TPmActionStopped
 
 } // namespace
 
-void TfrmProcessMovements::BuildActions(QHBoxLayout *buttons)
+TfrmProcessMovementsActions::TfrmProcessMovementsActions(TProcessMovementsContext context, QHBoxLayout *buttons,
+                                                         QPushButton *palletMove, QPushButton *huMove)
+    : QObject(context.Screen), FContext(std::move(context))
 {
-    auto button = [&](QPushButton *&target, const char *name, const char *caption, void (TfrmProcessMovements::*click)()) {
-        target = new QPushButton(QLatin1String(caption), this);
+    BuildButtons(buttons, palletMove, huMove);
+    BuildPopup();
+    connect(FContext.Grid, &QAbstractItemView::clicked, this, [this] { GridCellClick(); });
+}
+
+void TfrmProcessMovementsActions::BuildButtons(QHBoxLayout *buttons, QPushButton *palletMove, QPushButton *huMove)
+{
+    using TClick = void (TfrmProcessMovementsActions::*)();
+    auto button = [&](QPushButton *&target, const char *name, const char *caption, TClick click) {
+        target = new QPushButton(QLatin1String(caption), FContext.Screen);
         target->setObjectName(QLatin1String(name));
         buttons->addWidget(target);
         connect(target, &QPushButton::clicked, this, [this, click] { ShowErrorsOf([this, click] { (this->*click)(); }); });
     };
-    connect(FPalletMove, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnPalletMoveClick(); }); });
-    connect(FHUMove, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnHUMoveClick(); }); });
-    button(FReleaseStock, "btnReleaseStock", "Release stock", &TfrmProcessMovements::btnReleaseStockClick);
+    connect(palletMove, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnPalletMoveClick(); }); });
+    connect(huMove, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnHUMoveClick(); }); });
+    button(FReleaseStock, "btnReleaseStock", "Release stock", &TfrmProcessMovementsActions::btnReleaseStockClick);
     button(FRemoveDecanting, "btnRemoveDecantingTask", "Remove decanting task",
-           &TfrmProcessMovements::btnRemoveDecantingTaskClick);
-    button(FRemoveRoute, "btnRemoveRoute", "Remove routes", &TfrmProcessMovements::btnRemoveRouteClick);
-    button(FPOTransfer, "btnPOTransfer", "Transfer to another PO", &TfrmProcessMovements::btnPOTransferClick);
-    button(FRejectStock, "btnRejectStock", "Reject stock", &TfrmProcessMovements::btnRejectStockClick);
-    button(FPutdownHUs, "btnPutdownHUs", "Put down HUs", &TfrmProcessMovements::btnPutdownHUsClick);
+           &TfrmProcessMovementsActions::btnRemoveDecantingTaskClick);
+    button(FRemoveRoute, "btnRemoveRoute", "Remove routes", &TfrmProcessMovementsActions::btnRemoveRouteClick);
+    button(FPOTransfer, "btnPOTransfer", "Transfer to another PO", &TfrmProcessMovementsActions::btnPOTransferClick);
+    button(FRejectStock, "btnRejectStock", "Reject stock", &TfrmProcessMovementsActions::btnRejectStockClick);
+    button(FPutdownHUs, "btnPutdownHUs", "Put down HUs", &TfrmProcessMovementsActions::btnPutdownHUsClick);
     buttons->addStretch(1);
     FReleaseStock->setEnabled(false);
+}
 
-    FActions = MakeGridPopup(FGrid, "ppActions", this);
-    auto item = [this](const char *name, const char *caption, void (TfrmProcessMovements::*click)()) {
+void TfrmProcessMovementsActions::BuildPopup()
+{
+    using TClick = void (TfrmProcessMovementsActions::*)();
+    FActions = MakeGridPopup(FContext.Grid, "ppActions", FContext.Screen);
+    auto item = [this](const char *name, const char *caption, TClick click) {
         connect(AddMenuItem(FActions, name, QLatin1String(caption)), &QAction::triggered, this,
                 [this, click] { ShowErrorsOf([this, click] { (this->*click)(); }); });
     };
-    item("mnuAssignToUser", "Assign to user", &TfrmProcessMovements::mnuAssignToUserClick);
-    item("mnuAssignToPriority", "Assign to priority", &TfrmProcessMovements::mnuAssignToPriorityClick);
+    item("mnuAssignToUser", "Assign to user", &TfrmProcessMovementsActions::mnuAssignToUserClick);
+    item("mnuAssignToPriority", "Assign to priority", &TfrmProcessMovementsActions::mnuAssignToPriorityClick);
     FActions->addSeparator();
-    item("mnuRemoveUser", "Remove user", &TfrmProcessMovements::mnuRemoveUserClick);
-    item("mnuRemovePriority", "Remove priority", &TfrmProcessMovements::mnuRemovePriorityClick);
+    item("mnuRemoveUser", "Remove user", &TfrmProcessMovementsActions::mnuRemoveUserClick);
+    item("mnuRemovePriority", "Remove priority", &TfrmProcessMovementsActions::mnuRemovePriorityClick);
     FActions->addSeparator();
-    item("mnuAssignRouteToUser", "Assign route to user", &TfrmProcessMovements::mnuAssignRouteToUserClick);
-    item("mnuAssignRouteToPriority", "Assign route to priority", &TfrmProcessMovements::mnuAssignRouteToPriorityClick);
+    item("mnuAssignRouteToUser", "Assign route to user", &TfrmProcessMovementsActions::mnuAssignRouteToUserClick);
+    item("mnuAssignRouteToPriority", "Assign route to priority", &TfrmProcessMovementsActions::mnuAssignRouteToPriorityClick);
     FActions->addSeparator();
-    item("mnuRemoveRouteUser", "Remove route user", &TfrmProcessMovements::mnuRemoveRouteUserClick);
-    item("mnuRemoveRoutePriority", "Remove route priority", &TfrmProcessMovements::mnuRemoveRoutePriorityClick);
+    item("mnuRemoveRouteUser", "Remove route user", &TfrmProcessMovementsActions::mnuRemoveRouteUserClick);
+    item("mnuRemoveRoutePriority", "Remove route priority", &TfrmProcessMovementsActions::mnuRemoveRoutePriorityClick);
     FActions->addSeparator();
-    item("mnuPrintBinContents", "Print bin contents", &TfrmProcessMovements::mnuPrintBinContentsClick);
-    item("mnuPrintPalletLabels", "Print pallet labels", &TfrmProcessMovements::mnuPrintPalletLabelsClick);
-
-    connect(FGrid, &QAbstractItemView::clicked, this, [this] { GridCellClick(); });
+    item("mnuPrintBinContents", "Print bin contents", &TfrmProcessMovementsActions::mnuPrintBinContentsClick);
+    item("mnuPrintPalletLabels", "Print pallet labels", &TfrmProcessMovementsActions::mnuPrintPalletLabelsClick);
 }
 
-QAction *TfrmProcessMovements::MenuItem(const QString &name) const
+QAction *TfrmProcessMovementsActions::MenuItem(const QString &name) const
 {
     return FActions->findChild<QAction *>(name);
 }
 
-void TfrmProcessMovements::EnableByRights()
+void TfrmProcessMovementsActions::EnableByRights()
 {
     FRemoveDecanting->setEnabled(gCore->HasAction(QStringLiteral("RemoveDecanting")));
     FRemoveRoute->setEnabled(gCore->HasAction(QStringLiteral("RemoveRoutes")));
@@ -110,29 +120,29 @@ void TfrmProcessMovements::EnableByRights()
     MenuItem(QStringLiteral("mnuRemoveRoutePriority"))->setEnabled(routePriority);
 }
 
-void TfrmProcessMovements::GridCellClick()
+void TfrmProcessMovementsActions::GridCellClick()
 {
-    FReleaseStock->setEnabled(FGrid->SelectedCount() > 0 && gCore->HasAction(QStringLiteral("ReleaseFromQCHold")));
+    FReleaseStock->setEnabled(FContext.Grid->SelectedCount() > 0 && gCore->HasAction(QStringLiteral("ReleaseFromQCHold")));
 }
 
-bool TfrmProcessMovements::HasField(const char *field) const
+bool TfrmProcessMovementsActions::HasField(const char *field) const
 {
-    return FQuery->Active() && FQuery->FindField(QLatin1String(field)) != nullptr;
+    return FContext.Stock->Active() && FContext.Stock->FindField(QLatin1String(field)) != nullptr;
 }
 
-void TfrmProcessMovements::ForEachSelected(const std::function<void()> &visit)
+void TfrmProcessMovementsActions::ForEachSelected(const std::function<void()> &visit)
 {
-    const QList<TBookmark> selected = FGrid->SelectedBookmarks();
-    const TBookmark here = FQuery->GetBookmark();
-    FQuery->DisableControls();
+    const QList<TBookmark> selected = FContext.Grid->SelectedBookmarks();
+    const TBookmark here = FContext.Stock->GetBookmark();
+    FContext.Stock->DisableControls();
     auto restore = [&] {
-        if (FQuery->BookmarkValid(here))
-            FQuery->GotoBookmark(here);
-        FQuery->EnableControls();
+        if (FContext.Stock->BookmarkValid(here))
+            FContext.Stock->GotoBookmark(here);
+        FContext.Stock->EnableControls();
     };
     try {
         for (const TBookmark &b : selected) {
-            FQuery->GotoBookmark(b);
+            FContext.Stock->GotoBookmark(b);
             visit();
         }
     } catch (...) {
@@ -142,22 +152,22 @@ void TfrmProcessMovements::ForEachSelected(const std::function<void()> &visit)
     restore();
 }
 
-QList<int> TfrmProcessMovements::SelectedHUIDs()
+QList<int> TfrmProcessMovementsActions::SelectedHUIDs()
 {
     QList<int> ids;
     ForEachSelected([&] {
-        const TField &f = FQuery->FieldByName("HUID");
+        const TField &f = FContext.Stock->FieldByName("HUID");
         if (!f.IsNull() && !ids.contains(f.AsInteger()))
             ids.append(f.AsInteger());
     });
     return ids;
 }
 
-bool TfrmProcessMovements::CollectPallets(QStringList &pallets)
+bool TfrmProcessMovementsActions::CollectPallets(QStringList &pallets)
 {
     bool blank = false;
     ForEachSelected([&] {
-        const TField &f = FQuery->FieldByName("PALLETNO");
+        const TField &f = FContext.Stock->FieldByName("PALLETNO");
         if (blank || f.IsNull())
             return;
         const QString pallet = f.AsString().trimmed();
@@ -171,13 +181,13 @@ bool TfrmProcessMovements::CollectPallets(QStringList &pallets)
     return !blank;
 }
 
-bool TfrmProcessMovements::CheckAssignableStatus()
+bool TfrmProcessMovementsActions::CheckAssignableStatus()
 {
     bool assignable = true;
     ForEachSelected([&] {
         if (!assignable)
             return;
-        const int status = FQuery->FieldByName("STATUSID").AsInteger();
+        const int status = FContext.Stock->FieldByName("STATUSID").AsInteger();
         assignable = status == 1100 || status == 1105 || status == 1110 || status == 1111;
     });
     if (!assignable)
@@ -185,22 +195,22 @@ bool TfrmProcessMovements::CheckAssignableStatus()
     return assignable;
 }
 
-void TfrmProcessMovements::WriteAndShow(const std::function<void(TCMovementActions &)> &work)
+void TfrmProcessMovementsActions::WriteAndShow(const std::function<void(TCMovementActions &)> &work)
 {
     {
         TWaitCursor busy;
-        TQueryTransaction transaction = StartQueryTransaction(*FWork, false);
-        TCMovementActions actions(*gCore, *FWork);
+        TQueryTransaction transaction = StartQueryTransaction(*FContext.Work, false);
+        TCMovementActions actions(*gCore, *FContext.Work);
         work(actions);
         transaction.Commit();
     }
-    ShowStock();
+    FContext.ShowStock();
 }
 
-std::optional<int> TfrmProcessMovements::AskJobValue(TJobColumn column, bool route)
+std::optional<int> TfrmProcessMovementsActions::AskJobValue(TJobColumn column, bool route)
 {
     if (column == TJobColumn::User) {
-        TfrmUserSelect picker(this);
+        TfrmUserSelect picker(FContext.Screen);
         if (!picker.Opened() || picker.ShowModal() != mrOk || picker.SelectedUID <= 0)
             return std::nullopt;
         return picker.SelectedUID;
@@ -213,14 +223,14 @@ std::optional<int> TfrmProcessMovements::AskJobValue(TJobColumn column, bool rou
     return priority;
 }
 
-void TfrmProcessMovements::SetSelectedLines(TJobColumn column, bool assign)
+void TfrmProcessMovementsActions::SetSelectedLines(TJobColumn column, bool assign)
 {
     const bool user = column == TJobColumn::User;
-    if (FGrid->SelectedCount() == 0)
+    if (FContext.Grid->SelectedCount() == 0)
         return ShowInformation(QStringLiteral("No data selected"));
     QVariant value;
     if (assign) {
-        if (DataChanged())
+        if (FContext.Screen->DataChanged())
             return ShowWarning(PmCriteriaChanged);
         if (!CheckAssignableStatus())
             return;
@@ -236,7 +246,7 @@ void TfrmProcessMovements::SetSelectedLines(TJobColumn column, bool assign)
         WriteAndShow([&](TCMovementActions &actions) {
             ForEachSelected([&] {
                 const std::optional<QList<int>> lines =
-                    actions.GetRowHULines(FLastScope, TCMovementActions::RowOf(*FQuery));
+                    actions.GetRowHULines(*FContext.LastScope, TCMovementActions::RowOf(*FContext.Stock));
                 if (!lines) {
                     ShowInformation(QStringLiteral(
                         "Your selection is too big to process - try selecting fewer rows please."));
@@ -252,13 +262,13 @@ void TfrmProcessMovements::SetSelectedLines(TJobColumn column, bool assign)
     }
 }
 
-void TfrmProcessMovements::SetSelectedRoutes(TJobColumn column, bool assign)
+void TfrmProcessMovementsActions::SetSelectedRoutes(TJobColumn column, bool assign)
 {
-    if (FGrid->SelectedCount() == 0)
+    if (FContext.Grid->SelectedCount() == 0)
         return ShowInformation(QStringLiteral("No data selected"));
     if (!HasField("HUID"))
         return ShowInformation(QStringLiteral("HU group must be enabled."));
-    if (DataChanged())
+    if (FContext.Screen->DataChanged())
         return ShowWarning(PmCriteriaChanged);
     QVariant value;
     if (assign) {
@@ -274,13 +284,13 @@ void TfrmProcessMovements::SetSelectedRoutes(TJobColumn column, bool assign)
     WriteAndShow([&](TCMovementActions &actions) { actions.SetRoutesJob(column, hus, value); });
 }
 
-bool TfrmProcessMovements::SelectedPallets(QStringList &pallets, const QString &noSelection)
+bool TfrmProcessMovementsActions::SelectedPallets(QStringList &pallets, const QString &noSelection)
 {
     if (!HasField("PALLETNO")) {
         ShowInformation(QStringLiteral("The PALLET group must be enabled."));
         return false;
     }
-    if (FGrid->SelectedCount() == 0) {
+    if (FContext.Grid->SelectedCount() == 0) {
         ShowInformation(noSelection);
         return false;
     }
@@ -293,40 +303,40 @@ bool TfrmProcessMovements::SelectedPallets(QStringList &pallets, const QString &
     return true;
 }
 
-void TfrmProcessMovements::OpenAndShow(QDialog &dialog)
+void TfrmProcessMovementsActions::OpenAndShow(QDialog &dialog)
 {
     if (dialog.exec() == QDialog::Accepted)
-        ShowStock();
+        FContext.ShowStock();
 }
 
 // --- The buttons ---------------------------------------------------------------------------
 
-void TfrmProcessMovements::btnPalletMoveClick()
+void TfrmProcessMovementsActions::btnPalletMoveClick()
 {
     QStringList pallets;
     if (!SelectedPallets(pallets, PmNoHUSelected))
         return;
-    TfrmPalletMove dialog(this);
+    TfrmPalletMove dialog(FContext.Screen);
     dialog.PalletNos = pallets;
     OpenAndShow(dialog);
 }
 
-void TfrmProcessMovements::btnHUMoveClick()
+void TfrmProcessMovementsActions::btnHUMoveClick()
 {
     if (!HasField("HUID"))
         return ShowInformation(QStringLiteral("The HU group must be enabled."));
-    if (FGrid->SelectedCount() == 0)
+    if (FContext.Grid->SelectedCount() == 0)
         return ShowInformation(PmNoHUSelected);
-    TfrmHUMove dialog(this);
+    TfrmHUMove dialog(FContext.Screen);
     dialog.HUIDs = SelectedHUIDs();
     OpenAndShow(dialog);
 }
 
-void TfrmProcessMovements::btnRemoveRouteClick()
+void TfrmProcessMovementsActions::btnRemoveRouteClick()
 {
     if (!HasField("HUID"))
         return ShowInformation(QStringLiteral("HU group must be enabled."));
-    if (FGrid->SelectedCount() == 0)
+    if (FContext.Grid->SelectedCount() == 0)
         return ShowInformation(PmNoHUSelected);
     const QList<int> hus = SelectedHUIDs();
     int removed = 0;
@@ -335,24 +345,24 @@ void TfrmProcessMovements::btnRemoveRouteClick()
                                 : QStringLiteral("Your selection did not contain any routes to remove"));
 }
 
-void TfrmProcessMovements::btnReleaseStockClick()
+void TfrmProcessMovementsActions::btnReleaseStockClick()
 {
     if (!HasField("DELIVERYID"))
         return ShowInformation(QStringLiteral("Delivery group must be enabled."));
     // Rows without a delivery have nothing to release.
     QStringList deliveries;
     ForEachSelected([&] {
-        const QString id = FQuery->FieldByName("DELIVERYID").AsString().trimmed();
+        const QString id = FContext.Stock->FieldByName("DELIVERYID").AsString().trimmed();
         if (!id.isEmpty() && !deliveries.contains(id))
             deliveries.append(id);
     });
-    if (ExecuteReleaseStockForm(deliveries, *FWork))
-        ShowStock();
+    if (ExecuteReleaseStockForm(deliveries, *FContext.Work))
+        FContext.ShowStock();
 }
 
-void TfrmProcessMovements::btnRemoveDecantingTaskClick()
+void TfrmProcessMovementsActions::btnRemoveDecantingTaskClick()
 {
-    if (FGrid->SelectedCount() == 0)
+    if (FContext.Grid->SelectedCount() == 0)
         return ShowInformation(QStringLiteral("No data selected!"));
     if (!HasField("STATUSID"))
         return ShowInformation(QStringLiteral("The Status group must be enabled."));
@@ -361,8 +371,8 @@ void TfrmProcessMovements::btnRemoveDecantingTaskClick()
     QList<int> lines;
     bool decanting = true;
     ForEachSelected([&] {
-        decanting = decanting && FQuery->FieldByName("STATUSID").AsInteger() == kPmDecanting;
-        lines.append(FQuery->FieldByName("HULINEID").AsInteger());
+        decanting = decanting && FContext.Stock->FieldByName("STATUSID").AsInteger() == kPmDecanting;
+        lines.append(FContext.Stock->FieldByName("HULINEID").AsInteger());
     });
     if (!decanting)
         return ShowWarning(QStringLiteral("Your selection contains statusses other than decanting."));
@@ -371,44 +381,44 @@ void TfrmProcessMovements::btnRemoveDecantingTaskClick()
     WriteAndShow([&](TCMovementActions &actions) { actions.RemoveDecanting(lines); });
 }
 
-void TfrmProcessMovements::btnPOTransferClick()
+void TfrmProcessMovementsActions::btnPOTransferClick()
 {
     if (!HasField("DELIVERYID"))
         return ShowInformation(QStringLiteral("Delivery group must be enabled."));
     QString target;
     if (InputQuery(target, QStringLiteral("PO Transfer"), QStringLiteral("Target POID"), QString()) != mrOk)
         return;
-    TransferDeliveryToPO(*FWork, FQuery->FieldByName("DELIVERYID").AsInteger(), target);
-    ShowStock();
+    TransferDeliveryToPO(*FContext.Work, FContext.Stock->FieldByName("DELIVERYID").AsInteger(), target);
+    FContext.ShowStock();
 }
 
-void TfrmProcessMovements::btnRejectStockClick()
+void TfrmProcessMovementsActions::btnRejectStockClick()
 {
     if (!HasField("DELIVERYID"))
         return ShowInformation(QStringLiteral("The DELIVERY group must be enabled."));
-    if (FGrid->SelectedCount() == 0)
+    if (FContext.Grid->SelectedCount() == 0)
         return ShowInformation(QStringLiteral("Please select a HU first."));
-    if (FGrid->SelectedCount() > 1)
+    if (FContext.Grid->SelectedCount() > 1)
         return ShowInformation(QStringLiteral("You can only reject stock for a single HU selection."));
-    const TField &delivery = FQuery->FieldByName("DELIVERYID");
+    const TField &delivery = FContext.Stock->FieldByName("DELIVERYID");
     if (delivery.IsNull() || delivery.AsInteger() == 0)
         return ShowInformation(QStringLiteral("This stock is not linked to a delivery and cannot be rejected."));
-    std::unique_ptr<QWidget> screen(gScreenRegistry().create(QStringLiteral("TfrmRejectStock"), this));
+    std::unique_ptr<QWidget> screen(gScreenRegistry().create(QStringLiteral("TfrmRejectStock"), FContext.Screen));
     auto *dialog = qobject_cast<QDialog *>(screen.get());
     if (!dialog)
         throw Exception(QStringLiteral("Stock rejection is not available."));
     dialog->setProperty("DeliveryID", delivery.AsInteger());
     for (const auto &[field, property] : {std::pair{"HUNO", "HUNo"}, {"STYLENO", "StyleNo"}, {"SKUNO", "SKUNo"}})
         if (HasField(field))
-            dialog->setProperty(property, FQuery->FieldByName(field).AsString());
+            dialog->setProperty(property, FContext.Stock->FieldByName(field).AsString());
     OpenAndShow(*dialog);
 }
 
-void TfrmProcessMovements::btnPutdownHUsClick()
+void TfrmProcessMovementsActions::btnPutdownHUsClick()
 {
     if (!HasField("HUID"))
         return ShowInformation(QStringLiteral("HU group must be enabled."));
-    if (FGrid->SelectedCount() == 0)
+    if (FContext.Grid->SelectedCount() == 0)
         return ShowInformation(PmNoHUSelected);
     const QList<int> hus = SelectedHUIDs();
     int putDown = 0;
@@ -419,30 +429,30 @@ void TfrmProcessMovements::btnPutdownHUsClick()
 
 // --- Work to users and priorities ----------------------------------------------------------
 
-void TfrmProcessMovements::mnuAssignToUserClick() { SetSelectedLines(TJobColumn::User, true); }
-void TfrmProcessMovements::mnuAssignToPriorityClick() { SetSelectedLines(TJobColumn::Priority, true); }
-void TfrmProcessMovements::mnuRemoveUserClick() { SetSelectedLines(TJobColumn::User, false); }
-void TfrmProcessMovements::mnuRemovePriorityClick() { SetSelectedLines(TJobColumn::Priority, false); }
-void TfrmProcessMovements::mnuAssignRouteToUserClick() { SetSelectedRoutes(TJobColumn::User, true); }
-void TfrmProcessMovements::mnuAssignRouteToPriorityClick() { SetSelectedRoutes(TJobColumn::Priority, true); }
-void TfrmProcessMovements::mnuRemoveRouteUserClick() { SetSelectedRoutes(TJobColumn::User, false); }
-void TfrmProcessMovements::mnuRemoveRoutePriorityClick() { SetSelectedRoutes(TJobColumn::Priority, false); }
+void TfrmProcessMovementsActions::mnuAssignToUserClick() { SetSelectedLines(TJobColumn::User, true); }
+void TfrmProcessMovementsActions::mnuAssignToPriorityClick() { SetSelectedLines(TJobColumn::Priority, true); }
+void TfrmProcessMovementsActions::mnuRemoveUserClick() { SetSelectedLines(TJobColumn::User, false); }
+void TfrmProcessMovementsActions::mnuRemovePriorityClick() { SetSelectedLines(TJobColumn::Priority, false); }
+void TfrmProcessMovementsActions::mnuAssignRouteToUserClick() { SetSelectedRoutes(TJobColumn::User, true); }
+void TfrmProcessMovementsActions::mnuAssignRouteToPriorityClick() { SetSelectedRoutes(TJobColumn::Priority, true); }
+void TfrmProcessMovementsActions::mnuRemoveRouteUserClick() { SetSelectedRoutes(TJobColumn::User, false); }
+void TfrmProcessMovementsActions::mnuRemoveRoutePriorityClick() { SetSelectedRoutes(TJobColumn::Priority, false); }
 
 // --- Printing ------------------------------------------------------------------------------
 
-void TfrmProcessMovements::mnuPrintBinContentsClick()
+void TfrmProcessMovementsActions::mnuPrintBinContentsClick()
 {
     if (!HasField("BINID"))
         return ShowInformation(QStringLiteral("Bin group must be enabled."));
-    std::unique_ptr<QWidget> screen(gScreenRegistry().create(QStringLiteral("TfrmRepBinContents"), this));
+    std::unique_ptr<QWidget> screen(gScreenRegistry().create(QStringLiteral("TfrmRepBinContents"), FContext.Screen));
     auto *dialog = qobject_cast<QDialog *>(screen.get());
     if (!dialog)
         throw Exception(QStringLiteral("The bin contents report is not available."));
-    dialog->setProperty("BinNo", FQuery->FieldByName("BINNO").AsString());
+    dialog->setProperty("BinNo", FContext.Stock->FieldByName("BINNO").AsString());
     dialog->exec();
 }
 
-void TfrmProcessMovements::mnuPrintPalletLabelsClick()
+void TfrmProcessMovementsActions::mnuPrintPalletLabelsClick()
 {
     QStringList pallets;
     if (!SelectedPallets(pallets, QStringLiteral("Please select some HU(s) first.")))

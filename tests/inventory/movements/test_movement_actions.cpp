@@ -109,7 +109,7 @@ TEST_F(MovementActions, RemoveRoutesRefusesSystemRoutesWholeAndTakesBothLegsOfAM
 {
     auto form = Open({mgHU, mgRoute});
     Select(*form, "HUNO", {"MAHU1", "MAHU2"});
-    EXPECT_EQ(failureOf([&] { form->btnRemoveRouteClick(); }),
+    EXPECT_EQ(failureOf([&] { form->Actions()->btnRemoveRouteClick(); }),
               QStringLiteral("System generated routes (Demand and Forecast RPL types) cannot be deleted"));
     EXPECT_EQ(testdb::scalar("select count(*) from huroute where huid in (96851, 96852)"), "2");
 
@@ -119,7 +119,7 @@ TEST_F(MovementActions, RemoveRoutesRefusesSystemRoutesWholeAndTakesBothLegsOfAM
                  "(96861, 96861, 110, 96851, 96701, 96701)");
     form = Open({mgHU, mgRoute});
     Select(*form, "HUNO", {"MAHU1", "MAHU3"});
-    form->btnRemoveRouteClick();
+    form->Actions()->btnRemoveRouteClick();
     EXPECT_EQ(messages->last(), QStringLiteral("1 route(s) removed successfully"));
     EXPECT_EQ(testdb::scalar("select count(*) from huroute where huid = 96851"), "0");
     EXPECT_EQ(testdb::scalar("select string_agg(routeid || ':' || coalesce(deleteuid::text, '-'), ',' order by routeid) "
@@ -130,7 +130,7 @@ TEST_F(MovementActions, RemoveRoutesRefusesSystemRoutesWholeAndTakesBothLegsOfAM
     // The view ran again, so nothing is selected any more.
     EXPECT_EQ(form->grdStock()->SelectedCount(), 0);
     Select(*form, "HUNO", {"MAHU3"});
-    form->btnRemoveRouteClick();
+    form->Actions()->btnRemoveRouteClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Your selection did not contain any routes to remove"));
 }
 
@@ -138,19 +138,19 @@ TEST_F(MovementActions, PutDownCountsOnlyUnitsInTransit)
 {
     auto form = Open({mgHU});
     Select(*form, "HUNO", {"MAHU1", "MAHU3", "MAHU2"});
-    form->btnPutdownHUsClick();
+    form->Actions()->btnPutdownHUsClick();
     EXPECT_EQ(messages->last(), QStringLiteral("1 HU(s) put down successfully"));
     EXPECT_EQ(testdb::scalar("select concat_ws('|', statusid, wipuid is null, wipstart is null) from huheader "
                              "where huid = 96853"),
               "1053|t|t");
     Select(*form, "HUNO", {"MAHU3"});
-    form->btnPutdownHUsClick();
+    form->Actions()->btnPutdownHUsClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Your selection did not contain any in transit HUs to put down"));
 
     // Without the HU box there is nothing to put down.
     form = Open({mgBin});
     form->grdStock()->SelectRecord(1);
-    form->btnPutdownHUsClick();
+    form->Actions()->btnPutdownHUsClick();
     EXPECT_EQ(messages->last(), QStringLiteral("HU group must be enabled."));
 }
 
@@ -162,14 +162,14 @@ TEST_F(MovementActions, AssignmentsNeedTheLastViewsCriteriaAndAssignableLines)
     // Another box ticked since the view: refused; removing runs all the same.
     form->GroupBox(mgSKU)->setChecked(true);
     Select(*form, "HUNO", {"MAHU2"});
-    form->mnuAssignToPriorityClick();
+    form->Actions()->mnuAssignToPriorityClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Your filter and group criteria has changed since you last viewed "
                                                "stock. Refresh your selection"));
     form->ShowStock();
 
     // An available row stops the whole selection.
     Select(*form, "HUNO", {"MAHU2", "MAHU1"});
-    form->mnuAssignToPriorityClick();
+    form->Actions()->mnuAssignToPriorityClick();
     EXPECT_EQ(messages->last(),
               QStringLiteral("You can only assign users to HU's in Allocated, Pick Ready, Picking and Packing status"));
     EXPECT_EQ(Lines("jobpriority"), before);
@@ -178,7 +178,7 @@ TEST_F(MovementActions, AssignmentsNeedTheLastViewsCriteriaAndAssignableLines)
     form->ShowStock();
     Select(*form, "HUNO", {"MAHU2"});
     auto answered = AnswerInput(QStringLiteral("7"));
-    form->mnuAssignToPriorityClick();
+    form->Actions()->mnuAssignToPriorityClick();
     waitForAnswer(answered);
     EXPECT_EQ(Lines("jobpriority"), "96851:-,96852:7,96853:-,96854:-,96855:-,96856:-,96857:-");
 
@@ -190,13 +190,13 @@ TEST_F(MovementActions, AssignmentsNeedTheLastViewsCriteriaAndAssignableLines)
         picker->FindUserNo(QStringLiteral("IV02"));
         picker->findChild<QPushButton *>(QStringLiteral("btnOK"))->click();
     });
-    form->mnuAssignToUserClick();
+    form->Actions()->mnuAssignToUserClick();
     waitForAnswer(answered);
     EXPECT_EQ(Lines("jobuid"), "96851:-,96852:96702,96853:96702,96854:-,96855:-,96856:-,96857:-");
 
     ASSERT_TRUE(form->dtStock()->Locate(QStringLiteral("STATUSID"), QStringLiteral("1100")));
     form->grdStock()->SelectRecord(form->dtStock()->RecNo());
-    form->mnuRemoveUserClick();
+    form->Actions()->mnuRemoveUserClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Remove user from selected?"));
     EXPECT_EQ(Lines("jobuid"), "96851:-,96852:-,96853:-,96854:-,96855:-,96856:-,96857:-");
 }
@@ -206,55 +206,55 @@ TEST_F(MovementActions, RouteUserAndPriorityFollowTheUnitsRoute)
     auto form = Open({mgHU});
     Select(*form, "HUNO", {"MAHU1", "MAHU3"});
     auto answered = AnswerInput(QStringLiteral("4"));
-    form->mnuAssignRouteToPriorityClick();
+    form->Actions()->mnuAssignRouteToPriorityClick();
     waitForAnswer(answered);
     EXPECT_EQ(testdb::scalar("select string_agg(routeid || ':' || coalesce(jobpriority::text, '-'), ',' order by routeid) "
                              "from huroute where huid between 96851 and 96856"),
               "96851:4,96852:-");
     Select(*form, "HUNO", {"MAHU1"});
-    form->mnuRemoveRoutePriorityClick();
+    form->Actions()->mnuRemoveRoutePriorityClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Remove priority from selected routes?"));
     EXPECT_EQ(testdb::scalar("select count(jobpriority) from huroute where huid between 96851 and 96856"), "0");
 
     // The release follows the selection at each click in a cell.
-    EXPECT_TRUE(form->btnRemoveRoute()->isEnabled());
-    EXPECT_FALSE(form->btnReleaseStock()->isEnabled());
+    EXPECT_TRUE(form->Actions()->btnRemoveRoute()->isEnabled());
+    EXPECT_FALSE(form->Actions()->btnReleaseStock()->isEnabled());
     Select(*form, "HUNO", {"MAHU1"});
-    form->GridCellClick();
-    EXPECT_TRUE(form->btnReleaseStock()->isEnabled());
+    form->Actions()->GridCellClick();
+    EXPECT_TRUE(form->Actions()->btnReleaseStock()->isEnabled());
 
     // Without the right the items stay disabled.
     TestSession plain(1, {}, QStringLiteral("96701,96702"));
     TfrmProcessMovements other;
     other.show();
-    EXPECT_FALSE(other.MenuItem(QStringLiteral("mnuAssignRouteToUser"))->isEnabled());
-    EXPECT_FALSE(other.MenuItem(QStringLiteral("mnuRemoveRoutePriority"))->isEnabled());
-    EXPECT_TRUE(other.MenuItem(QStringLiteral("mnuAssignToUser"))->isEnabled());
-    EXPECT_FALSE(other.btnRemoveRoute()->isEnabled());
-    EXPECT_FALSE(other.btnReleaseStock()->isEnabled());
+    EXPECT_FALSE(other.Actions()->MenuItem(QStringLiteral("mnuAssignRouteToUser"))->isEnabled());
+    EXPECT_FALSE(other.Actions()->MenuItem(QStringLiteral("mnuRemoveRoutePriority"))->isEnabled());
+    EXPECT_TRUE(other.Actions()->MenuItem(QStringLiteral("mnuAssignToUser"))->isEnabled());
+    EXPECT_FALSE(other.Actions()->btnRemoveRoute()->isEnabled());
+    EXPECT_FALSE(other.Actions()->btnReleaseStock()->isEnabled());
 }
 
 TEST_F(MovementActions, RemoveDecantingMergesIntoAnAvailableLineOrFreesTheLine)
 {
     auto form = Open({mgHU, mgStatus, mgDestDim});
     Select(*form, "HULINEID", {"96854", "96851"});
-    form->btnRemoveDecantingTaskClick();
+    form->Actions()->btnRemoveDecantingTaskClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Your selection contains statusses other than decanting."));
 
     form->ShowStock();
     Select(*form, "HULINEID", {"96854", "96856"});
     messages->answer(mrNo);
-    form->btnRemoveDecantingTaskClick();
+    form->Actions()->btnRemoveDecantingTaskClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Remove selected lines from decanting?"));
     EXPECT_EQ(Lines("statusid"), "96851:1070,96852:1100,96853:1100,96854:1072,96855:1070,96856:1072,96857:1100");
 
-    form->btnRemoveDecantingTaskClick();
+    form->Actions()->btnRemoveDecantingTaskClick();
     EXPECT_EQ(Lines("unitqty || '/' || statusid"),
               "96851:5/1070,96852:3/1100,96853:2/1100,96855:10/1070,96856:1/1070,96857:9/1100");
 
     form = Open({mgHU, mgStatus});
     form->grdStock()->SelectRecord(1);
-    form->btnRemoveDecantingTaskClick();
+    form->Actions()->btnRemoveDecantingTaskClick();
     EXPECT_EQ(messages->last(), QStringLiteral("The New Dimension group must be enabled."));
 }
 
@@ -262,28 +262,28 @@ TEST_F(MovementActions, PalletsAndRejectionRefuseWhatTheyCannotTake)
 {
     auto form = Open({mgHU, mgPallet});
     Select(*form, "HUNO", {"MAHU2", "MAHU5"});
-    form->btnPalletMoveClick();
+    form->Actions()->btnPalletMoveClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Your selection does not contain any pallets."));
-    form->mnuPrintPalletLabelsClick();
+    form->Actions()->mnuPrintPalletLabelsClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Your selection does not contain any pallets."));
     Select(*form, "HUNO", {"MAHU4"});
-    form->btnPalletMoveClick();
+    form->Actions()->btnPalletMoveClick();
     EXPECT_EQ(messages->last(), QStringLiteral("There are one or more items without a pallet number."));
 
-    form->btnRejectStockClick();
+    form->Actions()->btnRejectStockClick();
     EXPECT_EQ(messages->last(), QStringLiteral("The DELIVERY group must be enabled."));
     form = Open({mgHU, mgDelivery});
-    form->btnRejectStockClick();
+    form->Actions()->btnRejectStockClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Please select a HU first."));
     Select(*form, "HUNO", {"MAHU1", "MAHU2"});
-    form->btnRejectStockClick();
+    form->Actions()->btnRejectStockClick();
     EXPECT_EQ(messages->last(), QStringLiteral("You can only reject stock for a single HU selection."));
     form->grdStock()->SelectRecord(form->dtStock()->RecNo(), false);
-    form->btnRejectStockClick();
+    form->Actions()->btnRejectStockClick();
     EXPECT_EQ(messages->last(), QStringLiteral("This stock is not linked to a delivery and cannot be rejected."));
 
     form = Open({mgArea});
-    form->mnuPrintBinContentsClick();
+    form->Actions()->mnuPrintBinContentsClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Bin group must be enabled."));
 }
 
@@ -301,7 +301,7 @@ TEST_F(MovementActions, TransferAsksForTheOrderAndShowsTheRefusal)
         static_cast<TfrmInputForm *>(dialog)->SetText(QStringLiteral("MAPO1"));
         dialog->findChild<QPushButton *>(QStringLiteral("btnOk"))->click();
     });
-    EXPECT_EQ(failureOf([&] { form->btnPOTransferClick(); }), QStringLiteral("PO MAPO1 has an active delivery against it"));
+    EXPECT_EQ(failureOf([&] { form->Actions()->btnPOTransferClick(); }), QStringLiteral("PO MAPO1 has an active delivery against it"));
     waitForAnswer(answered);
     testdb::exec("update huheader set deliveryid = null where huid = 96851;"
                  "delete from deliveryheader where deliveryid = 96851; delete from poheader where poid = 96851");
