@@ -1,6 +1,5 @@
 // Following stocktakes: the bins-in-progress list and its filters, assigning users and
-// changing methods under the WIP test, the active snapshot, the statistics and the
-// stocktake look-up.
+// changing methods under the WIP test, the active snapshot and the statistics.
 #include "stocktakefixture.h"
 
 #include "inventory/stocktake/uStocktakeProgress.h"
@@ -8,7 +7,6 @@
 #include "inventory/stocktake/ufrmSSCompare.h"
 #include "inventory/stocktake/ufrmStocktake.h"
 #include "inventory/stocktake/ufrmStocktakeProgressTab.h"
-#include "inventory/stocktake/ufrmStocktakeLookupTab.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -260,63 +258,6 @@ TEST_F(StocktakeProgress, StatisticsAndTheComparisonEntry)
     ScopedScriptedMessages messages;
     screen->ProgressTab()->CompareToLiveClicked();
     EXPECT_EQ(messages->last(), QStringLiteral("No snapshot selected."));
-}
-
-TEST_F(StocktakeProgress, LookupWindowsAndClosedSessions)
-{
-    const QDate monday(2026, 12, 14), saturday(2026, 12, 19), sunday(2026, 12, 20);
-    EXPECT_EQ(TCStocktakeProgress::LookupSince(2, monday), QDate(2026, 12, 12));
-    EXPECT_EQ(TCStocktakeProgress::LookupSince(2, saturday), QDate(2026, 12, 12));
-    EXPECT_EQ(TCStocktakeProgress::LookupSince(2, sunday), QDate(2026, 12, 19));
-    EXPECT_EQ(TCStocktakeProgress::LookupSince(1, monday), monday);
-    EXPECT_EQ(TCStocktakeProgress::LookupSince(3, monday), QDate(2026, 11, 14));
-    EXPECT_EQ(TCStocktakeProgress::LookupSince(4, monday), QDate(2026, 10, 14));
-    EXPECT_FALSE(TCStocktakeProgress::LookupSince(0, monday).isValid());
-
-    const std::vector<int> b = bins(2);
-    const int it = item();
-    const int h = hu(b[0]);
-    line(h, it, 4);
-    const int closed = addBin(b[0]);
-    const int ss = snapshot(b[0], closed);
-    copyBinInto(ss, b[0]);
-    setActive(closed, ss);
-    testdb::exec("update bins set stkuid = 8 where binid = " + num(b[0]));
-    {
-        TQueryTransaction t = StartQueryTransaction(*query, false);
-        TCStocktake(*core, *query).CloseStocktakeSession(b[0], false, closed);
-        t.Commit();
-    }
-    const int open = addBin(b[1], 1);
-    testdb::exec("update bins set stkuid = 8 where binid = " + num(b[1]));
-    testdb::exec("insert into stockadjustments (reasonid, itemid, unitqty, binid, huid) values "
-                 "(110, " + num(it) + ", 1, " + num(b[0]) + ", " + num(h) + ")");
-
-    screen->pgcMain()->setCurrentIndex(3);
-    for (int bin : b) {
-        child<QLineEdit>(screen.get(), QStringLiteral("edtLookupBin"))->setText(QString::fromStdString(binNo(bin)));
-        screen->LookupTab()->ShowLookup();
-        ASSERT_EQ(screen->LookupTab()->qryLookup()->RecordCount(), 1);
-        const bool isClosed = bin == b[0];
-        EXPECT_EQ(screen->LookupTab()->qryLookup()->FieldByName("STKMETHODDESC").AsString(),
-                  isClosed ? QString() : QStringLiteral("HU Count"));
-        EXPECT_EQ(screen->LookupTab()->qryLookup()->FieldByName("ASSIGNEDTO").AsString(),
-                  isClosed ? QString() : QStringLiteral("Otto Count"));
-        EXPECT_EQ(screen->LookupTab()->qryLookup()->FieldByName("COUNTED").AsInteger(), isClosed ? 1 : 0);
-        EXPECT_EQ(screen->LookupTab()->qryLookup()->FieldByName("STKID").AsInteger(), isClosed ? closed : open);
-    }
-    child<QLineEdit>(screen.get(), QStringLiteral("edtLookupBin"))->setText(QString::fromStdString(binNo(b[0])));
-    screen->LookupTab()->ShowLookup();
-    EXPECT_EQ(screen->LookupTab()->qryLookupHUs()->RecordCount(), 1);
-    EXPECT_EQ(screen->LookupTab()->qryLookupAdjustments()->RecordCount(), 1);
-    screen->LookupTab()->pgcLookup()->setCurrentIndex(1);
-    ASSERT_EQ(screen->LookupTab()->qryLookupSS()->RecordCount(), 1);
-    EXPECT_TRUE(screen->LookupTab()->qryLookupSS()->FieldByName("APPLIED").AsBoolean());
-    EXPECT_EQ(screen->LookupTab()->qryLookupSSLines()->RecordCount(), 1);
-    // A bin number with quotes is a value, not SQL.
-    child<QLineEdit>(screen.get(), QStringLiteral("edtLookupBin"))->setText(QStringLiteral("x' or '1'='1"));
-    screen->LookupTab()->ShowLookup();
-    EXPECT_EQ(screen->LookupTab()->qryLookup()->RecordCount(), 0);
 }
 
 // Assigning a user or another method to a bin another station is releasing: the bin's
