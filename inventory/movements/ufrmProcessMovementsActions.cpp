@@ -6,6 +6,7 @@
 #include "core/dialogs/uPrompts.h"
 #include "core/shell/uMainMenu.h"
 #include "core/shell/uScreenRegistry.h"
+#include "core/stock/uStockStatuses.h"
 #include "core/users/ufrmSelectUser.h"
 #include "core/widgets/uScreenParts.h"
 #include "core/widgets/uWaitCursor.h"
@@ -188,7 +189,7 @@ bool TfrmProcessMovementsActions::CheckAssignableStatus()
         if (!assignable)
             return;
         const int status = FContext.Stock->FieldByName("STATUSID").AsInteger();
-        assignable = status == 1100 || status == 1105 || status == 1110 || status == 1111;
+        assignable = status == kAllocated || status == kPickReady || status == kPicking || status == kPacking;
     });
     if (!assignable)
         ShowWarning(QStringLiteral("You can only assign users to HU's in Allocated, Pick Ready, Picking and Packing status"));
