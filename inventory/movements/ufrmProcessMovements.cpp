@@ -208,7 +208,7 @@ TfrmProcessMovements::TfrmProcessMovements(QWidget *owner) : TfrmBase(owner)
     TProcessMovementsContext actions;
     actions.Screen = this;
     actions.Grid = FGrid;
-    actions.Stock = FQuery;
+    actions.Stock = FStock;
     actions.Work = FWork;
     actions.LastScope = &FLastScope;
     actions.ShowStock = [this] { ShowStock(); };
@@ -331,12 +331,12 @@ QHBoxLayout *TfrmProcessMovements::BuildButtons()
 
 void TfrmProcessMovements::BuildGrid()
 {
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("dtStock"));
+    FStock = new TPgQuery(&dmMain->dbMain(), this);
+    FStock->setObjectName(QStringLiteral("dtStock"));
     FWork = new TPgQuery(&dmMain->dbMain(), this);
     FWork->setObjectName(QStringLiteral("qry1"));
     FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
+    FSource->SetDataSet(FStock);
     FGrid = new TDBGrid(this);
     FGrid->setObjectName(QStringLiteral("grdStock"));
     FGrid->SetRowSelect(true);
@@ -479,7 +479,7 @@ void TfrmProcessMovements::ShowStock()
     };
     try {
         dmMain->UpdateActivity(QStringLiteral("ProcessMovement lookup"));
-        FLastScope.View = TCProcessMovementsView(*gCore, *FQuery).Run(filter, groups, built.Sort);
+        FLastScope.View = TCProcessMovementsView(*gCore, *FStock).Run(filter, groups, built.Sort);
         FLastScope.CustomerID = filter.CustomerID;
         FLastScope.ClientID = filter.CustomerID.isEmpty() ? filter.ClientID : QString();
         FLastScope.UserClientIDs = filter.UserClientIDs;

@@ -26,7 +26,7 @@ public:
     ~TfrmProcessMovements() override;
 
     TDBGrid *grdStock() const { return FGrid; }
-    TPgQuery *dtStock() const { return FQuery; }
+    TPgQuery *dtStock() const { return FStock; }
     QPushButton *btnShow() const { return FShow; }
     QPushButton *btnPalletMove() const { return FPalletMove; }
     QPushButton *btnHUMove() const { return FHUMove; }
@@ -68,7 +68,7 @@ private:
     std::array<QCheckBox *, mgCount> FGroupBoxes{};
     QPushButton *FShow = nullptr, *FPalletMove = nullptr, *FHUMove = nullptr;
     TfrmProcessMovementsActions *FActions = nullptr;
-    TPgQuery *FQuery = nullptr;
+    TPgQuery *FStock = nullptr;
     TPgQuery *FWork = nullptr; // qry1: the transaction of every writing action
     TDataSource *FSource = nullptr;
     TDBGrid *FGrid = nullptr;

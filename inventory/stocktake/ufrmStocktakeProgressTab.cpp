@@ -171,11 +171,11 @@ void TfrmStocktakeProgressTab::BuildGrids()
                                               {"CLOSESSID", "CLOSESSID", 60},
                                               {"CREATEDATE", "Started", 120},
                                               {"CLOSEDATE", "Finished", 120}});
-    FSS = snapshots.Query;
-    FSSGrid = snapshots.Grid;
-    FSSGrid->FindColumn(QStringLiteral("BINNO"))->SetVisible(false);
-    FSSGrid->FindColumn(QStringLiteral("CLOSESSID"))->SetVisible(false);
-    stt::FitDateColumns(FSSGrid, {"CREATEDATE", "CLOSEDATE"});
+    FSnapshots = snapshots.Query;
+    FSnapshotGrid = snapshots.Grid;
+    FSnapshotGrid->FindColumn(QStringLiteral("BINNO"))->SetVisible(false);
+    FSnapshotGrid->FindColumn(QStringLiteral("CLOSESSID"))->SetVisible(false);
+    stt::FitDateColumns(FSnapshotGrid, {"CREATEDATE", "CLOSEDATE"});
     const TDataGrid lines = MakeDataGrid(this, connection, "qrySSLines", "grdSSLines",
                                          {{"HUNO", "HU", 90},
                                           {"PALLETNO", "Pallet", 70},
@@ -189,8 +189,8 @@ void TfrmStocktakeProgressTab::BuildGrids()
                                           {"SKUNO", "SKU", 90},
                                           {"STATUSDESC", "Status", 80},
                                           {"UNITQTY", "Qty", 50}});
-    FSSLines = lines.Query;
-    FSSLineGrid = lines.Grid;
+    FSnapshotLines = lines.Query;
+    FSnapshotLineGrid = lines.Grid;
 }
 
 void TfrmStocktakeProgressTab::BuildPopups()
@@ -214,15 +214,15 @@ void TfrmStocktakeProgressTab::BuildPopups()
          &TfrmStocktakeProgressTab::btnChangeMethodClicked);
     item(FProcessPopup, "mnuRefreshStatistics", QStringLiteral("Refresh"),
          &TfrmStocktakeProgressTab::RefreshStocktakeStatistics);
-    FSSPopup = MakeGridPopup(FSSGrid, "ppSS", this);
-    item(FSSPopup, "mnuCompareToLive", QStringLiteral("Compare to live"),
+    FSnapshotPopup = MakeGridPopup(FSnapshotGrid, "ppSS", this);
+    item(FSnapshotPopup, "mnuCompareToLive", QStringLiteral("Compare to live"),
          &TfrmStocktakeProgressTab::CompareToLiveClicked);
-    item(FSSPopup, "mnuSetActiveSnapshot", QStringLiteral("Set as active snapshot"),
+    item(FSnapshotPopup, "mnuSetActiveSnapshot", QStringLiteral("Set as active snapshot"),
          &TfrmStocktakeProgressTab::SetActiveSnapshotClicked);
-    item(FSSPopup, "mnuDeleteSnapshot", QStringLiteral("Delete snapshot"),
+    item(FSnapshotPopup, "mnuDeleteSnapshot", QStringLiteral("Delete snapshot"),
          &TfrmStocktakeProgressTab::DeleteSnapshotClicked);
     connect(FProcessPopup, &QMenu::aboutToShow, this, [this] { ppProcessBinsPopup(); });
-    connect(FSSPopup, &QMenu::aboutToShow, this, [this] { ppSSPopup(); });
+    connect(FSnapshotPopup, &QMenu::aboutToShow, this, [this] { ppSSPopup(); });
 }
 
 void TfrmStocktakeProgressTab::LayOut(QGroupBox *filterPanel)
@@ -236,8 +236,9 @@ void TfrmStocktakeProgressTab::LayOut(QGroupBox *filterPanel)
     left->addWidget(filterPanel);
     left->addLayout(buttons);
     left->addWidget(FProcessGrid, 1);
-    left->addWidget(MakeGroupBox(this, "grpSnapshots", QStringLiteral(" Bin snapshots "), FSSGrid), 1);
-    left->addWidget(MakeGroupBox(this, "grpSnapshotDetails", QStringLiteral(" Snapshot details "), FSSLineGrid), 1);
+    left->addWidget(MakeGroupBox(this, "grpSnapshots", QStringLiteral(" Bin snapshots "), FSnapshotGrid), 1);
+    left->addWidget(MakeGroupBox(this, "grpSnapshotDetails", QStringLiteral(" Snapshot details "), FSnapshotLineGrid),
+                    1);
     auto *right = new QVBoxLayout;
     right->addWidget(FStatistics);
     right->addWidget(FMethodGroup);
@@ -263,10 +264,10 @@ void TfrmStocktakeProgressTab::Wire(QPushButton *show, QPushButton *ok, QPushBut
     connect(ok, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnMethodOKClicked(); }); });
     connect(cancel, &QPushButton::clicked, this, [this] { btnMethodCancelClicked(); });
     connect(refresh, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { RefreshStocktakeStatistics(); }); });
-    for (TDBGrid *grid : {FProcessGrid, FSSGrid, FSSLineGrid})
+    for (TDBGrid *grid : {FProcessGrid, FSnapshotGrid, FSnapshotLineGrid})
         connect(grid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowProcessBins(); }); });
     FProcessBins->AfterScroll = [this](TPgQuery &) { ShowErrorsOf([this] { ProcessBinsAfterScroll(); }); };
-    FSS->AfterScroll = [this](TPgQuery &) { ShowErrorsOf([this] { ShowSSLines(); }); };
+    FSnapshots->AfterScroll = [this](TPgQuery &) { ShowErrorsOf([this] { ShowSSLines(); }); };
 }
 
 void TfrmStocktakeProgressTab::FillPlacesOnce()
@@ -282,7 +283,7 @@ void TfrmStocktakeProgressTab::FillPlacesOnce()
 void TfrmStocktakeProgressTab::SetTitles()
 {
     // The site's dictionary words stand, except where the screen names a column itself.
-    FSSLineGrid->FindColumn(QStringLiteral("STYLEDESC"))->SetTitle(QStringLiteral("Style Description"));
+    FSnapshotLineGrid->FindColumn(QStringLiteral("STYLEDESC"))->SetTitle(QStringLiteral("Style Description"));
 }
 
 QAction *TfrmStocktakeProgressTab::MenuItem(const QString &name) const
@@ -300,8 +301,8 @@ void TfrmStocktakeProgressTab::ShowProcessBins()
 {
     if (FContext.Screen->FormLoading())
         return;
-    FSSLines->Close();
-    FSS->Close();
+    FSnapshotLines->Close();
+    FSnapshots->Close();
     TProcessBinsFilter f;
     f.BuildingID = stt::KeyOf(FBuilding);
     f.AreaID = stt::KeyOf(FArea);
@@ -327,21 +328,21 @@ void TfrmStocktakeProgressTab::ProcessBinsAfterScroll()
     const int method = FProcessBins->FieldByName("SESSIONMETHODID").AsInteger();
     if (method >= 0 && method < 4)
         FMethods[size_t(method)]->setChecked(true);
-    FSSLines->Close();
+    FSnapshotLines->Close();
     const TStocktakeStatement s = TCStocktakeProgress::Snapshots(FProcessBins->FieldByName("BINID").AsInteger(),
                                                                  FProcessBins->FieldByName("STKID").AsInteger());
-    RunSQL(*FSS, s.SQL, s.Params);
+    RunSQL(*FSnapshots, s.SQL, s.Params);
     ShowSSLines();
 }
 
 void TfrmStocktakeProgressTab::ShowSSLines()
 {
-    if (!FSS->Active() || FSS->IsEmpty()) {
-        FSSLines->Close();
+    if (!FSnapshots->Active() || FSnapshots->IsEmpty()) {
+        FSnapshotLines->Close();
         return;
     }
-    const TStocktakeStatement s = TCStocktakeProgress::SnapshotLines(FSS->FieldByName("SSID").AsInteger());
-    RunSQL(*FSSLines, s.SQL, s.Params);
+    const TStocktakeStatement s = TCStocktakeProgress::SnapshotLines(FSnapshots->FieldByName("SSID").AsInteger());
+    RunSQL(*FSnapshotLines, s.SQL, s.Params);
 }
 
 void TfrmStocktakeProgressTab::RefreshStocktakeStatistics()
@@ -463,7 +464,7 @@ void TfrmStocktakeProgressTab::ppProcessBinsPopup()
 
 void TfrmStocktakeProgressTab::ppSSPopup()
 {
-    const bool listed = FSS->Active() && !FSS->IsEmpty();
+    const bool listed = FSnapshots->Active() && !FSnapshots->IsEmpty();
     MenuItem(QStringLiteral("mnuSetActiveSnapshot"))->setEnabled(listed);
     MenuItem(QStringLiteral("mnuDeleteSnapshot"))
         ->setEnabled(listed && gCore->HasAction(QStringLiteral("DeleteBinSnapshot")));
@@ -471,12 +472,12 @@ void TfrmStocktakeProgressTab::ppSSPopup()
 
 void TfrmStocktakeProgressTab::CompareToLiveClicked()
 {
-    if (!FSS->Active() || FSS->IsEmpty() || !FProcessBins->Active() || FProcessBins->IsEmpty()) {
+    if (!FSnapshots->Active() || FSnapshots->IsEmpty() || !FProcessBins->Active() || FProcessBins->IsEmpty()) {
         ShowInformation(QStringLiteral("No snapshot selected."));
         return;
     }
     TfrmSSCompare dialog(FContext.Screen);
-    dialog.SSID = FSS->FieldByName("SSID").AsInteger();
+    dialog.SSID = FSnapshots->FieldByName("SSID").AsInteger();
     dialog.BinID = FProcessBins->FieldByName("BINID").AsInteger();
     dialog.BinNo = FProcessBins->FieldByName("BINNO").AsString();
     RunCompare(dialog);
@@ -484,11 +485,11 @@ void TfrmStocktakeProgressTab::CompareToLiveClicked()
 
 template <class Work> void TfrmStocktakeProgressTab::WriteSnapshot(Work &&work)
 {
-    if (!FSS->Active() || FSS->IsEmpty())
+    if (!FSnapshots->Active() || FSnapshots->IsEmpty())
         return;
-    const int ssID = FSS->FieldByName("SSID").AsInteger();
-    const int binID = FSS->FieldByName("BINID").AsInteger();
-    const int stkID = FSS->FieldByName("STKID").AsInteger();
+    const int ssID = FSnapshots->FieldByName("SSID").AsInteger();
+    const int binID = FSnapshots->FieldByName("BINID").AsInteger();
+    const int stkID = FSnapshots->FieldByName("STKID").AsInteger();
     try {
         TQueryTransaction transaction = StartQueryTransaction(*FContext.Work, false);
         work(ssID, binID, stkID);
@@ -510,7 +511,7 @@ void TfrmStocktakeProgressTab::SetActiveSnapshotClicked()
 
 void TfrmStocktakeProgressTab::DeleteSnapshotClicked()
 {
-    if (!FSS->Active() || FSS->IsEmpty() || !gCore->HasAction(QStringLiteral("DeleteBinSnapshot")))
+    if (!FSnapshots->Active() || FSnapshots->IsEmpty() || !gCore->HasAction(QStringLiteral("DeleteBinSnapshot")))
         return;
     if (!Confirm(QStringLiteral("Are you sure you want to delete the snapshot?")))
         return;

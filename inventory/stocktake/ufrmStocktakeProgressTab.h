@@ -20,13 +20,13 @@ public:
     TfrmStocktakeProgressTab(TStocktakeTabContext &context, QWidget *parent);
 
     TDBGrid *grdProcessBins() const { return FProcessGrid; }
-    TDBGrid *grdSS() const { return FSSGrid; }
-    TDBGrid *grdSSLines() const { return FSSLineGrid; }
+    TDBGrid *grdSS() const { return FSnapshotGrid; }
+    TDBGrid *grdSSLines() const { return FSnapshotLineGrid; }
     TPgQuery *qryProcessBins() const { return FProcessBins; }
-    TPgQuery *qrySS() const { return FSS; }
-    TPgQuery *qrySSLines() const { return FSSLines; }
+    TPgQuery *qrySS() const { return FSnapshots; }
+    TPgQuery *qrySSLines() const { return FSnapshotLines; }
     QMenu *ProcessPopup() const { return FProcessPopup; }
-    QMenu *SSPopup() const { return FSSPopup; }
+    QMenu *SSPopup() const { return FSnapshotPopup; }
     QAction *MenuItem(const QString &name) const;
     QGroupBox *grpMethod() const { return FMethodGroup; }
     const TMethodRadios &MethodRadios() const { return FMethods; }
@@ -81,7 +81,7 @@ private:
     QPushButton *FAssign = nullptr, *FRelease = nullptr, *FChange = nullptr;
     QGroupBox *FMethodGroup = nullptr, *FStatistics = nullptr;
     TMethodRadios FMethods{};
-    TPgQuery *FProcessBins = nullptr, *FSS = nullptr, *FSSLines = nullptr;
-    TDBGrid *FProcessGrid = nullptr, *FSSGrid = nullptr, *FSSLineGrid = nullptr;
-    QMenu *FProcessPopup = nullptr, *FSSPopup = nullptr;
+    TPgQuery *FProcessBins = nullptr, *FSnapshots = nullptr, *FSnapshotLines = nullptr;
+    TDBGrid *FProcessGrid = nullptr, *FSnapshotGrid = nullptr, *FSnapshotLineGrid = nullptr;
+    QMenu *FProcessPopup = nullptr, *FSnapshotPopup = nullptr;
 };
