@@ -83,8 +83,8 @@ class TCombineRun
 public:
     TCombineRun(TCore &core, TPgQuery &query, const QList<int> &sourceIds, const QString &targetHUNo,
                 int huTypeId, bool createTarget)
-        : FCore(core), query(query), FSourceIds(sourceIds), FTargetHUNo(targetHUNo), FHUTypeId(huTypeId),
-          FCreateTarget(createTarget), q2(CloneQuery(query)), q3(CloneQuery(query)),
+        : FCore(core), FQuery(query), FSourceIds(sourceIds), FTargetHUNo(targetHUNo), FHUTypeId(huTypeId),
+          FCreateTarget(createTarget), FLines(CloneQuery(query)), FWork(CloneQuery(query)),
           FQuotedTarget(u'\'' + targetHUNo + u'\''), FNow(QDateTime::currentDateTime())
     {
     }
@@ -101,7 +101,7 @@ public:
             if (FCreateTarget && !FTargetMade)
                 MakeTarget(source);
             MoveLines(source);
-            TCCombine(FCore, *q2).ArchiveEmptyHU(*q3, source.huId, kCombineArchiveReason);
+            TCCombine(FCore, *FLines).ArchiveEmptyHU(*FWork, source.huId, kCombineArchiveReason);
         }
         if (FTargetFound) {
             StoreTargetWeight();
@@ -124,51 +124,51 @@ private:
     // combining the same stock waits and then sees the outcome.
     void LockParticipants()
     {
-        query.Close();
+        FQuery.Close();
         if (FCreateTarget)
-            ReserveHUNo(query, FTargetHUNo);
-        query.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUNO = :HUNO Limit 1"));
-        query.ParamByName("HUNO").SetAsString(FTargetHUNo);
-        query.Execute();
+            ReserveHUNo(FQuery, FTargetHUNo);
+        FQuery.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUNO = :HUNO Limit 1"));
+        FQuery.ParamByName("HUNO").SetAsString(FTargetHUNo);
+        FQuery.Execute();
         QList<int> lockIds = FSourceIds;
-        if (!query.Eof())
-            lockIds.append(query.Fields(0).AsInteger());
-        query.Close();
-        query.SetSQL(QStringLiteral("Select d.DELIVERYID From DELIVERYHEADER d Where d.DELIVERYID in "
+        if (!FQuery.Eof())
+            lockIds.append(FQuery.Fields(0).AsInteger());
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral("Select d.DELIVERYID From DELIVERYHEADER d Where d.DELIVERYID in "
                                     "(Select h.DELIVERYID From HUHEADER h Where h.HUID = any(:IDS::int[])) "
                                     "Order by d.DELIVERYID For Update"));
-        query.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
-        query.Execute();
-        query.Close();
-        query.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUID = any(:IDS::int[]) "
+        FQuery.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
+        FQuery.Execute();
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUID = any(:IDS::int[]) "
                                     "Order by h.HUID For Update"));
-        query.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
-        query.Execute();
-        query.Close();
+        FQuery.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
+        FQuery.Execute();
+        FQuery.Close();
     }
 
     // The target: found when it is to be, an idle storage or distribution unit.
     void ReadTarget()
     {
-        query.SetSQL(kUnitSelect + QStringLiteral("Where h.HUNO = :HUNO Limit 1"));
-        query.ParamByName("HUNO").SetAsString(FTargetHUNo);
-        query.Execute();
-        FTargetFound = !query.Eof();
+        FQuery.SetSQL(kUnitSelect + QStringLiteral("Where h.HUNO = :HUNO Limit 1"));
+        FQuery.ParamByName("HUNO").SetAsString(FTargetHUNo);
+        FQuery.Execute();
+        FTargetFound = !FQuery.Eof();
         if (!FTargetFound && !FCreateTarget)
             throw TargetRefusal(QStringLiteral(" does not exist."));
         if (FTargetFound && FCreateTarget)
             throw TargetRefusal(QStringLiteral(" already exist."));
         FTargetMade = FTargetFound;
         if (FTargetFound) {
-            const int type = query.FieldByName("HUTYPEID").AsInteger();
+            const int type = FQuery.FieldByName("HUTYPEID").AsInteger();
             if (type != 1 && type != 4)
                 throw TargetRefusal(QStringLiteral(" must be of type STORAGE or DISTRIBUTION."));
-            if (query.FieldByName("STATUSID").AsInteger() != kIdle)
+            if (FQuery.FieldByName("STATUSID").AsInteger() != kIdle)
                 throw TargetRefusal(QStringLiteral(" is not IDLE."));
-            ReadPlace(query, FTarget);
-            FWeight = query.FieldByName("HUWEIGHT").AsFloat();
+            ReadPlace(FQuery, FTarget);
+            FWeight = FQuery.FieldByName("HUWEIGHT").AsFloat();
         }
-        query.Close();
+        FQuery.Close();
     }
 
     // Whether a found target holds receiving stock; a despatched one is refused.
@@ -176,13 +176,13 @@ private:
     {
         if (!FTargetFound)
             return;
-        query.SetSQL(QStringLiteral("Select count(*) filter (where l.STATUSID in (1060, 1061, 1062)), "
+        FQuery.SetSQL(QStringLiteral("Select count(*) filter (where l.STATUSID in (1060, 1061, 1062)), "
                                     "count(*) filter (where l.STATUSID = 1310) From HULINE l Where l.HUID = :HUID"));
-        query.ParamByName("HUID").SetAsInteger(FTarget.huId);
-        query.Execute();
-        FTargetHoldsReceiving = query.Fields(0).AsInteger() > 0;
-        const bool despatched = query.Fields(1).AsInteger() > 0;
-        query.Close();
+        FQuery.ParamByName("HUID").SetAsInteger(FTarget.huId);
+        FQuery.Execute();
+        FTargetHoldsReceiving = FQuery.Fields(0).AsInteger() > 0;
+        const bool despatched = FQuery.Fields(1).AsInteger() > 0;
+        FQuery.Close();
         if (despatched)
             throw TargetRefusal(QStringLiteral(" has already been despatched."));
     }
@@ -190,33 +190,33 @@ private:
     // Weight: unknown as soon as one source's weight is unknown.
     void AddSourcesWeight()
     {
-        query.SetSQL(QStringLiteral("Select h.HUWEIGHT From HUHEADER h Where h.HUID = any(:IDS::int[])"));
-        query.ParamByName("IDS").SetAsString(IdArrayText(FSourceIds));
-        query.Execute();
-        while (!query.Eof()) {
-            if (query.Fields(0).IsNull()) {
+        FQuery.SetSQL(QStringLiteral("Select h.HUWEIGHT From HUHEADER h Where h.HUID = any(:IDS::int[])"));
+        FQuery.ParamByName("IDS").SetAsString(IdArrayText(FSourceIds));
+        FQuery.Execute();
+        while (!FQuery.Eof()) {
+            if (FQuery.Fields(0).IsNull()) {
                 FWeight = 0;
                 break;
             }
-            FWeight += query.Fields(0).AsFloat();
-            query.Next();
+            FWeight += FQuery.Fields(0).AsFloat();
+            FQuery.Next();
         }
-        query.Close();
+        FQuery.Close();
     }
 
     QList<TUnitPlace> ReadSources()
     {
-        query.SetSQL(kUnitSelect + QStringLiteral("Where h.HUID = any(:IDS::int[]) Order by h.HUID"));
-        query.ParamByName("IDS").SetAsString(IdArrayText(FSourceIds));
-        query.Execute();
+        FQuery.SetSQL(kUnitSelect + QStringLiteral("Where h.HUID = any(:IDS::int[]) Order by h.HUID"));
+        FQuery.ParamByName("IDS").SetAsString(IdArrayText(FSourceIds));
+        FQuery.Execute();
         QList<TUnitPlace> sources;
-        while (!query.Eof()) {
+        while (!FQuery.Eof()) {
             TUnitPlace s;
-            ReadPlace(query, s);
+            ReadPlace(FQuery, s);
             sources.append(s);
-            query.Next();
+            FQuery.Next();
         }
-        query.Close();
+        FQuery.Close();
         if (sources.isEmpty()) {
             QStringList ids;
             for (int id : FSourceIds)
@@ -237,9 +237,9 @@ private:
         if (FTargetFound) {
             if (source.routeDesc != FTarget.routeDesc)
                 throw Exception(QStringLiteral("HU routes cannot differ."));
-            query.SetSQL(QStringLiteral("Delete From HUROUTE Where HUID = :HUID"));
-            query.ParamByName("HUID").SetAsInteger(source.huId);
-            query.Execute();
+            FQuery.SetSQL(QStringLiteral("Delete From HUROUTE Where HUID = :HUID"));
+            FQuery.ParamByName("HUID").SetAsInteger(source.huId);
+            FQuery.Execute();
         }
     }
 
@@ -247,30 +247,30 @@ private:
     void MakeTarget(const TUnitPlace &source)
     {
         FTarget = source;
-        FTarget.huId = GetNextSequenceValue(query, QStringLiteral("GEN_HUID"));
+        FTarget.huId = GetNextSequenceValue(FQuery, QStringLiteral("GEN_HUID"));
         FTarget.huNo = FTargetHUNo;
-        query.Close();
-        query.SetSQL(QStringLiteral(
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral(
             "Insert Into HUHEADER (HUID, HUNO, HUTYPEID, BINID, PALLETNO, DELIVERYID, ITEMID, HUWEIGHT, "
             "STACKDATE, CREATEDATE, CREATEUID, STATUSID) Values (:HUID, :HUNO, :HUTYPEID, :BINID, :PALLETNO, "
             ":DELIVERYID, :ITEMID, :HUWEIGHT, :STACKDATE, :CREATEDATE, :CREATEUID, :STATUSID)"));
-        query.ParamByName("HUID").SetAsInteger(FTarget.huId);
-        query.ParamByName("HUNO").SetAsString(FTargetHUNo);
-        query.ParamByName("HUTYPEID").SetAsInteger(FHUTypeId);
-        SetParamInt(query, "BINID", source.binId);
-        SetParamString(query, "PALLETNO", source.palletNo);
+        FQuery.ParamByName("HUID").SetAsInteger(FTarget.huId);
+        FQuery.ParamByName("HUNO").SetAsString(FTargetHUNo);
+        FQuery.ParamByName("HUTYPEID").SetAsInteger(FHUTypeId);
+        SetParamInt(FQuery, "BINID", source.binId);
+        SetParamString(FQuery, "PALLETNO", source.palletNo);
         // A source without a delivery makes a target without one.
         if (source.deliveryId)
-            query.ParamByName("DELIVERYID").SetAsInteger(*source.deliveryId);
+            FQuery.ParamByName("DELIVERYID").SetAsInteger(*source.deliveryId);
         else
-            query.ParamByName("DELIVERYID").Clear();
-        SetParamInt(query, "ITEMID", source.itemId);
-        SetParamFloat(query, "HUWEIGHT", FWeight);
-        query.ParamByName("STACKDATE").SetAsDateTime(FNow);
-        query.ParamByName("CREATEDATE").SetAsDateTime(FNow);
-        query.ParamByName("CREATEUID").SetAsInteger(FCore.User().FUID);
-        query.ParamByName("STATUSID").SetAsInteger(kIdle);
-        WriteHUNo([&] { query.Execute(); }, QStringLiteral("Target HU ") + FQuotedTarget + QStringLiteral(" already exist."));
+            FQuery.ParamByName("DELIVERYID").Clear();
+        SetParamInt(FQuery, "ITEMID", source.itemId);
+        SetParamFloat(FQuery, "HUWEIGHT", FWeight);
+        FQuery.ParamByName("STACKDATE").SetAsDateTime(FNow);
+        FQuery.ParamByName("CREATEDATE").SetAsDateTime(FNow);
+        FQuery.ParamByName("CREATEUID").SetAsInteger(FCore.User().FUID);
+        FQuery.ParamByName("STATUSID").SetAsInteger(kIdle);
+        WriteHUNo([&] { FQuery.Execute(); }, QStringLiteral("Target HU ") + FQuotedTarget + QStringLiteral(" already exist."));
         FTargetMade = true;
     }
 
@@ -287,17 +287,17 @@ private:
 
     void MoveLines(const TUnitPlace &source)
     {
-        q2->Close();
-        q2->SetSQL(QStringLiteral("Select l.HULINEID, l.ITEMID, l.UNITQTY, l.STATUSID, l.ORDERLINEID, ol.ORDERID "
+        FLines->Close();
+        FLines->SetSQL(QStringLiteral("Select l.HULINEID, l.ITEMID, l.UNITQTY, l.STATUSID, l.ORDERLINEID, ol.ORDERID "
                                   "From HULINE l left join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID "
                                   "Where l.HUID = :HUID Order by l.HULINEID"));
-        q2->ParamByName("HUID").SetAsInteger(source.huId);
-        q2->Execute();
-        while (!q2->Eof()) {
-            const TLine line{q2->FieldByName("HULINEID").AsInteger(),    q2->FieldByName("ITEMID").AsInteger(),
-                             q2->FieldByName("UNITQTY").AsInteger(),     q2->FieldByName("STATUSID").AsInteger(),
-                             !q2->FieldByName("ORDERLINEID").IsNull(),   q2->FieldByName("ORDERLINEID").AsInteger(),
-                             q2->FieldByName("ORDERID").AsInteger()};
+        FLines->ParamByName("HUID").SetAsInteger(source.huId);
+        FLines->Execute();
+        while (!FLines->Eof()) {
+            const TLine line{FLines->FieldByName("HULINEID").AsInteger(),    FLines->FieldByName("ITEMID").AsInteger(),
+                             FLines->FieldByName("UNITQTY").AsInteger(),     FLines->FieldByName("STATUSID").AsInteger(),
+                             !FLines->FieldByName("ORDERLINEID").IsNull(),   FLines->FieldByName("ORDERLINEID").AsInteger(),
+                             FLines->FieldByName("ORDERID").AsInteger()};
             CheckLine(line);
             const int match = MatchingTargetLine(line);
             if (match == 0)
@@ -305,9 +305,9 @@ private:
             else
                 AddLineInto(line, match);
             WriteMovement(line, source);
-            q2->Next();
+            FLines->Next();
         }
-        q2->Close();
+        FLines->Close();
     }
 
     // Available stock does not join receiving stock, and all lines serve one order.
@@ -326,56 +326,56 @@ private:
     // The target's receiving line of the same item and order line, 0 when there is none.
     int MatchingTargetLine(const TLine &line)
     {
-        q3->Close();
-        q3->SetSQL(QStringLiteral("Select l.HULINEID From HULINE l Where l.HUID = :HUID and l.ITEMID = :ITEMID "
+        FWork->Close();
+        FWork->SetSQL(QStringLiteral("Select l.HULINEID From HULINE l Where l.HUID = :HUID and l.ITEMID = :ITEMID "
                                   "and l.ORDERLINEID is not distinct from :ORDERLINEID::int and l.STATUSID = 1062 "
                                   "Order by l.HULINEID Limit 1"));
-        q3->ParamByName("HUID").SetAsInteger(FTarget.huId);
-        q3->ParamByName("ITEMID").SetAsInteger(line.itemId);
-        SetParamInt(*q3, "ORDERLINEID", line.hasOrderLine ? line.orderLineId : 0);
-        q3->Execute();
-        const int match = q3->Eof() ? 0 : q3->Fields(0).AsInteger();
-        q3->Close();
+        FWork->ParamByName("HUID").SetAsInteger(FTarget.huId);
+        FWork->ParamByName("ITEMID").SetAsInteger(line.itemId);
+        SetParamInt(*FWork, "ORDERLINEID", line.hasOrderLine ? line.orderLineId : 0);
+        FWork->Execute();
+        const int match = FWork->Eof() ? 0 : FWork->Fields(0).AsInteger();
+        FWork->Close();
         return match;
     }
 
     // The line moves to the target, if the unit takes the item and the slotting allows it there.
     void MoveLineOver(const TLine &line)
     {
-        q3->SetSQL(QStringLiteral("Select * From sp_canadditemtohu002(:huid, :itemid)"));
-        q3->ParamByName("huid").SetAsInteger(FTarget.huId);
-        q3->ParamByName("itemid").SetAsInteger(line.itemId);
-        q3->Execute();
-        const bool refused = !q3->Eof() && q3->Fields(0).AsInteger() == 0;
-        const QString refusal = q3->Eof() ? QString() : q3->Fields(1).AsString();
-        q3->Close();
+        FWork->SetSQL(QStringLiteral("Select * From sp_canadditemtohu002(:huid, :itemid)"));
+        FWork->ParamByName("huid").SetAsInteger(FTarget.huId);
+        FWork->ParamByName("itemid").SetAsInteger(line.itemId);
+        FWork->Execute();
+        const bool refused = !FWork->Eof() && FWork->Fields(0).AsInteger() == 0;
+        const QString refusal = FWork->Eof() ? QString() : FWork->Fields(1).AsString();
+        FWork->Close();
         if (refused)
             throw Exception(refusal);
-        if (!gSlotting->ItemAllowed(*q3, line.itemId, FTarget.buildingId, FTarget.areaId, FTarget.binId))
+        if (!gSlotting->ItemAllowed(*FWork, line.itemId, FTarget.buildingId, FTarget.areaId, FTarget.binId))
             throw Exception(QStringLiteral("Slotting rules does not allow the item in the bin."));
-        q3->SetSQL(QStringLiteral("Update HULINE Set HUID = :TARGET Where HULINEID = :HULINEID"));
-        q3->ParamByName("TARGET").SetAsInteger(FTarget.huId);
-        q3->ParamByName("HULINEID").SetAsInteger(line.lineId);
-        q3->Execute();
+        FWork->SetSQL(QStringLiteral("Update HULINE Set HUID = :TARGET Where HULINEID = :HULINEID"));
+        FWork->ParamByName("TARGET").SetAsInteger(FTarget.huId);
+        FWork->ParamByName("HULINEID").SetAsInteger(line.lineId);
+        FWork->Execute();
     }
 
     // The quantity joins the target's matching line and the source's line goes.
     void AddLineInto(const TLine &line, int match)
     {
-        q3->SetSQL(QStringLiteral("Update HULINE Set UNITQTY = UNITQTY + :QTY Where HULINEID = :HULINEID"));
-        q3->ParamByName("QTY").SetAsInteger(line.qty);
-        q3->ParamByName("HULINEID").SetAsInteger(match);
-        q3->Execute();
-        q3->SetSQL(QStringLiteral("Delete From HULINE Where HULINEID = :HULINEID"));
-        q3->ParamByName("HULINEID").SetAsInteger(line.lineId);
-        q3->Execute();
+        FWork->SetSQL(QStringLiteral("Update HULINE Set UNITQTY = UNITQTY + :QTY Where HULINEID = :HULINEID"));
+        FWork->ParamByName("QTY").SetAsInteger(line.qty);
+        FWork->ParamByName("HULINEID").SetAsInteger(match);
+        FWork->Execute();
+        FWork->SetSQL(QStringLiteral("Delete From HULINE Where HULINEID = :HULINEID"));
+        FWork->ParamByName("HULINEID").SetAsInteger(line.lineId);
+        FWork->Execute();
     }
 
     void WriteMovement(const TLine &line, const TUnitPlace &source)
     {
         // SetParamInt's rule: an order line or order of 0 is none.
         auto idOrNull = [](int id) { return id == 0 ? QVariant() : QVariant(id); };
-        TCMovements(FCore, *q3).Write({.TranUID = FCore.User().FUID,
+        TCMovements(FCore, *FWork).Write({.TranUID = FCore.User().FUID,
                                        .TranTypeID = kCombineTransaction,
                                        .HULineID = line.lineId,
                                        .TranQty = line.qty,
@@ -388,11 +388,11 @@ private:
 
     void StoreTargetWeight()
     {
-        query.Close();
-        query.SetSQL(QStringLiteral("Update HUHEADER Set HUWEIGHT = :HUWEIGHT Where HUID = :HUID"));
-        SetParamFloat(query, "HUWEIGHT", FWeight);
-        query.ParamByName("HUID").SetAsInteger(FTarget.huId);
-        query.Execute();
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral("Update HUHEADER Set HUWEIGHT = :HUWEIGHT Where HUID = :HUID"));
+        SetParamFloat(FQuery, "HUWEIGHT", FWeight);
+        FQuery.ParamByName("HUID").SetAsInteger(FTarget.huId);
+        FQuery.Execute();
     }
 
     // The site's service level routine over the found target, when the site asks for it.
@@ -406,24 +406,24 @@ private:
                 QStringLiteral("Cannot combine - service level calculation procedure not set in System Settings."));
         // Unquoted names are folded to lower case by the server; the quoted form must match.
         const QString quoted = TPgConnection::QuoteIdentifier(procedure.toLower());
-        if (!IsPlainIdentifier(procedure) || !FCore.FunctionExists(query, quoted + QStringLiteral("(integer)")))
+        if (!IsPlainIdentifier(procedure) || !FCore.FunctionExists(FQuery, quoted + QStringLiteral("(integer)")))
             throw Exception(QStringLiteral("Cannot combine - service level calculation procedure ") + procedure
                             + QStringLiteral(" is not a function of the database."));
-        query.Close();
-        query.SetSQL(QStringLiteral("SELECT * FROM ") + quoted + QStringLiteral("(:HUID)"));
-        query.ParamByName("HUID").SetAsInteger(FTarget.huId);
-        query.Execute();
-        query.Close();
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral("SELECT * FROM ") + quoted + QStringLiteral("(:HUID)"));
+        FQuery.ParamByName("HUID").SetAsInteger(FTarget.huId);
+        FQuery.Execute();
+        FQuery.Close();
     }
 
     TCore &FCore;
-    TPgQuery &query;
+    TPgQuery &FQuery;
     const QList<int> FSourceIds;
     const QString FTargetHUNo;
     const int FHUTypeId;
     const bool FCreateTarget;
-    std::unique_ptr<TPgQuery> q2;
-    std::unique_ptr<TPgQuery> q3;
+    std::unique_ptr<TPgQuery> FLines;
+    std::unique_ptr<TPgQuery> FWork;
     const QString FQuotedTarget;
     const QDateTime FNow;
     TUnitPlace FTarget;

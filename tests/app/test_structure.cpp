@@ -373,13 +373,15 @@ TStructureRules TreeRules()
     // empty this set as each lands.
     rules.beingSplit = {"TfrmProcessOrders", "TfrmStocktake", "TfrmBinMaintenance", "TfrmProcessMovements"};
     // Core's folders run util, db, widgets, business, dialogs, stock, grid, shell, users
-    // from the bottom up. A few units sit in a folder above some of their users: the message
-    // box (dialogs/uMessageDlg) that services and base forms show; the data module
-    // (shell/udmMain) that owns the connection every screen queries, with the main window
-    // and menu (shell/ufrmMDIMain, shell/uMainMenu) that the base form and screen parts
-    // reach; and the saved grid settings (grid/uFormSettings) that the base form applies.
-    // Each is included by up to hundreds of units in every library, so they move down in
-    // one change of their own.
+    // from the bottom up, but for the edges below into units that sit above some of their
+    // users: the message box (dialogs/uMessageDlg) that business and the base forms show,
+    // the data module (shell/udmMain) that owns the connection every screen queries, and
+    // the saved grid settings (grid/uFormSettings) that the base form applies; the base
+    // forms also reach the main window and its menu. widgets (controls below business,
+    // base forms above it) and shell (the data module below the screens, the main window
+    // above them) each hold two layers, so parting them moves the data module, the message
+    // box and the base forms, included by some 310, 230 and 200 units in every library: a
+    // change of its own.
     const std::string box = "the message box dialogs/uMessageDlg";
     const std::string dm = "the data module shell/udmMain";
     rules.edgesThatStay = {
