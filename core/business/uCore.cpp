@@ -3,7 +3,6 @@
 #include "core/business/uDataHistory.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/stock/uSlotting.h"
 #include "core/util/uStrings.h"
 #include "platform/exception.h"
 #include "platform/db/pgquery.h"
@@ -90,16 +89,14 @@ TCore::TCore(TPgConnection *connection) : FQuery(std::make_unique<TPgQuery>(conn
     // The process-wide history writer and slotting checker live as long as this object.
     if (!gDataHistory)
         gDataHistory = new TCDataHistory(this);
-    if (!gSlotting)
-        gSlotting = new TSlotting(this);
+    MakeSlotting();
 }
 
 TCore::~TCore()
 {
     if (gDataHistory && gDataHistory->Owner() == this)
         delete std::exchange(gDataHistory, nullptr);
-    if (gSlotting && gSlotting->Owner() == this)
-        delete std::exchange(gSlotting, nullptr);
+    DropSlotting();
 }
 
 // --- session and rights ----------------------------------------------------------------

@@ -319,9 +319,9 @@ public:
     void RouteHUToBin(TPgQuery &query, int huId, int binId);
     void RouteHUToBinWithType(TPgQuery &query, int routeTypeId, int huId, int binId);
     void RoutePalletToPutaway(TPgQuery &query, const QString &palletNo);
-    int CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo, int huTypeId,
+    int CombineHUs(TPgQuery &query, const QList<int> &sourceHUIds, const QString &targetHUNo, int huTypeId,
                    bool createTarget);
-    int CombineHUsInTransaction(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo,
+    int CombineHUsInTransaction(TPgQuery &query, const QList<int> &sourceHUIds, const QString &targetHUNo,
                                 int huTypeId, bool createTarget);
     int CombinePalletIntoHU(TPgQuery &query, const QString &palletNo, const QString &targetHUNo, int huTypeId);
     bool ArchiveEmptyHU(TPgQuery &query, TPgQuery &query2, int huId, int archiveReasonId);
@@ -339,6 +339,10 @@ public:
 
 private:
     bool confirmLongSearch(const QList<QObject *> &controls, int minimumCriteria, bool inclusiveSpan);
+    // The process-wide slotting checker, made and dropped with this object (beside the
+    // stock forwards, so that business never includes stock).
+    void MakeSlotting();
+    void DropSlotting();
 
     std::unique_ptr<TPgQuery> FQuery;
     QStringList FClientNames;

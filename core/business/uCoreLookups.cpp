@@ -10,6 +10,7 @@
 #include "platform/db/pgconnection.h"
 #include "platform/db/pgquery.h"
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -25,6 +26,83 @@ QString Q(const QString &value)
 QString N(qint64 value)
 {
     return QString::number(value);
+}
+
+// How a filled list picks its item.
+bool ItemSelected(TSelectRule rule, bool allAdded, bool noneAdded, int items, bool wasEmpty)
+{
+    switch (rule) {
+    case TSelectRule::AllOrSingle: return allAdded || items == 1;
+    case TSelectRule::AllOnly: return allAdded;
+    case TSelectRule::SingleOnly: return items == 1;
+    case TSelectRule::Always: return true;
+    case TSelectRule::Never: return false;
+    case TSelectRule::NoneOrSingle: return noneAdded || items == 1;
+    case TSelectRule::FirstIntoEmpty: return wasEmpty && items > 0;
+    }
+    return false;
+}
+
+// The look-up lists filled into the boxes (the look-up table itself sits in db, below
+// the widgets). The common shape of a combo filler: empty, rows, "[all]" and "[none]",
+// the rows that addRows appends, then the selection rule (the change handler run when
+// it selects).
+void FillLookupCombo(TJHComboBox *box, const TLookupDef &def, bool all, bool none,
+                     const std::function<void()> &addRows)
+{
+    const bool wasEmpty = box->count() == 0;
+    if (def.clearFirst)
+        box->Clear();
+    if (def.dropDownRows > 0)
+        box->setMaxVisibleItems(def.dropDownRows);
+    const bool allAdded = all && def.allKey;
+    const bool noneAdded = none && def.noneKey;
+    if (allAdded)
+        box->AddItem(QStringLiteral("[all]"), QLatin1String(def.allKey));
+    if (noneAdded)
+        box->AddItem(QStringLiteral("[none]"), QLatin1String(def.noneKey));
+    if (addRows)
+        addRows();
+    if (ItemSelected(def.rule, allAdded, noneAdded, box->count(), wasEmpty)) {
+        box->setCurrentIndex(box->count() > 0 ? 0 : -1);
+        box->Change();
+    } else if (def.clearFirst || wasEmpty) {
+        // The combo box picks its first item by itself when filled from empty; the
+        // lists that are not to select anything are left without a selection.
+        box->setCurrentIndex(-1);
+    }
+}
+
+// Runs sql on query and appends every row (at most limit rows when limit >= 0).
+void AppendLookupRows(TJHComboBox *box, const TLookupDef &def, TPgQuery &query, const QString &sql, int limit = -1)
+{
+    RunSQL(query, sql);
+    int added = 0;
+    while (!query.Eof() && (limit < 0 || added < limit)) {
+        box->addItem(LookupText(def, query));
+        if (def.keyField)
+            box->ValueList().append(LookupKey(def, query));
+        ++added;
+        query.Next();
+    }
+    query.Close();
+}
+
+// A check list: emptied first by its definition's rule, "[all]" first when asked, then the
+// rows, each with its integer key as object when the list has a key.
+void FillLookupChecks(TCheckListBox *box, const TLookupDef &def, TPgQuery &query, const QString &sql, bool all = false)
+{
+    if (def.clearFirst)
+        box->Clear();
+    if (all)
+        box->AddItem(QStringLiteral("[all]"));
+    RunSQL(query, sql);
+    while (!query.Eof()) {
+        box->AddItem(LookupText(def, query),
+                     def.keyField ? QVariant(query.FieldByName(QLatin1String(def.keyField)).AsInteger()) : QVariant());
+        query.Next();
+    }
+    query.Close();
 }
 
 // The key of another look-up box that restricts this one: -1 (no restriction) when

@@ -1,8 +1,6 @@
 #include "core/db/uLookupTable.h"
 
-#include "core/widgets/uCheckListBox.h"
 #include "core/db/uDatabasePG.h"
-#include "core/widgets/uJHComboBox.h"
 #include "platform/exception.h"
 #include "platform/db/pgquery.h"
 
@@ -220,20 +218,6 @@ QString FieldText(TPgQuery &query, const char *field)
     return query.FieldByName(QLatin1String(field)).AsString();
 }
 
-bool ItemSelected(TSelectRule rule, bool allAdded, bool noneAdded, int items, bool wasEmpty)
-{
-    switch (rule) {
-    case TSelectRule::AllOrSingle: return allAdded || items == 1;
-    case TSelectRule::AllOnly: return allAdded;
-    case TSelectRule::SingleOnly: return items == 1;
-    case TSelectRule::Always: return true;
-    case TSelectRule::Never: return false;
-    case TSelectRule::NoneOrSingle: return noneAdded || items == 1;
-    case TSelectRule::FirstIntoEmpty: return wasEmpty && items > 0;
-    }
-    return false;
-}
-
 } // namespace
 
 void TStringList::Add(const QString &text, const QVariant &object)
@@ -296,61 +280,6 @@ QString LookupKey(const TLookupDef &def, TPgQuery &query)
 {
     const QString key = FieldText(query, def.keyField);
     return def.trimKey ? key.trimmed() : key;
-}
-
-void FillLookupCombo(TJHComboBox *box, const TLookupDef &def, bool all, bool none,
-                     const std::function<void()> &addRows)
-{
-    const bool wasEmpty = box->count() == 0;
-    if (def.clearFirst)
-        box->Clear();
-    if (def.dropDownRows > 0)
-        box->setMaxVisibleItems(def.dropDownRows);
-    const bool allAdded = all && def.allKey;
-    const bool noneAdded = none && def.noneKey;
-    if (allAdded)
-        box->AddItem(QStringLiteral("[all]"), QLatin1String(def.allKey));
-    if (noneAdded)
-        box->AddItem(QStringLiteral("[none]"), QLatin1String(def.noneKey));
-    if (addRows)
-        addRows();
-    if (ItemSelected(def.rule, allAdded, noneAdded, box->count(), wasEmpty)) {
-        box->setCurrentIndex(box->count() > 0 ? 0 : -1);
-        box->Change();
-    } else if (def.clearFirst || wasEmpty) {
-        // The combo box picks its first item by itself when filled from empty; the
-        // lists that are not to select anything are left without a selection.
-        box->setCurrentIndex(-1);
-    }
-}
-
-void AppendLookupRows(TJHComboBox *box, const TLookupDef &def, TPgQuery &query, const QString &sql, int limit)
-{
-    RunSQL(query, sql);
-    int added = 0;
-    while (!query.Eof() && (limit < 0 || added < limit)) {
-        box->addItem(LookupText(def, query));
-        if (def.keyField)
-            box->ValueList().append(LookupKey(def, query));
-        ++added;
-        query.Next();
-    }
-    query.Close();
-}
-
-void FillLookupChecks(TCheckListBox *box, const TLookupDef &def, TPgQuery &query, const QString &sql, bool all)
-{
-    if (def.clearFirst)
-        box->Clear();
-    if (all)
-        box->AddItem(QStringLiteral("[all]"));
-    RunSQL(query, sql);
-    while (!query.Eof()) {
-        box->AddItem(LookupText(def, query),
-                     def.keyField ? QVariant(query.FieldByName(QLatin1String(def.keyField)).AsInteger()) : QVariant());
-        query.Next();
-    }
-    query.Close();
 }
 
 void FillLookupStrings(TStringList &list, const TLookupDef &def, TPgQuery &query, const QString &sql,

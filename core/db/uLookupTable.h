@@ -4,10 +4,6 @@
 #include <QStringList>
 #include <QVariant>
 
-#include <functional>
-
-class TCheckListBox;
-class TJHComboBox;
 class TPgQuery;
 
 // A plain list of texts, each with an optional object (an integer key where the list
@@ -95,18 +91,6 @@ QString LookupStatement(const TLookupDef &def, const QStringList &conditions = {
 QString LookupText(const TLookupDef &def, TPgQuery &query);
 QString LookupKey(const TLookupDef &def, TPgQuery &query);
 
-// The common shape of a combo filler: empty, rows, "[all]" and "[none]", the rows
-// that addRows appends, then the selection rule (the change handler run when it selects).
-void FillLookupCombo(TJHComboBox *box, const TLookupDef &def, bool all, bool none,
-                     const std::function<void()> &addRows);
-// Runs sql on query and appends every row (at most limit rows when limit >= 0).
-void AppendLookupRows(TJHComboBox *box, const TLookupDef &def, TPgQuery &query,
-                      const QString &sql, int limit = -1);
-
-// A check list: emptied first by its definition's rule, "[all]" first when asked, then the
-// rows, each with its integer key as object when the list has a key.
-void FillLookupChecks(TCheckListBox *box, const TLookupDef &def, TPgQuery &query,
-                      const QString &sql, bool all = false);
 // A plain list: emptied first by its definition's rule, the first entry when given, then the
 // rows, each with its integer key as object when the list has a key.
 void FillLookupStrings(TStringList &list, const TLookupDef &def, TPgQuery &query,

@@ -74,266 +74,382 @@ bool IsPlainIdentifier(const QString &name)
 
 } // namespace
 
-int TCCombine::CombineHUs(const QString &sourceHUIds, const QString &targetHUNo, int huTypeId,
-                      bool createTarget)
+namespace {
+
+// One combine: the steps in the order they run, over the caller's query and two of its
+// clones, with what the earlier steps found.
+class TCombineRun
 {
-    TPgQuery &query = FQuery;
-    if (sourceHUIds.trimmed().isEmpty() || targetHUNo.trimmed().isEmpty())
-        return -1;
-    // Outside a transaction each statement would keep what it moved on its own.
-    RequireTransaction(query, QStringLiteral("CombineHUs"));
-    const QDateTime now = QDateTime::currentDateTime();
-    const QList<int> sourceIds = ParseIdList(sourceHUIds);
-    std::unique_ptr<TPgQuery> q2(CloneQuery(query));
-    std::unique_ptr<TPgQuery> q3(CloneQuery(query));
-    const QString quotedTarget = u'\'' + targetHUNo + u'\'';
+public:
+    TCombineRun(TCore &core, TPgQuery &query, const QList<int> &sourceIds, const QString &targetHUNo,
+                int huTypeId, bool createTarget)
+        : FCore(core), FQuery(query), FSourceIds(sourceIds), FTargetHUNo(targetHUNo), FHUTypeId(huTypeId),
+          FCreateTarget(createTarget), FLines(CloneQuery(query)), FWork(CloneQuery(query)),
+          FQuotedTarget(u'\'' + targetHUNo + u'\''), FNow(QDateTime::currentDateTime())
+    {
+    }
+
+    int Run()
+    {
+        LockParticipants();
+        ReadTarget();
+        CheckTargetLines();
+        AddSourcesWeight();
+        const QList<TUnitPlace> sources = ReadSources();
+        for (const TUnitPlace &source : sources) {
+            CheckSource(source);
+            if (FCreateTarget && !FTargetMade)
+                MakeTarget(source);
+            MoveLines(source);
+            TCCombine(FCore, *FLines).ArchiveEmptyHU(*FWork, source.huId, kCombineArchiveReason);
+        }
+        if (FTargetFound) {
+            StoreTargetWeight();
+            RunServiceLevel();
+        }
+        return FTarget.huId;
+    }
+
+private:
+    Exception TargetRefusal(const QString &why) const
+    {
+        return Exception(QStringLiteral("Target HU ") + FQuotedTarget + why);
+    }
 
     // A new unit's number is held for the rest of the transaction, so a second
-    // workstation making a unit of the same number waits and then finds it taken.
-    query.Close();
-    if (createTarget)
-        ReserveHUNo(query, targetHUNo);
-    query.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUNO = :HUNO Limit 1"));
-    query.ParamByName("HUNO").SetAsString(targetHUNo);
-    query.Execute();
-    QList<int> lockIds = sourceIds;
-    if (!query.Eof())
-        lockIds.append(query.Fields(0).AsInteger());
-    query.Close();
-    // The deliveries of the units first, as acceptance locks its delivery before its
-    // units: a delivery being accepted is combined before or after, never during.
-    query.SetSQL(QStringLiteral("Select d.DELIVERYID From DELIVERYHEADER d Where d.DELIVERYID in "
-                                "(Select h.DELIVERYID From HUHEADER h Where h.HUID = any(:IDS::int[])) "
-                                "Order by d.DELIVERYID For Update"));
-    query.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
-    query.Execute();
-    query.Close();
-    // Then every unit taking part, in key order, before anything is judged, so a second
-    // workstation combining the same stock waits and then sees the outcome.
-    query.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUID = any(:IDS::int[]) "
-                                "Order by h.HUID For Update"));
-    query.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
-    query.Execute();
-    query.Close();
-
-    // The target.
-    query.SetSQL(kUnitSelect + QStringLiteral("Where h.HUNO = :HUNO Limit 1"));
-    query.ParamByName("HUNO").SetAsString(targetHUNo);
-    query.Execute();
-    const bool targetFound = !query.Eof();
-    if (!targetFound && !createTarget)
-        throw Exception(QStringLiteral("Target HU ") + quotedTarget + QStringLiteral(" does not exist."));
-    if (targetFound && createTarget)
-        throw Exception(QStringLiteral("Target HU ") + quotedTarget + QStringLiteral(" already exist."));
-    TUnitPlace target;
-    double weight = 0;
-    bool targetMade = targetFound;
-    if (targetFound) {
-        const int type = query.FieldByName("HUTYPEID").AsInteger();
-        if (type != 1 && type != 4)
-            throw Exception(QStringLiteral("Target HU ") + quotedTarget
-                            + QStringLiteral(" must be of type STORAGE or DISTRIBUTION."));
-        if (query.FieldByName("STATUSID").AsInteger() != kIdle)
-            throw Exception(QStringLiteral("Target HU ") + quotedTarget + QStringLiteral(" is not IDLE."));
-        ReadPlace(query, target);
-        weight = query.FieldByName("HUWEIGHT").AsFloat();
+    // workstation making a unit of the same number waits and then finds it taken. Then
+    // the deliveries of the units, as acceptance locks its delivery before its units: a
+    // delivery being accepted is combined before or after, never during. Then every unit
+    // taking part, in key order, before anything is judged, so a second workstation
+    // combining the same stock waits and then sees the outcome.
+    void LockParticipants()
+    {
+        FQuery.Close();
+        if (FCreateTarget)
+            ReserveHUNo(FQuery, FTargetHUNo);
+        FQuery.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUNO = :HUNO Limit 1"));
+        FQuery.ParamByName("HUNO").SetAsString(FTargetHUNo);
+        FQuery.Execute();
+        QList<int> lockIds = FSourceIds;
+        if (!FQuery.Eof())
+            lockIds.append(FQuery.Fields(0).AsInteger());
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral("Select d.DELIVERYID From DELIVERYHEADER d Where d.DELIVERYID in "
+                                    "(Select h.DELIVERYID From HUHEADER h Where h.HUID = any(:IDS::int[])) "
+                                    "Order by d.DELIVERYID For Update"));
+        FQuery.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
+        FQuery.Execute();
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral("Select h.HUID From HUHEADER h Where h.HUID = any(:IDS::int[]) "
+                                    "Order by h.HUID For Update"));
+        FQuery.ParamByName("IDS").SetAsString(IdArrayText(lockIds));
+        FQuery.Execute();
+        FQuery.Close();
     }
-    query.Close();
 
-    bool targetHoldsReceiving = false;
-    if (targetFound) {
-        query.SetSQL(QStringLiteral("Select count(*) filter (where l.STATUSID in (1060, 1061, 1062)), "
+    // The target: found when it is to be, an idle storage or distribution unit.
+    void ReadTarget()
+    {
+        FQuery.SetSQL(kUnitSelect + QStringLiteral("Where h.HUNO = :HUNO Limit 1"));
+        FQuery.ParamByName("HUNO").SetAsString(FTargetHUNo);
+        FQuery.Execute();
+        FTargetFound = !FQuery.Eof();
+        if (!FTargetFound && !FCreateTarget)
+            throw TargetRefusal(QStringLiteral(" does not exist."));
+        if (FTargetFound && FCreateTarget)
+            throw TargetRefusal(QStringLiteral(" already exist."));
+        FTargetMade = FTargetFound;
+        if (FTargetFound) {
+            const int type = FQuery.FieldByName("HUTYPEID").AsInteger();
+            if (type != 1 && type != 4)
+                throw TargetRefusal(QStringLiteral(" must be of type STORAGE or DISTRIBUTION."));
+            if (FQuery.FieldByName("STATUSID").AsInteger() != kIdle)
+                throw TargetRefusal(QStringLiteral(" is not IDLE."));
+            ReadPlace(FQuery, FTarget);
+            FWeight = FQuery.FieldByName("HUWEIGHT").AsFloat();
+        }
+        FQuery.Close();
+    }
+
+    // Whether a found target holds receiving stock; a despatched one is refused.
+    void CheckTargetLines()
+    {
+        if (!FTargetFound)
+            return;
+        FQuery.SetSQL(QStringLiteral("Select count(*) filter (where l.STATUSID in (1060, 1061, 1062)), "
                                     "count(*) filter (where l.STATUSID = 1310) From HULINE l Where l.HUID = :HUID"));
-        query.ParamByName("HUID").SetAsInteger(target.huId);
-        query.Execute();
-        targetHoldsReceiving = query.Fields(0).AsInteger() > 0;
-        const bool despatched = query.Fields(1).AsInteger() > 0;
-        query.Close();
+        FQuery.ParamByName("HUID").SetAsInteger(FTarget.huId);
+        FQuery.Execute();
+        FTargetHoldsReceiving = FQuery.Fields(0).AsInteger() > 0;
+        const bool despatched = FQuery.Fields(1).AsInteger() > 0;
+        FQuery.Close();
         if (despatched)
-            throw Exception(QStringLiteral("Target HU ") + quotedTarget + QStringLiteral(" has already been despatched."));
+            throw TargetRefusal(QStringLiteral(" has already been despatched."));
     }
 
     // Weight: unknown as soon as one source's weight is unknown.
-    query.SetSQL(QStringLiteral("Select h.HUWEIGHT From HUHEADER h Where h.HUID = any(:IDS::int[])"));
-    query.ParamByName("IDS").SetAsString(IdArrayText(sourceIds));
-    query.Execute();
-    while (!query.Eof()) {
-        if (query.Fields(0).IsNull()) {
-            weight = 0;
-            break;
+    void AddSourcesWeight()
+    {
+        FQuery.SetSQL(QStringLiteral("Select h.HUWEIGHT From HUHEADER h Where h.HUID = any(:IDS::int[])"));
+        FQuery.ParamByName("IDS").SetAsString(IdArrayText(FSourceIds));
+        FQuery.Execute();
+        while (!FQuery.Eof()) {
+            if (FQuery.Fields(0).IsNull()) {
+                FWeight = 0;
+                break;
+            }
+            FWeight += FQuery.Fields(0).AsFloat();
+            FQuery.Next();
         }
-        weight += query.Fields(0).AsFloat();
-        query.Next();
+        FQuery.Close();
     }
-    query.Close();
 
-    // The sources.
-    query.SetSQL(kUnitSelect + QStringLiteral("Where h.HUID = any(:IDS::int[]) Order by h.HUID"));
-    query.ParamByName("IDS").SetAsString(IdArrayText(sourceIds));
-    query.Execute();
-    QList<TUnitPlace> sources;
-    while (!query.Eof()) {
-        TUnitPlace s;
-        ReadPlace(query, s);
-        sources.append(s);
-        query.Next();
+    QList<TUnitPlace> ReadSources()
+    {
+        FQuery.SetSQL(kUnitSelect + QStringLiteral("Where h.HUID = any(:IDS::int[]) Order by h.HUID"));
+        FQuery.ParamByName("IDS").SetAsString(IdArrayText(FSourceIds));
+        FQuery.Execute();
+        QList<TUnitPlace> sources;
+        while (!FQuery.Eof()) {
+            TUnitPlace s;
+            ReadPlace(FQuery, s);
+            sources.append(s);
+            FQuery.Next();
+        }
+        FQuery.Close();
+        if (sources.isEmpty()) {
+            QStringList ids;
+            for (int id : FSourceIds)
+                ids << QString::number(id);
+            throw Exception(QStringLiteral("Unable to find source HUs '") + ids.join(u',') + QStringLiteral("'."));
+        }
+        return sources;
     }
-    query.Close();
-    if (sources.isEmpty())
-        throw Exception(QStringLiteral("Unable to find source HUs '") + sourceHUIds + QStringLiteral("'."));
 
-    std::optional<int> orderId;
-    for (const TUnitPlace &source : sources) {
-        if (targetMade && target.deliveryId && source.deliveryId != target.deliveryId)
+    // One delivery, not the target itself, and into a found target only on the same
+    // route (the source's route then goes).
+    void CheckSource(const TUnitPlace &source)
+    {
+        if (FTargetMade && FTarget.deliveryId && source.deliveryId != FTarget.deliveryId)
             throw Exception(QStringLiteral("Cannot combine across multiple deliveries."));
-        if (source.huNo == targetHUNo)
+        if (source.huNo == FTargetHUNo)
             throw Exception(QStringLiteral("Source and target HUs are the same."));
-        if (targetFound) {
-            if (source.routeDesc != target.routeDesc)
+        if (FTargetFound) {
+            if (source.routeDesc != FTarget.routeDesc)
                 throw Exception(QStringLiteral("HU routes cannot differ."));
-            query.SetSQL(QStringLiteral("Delete From HUROUTE Where HUID = :HUID"));
-            query.ParamByName("HUID").SetAsInteger(source.huId);
-            query.Execute();
+            FQuery.SetSQL(QStringLiteral("Delete From HUROUTE Where HUID = :HUID"));
+            FQuery.ParamByName("HUID").SetAsInteger(source.huId);
+            FQuery.Execute();
         }
-        if (createTarget && !targetMade) {
-            target = source;
-            target.huId = GetNextSequenceValue(query, QStringLiteral("GEN_HUID"));
-            target.huNo = targetHUNo;
-            query.Close();
-            query.SetSQL(QStringLiteral(
-                "Insert Into HUHEADER (HUID, HUNO, HUTYPEID, BINID, PALLETNO, DELIVERYID, ITEMID, HUWEIGHT, "
-                "STACKDATE, CREATEDATE, CREATEUID, STATUSID) Values (:HUID, :HUNO, :HUTYPEID, :BINID, :PALLETNO, "
-                ":DELIVERYID, :ITEMID, :HUWEIGHT, :STACKDATE, :CREATEDATE, :CREATEUID, :STATUSID)"));
-            query.ParamByName("HUID").SetAsInteger(target.huId);
-            query.ParamByName("HUNO").SetAsString(targetHUNo);
-            query.ParamByName("HUTYPEID").SetAsInteger(huTypeId);
-            SetParamInt(query, "BINID", source.binId);
-            SetParamString(query, "PALLETNO", source.palletNo);
-            // A source without a delivery makes a target without one.
-            if (source.deliveryId)
-                query.ParamByName("DELIVERYID").SetAsInteger(*source.deliveryId);
-            else
-                query.ParamByName("DELIVERYID").Clear();
-            SetParamInt(query, "ITEMID", source.itemId);
-            SetParamFloat(query, "HUWEIGHT", weight);
-            query.ParamByName("STACKDATE").SetAsDateTime(now);
-            query.ParamByName("CREATEDATE").SetAsDateTime(now);
-            query.ParamByName("CREATEUID").SetAsInteger(FCore.User().FUID);
-            query.ParamByName("STATUSID").SetAsInteger(kIdle);
-            WriteHUNo([&] { query.Execute(); },
-                      QStringLiteral("Target HU ") + quotedTarget + QStringLiteral(" already exist."));
-            targetMade = true;
-        }
+    }
 
-        q2->Close();
-        q2->SetSQL(QStringLiteral("Select l.HULINEID, l.ITEMID, l.UNITQTY, l.STATUSID, l.ORDERLINEID, ol.ORDERID "
+    // A new target where the first source stands, with the sources' weight.
+    void MakeTarget(const TUnitPlace &source)
+    {
+        FTarget = source;
+        FTarget.huId = GetNextSequenceValue(FQuery, QStringLiteral("GEN_HUID"));
+        FTarget.huNo = FTargetHUNo;
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral(
+            "Insert Into HUHEADER (HUID, HUNO, HUTYPEID, BINID, PALLETNO, DELIVERYID, ITEMID, HUWEIGHT, "
+            "STACKDATE, CREATEDATE, CREATEUID, STATUSID) Values (:HUID, :HUNO, :HUTYPEID, :BINID, :PALLETNO, "
+            ":DELIVERYID, :ITEMID, :HUWEIGHT, :STACKDATE, :CREATEDATE, :CREATEUID, :STATUSID)"));
+        FQuery.ParamByName("HUID").SetAsInteger(FTarget.huId);
+        FQuery.ParamByName("HUNO").SetAsString(FTargetHUNo);
+        FQuery.ParamByName("HUTYPEID").SetAsInteger(FHUTypeId);
+        SetParamInt(FQuery, "BINID", source.binId);
+        SetParamString(FQuery, "PALLETNO", source.palletNo);
+        // A source without a delivery makes a target without one.
+        if (source.deliveryId)
+            FQuery.ParamByName("DELIVERYID").SetAsInteger(*source.deliveryId);
+        else
+            FQuery.ParamByName("DELIVERYID").Clear();
+        SetParamInt(FQuery, "ITEMID", source.itemId);
+        SetParamFloat(FQuery, "HUWEIGHT", FWeight);
+        FQuery.ParamByName("STACKDATE").SetAsDateTime(FNow);
+        FQuery.ParamByName("CREATEDATE").SetAsDateTime(FNow);
+        FQuery.ParamByName("CREATEUID").SetAsInteger(FCore.User().FUID);
+        FQuery.ParamByName("STATUSID").SetAsInteger(kIdle);
+        WriteHUNo([&] { FQuery.Execute(); }, QStringLiteral("Target HU ") + FQuotedTarget + QStringLiteral(" already exist."));
+        FTargetMade = true;
+    }
+
+    struct TLine
+    {
+        int lineId = 0;
+        int itemId = 0;
+        int qty = 0;
+        int status = 0;
+        bool hasOrderLine = false;
+        int orderLineId = 0;
+        int orderId = 0;
+    };
+
+    void MoveLines(const TUnitPlace &source)
+    {
+        FLines->Close();
+        FLines->SetSQL(QStringLiteral("Select l.HULINEID, l.ITEMID, l.UNITQTY, l.STATUSID, l.ORDERLINEID, ol.ORDERID "
                                   "From HULINE l left join ORDERLINE ol on ol.ORDERLINEID = l.ORDERLINEID "
                                   "Where l.HUID = :HUID Order by l.HULINEID"));
-        q2->ParamByName("HUID").SetAsInteger(source.huId);
-        q2->Execute();
-        while (!q2->Eof()) {
-            const int lineId = q2->FieldByName("HULINEID").AsInteger();
-            const int itemId = q2->FieldByName("ITEMID").AsInteger();
-            const int qty = q2->FieldByName("UNITQTY").AsInteger();
-            const int status = q2->FieldByName("STATUSID").AsInteger();
-            const bool hasOrderLine = !q2->FieldByName("ORDERLINEID").IsNull();
-            const int orderLineId = q2->FieldByName("ORDERLINEID").AsInteger();
-            const int lineOrderId = q2->FieldByName("ORDERID").AsInteger();
-
-            if (status == kAvailable && targetHoldsReceiving)
-                throw Exception(QStringLiteral("Cannot combine receiving (target) with available (source) stock."));
-            if (hasOrderLine) {
-                if (!orderId)
-                    orderId = lineOrderId;
-                else if (*orderId != lineOrderId)
-                    throw Exception(QStringLiteral("Cannot combine across multiple orders."));
-            }
-
-            q3->Close();
-            q3->SetSQL(QStringLiteral("Select l.HULINEID From HULINE l Where l.HUID = :HUID and l.ITEMID = :ITEMID "
-                                      "and l.ORDERLINEID is not distinct from :ORDERLINEID::int and l.STATUSID = 1062 "
-                                      "Order by l.HULINEID Limit 1"));
-            q3->ParamByName("HUID").SetAsInteger(target.huId);
-            q3->ParamByName("ITEMID").SetAsInteger(itemId);
-            SetParamInt(*q3, "ORDERLINEID", hasOrderLine ? orderLineId : 0);
-            q3->Execute();
-            const int match = q3->Eof() ? 0 : q3->Fields(0).AsInteger();
-            q3->Close();
-
-            if (match == 0) {
-                q3->SetSQL(QStringLiteral("Select * From sp_canadditemtohu002(:huid, :itemid)"));
-                q3->ParamByName("huid").SetAsInteger(target.huId);
-                q3->ParamByName("itemid").SetAsInteger(itemId);
-                q3->Execute();
-                const bool refused = !q3->Eof() && q3->Fields(0).AsInteger() == 0;
-                const QString refusal = q3->Eof() ? QString() : q3->Fields(1).AsString();
-                q3->Close();
-                if (refused)
-                    throw Exception(refusal);
-                if (!gSlotting->ItemAllowed(*q3, itemId, target.buildingId, target.areaId, target.binId))
-                    throw Exception(QStringLiteral("Slotting rules does not allow the item in the bin."));
-                q3->SetSQL(QStringLiteral("Update HULINE Set HUID = :TARGET Where HULINEID = :HULINEID"));
-                q3->ParamByName("TARGET").SetAsInteger(target.huId);
-                q3->ParamByName("HULINEID").SetAsInteger(lineId);
-                q3->Execute();
-            } else {
-                q3->SetSQL(QStringLiteral("Update HULINE Set UNITQTY = UNITQTY + :QTY Where HULINEID = :HULINEID"));
-                q3->ParamByName("QTY").SetAsInteger(qty);
-                q3->ParamByName("HULINEID").SetAsInteger(match);
-                q3->Execute();
-                q3->SetSQL(QStringLiteral("Delete From HULINE Where HULINEID = :HULINEID"));
-                q3->ParamByName("HULINEID").SetAsInteger(lineId);
-                q3->Execute();
-            }
-
-            // SetParamInt's rule: an order line or order of 0 is none.
-            auto idOrNull = [](int id) { return id == 0 ? QVariant() : QVariant(id); };
-            TCMovements(FCore, *q3).Write({.TranUID = FCore.User().FUID,
-                                           .TranTypeID = kCombineTransaction,
-                                           .HULineID = lineId,
-                                           .TranQty = qty,
-                                           .ItemID = itemId,
-                                           .From = CombineEnd(source),
-                                           .To = CombineEnd(target),
-                                           .OrderID = idOrNull(hasOrderLine ? lineOrderId : 0),
-                                           .OrderLineID = idOrNull(hasOrderLine ? orderLineId : 0)});
-            q2->Next();
+        FLines->ParamByName("HUID").SetAsInteger(source.huId);
+        FLines->Execute();
+        while (!FLines->Eof()) {
+            const TLine line{FLines->FieldByName("HULINEID").AsInteger(),    FLines->FieldByName("ITEMID").AsInteger(),
+                             FLines->FieldByName("UNITQTY").AsInteger(),     FLines->FieldByName("STATUSID").AsInteger(),
+                             !FLines->FieldByName("ORDERLINEID").IsNull(),   FLines->FieldByName("ORDERLINEID").AsInteger(),
+                             FLines->FieldByName("ORDERID").AsInteger()};
+            CheckLine(line);
+            const int match = MatchingTargetLine(line);
+            if (match == 0)
+                MoveLineOver(line);
+            else
+                AddLineInto(line, match);
+            WriteMovement(line, source);
+            FLines->Next();
         }
-        q2->Close();
-        TCCombine(FCore, *q2).ArchiveEmptyHU(*q3, source.huId, kCombineArchiveReason);
+        FLines->Close();
     }
 
-    if (targetFound) {
-        query.Close();
-        query.SetSQL(QStringLiteral("Update HUHEADER Set HUWEIGHT = :HUWEIGHT Where HUID = :HUID"));
-        SetParamFloat(query, "HUWEIGHT", weight);
-        query.ParamByName("HUID").SetAsInteger(target.huId);
-        query.Execute();
-        if (FCore.GetSystemKeyBool(FCore.Query(), QStringLiteral("CALCULATE_DU_SERVICELEVEL"))) {
-            const QString procedure = FCore.GetSystemKey(FCore.Query(), QStringLiteral("SERVICELEVEL_PROCEDURE")).trimmed();
-            if (procedure.isEmpty())
-                throw Exception(
-                    QStringLiteral("Cannot combine - service level calculation procedure not set in System Settings."));
-            // Unquoted names are folded to lower case by the server; the quoted form must match.
-            const QString quoted = TPgConnection::QuoteIdentifier(procedure.toLower());
-            if (!IsPlainIdentifier(procedure) || !FCore.FunctionExists(query, quoted + QStringLiteral("(integer)")))
-                throw Exception(QStringLiteral("Cannot combine - service level calculation procedure ") + procedure
-                                + QStringLiteral(" is not a function of the database."));
-            query.Close();
-            query.SetSQL(QStringLiteral("SELECT * FROM ") + quoted + QStringLiteral("(:HUID)"));
-            query.ParamByName("HUID").SetAsInteger(target.huId);
-            query.Execute();
-            query.Close();
+    // Available stock does not join receiving stock, and all lines serve one order.
+    void CheckLine(const TLine &line)
+    {
+        if (line.status == kAvailable && FTargetHoldsReceiving)
+            throw Exception(QStringLiteral("Cannot combine receiving (target) with available (source) stock."));
+        if (line.hasOrderLine) {
+            if (!FOrderId)
+                FOrderId = line.orderId;
+            else if (*FOrderId != line.orderId)
+                throw Exception(QStringLiteral("Cannot combine across multiple orders."));
         }
     }
-    return target.huId;
+
+    // The target's receiving line of the same item and order line, 0 when there is none.
+    int MatchingTargetLine(const TLine &line)
+    {
+        FWork->Close();
+        FWork->SetSQL(QStringLiteral("Select l.HULINEID From HULINE l Where l.HUID = :HUID and l.ITEMID = :ITEMID "
+                                  "and l.ORDERLINEID is not distinct from :ORDERLINEID::int and l.STATUSID = 1062 "
+                                  "Order by l.HULINEID Limit 1"));
+        FWork->ParamByName("HUID").SetAsInteger(FTarget.huId);
+        FWork->ParamByName("ITEMID").SetAsInteger(line.itemId);
+        SetParamInt(*FWork, "ORDERLINEID", line.hasOrderLine ? line.orderLineId : 0);
+        FWork->Execute();
+        const int match = FWork->Eof() ? 0 : FWork->Fields(0).AsInteger();
+        FWork->Close();
+        return match;
+    }
+
+    // The line moves to the target, if the unit takes the item and the slotting allows it there.
+    void MoveLineOver(const TLine &line)
+    {
+        FWork->SetSQL(QStringLiteral("Select * From sp_canadditemtohu002(:huid, :itemid)"));
+        FWork->ParamByName("huid").SetAsInteger(FTarget.huId);
+        FWork->ParamByName("itemid").SetAsInteger(line.itemId);
+        FWork->Execute();
+        const bool refused = !FWork->Eof() && FWork->Fields(0).AsInteger() == 0;
+        const QString refusal = FWork->Eof() ? QString() : FWork->Fields(1).AsString();
+        FWork->Close();
+        if (refused)
+            throw Exception(refusal);
+        if (!gSlotting->ItemAllowed(*FWork, line.itemId, FTarget.buildingId, FTarget.areaId, FTarget.binId))
+            throw Exception(QStringLiteral("Slotting rules does not allow the item in the bin."));
+        FWork->SetSQL(QStringLiteral("Update HULINE Set HUID = :TARGET Where HULINEID = :HULINEID"));
+        FWork->ParamByName("TARGET").SetAsInteger(FTarget.huId);
+        FWork->ParamByName("HULINEID").SetAsInteger(line.lineId);
+        FWork->Execute();
+    }
+
+    // The quantity joins the target's matching line and the source's line goes.
+    void AddLineInto(const TLine &line, int match)
+    {
+        FWork->SetSQL(QStringLiteral("Update HULINE Set UNITQTY = UNITQTY + :QTY Where HULINEID = :HULINEID"));
+        FWork->ParamByName("QTY").SetAsInteger(line.qty);
+        FWork->ParamByName("HULINEID").SetAsInteger(match);
+        FWork->Execute();
+        FWork->SetSQL(QStringLiteral("Delete From HULINE Where HULINEID = :HULINEID"));
+        FWork->ParamByName("HULINEID").SetAsInteger(line.lineId);
+        FWork->Execute();
+    }
+
+    void WriteMovement(const TLine &line, const TUnitPlace &source)
+    {
+        // SetParamInt's rule: an order line or order of 0 is none.
+        auto idOrNull = [](int id) { return id == 0 ? QVariant() : QVariant(id); };
+        TCMovements(FCore, *FWork).Write({.TranUID = FCore.User().FUID,
+                                       .TranTypeID = kCombineTransaction,
+                                       .HULineID = line.lineId,
+                                       .TranQty = line.qty,
+                                       .ItemID = line.itemId,
+                                       .From = CombineEnd(source),
+                                       .To = CombineEnd(FTarget),
+                                       .OrderID = idOrNull(line.hasOrderLine ? line.orderId : 0),
+                                       .OrderLineID = idOrNull(line.hasOrderLine ? line.orderLineId : 0)});
+    }
+
+    void StoreTargetWeight()
+    {
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral("Update HUHEADER Set HUWEIGHT = :HUWEIGHT Where HUID = :HUID"));
+        SetParamFloat(FQuery, "HUWEIGHT", FWeight);
+        FQuery.ParamByName("HUID").SetAsInteger(FTarget.huId);
+        FQuery.Execute();
+    }
+
+    // The site's service level routine over the found target, when the site asks for it.
+    void RunServiceLevel()
+    {
+        if (!FCore.GetSystemKeyBool(FCore.Query(), QStringLiteral("CALCULATE_DU_SERVICELEVEL")))
+            return;
+        const QString procedure = FCore.GetSystemKey(FCore.Query(), QStringLiteral("SERVICELEVEL_PROCEDURE")).trimmed();
+        if (procedure.isEmpty())
+            throw Exception(
+                QStringLiteral("Cannot combine - service level calculation procedure not set in System Settings."));
+        // Unquoted names are folded to lower case by the server; the quoted form must match.
+        const QString quoted = TPgConnection::QuoteIdentifier(procedure.toLower());
+        if (!IsPlainIdentifier(procedure) || !FCore.FunctionExists(FQuery, quoted + QStringLiteral("(integer)")))
+            throw Exception(QStringLiteral("Cannot combine - service level calculation procedure ") + procedure
+                            + QStringLiteral(" is not a function of the database."));
+        FQuery.Close();
+        FQuery.SetSQL(QStringLiteral("SELECT * FROM ") + quoted + QStringLiteral("(:HUID)"));
+        FQuery.ParamByName("HUID").SetAsInteger(FTarget.huId);
+        FQuery.Execute();
+        FQuery.Close();
+    }
+
+    TCore &FCore;
+    TPgQuery &FQuery;
+    const QList<int> FSourceIds;
+    const QString FTargetHUNo;
+    const int FHUTypeId;
+    const bool FCreateTarget;
+    std::unique_ptr<TPgQuery> FLines;
+    std::unique_ptr<TPgQuery> FWork;
+    const QString FQuotedTarget;
+    const QDateTime FNow;
+    TUnitPlace FTarget;
+    double FWeight = 0;
+    bool FTargetFound = false;
+    bool FTargetMade = false;
+    bool FTargetHoldsReceiving = false;
+    std::optional<int> FOrderId;
+};
+
+} // namespace
+
+int TCCombine::CombineHUs(const QList<int> &sourceHUIds, const QString &targetHUNo, int huTypeId, bool createTarget)
+{
+    if (sourceHUIds.isEmpty() || targetHUNo.trimmed().isEmpty())
+        return -1;
+    // Outside a transaction each statement would keep what it moved on its own.
+    RequireTransaction(FQuery, QStringLiteral("CombineHUs"));
+    return TCombineRun(FCore, FQuery, sourceHUIds, targetHUNo, huTypeId, createTarget).Run();
 }
 
-int TCCombine::CombineHUsInTransaction(const QString &sourceHUIds, const QString &targetHUNo,
-                                   int huTypeId, bool createTarget)
+int TCCombine::CombineHUsInTransaction(const QList<int> &sourceHUIds, const QString &targetHUNo, int huTypeId,
+                                       bool createTarget)
 {
     TPgQuery &query = FQuery;
-    if (sourceHUIds.trimmed().isEmpty() || targetHUNo.trimmed().isEmpty())
+    if (sourceHUIds.isEmpty() || targetHUNo.trimmed().isEmpty())
         return -1;
     StartQueryTransaction(query, false);
     try {
@@ -359,13 +475,13 @@ int TCCombine::CombinePalletIntoHU(const QString &palletNo, const QString &targe
         query.SetSQL(QStringLiteral("Select a.HUID From HUHEADER a Where a.PALLETNO = :PALLETNO"));
         query.ParamByName("PALLETNO").SetAsString(palletNo.trimmed());
         query.Execute();
-        QStringList ids;
+        QList<int> ids;
         while (!query.Eof()) {
-            ids.append(query.Fields(0).AsString());
+            ids.append(query.Fields(0).AsInteger());
             query.Next();
         }
         query.Close();
-        const int result = CombineHUs(ids.join(u','), targetHUNo, huTypeId, true);
+        const int result = CombineHUs(ids, targetHUNo, huTypeId, true);
         EndQueryTransaction(query, true);
         return result;
     } catch (const std::exception &e) {

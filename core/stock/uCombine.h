@@ -1,4 +1,5 @@
 #pragma once
+#include <QList>
 #include <QString>
 
 class TCore;
@@ -11,14 +12,15 @@ class TCCombine
 public:
     TCCombine(TCore &core, TPgQuery &query) : FCore(core), FQuery(query) {}
 
-    // Moves the stock of the source units (comma-separated ids) into the target, an
+    // Moves the stock of the source units (by id) into the target, an
     // existing unit or one made for the purpose, and archives the emptied sources.
     // Returns the target's id, -1 for a blank source list or target number. The units are
     // locked in key order (their deliveries first) before they are checked; a new
     // target's number is held until the transaction ends. Needs an open transaction.
-    int CombineHUs(const QString &sourceHUIds, const QString &targetHUNo, int huTypeId, bool createTarget);
+    // Returns -1 for an empty source list too.
+    int CombineHUs(const QList<int> &sourceHUIds, const QString &targetHUNo, int huTypeId, bool createTarget);
     // The same in a transaction of its own.
-    int CombineHUsInTransaction(const QString &sourceHUIds, const QString &targetHUNo, int huTypeId,
+    int CombineHUsInTransaction(const QList<int> &sourceHUIds, const QString &targetHUNo, int huTypeId,
                                 bool createTarget);
     // Every unit of the pallet into a new target, in a transaction of its own.
     int CombinePalletIntoHU(const QString &palletNo, const QString &targetHUNo, int huTypeId);

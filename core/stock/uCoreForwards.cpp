@@ -6,6 +6,20 @@
 #include "core/stock/uHURouting.h"
 #include "core/stock/uSlotting.h"
 
+#include <utility>
+
+void TCore::MakeSlotting()
+{
+    if (!gSlotting)
+        gSlotting = new TSlotting(this);
+}
+
+void TCore::DropSlotting()
+{
+    if (gSlotting && gSlotting->Owner() == this)
+        delete std::exchange(gSlotting, nullptr);
+}
+
 void TCore::ValidateRuleFormula(TPgQuery &query, const QString &formula) { TSlotting::ValidateRuleFormula(query, formula); }
 
 void TCore::CalculateHURoute(TPgQuery &query, TPgQuery &slottingQuery, int huId, int routeTypeId, bool useTargetAreas,
@@ -46,13 +60,13 @@ void TCore::RoutePalletToPutaway(TPgQuery &query, const QString &palletNo)
     TCHURouting(*this, query).RoutePalletToPutaway(palletNo);
 }
 
-int TCore::CombineHUs(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo, int huTypeId,
+int TCore::CombineHUs(TPgQuery &query, const QList<int> &sourceHUIds, const QString &targetHUNo, int huTypeId,
                       bool createTarget)
 {
     return TCCombine(*this, query).CombineHUs(sourceHUIds, targetHUNo, huTypeId, createTarget);
 }
 
-int TCore::CombineHUsInTransaction(TPgQuery &query, const QString &sourceHUIds, const QString &targetHUNo,
+int TCore::CombineHUsInTransaction(TPgQuery &query, const QList<int> &sourceHUIds, const QString &targetHUNo,
                                    int huTypeId, bool createTarget)
 {
     return TCCombine(*this, query).CombineHUsInTransaction(sourceHUIds, targetHUNo, huTypeId, createTarget);

@@ -430,10 +430,7 @@ int TCReceiveHU::CombineDeliveryPallet(const QString &palletNo)
 {
     if (palletNo.isEmpty())
         throw Exception(QStringLiteral("Please specify pallet number for combine"));
-    QStringList ids;
-    for (int huID : DeliveryPalletUnits(palletNo))
-        ids << QString::number(huID);
-    return TCCombine(FCore, FQuery).CombineHUsInTransaction(ids.join(u','), palletNo, kStorageUnit, true);
+    return TCCombine(FCore, FQuery).CombineHUsInTransaction(DeliveryPalletUnits(palletNo), palletNo, kStorageUnit, true);
 }
 
 // The same scope for routing: an earlier delivery's unit of this pallet keeps its route.

@@ -14,6 +14,10 @@ class TCheckListBox;
 class TPgConnection;
 class TPgQuery;
 
+namespace ordertrace_detail {
+struct TBlock;
+}
+
 // Extra conditions of the per-day sums: condition texts over the sums' tables (P the
 // product, O the order header) naming parameters, and the values bound to them.
 struct TReportFilter
@@ -217,4 +221,16 @@ private:
     struct TDailyReport;
     // The day loop the three daily reports share.
     void RunDailyReport(const TDailyReport &report);
+
+    // The order trace's steps (reports/outbound/): the order and its stage sums opened,
+    // the heading block, the listed blocks (false once Stop was asked) and the shipments.
+    int OpenTracedOrder(TPgQuery &query1, TPgQuery &query2, const QString &orderNo);
+    void WriteTraceHeading(TPgQuery &query1, TPgQuery &query2, const QString &orderNo, bool showTracking);
+    bool WriteTraceRows(TPgQuery &query, const ordertrace_detail::TBlock &block);
+    void WriteTraceHeadings(const ordertrace_detail::TBlock &block);
+    bool WriteTraceMovements(TPgQuery &query, int orderID, bool excludeHUMove, int sortIndex);
+    bool WriteTraceBlock(TPgQuery &query, int orderID, const ordertrace_detail::TBlock &block);
+    ordertrace_detail::TBlock TraceStockBlock(bool showTracking);
+    void WriteTraceShipments(TPgQuery &query, int orderID, bool showTracking);
+    void WriteTraceShipmentRow(TPgQuery &query, int row, bool showTracking);
 };

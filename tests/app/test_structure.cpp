@@ -1,8 +1,10 @@
 // The shape of the source tree: which folder may include which, where the platform's
-// headers may appear, and that services never include screens.
+// headers may appear, that services never include screens, that a class is defined in
+// one file and that the folders of a library include each other in one direction.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -59,13 +61,41 @@ std::vector<Include> includesOf(const fs::path &file)
 
 } // namespace
 
+// An include from one folder of a library into another that runs against the rest and
+// stays, with why.
+struct TFolderEdgeThatStays {
+    std::string from;
+    std::string to;
+    std::string why;
+};
+
+// What a tree may hold beyond the rules: the source tree's own list is TreeRules().
+struct TStructureRules {
+    // Classes whose split over files is on its way out.
+    std::set<std::string> beingSplit;
+    std::vector<TFolderEdgeThatStays> edgesThatStay;
+};
+
+// Classes split over several files by family on purpose: the session object's members by
+// what they serve (look-ups, master data, stock forwards ...) and the workbook reports'
+// by the report.
+const std::set<std::string> kSplitOnPurpose = {"TCore", "TFlexCelReports"};
+
+// The units that assemble a library (its screens' registration, core's main window) build
+// on all of its folders and belong to none of them.
+bool isAssembly(const std::string &unitName)
+{
+    static const std::regex re(R"((^|/)u\w*Registration$|^core/shell/uMainWindowSetup$)");
+    return std::regex_search(unitName, re);
+}
+
 // The checks over one source tree; a test of its own runs them on a planted fault.
 struct TStructureReport {
     std::vector<std::string> faults;
     std::map<std::pair<std::string, std::string>, int> folderEdges; // "orders/allocation" -> "orders/records"
 };
 
-TStructureReport CheckStructure(const fs::path &root)
+TStructureReport CheckStructure(const fs::path &root, const TStructureRules &rules = {})
 {
     TStructureReport report;
     // What each folder builds on, read from its CMakeLists (the build uses the same lines).
@@ -110,6 +140,7 @@ TStructureReport CheckStructure(const fs::path &root)
         std::set<std::string> includes;
     };
     std::map<std::string, Unit> units; // "core/db/uDatabasePG" -> unit, every library's product code
+    std::map<std::string, std::set<std::string>> memberFiles; // "TCore" -> the .cpp files defining its members
 
     auto checkTree = [&](const fs::path &dir, const std::string &treeOwner, bool isTest) {
         if (!fs::exists(dir))
@@ -160,6 +191,22 @@ TStructureReport CheckStructure(const fs::path &root)
                 const std::string incStem = fs::path(inc.target).stem().string();
                 if (isService && incStem.rfind("ufrm", 0) == 0)
                     report.faults.push_back(where + "a service unit includes the screen " + inc.target);
+            }
+            // Where each class's members are defined: "Type TClass::Member(" at a line's start.
+            if (!isTest && ext == ".cpp" && rel.rfind("bench/", 0) != 0) {
+                static const std::regex def(R"(^(?:[^\s(/#][^(]*?[\s*&])?((?:[A-Za-z_]\w*(?:<[^<>()]*>)?::)+)(?:~?\w+|operator\W+)\s*\()");
+                std::ifstream in(e.path());
+                std::string line;
+                while (std::getline(in, line)) {
+                    std::smatch m;
+                    if (!std::regex_search(line, m, def))
+                        continue;
+                    const std::string owner = m[1].str().substr(0, m[1].length() - 2);
+                    const std::string last = owner.substr(owner.rfind(':') == std::string::npos ? 0 : owner.rfind(':') + 1);
+                    // Namespaces are lower case; classes start with a capital.
+                    if (!last.empty() && std::isupper(static_cast<unsigned char>(last[0])))
+                        memberFiles[owner].insert(rel);
+                }
             }
             // Screens leave their writes to services, in every library.
             if (!isTest && stem.rfind("ufrm", 0) == 0 && ext == ".cpp") {
@@ -241,7 +288,111 @@ TStructureReport CheckStructure(const fs::path &root)
     for (const auto &n : names)
         if (!index.count(n))
             visit(n);
+
+    // A class's members are defined in one file, but for the named exceptions.
+    for (const auto &[cls, files] : memberFiles) {
+        if (files.size() < 2 || kSplitOnPurpose.count(cls) || rules.beingSplit.count(cls))
+            continue;
+        std::string list;
+        for (const auto &f : files)
+            list += " " + f;
+        report.faults.push_back(cls + "'s members are defined in several files:" + list);
+    }
+
+    // The folders of one library include each other in one direction: no circle of folders,
+    // but for the edges that stay. The assembling units are left out.
+    std::map<std::string, std::map<std::string, std::string>> folderGraph; // from -> to -> one include
+    for (const auto &[name, u] : units) {
+        if (isAssembly(name))
+            continue;
+        for (const auto &inc : u.includes) {
+            auto it = units.find(inc);
+            if (it == units.end() || it->second.feature == u.feature)
+                continue;
+            const std::string &to = it->second.feature;
+            const bool stays = std::any_of(rules.edgesThatStay.begin(), rules.edgesThatStay.end(),
+                                           [&](const TFolderEdgeThatStays &e) { return e.from == u.feature && e.to == to; });
+            if (!stays)
+                folderGraph[u.feature].emplace(to, name + " -> " + inc);
+        }
+    }
+    for (const auto &e : rules.edgesThatStay)
+        if (!report.folderEdges.count({e.from, e.to}))
+            report.faults.push_back(e.from + " no longer includes " + e.to + " (" + e.why
+                                    + "): drop the edge from the list that stays");
+    std::map<std::string, int> fIndex, fLow;
+    std::set<std::string> fOnStack;
+    std::vector<std::string> fStack;
+    int fCounter = 0;
+    std::function<void(const std::string &)> visitFolder = [&](const std::string &v) {
+        fIndex[v] = fLow[v] = fCounter++;
+        fStack.push_back(v);
+        fOnStack.insert(v);
+        for (const auto &[w, _] : folderGraph[v]) {
+            if (!fIndex.count(w)) {
+                visitFolder(w);
+                fLow[v] = std::min(fLow[v], fLow[w]);
+            } else if (fOnStack.count(w)) {
+                fLow[v] = std::min(fLow[v], fIndex[w]);
+            }
+        }
+        if (fLow[v] == fIndex[v]) {
+            std::set<std::string> comp;
+            std::string w;
+            do {
+                w = fStack.back();
+                fStack.pop_back();
+                fOnStack.erase(w);
+                comp.insert(w);
+            } while (w != v);
+            if (comp.size() > 1) {
+                std::string list;
+                for (const auto &from : comp)
+                    for (const auto &[to, example] : folderGraph[from])
+                        if (comp.count(to))
+                            list += "\n  " + from + " -> " + to + " (" + example + ")";
+                const std::string lib = v.substr(0, v.find('/'));
+                report.faults.push_back("include circle between " + lib + "'s folders:" + list);
+            }
+        }
+    };
+    std::vector<std::string> folders;
+    for (const auto &[f, _] : folderGraph)
+        folders.push_back(f);
+    for (const auto &f : folders)
+        if (!fIndex.count(f))
+            visitFolder(f);
     return report;
+}
+
+// The source tree's own exceptions.
+TStructureRules TreeRules()
+{
+    TStructureRules rules;
+    // TEMPORARY: being split into one class per tab or part on branches of their own;
+    // empty this set as each lands.
+    rules.beingSplit = {"TfrmProcessOrders", "TfrmStocktake", "TfrmBinMaintenance", "TfrmProcessMovements"};
+    // Core's folders run util, db, widgets, business, dialogs, stock, grid, shell, users
+    // from the bottom up, but for the edges below into units that sit above some of their
+    // users: the message box (dialogs/uMessageDlg) that business and the base forms show,
+    // the data module (shell/udmMain) that owns the connection every screen queries, and
+    // the saved grid settings (grid/uFormSettings) that the base form applies; the base
+    // forms also reach the main window and its menu. widgets (controls below business,
+    // base forms above it) and shell (the data module below the screens, the main window
+    // above them) each hold two layers, so parting them moves the data module, the message
+    // box and the base forms, included by some 310, 230 and 200 units in every library: a
+    // change of its own.
+    const std::string box = "the message box dialogs/uMessageDlg";
+    const std::string dm = "the data module shell/udmMain";
+    rules.edgesThatStay = {
+        {"core/business", "core/dialogs", box},
+        {"core/widgets", "core/dialogs", box},
+        {"core/dialogs", "core/shell", dm},
+        {"core/grid", "core/shell", dm + ", the event display shell/uEventDisplay"},
+        {"core/widgets", "core/shell", dm + ", the main window shell/ufrmMDIMain and menu shell/uMainMenu"},
+        {"core/widgets", "core/grid", "the saved grid settings grid/uFormSettings"},
+    };
+    return rules;
 }
 
 namespace {
@@ -272,7 +423,7 @@ std::string joined(const std::vector<std::string> &lines)
 
 TEST(Structure, TheSourceTreeKeepsItsDirection)
 {
-    const TStructureReport report = CheckStructure(sourceRoot());
+    const TStructureReport report = CheckStructure(sourceRoot(), TreeRules());
     EXPECT_TRUE(report.faults.empty()) << joined(report.faults);
     // The includes between feature folders, for whoever reorganises them.
     std::ostringstream edges;
@@ -328,6 +479,68 @@ TEST(Structure, PlantedFaultsAreFound)
                                        [&](const std::string &f) { return f.find(c.expected) != std::string::npos; });
         EXPECT_TRUE(found) << c.file << " should give '" << c.expected << "', got:\n" << joined(faults);
         fs::remove(root / c.file);
+    }
+
+    // Faults of more than one file, and what the rules let pass.
+    auto has = [](const std::vector<std::string> &faults, const std::string &text) {
+        return std::any_of(faults.begin(), faults.end(),
+                           [&](const std::string &f) { return f.find(text) != std::string::npos; });
+    };
+    struct Planted {
+        std::vector<std::pair<std::string, std::string>> files;
+        TStructureRules rules;
+        const char *expected; // nullptr: no fault at all
+    };
+    const std::string defA = "void TThing::A() {}\n";
+    const std::string defB = "TThing::~TThing() = default;\nint TThing::B(int x)\n{\n    return x;\n}\n";
+    const std::vector<Planted> planted = {
+        // One class over two files, whether its own or a nested one.
+        {{{"setup/uCThing.cpp", defA}, {"setup/bins/uCThingMore.cpp", defB}}, {}, "TThing's members are defined in several files"},
+        {{{"setup/uP.cpp", "void TP::TTab::A() {}\n"}, {"setup/uQ.cpp", "bool TP::TTab::B() const { return true; }\n"}},
+         {}, "TP::TTab's members are defined in several files"},
+        // A call, a comment or a namespace names no definition; a class in one file is fine.
+        {{{"setup/uCThing.cpp", defA + "void Other() { TThing::A(); }\n"},
+          {"setup/bins/uCThingMore.cpp", "// TThing::B() is defined elsewhere\nvoid stocktake::Run() {}\n"},
+          {"setup/uR.cpp", "void stocktake::Go() {}\n"}},
+         {}, nullptr},
+        // The named exceptions.
+        {{{"core/db/uThingA.cpp", "void TCore::A() {}\n"}, {"core/stock/uThingB.cpp", "void TCore::B() {}\n"}}, {}, nullptr},
+        {{{"setup/uCThing.cpp", defA}, {"setup/bins/uCThingMore.cpp", defB}}, {{"TThing"}, {}}, nullptr},
+        // Two folders including each other with no circle of units: layout -> bins -> layout.
+        {{{"setup/layout/uC.cpp", "#include \"setup/bins/uB.h\"\n"}}, {}, "include circle between setup's folders"},
+        // Three folders round: core/db -> core/grid -> core/users -> core/db.
+        {{{"core/db/uD.cpp", "#include \"core/grid/uB.h\"\n"},
+          {"core/grid/uG.h", "#include \"core/users/uW.h\"\n"},
+          {"core/users/uW.h", "#include \"core/db/uD.h\"\n"}},
+         {}, "core/users -> core/db (core/users/uW -> core/db/uD)"},
+        // The library top counts as a folder; its registration belongs to no folder.
+        {{{"setup/uTop.cpp", "#include \"setup/bins/uB.h\"\n"}}, {}, "include circle between setup's folders"},
+        {{{"setup/uSetupRegistration.cpp", "#include \"setup/bins/uB.h\"\n#include \"setup/layout/uA.h\"\n"},
+          {"setup/layout/uA.h", "#include \"setup/uTop.h\"\n"}},
+         {}, nullptr},
+        // An edge that stays breaks the circle, and is to be dropped once it is gone.
+        {{{"setup/layout/uC.cpp", "#include \"setup/bins/uB.h\"\n"}}, {{}, {{"setup/bins", "setup/layout", "why"}}}, nullptr},
+        {{}, {{}, {{"setup/bins", "setup/orders", "why"}}}, "setup/bins no longer includes setup/orders"},
+    };
+    writeFile(root / "setup/layout/uA.h", "");
+    ASSERT_TRUE(CheckStructure(root).faults.empty()) << joined(CheckStructure(root).faults);
+    for (const auto &p : planted) {
+        std::map<std::string, std::string> kept; // files the case overwrites, put back after
+        for (const auto &[file, text] : p.files) {
+            if (fs::exists(root / file))
+                kept[file] = readFile(root / file);
+            writeFile(root / file, text);
+        }
+        const auto faults = CheckStructure(root, p.rules).faults;
+        const std::string name = p.files.empty() ? std::string("the bare tree") : p.files.front().first;
+        if (p.expected)
+            EXPECT_TRUE(has(faults, p.expected)) << name << " should give '" << p.expected << "', got:\n" << joined(faults);
+        else
+            EXPECT_TRUE(faults.empty()) << name << " should pass, got:\n" << joined(faults);
+        for (const auto &[file, text] : p.files)
+            fs::remove(root / file);
+        for (const auto &[file, text] : kept)
+            writeFile(root / file, text);
     }
     fs::remove_all(root);
 }

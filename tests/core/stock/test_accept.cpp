@@ -261,7 +261,7 @@ TEST_F(AcceptTest, AcceptanceAndACombineOfItsUnitsSerialise)
         TSecondOutcome second;
         int target = 0;
         if (combineFirst) {
-            target = core->CombineHUs(*query, QString::number(u), targetNo, 1, true);
+            target = core->CombineHUs(*query, QList<int>{u}, targetNo, 1, true);
             track(target);
             second = runOnSecondWorkstation([&](TCore &other, TPgQuery &q) { other.AcceptDelivery(q, d.id); },
                                             [&] { db.Commit(); });
@@ -270,7 +270,7 @@ TEST_F(AcceptTest, AcceptanceAndACombineOfItsUnitsSerialise)
             std::atomic<int> made{0};
             second = runOnSecondWorkstation(
                 [&](TCore &other, TPgQuery &q) {
-                    made = other.CombineHUsInTransaction(q, QString::number(u), targetNo, 1, true);
+                    made = other.CombineHUsInTransaction(q, QList<int>{u}, targetNo, 1, true);
                 },
                 [&] { db.Commit(); });
             target = made;

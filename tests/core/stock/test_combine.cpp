@@ -31,7 +31,7 @@ protected:
     int deliveryKey() { return scalarInt("select nextval('gen_deliveryid')"); }
 
     // Runs the combine inside a transaction that is rolled back afterwards.
-    QString refusal(const QString &sources, const std::string &target, bool create = false)
+    QString refusal(const QList<int> &sources, const std::string &target, bool create = false)
     {
         TPgConnection &db = dm->dbMain();
         db.StartTransaction();
@@ -41,13 +41,7 @@ protected:
         return failure;
     }
 
-    static QString ids(std::initializer_list<int> list)
-    {
-        QStringList s;
-        for (int id : list)
-            s << QString::number(id);
-        return s.join(',');
-    }
+    static QList<int> ids(std::initializer_list<int> list) { return QList<int>(list); }
 
     int b = 0, a = 0, n1 = 0, n2 = 0, itemA = 0, itemB = 0;
 };
@@ -63,7 +57,7 @@ TEST_F(CombineTest, TargetMustExistOnceAndBeAnIdleStorageOrDistributionUnit)
     const int busy = hu(HUSpec{n2, 4, 0, "", std::nullopt, 0, 1054});
     const int despatched = hu(n2, 4);
     line(despatched, itemB, 1, 1310);
-    const QString src = QString::number(source);
+    const QList<int> src = {source};
     struct
     {
         std::string target;
@@ -78,9 +72,9 @@ TEST_F(CombineTest, TargetMustExistOnceAndBeAnIdleStorageOrDistributionUnit)
     };
     for (const auto &c : cases)
         EXPECT_EQ(str(refusal(src, c.target, c.create)), "Target HU '" + c.target + "'" + c.text) << c.target;
-    EXPECT_EQ(core->CombineHUs(*query, " ", "X", 4, true), -1);
+    EXPECT_EQ(core->CombineHUs(*query, {}, "X", 4, true), -1);
     EXPECT_EQ(core->CombineHUs(*query, src, " ", 4, true), -1);
-    EXPECT_EQ(str(refusal("-5", huNo(storage))), "Unable to find source HUs '-5'.");
+    EXPECT_EQ(str(refusal({-5}, huNo(storage))), "Unable to find source HUs '-5'.");
 }
 
 TEST_F(CombineTest, CombineRefusals)
@@ -110,7 +104,7 @@ TEST_F(CombineTest, CombineRefusals)
     struct
     {
         const char *name;
-        QString sources;
+        QList<int> sources;
         int target;
         const char *text;
     } cases[] = {
@@ -246,12 +240,12 @@ TEST_F(CombineTest, ServiceLevelFunctionMustBeAPlainExistingName)
         setKey("SERVICELEVEL_PROCEDURE", c.name);
         const int source = hu(n2);
         line(source, itemA, 1);
-        EXPECT_EQ(str(refusal(QString::number(source), targetNo)), c.failure) << (c.name ? *c.name : "absent");
+        EXPECT_EQ(str(refusal(QList<int>{source}, targetNo)), c.failure) << (c.name ? *c.name : "absent");
     }
     setKey("SERVICELEVEL_PROCEDURE", std::string("ZZ_Combine_SL"));
     const int source = hu(n2);
     line(source, itemA, 1);
-    core->CombineHUsInTransaction(*query, QString::number(source), QString::fromStdString(targetNo), 4, false);
+    core->CombineHUsInTransaction(*query, QList<int>{source}, QString::fromStdString(targetNo), 4, false);
     EXPECT_EQ(scalarInt("select servicelevelid from huheader where huid = " + num(target)), 3);
     testdb::exec("drop function zz_combine_sl(integer)");
 }
@@ -301,11 +295,11 @@ TEST_F(CombineTest, TwoWorkstationsCannotBothCombineOneUnit)
     const int targetB = hu(n2);
     TPgConnection &db = dm->dbMain();
     db.StartTransaction();
-    ASSERT_EQ(core->CombineHUs(*query, QString::number(source), QString::fromStdString(huNo(targetA)), 1, false), targetA);
+    ASSERT_EQ(core->CombineHUs(*query, QList<int>{source}, QString::fromStdString(huNo(targetA)), 1, false), targetA);
 
     const QString numberB = QString::fromStdString(huNo(targetB));
     const TSecondOutcome second = runOnSecondWorkstation(
-        [&](TCore &other, TPgQuery &q) { other.CombineHUsInTransaction(q, QString::number(source), numberB, 1, false); },
+        [&](TCore &other, TPgQuery &q) { other.CombineHUsInTransaction(q, QList<int>{source}, numberB, 1, false); },
         [&] { db.Commit(); });
     EXPECT_TRUE(second.waited) << "B did not wait for A: " << str(second.failure);
     EXPECT_EQ(str(second.failure), "Unable to find source HUs '" + num(source) + "'.");
@@ -319,7 +313,7 @@ TEST_F(CombineTest, CombiningNeedsAnOpenTransaction)
     const int source = hu(n1);
     const int l = line(source, itemA, 2, 1070);
     const int target = hu(n2);
-    EXPECT_EQ(failureOf([&] { core->CombineHUs(*query, QString::number(source), QString::fromStdString(huNo(target)), 1, false); }),
+    EXPECT_EQ(failureOf([&] { core->CombineHUs(*query, QList<int>{source}, QString::fromStdString(huNo(target)), 1, false); }),
               "CombineHUs needs an open transaction.");
     EXPECT_EQ(scalarInt("select huid from huline where hulineid = " + num(l)), source);
     EXPECT_EQ(scalarInt("select count(*) from movements where fromhuid = " + num(source)), 0);
@@ -342,13 +336,13 @@ TEST_F(CombineTest, TheSitesItemCheckAndTheSlottingRulesRefuseALine)
     const int lineB = line(source, itemB, 1, 1070);
     const int target = hu(n2);
     const std::string targetNo = huNo(target);
-    const QString siteRefusal = refusal(QString::number(source), targetNo);
+    const QString siteRefusal = refusal(QList<int>{source}, targetNo);
     testdb::exec(standard);
     EXPECT_EQ(siteRefusal, "Item B may not join this unit.");
     EXPECT_EQ(scalarInt("select huid from huline where hulineid = " + num(lineB)), source);
 
     rule(1, b, "pr.styleno = 'A'");
-    EXPECT_EQ(refusal(QString::number(source), targetNo), "Slotting rules does not allow the item in the bin.");
+    EXPECT_EQ(refusal(QList<int>{source}, targetNo), "Slotting rules does not allow the item in the bin.");
     EXPECT_EQ(scalarInt("select count(*) from huline where huid = " + num(source)), 2);
 }
 
@@ -363,11 +357,11 @@ TEST_F(CombineTest, TwoWorkstationsCannotBothMakeAUnitOfOneNumber)
     const QString number = QStringLiteral("NEW%1").arg(sourceA);
     TPgConnection &db = dm->dbMain();
     db.StartTransaction();
-    const int made = core->CombineHUs(*query, QString::number(sourceA), number, 1, true);
+    const int made = core->CombineHUs(*query, QList<int>{sourceA}, number, 1, true);
     track(made);
 
     const TSecondOutcome second = runOnSecondWorkstation(
-        [&](TCore &other, TPgQuery &q) { track(other.CombineHUsInTransaction(q, QString::number(sourceB), number, 1, true)); },
+        [&](TCore &other, TPgQuery &q) { track(other.CombineHUsInTransaction(q, QList<int>{sourceB}, number, 1, true)); },
         [&] { db.Commit(); });
     EXPECT_TRUE(second.waited) << "B did not wait for A: " << str(second.failure);
     EXPECT_EQ(second.failure, "Target HU '" + number + "' already exist.");

@@ -80,7 +80,7 @@ TEST_F(NumberContention, EightCombinesIntoOneNewNumberMakeOneUnit)
         }
         const QString target = QStringLiteral("SMC%1").arg(round);
         const std::vector<QString> outcomes = atOnce([&](int s, TCore &station, TPgQuery &q) {
-            TCCombine(station, q).CombineHUs(QString::number(sources[size_t(s)]), target, 1, true);
+            TCCombine(station, q).CombineHUs(QList<int>{sources[size_t(s)]}, target, 1, true);
         });
         ASSERT_EQ(unitsOf(target.toStdString()), 1) << "round " << round;
         EXPECT_EQ(commitsOrRefused(outcomes, QStringLiteral("Target HU '") + target + QStringLiteral("' already exist.")),
