@@ -371,7 +371,7 @@ TStructureRules TreeRules()
     TStructureRules rules;
     // TEMPORARY: being split into one class per tab or part on branches of their own;
     // empty this set as each lands.
-    rules.beingSplit = {"TfrmProcessOrders", "TfrmStocktake", "TfrmBinMaintenance", "TfrmProcessMovements"};
+    rules.beingSplit = {"TfrmProcessOrders"};
     // Core's folders run util, db, widgets, business, dialogs, stock, grid, shell, users
     // from the bottom up, but for the edges below into units that sit above some of their
     // users: the message box (dialogs/uMessageDlg) that business and the base forms show,
