@@ -1,22 +1,21 @@
-// The order-processing screen's despatch actions: closing an order interactively, the
-// "DU Despatch" and "Pallet Despatch" tabs, and the despatch-label reprints.
-#include "despatch/processing/ufrmProcessOrders.h"
+// The order-processing screen's "DU Despatch" and "Pallet Despatch" tabs: despatching a
+// typed DU or pallet, the lookups and the despatch-label reprints.
+#include "despatch/processing/ufrmDespatchTabs.h"
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
-#include "core/dialogs/ufrmSecurityOverride.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uScreenParts.h"
-#include "despatch/processing/uTabParts.h"
+#include "despatch/despatching/uOrders.h"
 #include "labels/forms/ufrmRepDespatchNote.h"
 #include "labels/uOrderLabels.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,15 +23,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
-#include <QScopeGuard>
-#include <QThread>
 #include <QVBoxLayout>
 
-namespace {
+#include <functional>
 
-const QString kPrinted = QStringLiteral("Labels printed successfully!");
-const QString kNoneForOrder =
-    QStringLiteral("No labels were printed. Make sure that there are despatch labels for this order.");
+namespace {
 
 // The DU lookup's rows: a DU's lines by bin, weight, date, order and status.
 const QString kDUDespatchSelect = QStringLiteral(
@@ -57,9 +52,7 @@ const QString kPalletDespatchSelect = QStringLiteral(
 
 QPushButton *DespatchButton(QWidget *owner, const char *name, const char *caption)
 {
-    auto *button = new QPushButton(QLatin1String(caption), owner);
-    button->setObjectName(QLatin1String(name));
-    return button;
+    return TabButton(owner, name, QLatin1String(caption));
 }
 
 QLabel *Label(const QWidget *screen, const char *name)
@@ -135,113 +128,41 @@ QWidget *DespatchGroup(QWidget *owner, const char *caption, QLineEdit *edit, QPu
     return group;
 }
 
-// Reprints the labels of every selected row of the list, waiting a little between them,
-// the button off meanwhile; shows how many printed nothing. A raised failure ends the run.
-void PrintSelected(TPgQuery &query, TDBGrid *grid, const char *field, QPushButton *button,
-                   const std::function<bool(TCOrderLabels &, const QString &)> &print)
+void PrintDespatchNoteFor(QWidget *owner, const QString &orderNo)
 {
-    dmMain->UpdateActivity(QStringLiteral("Reprinting despatch labels"));
-    button->setEnabled(false);
-    const auto enable = qScopeGuard([button] { button->setEnabled(true); });
-    const QList<int> rows = grid->SelectedRecNos();
-    int failed = 0;
-    TCOrderLabels labels(*gCore, query);
-    for (int recNo : rows) {
-        QString no;
-        grid->VisitRecord(recNo, [&](TPgQuery &q) { no = q.FieldByName(field).AsString().trimmed(); });
-        if (!print(labels, no))
-            ++failed;
-        QApplication::processEvents();
-        QThread::msleep(100);
-    }
-    if (failed > 0)
-        ShowInformation(QStringLiteral("%1 of %2 DU labels could not be printed. Make sure that there are despatch "
-                                       "labels selected for these orders.")
-                            .arg(failed)
-                            .arg(rows.size()));
-    else
-        ShowInformation(kPrinted);
+    TfrmRepDespatchNote note(owner, &dmMain->dbMain());
+    note.SetShowErrors(true);
+    if (note.PrintDespatchNote(orderNo, false, QStringLiteral("Default")))
+        ShowInformation(QStringLiteral("Despatch note printed."));
+}
+
+// The queries of a despatch tab, on the screen's connection.
+TPgQuery *TabQuery(QWidget *tab, const TProcessOrdersContext &context, const char *name)
+{
+    auto *q = new TPgQuery(context.Connection, tab);
+    q->setObjectName(QLatin1String(name));
+    return q;
 }
 
 } // namespace
 
-std::function<bool(QWidget *, const QString &, const QString &)> TfrmProcessOrders::AskSecurityOverride =
-    [](QWidget *owner, const QString &caption, const QString &message) {
-        TfrmSecurityOverride dialog(owner);
-        dialog.setWindowTitle(caption);
-        dialog.SetMessage(message);
-        return dialog.exec() == QDialog::Accepted;
-    };
-
-bool TfrmProcessOrders::CloseOrderInteractive(int orderID, QString &resultText, TCloseOrderOptions options)
+TfrmDUDespatchTab::TfrmDUDespatchTab(const TProcessOrdersContext &context, QWidget *parent)
+    : QWidget(parent), FContext(context)
 {
-    resultText.clear();
-    TCOrders orders(*gCore, *FRead, *FQry1, *FQry2);
-    bool closed = false;
-    {
-        TQueryTransaction transaction = StartQueryTransaction(*FQry1, false);
-        closed = orders.CloseOrder(orderID, gCore->User().FUID, options);
-        if (closed)
-            transaction.Commit();
-        else
-            transaction.Rollback();
-    }
-    if (closed)
-        return true;
-    // Each answer is a new attempt in a new transaction: the refused one left nothing.
-    if (orders.ErrorText == QLatin1String("SecurityOverride")) {
-        if (!AskSecurityOverride(this, QStringLiteral("Despatch order"),
-                                 QStringLiteral("Order ") + orders.OrderNo + QStringLiteral(" is not fully checked - ")
-                                     + FormatThousands(qint64(orders.ErrorCount))
-                                     + QStringLiteral(" unit(s) outstanding.  Please finish the QC process before you "
-                                                      "continue.")))
-            return false;
-        options.SecurityOverridden = true;
-        return CloseOrderInteractive(orderID, resultText, options);
-    }
-    if (orders.ErrorText == QLatin1String("MultiAreaStock")) {
-        if (MessageDlg(QStringLiteral("This order contains stock spread across ") + QString::number(orders.ErrorCount)
-                           + QStringLiteral(" areas\n\n") + orders.AreaList
-                           + QStringLiteral("\nAre you sure you want to continue?"),
-                       TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo)
-            != mrYes)
-            return false;
-        options.MultiAreaAccepted = true;
-        return CloseOrderInteractive(orderID, resultText, options);
-    }
-    resultText = orders.ErrorText;
-    return false;
+    setObjectName(QStringLiteral("tsDUDespatch"));
+    FLookups = TabQuery(this, FContext, "qryDUDespatchLookups");
+    FDespatch = TabQuery(this, FContext, "qryDUDespatch");
+    FWrites = TabQuery(this, FContext, "qryDUDespatchWrites");
+    BuildTab();
+    // Despatching a DU despatches order stock like "Despatch order".
+    findChild<QPushButton *>(QStringLiteral("btnDespatchDU"))->setEnabled(gCore->HasAction(QStringLiteral("DespatchOrder")));
 }
 
-void TfrmProcessOrders::DespatchOrderClick(bool part)
-{
-    if (part && !gCore->HasAction(QStringLiteral("DespatchPartialOrder"))) {
-        ShowInformation(QStringLiteral("You do not have the required permission to use this function."));
-        return;
-    }
-    if (!FAllocate->Active() || FAllocate->IsEmpty())
-        return;
-    auto *button = findChild<QPushButton *>(part ? QStringLiteral("btnDespatchPart") : QStringLiteral("btnDespatchOrder"));
-    button->setEnabled(false);
-    try {
-        dmMain->UpdateActivity(QStringLiteral("Despatching an order"));
-        TCloseOrderOptions options;
-        options.PartDespatch = part;
-        QString text;
-        if (CloseOrderInteractive(FAllocate->FieldByName("orderid").AsInteger(), text, options))
-            ShowNewOrders();
-        else if (!text.isEmpty())
-            ShowError(text);
-    } catch (...) {
-        button->setEnabled(true);
-        throw;
-    }
-    button->setEnabled(true);
-}
+TfrmDUDespatchTab::~TfrmDUDespatchTab() = default;
 
-void TfrmProcessOrders::BuildDespatchTabs(QWidget *duPage, QWidget *palletPage)
+void TfrmDUDespatchTab::BuildTab()
 {
-    // "DU Despatch".
+    QWidget *duPage = this;
     auto *duEdit = TabUpperEdit(duPage, "edtDUToDespatch");
     auto *duButton = DespatchButton(duPage, "btnDespatchDU", "Despatch DU");
     auto *duMessage = TabValueLabel(duPage, "lblDUToDespatchMessage", QString());
@@ -284,7 +205,7 @@ void TfrmProcessOrders::BuildDespatchTabs(QWidget *duPage, QWidget *palletPage)
     QAction *duReprint = duPopup->addAction(QStringLiteral("Reprint despatch labels"));
     duReprint->setObjectName(QStringLiteral("mnuReprintDUDespatchLabels"));
     connect(duReprint, &QAction::triggered, this, [this] { ShowErrorsOf([this] { mnuReprintDespatchLabelsClick(); }); });
-    connect(duPopup, &QMenu::aboutToShow, this, [this] { UpdateDespatchPopups(); });
+    connect(duPopup, &QMenu::aboutToShow, this, [this] { UpdateDespatchPopup(); });
     connect(duShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnDUDespatchLookupClick(); }); });
     connect(duPacked, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnShowPackedClick(); }); });
     auto *duTop = new QHBoxLayout;
@@ -295,8 +216,89 @@ void TfrmProcessOrders::BuildDespatchTabs(QWidget *duPage, QWidget *palletPage)
     auto *duLayout = new QVBoxLayout(duPage);
     duLayout->addLayout(duTop);
     duLayout->addWidget(MakeGroupBox(duPage, "gbDUDespatchLookup", QStringLiteral(" DU Lookup "), duLookup), 1);
+}
 
-    // "Pallet Despatch".
+void TfrmDUDespatchTab::btnDespatchDUClick()
+{
+    TCOrders orders(*gCore, *FLookups, *FDespatch, *FWrites);
+    TDUDespatchResult result;
+    const QString duNo = DespatchTyped(
+        this, "edtDUToDespatch", "lblDUToDespatchMessage", QStringLiteral("Please enter a DU number first"), *FDespatch,
+        orders, &TCOrders::DespatchDU, result,
+        [this](const QString &no) { TCOrderLabels(*gCore, *FDespatch).PrintDULabels(no, false, true); });
+    if (duNo.isEmpty())
+        return;
+    Label(this, "lblDUDespDUNo")->setText(duNo);
+    Label(this, "lblDUDespCourier")->setText(result.CourierName);
+    Label(this, "lblDUDespQty")->setText(FormatThousands(qint64(result.UnitsDespatched)));
+    Label(this, "lblDUDespOrderNo")->setText(result.OrderNo);
+    Label(this, "lblDUDespRemainingQty")->setText(QStringLiteral("%1").arg(result.UnitsRemaining, 3, 10, QLatin1Char('0')));
+    if (result.DespatchNoteDue)
+        PrintDespatchNoteFor(FContext.Screen, result.OrderNo);
+}
+
+void TfrmDUDespatchTab::btnDUDespatchLookupClick()
+{
+    const QString duNo = findChild<QLineEdit *>(QStringLiteral("edtDUDespatchDUNo"))->text().trimmed();
+    const QString orderNo = findChild<QLineEdit *>(QStringLiteral("edtDUDespatchOrderNo"))->text().trimmed();
+    if (duNo.isEmpty() && orderNo.isEmpty()) {
+        ShowInformation(QStringLiteral("Enter a DU or Order number for the lookup first"));
+        return;
+    }
+    if (!duNo.isEmpty() && !orderNo.isEmpty()) {
+        ShowInformation(QStringLiteral("Please enter only a DU or an order number for the lookup - not both"));
+        return;
+    }
+    if (!duNo.isEmpty())
+        RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("h.HUTYPEID = 4 and h.HUNO = :NO"),
+                                                         QStringLiteral("huno")),
+                     {{QStringLiteral("NO"), duNo}}, 1);
+    else
+        RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("h.HUTYPEID = 4 and oh.ORDERNO = :NO"),
+                                                         QStringLiteral("huno")),
+                     {{QStringLiteral("NO"), orderNo}}, 1);
+}
+
+void TfrmDUDespatchTab::btnShowPackedClick()
+{
+    RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("hl.STATUSID in (1300, 1305)"),
+                                                     QStringLiteral("binno, huno, orderno")),
+                 1);
+}
+
+void TfrmDUDespatchTab::mnuReprintDespatchLabelsClick()
+{
+    if (!FDUDespatch->Active() || FDUDespatch->IsEmpty())
+        return;
+    const QString duNo = FDUDespatch->FieldByName("huno").AsString().trimmed();
+    ShowLabelResult(TCOrderLabels(*gCore, *FDespatch).PrintDULabels(duNo, false, true), NoLabelsForOrderText());
+}
+
+void TfrmDUDespatchTab::UpdateDespatchPopup()
+{
+    findChild<QAction *>(QStringLiteral("mnuReprintDUDespatchLabels"))
+        ->setEnabled(gCore->HasAction(QStringLiteral("ReprintDespatchLabel")) && FDUDespatch->Active()
+                     && !FDUDespatch->IsEmpty());
+}
+
+TfrmPalletDespatchTab::TfrmPalletDespatchTab(const TProcessOrdersContext &context, QWidget *parent)
+    : QWidget(parent), FContext(context)
+{
+    setObjectName(QStringLiteral("tsPalletDespatch"));
+    FLookups = TabQuery(this, FContext, "qryPalletDespatchLookups");
+    FDespatch = TabQuery(this, FContext, "qryPalletDespatch");
+    FWrites = TabQuery(this, FContext, "qryPalletDespatchWrites");
+    BuildTab();
+    // Despatching a pallet despatches order stock like "Despatch order".
+    findChild<QPushButton *>(QStringLiteral("btnPalletDespatch"))
+        ->setEnabled(gCore->HasAction(QStringLiteral("DespatchOrder")));
+}
+
+TfrmPalletDespatchTab::~TfrmPalletDespatchTab() = default;
+
+void TfrmPalletDespatchTab::BuildTab()
+{
+    QWidget *palletPage = this;
     auto *palletEdit = TabUpperEdit(palletPage, "edtPalletToDespatch");
     auto *palletButton = DespatchButton(palletPage, "btnPalletDespatch", "Despatch Pallet");
     auto *palletMessage = TabValueLabel(palletPage, "lblPalletToDespatchMessage", QString());
@@ -316,7 +318,7 @@ void TfrmProcessOrders::BuildDespatchTabs(QWidget *duPage, QWidget *palletPage)
         {"btnPrintLastPalletLabel", "Print last Pallet label(s)"}};
     for (const auto &[name, caption] : optionButtons)
         optionsLayout->addWidget(DespatchButton(options, name, caption));
-    auto connectButton = [this](const char *name, void (TfrmProcessOrders::*handler)()) {
+    auto connectButton = [this](const char *name, void (TfrmPalletDespatchTab::*handler)()) {
         connect(findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this,
                 [this, handler] { ShowErrorsOf([this, handler] { (this->*handler)(); }); });
     };
@@ -346,7 +348,7 @@ void TfrmProcessOrders::BuildDespatchTabs(QWidget *duPage, QWidget *palletPage)
     palletReprint->setObjectName(QStringLiteral("mnuRePrintPalletDespatchLabels"));
     connect(palletReprint, &QAction::triggered, this,
             [this] { ShowErrorsOf([this] { mnuRePrintPalletDespatchLabelsClick(); }); });
-    connect(palletPopup, &QMenu::aboutToShow, this, [this] { UpdateDespatchPopups(); });
+    connect(palletPopup, &QMenu::aboutToShow, this, [this] { UpdateDespatchPopup(); });
     auto *palletTop = new QHBoxLayout;
     palletTop->addWidget(MakeGroupBox(palletPage, "gbPalletDespatch", QStringLiteral(" Pallet Despatch "),
                                       DespatchGroup(palletPage, "Pallet", palletEdit, palletButton, palletMessage)),
@@ -357,104 +359,22 @@ void TfrmProcessOrders::BuildDespatchTabs(QWidget *duPage, QWidget *palletPage)
     auto *palletLayout = new QVBoxLayout(palletPage);
     palletLayout->addLayout(palletTop);
     palletLayout->addWidget(MakeGroupBox(palletPage, "gbPalletLookup", QStringLiteral(" Pallet Lookup "), palletLookup), 1);
-    connectButton("btnPrintPalletLabels", &TfrmProcessOrders::btnPrintPalletLabelsClick);
-    connectButton("btnPrintLabelsForOrderPallet", &TfrmProcessOrders::btnPrintOrderLabelsClick);
-    connectButton("btnPrintPalletLabelsSelection", &TfrmProcessOrders::btnPrintPalletLabelsSelectionClick);
-    connectButton("btnPrintLastPalletLabel", &TfrmProcessOrders::btnPrintLastPalletLabelClick);
-    connectButton("btnPalletDespatchSearch", &TfrmProcessOrders::btnPalletDespatchSearchClick);
-    connectButton("btnPalletDespatchShowPacked", &TfrmProcessOrders::btnPalletDespatchShowPackedClick);
+    connectButton("btnPrintPalletLabels", &TfrmPalletDespatchTab::btnPrintPalletLabelsClick);
+    connectButton("btnPrintLabelsForOrderPallet", &TfrmPalletDespatchTab::btnPrintOrderLabelsClick);
+    connectButton("btnPrintPalletLabelsSelection", &TfrmPalletDespatchTab::btnPrintPalletLabelsSelectionClick);
+    connectButton("btnPrintLastPalletLabel", &TfrmPalletDespatchTab::btnPrintLastPalletLabelClick);
+    connectButton("btnPalletDespatchSearch", &TfrmPalletDespatchTab::btnPalletDespatchSearchClick);
+    connectButton("btnPalletDespatchShowPacked", &TfrmPalletDespatchTab::btnPalletDespatchShowPackedClick);
 }
 
-void TfrmProcessOrders::BuildLabelOptions(QWidget *confirmPage)
+void TfrmPalletDespatchTab::btnPalletDespatchClick()
 {
-    auto *options = new QWidget(confirmPage);
-    auto *layout = new QHBoxLayout(options);
-    const std::pair<const char *, const char *> buttons[] = {
-        {"btnReprintLastDULabels", "Print last DU label(s)"},
-        {"btnPrintDULabels", "Print label(s) for specific DU"},
-        {"btnPrintOrderLabels", "Print label(s) for specific Order"},
-        {"btnPrintDULabelsForSelection", "Print labels for selected DU(s)"}};
-    for (const auto &[name, caption] : buttons)
-        layout->addWidget(DespatchButton(options, name, caption));
-    layout->addStretch(1);
-    static_cast<QVBoxLayout *>(confirmPage->layout())
-        ->addWidget(MakeGroupBox(confirmPage, "gbDULabelOptions", QStringLiteral("Label print options"), options));
-    const std::pair<const char *, void (TfrmProcessOrders::*)()> handlers[] = {
-        {"btnReprintLastDULabels", &TfrmProcessOrders::btnReprintLastDULabelsClick},
-        {"btnPrintDULabels", &TfrmProcessOrders::btnPrintDULabelsClick},
-        {"btnPrintOrderLabels", &TfrmProcessOrders::btnPrintOrderLabelsClick},
-        {"btnPrintDULabelsForSelection", &TfrmProcessOrders::btnPrintDULabelsForSelectionClick}};
-    for (const auto &[name, handler] : handlers)
-        connect(findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this,
-                [this, handler = handler] { ShowErrorsOf([this, handler] { (this->*handler)(); }); });
-    connect(findChild<QAction *>(QStringLiteral("mnuReprintDespatchLabels")), &QAction::triggered, this,
-            [this] { ShowErrorsOf([this] { mnuReprintDespatchLabelsClick(); }); });
-}
-
-void TfrmProcessOrders::PrintDespatchNoteFor(const QString &orderNo)
-{
-    TfrmRepDespatchNote note(this, &dmMain->dbMain());
-    note.SetShowErrors(true);
-    if (note.PrintDespatchNote(orderNo, false, QStringLiteral("Default")))
-        ShowInformation(QStringLiteral("Despatch note printed."));
-}
-
-void TfrmProcessOrders::btnDespatchDUClick()
-{
-    TCOrders orders(*gCore, *FRead, *FQry1, *FQry2);
-    TDUDespatchResult result;
-    const QString duNo = DespatchTyped(
-        this, "edtDUToDespatch", "lblDUToDespatchMessage", QStringLiteral("Please enter a DU number first"), *FQry1,
-        orders, &TCOrders::DespatchDU, result,
-        [this](const QString &no) { TCOrderLabels(*gCore, *FQry1).PrintDULabels(no, false, true); });
-    if (duNo.isEmpty())
-        return;
-    Label(this, "lblDUDespDUNo")->setText(duNo);
-    Label(this, "lblDUDespCourier")->setText(result.CourierName);
-    Label(this, "lblDUDespQty")->setText(FormatThousands(qint64(result.UnitsDespatched)));
-    Label(this, "lblDUDespOrderNo")->setText(result.OrderNo);
-    Label(this, "lblDUDespRemainingQty")->setText(QStringLiteral("%1").arg(result.UnitsRemaining, 3, 10, QLatin1Char('0')));
-    if (result.DespatchNoteDue)
-        PrintDespatchNoteFor(result.OrderNo);
-}
-
-void TfrmProcessOrders::btnDUDespatchLookupClick()
-{
-    const QString duNo = findChild<QLineEdit *>(QStringLiteral("edtDUDespatchDUNo"))->text().trimmed();
-    const QString orderNo = findChild<QLineEdit *>(QStringLiteral("edtDUDespatchOrderNo"))->text().trimmed();
-    if (duNo.isEmpty() && orderNo.isEmpty()) {
-        ShowInformation(QStringLiteral("Enter a DU or Order number for the lookup first"));
-        return;
-    }
-    if (!duNo.isEmpty() && !orderNo.isEmpty()) {
-        ShowInformation(QStringLiteral("Please enter only a DU or an order number for the lookup - not both"));
-        return;
-    }
-    if (!duNo.isEmpty())
-        RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("h.HUTYPEID = 4 and h.HUNO = :NO"),
-                                                         QStringLiteral("huno")),
-                     {{QStringLiteral("NO"), duNo}}, 1);
-    else
-        RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("h.HUTYPEID = 4 and oh.ORDERNO = :NO"),
-                                                         QStringLiteral("huno")),
-                     {{QStringLiteral("NO"), orderNo}}, 1);
-}
-
-void TfrmProcessOrders::btnShowPackedClick()
-{
-    RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("hl.STATUSID in (1300, 1305)"),
-                                                     QStringLiteral("binno, huno, orderno")),
-                 1);
-}
-
-void TfrmProcessOrders::btnPalletDespatchClick()
-{
-    TCOrders orders(*gCore, *FRead, *FQry1, *FQry2);
+    TCOrders orders(*gCore, *FLookups, *FDespatch, *FWrites);
     TDUDespatchResult result;
     const QString palletNo = DespatchTyped(
         this, "edtPalletToDespatch", "lblPalletToDespatchMessage", QStringLiteral("Please enter a Pallet number first"),
-        *FQry1, orders, &TCOrders::DespatchPallet, result,
-        [this](const QString &no) { TCOrderLabels(*gCore, *FQry1).PrintPalletLabels(no); });
+        *FDespatch, orders, &TCOrders::DespatchPallet, result,
+        [this](const QString &no) { TCOrderLabels(*gCore, *FDespatch).PrintPalletLabels(no); });
     if (palletNo.isEmpty())
         return;
     Label(this, "lblPalletDespLastPallet")->setText(palletNo);
@@ -465,24 +385,24 @@ void TfrmProcessOrders::btnPalletDespatchClick()
     if (!result.DespatchNoteDue)
         return;
     if (result.OrderNo != QLatin1String("[multiple]")) {
-        PrintDespatchNoteFor(result.OrderNo);
+        PrintDespatchNoteFor(FContext.Screen, result.OrderNo);
         return;
     }
     // A pallet of several orders: the note of each of its orders that is fully despatched and due.
-    RunSQL(*FRead, QStringLiteral("select distinct oh.ORDERNO from STOCKDESPATCHED sd join ORDERHEADER oh on"
+    RunSQL(*FLookups, QStringLiteral("select distinct oh.ORDERNO from STOCKDESPATCHED sd join ORDERHEADER oh on"
                                   " oh.ORDERID = sd.ORDERID where sd.HUID in (select HUID from HUHEADER where PALLETNO"
                                   " = :P union select HUID from HUARCHIVE where PALLETNO = :P) and oh.STATUSID = 1450"
                                   " and oh.PRINTDESPATCHNOTE = 1 order by oh.ORDERNO"),
            {{QStringLiteral("P"), palletNo}});
     QStringList due;
-    for (; !FRead->Eof(); FRead->Next())
-        due.append(FRead->FieldByName("ORDERNO").AsString().trimmed());
-    FRead->Close();
+    for (; !FLookups->Eof(); FLookups->Next())
+        due.append(FLookups->FieldByName("ORDERNO").AsString().trimmed());
+    FLookups->Close();
     for (const QString &orderNo : due)
-        PrintDespatchNoteFor(orderNo);
+        PrintDespatchNoteFor(FContext.Screen, orderNo);
 }
 
-void TfrmProcessOrders::btnPalletDespatchSearchClick()
+void TfrmPalletDespatchTab::btnPalletDespatchSearchClick()
 {
     const QString palletNo = findChild<QLineEdit *>(QStringLiteral("edtPalletDespatchPalletNo"))->text().trimmed();
     const QString orderNo = findChild<QLineEdit *>(QStringLiteral("edtPalletDespatchOrderNo"))->text().trimmed();
@@ -502,7 +422,7 @@ void TfrmProcessOrders::btnPalletDespatchSearchClick()
                  {{QStringLiteral("NO"), byPallet ? palletNo : orderNo}}, 1);
 }
 
-void TfrmProcessOrders::btnPalletDespatchShowPackedClick()
+void TfrmPalletDespatchTab::btnPalletDespatchShowPackedClick()
 {
     RefreshQuery(*FPalletDespatch,
                  kPalletDespatchSelect.arg(QStringLiteral("hl.STATUSID in (1300, 1305) and coalesce(h.PALLETNO, '') <> ''"),
@@ -510,105 +430,54 @@ void TfrmProcessOrders::btnPalletDespatchShowPackedClick()
                  1);
 }
 
-void TfrmProcessOrders::UpdateDespatchPopups()
-{
-    const bool may = gCore->HasAction(QStringLiteral("ReprintDespatchLabel"));
-    findChild<QAction *>(QStringLiteral("mnuReprintDUDespatchLabels"))
-        ->setEnabled(may && FDUDespatch->Active() && !FDUDespatch->IsEmpty());
-    findChild<QAction *>(QStringLiteral("mnuRePrintPalletDespatchLabels"))
-        ->setEnabled(may && FPalletDespatch->Active() && !FPalletDespatch->IsEmpty());
-    UpdateDUConfirmPopup();
-}
-
-void TfrmProcessOrders::ShowLabelResult(const std::function<bool()> &print, const QString &none)
-{
-    ShowInformation(print() ? kPrinted : none);
-}
-
-void TfrmProcessOrders::mnuRePrintPalletDespatchLabelsClick()
+void TfrmPalletDespatchTab::mnuRePrintPalletDespatchLabelsClick()
 {
     if (!FPalletDespatch->Active() || FPalletDespatch->IsEmpty())
         return;
     const QString palletNo = FPalletDespatch->FieldByName("palletno").AsString().trimmed();
-    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintPalletLabels(palletNo); },
+    ShowLabelResult(TCOrderLabels(*gCore, *FDespatch).PrintPalletLabels(palletNo),
                     QStringLiteral("No labels were printed. Make sure that there are despatch labels for this "
                                    "pallet/order(s)."));
 }
 
-void TfrmProcessOrders::btnPrintPalletLabelsClick()
+void TfrmPalletDespatchTab::btnPrintPalletLabelsClick()
 {
     QString palletNo;
     if (InputText(palletNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the Pallet No to print"),
                   QString())
         != mrOk)
         return;
-    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintPalletLabels(palletNo.trimmed()); },
-                    kNoneForOrder);
+    ShowLabelResult(TCOrderLabels(*gCore, *FDespatch).PrintPalletLabels(palletNo.trimmed()),
+                    NoLabelsForOrderText());
 }
 
-void TfrmProcessOrders::btnPrintLastPalletLabelClick()
+void TfrmPalletDespatchTab::btnPrintLastPalletLabelClick()
 {
     const QString palletNo = Label(this, "lblPalletDespLastPallet")->text();
     if (palletNo.isEmpty())
         return;
-    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintPalletLabels(palletNo); }, kNoneForOrder);
+    ShowLabelResult(TCOrderLabels(*gCore, *FDespatch).PrintPalletLabels(palletNo), NoLabelsForOrderText());
 }
 
-void TfrmProcessOrders::btnPrintPalletLabelsSelectionClick()
+void TfrmPalletDespatchTab::btnPrintPalletLabelsSelectionClick()
 {
     if (FPalletDespatchGrid->SelectedCount() == 0) {
         ShowInformation(QStringLiteral("Please select one of more Pallet(s) in the grid on the right first"));
         return;
     }
-    PrintSelected(*FQry1, FPalletDespatchGrid, "palletno",
+    PrintSelectedLabels(*FDespatch, FPalletDespatchGrid, "palletno",
                   findChild<QPushButton *>(QStringLiteral("btnPrintPalletLabelsSelection")),
                   [](TCOrderLabels &labels, const QString &no) { return labels.PrintPalletLabels(no); });
 }
 
-void TfrmProcessOrders::mnuReprintDespatchLabelsClick()
+void TfrmPalletDespatchTab::btnPrintOrderLabelsClick()
 {
-    // The list of the tab in front: "DU Despatch" or "DU Confirm".
-    const bool despatchTab = FPages->currentWidget() == Tab(QStringLiteral("tsDUDespatch"));
-    TPgQuery *list = despatchTab ? FDUDespatch : FDUConfirm;
-    if (!list->Active() || list->IsEmpty())
-        return;
-    const QString duNo = list->FieldByName("huno").AsString().trimmed();
-    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintDULabels(duNo, false, true); }, kNoneForOrder);
+    AskAndPrintOrderLabels(*FDespatch);
 }
 
-void TfrmProcessOrders::btnReprintLastDULabelsClick()
+void TfrmPalletDespatchTab::UpdateDespatchPopup()
 {
-    const QString duNo = Label(this, "lblDUCLastDUNo")->text();
-    if (duNo.isEmpty())
-        return;
-    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintDULabels(duNo, false, false); }, kNoneForOrder);
-}
-
-void TfrmProcessOrders::btnPrintDULabelsClick()
-{
-    QString duNo;
-    if (InputText(duNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the DUNo to print"), QString()) != mrOk)
-        return;
-    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintDULabels(duNo.trimmed(), true, false); },
-                    kNoneForOrder);
-}
-
-void TfrmProcessOrders::btnPrintOrderLabelsClick()
-{
-    QString orderNo;
-    if (InputText(orderNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the order to print"), QString())
-        != mrOk)
-        return;
-    ShowLabelResult([&] { return TCOrderLabels(*gCore, *FQry1).PrintOrderLabels(orderNo.trimmed()); }, kNoneForOrder);
-}
-
-void TfrmProcessOrders::btnPrintDULabelsForSelectionClick()
-{
-    if (FDUConfirmGrid->SelectedCount() == 0) {
-        ShowInformation(QStringLiteral("Please select one of more DU(s) in the grid on the right first"));
-        return;
-    }
-    // An unconfirmed DU raises and ends the run; one without templates is counted.
-    PrintSelected(*FQry1, FDUConfirmGrid, "huno", findChild<QPushButton *>(QStringLiteral("btnPrintDULabelsForSelection")),
-                  [](TCOrderLabels &labels, const QString &no) { return labels.PrintDULabels(no, false, false); });
+    findChild<QAction *>(QStringLiteral("mnuRePrintPalletDespatchLabels"))
+        ->setEnabled(gCore->HasAction(QStringLiteral("ReprintDespatchLabel")) && FPalletDespatch->Active()
+                     && !FPalletDespatch->IsEmpty());
 }
