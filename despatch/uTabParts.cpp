@@ -63,8 +63,8 @@ QString NoLabelsForOrderText()
 void AskAndPrintOrderLabels(TPgQuery &query)
 {
     QString orderNo;
-    if (InputText(orderNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the order to print"), QString())
-        != mrOk)
+    if (InputText(orderNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the order to print"), QString()) !=
+        mrOk)
         return;
     ShowLabelResult(TCOrderLabels(*gCore, query).PrintOrderLabels(orderNo.trimmed()), NoLabelsForOrderText());
 }

@@ -1,8 +1,8 @@
 #include "despatch/despatching/ufrmDUConfirm.h"
 
 #include "core/business/uCore.h"
-#include "core/dialogs/uMessageDlg.h"
 #include "core/db/uDatabasePG.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/util/uScale.h"
@@ -46,11 +46,16 @@ QString DUConfirmThree(int value)
 }
 
 // The labels the dialog fills, with their captions.
-const std::pair<const char *, const char *> kInfoLabels[] = {
-    {"lblDUNo", "DU"},          {"lblOrderNo", "Order"},         {"lblSequence", "Sequence"},
-    {"lblRemaining", "Remaining"}, {"lblQty", "Qty"},          {"lblCourierName", "Courier"},
-    {"lblServiceLevel", "Service level"}, {"lblDestHUB", "HUB"}, {"lblOrderType", "Order type"},
-    {"lblDimCode", "Dimension"}};
+const std::pair<const char *, const char *> kInfoLabels[] = {{"lblDUNo", "DU"},
+                                                             {"lblOrderNo", "Order"},
+                                                             {"lblSequence", "Sequence"},
+                                                             {"lblRemaining", "Remaining"},
+                                                             {"lblQty", "Qty"},
+                                                             {"lblCourierName", "Courier"},
+                                                             {"lblServiceLevel", "Service level"},
+                                                             {"lblDestHUB", "HUB"},
+                                                             {"lblOrderType", "Order type"},
+                                                             {"lblDimCode", "Dimension"}};
 
 } // namespace
 
@@ -124,9 +129,9 @@ TfrmDUConfirm::TfrmDUConfirm(QWidget *owner) : TModalForm(owner)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(info);
     layout->addWidget(FWeightPanel);
-    const QList<QPushButton *> buttons =
-        AddButtonRow(layout, this,
-                     {{"btnConfirm", QStringLiteral("Press ENTER to continue...")}, {"btnCancel", QStringLiteral("Cancel")}});
+    const QList<QPushButton *> buttons = AddButtonRow(
+        layout, this,
+        {{"btnConfirm", QStringLiteral("Press ENTER to continue...")}, {"btnCancel", QStringLiteral("Cancel")}});
     FConfirm = buttons[0];
     FCancel = buttons[1];
     FConfirm->setDefault(true);
@@ -269,9 +274,9 @@ void TfrmDUConfirm::FillOrderData(int orderID)
     }
     FResult.CourierName = order.CourierName;
     const std::pair<const char *, const QString *> shown[] = {{"lblCourierName", &order.CourierName},
-                                                             {"lblServiceLevel", &order.ServiceLevelCode},
-                                                             {"lblDestHUB", &order.DestHub},
-                                                             {"lblOrderType", &order.OrderType}};
+                                                              {"lblServiceLevel", &order.ServiceLevelCode},
+                                                              {"lblDestHUB", &order.DestHub},
+                                                              {"lblOrderType", &order.OrderType}};
     for (const auto &[label, text] : shown)
         if (!text->isEmpty())
             SetLabel(label, *text);
@@ -424,13 +429,12 @@ void TfrmDUConfirm::Confirm()
         weight = 0;
     }
     if (FValidateMax && weight > FMaxWeight) {
-        const QString over = QStringLiteral("The entered weight is greater than ") + QString::number(FMaxWeight)
-                             + QStringLiteral("kg.");
+        const QString over =
+            QStringLiteral("The entered weight is greater than ") + QString::number(FMaxWeight) + QStringLiteral("kg.");
         if (!FAllowAboveMax)
             Refuse(over + QStringLiteral(" Not allowed."));
         if (MessageDlg(over + QStringLiteral("\nAre you sure this is correct?"), TMsgDlgType::mtConfirmation,
-                       TMsgDlgButtons::mbYesNoCancel)
-            != mrYes)
+                       TMsgDlgButtons::mbYesNoCancel) != mrYes)
             Refuse(kExit);
     }
     if (DimensionCode.isEmpty() && RequireWeightAndDims == 1) {

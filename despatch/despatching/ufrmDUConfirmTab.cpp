@@ -3,9 +3,9 @@
 #include "despatch/despatching/ufrmDUConfirmTab.h"
 
 #include "core/business/uCore.h"
+#include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
-#include "core/db/uDatabasePG.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
@@ -16,8 +16,8 @@
 #include "labels/forms/ufrmRepConsignmentNote.h"
 #include "labels/forms/ufrmRepDespatchNote.h"
 #include "labels/uOrderLabels.h"
-#include "platform/db/pgquery.h"
 #include "platform/db/dbdatasource.h"
+#include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -48,7 +48,7 @@ const QString kDUConfirmListSelect = QStringLiteral(
     " oh.DUEDATE, oh.DESTHUB, u.USERNAME, u.USERSURNAME");
 
 const QStringList kDUConfirmListFields{"huno",    "binno",   "huweight", "createuser", "createdate", "orderno",
-                                "duedate", "desthub", "unitqty",  "oldhu",      "xdp",        "destref"};
+                                       "duedate", "desthub", "unitqty",  "oldhu",      "xdp",        "destref"};
 
 QString ConfirmTabThree(int value)
 {
@@ -57,12 +57,38 @@ QString ConfirmTabThree(int value)
 
 } // namespace
 
+TfrmDUConfirmTab::TfrmDUConfirmTab(const TProcessOrdersContext &context, QWidget *parent)
+    : QWidget(parent), FContext(context)
+{
+    setObjectName(QStringLiteral("tsDUConfirm"));
+    auto query = [this](const char *name) {
+        auto *q = new TPgQuery(FContext.Connection, this);
+        q->setObjectName(QLatin1String(name));
+        return q;
+    };
+    FLookups = query("qryDUConfirmLookups");
+    FPrints = query("qryDUConfirmPrints");
+    BuildIdentify();
+    BuildLabelOptions();
+}
+
+TfrmDUConfirmTab::~TfrmDUConfirmTab() = default;
+
+void TfrmDUConfirmTab::FormShow()
+{
+    ShowErrorsOf([this] { gCore->FillAreas(FConfirmAreas, -1, false, true); });
+    ShowErrorsOf([this] {
+        findChild<QPushButton *>(QStringLiteral("btnDUConfirmUnConfirmed"))
+            ->setEnabled(!gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DUCONF_DISABLE_UNCONFIRMED")));
+    });
+}
+
 std::function<TModalResult(TfrmDUConfirm &)> TfrmDUConfirmTab::ShowDUConfirmDialog = [](TfrmDUConfirm &dialog) {
     return dialog.ShowModal();
 };
 
 std::function<void(QWidget *, const QString &)> TfrmDUConfirmTab::ShowDUConfirmNote = [](QWidget *owner,
-                                                                                          const QString &duNo) {
+                                                                                         const QString &duNo) {
     TfrmRepDUConfirmNote form(owner, &dmMain->dbMain());
     form.SetShowErrors(true);
     form.SetPresetDUNo(duNo);
@@ -95,10 +121,13 @@ void TfrmDUConfirmTab::BuildIdentify()
 
     auto *last = new QWidget(page);
     auto *lastLayout = new QGridLayout(last);
-    const std::pair<const char *, const char *> summary[] = {
-        {"lblDUCLastDUNo", "DU"},         {"lblDUCLastOrder", "Order"},     {"lblDUCLastSequence", "Sequence"},
-        {"lblDUCLastRemaining", "Remaining"}, {"lblDUCLastWeight", "Weight"}, {"lblDUCLastCourier", "Courier"},
-        {"lblDUCLastQty", "Qty"}};
+    const std::pair<const char *, const char *> summary[] = {{"lblDUCLastDUNo", "DU"},
+                                                             {"lblDUCLastOrder", "Order"},
+                                                             {"lblDUCLastSequence", "Sequence"},
+                                                             {"lblDUCLastRemaining", "Remaining"},
+                                                             {"lblDUCLastWeight", "Weight"},
+                                                             {"lblDUCLastCourier", "Courier"},
+                                                             {"lblDUCLastQty", "Qty"}};
     int row = 0;
     for (const auto &[name, caption] : summary) {
         lastLayout->addWidget(new QLabel(QLatin1String(caption), last), row, 0);
@@ -145,8 +174,8 @@ void TfrmDUConfirmTab::BuildIdentify()
     FDUConfirmGrid = list.Grid;
     FDUConfirmGrid->SetMultiSelect(true);
     FDUConfirmGrid->OnDrawColumnCell = [](TDBGrid &, TPgQuery &dataSet, TGridDrawCell &cell) {
-        if (cell.Column && cell.Column->FieldName() == QLatin1String("huno")
-            && dataSet.FieldByName("oldhu").AsInteger() == 1)
+        if (cell.Column && cell.Column->FieldName() == QLatin1String("huno") &&
+            dataSet.FieldByName("oldhu").AsInteger() == 1)
             cell.Foreground = Qt::red;
     };
     FDUConfirm->AfterScroll = [this](TPgQuery &q) {
@@ -303,8 +332,8 @@ void TfrmDUConfirmTab::PrintAfterDUConfirm(const TDUConfirmResult &du)
     SpoolAfterDUConfirm(du, attempt);
     PrintDocumentsAfterDUConfirm(du, attempt);
     if (!failed.isEmpty())
-        ShowError(QStringLiteral("DU ") + du.DUNo.trimmed()
-                  + QStringLiteral(" is confirmed, but these prints failed:\r\n") + failed.join(QStringLiteral("\r\n")));
+        ShowError(QStringLiteral("DU ") + du.DUNo.trimmed() +
+                  QStringLiteral(" is confirmed, but these prints failed:\r\n") + failed.join(QStringLiteral("\r\n")));
 }
 
 // The rows the report service prints: the invoice and the DU manifest.
@@ -331,8 +360,8 @@ void TfrmDUConfirmTab::PrintDocumentsAfterDUConfirm(const TDUConfirmResult &du, 
 {
     attempt(QStringLiteral("Despatch labels"),
             [&] { TCOrderLabels(*gCore, *FPrints).PrintDULabels(du.DUNo, false, false); });
-    if (du.PrintDespatchNote && du.DUCount == du.DUsRemaining + 1
-        && !gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DONT_PRINT_DESP_NOTE")))
+    if (du.PrintDespatchNote && du.DUCount == du.DUsRemaining + 1 &&
+        !gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DONT_PRINT_DESP_NOTE")))
         attempt(QStringLiteral("Despatch note"), [&] {
             TfrmRepDespatchNote note(FContext.Screen, &dmMain->dbMain());
             note.SetShowErrors(true);
@@ -372,12 +401,13 @@ void TfrmDUConfirmTab::RunDUConfirmList(const QString &sql, const TSqlParams &pa
     QStringList sort;
     for (const QString &entry : FDUConfirmGrid->SortColumns())
         if (kDUConfirmListFields.contains(entry.section(u' ', 0, 0).toLower()))
-            sort.append(entry.section(u' ', 0, 0).toLower()
-                        + (entry.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) ? QStringLiteral(" DESC")
-                                                                                       : QString()));
+            sort.append(
+                entry.section(u' ', 0, 0).toLower() +
+                (entry.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) ? QStringLiteral(" DESC") : QString()));
     FDUConfirmGrid->SetSortFields(sort.join(u','));
     QString statement = sql;
-    statement += sort.isEmpty() ? QStringLiteral(" order by huno, orderno") : QStringLiteral(" order by ") + sort.join(u',');
+    statement +=
+        sort.isEmpty() ? QStringLiteral(" order by huno, orderno") : QStringLiteral(" order by ") + sort.join(u',');
     TSqlParams all = params;
     const QString area = FConfirmAreas->currentIndex() < 0 || FConfirmAreas->currentText() == QLatin1String("[all]")
                              ? QString()
@@ -396,8 +426,8 @@ void TfrmDUConfirmTab::btnDUConfirmLookupClick()
     FLookupMode = 1;
     const QString sql =
         kDUConfirmListSelect.arg(QStringLiteral("case when current_date - h.CREATEDATE::date > 1 then 1 else 0 end"),
-                          QStringLiteral("h.HUTYPEID = 4 and (cast(:HUNO as varchar) is null or h.HUNO = :HUNO)"
-                                         " and (cast(:ORDERNO as varchar) is null or oh.ORDERNO = :ORDERNO)"));
+                                 QStringLiteral("h.HUTYPEID = 4 and (cast(:HUNO as varchar) is null or h.HUNO = :HUNO)"
+                                                " and (cast(:ORDERNO as varchar) is null or oh.ORDERNO = :ORDERNO)"));
     RunDUConfirmList(sql, {{"HUNO", duNo.isEmpty() ? QVariant() : QVariant(duNo)},
                            {"ORDERNO", orderNo.isEmpty() ? QVariant() : QVariant(orderNo)}});
 }
@@ -425,8 +455,8 @@ void TfrmDUConfirmTab::grdDUConfirmTitleClick()
 void TfrmDUConfirmTab::UpdateDUConfirmPopup()
 {
     findChild<QAction *>(QStringLiteral("mnuReprintDespatchLabels"))
-        ->setEnabled(FDUConfirm->Active() && !FDUConfirm->IsEmpty()
-                     && gCore->HasAction(QStringLiteral("ReprintDespatchLabel")));
+        ->setEnabled(FDUConfirm->Active() && !FDUConfirm->IsEmpty() &&
+                     gCore->HasAction(QStringLiteral("ReprintDespatchLabel")));
 }
 
 void TfrmDUConfirmTab::mnuPrintConfirmationNoteClick()
@@ -434,32 +464,6 @@ void TfrmDUConfirmTab::mnuPrintConfirmationNoteClick()
     if (!FDUConfirm->Active() || FDUConfirm->IsEmpty())
         return;
     ShowDUConfirmNote(FContext.Screen, FDUConfirm->FieldByName("huno").AsString().trimmed());
-}
-
-TfrmDUConfirmTab::TfrmDUConfirmTab(const TProcessOrdersContext &context, QWidget *parent)
-    : QWidget(parent), FContext(context)
-{
-    setObjectName(QStringLiteral("tsDUConfirm"));
-    auto query = [this](const char *name) {
-        auto *q = new TPgQuery(FContext.Connection, this);
-        q->setObjectName(QLatin1String(name));
-        return q;
-    };
-    FLookups = query("qryDUConfirmLookups");
-    FPrints = query("qryDUConfirmPrints");
-    BuildIdentify();
-    BuildLabelOptions();
-}
-
-TfrmDUConfirmTab::~TfrmDUConfirmTab() = default;
-
-void TfrmDUConfirmTab::FormShow()
-{
-    ShowErrorsOf([this] { gCore->FillAreas(FConfirmAreas, -1, false, true); });
-    ShowErrorsOf([this] {
-        findChild<QPushButton *>(QStringLiteral("btnDUConfirmUnConfirmed"))
-            ->setEnabled(!gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DUCONF_DISABLE_UNCONFIRMED")));
-    });
 }
 
 void TfrmDUConfirmTab::FillTargetBins()
@@ -477,8 +481,8 @@ void TfrmDUConfirmTab::FillTargetBins()
     FTargetBin->Clear();
     FTargetBin->setEditable(false);
     RunSQL(*FLookups, QStringLiteral("select b.BINID, trim(a.AREANO) || ' - ' || trim(b.BINNO) as BINTEXT"
-                                  " from BINS b join AREAS a on a.AREAID = b.AREAID"
-                                  " where a.CONFIRMAREA = 1 order by a.AREANO, b.BINNO"));
+                                     " from BINS b join AREAS a on a.AREAID = b.AREAID"
+                                     " where a.CONFIRMAREA = 1 order by a.AREANO, b.BINNO"));
     for (; !FLookups->Eof(); FLookups->Next())
         FTargetBin->AddItem(FLookups->FieldByName("BINTEXT").AsString(), FLookups->FieldByName("BINID").AsString());
     FLookups->Close();
@@ -558,10 +562,10 @@ void TfrmDUConfirmTab::btnReprintLastDULabelsClick()
 void TfrmDUConfirmTab::btnPrintDULabelsClick()
 {
     QString duNo;
-    if (InputText(duNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the DUNo to print"), QString()) != mrOk)
+    if (InputText(duNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the DUNo to print"), QString()) !=
+        mrOk)
         return;
-    ShowLabelResult(TCOrderLabels(*gCore, *FPrints).PrintDULabels(duNo.trimmed(), true, false),
-                    NoLabelsForOrderText());
+    ShowLabelResult(TCOrderLabels(*gCore, *FPrints).PrintDULabels(duNo.trimmed(), true, false), NoLabelsForOrderText());
 }
 
 void TfrmDUConfirmTab::btnPrintOrderLabelsClick()
@@ -576,7 +580,7 @@ void TfrmDUConfirmTab::btnPrintDULabelsForSelectionClick()
         return;
     }
     // An unconfirmed DU raises and ends the run; one without templates is counted.
-    PrintSelectedLabels(*FPrints, FDUConfirmGrid, "huno", findChild<QPushButton *>(QStringLiteral("btnPrintDULabelsForSelection")),
-                  [](TCOrderLabels &labels, const QString &no) { return labels.PrintDULabels(no, false, false); });
+    PrintSelectedLabels(
+        *FPrints, FDUConfirmGrid, "huno", findChild<QPushButton *>(QStringLiteral("btnPrintDULabelsForSelection")),
+        [](TCOrderLabels &labels, const QString &no) { return labels.PrintDULabels(no, false, false); });
 }
-

@@ -155,7 +155,8 @@ TfrmDUDespatchTab::TfrmDUDespatchTab(const TProcessOrdersContext &context, QWidg
     FWrites = TabQuery(this, FContext, "qryDUDespatchWrites");
     BuildTab();
     // Despatching a DU despatches order stock like "Despatch order".
-    findChild<QPushButton *>(QStringLiteral("btnDespatchDU"))->setEnabled(gCore->HasAction(QStringLiteral("DespatchOrder")));
+    findChild<QPushButton *>(QStringLiteral("btnDespatchDU"))
+        ->setEnabled(gCore->HasAction(QStringLiteral("DespatchOrder")));
 }
 
 TfrmDUDespatchTab::~TfrmDUDespatchTab() = default;
@@ -204,7 +205,8 @@ void TfrmDUDespatchTab::BuildTab()
     QMenu *duPopup = MakeGridPopup(FDUDespatchGrid, "ppDUDespatch", this);
     QAction *duReprint = duPopup->addAction(QStringLiteral("Reprint despatch labels"));
     duReprint->setObjectName(QStringLiteral("mnuReprintDUDespatchLabels"));
-    connect(duReprint, &QAction::triggered, this, [this] { ShowErrorsOf([this] { mnuReprintDespatchLabelsClick(); }); });
+    connect(duReprint, &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { mnuReprintDespatchLabelsClick(); }); });
     connect(duPopup, &QMenu::aboutToShow, this, [this] { UpdateDespatchPopup(); });
     connect(duShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnDUDespatchLookupClick(); }); });
     connect(duPacked, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnShowPackedClick(); }); });
@@ -212,7 +214,8 @@ void TfrmDUDespatchTab::BuildTab()
     duTop->addWidget(MakeGroupBox(duPage, "gbDUDespatch", QStringLiteral(" DU Despatch "),
                                   DespatchGroup(duPage, "DU", duEdit, duButton, duMessage)),
                      1);
-    duTop->addWidget(MakeGroupBox(duPage, "gbDUDespLast", QStringLiteral("Last successfully despatched DU"), duLast), 1);
+    duTop->addWidget(MakeGroupBox(duPage, "gbDUDespLast", QStringLiteral("Last successfully despatched DU"), duLast),
+                     1);
     auto *duLayout = new QVBoxLayout(duPage);
     duLayout->addLayout(duTop);
     duLayout->addWidget(MakeGroupBox(duPage, "gbDUDespatchLookup", QStringLiteral(" DU Lookup "), duLookup), 1);
@@ -232,7 +235,8 @@ void TfrmDUDespatchTab::btnDespatchDUClick()
     Label(this, "lblDUDespCourier")->setText(result.CourierName);
     Label(this, "lblDUDespQty")->setText(FormatThousands(qint64(result.UnitsDespatched)));
     Label(this, "lblDUDespOrderNo")->setText(result.OrderNo);
-    Label(this, "lblDUDespRemainingQty")->setText(QStringLiteral("%1").arg(result.UnitsRemaining, 3, 10, QLatin1Char('0')));
+    Label(this, "lblDUDespRemainingQty")
+        ->setText(QStringLiteral("%1").arg(result.UnitsRemaining, 3, 10, QLatin1Char('0')));
     if (result.DespatchNoteDue)
         PrintDespatchNoteFor(FContext.Screen, result.OrderNo);
 }
@@ -250,20 +254,22 @@ void TfrmDUDespatchTab::btnDUDespatchLookupClick()
         return;
     }
     if (!duNo.isEmpty())
-        RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("h.HUTYPEID = 4 and h.HUNO = :NO"),
-                                                         QStringLiteral("huno")),
+        RefreshQuery(*FDUDespatch,
+                     kDUDespatchSelect.arg(QStringLiteral("h.HUTYPEID = 4 and h.HUNO = :NO"), QStringLiteral("huno")),
                      {{QStringLiteral("NO"), duNo}}, 1);
     else
-        RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("h.HUTYPEID = 4 and oh.ORDERNO = :NO"),
-                                                         QStringLiteral("huno")),
-                     {{QStringLiteral("NO"), orderNo}}, 1);
+        RefreshQuery(
+            *FDUDespatch,
+            kDUDespatchSelect.arg(QStringLiteral("h.HUTYPEID = 4 and oh.ORDERNO = :NO"), QStringLiteral("huno")),
+            {{QStringLiteral("NO"), orderNo}}, 1);
 }
 
 void TfrmDUDespatchTab::btnShowPackedClick()
 {
-    RefreshQuery(*FDUDespatch, kDUDespatchSelect.arg(QStringLiteral("hl.STATUSID in (1300, 1305)"),
-                                                     QStringLiteral("binno, huno, orderno")),
-                 1);
+    RefreshQuery(
+        *FDUDespatch,
+        kDUDespatchSelect.arg(QStringLiteral("hl.STATUSID in (1300, 1305)"), QStringLiteral("binno, huno, orderno")),
+        1);
 }
 
 void TfrmDUDespatchTab::mnuReprintDespatchLabelsClick()
@@ -277,8 +283,8 @@ void TfrmDUDespatchTab::mnuReprintDespatchLabelsClick()
 void TfrmDUDespatchTab::UpdateDespatchPopup()
 {
     findChild<QAction *>(QStringLiteral("mnuReprintDUDespatchLabels"))
-        ->setEnabled(gCore->HasAction(QStringLiteral("ReprintDespatchLabel")) && FDUDespatch->Active()
-                     && !FDUDespatch->IsEmpty());
+        ->setEnabled(gCore->HasAction(QStringLiteral("ReprintDespatchLabel")) && FDUDespatch->Active() &&
+                     !FDUDespatch->IsEmpty());
 }
 
 TfrmPalletDespatchTab::TfrmPalletDespatchTab(const TProcessOrdersContext &context, QWidget *parent)
@@ -332,12 +338,9 @@ void TfrmPalletDespatchTab::BuildTab()
     palletBar->addWidget(DespatchButton(palletLookup, "btnPalletDespatchSearch", "Show"));
     palletBar->addWidget(DespatchButton(palletLookup, "btnPalletDespatchShowPacked", "Show packed"));
     palletBar->addStretch(1);
-    const TDataGrid palletList = MakeDataGrid(palletLookup, &dmMain->dbMain(), "dtPalletDespatch", "grdPalletDespatch",
-                                              {{"palletno", "Pallet"},
-                                               {"binno", "Bin"},
-                                               {"ducount", "DU Count"},
-                                               {"orderno", "Order"},
-                                               {"unitqty", "Qty"}});
+    const TDataGrid palletList = MakeDataGrid(
+        palletLookup, &dmMain->dbMain(), "dtPalletDespatch", "grdPalletDespatch",
+        {{"palletno", "Pallet"}, {"binno", "Bin"}, {"ducount", "DU Count"}, {"orderno", "Order"}, {"unitqty", "Qty"}});
     FPalletDespatch = palletList.Query;
     FPalletDespatchGrid = palletList.Grid;
     FPalletDespatchGrid->SetMultiSelect(true);
@@ -354,11 +357,14 @@ void TfrmPalletDespatchTab::BuildTab()
                                       DespatchGroup(palletPage, "Pallet", palletEdit, palletButton, palletMessage)),
                          1);
     palletTop->addWidget(
-        MakeGroupBox(palletPage, "gbPalletDespLast", QStringLiteral("Last successfully despatched Pallet"), palletLast), 1);
-    palletTop->addWidget(MakeGroupBox(palletPage, "gbPalletLabelOptions", QStringLiteral("Label print options"), options));
+        MakeGroupBox(palletPage, "gbPalletDespLast", QStringLiteral("Last successfully despatched Pallet"), palletLast),
+        1);
+    palletTop->addWidget(
+        MakeGroupBox(palletPage, "gbPalletLabelOptions", QStringLiteral("Label print options"), options));
     auto *palletLayout = new QVBoxLayout(palletPage);
     palletLayout->addLayout(palletTop);
-    palletLayout->addWidget(MakeGroupBox(palletPage, "gbPalletLookup", QStringLiteral(" Pallet Lookup "), palletLookup), 1);
+    palletLayout->addWidget(MakeGroupBox(palletPage, "gbPalletLookup", QStringLiteral(" Pallet Lookup "), palletLookup),
+                            1);
     connectButton("btnPrintPalletLabels", &TfrmPalletDespatchTab::btnPrintPalletLabelsClick);
     connectButton("btnPrintLabelsForOrderPallet", &TfrmPalletDespatchTab::btnPrintOrderLabelsClick);
     connectButton("btnPrintPalletLabelsSelection", &TfrmPalletDespatchTab::btnPrintPalletLabelsSelectionClick);
@@ -389,10 +395,11 @@ void TfrmPalletDespatchTab::btnPalletDespatchClick()
         return;
     }
     // A pallet of several orders: the note of each of its orders that is fully despatched and due.
-    RunSQL(*FLookups, QStringLiteral("select distinct oh.ORDERNO from STOCKDESPATCHED sd join ORDERHEADER oh on"
-                                  " oh.ORDERID = sd.ORDERID where sd.HUID in (select HUID from HUHEADER where PALLETNO"
-                                  " = :P union select HUID from HUARCHIVE where PALLETNO = :P) and oh.STATUSID = 1450"
-                                  " and oh.PRINTDESPATCHNOTE = 1 order by oh.ORDERNO"),
+    RunSQL(*FLookups,
+           QStringLiteral("select distinct oh.ORDERNO from STOCKDESPATCHED sd join ORDERHEADER oh on"
+                          " oh.ORDERID = sd.ORDERID where sd.HUID in (select HUID from HUHEADER where PALLETNO"
+                          " = :P union select HUID from HUARCHIVE where PALLETNO = :P) and oh.STATUSID = 1450"
+                          " and oh.PRINTDESPATCHNOTE = 1 order by oh.ORDERNO"),
            {{QStringLiteral("P"), palletNo}});
     QStringList due;
     for (; !FLookups->Eof(); FLookups->Next())
@@ -424,10 +431,11 @@ void TfrmPalletDespatchTab::btnPalletDespatchSearchClick()
 
 void TfrmPalletDespatchTab::btnPalletDespatchShowPackedClick()
 {
-    RefreshQuery(*FPalletDespatch,
-                 kPalletDespatchSelect.arg(QStringLiteral("hl.STATUSID in (1300, 1305) and coalesce(h.PALLETNO, '') <> ''"),
-                                           QStringLiteral("palletno, binno, orderno")),
-                 1);
+    RefreshQuery(
+        *FPalletDespatch,
+        kPalletDespatchSelect.arg(QStringLiteral("hl.STATUSID in (1300, 1305) and coalesce(h.PALLETNO, '') <> ''"),
+                                  QStringLiteral("palletno, binno, orderno")),
+        1);
 }
 
 void TfrmPalletDespatchTab::mnuRePrintPalletDespatchLabelsClick()
@@ -444,11 +452,9 @@ void TfrmPalletDespatchTab::btnPrintPalletLabelsClick()
 {
     QString palletNo;
     if (InputText(palletNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the Pallet No to print"),
-                  QString())
-        != mrOk)
+                  QString()) != mrOk)
         return;
-    ShowLabelResult(TCOrderLabels(*gCore, *FDespatch).PrintPalletLabels(palletNo.trimmed()),
-                    NoLabelsForOrderText());
+    ShowLabelResult(TCOrderLabels(*gCore, *FDespatch).PrintPalletLabels(palletNo.trimmed()), NoLabelsForOrderText());
 }
 
 void TfrmPalletDespatchTab::btnPrintLastPalletLabelClick()
@@ -466,8 +472,8 @@ void TfrmPalletDespatchTab::btnPrintPalletLabelsSelectionClick()
         return;
     }
     PrintSelectedLabels(*FDespatch, FPalletDespatchGrid, "palletno",
-                  findChild<QPushButton *>(QStringLiteral("btnPrintPalletLabelsSelection")),
-                  [](TCOrderLabels &labels, const QString &no) { return labels.PrintPalletLabels(no); });
+                        findChild<QPushButton *>(QStringLiteral("btnPrintPalletLabelsSelection")),
+                        [](TCOrderLabels &labels, const QString &no) { return labels.PrintPalletLabels(no); });
 }
 
 void TfrmPalletDespatchTab::btnPrintOrderLabelsClick()
@@ -478,6 +484,6 @@ void TfrmPalletDespatchTab::btnPrintOrderLabelsClick()
 void TfrmPalletDespatchTab::UpdateDespatchPopup()
 {
     findChild<QAction *>(QStringLiteral("mnuRePrintPalletDespatchLabels"))
-        ->setEnabled(gCore->HasAction(QStringLiteral("ReprintDespatchLabel")) && FPalletDespatch->Active()
-                     && !FPalletDespatch->IsEmpty());
+        ->setEnabled(gCore->HasAction(QStringLiteral("ReprintDespatchLabel")) && FPalletDespatch->Active() &&
+                     !FPalletDespatch->IsEmpty());
 }

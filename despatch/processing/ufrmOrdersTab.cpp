@@ -5,10 +5,10 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
-#include "core/dialogs/uMessageDlg.h"
-#include "core/dialogs/uPrompts.h"
 #include "core/dialogs/ufrmProgressSplash.h"
 #include "core/dialogs/ufrmSecurityOverride.h"
+#include "core/dialogs/uMessageDlg.h"
+#include "core/dialogs/uPrompts.h"
 #include "core/grid/uFormSettings.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
@@ -16,19 +16,19 @@
 #include "core/widgets/uModalForm.h"
 #include "core/widgets/uScreenParts.h"
 #include "despatch/picking/ufrmCreatePicking.h"
-#include "despatch/processing/uProcessOrderActions.h"
 #include "despatch/processing/ufrmPTLSequenceLookup.h"
+#include "despatch/processing/uProcessOrderActions.h"
 #include "orders/allocation/uAllocateType.h"
 #include "orders/allocation/uAllocationTask.h"
 #include "orders/allocation/ufrmAllocateOrders.h"
 #include "orders/allocation/ufrmSelectAllocateType.h"
 #include "orders/closing/ufrmRollbackOrder.h"
 #include "orders/manual/ufrmManualAllocateOrder.h"
-#include "orders/options/uOrderReports.h"
 #include "orders/options/ufrmEditOrderVAS.h"
 #include "orders/options/ufrmSubPacks.h"
-#include "platform/db/pgquery.h"
+#include "orders/options/uOrderReports.h"
 #include "platform/db/dbdatasource.h"
+#include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -68,11 +68,16 @@ struct TDrillBox {
     bool Product;
 };
 const TDrillBox DrillBoxes[odCount] = {
-    {"chkNewDepartment", "Dep", false, true},        {"chkNewType", "Type", false, true},
-    {"chkNewStyle", "Style", false, true},           {"chkNewColour", "Colour", false, true},
-    {"chkNewSize", "Size", false, true},             {"chkNewSKU", "SKU", false, true},
-    {"chkNewClient", "Client", true, false},         {"chkNewCustomer", "Customer", true, false},
-    {"chkNewItemAtt1", "ItemAtt1", true, false},     {"chkNewItemAtt2", "ItemAtt2", true, false},
+    {"chkNewDepartment", "Dep", false, true},
+    {"chkNewType", "Type", false, true},
+    {"chkNewStyle", "Style", false, true},
+    {"chkNewColour", "Colour", false, true},
+    {"chkNewSize", "Size", false, true},
+    {"chkNewSKU", "SKU", false, true},
+    {"chkNewClient", "Client", true, false},
+    {"chkNewCustomer", "Customer", true, false},
+    {"chkNewItemAtt1", "ItemAtt1", true, false},
+    {"chkNewItemAtt2", "ItemAtt2", true, false},
     {"chkNewItemAttValue1", "ItemAttValue1", false, false},
     {"chkNewItemAttValue2", "ItemAttValue2", false, false},
     {"chkNewItemAttValue3", "ItemAttValue3", false, false},
@@ -86,28 +91,67 @@ struct TOrderColumn {
     bool CheckBox = false;
 };
 const TOrderColumn OrderGridColumns[] = {
-    {"lastwaveorderid", "Wave", false}, {"orderno", "Order", true}, {"priority", "Priority", true},
-    {"ordermode", "Mode", true}, {"sequenceno", "Sequence", true}, {"createdate", "Created", true},
-    {"duedate", "Due date", true}, {"confirmfromdate", "Confirm from", true}, {"shipfromdate", "Ship from", true},
-    {"ordertypedesc", "Type", true}, {"salesorg", "Sales Org", true}, {"vas", "VAS", true, true},
-    {"subpack", "SUB", true, true}, {"requireweightanddims", "DIMs", true, true},
-    {"volumeconsolidation", "Vol Consolidation", true, true}, {"autocreatepacking", "Auto-create packing", false, true},
-    {"subpackversion", "SUBV", true}, {"checkmethoddesc", "Check", true}, {"couriername", "Courier", true},
-    {"servicelevelcode", "Service level", true}, {"destref", "Dest Ref", true}, {"destno", "Dest No", true},
-    {"destname1", "Dest name", true}, {"destaddress1", "Dest address 1", true}, {"desthub", "Dest HUB", true},
-    {"note1", "Order Note", true}, {"note2", "Order Note 2", true}, {"statusdesc", "Status", true},
-    {"reference1", "Reference 1", false}, {"reference2", "Reference 2", false}, {"reference3", "Reference3", false},
+    {"lastwaveorderid", "Wave", false},
+    {"orderno", "Order", true},
+    {"priority", "Priority", true},
+    {"ordermode", "Mode", true},
+    {"sequenceno", "Sequence", true},
+    {"createdate", "Created", true},
+    {"duedate", "Due date", true},
+    {"confirmfromdate", "Confirm from", true},
+    {"shipfromdate", "Ship from", true},
+    {"ordertypedesc", "Type", true},
+    {"salesorg", "Sales Org", true},
+    {"vas", "VAS", true, true},
+    {"subpack", "SUB", true, true},
+    {"requireweightanddims", "DIMs", true, true},
+    {"volumeconsolidation", "Vol Consolidation", true, true},
+    {"autocreatepacking", "Auto-create packing", false, true},
+    {"subpackversion", "SUBV", true},
+    {"checkmethoddesc", "Check", true},
+    {"couriername", "Courier", true},
+    {"servicelevelcode", "Service level", true},
+    {"destref", "Dest Ref", true},
+    {"destno", "Dest No", true},
+    {"destname1", "Dest name", true},
+    {"destaddress1", "Dest address 1", true},
+    {"desthub", "Dest HUB", true},
+    {"note1", "Order Note", true},
+    {"note2", "Order Note 2", true},
+    {"statusdesc", "Status", true},
+    {"reference1", "Reference 1", false},
+    {"reference2", "Reference 2", false},
+    {"reference3", "Reference3", false},
     {"allocationresult", "Allocation Result", true},
-    {"qtyordered", "Ordered", true}, {"qtynw", "New", true}, {"qtyal", "Allocated", true},
-    {"qtypr", "Pick Ready", true}, {"qtypi", "Picking", true}, {"qtypa", "Packing", true},
-    {"qtyin", "Under Investigation", true}, {"qtypd", "Packed", true}, {"qtyck", "Checked", true},
-    {"qtydp", "Despatch", true}, {"qtycg", "Consolidating", true}, {"qtycd", "Consolidated", true},
-    {"qtysl", "Sealed", true}, {"qtycn", "Confirmed", true}, {"qtysd", "Shipped", true},
-    {"departmentdesc", "Dep", false}, {"typeno", "Type", false}, {"styleno", "Style", false},
-    {"styledesc", "Style description", false}, {"colourdesc", "Colour", false}, {"sizedesc", "Size", false},
-    {"skuno", "SKU", false}, {"clientdesc", "Client", false}, {"customerdesc", "Customer", false},
-    {"itematt1", "ItemAtt1", false}, {"itematt2", "ItemAtt2", false}, {"itemattvalue1", "ItemAttValue1", false},
-    {"itemattvalue2", "ItemAttValue2", false}, {"itemattvalue3", "ItemAttValue3", false},
+    {"qtyordered", "Ordered", true},
+    {"qtynw", "New", true},
+    {"qtyal", "Allocated", true},
+    {"qtypr", "Pick Ready", true},
+    {"qtypi", "Picking", true},
+    {"qtypa", "Packing", true},
+    {"qtyin", "Under Investigation", true},
+    {"qtypd", "Packed", true},
+    {"qtyck", "Checked", true},
+    {"qtydp", "Despatch", true},
+    {"qtycg", "Consolidating", true},
+    {"qtycd", "Consolidated", true},
+    {"qtysl", "Sealed", true},
+    {"qtycn", "Confirmed", true},
+    {"qtysd", "Shipped", true},
+    {"departmentdesc", "Dep", false},
+    {"typeno", "Type", false},
+    {"styleno", "Style", false},
+    {"styledesc", "Style description", false},
+    {"colourdesc", "Colour", false},
+    {"sizedesc", "Size", false},
+    {"skuno", "SKU", false},
+    {"clientdesc", "Client", false},
+    {"customerdesc", "Customer", false},
+    {"itematt1", "ItemAtt1", false},
+    {"itematt2", "ItemAtt2", false},
+    {"itemattvalue1", "ItemAttValue1", false},
+    {"itemattvalue2", "ItemAttValue2", false},
+    {"itemattvalue3", "ItemAttValue3", false},
 };
 
 QString KeyOrAll(TJHComboBox *box)
@@ -183,24 +227,23 @@ std::function<void(QWidget *, int)> TfrmOrdersTab::RunAllocation = [](QWidget *o
     delete form;
 };
 
-std::function<void(QWidget *, const QString &)> TfrmOrdersTab::OpenManualAllocation =
-    [](QWidget *owner, const QString &orderNo) {
-        auto *screen = TfrmBase::CreateScreen<TfrmManualAllocateOrder>(owner);
-        if (!screen)
-            return;
-        auto *form = static_cast<TfrmManualAllocateOrder *>(screen);
-        form->setAttribute(Qt::WA_DeleteOnClose);
-        form->edtOrder()->setText(orderNo);
-        form->ShowOrder();
-        form->show();
-    };
+std::function<void(QWidget *, const QString &)> TfrmOrdersTab::OpenManualAllocation = [](QWidget *owner,
+                                                                                         const QString &orderNo) {
+    auto *screen = TfrmBase::CreateScreen<TfrmManualAllocateOrder>(owner);
+    if (!screen)
+        return;
+    auto *form = static_cast<TfrmManualAllocateOrder *>(screen);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    form->edtOrder()->setText(orderNo);
+    form->ShowOrder();
+    form->show();
+};
 
 std::function<bool(QWidget *, int &)> TfrmOrdersTab::AskSequenceNo = [](QWidget *, int &sequenceNo) {
     // A blank answer takes the next number of the sequence.
     QString typed;
     if (InputQuery(typed, QStringLiteral("Set order sequence number"),
-                   QStringLiteral("Sequence number (blank for the next one)"), QString())
-        != mrOk)
+                   QStringLiteral("Sequence number (blank for the next one)"), QString()) != mrOk)
         return false;
     bool ok = false;
     const int value = typed.trimmed().toInt(&ok);
@@ -247,12 +290,14 @@ TfrmOrdersTab::~TfrmOrdersTab() = default;
 void TfrmOrdersTab::ApplyRights()
 {
     // Rights of the order actions; what they do comes with each action.
-    const std::pair<const char *, const char *> rights[] = {
-        {"btnAllocate", "AllocateOrder"},       {"btnCreatePicking", "CreatePicking"},
-        {"btnCreatePacking", "CreatePacking"},  {"btnRollbackOrder", "RollbackAllocation"},
-        {"btnDespatchOrder", "DespatchOrder"},  {"btnReleaseOrder", "ReleaseOrder"},
-        // Wave orders reserve the same lines as "Allocate".
-        {"btnCreateWaveOrder", "AllocateOrder"}};
+    const std::pair<const char *, const char *> rights[] = {{"btnAllocate", "AllocateOrder"},
+                                                            {"btnCreatePicking", "CreatePicking"},
+                                                            {"btnCreatePacking", "CreatePacking"},
+                                                            {"btnRollbackOrder", "RollbackAllocation"},
+                                                            {"btnDespatchOrder", "DespatchOrder"},
+                                                            {"btnReleaseOrder", "ReleaseOrder"},
+                                                            // Wave orders reserve the same lines as "Allocate".
+                                                            {"btnCreateWaveOrder", "AllocateOrder"}};
     for (const auto &[button, action] : rights)
         findChild<QPushButton *>(QLatin1String(button))->setEnabled(gCore->HasAction(QLatin1String(action)));
     ShowErrorsOf([this] {
@@ -398,11 +443,14 @@ void TfrmOrdersTab::BuildTab()
     };
 
     auto *actions = new QHBoxLayout;
-    const std::pair<const char *, const char *> buttons[] = {
-        {"btnAllocate", "Allocate"},           {"btnCreateWaveOrder", "Create wave order"},
-        {"btnCreatePicking", "Create picking"}, {"btnCreatePacking", "Create packing"},
-        {"btnRollbackOrder", "Rollback order"}, {"btnReleaseOrder", "Release order"},
-        {"btnDespatchOrder", "Despatch order"}, {"btnDespatchPart", "Despatch Part"}};
+    const std::pair<const char *, const char *> buttons[] = {{"btnAllocate", "Allocate"},
+                                                             {"btnCreateWaveOrder", "Create wave order"},
+                                                             {"btnCreatePicking", "Create picking"},
+                                                             {"btnCreatePacking", "Create packing"},
+                                                             {"btnRollbackOrder", "Rollback order"},
+                                                             {"btnReleaseOrder", "Release order"},
+                                                             {"btnDespatchOrder", "Despatch order"},
+                                                             {"btnDespatchPart", "Despatch Part"}};
     for (const auto &[name, caption] : buttons)
         actions->addWidget(MakeButton(page, name, QLatin1String(caption)));
     actions->addStretch(1);
@@ -472,8 +520,8 @@ TOpenOrderFilter TfrmOrdersTab::Filter() const
     f.UserClientIDs = gCore->User().FClientIDs.split(u',', Qt::SkipEmptyParts);
     f.OrderTypeID = KeyOrAll(FOrderTypes);
     f.OrderNo = FOrderNo->text();
-    f.Priority = FPriorities->currentText() == kAll || FPriorities->currentIndex() < 0 ? QString()
-                                                                                        : FPriorities->currentText();
+    f.Priority =
+        FPriorities->currentText() == kAll || FPriorities->currentIndex() < 0 ? QString() : FPriorities->currentText();
     // "[all]" is the only preset that lets every date through.
     f.ByDate = FDateFilter->currentText() != kAll;
     f.From = FFrom->date();
@@ -641,12 +689,11 @@ void TfrmOrdersTab::AllocateSelectedOrders()
                            .arg(prevented)
                            .arg(modeName)
                            .arg(selected - prevented),
-                       TMsgDlgType::mtInformation, TMsgDlgButtons::mbYesCancel)
-            != mrYes)
+                       TMsgDlgType::mtInformation, TMsgDlgButtons::mbYesCancel) != mrYes)
             return;
     } else if (prevented > 0) {
-        ShowInformation(QStringLiteral("The orders you've selected are in ") + modeName
-                        + QStringLiteral(" mode and can't be allocated "));
+        ShowInformation(QStringLiteral("The orders you've selected are in ") + modeName +
+                        QStringLiteral(" mode and can't be allocated "));
         return;
     }
     if (!SelectAllocateType(FContext.Screen))
@@ -732,8 +779,9 @@ void TfrmOrdersTab::BuildAllocatePopup()
 void TfrmOrdersTab::UpdateAllocatePopup()
 {
     auto *manual = findChild<QAction *>(QStringLiteral("mnuManualAllocate"));
-    manual->setEnabled(FAllocate->Active() && !FAllocate->IsEmpty() && FAllocate->FieldByName("qtynw").AsInteger() > 0
-                       && gCore->HasAction(QStringLiteral("mnuManualAllocateOrder")));
+    manual->setEnabled(FAllocate->Active() && !FAllocate->IsEmpty() &&
+                       FAllocate->FieldByName("qtynw").AsInteger() > 0 &&
+                       gCore->HasAction(QStringLiteral("mnuManualAllocateOrder")));
 }
 
 void TfrmOrdersTab::BuildOrderActions()
@@ -742,7 +790,8 @@ void TfrmOrdersTab::BuildOrderActions()
     auto add = [&](const char *name, const char *caption, void (TfrmOrdersTab::*handler)()) {
         QAction *action = popup->addAction(QLatin1String(caption));
         action->setObjectName(QLatin1String(name));
-        connect(action, &QAction::triggered, this, [this, handler] { ShowErrorsOf([this, handler] { (this->*handler)(); }); });
+        connect(action, &QAction::triggered, this,
+                [this, handler] { ShowErrorsOf([this, handler] { (this->*handler)(); }); });
         return action;
     };
     popup->addSeparator();
@@ -750,7 +799,8 @@ void TfrmOrdersTab::BuildOrderActions()
     add("mnuPrintVAS", "Print VAS", &TfrmOrdersTab::mnuPrintVASClick);
     popup->addSeparator();
     add("mnuActivateSubPack", "Activate sub-pack", &TfrmOrdersTab::mnuActivateSubPackClick);
-    add("mnuVolumeConsolidation", "Volume Consolidation", &TfrmOrdersTab::mnuVolumeConsolidationClick)->setCheckable(true);
+    add("mnuVolumeConsolidation", "Volume Consolidation", &TfrmOrdersTab::mnuVolumeConsolidationClick)
+        ->setCheckable(true);
     popup->addSeparator();
     add("mnuViewSequenceNumbers", "View sequence numbers", &TfrmOrdersTab::mnuViewSequenceNumbersClick);
     add("mnuSetSequenceNo", "Set order sequence number", &TfrmOrdersTab::mnuSetSequenceNoClick);
@@ -767,7 +817,8 @@ void TfrmOrdersTab::UpdateOrderActions()
     auto set = [&](const char *name, bool enabled) { findChild<QAction *>(QLatin1String(name))->setEnabled(enabled); };
     set("mnuEditVAS", rows && gCore->HasAction(QStringLiteral("EditVAS")));
     // The VAS report belongs to the reports; without it the item stays off.
-    set("mnuPrintVAS", rows && gCore->HasAction(QStringLiteral("mnuRepOrderVAS")) && OrderReportAvailable(kOrderVASReport));
+    set("mnuPrintVAS",
+        rows && gCore->HasAction(QStringLiteral("mnuRepOrderVAS")) && OrderReportAvailable(kOrderVASReport));
     set("mnuActivateSubPack", rows && field("subpack") == 1 && gCore->HasAction(QStringLiteral("ActivateSubPack")));
     set("mnuVolumeConsolidation", rows && gCore->HasAction(QStringLiteral("SetVolumeConsolidation")));
     findChild<QAction *>(QStringLiteral("mnuVolumeConsolidation"))->setChecked(field("volumeconsolidation") == 1);
@@ -865,8 +916,8 @@ void TfrmOrdersTab::mnuVolumeConsolidationClick()
         transaction.Commit();
     } catch (const std::exception &e) {
         transaction.Rollback();
-        ShowInformation(QStringLiteral("An error occured while trying to set volume consolidation.\r\n")
-                        + QString::fromUtf8(e.what()));
+        ShowInformation(QStringLiteral("An error occured while trying to set volume consolidation.\r\n") +
+                        QString::fromUtf8(e.what()));
         return;
     }
     ShowNewOrders();
@@ -917,20 +968,20 @@ bool TfrmOrdersTab::CloseOrderInteractive(int orderID, QString &resultText, TClo
     // Each answer is a new attempt in a new transaction: the refused one left nothing.
     if (orders.ErrorText == QLatin1String("SecurityOverride")) {
         if (!AskSecurityOverride(FContext.Screen, QStringLiteral("Despatch order"),
-                                 QStringLiteral("Order ") + orders.OrderNo + QStringLiteral(" is not fully checked - ")
-                                     + FormatThousands(qint64(orders.ErrorCount))
-                                     + QStringLiteral(" unit(s) outstanding.  Please finish the QC process before you "
-                                                      "continue.")))
+                                 QStringLiteral("Order ") + orders.OrderNo +
+                                     QStringLiteral(" is not fully checked - ") +
+                                     FormatThousands(qint64(orders.ErrorCount)) +
+                                     QStringLiteral(" unit(s) outstanding.  Please finish the QC process before you "
+                                                    "continue.")))
             return false;
         options.SecurityOverridden = true;
         return CloseOrderInteractive(orderID, resultText, options);
     }
     if (orders.ErrorText == QLatin1String("MultiAreaStock")) {
-        if (MessageDlg(QStringLiteral("This order contains stock spread across ") + QString::number(orders.ErrorCount)
-                           + QStringLiteral(" areas\n\n") + orders.AreaList
-                           + QStringLiteral("\nAre you sure you want to continue?"),
-                       TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo)
-            != mrYes)
+        if (MessageDlg(QStringLiteral("This order contains stock spread across ") + QString::number(orders.ErrorCount) +
+                           QStringLiteral(" areas\n\n") + orders.AreaList +
+                           QStringLiteral("\nAre you sure you want to continue?"),
+                       TMsgDlgType::mtWarning, TMsgDlgButtons::mbYesNo) != mrYes)
             return false;
         options.MultiAreaAccepted = true;
         return CloseOrderInteractive(orderID, resultText, options);
@@ -947,7 +998,8 @@ void TfrmOrdersTab::DespatchOrderClick(bool part)
     }
     if (!FAllocate->Active() || FAllocate->IsEmpty())
         return;
-    auto *button = findChild<QPushButton *>(part ? QStringLiteral("btnDespatchPart") : QStringLiteral("btnDespatchOrder"));
+    auto *button =
+        findChild<QPushButton *>(part ? QStringLiteral("btnDespatchPart") : QStringLiteral("btnDespatchOrder"));
     button->setEnabled(false);
     try {
         dmMain->UpdateActivity(QStringLiteral("Despatching an order"));

@@ -12,9 +12,9 @@
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "despatch/shipments/uCompleteShipment.h"
-#include "despatch/shipments/uShipmentBuilding.h"
 #include "despatch/shipments/ufrmEditShipment.h"
 #include "despatch/shipments/ufrmShipmentDestinations.h"
+#include "despatch/shipments/uShipmentBuilding.h"
 #include "labels/forms/ufrmRepDespatchNote.h"
 #include "orders/shipments/uShipments.h"
 #include "platform/db/pgquery.h"
@@ -56,12 +56,21 @@ QString ShipmentTabSort(TDBGrid &grid, const QStringList &names)
     return sort.join(u',');
 }
 
-const std::initializer_list<TGridColumnSpec> ShipDULineColumns = {
-    {"orderno", "Order"},      {"styleno", "Style"},         {"styledesc", "Style description"},
-    {"colourcode", "Colour"},  {"sizedesc", "Size"},         {"skuno", "SKU"},
-    {"itematt1", "ItemAtt1"},  {"itematt2", "ItemAtt2"},     {"itematt3", "ItemAtt3"},
-    {"itematt4", "ItemAtt4"},  {"itemattvalue1", "ItemAttValue1"}, {"itemattvalue2", "ItemAttValue2"},
-    {"itemattvalue3", "ItemAttValue3"}, {"unitqty", "Quantity"}, {"statusdesc", "Status"}};
+const std::initializer_list<TGridColumnSpec> ShipDULineColumns = {{"orderno", "Order"},
+                                                                  {"styleno", "Style"},
+                                                                  {"styledesc", "Style description"},
+                                                                  {"colourcode", "Colour"},
+                                                                  {"sizedesc", "Size"},
+                                                                  {"skuno", "SKU"},
+                                                                  {"itematt1", "ItemAtt1"},
+                                                                  {"itematt2", "ItemAtt2"},
+                                                                  {"itematt3", "ItemAtt3"},
+                                                                  {"itematt4", "ItemAtt4"},
+                                                                  {"itemattvalue1", "ItemAttValue1"},
+                                                                  {"itemattvalue2", "ItemAttValue2"},
+                                                                  {"itemattvalue3", "ItemAttValue3"},
+                                                                  {"unitqty", "Quantity"},
+                                                                  {"statusdesc", "Status"}};
 
 // Runs one write of the tab in a transaction of its own; a failure undoes all of it and
 // is shown. True when it was committed.
@@ -85,16 +94,16 @@ std::function<TModalResult(TfrmEditShipment &)> TfrmShipmentTab::ShowShipmentEdi
     return editor.ShowModal();
 };
 
-std::function<bool(QWidget *, QList<int> &)> TfrmShipmentTab::SelectShipmentDestinations =
-    [](QWidget *owner, QList<int> &locationIDs) {
-        TfrmSelectLocation picker(owner);
-        QList<std::shared_ptr<TCSelectedLocation>> chosen;
-        if (!picker.SelectLocations(chosen))
-            return false;
-        for (const auto &location : chosen)
-            locationIDs.append(location->LocationID);
-        return true;
-    };
+std::function<bool(QWidget *, QList<int> &)> TfrmShipmentTab::SelectShipmentDestinations = [](QWidget *owner,
+                                                                                              QList<int> &locationIDs) {
+    TfrmSelectLocation picker(owner);
+    QList<std::shared_ptr<TCSelectedLocation>> chosen;
+    if (!picker.SelectLocations(chosen))
+        return false;
+    for (const auto &location : chosen)
+        locationIDs.append(location->LocationID);
+    return true;
+};
 
 TfrmShipmentTab::TfrmShipmentTab(const TProcessOrdersContext &context, QWidget *parent)
     : QWidget(parent), FContext(context)
@@ -195,7 +204,8 @@ void TfrmShipmentTab::BuildTab()
     FShipmentDUs = dus.Query;
     FShipmentDUsGrid = dus.Grid;
     QMenu *duPopup = MakeGridPopup(FShipmentDUsGrid, "ppShipmentDUHeaders", this);
-    duPopup->addAction(QStringLiteral("Remove DU from shipment"))->setObjectName(QStringLiteral("mnuRemoveDUFromShipment"));
+    duPopup->addAction(QStringLiteral("Remove DU from shipment"))
+        ->setObjectName(QStringLiteral("mnuRemoveDUFromShipment"));
     connect(duPopup, &QMenu::aboutToShow, this, [this] { UpdateShipmentPopups(); });
     connect(findChild<QAction *>(QStringLiteral("mnuRemoveDUFromShipment")), &QAction::triggered, this,
             [this] { ShowErrorsOf([this] { mnuRemoveDUFromShipmentClick(); }); });
@@ -207,7 +217,8 @@ void TfrmShipmentTab::BuildTab()
     const TDataGrid duLines = BuildShipDULines(page, *FShipmentDUs, "dtShipmentDUDetail", "grdShipmentDUDetail");
     FShipmentDULines = duLines.Query;
     FShipmentDULinesGrid = duLines.Grid;
-    connect(FShipmentDUsGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowShipmentDUHeaders(); }); });
+    connect(FShipmentDUsGrid, &TDBGrid::TitleClick, this,
+            [this] { ShowErrorsOf([this] { ShowShipmentDUHeaders(); }); });
     auto *dusBox = new QWidget(page);
     auto *dusLayout = new QVBoxLayout(dusBox);
     dusLayout->setContentsMargins(0, 0, 0, 0);
@@ -238,17 +249,17 @@ void TfrmShipmentTab::BuildTab()
     actions->addWidget(button(unshipped, "btnCreateNewShipment", "Create"));
     actions->addWidget(button(unshipped, "btnAddToShipment", "Add"));
     actions->addStretch(1);
-    const TDataGrid list = MakeDataGrid(unshipped, &dmMain->dbMain(), "dtUnassignedShipDUHeaders",
-                                        "grdUnassignedShipDUHeaders",
-                                        {{"huno", "DU"},
-                                         {"binno", "Bin"},
-                                         {"createdate", "Created"},
-                                         {"confirmdate", "Confirmed"},
-                                         {"huweight", "Weight"},
-                                         {"areadesc", "Area"},
-                                         {"unitqty", "Quantity"},
-                                         {"clientname", "Client"},
-                                         {"desthub", "HUB"}});
+    const TDataGrid list =
+        MakeDataGrid(unshipped, &dmMain->dbMain(), "dtUnassignedShipDUHeaders", "grdUnassignedShipDUHeaders",
+                     {{"huno", "DU"},
+                      {"binno", "Bin"},
+                      {"createdate", "Created"},
+                      {"confirmdate", "Confirmed"},
+                      {"huweight", "Weight"},
+                      {"areadesc", "Area"},
+                      {"unitqty", "Quantity"},
+                      {"clientname", "Client"},
+                      {"desthub", "HUB"}});
     FUnshipped = list.Query;
     FUnshippedGrid = list.Grid;
     FUnshippedGrid->SetMultiSelect(true);
@@ -296,8 +307,9 @@ void TfrmShipmentTab::BuildTab()
 QWidget *TfrmShipmentTab::BuildShipmentDestinations()
 {
     QWidget *page = this;
-    const TDataGrid dests = MakeDataGrid(page, &dmMain->dbMain(), "dtShipmentDestinations", "grdShipmentDestinations",
-                                         {{"locationno", "No"}, {"locationname1", "Name"}, {"locationname2", "Name 2"}});
+    const TDataGrid dests =
+        MakeDataGrid(page, &dmMain->dbMain(), "dtShipmentDestinations", "grdShipmentDestinations",
+                     {{"locationno", "No"}, {"locationname1", "Name"}, {"locationname2", "Name 2"}});
     FShipmentDests = dests.Query;
     FShipmentDestsGrid = dests.Grid;
     FShipmentDestsGrid->SetMultiSelect(true);
@@ -316,14 +328,13 @@ QWidget *TfrmShipmentTab::BuildShipmentDestinations()
     connect(findChild<QAction *>(QStringLiteral("FilterUnshippedDUsforthislocation1")), &QAction::triggered, this,
             [this] { ShowErrorsOf([this] { FilterUnshippedDUsforthislocation1Click(); }); });
     connect(FShipmentDestsGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowShipments(); }); });
-    FShipmentDestsPanel = MakeGroupBox(page, "grpShipmentDestinations", QStringLiteral("Shipment Destination(s)"),
-                                       FShipmentDestsGrid);
+    FShipmentDestsPanel =
+        MakeGroupBox(page, "grpShipmentDestinations", QStringLiteral("Shipment Destination(s)"), FShipmentDestsGrid);
     FShipmentDestsPanel->hide();
     return FShipmentDestsPanel;
 }
 
-TDataGrid TfrmShipmentTab::BuildShipDULines(QWidget *owner, TPgQuery &dus, const char *queryName,
-                                              const char *gridName)
+TDataGrid TfrmShipmentTab::BuildShipDULines(QWidget *owner, TPgQuery &dus, const char *queryName, const char *gridName)
 {
     const TDataGrid lines = MakeDataGrid(owner, &dmMain->dbMain(), queryName, gridName, ShipDULineColumns);
     auto show = [this, lines](TPgQuery &q) {
@@ -344,9 +355,9 @@ TDataGrid TfrmShipmentTab::BuildShipDULines(QWidget *owner, TPgQuery &dus, const
 
 void TfrmShipmentTab::ShowShipDULines(TPgQuery &lines, TDBGrid &grid, int huID)
 {
-    static const QStringList names{"orderno",  "styleno",  "styledesc",     "colourcode",    "sizedesc",
-                                   "skuno",    "itematt1", "itematt2",      "itematt3",      "itematt4",
-                                   "itemattvalue1", "itemattvalue2", "itemattvalue3", "unitqty", "statusdesc"};
+    static const QStringList names{"orderno",       "styleno",       "styledesc",     "colourcode", "sizedesc",
+                                   "skuno",         "itematt1",      "itematt2",      "itematt3",   "itematt4",
+                                   "itemattvalue1", "itemattvalue2", "itemattvalue3", "unitqty",    "statusdesc"};
     const QString sort = ShipmentTabSort(grid, names);
     RefreshQuery(lines, TCShipmentBuilding::DULinesSQL(sort), {{"HUID", huID}}, 1);
 }
@@ -357,15 +368,12 @@ void TfrmShipmentTab::ShowShipments()
     const int preset = findChild<TJHComboBox *>(QStringLiteral("cmbFilterShipmentCreated"))->currentIndex();
     static const int back[] = {0, 0, 1, 7, 30};
     const QVariant from = preset <= 0 ? QVariant() : QVariant(QDate::currentDate().addDays(-back[preset]));
-    static const QStringList names{"shipmentdesc", "binno",      "shipmentref", "shipmentref2", "shipmentref3",
-                                   "couriername",  "createdate", "isxdock",     "xdocklocationname", "createuser",
-                                   "shipbydest",   "clientname"};
+    static const QStringList names{"shipmentdesc",      "binno",       "shipmentref", "shipmentref2",
+                                   "shipmentref3",      "couriername", "createdate",  "isxdock",
+                                   "xdocklocationname", "createuser",  "shipbydest",  "clientname"};
     const QString sort = ShipmentTabSort(*FShipmentsGrid, names);
     RefreshQuery(*FShipments, TCShipmentBuilding::OpenShipmentsSQL(sort),
-                 {{"DESC", desc.isEmpty() ? QVariant() : QVariant(desc)},
-                  {"FROM", from},
-                  {"CLIENTS", ClientIDs()}},
-                 1);
+                 {{"DESC", desc.isEmpty() ? QVariant() : QVariant(desc)}, {"FROM", from}, {"CLIENTS", ClientIDs()}}, 1);
     // Back on the last row the refresh fires no scroll: the DU list follows the list here,
     // or it would keep the DUs of a shipment that left it.
     if (FShipments->Active() && !FShipments->IsEmpty() && FShipments->Eof())
@@ -374,7 +382,8 @@ void TfrmShipmentTab::ShowShipments()
 
 void TfrmShipmentTab::ShowShipmentDUHeaders()
 {
-    const int shipment = FShipments->Active() && !FShipments->IsEmpty() ? FShipments->FieldByName("shipmentid").AsInteger() : 0;
+    const int shipment =
+        FShipments->Active() && !FShipments->IsEmpty() ? FShipments->FieldByName("shipmentid").AsInteger() : 0;
     static const QStringList names{"huno", "binno", "huweight", "confirmdate", "unitqty"};
     const QString sort = ShipmentTabSort(*FShipmentDUsGrid, names);
     RefreshQuery(*FShipmentDUs, TCShipmentBuilding::ShipmentDUsSQL(sort), {{"SHIPMENTID", shipment}}, 1);
@@ -410,14 +419,14 @@ void TfrmShipmentTab::mnuAddShipmentDestClick()
 
 void TfrmShipmentTab::mnuRemoveShipDestClick()
 {
-    if (!FShipments->Active() || FShipments->IsEmpty() || !FShipmentDests->Active()
-        || FShipmentDestsGrid->SelectedCount() == 0)
+    if (!FShipments->Active() || FShipments->IsEmpty() || !FShipmentDests->Active() ||
+        FShipmentDestsGrid->SelectedCount() == 0)
         return;
     const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
     QList<int> rows;
     for (int recNo : FShipmentDestsGrid->SelectedRecNos())
-        FShipmentDestsGrid->VisitRecord(recNo,
-                                        [&](TPgQuery &q) { rows.append(q.FieldByName("shipmentlocationid").AsInteger()); });
+        FShipmentDestsGrid->VisitRecord(
+            recNo, [&](TPgQuery &q) { rows.append(q.FieldByName("shipmentlocationid").AsInteger()); });
     WriteShown(*FWrites, [&] { TCShipmentBuilding(*gCore, *FWrites).RemoveDestinations(shipment, rows); });
     ShowShipmentDestinations();
 }
@@ -443,8 +452,8 @@ void TfrmShipmentTab::ShowUnassignedShipDUs(bool fromButton)
         return t.isEmpty() ? QVariant() : QVariant(t);
     };
     const bool confirmedOnly = gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DUSHIP_DUCONFIRMED"));
-    static const QStringList names{"huno", "binno", "createdate", "confirmdate", "huweight", "areadesc",
-                                   "unitqty", "clientname", "desthub"};
+    static const QStringList names{"huno",     "binno",   "createdate", "confirmdate", "huweight",
+                                   "areadesc", "unitqty", "clientname", "desthub"};
     const QString sort = ShipmentTabSort(*FUnshippedGrid, names);
     RefreshQuery(*FUnshipped, TCShipmentBuilding::UnshippedDUsSQL(sort),
                  {{"CLIENTS", ClientIDs()},
@@ -476,11 +485,12 @@ void TfrmShipmentTab::btnCreateNewShipmentClick(bool empty)
         const QString site = gCore->GetSystemKey(*FLookups, QStringLiteral("SHIPMENT_XDOCKSITECODE")).trimmed();
         editor.ClientID = FUnshipped->FieldByName("clientid").AsInteger();
         editor.HasClient = true;
-        editor.IsXDock = FUnshipped->FieldByName("parentisxdock").AsInteger() == 1
-                         && FUnshipped->FieldByName("parentlocationno").AsString().trimmed() != site;
+        editor.IsXDock = FUnshipped->FieldByName("parentisxdock").AsInteger() == 1 &&
+                         FUnshipped->FieldByName("parentlocationno").AsString().trimmed() != site;
         editor.XDockLocationID = editor.IsXDock ? FUnshipped->FieldByName("parentlocationid").AsInteger() : -1;
         for (int recNo : FUnshippedGrid->SelectedRecNos())
-            FUnshippedGrid->VisitRecord(recNo, [&](TPgQuery &q) { editor.DUList.append(q.FieldByName("huid").AsString()); });
+            FUnshippedGrid->VisitRecord(recNo,
+                                        [&](TPgQuery &q) { editor.DUList.append(q.FieldByName("huid").AsString()); });
     }
     if (ShowShipmentEditor(editor) != mrOk)
         return;
@@ -521,10 +531,10 @@ void TfrmShipmentTab::btnAddToShipmentClick()
     }
     // The first refusal undoes every link of this click.
     if (!WriteShown(*FWrites, [&] {
-        TCShipments links(*gCore, *FWrites);
-        for (int huID : dus)
-            links.AddDUToShipment(huID, shipment, answers);
-    }))
+            TCShipments links(*gCore, *FWrites);
+            for (int huID : dus)
+                links.AddDUToShipment(huID, shipment, answers);
+        }))
         return;
     ShowShipmentDUHeaders();
     ShowUnassignedShipDUs();
@@ -576,8 +586,8 @@ void TfrmShipmentTab::mnuDeleteShipmentClick()
     if (!FShipments->Active() || FShipments->IsEmpty())
         return;
     const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
-    if (!Confirm(QStringLiteral("Are you sure you want to delete shipment ")
-                 + FShipments->FieldByName("shipmentdesc").AsString().trimmed() + u'?'))
+    if (!Confirm(QStringLiteral("Are you sure you want to delete shipment ") +
+                 FShipments->FieldByName("shipmentdesc").AsString().trimmed() + u'?'))
         return;
     // Refused too, the list is read again: the shipment may have been completed meanwhile.
     WriteShown(*FWrites, [&] { TCShipments(*gCore, *FWrites).DeleteShipment(shipment); });
@@ -597,8 +607,8 @@ void TfrmShipmentTab::UpdateShipmentPopups()
     const int destinations = FShipmentDests->Active() ? FShipmentDestsGrid->SelectedCount() : 0;
     set("mnuRemoveShipDest", destinations > 0);
     set("FilterUnshippedDUsforthislocation1", destinations == 1);
-    set("mnuRemoveDUFromShipment", FShipmentDUs->Active() && !FShipmentDUs->IsEmpty()
-                                       && gCore->HasAction(QStringLiteral("RemoveDUFromShipment")));
+    set("mnuRemoveDUFromShipment",
+        FShipmentDUs->Active() && !FShipmentDUs->IsEmpty() && gCore->HasAction(QStringLiteral("RemoveDUFromShipment")));
 }
 
 int TfrmShipmentTab::ShipmentServerPolls = 1200;
@@ -611,14 +621,14 @@ void TfrmShipmentTab::mnuCompleteShipmentClick()
     const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
     const QString desc = FShipments->FieldByName("shipmentdesc").AsString().trimmed();
     TCShipmentCompletionPrints prints(*gCore, *FLookups);
-    if (FShipments->FieldByName("shipmentref").AsString().trimmed().isEmpty()
-        && gCore->GetSystemKeyBool(*FLookups, QStringLiteral("CONFIRM_BLANK_SHIPMENTREF"))
-        && !Confirm(QStringLiteral("Are you sure that the shipment reference must be empty?")))
+    if (FShipments->FieldByName("shipmentref").AsString().trimmed().isEmpty() &&
+        gCore->GetSystemKeyBool(*FLookups, QStringLiteral("CONFIRM_BLANK_SHIPMENTREF")) &&
+        !Confirm(QStringLiteral("Are you sure that the shipment reference must be empty?")))
         return;
     // An outstanding DU declined: the unshipped list shows that destination's DUs.
     auto declined = [this](const QString &destNo, const QString &warning) {
-        if (destNo.isEmpty()
-            || Confirm(warning + destNo + QStringLiteral("\nWould you like to still complete this shipment?")))
+        if (destNo.isEmpty() ||
+            Confirm(warning + destNo + QStringLiteral("\nWould you like to still complete this shipment?")))
             return false;
         findChild<QLineEdit *>(QStringLiteral("edtUnassignedShipOrderDestSearch"))->setText(destNo);
         findChild<QPushButton *>(QStringLiteral("btnShowUnassignedShipDUs"))->click();
@@ -628,10 +638,10 @@ void TfrmShipmentTab::mnuCompleteShipmentClick()
                  QStringLiteral("There are orders/DU's still not linked to a shipment for the shipment's linked "
                                 "destinations. Dest No: ")))
         return;
-    if (gCore->GetSystemKeyBool(*FLookups, QStringLiteral("SHIPMENT_VALOUTSTANDINGLOC"))
-        && declined(prints.OutstandingForShipmentBin(shipment),
-                    QStringLiteral("There are orders/DU's still not linked to a shipment for this shipment's bin "
-                                   "number. Dest No: ")))
+    if (gCore->GetSystemKeyBool(*FLookups, QStringLiteral("SHIPMENT_VALOUTSTANDINGLOC")) &&
+        declined(prints.OutstandingForShipmentBin(shipment),
+                 QStringLiteral("There are orders/DU's still not linked to a shipment for this shipment's bin "
+                                "number. Dest No: ")))
         return;
     if (!Confirm(QStringLiteral("Are you sure you want to complete shipment '%1'?").arg(desc)))
         return;
