@@ -5,9 +5,9 @@
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/despatching/ufrmDUConfirm.h"
 #include "scriptedmessages.h"
-#include "tools/standin/standinprocess.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
+#include "tools/standin/standinprocess.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "answermodal.h"
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/despatching/ufrmDUConfirm.h"
+#include "despatch/despatching/ufrmDUConfirmTab.h"
 #include "despatch/despatching/ufrmRepDUConfirmNote.h"
 #include "despatch/processing/ufrmProcessOrders.h"
-#include "despatch/despatching/ufrmDUConfirmTab.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/report/reportoutput.h"
 #include "platform/report/reportpreview.h"
-#include "answermodal.h"
 #include "scriptedmessages.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
@@ -313,8 +313,8 @@ TEST_F(DUConfirmTab, TheLookupShowsTheIdentifiedDUAndItsConfirmation)
     Order(1, 1, other);
     ScopedScriptedMessages messages;
     auto screen = Screen();
-    TfrmProcessOrders *tab = screen.get();
-    TPgQuery *list = tab->DUConfirmTab()->dtDUConfirm();
+    TfrmDUConfirmTab *tab = screen->DUConfirmTab();
+    TPgQuery *list = tab->dtDUConfirm();
     auto *lines = tab->findChild<TPgQuery *>(QStringLiteral("qryDULines"));
     ASSERT_NE(lines, nullptr);
     const std::string confirmed = Of("select statusdesc from status where statusid = 1320");

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "despatch/processing/ufrmProcessOrders.h"
 #include "despatch/processing/ufrmDespatchTabs.h"
 #include "despatch/processing/ufrmOrdersTab.h"
+#include "despatch/processing/ufrmProcessOrders.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/report/reportoutput.h"
 #include "scriptedmessages.h"

@@ -2,8 +2,8 @@
 
 #include "answermodal.h"
 #include "core/dialogs/ufrmInputForm.h"
-#include "despatch/processing/ufrmProcessOrders.h"
 #include "despatch/processing/ufrmOrdersTab.h"
+#include "despatch/processing/ufrmProcessOrders.h"
 #include "despatch/processing/ufrmPTLSequenceLookup.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"

@@ -4,18 +4,18 @@
 #include "core/business/uDictionary.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
-#include "despatch/processing/uOpenOrders.h"
-#include "despatch/processing/ufrmProcessOrders.h"
 #include "despatch/despatching/ufrmDUConfirmTab.h"
 #include "despatch/processing/ufrmOrdersTab.h"
+#include "despatch/processing/ufrmProcessOrders.h"
+#include "despatch/processing/uOpenOrders.h"
 #include "gridfit.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
+#include "testday.h"
 #include "testdb.h"
 #include "testhelpers.h"
-#include "testday.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/widgets/uJHComboBox.h"
-#include "despatch/processing/uReserveOrders.h"
-#include "despatch/processing/ufrmProcessOrders.h"
 #include "despatch/processing/ufrmOrdersTab.h"
+#include "despatch/processing/ufrmProcessOrders.h"
+#include "despatch/processing/uReserveOrders.h"
 #include "orders/allocation/uAllocateType.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"

@@ -2,8 +2,8 @@
 
 #include "core/business/uSettingsCatalogue.h"
 #include "despatch/processing/ufrmProcessOrders.h"
-#include "despatch/shipments/ufrmShipmentTab.h"
 #include "despatch/shipments/uCompleteShipment.h"
+#include "despatch/shipments/ufrmShipmentTab.h"
 #include "orders/shipments/uShipments.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/report/reportoutput.h"

@@ -2,9 +2,9 @@
 
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/processing/ufrmProcessOrders.h"
-#include "despatch/shipments/ufrmShipmentTab.h"
 #include "despatch/shipments/ufrmEditShipment.h"
 #include "despatch/shipments/ufrmShipmentDestinations.h"
+#include "despatch/shipments/ufrmShipmentTab.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
 #include "stockfixture.h"
