@@ -1,8 +1,8 @@
 #include "despatch/despatching/ufrmDUConfirm.h"
 
 #include "core/business/uCore.h"
-#include "core/dialogs/uMessageDlg.h"
 #include "core/db/uDatabasePG.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/util/uScale.h"
@@ -46,11 +46,16 @@ QString DUConfirmThree(int value)
 }
 
 // The labels the dialog fills, with their captions.
-const std::pair<const char *, const char *> kInfoLabels[] = {
-    {"lblDUNo", "DU"},          {"lblOrderNo", "Order"},         {"lblSequence", "Sequence"},
-    {"lblRemaining", "Remaining"}, {"lblQty", "Qty"},          {"lblCourierName", "Courier"},
-    {"lblServiceLevel", "Service level"}, {"lblDestHUB", "HUB"}, {"lblOrderType", "Order type"},
-    {"lblDimCode", "Dimension"}};
+const std::pair<const char *, const char *> kInfoLabels[] = {{"lblDUNo", "DU"},
+                                                             {"lblOrderNo", "Order"},
+                                                             {"lblSequence", "Sequence"},
+                                                             {"lblRemaining", "Remaining"},
+                                                             {"lblQty", "Qty"},
+                                                             {"lblCourierName", "Courier"},
+                                                             {"lblServiceLevel", "Service level"},
+                                                             {"lblDestHUB", "HUB"},
+                                                             {"lblOrderType", "Order type"},
+                                                             {"lblDimCode", "Dimension"}};
 
 } // namespace
 
@@ -124,9 +129,9 @@ TfrmDUConfirm::TfrmDUConfirm(QWidget *owner) : TModalForm(owner)
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(info);
     layout->addWidget(FWeightPanel);
-    const QList<QPushButton *> buttons =
-        AddButtonRow(layout, this,
-                     {{"btnConfirm", QStringLiteral("Press ENTER to continue...")}, {"btnCancel", QStringLiteral("Cancel")}});
+    const QList<QPushButton *> buttons = AddButtonRow(
+        layout, this,
+        {{"btnConfirm", QStringLiteral("Press ENTER to continue...")}, {"btnCancel", QStringLiteral("Cancel")}});
     FConfirm = buttons[0];
     FCancel = buttons[1];
     FConfirm->setDefault(true);
@@ -156,12 +161,14 @@ bool TfrmDUConfirm::LoadDU()
 {
     try {
         const TDUConfirmDU du = TCDUConfirm(*gCore, *FQry1).ReadDU(DUNo);
-        HUID = du.HUID;
+        FResult = TDUConfirmResult{};
+        FResult.DUNo = DUNo;
+        FResult.HUID = du.HUID;
         DimensionID = du.DimensionID;
         DimensionCode = du.DimensionCode;
-        Weight = du.Weight;
-        UnitQty = du.UnitQty;
-        OrderID = du.OrderID;
+        FResult.Weight = du.Weight;
+        FResult.UnitQty = du.UnitQty;
+        FResult.OrderID = du.OrderID;
         OrderIDs = du.OrderIDs;
         if (du.SizesFromProductMaster) {
             FFilling = true;
@@ -175,6 +182,15 @@ bool TfrmDUConfirm::LoadDU()
         LoadError = QString::fromUtf8(e.what());
         return false;
     }
+}
+
+TDUConfirmResult TfrmDUConfirm::Run(const std::function<TModalResult(TfrmDUConfirm &)> &show)
+{
+    if (show(*this) != mrOk)
+        return {};
+    TDUConfirmResult result = FResult;
+    result.Confirmed = true;
+    return result;
 }
 
 void TfrmDUConfirm::FormShow()
@@ -199,7 +215,7 @@ void TfrmDUConfirm::PrepareShow()
     if (max.isEmpty() || !ok)
         FMaxWeight = 100;
     SetLabel("lblDUNo", DUNo.trimmed());
-    SetLabel("lblQty", FormatThousands(UnitQty));
+    SetLabel("lblQty", FormatThousands(FResult.UnitQty));
     if (!DimensionCode.isEmpty())
         SetLabel("lblDimCode", DimensionCode);
 
@@ -223,16 +239,16 @@ void TfrmDUConfirm::PrepareShow()
             cmbDimensionsChange();
         }
     }
-    if (Weight != 0)
-        FWeight->setText(QString::number(Weight));
+    if (FResult.Weight != 0)
+        FWeight->setText(QString::number(FResult.Weight));
 
     if (OrderIDs.isEmpty())
-        FillOrderData(OrderID);
+        FillOrderData(FResult.OrderID);
     else
         FillMultiOrderData();
 
     FReadScale = false;
-    if (!gCore->HasAction(QStringLiteral("ManualOverrideWeight")) && Weight == 0) {
+    if (!gCore->HasAction(QStringLiteral("ManualOverrideWeight")) && FResult.Weight == 0) {
         if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("USE_WEIGHTDIM_SERVER"))) {
             FReadDimensions = true;
             FReadScale = true;
@@ -246,21 +262,21 @@ void TfrmDUConfirm::PrepareShow()
 void TfrmDUConfirm::FillOrderData(int orderID)
 {
     TCDUConfirm service(*gCore, *FQry1);
-    TDUConfirmOrder order = service.ReadOrder(orderID, HUID);
-    OrderNo = order.OrderNo;
-    SetLabel("lblOrderNo", OrderNo);
+    TDUConfirmOrder order = service.ReadOrder(orderID, FResult.HUID);
+    FResult.OrderNo = order.OrderNo;
+    SetLabel("lblOrderNo", FResult.OrderNo);
     RequireWeightAndDims = order.RequireWeightAndDims;
     FWeightPanel->setVisible(RequireWeightAndDims == 1);
     if (order.DespatchOptionsMissing) {
         if (!ShowDespatchOptions(this, orderID))
             Refuse(QStringLiteral("Please specify the despatch options for this order before you continue"));
-        order = service.ReadOrder(orderID, HUID);
+        order = service.ReadOrder(orderID, FResult.HUID);
     }
-    CourierName = order.CourierName;
+    FResult.CourierName = order.CourierName;
     const std::pair<const char *, const QString *> shown[] = {{"lblCourierName", &order.CourierName},
-                                                             {"lblServiceLevel", &order.ServiceLevelCode},
-                                                             {"lblDestHUB", &order.DestHub},
-                                                             {"lblOrderType", &order.OrderType}};
+                                                              {"lblServiceLevel", &order.ServiceLevelCode},
+                                                              {"lblDestHUB", &order.DestHub},
+                                                              {"lblOrderType", &order.OrderType}};
     for (const auto &[label, text] : shown)
         if (!text->isEmpty())
             SetLabel(label, *text);
@@ -269,15 +285,16 @@ void TfrmDUConfirm::FillOrderData(int orderID)
             Refuse(QStringLiteral("Target bin is not set for the courier."));
         TargetBinID = *order.CourierBinID;
     }
-    PrintDespatchNote = order.PrintDespatchNote;
-    PrintConsignmentNote = order.PrintConsignmentNote;
-    PrintInvoice = order.PrintInvoice;
-    PrintDUConfirmNote = order.PrintDUConfirmNote;
-    DUPosition = order.DUPosition;
-    DUCount = order.DUCount;
-    DUsRemaining = order.DUsRemaining;
-    SetLabel("lblSequence", DUConfirmThree(DUPosition) + QStringLiteral(" of ") + DUConfirmThree(DUCount));
-    SetLabel("lblRemaining", DUConfirmThree(DUsRemaining));
+    FResult.PrintDespatchNote = order.PrintDespatchNote;
+    FResult.PrintConsignmentNote = order.PrintConsignmentNote;
+    FResult.PrintInvoice = order.PrintInvoice;
+    FResult.PrintDUConfirmNote = order.PrintDUConfirmNote;
+    FResult.DUPosition = order.DUPosition;
+    FResult.DUCount = order.DUCount;
+    FResult.DUsRemaining = order.DUsRemaining;
+    SetLabel("lblSequence",
+             DUConfirmThree(FResult.DUPosition) + QStringLiteral(" of ") + DUConfirmThree(FResult.DUCount));
+    SetLabel("lblRemaining", DUConfirmThree(FResult.DUsRemaining));
 }
 
 void TfrmDUConfirm::FillMultiOrderData()
@@ -286,7 +303,7 @@ void TfrmDUConfirm::FillMultiOrderData()
         TCDUConfirm service(*gCore, *FQry1);
         TDUConfirmOrders orders = service.ReadOrders(OrderIDs);
         if (orders.CourierMissing) {
-            if (!ShowDespatchOptions(this, OrderID))
+            if (!ShowDespatchOptions(this, FResult.OrderID))
                 Refuse(QStringLiteral("Please specify the despatch options for this order before you continue."));
             orders = service.ReadOrders(OrderIDs);
         }
@@ -295,12 +312,12 @@ void TfrmDUConfirm::FillMultiOrderData()
                 Refuse(QStringLiteral("Target bin is not set for the courier."));
             TargetBinID = *orders.CourierBinID;
         }
-        OrderNo = QStringLiteral("[multiple]");
-        SetLabel("lblOrderNo", OrderNo);
-        SetLabel("lblServiceLevel", OrderNo);
-        CourierName = orders.CourierName;
-        if (!CourierName.isEmpty())
-            SetLabel("lblCourierName", CourierName);
+        FResult.OrderNo = QStringLiteral("[multiple]");
+        SetLabel("lblOrderNo", FResult.OrderNo);
+        SetLabel("lblServiceLevel", FResult.OrderNo);
+        FResult.CourierName = orders.CourierName;
+        if (!FResult.CourierName.isEmpty())
+            SetLabel("lblCourierName", FResult.CourierName);
         if (!orders.DestHub.isEmpty())
             SetLabel("lblDestHUB", orders.DestHub);
     } catch (const std::exception &e) {
@@ -412,13 +429,12 @@ void TfrmDUConfirm::Confirm()
         weight = 0;
     }
     if (FValidateMax && weight > FMaxWeight) {
-        const QString over = QStringLiteral("The entered weight is greater than ") + QString::number(FMaxWeight)
-                             + QStringLiteral("kg.");
+        const QString over =
+            QStringLiteral("The entered weight is greater than ") + QString::number(FMaxWeight) + QStringLiteral("kg.");
         if (!FAllowAboveMax)
             Refuse(over + QStringLiteral(" Not allowed."));
         if (MessageDlg(over + QStringLiteral("\nAre you sure this is correct?"), TMsgDlgType::mtConfirmation,
-                       TMsgDlgButtons::mbYesNoCancel)
-            != mrYes)
+                       TMsgDlgButtons::mbYesNoCancel) != mrYes)
             Refuse(kExit);
     }
     if (DimensionCode.isEmpty() && RequireWeightAndDims == 1) {
@@ -442,7 +458,7 @@ void TfrmDUConfirm::Confirm()
             PrintErrorLabel(service.LastError);
         Refuse(service.LastError);
     }
-    Weight = service.Weight;
+    FResult.Weight = service.Weight;
 }
 
 void TfrmDUConfirm::PrintErrorLabel(const QString &error)

@@ -13,10 +13,27 @@ class QWidget;
 class TJHComboBox;
 class TPgQuery;
 
+class TfrmDUConfirm;
+
+// What a confirmation hands back: the DU, its order and what to print for it.
+struct TDUConfirmResult {
+    // False when the dialog closed without confirming.
+    bool Confirmed = false;
+    QString DUNo;
+    int HUID = 0;
+    double Weight = 0;
+    qint64 UnitQty = 0;
+    int OrderID = 0;
+    QString OrderNo;
+    QString CourierName;
+    int DUPosition = 0, DUCount = 0, DUsRemaining = 0;
+    bool PrintDespatchNote = false, PrintConsignmentNote = false, PrintDUConfirmNote = false, PrintInvoice = false;
+};
+
 // Confirms one distribution unit: shows its order, takes weight and dimension (typed,
 // from the product master or from the scale) and runs the confirmation on Enter. OK
-// means the DU was confirmed and committed; the outputs below are then what the
-// confirm tab prints from.
+// means the DU was confirmed and committed; Run then hands back what the confirm tab
+// prints from.
 class TfrmDUConfirm : public TModalForm
 {
     Q_OBJECT
@@ -30,21 +47,13 @@ public:
     int TargetBinID = -1;
 
     // From the DU.
-    int HUID = 0;
     int DimensionID = 0; // 0: none on the DU; -1: a code without a dimension
     QString DimensionCode;
-    double Weight = 0;
-    qint64 UnitQty = 0;
-    int OrderID = 0;
     QStringList OrderIDs; // only for a DU of several orders
     QString LoadError;
 
     // From the order.
     int RequireWeightAndDims = 1;
-    QString OrderNo;
-    QString CourierName;
-    int DUPosition = 0, DUCount = 0, DUsRemaining = 0;
-    bool PrintDespatchNote = false, PrintConsignmentNote = false, PrintDUConfirmNote = false, PrintInvoice = false;
 
     // The scale server; 0 takes the workstation's.
     int ScalePort = 0;
@@ -52,6 +61,9 @@ public:
     static std::function<bool(QWidget *owner, int orderID)> ShowDespatchOptions;
 
     bool LoadDU();
+    // Shows the loaded dialog through show (modal; tests pass their own) and hands back
+    // the confirmation, Confirmed only when show ended with OK.
+    TDUConfirmResult Run(const std::function<TModalResult(TfrmDUConfirm &dialog)> &show);
     void FillOrderData(int orderID);
     void FillMultiOrderData();
     void ConfirmDU();
@@ -82,6 +94,8 @@ private:
     void PrintErrorLabel(const QString &error);
     void SetLabel(const char *name, const QString &text);
 
+    // The DU and its order as read, the weight once confirmed.
+    TDUConfirmResult FResult;
     TPgQuery *FRead = nullptr, *FQry1 = nullptr;
     QWidget *FWeightPanel = nullptr;
     QLineEdit *FWeight = nullptr, *FDimCode = nullptr, *FLength = nullptr, *FWidth = nullptr, *FHeight = nullptr;

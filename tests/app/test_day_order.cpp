@@ -5,18 +5,20 @@
 #include "daywalk.h"
 
 #include "core/widgets/uJHComboBox.h"
-#include "despatch/processing/ufrmProcessOrders.h"
-#include "imports/server/ufrmImportServer.h"
 #include "despatch/despatching/ufrmDUConfirm.h"
+#include "despatch/processing/ufrmOrdersTab.h"
+#include "despatch/processing/ufrmProcessOrders.h"
+#include "despatch/shipments/ufrmShipmentTab.h"
+#include "imports/server/ufrmImportServer.h"
+#include "openpyxlread.h"
 #include "orders/allocation/ufrmAllocateOrders.h"
+#include "orders/allocation/ufrmSelectAllocateType.h"
 #include "orders/capture/uCreateOrders.h"
 #include "orders/uAddOrderItems.h"
-#include "orders/allocation/ufrmSelectAllocateType.h"
-#include "openpyxlread.h"
 #include "platform/grid/dbgrid.h"
+#include "platform/os/settingsstore.h"
 #include "reports/workbook/uFlexCel.h"
 #include "reports/workbook/ufrmReportBase.h"
-#include "platform/os/settingsstore.h"
 #include "tools/standin/standinprocess.h"
 
 #include <QCheckBox>
@@ -96,13 +98,13 @@ protected:
     static int selectOrders(TfrmProcessOrders &screen, const QStringList &orderNos)
     {
         int selected = 0;
-        for (int r : screen.grdAllocate()->SelectedRecNos())
-            screen.grdAllocate()->SelectRecord(r, false);
-        for (int r = 1; r <= screen.dtAllocate()->RecordCount(); ++r)
-            screen.grdAllocate()->VisitRecord(r, [&](TPgQuery &row) {
+        for (int r : screen.OrdersTab()->grdAllocate()->SelectedRecNos())
+            screen.OrdersTab()->grdAllocate()->SelectRecord(r, false);
+        for (int r = 1; r <= screen.OrdersTab()->dtAllocate()->RecordCount(); ++r)
+            screen.OrdersTab()->grdAllocate()->VisitRecord(r, [&](TPgQuery &row) {
                 if (!orderNos.contains(row.FieldByName("orderno").AsString().trimmed()))
                     return;
-                screen.grdAllocate()->SelectRecord(r);
+                screen.OrdersTab()->grdAllocate()->SelectRecord(r);
                 ++selected;
             });
         return selected;
@@ -298,8 +300,8 @@ protected:
         orders->findChild<QLineEdit *>(QStringLiteral("edtUnassignedShipOrderSearch"))->setText(QStringLiteral("DW1"));
         click(orders, "btnShowUnassignedShipDUs");
         settle(20);
-        TDBGrid *unshipped = orders->grdUnassignedShipDUHeaders();
-        for (int r = 1; r <= orders->dtUnassignedShipDUHeaders()->RecordCount(); ++r)
+        TDBGrid *unshipped = orders->ShipmentTab()->grdUnassignedShipDUHeaders();
+        for (int r = 1; r <= orders->ShipmentTab()->dtUnassignedShipDUHeaders()->RecordCount(); ++r)
             unshipped->SelectRecord(r);
         ASSERT_EQ(unshipped->SelectedCount(), m_duNos.size());
         messages->clear();
@@ -322,7 +324,7 @@ protected:
         EXPECT_EQ(value("select count(*) from HUHEADER where SHIPMENTID = " + shipment + " and HUNO = " + dus),
                   QString::number(m_duNos.size()));
 
-        ASSERT_TRUE(orders->dtShipments()->Locate(QStringLiteral("shipmentid"), shipment.toInt()));
+        ASSERT_TRUE(orders->ShipmentTab()->dtShipments()->Locate(QStringLiteral("shipmentid"), shipment.toInt()));
         QAction *complete = orders->findChild<QAction *>(QStringLiteral("mnuCompleteShipment"));
         emit qobject_cast<QMenu *>(complete->parent())->aboutToShow();
         ASSERT_TRUE(complete->isEnabled());

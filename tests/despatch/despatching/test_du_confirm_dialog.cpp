@@ -5,9 +5,9 @@
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/despatching/ufrmDUConfirm.h"
 #include "scriptedmessages.h"
-#include "tools/standin/standinprocess.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
+#include "tools/standin/standinprocess.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -314,6 +314,49 @@ TEST_F(DUConfirmDialog, MissingDespatchDataOrCourierBinKeepsTheDialogClosed)
     testdb::exec("update couriers set binid = null where courierid = 97451");
     EXPECT_TRUE(withBin->isVisible());
     EXPECT_EQ(withBin->TargetBinID, binTo);
+}
+
+// A run hands back the confirmed DU, its order and what to print for it; a cancelled
+// one hands back nothing.
+TEST_F(DUConfirmDialog, ARunHandsBackTheConfirmedDUAndWhatToPrint)
+{
+    setKey("PRINT_DUCONF_NOTE", "1");
+    const int du = PackedDU(3, "printdespatchnote = 1, printconsignmentnote = 0, invoiceprinted = 1");
+    const int orderID = scalarInt("select ol.orderid from huline hl join orderline ol on ol.orderlineid = "
+                                  "hl.orderlineid where hl.huid = " + num(du));
+    ScopedScriptedMessages messages;
+    auto cancelled = Open(du);
+    const TDUConfirmResult none = cancelled->Run([](TfrmDUConfirm &dialog) {
+        Key(dialog, Qt::Key_Escape);
+        return dialog.ModalResult();
+    });
+    EXPECT_FALSE(none.Confirmed);
+    EXPECT_EQ(none.HUID, 0);
+    EXPECT_FALSE(Confirmed(du));
+
+    auto dialog = Open(du);
+    const TDUConfirmResult result = dialog->Run([](TfrmDUConfirm &d) {
+        d.edtWeight()->setText(QStringLiteral("2.5"));
+        d.edtDimCode()->setText(QStringLiteral("C451"));
+        d.ConfirmDU();
+        return d.ModalResult();
+    });
+    ASSERT_TRUE(result.Confirmed) << messages->last().toStdString();
+    EXPECT_TRUE(Confirmed(du));
+    EXPECT_EQ(result.DUNo.toStdString(), huNo(du));
+    EXPECT_EQ(result.HUID, du);
+    EXPECT_EQ(result.OrderID, orderID);
+    EXPECT_EQ(result.OrderNo.toStdString(), "DD" + num(orderID));
+    EXPECT_EQ(result.CourierName, QStringLiteral("DCD"));
+    EXPECT_DOUBLE_EQ(result.Weight, 2.5);
+    EXPECT_EQ(result.UnitQty, 3);
+    EXPECT_EQ(result.DUPosition, 1);
+    EXPECT_EQ(result.DUCount, 1);
+    EXPECT_EQ(result.DUsRemaining, 0);
+    EXPECT_TRUE(result.PrintDespatchNote);
+    EXPECT_FALSE(result.PrintConsignmentNote);
+    EXPECT_FALSE(result.PrintInvoice);
+    EXPECT_TRUE(result.PrintDUConfirmNote);
 }
 
 } // namespace

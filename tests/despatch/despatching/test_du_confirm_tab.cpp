@@ -1,13 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "answermodal.h"
 #include "core/widgets/uJHComboBox.h"
 #include "despatch/despatching/ufrmDUConfirm.h"
+#include "despatch/despatching/ufrmDUConfirmTab.h"
 #include "despatch/despatching/ufrmRepDUConfirmNote.h"
 #include "despatch/processing/ufrmProcessOrders.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/report/reportoutput.h"
 #include "platform/report/reportpreview.h"
-#include "answermodal.h"
 #include "scriptedmessages.h"
 #include "stockfixture.h"
 #include "testhelpers.h"
@@ -87,8 +88,8 @@ protected:
         // Numbered from 1 in each test, whatever ran before it.
         ResetReportPrintJobCount();
         SendReportJobsToPdfFolder(folder.path());
-        saved = TfrmProcessOrders::ShowDUConfirmDialog;
-        TfrmProcessOrders::ShowDUConfirmDialog = [this](TfrmDUConfirm &dialog) {
+        saved = TfrmDUConfirmTab::ShowDUConfirmDialog;
+        TfrmDUConfirmTab::ShowDUConfirmDialog = [this](TfrmDUConfirm &dialog) {
             ++dialogs;
             dialog.show();
             if (!dialog.isVisible())
@@ -102,7 +103,7 @@ protected:
     void TearDown() override
     {
         session.reset();
-        TfrmProcessOrders::ShowDUConfirmDialog = saved;
+        TfrmDUConfirmTab::ShowDUConfirmDialog = saved;
         SetReportPrinterResolver(nullptr);
         SetReportPreviewHandler(nullptr);
         ResetReportPrintJobCount();
@@ -152,7 +153,7 @@ protected:
     void Identify(TfrmProcessOrders &screen, int du)
     {
         child<QLineEdit>(&screen, QStringLiteral("edtDUCDUNo"))->setText(QString::fromStdString(huNo(du)));
-        screen.IdentifyDU();
+        screen.DUConfirmTab()->IdentifyDU();
     }
 
     static QString Text(TfrmProcessOrders &screen, const char *label)
@@ -182,7 +183,7 @@ protected:
     std::string Of(const std::string &sql) { return testdb::scalar(sql); }
 
     QTemporaryDir folder;
-    decltype(TfrmProcessOrders::ShowDUConfirmDialog) saved;
+    decltype(TfrmDUConfirmTab::ShowDUConfirmDialog) saved;
     std::unique_ptr<TestSession> session;
     int binFrom = 0, binTo = 0, itemID = 0, dialogs = 0;
 };
@@ -191,21 +192,21 @@ TEST_F(DUConfirmTab, IdentifyRefusesBeforeTheDialog)
 {
     ScopedScriptedMessages messages;
     auto screen = Screen();
-    screen->IdentifyDU();
+    screen->DUConfirmTab()->IdentifyDU();
     EXPECT_EQ(messages->last(), QStringLiteral("Please enter a DU number first."));
     child<TJHComboBox>(screen.get(), QStringLiteral("cmbTargetBin"))->setCurrentIndex(-1);
     child<QLineEdit>(screen.get(), QStringLiteral("edtDUCDUNo"))->setText(QStringLiteral("DTNONE1"));
-    screen->IdentifyDU();
+    screen->DUConfirmTab()->IdentifyDU();
     EXPECT_EQ(messages->last(), QStringLiteral("Please select a target bin from the list."));
 
     auto other = Screen();
     child<QLineEdit>(other.get(), QStringLiteral("edtDUCDUNo"))->setText(QStringLiteral(" DTNONE1 "));
-    other->IdentifyDU();
+    other->DUConfirmTab()->IdentifyDU();
     EXPECT_EQ(Text(*other, "lblDUCMessage"), QStringLiteral("DU DTNONE1 does not exist."));
     EXPECT_EQ(dialogs, 0);
     EXPECT_EQ(messages->count(), 2);
     // The lookup was not open: it now lists the identified number.
-    EXPECT_TRUE(other->dtDUConfirm()->Active());
+    EXPECT_TRUE(other->DUConfirmTab()->dtDUConfirm()->Active());
     EXPECT_EQ(child<QLineEdit>(other.get(), QStringLiteral("edtDUConfirmDUNo"))->text(), QStringLiteral("DTNONE1"));
 }
 
@@ -251,7 +252,7 @@ TEST_F(DUConfirmTab, ADespatchNoteWithoutAPrinterIsToldAndTheTabCarriesOn)
     const auto previous = SetMessageDialogs(boxes);
     const auto restore = qScopeGuard([&] { SetMessageDialogs(previous); });
     // The dialog as the tab shows it outside the tests, confirmed from within its own loop.
-    TfrmProcessOrders::ShowDUConfirmDialog = saved;
+    TfrmDUConfirmTab::ShowDUConfirmDialog = saved;
     auto confirmIt = [] { return answerModalOf<TfrmDUConfirm>([](TfrmDUConfirm *dialog) { dialog->ConfirmDU(); }); };
     auto screen = Screen();
     auto answered = confirmIt();
@@ -286,7 +287,7 @@ TEST_F(DUConfirmTab, ARefusalOfTheOrderPartNeverOpensTheDialog)
     };
     const auto restore = qScopeGuard([&] { TfrmDUConfirm::ShowDespatchOptions = savedOptions; });
     // The dialog as the tab shows it outside the tests.
-    TfrmProcessOrders::ShowDUConfirmDialog = saved;
+    TfrmDUConfirmTab::ShowDUConfirmDialog = saved;
     DUDialogShows shows;
     qApp->installEventFilter(&shows);
     const auto unwatch = qScopeGuard([&] { qApp->removeEventFilter(&shows); });
@@ -312,14 +313,14 @@ TEST_F(DUConfirmTab, TheLookupShowsTheIdentifiedDUAndItsConfirmation)
     Order(1, 1, other);
     ScopedScriptedMessages messages;
     auto screen = Screen();
-    TfrmProcessOrders *tab = screen.get();
+    TfrmDUConfirmTab *tab = screen->DUConfirmTab();
     TPgQuery *list = tab->dtDUConfirm();
     auto *lines = tab->findChild<TPgQuery *>(QStringLiteral("qryDULines"));
     ASSERT_NE(lines, nullptr);
     const std::string confirmed = Of("select statusdesc from status where statusid = 1320");
     ASSERT_FALSE(confirmed.empty());
     QStringList whileShown;
-    TfrmProcessOrders::ShowDUConfirmDialog = [&](TfrmDUConfirm &dialog) {
+    TfrmDUConfirmTab::ShowDUConfirmDialog = [&](TfrmDUConfirm &dialog) {
         whileShown << list->FieldByName("huno").AsString();
         dialog.show();
         dialog.ConfirmDU();
@@ -337,13 +338,13 @@ TEST_F(DUConfirmTab, TheLookupShowsTheIdentifiedDUAndItsConfirmation)
         EXPECT_EQ(lineStatus(), confirmed) << huNo(du);
     }
     // The un-confirmed list stays, on the identified DU's row; once confirmed it drops out.
-    screen->btnDUConfirmUnConfirmedClick();
+    screen->DUConfirmTab()->btnDUConfirmUnConfirmedClick();
     auto listed = [&](int du) { return list->Locate(QStringLiteral("huid"), du); };
     ASSERT_TRUE(listed(dus[1]));
     list->First();
     Identify(*screen, dus[1]);
     EXPECT_EQ(whileShown.back().toStdString(), huNo(dus[1]));
-    EXPECT_EQ(screen->LookupMode(), 2);
+    EXPECT_EQ(screen->DUConfirmTab()->LookupMode(), 2);
     EXPECT_FALSE(listed(dus[1]));
     EXPECT_EQ(Of("select count(*) from huheader where confirmdate is not null and huid in (" + join(dus) + ", " +
                  num(other[0]) + ")"),
@@ -443,40 +444,40 @@ TEST_F(DUConfirmTab, TheLookupListsOldUnitsInRedAndUnconfirmedLines)
     auto *order = child<QLineEdit>(screen.get(), QStringLiteral("edtDUConfirmOrderNo"));
     du->setText(QStringLiteral("X"));
     order->setText(QStringLiteral("Y"));
-    screen->btnDUConfirmLookupClick();
+    screen->DUConfirmTab()->btnDUConfirmLookupClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Enter only a DU or an order number for the lookup - not both."));
-    EXPECT_FALSE(screen->dtDUConfirm()->Active());
+    EXPECT_FALSE(screen->DUConfirmTab()->dtDUConfirm()->Active());
     order->clear();
-    TDBGrid *grid = screen->grdDUConfirm();
+    TDBGrid *grid = screen->DUConfirmTab()->grdDUConfirm();
     auto oldAndRed = [&](int huID) {
         du->setText(QString::fromStdString(huNo(huID)));
-        screen->btnDUConfirmLookupClick();
-        EXPECT_EQ(screen->dtDUConfirm()->RecordCount(), 1);
+        screen->DUConfirmTab()->btnDUConfirmLookupClick();
+        EXPECT_EQ(screen->DUConfirmTab()->dtDUConfirm()->RecordCount(), 1);
         TGridDrawCell cell;
         cell.RecNo = 1;
         cell.Column = grid->FindColumn(QStringLiteral("huno"));
         cell.Foreground = Qt::black;
         grid->VisitRecord(1, [&](TPgQuery &q) { grid->OnDrawColumnCell(*grid, q, cell); });
-        return screen->dtDUConfirm()->FieldByName("oldhu").AsString() + u'/'
+        return screen->DUConfirmTab()->dtDUConfirm()->FieldByName("oldhu").AsString() + u'/'
                + (cell.Foreground == QColor(Qt::red) ? QStringLiteral("red") : QStringLiteral("black"));
     };
     EXPECT_EQ(oldAndRed(dus[0]), QStringLiteral("1/red"));
     EXPECT_EQ(oldAndRed(dus[1]), QStringLiteral("0/black"));
-    EXPECT_EQ(screen->LookupMode(), 1);
+    EXPECT_EQ(screen->DUConfirmTab()->LookupMode(), 1);
 
     auto listed = [&](int huID) {
-        TPgQuery *q = screen->dtDUConfirm();
+        TPgQuery *q = screen->DUConfirmTab()->dtDUConfirm();
         for (q->First(); !q->Eof(); q->Next())
             if (q->FieldByName("huid").AsInteger() == huID)
                 return true;
         return false;
     };
-    screen->btnDUConfirmUnConfirmedClick();
-    EXPECT_EQ(screen->LookupMode(), 2);
+    screen->DUConfirmTab()->btnDUConfirmUnConfirmedClick();
+    EXPECT_EQ(screen->DUConfirmTab()->LookupMode(), 2);
     EXPECT_TRUE(listed(dus[0]));
     EXPECT_FALSE(listed(despatched[0]));
     setKey("CONFIRM_DESPATCHED_DUS", "1");
-    screen->btnDUConfirmUnConfirmedClick();
+    screen->DUConfirmTab()->btnDUConfirmUnConfirmedClick();
     EXPECT_TRUE(listed(despatched[0]));
 }
 

@@ -8,6 +8,7 @@
 #include "despatch/picking/uCartonise.h"
 #include "despatch/picking/uCreatePicking.h"
 #include "despatch/picking/ufrmCreatePicking.h"
+#include "despatch/processing/ufrmOrdersTab.h"
 #include "despatch/processing/ufrmProcessOrders.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
@@ -336,14 +337,14 @@ TEST_F(CreatePicking, TheScreenRefusesAnEmptyOrANotPickReadySelection)
     ScopedScriptedMessages messages;
     TfrmProcessOrders screen;
     QList<int> shown;
-    const auto saved = TfrmProcessOrders::ShowCreatePicking;
-    TfrmProcessOrders::ShowCreatePicking = [&](QWidget *, const QList<int> &ids, const QString &mode) {
+    const auto saved = TfrmOrdersTab::ShowCreatePicking;
+    TfrmOrdersTab::ShowCreatePicking = [&](QWidget *, const QList<int> &ids, const QString &mode) {
         shown = ids;
         EXPECT_EQ(mode, QStringLiteral("Packing"));
     };
-    screen.CreatePacking(true);
+    screen.OrdersTab()->CreatePacking(true);
     EXPECT_EQ(messages->last(), QStringLiteral("Please select one or more line(s) first"));
-    TfrmProcessOrders::ShowCreatePicking = saved;
+    TfrmOrdersTab::ShowCreatePicking = saved;
     EXPECT_TRUE(shown.isEmpty());
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "despatch/processing/ufrmDespatchTabs.h"
+#include "despatch/processing/ufrmOrdersTab.h"
 #include "despatch/processing/ufrmProcessOrders.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/report/reportoutput.h"
@@ -8,6 +10,7 @@
 #include "testhelpers.h"
 
 #include <QAction>
+#include <functional>
 #include <QCheckBox>
 #include <QApplication>
 #include <QKeyEvent>
@@ -43,8 +46,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         SendReportJobsToPdfFolder(folder.path());
         ResetReportPrintJobCount();
-        savedOverride = TfrmProcessOrders::AskSecurityOverride;
-        TfrmProcessOrders::AskSecurityOverride = [this](QWidget *, const QString &caption, const QString &message) {
+        savedOverride = TfrmOrdersTab::AskSecurityOverride;
+        TfrmOrdersTab::AskSecurityOverride = [this](QWidget *, const QString &caption, const QString &message) {
             overrideAsked.append(caption + u'|' + message);
             return grantOverride;
         };
@@ -54,7 +57,7 @@ protected:
     void TearDown() override
     {
         session.reset();
-        TfrmProcessOrders::AskSecurityOverride = savedOverride;
+        TfrmOrdersTab::AskSecurityOverride = savedOverride;
         SetReportPrinterResolver(nullptr);
         testdb::exec("delete from stockdespatched where orderid in (" + join(m_orders) + ")");
         StockFixture::TearDown();
@@ -99,10 +102,10 @@ protected:
     static void ShowOrder(TfrmProcessOrders &screen, int orderID)
     {
         for (int d = 0; d < odCount; ++d)
-            screen.DrillBox(TOrderDrill(d))->setChecked(false);
+            screen.OrdersTab()->DrillBox(TOrderDrill(d))->setChecked(false);
         child<QCheckBox>(&screen, QStringLiteral("chkNew"))->setChecked(false);
-        screen.ShowNewOrders();
-        TPgQuery *q = screen.dtAllocate();
+        screen.OrdersTab()->ShowNewOrders();
+        TPgQuery *q = screen.OrdersTab()->dtAllocate();
         for (q->First(); !q->Eof() && q->FieldByName("orderid").AsInteger() != orderID; q->Next()) {
         }
         ASSERT_FALSE(q->Eof());
@@ -118,7 +121,7 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<TestSession> session;
-    decltype(TfrmProcessOrders::AskSecurityOverride) savedOverride;
+    decltype(TfrmOrdersTab::AskSecurityOverride) savedOverride;
     QStringList overrideAsked;
     bool grantOverride = true;
     int binA = 0, binB = 0, itemID = 0;
@@ -132,7 +135,7 @@ TEST_F(DespatchActions, DespatchPartNeedsItsRight)
     ScopedScriptedMessages messages;
     auto screen = Screen();
     ShowOrder(*screen, o);
-    screen->DespatchOrderClick(true);
+    screen->OrdersTab()->DespatchOrderClick(true);
     EXPECT_EQ(messages->last(), QStringLiteral("You do not have the required permission to use this function."));
     EXPECT_EQ(Status(o), "1420");
 
@@ -175,7 +178,7 @@ TEST_F(DespatchActions, AnOverrideAndYesToTheAreasCloseTheOrderWithBothOptions)
     const int other = make();
     messages->clear();
     ShowOrder(*screen, other);
-    screen->DespatchOrderClick(false);
+    screen->OrdersTab()->DespatchOrderClick(false);
     EXPECT_EQ(messages->count(), 0);
     EXPECT_EQ(Status(other), "1420");
 }
@@ -201,13 +204,13 @@ TEST_F(DespatchActions, DespatchingDUsFillsTheGroupAndPrintsTheNoteWhenTheOrderI
 
     // A refusal leaves the group and shows in the message label.
     edit->setText(QString::fromStdString(huNo(d1)));
-    screen->btnDespatchDUClick();
+    screen->DUDespatchTab()->btnDespatchDUClick();
     EXPECT_TRUE(Text(*screen, "lblDUToDespatchMessage").startsWith(QString::fromStdString("DU " + huNo(d1))));
     EXPECT_EQ(Text(*screen, "lblDUDespRemainingQty"), QStringLiteral("003"));
 
     ResetReportPrintJobCount();
     edit->setText(QString::fromStdString(huNo(d2)));
-    screen->btnDespatchDUClick();
+    screen->DUDespatchTab()->btnDespatchDUClick();
     EXPECT_EQ(Text(*screen, "lblDUDespRemainingQty"), QStringLiteral("000"));
     EXPECT_EQ(Status(o), "1450");
     EXPECT_EQ(ReportPrintJobCount(), 1) << messages->last().toStdString();
@@ -218,22 +221,24 @@ TEST_F(DespatchActions, LookupsWithBothNumbersAreRefusedBeforeAnyQuery)
 {
     ScopedScriptedMessages messages;
     auto screen = Screen();
-    const std::tuple<const char *, const char *, void (TfrmProcessOrders::*)(), const char *> cases[] = {
-        {"edtDUDespatchDUNo", "edtDUDespatchOrderNo", &TfrmProcessOrders::btnDUDespatchLookupClick,
+    TfrmDUDespatchTab *du = screen->DUDespatchTab();
+    TfrmPalletDespatchTab *pallet = screen->PalletDespatchTab();
+    const std::tuple<const char *, const char *, std::function<void()>, const char *> cases[] = {
+        {"edtDUDespatchDUNo", "edtDUDespatchOrderNo", [du] { du->btnDUDespatchLookupClick(); },
          "Please enter only a DU or an order number for the lookup - not both"},
-        {"edtPalletDespatchPalletNo", "edtPalletDespatchOrderNo", &TfrmProcessOrders::btnPalletDespatchSearchClick,
+        {"edtPalletDespatchPalletNo", "edtPalletDespatchOrderNo", [pallet] { pallet->btnPalletDespatchSearchClick(); },
          "Please enter only a Pallet or an order number for the lookup - not both"},
     };
     for (const auto &[first, second, handler, text] : cases) {
         child<QLineEdit>(screen.get(), QLatin1String(first))->setText(QStringLiteral("A"));
         child<QLineEdit>(screen.get(), QLatin1String(second))->setText(QStringLiteral("B"));
         const quint64 before = dm->dbMain().StatementCount();
-        ((*screen).*handler)();
+        handler();
         EXPECT_EQ(messages->last(), QLatin1String(text));
         EXPECT_EQ(dm->dbMain().StatementCount(), before);
     }
-    EXPECT_FALSE(screen->dtDUDespatch()->Active());
-    EXPECT_FALSE(screen->dtPalletDespatch()->Active());
+    EXPECT_FALSE(screen->DUDespatchTab()->dtDUDespatch()->Active());
+    EXPECT_FALSE(screen->PalletDespatchTab()->dtPalletDespatch()->Active());
 }
 
 TEST_F(DespatchActions, LabelReprintsSayWhatTheyDid)
@@ -250,20 +255,22 @@ TEST_F(DespatchActions, LabelReprintsSayWhatTheyDid)
     // The DU list's reprint: the order has no despatch label templates.
     screen->pctrlMain()->setCurrentWidget(screen->Tab(QStringLiteral("tsDUDespatch")));
     child<QLineEdit>(screen.get(), QStringLiteral("edtDUDespatchDUNo"))->setText(QString::fromStdString(huNo(packed)));
-    screen->btnDUDespatchLookupClick();
-    ASSERT_EQ(screen->dtDUDespatch()->RecordCount(), 1);
-    EXPECT_EQ(screen->dtDUDespatch()->FieldByName("unitqty").AsInteger(), 2);
-    screen->mnuReprintDespatchLabelsClick();
+    screen->DUDespatchTab()->btnDUDespatchLookupClick();
+    ASSERT_EQ(screen->DUDespatchTab()->dtDUDespatch()->RecordCount(), 1);
+    EXPECT_EQ(screen->DUDespatchTab()->dtDUDespatch()->FieldByName("unitqty").AsInteger(), 2);
+    screen->DUDespatchTab()->mnuReprintDespatchLabelsClick();
     EXPECT_EQ(messages->last(),
               QStringLiteral("No labels were printed. Make sure that there are despatch labels for this order."));
 
     // The pallet list: packed DUs on a pallet, and their reprint item follows the right.
-    screen->btnPalletDespatchShowPackedClick();
-    ASSERT_GE(screen->dtPalletDespatch()->RecordCount(), 1);
-    screen->UpdateDespatchPopups();
+    screen->PalletDespatchTab()->btnPalletDespatchShowPackedClick();
+    ASSERT_GE(screen->PalletDespatchTab()->dtPalletDespatch()->RecordCount(), 1);
+    screen->DUDespatchTab()->UpdateDespatchPopup();
+    screen->PalletDespatchTab()->UpdateDespatchPopup();
     EXPECT_TRUE(screen->findChild<QAction *>(QStringLiteral("mnuRePrintPalletDespatchLabels"))->isEnabled() == false);
     Session({"DespatchOrder", "ReprintDespatchLabel"});
-    screen->UpdateDespatchPopups();
+    screen->DUDespatchTab()->UpdateDespatchPopup();
+    screen->PalletDespatchTab()->UpdateDespatchPopup();
     EXPECT_TRUE(screen->findChild<QAction *>(QStringLiteral("mnuRePrintPalletDespatchLabels"))->isEnabled());
     EXPECT_TRUE(screen->findChild<QAction *>(QStringLiteral("mnuReprintDUDespatchLabels"))->isEnabled());
 }

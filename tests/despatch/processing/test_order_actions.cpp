@@ -2,7 +2,9 @@
 
 #include "answermodal.h"
 #include "core/dialogs/ufrmInputForm.h"
+#include "despatch/processing/ufrmOrdersTab.h"
 #include "despatch/processing/ufrmProcessOrders.h"
+#include "despatch/processing/ufrmPTLSequenceLookup.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
 #include "stockfixture.h"
@@ -35,10 +37,10 @@ protected:
         session = std::make_unique<TestSession>(
             0, QStringList{"SetVolumeConsolidation", "SetOrderSequenceNo", "RollbackAllocation"}, QStringLiteral("97196"),
             97196);
-        savedAsk = TfrmProcessOrders::AskSequenceNo;
-        savedForm = TfrmProcessOrders::ShowOrderForm;
-        savedDialog = TfrmProcessOrders::ShowOrderDialog;
-        TfrmProcessOrders::ShowOrderForm = [this](TModalForm &) {
+        savedAsk = TfrmOrdersTab::AskSequenceNo;
+        savedForm = TfrmOrdersTab::ShowOrderForm;
+        savedDialog = TfrmOrdersTab::ShowOrderDialog;
+        TfrmOrdersTab::ShowOrderForm = [this](TModalForm &) {
             ++formsShown;
             return mrCancel;
         };
@@ -46,9 +48,9 @@ protected:
 
     void TearDown() override
     {
-        TfrmProcessOrders::AskSequenceNo = savedAsk;
-        TfrmProcessOrders::ShowOrderForm = savedForm;
-        TfrmProcessOrders::ShowOrderDialog = savedDialog;
+        TfrmOrdersTab::AskSequenceNo = savedAsk;
+        TfrmOrdersTab::ShowOrderForm = savedForm;
+        TfrmOrdersTab::ShowOrderDialog = savedDialog;
         session.reset();
         testdb::exec("delete from datahistory where upper(tablename) = 'ORDERHEADER' and primarykeyvalue in (" + join(m_orders) + ")");
         StockFixture::TearDown();
@@ -72,15 +74,15 @@ protected:
         auto screen = std::make_unique<TfrmProcessOrders>();
         screen->show();
         for (int d = 0; d < odCount; ++d)
-            screen->DrillBox(TOrderDrill(d))->setChecked(false);
+            screen->OrdersTab()->DrillBox(TOrderDrill(d))->setChecked(false);
         child<QCheckBox>(screen.get(), QStringLiteral("chkNew"))->setChecked(false);
-        screen->ShowNewOrders();
+        screen->OrdersTab()->ShowNewOrders();
         return screen;
     }
 
     static void Current(TfrmProcessOrders &screen, int orderID)
     {
-        TPgQuery *q = screen.dtAllocate();
+        TPgQuery *q = screen.OrdersTab()->dtAllocate();
         for (q->First(); !q->Eof() && q->FieldByName("orderid").AsInteger() != orderID; q->Next()) {
         }
         ASSERT_FALSE(q->Eof());
@@ -88,16 +90,16 @@ protected:
 
     static bool Enabled(TfrmProcessOrders &screen, const char *item)
     {
-        screen.UpdateOrderActions();
+        screen.OrdersTab()->UpdateOrderActions();
         return screen.findChild<QAction *>(QLatin1String(item))->isEnabled();
     }
 
     std::string Of(const std::string &sql) { return testdb::scalar(sql); }
 
     std::unique_ptr<TestSession> session;
-    decltype(TfrmProcessOrders::AskSequenceNo) savedAsk;
-    decltype(TfrmProcessOrders::ShowOrderForm) savedForm;
-    decltype(TfrmProcessOrders::ShowOrderDialog) savedDialog;
+    decltype(TfrmOrdersTab::AskSequenceNo) savedAsk;
+    decltype(TfrmOrdersTab::ShowOrderForm) savedForm;
+    decltype(TfrmOrdersTab::ShowOrderDialog) savedDialog;
     int itemID = 0, formsShown = 0;
 };
 
@@ -112,7 +114,7 @@ TEST_F(OrderActions, VolumeConsolidationSwitchesBetweenOneAndZero)
         auto screen = Screen();
         Current(*screen, o);
         EXPECT_TRUE(Enabled(*screen, "mnuVolumeConsolidation"));
-        screen->mnuVolumeConsolidationClick();
+        screen->OrdersTab()->mnuVolumeConsolidationClick();
         EXPECT_EQ(Of("select volumeconsolidation from orderheader where orderid = " + num(o)), expected) << set;
     }
     EXPECT_EQ(messages->count(), 0);
@@ -121,23 +123,23 @@ TEST_F(OrderActions, VolumeConsolidationSwitchesBetweenOneAndZero)
 TEST_F(OrderActions, TheSequenceNumberGoesToEverySelectedOrderWithItsHistory)
 {
     const int a = Order("sequenceno = 1"), b = Order(""), c = Order("sequenceno = 3");
-    TfrmProcessOrders::AskSequenceNo = [](QWidget *, int &no) {
+    TfrmOrdersTab::AskSequenceNo = [](QWidget *, int &no) {
         no = 4711;
         return true;
     };
     ScopedScriptedMessages messages;
     auto screen = Screen();
-    screen->mnuSetSequenceNoClick();
+    screen->OrdersTab()->mnuSetSequenceNoClick();
     EXPECT_EQ(messages->last(), QStringLiteral("No data selected."));
-    TPgQuery *q = screen->dtAllocate();
+    TPgQuery *q = screen->OrdersTab()->dtAllocate();
     for (int r = 1; r <= q->RecordCount(); ++r)
-        screen->grdAllocate()->VisitRecord(r, [&](TPgQuery &row) {
+        screen->OrdersTab()->grdAllocate()->VisitRecord(r, [&](TPgQuery &row) {
             const int id = row.FieldByName("orderid").AsInteger();
             if (id == a || id == b || id == c)
-                screen->grdAllocate()->SelectRecord(r);
+                screen->OrdersTab()->grdAllocate()->SelectRecord(r);
         });
-    ASSERT_EQ(screen->grdAllocate()->SelectedCount(), 3);
-    screen->mnuSetSequenceNoClick();
+    ASSERT_EQ(screen->OrdersTab()->grdAllocate()->SelectedCount(), 3);
+    screen->OrdersTab()->mnuSetSequenceNoClick();
     EXPECT_EQ(Of("select string_agg(sequenceno::text, ',' order by orderid) from orderheader where orderid in (" +
                  join({a, b, c}) + ")"),
               "4711,4711,4711");
@@ -161,7 +163,7 @@ TEST_F(OrderActions, SequenceNumbersAreViewedOnlyForPutToLightOrders)
                             "ptlsequenceno = 9, ptlintalloc = 0"})
         testdb::exec("update huline set " + std::string(set) + " where hulineid = " + num(line(h, itemID, 1, 1100, ol)));
     QString shown;
-    TfrmProcessOrders::ShowOrderDialog = [&](QWidget *, QDialog &dialog) {
+    TfrmOrdersTab::ShowOrderDialog = [&](QWidget *, QDialog &dialog) {
         dialog.show();
         auto &lookup = static_cast<TfrmPTLSequenceLookup &>(dialog);
         shown = lookup.edtOrderSequence()->text() + u'|' + lookup.mmbSequenceNumbers()->toPlainText();
@@ -173,7 +175,7 @@ TEST_F(OrderActions, SequenceNumbersAreViewedOnlyForPutToLightOrders)
     EXPECT_FALSE(Enabled(*screen, "mnuViewSequenceNumbers"));
     Current(*screen, ptl);
     EXPECT_TRUE(Enabled(*screen, "mnuViewSequenceNumbers"));
-    screen->mnuViewSequenceNumbersClick();
+    screen->OrdersTab()->mnuViewSequenceNumbersClick();
     EXPECT_EQ(shown, QStringLiteral("12|5\n7"));
 }
 
@@ -191,7 +193,7 @@ TEST_F(OrderActions, ARollbackNumberOfAnotherOrderIsRefused)
         });
     };
     auto done = answer(QStringLiteral("SOMEOTHER"));
-    screen->btnRollbackOrderClick();
+    screen->OrdersTab()->btnRollbackOrderClick();
     waitForAnswer(done);
     EXPECT_EQ(messages->last(), QStringLiteral("The order number entered does not match the selected order."));
     EXPECT_EQ(formsShown, 0);
@@ -199,7 +201,7 @@ TEST_F(OrderActions, ARollbackNumberOfAnotherOrderIsRefused)
     Current(*screen, o);
     messages->answer(mrYes);
     done = answer(QString::fromStdString("OA" + num(o)));
-    screen->btnRollbackOrderClick();
+    screen->OrdersTab()->btnRollbackOrderClick();
     waitForAnswer(done);
     EXPECT_EQ(messages->last().toStdString(), "Rollback all allocated stock for order 'OA" + num(o) + "'?");
     EXPECT_EQ(formsShown, 1);

@@ -4,16 +4,18 @@
 #include "core/business/uDictionary.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
-#include "despatch/processing/uOpenOrders.h"
+#include "despatch/despatching/ufrmDUConfirmTab.h"
+#include "despatch/processing/ufrmOrdersTab.h"
 #include "despatch/processing/ufrmProcessOrders.h"
+#include "despatch/processing/uOpenOrders.h"
 #include "gridfit.h"
 #include "pgtest.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
+#include "testday.h"
 #include "testdb.h"
 #include "testhelpers.h"
-#include "testday.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -116,7 +118,7 @@ protected:
     static QStringList Rows(TfrmProcessOrders &screen, const char *extra = "customerdesc")
     {
         QStringList rows;
-        TPgQuery *q = screen.dtAllocate();
+        TPgQuery *q = screen.OrdersTab()->dtAllocate();
         for (q->First(); !q->Eof(); q->Next())
             rows.append(q->FieldByName("orderno").AsString() + u'|'
                         + (q->FindField(extra) ? q->FieldByName(extra).AsString() : QStringLiteral("-")) + u'|'
@@ -178,8 +180,15 @@ TEST_F(ProcessOrders, TheFrameHasFiveTabsAndFollowsRightsAndSettings)
         EXPECT_EQ(pages->tabText(i), QLatin1String(captions[i]));
     }
     EXPECT_EQ(pages->currentIndex(), 0);
-    for (const char *q : {"qryRead", "qry1", "qry2", "qry3", "dtAllocate"})
-        EXPECT_NE(screen->findChild<TPgQuery *>(QLatin1String(q)), nullptr) << q;
+    // Each tab holds its own queries.
+    const std::pair<int, const char *> queries[] = {
+        {0, "qryOrderLookups"},          {0, "qryOrderReserve"},         {0, "qryOrderWrites"},
+        {0, "dtAllocate"},               {1, "qryDUDespatchLookups"},    {1, "qryDUDespatch"},
+        {1, "qryDUDespatchWrites"},      {2, "qryPalletDespatchLookups"}, {2, "qryPalletDespatch"},
+        {2, "qryPalletDespatchWrites"},  {3, "qryDUConfirmLookups"},     {3, "qryDUConfirmPrints"},
+        {4, "qryShipmentLookups"},       {4, "qryShipmentWrites"}};
+    for (const auto &[tab, q] : queries)
+        EXPECT_NE(pages->widget(tab)->findChild<TPgQuery *>(QLatin1String(q)), nullptr) << q;
     const std::pair<const char *, bool> buttons[] = {
         {"btnAllocate", false},      {"btnCreatePicking", true},  {"btnCreatePacking", false},
         {"btnRollbackOrder", false}, {"btnDespatchOrder", true},  {"btnReleaseOrder", false},
@@ -188,7 +197,7 @@ TEST_F(ProcessOrders, TheFrameHasFiveTabsAndFollowsRightsAndSettings)
     for (const auto &[name, enabled] : buttons)
         EXPECT_EQ(child<QPushButton>(screen.get(), QLatin1String(name))->isEnabled(), enabled) << name;
     // The list stays empty until "Show".
-    EXPECT_FALSE(screen->dtAllocate()->Active());
+    EXPECT_FALSE(screen->OrdersTab()->dtAllocate()->Active());
     EXPECT_EQ(child<TJHComboBox>(screen.get(), QStringLiteral("cmbClients"))->currentText(), QStringLiteral("[all]"));
     EXPECT_EQ(child<QDateEdit>(screen.get(), QStringLiteral("dtpFromCreationDate"))->date(), QDate(2008, 6, 1));
     EXPECT_TRUE(day.Is(child<QDateEdit>(screen.get(), QStringLiteral("dtpToCreationDate"))->date()));
@@ -204,12 +213,12 @@ TEST_F(ProcessOrders, AShownListFitsItsValuesAlsoForASingleRow)
     {
         auto screen = Open();
         for (int d = 0; d < odCount; ++d)
-            screen->DrillBox(TOrderDrill(d))->setChecked(false);
+            screen->OrdersTab()->DrillBox(TOrderDrill(d))->setChecked(false);
         child<QPushButton>(screen.get(), QStringLiteral("btnShowNewOrders"))->click();
-        ASSERT_TRUE(screen->dtAllocate()->Locate(QStringLiteral("orderno"), QStringLiteral("PO1")));
+        ASSERT_TRUE(screen->OrdersTab()->dtAllocate()->Locate(QStringLiteral("orderno"), QStringLiteral("PO1")));
         QApplication::processEvents();
         for (const char *field : {"orderno", "ordertypedesc", "statusdesc", "createdate"})
-            EXPECT_TRUE(ShowsWhole(*screen->grdAllocate(), QLatin1String(field))) << field;
+            EXPECT_TRUE(ShowsWhole(*screen->OrdersTab()->grdAllocate(), QLatin1String(field))) << field;
         EXPECT_EQ(CutGridTitles(screen.get()), QStringList());
     }
     testdb::exec("update orderheader set ordertypeid = null where orderid = 97101;"
@@ -223,20 +232,20 @@ TEST_F(ProcessOrders, DefaultBoxesGroupByCustomerAndOnlyOpenOrdersOfTheUsersClie
     child<QPushButton>(screen.get(), QStringLiteral("btnShowNewOrders"))->click();
     EXPECT_EQ(Sorted(Rows(*screen)), (QStringList{"PO1|PO customer one|10|0", "PO1|PO customer two|3|2",
                                                    "PO2|PO customer one|4|0", "PO7|PO customer one|8|0"}));
-    EXPECT_EQ(screen->AllNew(), 25);
-    EXPECT_TRUE(screen->grdAllocate()->FindColumn(QStringLiteral("customerdesc"))->Visible());
-    EXPECT_FALSE(screen->grdAllocate()->FindColumn(QStringLiteral("itemattvalue2"))->Visible());
-    EXPECT_TRUE(screen->grdAllocate()->MultiSelect());
+    EXPECT_EQ(screen->OrdersTab()->AllNew(), 25);
+    EXPECT_TRUE(screen->OrdersTab()->grdAllocate()->FindColumn(QStringLiteral("customerdesc"))->Visible());
+    EXPECT_FALSE(screen->OrdersTab()->grdAllocate()->FindColumn(QStringLiteral("itemattvalue2"))->Visible());
+    EXPECT_TRUE(screen->OrdersTab()->grdAllocate()->MultiSelect());
     EXPECT_EQ(testdb::scalar("select count(*) from function_durations where functiondesc = 'ShowNewOrders'"), "1");
 
     // Only "ItemAttValue2": one row per order and value.
     for (int d = 0; d < odCount; ++d)
-        screen->DrillBox(TOrderDrill(d))->setChecked(d == odItemAttValue2);
-    screen->ShowNewOrders();
+        screen->OrdersTab()->DrillBox(TOrderDrill(d))->setChecked(d == odItemAttValue2);
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_EQ(Sorted(Rows(*screen, "itemattvalue2")),
               (QStringList{"PO1|1.5|13|2", "PO2|2|4|0", "PO7|3|8|0"}));
-    EXPECT_FALSE(screen->grdAllocate()->FindColumn(QStringLiteral("customerdesc"))->Visible());
-    EXPECT_TRUE(screen->grdAllocate()->FindColumn(QStringLiteral("itemattvalue2"))->Visible());
+    EXPECT_FALSE(screen->OrdersTab()->grdAllocate()->FindColumn(QStringLiteral("customerdesc"))->Visible());
+    EXPECT_TRUE(screen->OrdersTab()->grdAllocate()->FindColumn(QStringLiteral("itemattvalue2"))->Visible());
     EXPECT_EQ(testdb::scalar("select count(*) from function_durations where functiondesc = 'ShowNewOrders'"), "2");
 }
 
@@ -245,20 +254,20 @@ TEST_F(ProcessOrders, QuantityBoxesAreAndedAndNoBoxListsOrdersWithoutLines)
     ScopedScriptedMessages messages;
     auto screen = Open();
     for (int d = 0; d < odCount; ++d)
-        screen->DrillBox(TOrderDrill(d))->setChecked(false);
+        screen->OrdersTab()->DrillBox(TOrderDrill(d))->setChecked(false);
     Box(*screen, "chkAllocated")->setChecked(true);
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
     // PO2 has new on one line and allocated on another: not listed.
     EXPECT_EQ(Rows(*screen, "none"), QStringList{"PO1|-|3|2"});
 
     Box(*screen, "chkNew")->setChecked(false);
     Box(*screen, "chkAllocated")->setChecked(false);
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_EQ(Sorted(Rows(*screen, "none")),
               (QStringList{"PO1|-|13|2", "PO2|-|4|6", "PO3|-|0|0", "PO5|-||", "PO7|-|8|0"}));
 
     Box(*screen, "chkPackedChecked")->setChecked(true);
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_EQ(Rows(*screen, "none"), QStringList{"PO3|-|0|0"});
 }
 
@@ -273,28 +282,28 @@ TEST_F(ProcessOrders, FiltersNarrowTheListAndTickTheirFields)
     // Blank order number and style add nothing.
     orderNo->setText(QStringLiteral("   "));
     style->setText(QStringLiteral(" "));
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_EQ(Rows(*screen).size(), 4);
     EXPECT_FALSE(Box(*screen, "chkNewStyle")->isChecked());
 
     orderNo->setText(QStringLiteral(" PO1 "));
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_EQ(Rows(*screen).size(), 2);
     orderNo->setText(QStringLiteral("PO1' or '1'='1"));
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_EQ(Rows(*screen).size(), 0);
     orderNo->clear();
 
     deps->setCurrentIndex(int(deps->ValueList().indexOf(QStringLiteral("POD2"))));
     ASSERT_GE(deps->currentIndex(), 0);
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_TRUE(Box(*screen, "chkNewDepartment")->isChecked());
-    EXPECT_TRUE(screen->grdAllocate()->FindColumn(QStringLiteral("departmentdesc"))->Visible());
+    EXPECT_TRUE(screen->OrdersTab()->grdAllocate()->FindColumn(QStringLiteral("departmentdesc"))->Visible());
     EXPECT_EQ(Sorted(Rows(*screen, "departmentdesc")), (QStringList{"PO1|PO dep two|3|2", "PO7|PO dep two|8|0"}));
     deps->setCurrentIndex(0);
 
     style->setText(QStringLiteral("POS1"));
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_TRUE(Box(*screen, "chkNewStyle")->isChecked());
     EXPECT_EQ(Sorted(Rows(*screen, "styleno")), (QStringList{"PO1|POS1|10|0", "PO2|POS1|4|0"}));
     style->clear();
@@ -302,7 +311,7 @@ TEST_F(ProcessOrders, FiltersNarrowTheListAndTickTheirFields)
     auto *clients = child<TJHComboBox>(screen.get(), QStringLiteral("cmbClients"));
     clients->setCurrentIndex(int(clients->ValueList().indexOf(QStringLiteral("97102"))));
     ASSERT_GE(clients->currentIndex(), 0);
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_EQ(Rows(*screen), QStringList{"PO7|PO customer one|8|0"});
 }
 
@@ -317,7 +326,7 @@ TEST_F(ProcessOrders, EditingADateClearsThePresetAndTheEditedDatesApply)
     preset->setCurrentIndex(preset->findText(QStringLiteral("Today")));
     preset->Change();
     EXPECT_TRUE(day.Is(from->date()));
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_EQ(Rows(*screen).size(), 3); // PO7 is 40 days old
     preset->setCurrentIndex(preset->findText(QStringLiteral("Last 30 days")));
     preset->Change();
@@ -326,7 +335,7 @@ TEST_F(ProcessOrders, EditingADateClearsThePresetAndTheEditedDatesApply)
     from->setDate(QDate::currentDate().addDays(-41));
     to->setDate(QDate::currentDate().addDays(-39));
     EXPECT_EQ(preset->currentIndex(), -1);
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_EQ(Rows(*screen), QStringList{"PO7|PO customer one|8|0"});
 }
 
@@ -355,13 +364,13 @@ TEST_F(ProcessOrders, SortColumnsOfUntickedFieldsAndForeignTextNeverReachTheStat
 
     ScopedScriptedMessages messages;
     auto screen = Open();
-    screen->ShowNewOrders();
-    screen->grdAllocate()->SetSortFields(QStringLiteral("customerdesc DESC,orderno"));
-    screen->ShowNewOrders();
+    screen->OrdersTab()->ShowNewOrders();
+    screen->OrdersTab()->grdAllocate()->SetSortFields(QStringLiteral("customerdesc DESC,orderno"));
+    screen->OrdersTab()->ShowNewOrders();
     EXPECT_EQ(Rows(*screen).first(), QStringLiteral("PO1|PO customer two|3|2"));
     Box(*screen, "chkNewCustomer")->setChecked(false);
-    screen->ShowNewOrders();
-    EXPECT_EQ(screen->grdAllocate()->SortFields(), QStringLiteral("orderno"));
+    screen->OrdersTab()->ShowNewOrders();
+    EXPECT_EQ(screen->OrdersTab()->grdAllocate()->SortFields(), QStringLiteral("orderno"));
     EXPECT_EQ(Rows(*screen, "none"), (QStringList{"PO1|-|13|2", "PO2|-|4|0", "PO7|-|8|0"}));
     EXPECT_EQ(messages->count(), 0);
 }
@@ -370,11 +379,11 @@ TEST_F(ProcessOrders, AGroupingTheDatabaseRefusesShowsTheMessageAndListsUnsorted
 {
     // Stands in for a sort the database will not group: any sorted run orders by a line column.
     struct Restore {
-        decltype(TfrmProcessOrders::BuildStatement) saved = TfrmProcessOrders::BuildStatement;
-        ~Restore() { TfrmProcessOrders::BuildStatement = saved; }
+        decltype(TfrmOrdersTab::BuildStatement) saved = TfrmOrdersTab::BuildStatement;
+        ~Restore() { TfrmOrdersTab::BuildStatement = saved; }
     } restore;
     int built = 0;
-    TfrmProcessOrders::BuildStatement = [&](const TOpenOrderFilter &f, const TOrderDrills &d, const QString &sort) {
+    TfrmOrdersTab::BuildStatement = [&](const TOpenOrderFilter &f, const TOrderDrills &d, const QString &sort) {
         ++built;
         TOpenOrderStatement s = TCOpenOrders::Build(f, d, sort);
         if (!s.OrderBy.isEmpty())
@@ -384,14 +393,14 @@ TEST_F(ProcessOrders, AGroupingTheDatabaseRefusesShowsTheMessageAndListsUnsorted
     ScopedScriptedMessages messages;
     {
         auto screen = Open();
-        screen->grdAllocate()->SetSortFields(QStringLiteral("customerdesc DESC,orderno"));
+        screen->OrdersTab()->grdAllocate()->SetSortFields(QStringLiteral("customerdesc DESC,orderno"));
         Box(*screen, "chkNewCustomer")->setChecked(false);
-        screen->ShowNewOrders();
+        screen->OrdersTab()->ShowNewOrders();
         ASSERT_EQ(messages->count(), 1);
         EXPECT_EQ(messages->last(), QStringLiteral("You cannot remove a drilldown field and then try to sort by that "
                                                    "column again. Refresh your selection and then sort by a column."));
         EXPECT_EQ(built, 2);
-        EXPECT_EQ(screen->grdAllocate()->SortFields(), QString());
+        EXPECT_EQ(screen->OrdersTab()->grdAllocate()->SortFields(), QString());
         EXPECT_EQ(Sorted(Rows(*screen, "none")), (QStringList{"PO1|-|13|2", "PO2|-|4|0", "PO7|-|8|0"}));
         EXPECT_TRUE(child<QPushButton>(screen.get(), QStringLiteral("btnShowNewOrders"))->isEnabled());
         // Only the run that came through is logged.
@@ -404,12 +413,12 @@ TEST_F(ProcessOrders, CellColoursFollowStatusAndQuantities)
     ScopedScriptedMessages messages;
     auto screen = Open();
     for (int d = 0; d < odCount; ++d)
-        screen->DrillBox(TOrderDrill(d))->setChecked(false);
+        screen->OrdersTab()->DrillBox(TOrderDrill(d))->setChecked(false);
     Box(*screen, "chkNew")->setChecked(false);
-    screen->grdAllocate()->SetSortFields(QStringLiteral("orderno"));
-    screen->ShowNewOrders();
+    screen->OrdersTab()->grdAllocate()->SetSortFields(QStringLiteral("orderno"));
+    screen->OrdersTab()->ShowNewOrders();
     ASSERT_EQ(Rows(*screen, "none").size(), 5);
-    TDBGrid *grid = screen->grdAllocate();
+    TDBGrid *grid = screen->OrdersTab()->grdAllocate();
     auto paint = [&](int recNo, const char *field) {
         TGridDrawCell cell;
         cell.RecNo = recNo;
@@ -477,18 +486,18 @@ TEST_F(ProcessOrders, DULinesListTheUnitsLinesInTheChosenOrder)
                  "(97101, 97101, 97101, 3, 1110), (97102, 97101, 97102, 7, 1110) on conflict do nothing;");
     ScopedScriptedMessages messages;
     auto screen = Open();
-    screen->ShowDULines(97101);
+    screen->DUConfirmTab()->ShowDULines(97101);
     auto lines = [&] {
         QStringList rows;
-        TPgQuery *q = screen->DULines();
+        TPgQuery *q = screen->DUConfirmTab()->DULines();
         for (q->First(); !q->Eof(); q->Next())
             rows.append(q->FieldByName("styleno").AsString() + u'|' + q->FieldByName("departmentdesc").AsString()
                         + u'|' + q->FieldByName("unitqty").AsString());
         return rows;
     };
     EXPECT_EQ(lines(), (QStringList{"POS1|PO dep one|3", "POS2|PO dep two|7"}));
-    screen->grdDULines()->SetSortFields(QStringLiteral("unitqty DESC"));
-    screen->ShowDULines(97101);
+    screen->DUConfirmTab()->grdDULines()->SetSortFields(QStringLiteral("unitqty DESC"));
+    screen->DUConfirmTab()->ShowDULines(97101);
     EXPECT_EQ(lines(), (QStringList{"POS2|PO dep two|7", "POS1|PO dep one|3"}));
     testdb::exec("delete from huline where huid = 97101; delete from huheader where huid = 97101");
 }

@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "core/widgets/uJHComboBox.h"
-#include "despatch/processing/uReserveOrders.h"
+#include "despatch/processing/ufrmOrdersTab.h"
 #include "despatch/processing/ufrmProcessOrders.h"
+#include "despatch/processing/uReserveOrders.h"
 #include "orders/allocation/uAllocateType.h"
 #include "platform/grid/dbgrid.h"
 #include "scriptedmessages.h"
@@ -50,10 +51,10 @@ protected:
         session = std::make_unique<TestSession>(0, QStringList{"AllocateOrder", "mnuManualAllocateOrder"},
                                                 QStringLiteral("97171"), kRSUser);
         gCore->LoadUserClients();
-        savedSelect = TfrmProcessOrders::SelectAllocateType;
-        savedRun = TfrmProcessOrders::RunAllocation;
-        savedManual = TfrmProcessOrders::OpenManualAllocation;
-        TfrmProcessOrders::SelectAllocateType = [this](QWidget *) {
+        savedSelect = TfrmOrdersTab::SelectAllocateType;
+        savedRun = TfrmOrdersTab::RunAllocation;
+        savedManual = TfrmOrdersTab::OpenManualAllocation;
+        TfrmOrdersTab::SelectAllocateType = [this](QWidget *) {
             ++typeAsked;
             AllocateType = TAllocateType();
             AllocateType.AllocateTypeID = 97171;
@@ -62,7 +63,7 @@ protected:
             AllocateType.ExpediteFullHUs = true;
             return chooseType;
         };
-        TfrmProcessOrders::RunAllocation = [this](QWidget *, int taskID) {
+        TfrmOrdersTab::RunAllocation = [this](QWidget *, int taskID) {
             ranTask = taskID;
             taskRowAtRun = Of("select tasktypeid || '/' || allocatetypeid || '/' || targetareaidlist || '/' || "
                               "targetareanolist || '/' || expeditefullhus || '/' || coalesce(expediteareaid::text, "
@@ -72,9 +73,9 @@ protected:
 
     void TearDown() override
     {
-        TfrmProcessOrders::SelectAllocateType = savedSelect;
-        TfrmProcessOrders::RunAllocation = savedRun;
-        TfrmProcessOrders::OpenManualAllocation = savedManual;
+        TfrmOrdersTab::SelectAllocateType = savedSelect;
+        TfrmOrdersTab::RunAllocation = savedRun;
+        TfrmOrdersTab::OpenManualAllocation = savedManual;
         session.reset();
         {
             ScopedScriptedMessages quiet;
@@ -125,7 +126,7 @@ protected:
     {
         auto screen = std::make_unique<TfrmProcessOrders>();
         screen->show();
-        screen->ShowNewOrders();
+        screen->OrdersTab()->ShowNewOrders();
         return screen;
     }
 
@@ -133,15 +134,15 @@ protected:
     static int Select(TfrmProcessOrders &screen, const std::vector<int> &orders, int customer = 0)
     {
         int selected = 0;
-        TPgQuery *q = screen.dtAllocate();
+        TPgQuery *q = screen.OrdersTab()->dtAllocate();
         for (int r = 1; r <= q->RecordCount(); ++r)
-            screen.grdAllocate()->VisitRecord(r, [&](TPgQuery &row) {
+            screen.OrdersTab()->grdAllocate()->VisitRecord(r, [&](TPgQuery &row) {
                 const int o = row.FieldByName("orderid").AsInteger();
                 if (std::find(orders.begin(), orders.end(), o) == orders.end())
                     return;
                 if (customer && row.FieldByName("customerid").AsInteger() != customer)
                     return;
-                screen.grdAllocate()->SelectRecord(r);
+                screen.OrdersTab()->grdAllocate()->SelectRecord(r);
                 ++selected;
             });
         return selected;
@@ -151,9 +152,9 @@ protected:
     int LastTaskID() { return scalarInt("select last_value from gen_taskid"); }
 
     std::unique_ptr<TestSession> session;
-    decltype(TfrmProcessOrders::SelectAllocateType) savedSelect;
-    decltype(TfrmProcessOrders::RunAllocation) savedRun;
-    decltype(TfrmProcessOrders::OpenManualAllocation) savedManual;
+    decltype(TfrmOrdersTab::SelectAllocateType) savedSelect;
+    decltype(TfrmOrdersTab::RunAllocation) savedRun;
+    decltype(TfrmOrdersTab::OpenManualAllocation) savedManual;
     bool chooseType = true;
     int typeAsked = 0, ranTask = -2;
     std::string taskRowAtRun;
@@ -168,7 +169,7 @@ TEST_F(ReserveOrders, APassedLeaseIsFreeAndAHeldOrderFailsTheWholeRun)
     ScopedScriptedMessages messages;
     auto screen = Screen();
     ASSERT_EQ(Select(*screen, {lapsed}), 1);
-    const int task = screen->ReserveOrderLines();
+    const int task = screen->OrdersTab()->ReserveOrderLines();
     ASSERT_GT(task, 0) << messages->last().toStdString();
     EXPECT_EQ(Held(lapsed, task), "97171:true,97171:true");
     EXPECT_EQ(Of("select count(*) from orderline where orderid = " + num(lapsed) +
@@ -177,10 +178,10 @@ TEST_F(ReserveOrders, APassedLeaseIsFreeAndAHeldOrderFailsTheWholeRun)
               "2");
 
     // Held by that task for five minutes: the next run over both orders takes nothing.
-    for (int r : screen->grdAllocate()->SelectedRecNos())
-        screen->grdAllocate()->SelectRecord(r, false);
+    for (int r : screen->OrdersTab()->grdAllocate()->SelectedRecNos())
+        screen->OrdersTab()->grdAllocate()->SelectRecord(r, false);
     ASSERT_EQ(Select(*screen, {free, lapsed}), 2);
-    EXPECT_EQ(screen->ReserveOrderLines(), -1);
+    EXPECT_EQ(screen->OrdersTab()->ReserveOrderLines(), -1);
     EXPECT_EQ(messages->last(), kConcurrent + QStringLiteral("\r\nNo lines to reserve"));
     EXPECT_EQ(Of("select count(*) from orderline where taskid is not null and orderid = " + num(free)), "0");
 }
@@ -205,13 +206,13 @@ TEST_F(ReserveOrders, RowsSplitByCustomerReserveTheirOwnLinesUnderOneTask)
     ScopedScriptedMessages messages;
     auto screen = Screen();
     ASSERT_EQ(Select(*screen, {o}, 97172), 1);
-    const int only = screen->ReserveOrderLines();
+    const int only = screen->OrdersTab()->ReserveOrderLines();
     ASSERT_GT(only, 0) << messages->last().toStdString();
     EXPECT_EQ(Held(o, only), "97171:false,97172:true,97171:false");
     testdb::exec("update orderline set taskid = null, alloctimeout = null where orderid = " + num(o));
 
     ASSERT_EQ(Select(*screen, {o}), 2);
-    const int both = screen->ReserveOrderLines();
+    const int both = screen->OrdersTab()->ReserveOrderLines();
     ASSERT_GT(both, 0) << messages->last().toStdString();
     EXPECT_EQ(Held(o, both), "97171:true,97172:true,97171:true");
 }
@@ -224,14 +225,14 @@ TEST_F(ReserveOrders, TheServerPathGetsOnlyTheRowsOwnValues)
     ScopedScriptedMessages messages;
     auto screen = Screen();
     for (int d = 0; d < odCount; ++d)
-        screen->DrillBox(TOrderDrill(d))->setChecked(d == odClient || d == odCustomer);
-    screen->ShowNewOrders();
+        screen->OrdersTab()->DrillBox(TOrderDrill(d))->setChecked(d == odClient || d == odCustomer);
+    screen->OrdersTab()->ShowNewOrders();
     ASSERT_EQ(Select(*screen, {other}), 1);
     ASSERT_EQ(Select(*screen, {o}, 97171), 1);
-    const QList<TReserveRow> rows = screen->SelectedReserveRows();
+    const QList<TReserveRow> rows = screen->OrdersTab()->SelectedReserveRows();
     ASSERT_EQ(rows.size(), 2);
     EXPECT_EQ(TCReserveOrders::RestrictionJson(rows[1]), QStringLiteral("{\"clientid\":\"97171\",\"customerid\":\"97171\"}"));
-    const int task = screen->ReserveOrderLines();
+    const int task = screen->OrdersTab()->ReserveOrderLines();
     ASSERT_GT(task, 0) << messages->last().toStdString();
     EXPECT_EQ(Held(o, task), "97171:true,97172:false");
     EXPECT_EQ(Held(other, task), "97172:true");
@@ -278,8 +279,8 @@ TEST_F(ReserveOrders, SelectionChecksComeBeforeTheTypeDialog)
     ScopedScriptedMessages messages;
     auto screen = Screen();
     child<QCheckBox>(screen.get(), QStringLiteral("chkNew"))->setChecked(false);
-    screen->ShowNewOrders();
-    auto *grid = screen->grdAllocate();
+    screen->OrdersTab()->ShowNewOrders();
+    auto *grid = screen->OrdersTab()->grdAllocate();
     auto run = [&](const std::vector<int> &orders, TModalResult answer = mrNone) {
         for (int r : grid->SelectedRecNos())
             grid->SelectRecord(r, false);
@@ -287,10 +288,10 @@ TEST_F(ReserveOrders, SelectionChecksComeBeforeTheTypeDialog)
         messages->clear();
         if (answer != mrNone)
             messages->answer(answer);
-        screen->AllocateSelectedOrders();
+        screen->OrdersTab()->AllocateSelectedOrders();
     };
     const int tasks = LastTaskID();
-    screen->AllocateSelectedOrders();
+    screen->OrdersTab()->AllocateSelectedOrders();
     EXPECT_EQ(messages->last(), QStringLiteral("Please select one or more order(s) first"));
     run({regular, unpack});
     EXPECT_EQ(messages->last(), QStringLiteral("Your selection contains both Unpack and Regular Orders.  Only one kind "
@@ -305,8 +306,8 @@ TEST_F(ReserveOrders, SelectionChecksComeBeforeTheTypeDialog)
                                                "allocate the remaining 1 orders?"));
     EXPECT_EQ(typeAsked, 0);
     // The list keeps working, and nothing drew a task id.
-    screen->ShowNewOrders();
-    EXPECT_GE(screen->dtAllocate()->RecordCount(), 5);
+    screen->OrdersTab()->ShowNewOrders();
+    EXPECT_GE(screen->OrdersTab()->dtAllocate()->RecordCount(), 5);
     EXPECT_EQ(LastTaskID(), tasks);
 
     // Yes goes on to the type dialog; Cancel there draws no task id either.
@@ -323,7 +324,7 @@ TEST_F(ReserveOrders, TheTaskRowIsWrittenBeforeTheAllocationOpens)
     ScopedScriptedMessages messages;
     auto screen = Screen();
     ASSERT_EQ(Select(*screen, {o}), 1);
-    screen->AllocateSelectedOrders();
+    screen->OrdersTab()->AllocateSelectedOrders();
     ASSERT_GT(ranTask, 0) << messages->last().toStdString();
     EXPECT_EQ(taskRowAtRun, "1/97171/3/1300/1/null/OrderAllocate/" + num(kRSUser));
     EXPECT_EQ(Held(o, ranTask), "97171:true");
@@ -337,14 +338,14 @@ TEST_F(ReserveOrders, WaveOrdersNeedTheWaveOrderTypeAndTheAllocateRight)
     auto screen = Screen();
     EXPECT_TRUE(child<QPushButton>(screen.get(), QStringLiteral("btnCreateWaveOrder"))->isEnabled());
     ASSERT_EQ(Select(*screen, {a, b}), 3);
-    screen->btnCreateWaveOrderClick();
+    screen->OrdersTab()->btnCreateWaveOrderClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Ordertype \"WAV\" does not exist - please create one first"));
 
     testdb::exec("insert into ordertypes (ordertypeid, ordertypeno, ordertypedesc) values (97171, 'WAV', 'RS wave')");
     ASSERT_EQ(Select(*screen, {a, b}), 3);
     testdb::exec("update orderline set taskid = null, alloctimeout = null where orderid in (" + num(a) + ", " + num(b) +
                  ")");
-    screen->btnCreateWaveOrderClick();
+    screen->OrdersTab()->btnCreateWaveOrderClick();
     EXPECT_EQ(messages->last(), QStringLiteral("Wave order created"));
     // One wave line per reserved source line, with its ordered quantity.
     EXPECT_EQ(Of("select string_agg(ol.customerid || ':' || ol.qtynw, ',' order by ol.customerid, ol.qtynw) from "
@@ -364,22 +365,22 @@ TEST_F(ReserveOrders, ManualAllocateOpensTheCurrentOrderWhenItHasNewQuantity)
 {
     const int o = Order({{97171, 4}});
     QString opened;
-    TfrmProcessOrders::OpenManualAllocation = [&](QWidget *, const QString &orderNo) { opened = orderNo; };
+    TfrmOrdersTab::OpenManualAllocation = [&](QWidget *, const QString &orderNo) { opened = orderNo; };
     ScopedScriptedMessages messages;
     auto screen = Screen();
     auto *manual = screen->findChild<QAction *>(QStringLiteral("mnuManualAllocate"));
     ASSERT_NE(manual, nullptr);
-    TPgQuery *q = screen->dtAllocate();
+    TPgQuery *q = screen->OrdersTab()->dtAllocate();
     for (q->First(); !q->Eof() && q->FieldByName("orderid").AsInteger() != o; q->Next()) {
     }
     ASSERT_FALSE(q->Eof());
-    screen->UpdateAllocatePopup();
+    screen->OrdersTab()->UpdateAllocatePopup();
     EXPECT_TRUE(manual->isEnabled());
     manual->trigger();
     EXPECT_EQ(opened.toStdString(), "RS" + num(o));
 
     TestSession without(0, {"AllocateOrder"}, QStringLiteral("97171"), kRSUser);
-    screen->UpdateAllocatePopup();
+    screen->OrdersTab()->UpdateAllocatePopup();
     EXPECT_FALSE(manual->isEnabled());
 }
 

@@ -3,6 +3,7 @@
 #include "core/business/uSettingsCatalogue.h"
 #include "despatch/processing/ufrmProcessOrders.h"
 #include "despatch/shipments/uCompleteShipment.h"
+#include "despatch/shipments/ufrmShipmentTab.h"
 #include "orders/shipments/uShipments.h"
 #include "platform/grid/dbgrid.h"
 #include "platform/report/reportoutput.h"
@@ -61,15 +62,15 @@ protected:
             notes.push_back(id);
             return true;
         };
-        TfrmProcessOrders::ShipmentServerPolls = 400;
-        TfrmProcessOrders::ShipmentServerPollMs = 5;
+        TfrmShipmentTab::ShipmentServerPolls = 400;
+        TfrmShipmentTab::ShipmentServerPollMs = 5;
     }
 
     void TearDown() override
     {
         TCShipmentCompletionPrints::PrintShipmentNote = savedNote;
-        TfrmProcessOrders::ShipmentServerPolls = 1200;
-        TfrmProcessOrders::ShipmentServerPollMs = 100;
+        TfrmShipmentTab::ShipmentServerPolls = 1200;
+        TfrmShipmentTab::ShipmentServerPollMs = 100;
         SetReportPrinterResolver(nullptr);
         session.reset();
         server.reset();
@@ -123,8 +124,8 @@ protected:
         session = std::make_unique<TestSession>(0, QStringList{"CompleteShipment"}, clients.join(u','), kUser);
         auto screen = std::make_unique<TfrmProcessOrders>();
         screen->show();
-        screen->ShowShipments();
-        EXPECT_TRUE(screen->dtShipments()->Locate(QStringLiteral("shipmentid"), shipment));
+        screen->ShipmentTab()->ShowShipments();
+        EXPECT_TRUE(screen->ShipmentTab()->dtShipments()->Locate(QStringLiteral("shipmentid"), shipment));
         return screen;
     }
 
@@ -133,7 +134,7 @@ protected:
     QString Declined(TfrmProcessOrders &screen, ScriptedMessages &messages)
     {
         messages.answer(mrNo);
-        screen.mnuCompleteShipmentClick();
+        screen.ShipmentTab()->mnuCompleteShipmentClick();
         EXPECT_EQ(Status(), "1500");
         return messages.last();
     }
@@ -202,7 +203,7 @@ TEST_F(CompleteShipmentTest, TheClientPathClosesTheShipmentAfterCommittingClosin
     ScopedScriptedMessages messages;
     messages->setStrict(true);
     auto screen = Screen();
-    screen->UpdateShipmentPopups();
+    screen->ShipmentTab()->UpdateShipmentPopups();
     EXPECT_TRUE(child<QAction>(screen.get(), QStringLiteral("mnuCompleteShipment"))->isEnabled());
     // What another connection sees while the completion runs.
     std::set<std::string> seen;
@@ -211,7 +212,7 @@ TEST_F(CompleteShipmentTest, TheClientPathClosesTheShipmentAfterCommittingClosin
     QObject::connect(&watch, &QTimer::timeout, [&] { seen.insert(Status()); });
     watch.start();
     messages->answer(mrYes);
-    screen->mnuCompleteShipmentClick();
+    screen->ShipmentTab()->mnuCompleteShipmentClick();
     watch.stop();
     EXPECT_EQ(messages->count(), 1) << messages->last().toStdString();
     EXPECT_EQ(messages->shown().front().text,
@@ -231,7 +232,7 @@ TEST_F(CompleteShipmentTest, TheClientPathClosesTheShipmentAfterCommittingClosin
     EXPECT_EQ(Of("select string_agg(qtycn || '/' || qtysd, ',' order by orderid) from orderline where orderid in (" +
                  join(m_orders) + ")"),
               "0/3,0/2");
-    EXPECT_FALSE(Listed(*screen->dtShipments(), "shipmentid", shipment));
+    EXPECT_FALSE(Listed(*screen->ShipmentTab()->dtShipments(), "shipmentid", shipment));
     EXPECT_EQ(notes, std::vector<int>{shipment});
     EXPECT_EQ(ReportPrintJobCount(), 0);
 }
@@ -244,23 +245,23 @@ TEST_F(CompleteShipmentTest, TheShipmentsDUListFollowsTheListAfterTheCompletion)
                                 "('SCTO', " + num(shipBin) + ", 1500, 0, now() - interval '1 hour') returning shipmentid");
     ScopedScriptedMessages messages;
     auto screen = Screen();
-    QStringList before = ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid");
+    QStringList before = ShipmentColumn(*screen->ShipmentTab()->dtShipmentDUHeaders(), "huid");
     before.sort();
     QStringList mine{QString::number(a), QString::number(b)};
     mine.sort();
     EXPECT_EQ(before, mine);
     messages->answer(mrYes);
-    screen->mnuCompleteShipmentClick();
+    screen->ShipmentTab()->mnuCompleteShipmentClick();
     EXPECT_EQ(Status(), "1550") << messages->last().toStdString();
-    TPgQuery &list = *screen->dtShipments();
+    TPgQuery &list = *screen->ShipmentTab()->dtShipments();
     ASSERT_TRUE(list.Active() && !list.IsEmpty());
     const std::string current = num(list.FieldByName("shipmentid").AsInteger());
-    QStringList after = ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid");
+    QStringList after = ShipmentColumn(*screen->ShipmentTab()->dtShipmentDUHeaders(), "huid");
     after.sort();
     EXPECT_EQ(after.join(u','),
               QString::fromStdString(Of("select coalesce(string_agg(huid::text, ',' order by huid::text), '') from "
                                         "huheader where shipmentid = " + current)));
-    EXPECT_FALSE(ShipmentColumn(*screen->dtShipmentDUHeaders(), "huid").contains(QString::number(a)));
+    EXPECT_FALSE(ShipmentColumn(*screen->ShipmentTab()->dtShipmentDUHeaders(), "huid").contains(QString::number(a)));
     testdb::exec("delete from shipments where shipmentid = " + num(other));
 }
 
@@ -271,31 +272,31 @@ TEST_F(CompleteShipmentTest, ABlankReferenceIsQuestionedOnlyWithItsSetting)
     auto screen = Screen();
     const QString question = QStringLiteral("Are you sure that the shipment reference must be empty?");
     messages->answer(mrNo);
-    screen->mnuCompleteShipmentClick();
+    screen->ShipmentTab()->mnuCompleteShipmentClick();
     EXPECT_NE(messages->last(), question);
     setKey("CONFIRM_BLANK_SHIPMENTREF", "1");
     messages->clear();
     messages->answer(mrNo);
-    screen->mnuCompleteShipmentClick();
+    screen->ShipmentTab()->mnuCompleteShipmentClick();
     EXPECT_EQ(messages->count(), 1);
     EXPECT_EQ(messages->last(), question);
     // A reference, even with the setting on, asks nothing of it.
     testdb::exec("update shipments set shipmentref = 'R1' where shipmentid = " + num(shipment));
-    screen->ShowShipments();
-    ASSERT_TRUE(screen->dtShipments()->Locate(QStringLiteral("shipmentid"), shipment));
+    screen->ShipmentTab()->ShowShipments();
+    ASSERT_TRUE(screen->ShipmentTab()->dtShipments()->Locate(QStringLiteral("shipmentid"), shipment));
     messages->clear();
     messages->answer(mrNo);
-    screen->mnuCompleteShipmentClick();
+    screen->ShipmentTab()->mnuCompleteShipmentClick();
     EXPECT_NE(messages->last(), question);
     EXPECT_EQ(Status(), "1500");
     EXPECT_TRUE(notes.empty());
     // Without the right the item is off and the handler asks nothing.
     session.reset();
     session = std::make_unique<TestSession>(0, QStringList{}, clients.join(u','), kUser);
-    screen->UpdateShipmentPopups();
+    screen->ShipmentTab()->UpdateShipmentPopups();
     EXPECT_FALSE(child<QAction>(screen.get(), QStringLiteral("mnuCompleteShipment"))->isEnabled());
     messages->clear();
-    screen->mnuCompleteShipmentClick();
+    screen->ShipmentTab()->mnuCompleteShipmentClick();
     EXPECT_EQ(messages->count(), 0);
 }
 
@@ -314,7 +315,7 @@ TEST_F(CompleteShipmentTest, NoToAnOutstandingDestinationListsItsUnshippedDUs)
                              "destinations. Dest No: D1\nWould you like to still complete this shipment?"));
     EXPECT_EQ(child<QLineEdit>(screen.get(), QStringLiteral("edtUnassignedShipOrderDestSearch"))->text(),
               QStringLiteral("D1"));
-    TPgQuery *unshipped = screen->dtUnassignedShipDUHeaders();
+    TPgQuery *unshipped = screen->ShipmentTab()->dtUnassignedShipDUHeaders();
     ASSERT_EQ(unshipped->RecordCount(), 1);
     EXPECT_EQ(unshipped->FieldByName("huid").AsInteger(), outstanding);
 }
@@ -333,14 +334,14 @@ TEST_F(CompleteShipmentTest, NoToAnOutstandingDUOfTheShipmentBinStopsToo)
     EXPECT_EQ(Declined(*screen, *messages),
               QStringLiteral("There are orders/DU's still not linked to a shipment for this shipment's bin number. "
                              "Dest No: SB1\nWould you like to still complete this shipment?"));
-    EXPECT_EQ(screen->dtUnassignedShipDUHeaders()->RecordCount(), 1);
+    EXPECT_EQ(screen->ShipmentTab()->dtUnassignedShipDUHeaders()->RecordCount(), 1);
     // Yes to it goes on to the completion.
     messages->clear();
     messages->answer(mrYes);
     messages->answer(mrYes);
-    screen->ShowShipments();
-    ASSERT_TRUE(screen->dtShipments()->Locate(QStringLiteral("shipmentid"), shipment));
-    screen->mnuCompleteShipmentClick();
+    screen->ShipmentTab()->ShowShipments();
+    ASSERT_TRUE(screen->ShipmentTab()->dtShipments()->Locate(QStringLiteral("shipmentid"), shipment));
+    screen->ShipmentTab()->mnuCompleteShipmentClick();
     EXPECT_EQ(Status(), "1550") << messages->last().toStdString();
 }
 
@@ -356,7 +357,7 @@ TEST_F(CompleteShipmentTest, TheServerPathTakesTheServicesAnswer)
                {{QStringLiteral("ID"), shipment}});
     });
     messages->answer(mrYes);
-    screen->mnuCompleteShipmentClick();
+    screen->ShipmentTab()->mnuCompleteShipmentClick();
     EXPECT_EQ(messages->last(), QStringLiteral("CompleteShipment: Scale down"));
     EXPECT_EQ(Status(), "1500");
     EXPECT_TRUE(notes.empty());
@@ -365,7 +366,7 @@ TEST_F(CompleteShipmentTest, TheServerPathTakesTheServicesAnswer)
     server.reset();
     messages->clear();
     messages->answer(mrYes);
-    screen->mnuCompleteShipmentClick();
+    screen->ShipmentTab()->mnuCompleteShipmentClick();
     EXPECT_TRUE(messages->last().startsWith(QStringLiteral("CompleteShipment: Server did not respond in a timely "
                                                            "fashion.")))
         << messages->last().toStdString();
@@ -375,9 +376,9 @@ TEST_F(CompleteShipmentTest, TheServerPathTakesTheServicesAnswer)
     ServerAnswers([this](TCore &core, TPgQuery &q) { TCShipmentCompletion(core, q).CompleteHere(shipment); });
     messages->clear();
     messages->answer(mrYes);
-    screen->ShowShipments();
-    ASSERT_TRUE(screen->dtShipments()->Locate(QStringLiteral("shipmentid"), shipment));
-    screen->mnuCompleteShipmentClick();
+    screen->ShipmentTab()->ShowShipments();
+    ASSERT_TRUE(screen->ShipmentTab()->dtShipments()->Locate(QStringLiteral("shipmentid"), shipment));
+    screen->ShipmentTab()->mnuCompleteShipmentClick();
     EXPECT_EQ(Status(), "1550") << messages->last().toStdString();
     EXPECT_EQ(Of("select shippeduid from shipments where shipmentid = " + num(shipment)), num(kUser + 1));
     EXPECT_EQ(Of("select count(*) from huarchive where huid = " + num(du)), "1");
@@ -411,7 +412,7 @@ TEST_F(CompleteShipmentTest, DespatchNotesPrintTheirCopiesAndTheShipmentNoteFoll
         ScopedScriptedMessages messages;
         auto screen = Screen();
         messages->answer(mrYes);
-        screen->mnuCompleteShipmentClick();
+        screen->ShipmentTab()->mnuCompleteShipmentClick();
         EXPECT_EQ(Status(), "1550");
         EXPECT_EQ(ReportPrintJobCount(), c.jobs) << messages->last().toStdString();
         if (c.message) {

@@ -1,4 +1,4 @@
-#include "despatch/processing/uConfirmPrints.h"
+#include "despatch/despatching/uConfirmPrints.h"
 
 #include "core/db/uDatabasePG.h"
 #include "platform/db/pgquery.h"

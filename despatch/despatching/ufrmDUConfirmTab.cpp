@@ -1,28 +1,26 @@
 // The order-processing screen's "DU Confirm" tab: identifying and confirming a DU, the
-// prints after a confirmation, and the DU lookup.
-#include "despatch/processing/ufrmProcessOrders.h"
+// prints after a confirmation, the DU lookup and the label reprints.
+#include "despatch/despatching/ufrmDUConfirmTab.h"
 
 #include "core/business/uCore.h"
-#include "core/dialogs/uMessageDlg.h"
 #include "core/db/uDatabasePG.h"
+#include "core/dialogs/uMessageDlg.h"
+#include "core/dialogs/uPrompts.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
+#include "despatch/despatching/uConfirmPrints.h"
 #include "despatch/despatching/ufrmDUConfirm.h"
 #include "despatch/despatching/ufrmRepDUConfirmNote.h"
-#include "despatch/processing/uConfirmPrints.h"
-#include "despatch/processing/uTabParts.h"
-#include "labels/forms/ufrmDocumentDialog.h"
 #include "labels/forms/ufrmRepConsignmentNote.h"
 #include "labels/forms/ufrmRepDespatchNote.h"
 #include "labels/uOrderLabels.h"
-#include "platform/db/pgquery.h"
 #include "platform/db/dbdatasource.h"
+#include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
-#include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,7 +48,7 @@ const QString kDUConfirmListSelect = QStringLiteral(
     " oh.DUEDATE, oh.DESTHUB, u.USERNAME, u.USERSURNAME");
 
 const QStringList kDUConfirmListFields{"huno",    "binno",   "huweight", "createuser", "createdate", "orderno",
-                                "duedate", "desthub", "unitqty",  "oldhu",      "xdp",        "destref"};
+                                       "duedate", "desthub", "unitqty",  "oldhu",      "xdp",        "destref"};
 
 QString ConfirmTabThree(int value)
 {
@@ -59,20 +57,47 @@ QString ConfirmTabThree(int value)
 
 } // namespace
 
-std::function<TModalResult(TfrmDUConfirm &)> TfrmProcessOrders::ShowDUConfirmDialog = [](TfrmDUConfirm &dialog) {
+TfrmDUConfirmTab::TfrmDUConfirmTab(const TProcessOrdersContext &context, QWidget *parent)
+    : QWidget(parent), FContext(context)
+{
+    setObjectName(QStringLiteral("tsDUConfirm"));
+    auto query = [this](const char *name) {
+        auto *q = new TPgQuery(FContext.Connection, this);
+        q->setObjectName(QLatin1String(name));
+        return q;
+    };
+    FLookups = query("qryDUConfirmLookups");
+    FPrints = query("qryDUConfirmPrints");
+    BuildIdentify();
+    BuildLabelOptions();
+}
+
+TfrmDUConfirmTab::~TfrmDUConfirmTab() = default;
+
+void TfrmDUConfirmTab::FormShow()
+{
+    ShowErrorsOf([this] { gCore->FillAreas(FConfirmAreas, -1, false, true); });
+    ShowErrorsOf([this] {
+        findChild<QPushButton *>(QStringLiteral("btnDUConfirmUnConfirmed"))
+            ->setEnabled(!gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DUCONF_DISABLE_UNCONFIRMED")));
+    });
+}
+
+std::function<TModalResult(TfrmDUConfirm &)> TfrmDUConfirmTab::ShowDUConfirmDialog = [](TfrmDUConfirm &dialog) {
     return dialog.ShowModal();
 };
 
-std::function<void(QWidget *, const QString &)> TfrmProcessOrders::ShowDUConfirmNote = [](QWidget *owner,
-                                                                                          const QString &duNo) {
+std::function<void(QWidget *, const QString &)> TfrmDUConfirmTab::ShowDUConfirmNote = [](QWidget *owner,
+                                                                                         const QString &duNo) {
     TfrmRepDUConfirmNote form(owner, &dmMain->dbMain());
     form.SetShowErrors(true);
     form.SetPresetDUNo(duNo);
     form.exec();
 };
 
-void TfrmProcessOrders::BuildConfirmTab(QWidget *page)
+void TfrmDUConfirmTab::BuildIdentify()
 {
+    QWidget *page = this;
     auto *identify = new QWidget(page);
     auto *idLayout = new QGridLayout(identify);
     FDUCDUNo = TabUpperEdit(identify, "edtDUCDUNo");
@@ -96,10 +121,13 @@ void TfrmProcessOrders::BuildConfirmTab(QWidget *page)
 
     auto *last = new QWidget(page);
     auto *lastLayout = new QGridLayout(last);
-    const std::pair<const char *, const char *> summary[] = {
-        {"lblDUCLastDUNo", "DU"},         {"lblDUCLastOrder", "Order"},     {"lblDUCLastSequence", "Sequence"},
-        {"lblDUCLastRemaining", "Remaining"}, {"lblDUCLastWeight", "Weight"}, {"lblDUCLastCourier", "Courier"},
-        {"lblDUCLastQty", "Qty"}};
+    const std::pair<const char *, const char *> summary[] = {{"lblDUCLastDUNo", "DU"},
+                                                             {"lblDUCLastOrder", "Order"},
+                                                             {"lblDUCLastSequence", "Sequence"},
+                                                             {"lblDUCLastRemaining", "Remaining"},
+                                                             {"lblDUCLastWeight", "Weight"},
+                                                             {"lblDUCLastCourier", "Courier"},
+                                                             {"lblDUCLastQty", "Qty"}};
     int row = 0;
     for (const auto &[name, caption] : summary) {
         lastLayout->addWidget(new QLabel(QLatin1String(caption), last), row, 0);
@@ -146,8 +174,8 @@ void TfrmProcessOrders::BuildConfirmTab(QWidget *page)
     FDUConfirmGrid = list.Grid;
     FDUConfirmGrid->SetMultiSelect(true);
     FDUConfirmGrid->OnDrawColumnCell = [](TDBGrid &, TPgQuery &dataSet, TGridDrawCell &cell) {
-        if (cell.Column && cell.Column->FieldName() == QLatin1String("huno")
-            && dataSet.FieldByName("oldhu").AsInteger() == 1)
+        if (cell.Column && cell.Column->FieldName() == QLatin1String("huno") &&
+            dataSet.FieldByName("oldhu").AsInteger() == 1)
             cell.Foreground = Qt::red;
     };
     FDUConfirm->AfterScroll = [this](TPgQuery &q) {
@@ -194,7 +222,7 @@ void TfrmProcessOrders::BuildConfirmTab(QWidget *page)
     connect(FDUConfirmGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { grdDUConfirmTitleClick(); }); });
 }
 
-void TfrmProcessOrders::IdentifyDU()
+void TfrmDUConfirmTab::IdentifyDU()
 {
     const QString duNo = FDUCDUNo->text().trimmed();
     if (duNo.isEmpty()) {
@@ -202,7 +230,7 @@ void TfrmProcessOrders::IdentifyDU()
         return;
     }
     FDUCMessage->clear();
-    const bool courierBin = gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_USE_COURIER_BIN"));
+    const bool courierBin = gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DUCONF_USE_COURIER_BIN"));
     int targetBin = -1;
     if (!courierBin) {
         if (FTargetBin->count() == 0 || FTargetBin->currentIndex() < 0) {
@@ -215,7 +243,7 @@ void TfrmProcessOrders::IdentifyDU()
         FDUCDUNo->clear();
         FDUCDUNo->setFocus();
     };
-    TfrmDUConfirm dialog(this);
+    TfrmDUConfirm dialog(FContext.Screen);
     dialog.DUNo = duNo;
     dialog.UseCourierBin = courierBin;
     if (!courierBin)
@@ -231,11 +259,12 @@ void TfrmProcessOrders::IdentifyDU()
         restart();
         return;
     }
-    if (ShowDUConfirmDialog(dialog) != mrOk) {
+    const TDUConfirmResult confirmed = dialog.Run(ShowDUConfirmDialog);
+    if (!confirmed.Confirmed) {
         restart();
         return;
     }
-    AfterDUConfirmed(dialog);
+    AfterDUConfirmed(confirmed);
     // The confirmed DU's row and lines show what it is now.
     RefreshDUConfirmList();
     restart();
@@ -243,7 +272,7 @@ void TfrmProcessOrders::IdentifyDU()
 
 // The lookup lists the DU being identified: a list of other DUs or of another order
 // ("Show") gives way to this DU's; the un-confirmed list stays, on the DU's row.
-void TfrmProcessOrders::ShowInDUConfirmList(const QString &duNo)
+void TfrmDUConfirmTab::ShowInDUConfirmList(const QString &duNo)
 {
     if (FDUConfirm->Active() && !FDUConfirm->IsEmpty() && FDUConfirm->Locate(QStringLiteral("huno"), duNo))
         return;
@@ -255,7 +284,7 @@ void TfrmProcessOrders::ShowInDUConfirmList(const QString &duNo)
     btnDUConfirmLookupClick();
 }
 
-void TfrmProcessOrders::RefreshDUConfirmList()
+void TfrmDUConfirmTab::RefreshDUConfirmList()
 {
     if (!FDUConfirm->Active())
         return;
@@ -265,32 +294,32 @@ void TfrmProcessOrders::RefreshDUConfirmList()
         btnDUConfirmLookupClick();
 }
 
-void TfrmProcessOrders::AfterDUConfirmed(TfrmDUConfirm &dialog)
+void TfrmDUConfirmTab::AfterDUConfirmed(const TDUConfirmResult &du)
 {
-    ShowLastConfirmedDU(dialog);
-    PrintAfterDUConfirm(dialog);
-    if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_DISPLAY_SENDTOSHIPMENT")))
-        ShowShipmentInstruction(dialog.OrderID);
+    ShowLastConfirmedDU(du);
+    PrintAfterDUConfirm(du);
+    if (gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DUCONF_DISPLAY_SENDTOSHIPMENT")))
+        ShowShipmentInstruction(du.OrderID);
 }
 
-void TfrmProcessOrders::ShowLastConfirmedDU(const TfrmDUConfirm &dialog)
+void TfrmDUConfirmTab::ShowLastConfirmedDU(const TDUConfirmResult &du)
 {
     auto label = [this](const char *name, const QString &text) {
         findChild<QLabel *>(QLatin1String(name))->setText(text);
     };
-    label("lblDUCLastDUNo", dialog.DUNo.trimmed());
-    label("lblDUCLastCourier", dialog.CourierName);
-    label("lblDUCLastWeight", QString::number(dialog.Weight, 'f', 2) + QStringLiteral(" kg"));
-    label("lblDUCLastQty", FormatThousands(dialog.UnitQty));
-    label("lblDUCLastOrder", dialog.OrderNo);
-    label("lblDUCLastSequence", ConfirmTabThree(dialog.DUPosition) + QStringLiteral(" of ") + ConfirmTabThree(dialog.DUCount));
-    label("lblDUCLastRemaining", ConfirmTabThree(dialog.DUsRemaining));
+    label("lblDUCLastDUNo", du.DUNo.trimmed());
+    label("lblDUCLastCourier", du.CourierName);
+    label("lblDUCLastWeight", QString::number(du.Weight, 'f', 2) + QStringLiteral(" kg"));
+    label("lblDUCLastQty", FormatThousands(du.UnitQty));
+    label("lblDUCLastOrder", du.OrderNo);
+    label("lblDUCLastSequence", ConfirmTabThree(du.DUPosition) + QStringLiteral(" of ") + ConfirmTabThree(du.DUCount));
+    label("lblDUCLastRemaining", ConfirmTabThree(du.DUsRemaining));
 }
 
 // The confirmation is already committed. Each print runs on its own (a spool row in a
 // short transaction of its own), so one that fails leaves the others to be done; the
 // user is told which failed.
-void TfrmProcessOrders::PrintAfterDUConfirm(const TfrmDUConfirm &dialog)
+void TfrmDUConfirmTab::PrintAfterDUConfirm(const TDUConfirmResult &du)
 {
     QStringList failed;
     const TPrintAttempt attempt = [&failed](const QString &what, const std::function<void()> &print) {
@@ -300,61 +329,61 @@ void TfrmProcessOrders::PrintAfterDUConfirm(const TfrmDUConfirm &dialog)
             failed.append(what + QStringLiteral(": ") + QString::fromUtf8(e.what()));
         }
     };
-    SpoolAfterDUConfirm(dialog, attempt);
-    PrintDocumentsAfterDUConfirm(dialog, attempt);
+    SpoolAfterDUConfirm(du, attempt);
+    PrintDocumentsAfterDUConfirm(du, attempt);
     if (!failed.isEmpty())
-        ShowError(QStringLiteral("DU ") + dialog.DUNo.trimmed()
-                  + QStringLiteral(" is confirmed, but these prints failed:\r\n") + failed.join(QStringLiteral("\r\n")));
+        ShowError(QStringLiteral("DU ") + du.DUNo.trimmed() +
+                  QStringLiteral(" is confirmed, but these prints failed:\r\n") + failed.join(QStringLiteral("\r\n")));
 }
 
 // The rows the report service prints: the invoice and the DU manifest.
-void TfrmProcessOrders::SpoolAfterDUConfirm(const TfrmDUConfirm &dialog, const TPrintAttempt &attempt)
+void TfrmDUConfirmTab::SpoolAfterDUConfirm(const TDUConfirmResult &du, const TPrintAttempt &attempt)
 {
-    const QString printer = gCore->GetSystemKey(*FRead, QStringLiteral("DUCONF_DUMANIFESTPRINTERCODE"));
+    const QString printer = gCore->GetSystemKey(*FLookups, QStringLiteral("DUCONF_DUMANIFESTPRINTERCODE"));
     auto spool = [this](const std::function<void(TCConfirmPrints &)> &write) {
-        TQueryTransaction transaction = StartQueryTransaction(*FQry2, false);
-        TCConfirmPrints prints(*gCore, *FQry2);
+        TQueryTransaction transaction = StartQueryTransaction(*FPrints, false);
+        TCConfirmPrints prints(*gCore, *FPrints);
         write(prints);
         transaction.Commit();
     };
-    if (dialog.PrintInvoice)
+    if (du.PrintInvoice)
         attempt(QStringLiteral("Invoice"),
-                [&] { spool([&](TCConfirmPrints &prints) { prints.SpoolInvoice(dialog.OrderID, printer); }); });
-    if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUCONF_PRINTDUMANIFEST")))
+                [&] { spool([&](TCConfirmPrints &prints) { prints.SpoolInvoice(du.OrderID, printer); }); });
+    if (gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DUCONF_PRINTDUMANIFEST")))
         attempt(QStringLiteral("DU manifest"),
-                [&] { spool([&](TCConfirmPrints &prints) { prints.SpoolDUManifest(dialog.HUID, printer); }); });
+                [&] { spool([&](TCConfirmPrints &prints) { prints.SpoolDUManifest(du.HUID, printer); }); });
 }
 
 // The labels and the notes printed here: the despatch note with the order's first DU, the
 // consignment note after its last.
-void TfrmProcessOrders::PrintDocumentsAfterDUConfirm(const TfrmDUConfirm &dialog, const TPrintAttempt &attempt)
+void TfrmDUConfirmTab::PrintDocumentsAfterDUConfirm(const TDUConfirmResult &du, const TPrintAttempt &attempt)
 {
     attempt(QStringLiteral("Despatch labels"),
-            [&] { TCOrderLabels(*gCore, *FQry2).PrintDULabels(dialog.DUNo, false, false); });
-    if (dialog.PrintDespatchNote && dialog.DUCount == dialog.DUsRemaining + 1
-        && !gCore->GetSystemKeyBool(*FRead, QStringLiteral("DONT_PRINT_DESP_NOTE")))
+            [&] { TCOrderLabels(*gCore, *FPrints).PrintDULabels(du.DUNo, false, false); });
+    if (du.PrintDespatchNote && du.DUCount == du.DUsRemaining + 1 &&
+        !gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DONT_PRINT_DESP_NOTE")))
         attempt(QStringLiteral("Despatch note"), [&] {
-            TfrmRepDespatchNote note(this, &dmMain->dbMain());
+            TfrmRepDespatchNote note(FContext.Screen, &dmMain->dbMain());
             note.SetShowErrors(true);
-            note.PrintDespatchNote(dialog.OrderNo, false, QStringLiteral("Default"));
+            note.PrintDespatchNote(du.OrderNo, false, QStringLiteral("Default"));
         });
-    if (dialog.PrintConsignmentNote && dialog.DUsRemaining == 0)
+    if (du.PrintConsignmentNote && du.DUsRemaining == 0)
         attempt(QStringLiteral("Consignment note"), [&] {
-            TfrmRepConsignmentNote note(this, &dmMain->dbMain());
+            TfrmRepConsignmentNote note(FContext.Screen, &dmMain->dbMain());
             note.SetShowErrors(true);
-            note.PrintConsignmentNote(dialog.OrderNo, false);
+            note.PrintConsignmentNote(du.OrderNo, false);
         });
-    if (dialog.PrintDUConfirmNote)
+    if (du.PrintDUConfirmNote)
         attempt(QStringLiteral("DU confirmation note"), [&] {
-            TfrmRepDUConfirmNote note(this, &dmMain->dbMain());
+            TfrmRepDUConfirmNote note(FContext.Screen, &dmMain->dbMain());
             note.SetShowErrors(true);
-            note.PrintDUConfirmNote(dialog.DUNo, false, QStringLiteral("Default"));
+            note.PrintDUConfirmNote(du.DUNo, false, QStringLiteral("Default"));
         });
 }
 
-void TfrmProcessOrders::ShowShipmentInstruction(int orderID)
+void TfrmDUConfirmTab::ShowShipmentInstruction(int orderID)
 {
-    switch (TCConfirmPrints(*gCore, *FRead).ShipmentInstruction(orderID)) {
+    switch (TCConfirmPrints(*gCore, *FLookups).ShipmentInstruction(orderID)) {
     case TShipmentInstruction::Consolidation:
         FSendToShipment->setText(QStringLiteral("Send to consolidation"));
         break;
@@ -367,17 +396,18 @@ void TfrmProcessOrders::ShowShipmentInstruction(int orderID)
     }
 }
 
-void TfrmProcessOrders::RunDUConfirmList(const QString &sql, const TSqlParams &params)
+void TfrmDUConfirmTab::RunDUConfirmList(const QString &sql, const TSqlParams &params)
 {
     QStringList sort;
     for (const QString &entry : FDUConfirmGrid->SortColumns())
         if (kDUConfirmListFields.contains(entry.section(u' ', 0, 0).toLower()))
-            sort.append(entry.section(u' ', 0, 0).toLower()
-                        + (entry.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) ? QStringLiteral(" DESC")
-                                                                                       : QString()));
+            sort.append(
+                entry.section(u' ', 0, 0).toLower() +
+                (entry.endsWith(QLatin1String(" DESC"), Qt::CaseInsensitive) ? QStringLiteral(" DESC") : QString()));
     FDUConfirmGrid->SetSortFields(sort.join(u','));
     QString statement = sql;
-    statement += sort.isEmpty() ? QStringLiteral(" order by huno, orderno") : QStringLiteral(" order by ") + sort.join(u',');
+    statement +=
+        sort.isEmpty() ? QStringLiteral(" order by huno, orderno") : QStringLiteral(" order by ") + sort.join(u',');
     TSqlParams all = params;
     const QString area = FConfirmAreas->currentIndex() < 0 || FConfirmAreas->currentText() == QLatin1String("[all]")
                              ? QString()
@@ -386,7 +416,7 @@ void TfrmProcessOrders::RunDUConfirmList(const QString &sql, const TSqlParams &p
     RefreshQuery(*FDUConfirm, statement, all, 1);
 }
 
-void TfrmProcessOrders::btnDUConfirmLookupClick()
+void TfrmDUConfirmTab::btnDUConfirmLookupClick()
 {
     const QString duNo = FLookupDUNo->text().trimmed(), orderNo = FLookupOrderNo->text().trimmed();
     if (!duNo.isEmpty() && !orderNo.isEmpty()) {
@@ -396,17 +426,17 @@ void TfrmProcessOrders::btnDUConfirmLookupClick()
     FLookupMode = 1;
     const QString sql =
         kDUConfirmListSelect.arg(QStringLiteral("case when current_date - h.CREATEDATE::date > 1 then 1 else 0 end"),
-                          QStringLiteral("h.HUTYPEID = 4 and (cast(:HUNO as varchar) is null or h.HUNO = :HUNO)"
-                                         " and (cast(:ORDERNO as varchar) is null or oh.ORDERNO = :ORDERNO)"));
+                                 QStringLiteral("h.HUTYPEID = 4 and (cast(:HUNO as varchar) is null or h.HUNO = :HUNO)"
+                                                " and (cast(:ORDERNO as varchar) is null or oh.ORDERNO = :ORDERNO)"));
     RunDUConfirmList(sql, {{"HUNO", duNo.isEmpty() ? QVariant() : QVariant(duNo)},
                            {"ORDERNO", orderNo.isEmpty() ? QVariant() : QVariant(orderNo)}});
 }
 
-void TfrmProcessOrders::btnDUConfirmUnConfirmedClick()
+void TfrmDUConfirmTab::btnDUConfirmUnConfirmedClick()
 {
     FLookupMode = 2;
     QList<int> statuses{1300, 1305, 1315};
-    if (gCore->GetSystemKeyBool(*FRead, QStringLiteral("CONFIRM_DESPATCHED_DUS")))
+    if (gCore->GetSystemKeyBool(*FLookups, QStringLiteral("CONFIRM_DESPATCHED_DUS")))
         statuses.append(1310);
     const QString sql = kDUConfirmListSelect.arg(
         QStringLiteral("case when extract(day from localtimestamp - h.CREATEDATE) > 1 then 1 else 0 end"),
@@ -414,7 +444,7 @@ void TfrmProcessOrders::btnDUConfirmUnConfirmedClick()
     RunDUConfirmList(sql, {{"STATUSES", IdArrayText(statuses)}});
 }
 
-void TfrmProcessOrders::grdDUConfirmTitleClick()
+void TfrmDUConfirmTab::grdDUConfirmTitleClick()
 {
     if (FLookupMode == 1)
         btnDUConfirmLookupClick();
@@ -422,16 +452,135 @@ void TfrmProcessOrders::grdDUConfirmTitleClick()
         btnDUConfirmUnConfirmedClick();
 }
 
-void TfrmProcessOrders::UpdateDUConfirmPopup()
+void TfrmDUConfirmTab::UpdateDUConfirmPopup()
 {
     findChild<QAction *>(QStringLiteral("mnuReprintDespatchLabels"))
-        ->setEnabled(FDUConfirm->Active() && !FDUConfirm->IsEmpty()
-                     && gCore->HasAction(QStringLiteral("ReprintDespatchLabel")));
+        ->setEnabled(FDUConfirm->Active() && !FDUConfirm->IsEmpty() &&
+                     gCore->HasAction(QStringLiteral("ReprintDespatchLabel")));
 }
 
-void TfrmProcessOrders::mnuPrintConfirmationNoteClick()
+void TfrmDUConfirmTab::mnuPrintConfirmationNoteClick()
 {
     if (!FDUConfirm->Active() || FDUConfirm->IsEmpty())
         return;
-    ShowDUConfirmNote(this, FDUConfirm->FieldByName("huno").AsString().trimmed());
+    ShowDUConfirmNote(FContext.Screen, FDUConfirm->FieldByName("huno").AsString().trimmed());
+}
+
+void TfrmDUConfirmTab::FillTargetBins()
+{
+    if (gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DUCONF_USE_COURIER_BIN"))) {
+        FTargetBin->setEnabled(false);
+        FTargetBin->Clear();
+        FTargetBin->setEditable(true);
+        FTargetBin->setEditText(QStringLiteral("Courier bin [Auto]"));
+        QPalette palette = FTargetBin->palette();
+        palette.setColor(QPalette::Text, palette.color(QPalette::Dark));
+        FTargetBin->setPalette(palette);
+        return;
+    }
+    FTargetBin->Clear();
+    FTargetBin->setEditable(false);
+    RunSQL(*FLookups, QStringLiteral("select b.BINID, trim(a.AREANO) || ' - ' || trim(b.BINNO) as BINTEXT"
+                                     " from BINS b join AREAS a on a.AREAID = b.AREAID"
+                                     " where a.CONFIRMAREA = 1 order by a.AREANO, b.BINNO"));
+    for (; !FLookups->Eof(); FLookups->Next())
+        FTargetBin->AddItem(FLookups->FieldByName("BINTEXT").AsString(), FLookups->FieldByName("BINID").AsString());
+    FLookups->Close();
+    FTargetBin->setCurrentIndex(-1);
+    FTargetBin->setEnabled(true);
+    FTargetBin->setPalette(QPalette());
+}
+
+void TfrmDUConfirmTab::ShowDULines(int huID)
+{
+    FDULinesHU = huID;
+    const int recNo = FDULines->Active() ? FDULines->RecNo() : 0;
+    QString sql = QStringLiteral(
+        "select dp.DEPARTMENTDESC as departmentdesc, pr.STYLENO as styleno, pr.STYLEDESC as styledesc,"
+        " pr.COLOURCODE as colourcode, pr.COLOURDESC as colourdesc, pr.SIZEDESC as sizedesc, pr.SKUNO as skuno,"
+        " hl.UNITQTY as unitqty, st.STATUSDESC as statusdesc"
+        " from HULINE hl join ITEMS i on i.ITEMID = hl.ITEMID join PRODUCTMASTER pr on pr.PRODUCTID = i.PRODUCTID"
+        " left join DEPARTMENTS dp on dp.DEPARTMENTNO = pr.DEPARTMENTNO"
+        " left join STATUS st on st.STATUSID = hl.STATUSID where hl.HUID = :HUID");
+    // The grid only keeps sort entries that are plain names; they must also be this list's.
+    static const QStringList names{"departmentdesc", "styleno", "styledesc", "colourcode", "colourdesc",
+                                   "sizedesc",       "skuno",   "unitqty",   "statusdesc"};
+    QStringList sort;
+    for (const QString &entry : FDULinesGrid->SortColumns())
+        if (names.contains(entry.section(u' ', 0, 0).toLower()))
+            sort.append(entry);
+    FDULinesGrid->SetSortFields(sort.join(u','));
+    sql += sort.isEmpty() ? QStringLiteral(" order by hl.HULINEID") : QStringLiteral(" order by ") + sort.join(u',');
+    RunSQL(*FDULines, sql, {{QStringLiteral("HUID"), huID}});
+    if (recNo > 0 && !FDULines->IsEmpty())
+        FDULines->SetRecNo(std::min(recNo, FDULines->RecordCount()));
+}
+
+void TfrmDUConfirmTab::BuildLabelOptions()
+{
+    QWidget *confirmPage = this;
+    auto *options = new QWidget(confirmPage);
+    auto *layout = new QHBoxLayout(options);
+    const std::pair<const char *, const char *> buttons[] = {
+        {"btnReprintLastDULabels", "Print last DU label(s)"},
+        {"btnPrintDULabels", "Print label(s) for specific DU"},
+        {"btnPrintOrderLabels", "Print label(s) for specific Order"},
+        {"btnPrintDULabelsForSelection", "Print labels for selected DU(s)"}};
+    for (const auto &[name, caption] : buttons)
+        layout->addWidget(TabButton(options, name, QLatin1String(caption)));
+    layout->addStretch(1);
+    static_cast<QVBoxLayout *>(confirmPage->layout())
+        ->addWidget(MakeGroupBox(confirmPage, "gbDULabelOptions", QStringLiteral("Label print options"), options));
+    const std::pair<const char *, void (TfrmDUConfirmTab::*)()> handlers[] = {
+        {"btnReprintLastDULabels", &TfrmDUConfirmTab::btnReprintLastDULabelsClick},
+        {"btnPrintDULabels", &TfrmDUConfirmTab::btnPrintDULabelsClick},
+        {"btnPrintOrderLabels", &TfrmDUConfirmTab::btnPrintOrderLabelsClick},
+        {"btnPrintDULabelsForSelection", &TfrmDUConfirmTab::btnPrintDULabelsForSelectionClick}};
+    for (const auto &[name, handler] : handlers)
+        connect(findChild<QPushButton *>(QLatin1String(name)), &QPushButton::clicked, this,
+                [this, handler = handler] { ShowErrorsOf([this, handler] { (this->*handler)(); }); });
+    connect(findChild<QAction *>(QStringLiteral("mnuReprintDespatchLabels")), &QAction::triggered, this,
+            [this] { ShowErrorsOf([this] { mnuReprintDespatchLabelsClick(); }); });
+}
+
+void TfrmDUConfirmTab::mnuReprintDespatchLabelsClick()
+{
+    if (!FDUConfirm->Active() || FDUConfirm->IsEmpty())
+        return;
+    const QString duNo = FDUConfirm->FieldByName("huno").AsString().trimmed();
+    ShowLabelResult(TCOrderLabels(*gCore, *FPrints).PrintDULabels(duNo, false, true), NoLabelsForOrderText());
+}
+
+void TfrmDUConfirmTab::btnReprintLastDULabelsClick()
+{
+    const QString duNo = findChild<QLabel *>(QStringLiteral("lblDUCLastDUNo"))->text();
+    if (duNo.isEmpty())
+        return;
+    ShowLabelResult(TCOrderLabels(*gCore, *FPrints).PrintDULabels(duNo, false, false), NoLabelsForOrderText());
+}
+
+void TfrmDUConfirmTab::btnPrintDULabelsClick()
+{
+    QString duNo;
+    if (InputText(duNo, QStringLiteral("Reprint labels"), QStringLiteral("Specify the DUNo to print"), QString()) !=
+        mrOk)
+        return;
+    ShowLabelResult(TCOrderLabels(*gCore, *FPrints).PrintDULabels(duNo.trimmed(), true, false), NoLabelsForOrderText());
+}
+
+void TfrmDUConfirmTab::btnPrintOrderLabelsClick()
+{
+    AskAndPrintOrderLabels(*FPrints);
+}
+
+void TfrmDUConfirmTab::btnPrintDULabelsForSelectionClick()
+{
+    if (FDUConfirmGrid->SelectedCount() == 0) {
+        ShowInformation(QStringLiteral("Please select one of more DU(s) in the grid on the right first"));
+        return;
+    }
+    // An unconfirmed DU raises and ends the run; one without templates is counted.
+    PrintSelectedLabels(
+        *FPrints, FDUConfirmGrid, "huno", findChild<QPushButton *>(QStringLiteral("btnPrintDULabelsForSelection")),
+        [](TCOrderLabels &labels, const QString &no) { return labels.PrintDULabels(no, false, false); });
 }

@@ -1,18 +1,21 @@
 // The order-processing screen's "Shipment" tab: the open shipments, the DUs on the
-// current one, and the unshipped DUs that can be linked to it.
-#include "despatch/processing/ufrmProcessOrders.h"
+// current one, the unshipped DUs that can be linked to it, and the completion of a
+// shipment with its documents.
+#include "despatch/shipments/ufrmShipmentTab.h"
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/dialogs/ufrmProgressSplash.h"
 #include "core/dialogs/ufrmSelectLocation.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
-#include "despatch/processing/uTabParts.h"
-#include "despatch/shipments/uShipmentBuilding.h"
+#include "despatch/shipments/uCompleteShipment.h"
 #include "despatch/shipments/ufrmEditShipment.h"
 #include "despatch/shipments/ufrmShipmentDestinations.h"
+#include "despatch/shipments/uShipmentBuilding.h"
+#include "labels/forms/ufrmRepDespatchNote.h"
 #include "orders/shipments/uShipments.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -52,12 +56,21 @@ QString ShipmentTabSort(TDBGrid &grid, const QStringList &names)
     return sort.join(u',');
 }
 
-const std::initializer_list<TGridColumnSpec> ShipDULineColumns = {
-    {"orderno", "Order"},      {"styleno", "Style"},         {"styledesc", "Style description"},
-    {"colourcode", "Colour"},  {"sizedesc", "Size"},         {"skuno", "SKU"},
-    {"itematt1", "ItemAtt1"},  {"itematt2", "ItemAtt2"},     {"itematt3", "ItemAtt3"},
-    {"itematt4", "ItemAtt4"},  {"itemattvalue1", "ItemAttValue1"}, {"itemattvalue2", "ItemAttValue2"},
-    {"itemattvalue3", "ItemAttValue3"}, {"unitqty", "Quantity"}, {"statusdesc", "Status"}};
+const std::initializer_list<TGridColumnSpec> ShipDULineColumns = {{"orderno", "Order"},
+                                                                  {"styleno", "Style"},
+                                                                  {"styledesc", "Style description"},
+                                                                  {"colourcode", "Colour"},
+                                                                  {"sizedesc", "Size"},
+                                                                  {"skuno", "SKU"},
+                                                                  {"itematt1", "ItemAtt1"},
+                                                                  {"itematt2", "ItemAtt2"},
+                                                                  {"itematt3", "ItemAtt3"},
+                                                                  {"itematt4", "ItemAtt4"},
+                                                                  {"itemattvalue1", "ItemAttValue1"},
+                                                                  {"itemattvalue2", "ItemAttValue2"},
+                                                                  {"itemattvalue3", "ItemAttValue3"},
+                                                                  {"unitqty", "Quantity"},
+                                                                  {"statusdesc", "Status"}};
 
 // Runs one write of the tab in a transaction of its own; a failure undoes all of it and
 // is shown. True when it was committed.
@@ -77,23 +90,49 @@ bool WriteShown(TPgQuery &query, const std::function<void()> &work)
 
 } // namespace
 
-std::function<TModalResult(TfrmEditShipment &)> TfrmProcessOrders::ShowShipmentEditor = [](TfrmEditShipment &editor) {
+std::function<TModalResult(TfrmEditShipment &)> TfrmShipmentTab::ShowShipmentEditor = [](TfrmEditShipment &editor) {
     return editor.ShowModal();
 };
 
-std::function<bool(QWidget *, QList<int> &)> TfrmProcessOrders::SelectShipmentDestinations =
-    [](QWidget *owner, QList<int> &locationIDs) {
-        TfrmSelectLocation picker(owner);
-        QList<std::shared_ptr<TCSelectedLocation>> chosen;
-        if (!picker.SelectLocations(chosen))
-            return false;
-        for (const auto &location : chosen)
-            locationIDs.append(location->LocationID);
-        return true;
-    };
+std::function<bool(QWidget *, QList<int> &)> TfrmShipmentTab::SelectShipmentDestinations = [](QWidget *owner,
+                                                                                              QList<int> &locationIDs) {
+    TfrmSelectLocation picker(owner);
+    QList<std::shared_ptr<TCSelectedLocation>> chosen;
+    if (!picker.SelectLocations(chosen))
+        return false;
+    for (const auto &location : chosen)
+        locationIDs.append(location->LocationID);
+    return true;
+};
 
-void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
+TfrmShipmentTab::TfrmShipmentTab(const TProcessOrdersContext &context, QWidget *parent)
+    : QWidget(parent), FContext(context)
 {
+    setObjectName(QStringLiteral("tsShipment"));
+    auto query = [this](const char *name) {
+        auto *q = new TPgQuery(FContext.Connection, this);
+        q->setObjectName(QLatin1String(name));
+        return q;
+    };
+    FLookups = query("qryShipmentLookups");
+    FWrites = query("qryShipmentWrites");
+    BuildTab();
+}
+
+TfrmShipmentTab::~TfrmShipmentTab() = default;
+
+void TfrmShipmentTab::FormShow()
+{
+    const std::pair<const char *, const char *> rights[] = {{"btnCreateNewShipment", "CreateShipment"},
+                                                            {"btnCreateEmptyShipment", "CreateShipment"},
+                                                            {"btnAddToShipment", "AddDUToShipment"}};
+    for (const auto &[button, action] : rights)
+        findChild<QPushButton *>(QLatin1String(button))->setEnabled(gCore->HasAction(QLatin1String(action)));
+}
+
+void TfrmShipmentTab::BuildTab()
+{
+    QWidget *page = this;
     auto button = [](QWidget *owner, const char *name, const char *caption) {
         auto *b = new QPushButton(QLatin1String(caption), owner);
         b->setObjectName(QLatin1String(name));
@@ -145,7 +184,7 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
         ShowErrorsOf([this] {
             if (!FShipments->Active() || FShipments->IsEmpty())
                 return;
-            TfrmShipmentDestinations form(this);
+            TfrmShipmentDestinations form(FContext.Screen);
             form.ShipmentID = FShipments->FieldByName("shipmentid").AsInteger();
             form.ShowModal();
         });
@@ -165,7 +204,8 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
     FShipmentDUs = dus.Query;
     FShipmentDUsGrid = dus.Grid;
     QMenu *duPopup = MakeGridPopup(FShipmentDUsGrid, "ppShipmentDUHeaders", this);
-    duPopup->addAction(QStringLiteral("Remove DU from shipment"))->setObjectName(QStringLiteral("mnuRemoveDUFromShipment"));
+    duPopup->addAction(QStringLiteral("Remove DU from shipment"))
+        ->setObjectName(QStringLiteral("mnuRemoveDUFromShipment"));
     connect(duPopup, &QMenu::aboutToShow, this, [this] { UpdateShipmentPopups(); });
     connect(findChild<QAction *>(QStringLiteral("mnuRemoveDUFromShipment")), &QAction::triggered, this,
             [this] { ShowErrorsOf([this] { mnuRemoveDUFromShipmentClick(); }); });
@@ -177,7 +217,8 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
     const TDataGrid duLines = BuildShipDULines(page, *FShipmentDUs, "dtShipmentDUDetail", "grdShipmentDUDetail");
     FShipmentDULines = duLines.Query;
     FShipmentDULinesGrid = duLines.Grid;
-    connect(FShipmentDUsGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowShipmentDUHeaders(); }); });
+    connect(FShipmentDUsGrid, &TDBGrid::TitleClick, this,
+            [this] { ShowErrorsOf([this] { ShowShipmentDUHeaders(); }); });
     auto *dusBox = new QWidget(page);
     auto *dusLayout = new QVBoxLayout(dusBox);
     dusLayout->setContentsMargins(0, 0, 0, 0);
@@ -208,17 +249,17 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
     actions->addWidget(button(unshipped, "btnCreateNewShipment", "Create"));
     actions->addWidget(button(unshipped, "btnAddToShipment", "Add"));
     actions->addStretch(1);
-    const TDataGrid list = MakeDataGrid(unshipped, &dmMain->dbMain(), "dtUnassignedShipDUHeaders",
-                                        "grdUnassignedShipDUHeaders",
-                                        {{"huno", "DU"},
-                                         {"binno", "Bin"},
-                                         {"createdate", "Created"},
-                                         {"confirmdate", "Confirmed"},
-                                         {"huweight", "Weight"},
-                                         {"areadesc", "Area"},
-                                         {"unitqty", "Quantity"},
-                                         {"clientname", "Client"},
-                                         {"desthub", "HUB"}});
+    const TDataGrid list =
+        MakeDataGrid(unshipped, &dmMain->dbMain(), "dtUnassignedShipDUHeaders", "grdUnassignedShipDUHeaders",
+                     {{"huno", "DU"},
+                      {"binno", "Bin"},
+                      {"createdate", "Created"},
+                      {"confirmdate", "Confirmed"},
+                      {"huweight", "Weight"},
+                      {"areadesc", "Area"},
+                      {"unitqty", "Quantity"},
+                      {"clientname", "Client"},
+                      {"desthub", "HUB"}});
     FUnshipped = list.Query;
     FUnshippedGrid = list.Grid;
     FUnshippedGrid->SetMultiSelect(true);
@@ -241,7 +282,7 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
     auto *splitter = new QSplitter(Qt::Horizontal, page);
     splitter->setObjectName(QStringLiteral("splShipmentDestinations"));
     splitter->addWidget(MakeGroupBox(page, "gbShipmentDUs", QStringLiteral(" DU(s) on this shipment "), dusBox));
-    splitter->addWidget(BuildShipmentDestinations(page));
+    splitter->addWidget(BuildShipmentDestinations());
     splitter->setStretchFactor(0, 2);
     splitter->setStretchFactor(1, 1);
     top->addWidget(splitter, 3);
@@ -263,10 +304,12 @@ void TfrmProcessOrders::BuildShipmentTab(QWidget *page)
     FShipmentsGrid->SetSortFields(QStringLiteral("createdate"));
 }
 
-QWidget *TfrmProcessOrders::BuildShipmentDestinations(QWidget *page)
+QWidget *TfrmShipmentTab::BuildShipmentDestinations()
 {
-    const TDataGrid dests = MakeDataGrid(page, &dmMain->dbMain(), "dtShipmentDestinations", "grdShipmentDestinations",
-                                         {{"locationno", "No"}, {"locationname1", "Name"}, {"locationname2", "Name 2"}});
+    QWidget *page = this;
+    const TDataGrid dests =
+        MakeDataGrid(page, &dmMain->dbMain(), "dtShipmentDestinations", "grdShipmentDestinations",
+                     {{"locationno", "No"}, {"locationname1", "Name"}, {"locationname2", "Name 2"}});
     FShipmentDests = dests.Query;
     FShipmentDestsGrid = dests.Grid;
     FShipmentDestsGrid->SetMultiSelect(true);
@@ -285,14 +328,13 @@ QWidget *TfrmProcessOrders::BuildShipmentDestinations(QWidget *page)
     connect(findChild<QAction *>(QStringLiteral("FilterUnshippedDUsforthislocation1")), &QAction::triggered, this,
             [this] { ShowErrorsOf([this] { FilterUnshippedDUsforthislocation1Click(); }); });
     connect(FShipmentDestsGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowShipments(); }); });
-    FShipmentDestsPanel = MakeGroupBox(page, "grpShipmentDestinations", QStringLiteral("Shipment Destination(s)"),
-                                       FShipmentDestsGrid);
+    FShipmentDestsPanel =
+        MakeGroupBox(page, "grpShipmentDestinations", QStringLiteral("Shipment Destination(s)"), FShipmentDestsGrid);
     FShipmentDestsPanel->hide();
     return FShipmentDestsPanel;
 }
 
-TDataGrid TfrmProcessOrders::BuildShipDULines(QWidget *owner, TPgQuery &dus, const char *queryName,
-                                              const char *gridName)
+TDataGrid TfrmShipmentTab::BuildShipDULines(QWidget *owner, TPgQuery &dus, const char *queryName, const char *gridName)
 {
     const TDataGrid lines = MakeDataGrid(owner, &dmMain->dbMain(), queryName, gridName, ShipDULineColumns);
     auto show = [this, lines](TPgQuery &q) {
@@ -311,46 +353,44 @@ TDataGrid TfrmProcessOrders::BuildShipDULines(QWidget *owner, TPgQuery &dus, con
     return lines;
 }
 
-void TfrmProcessOrders::ShowShipDULines(TPgQuery &lines, TDBGrid &grid, int huID)
+void TfrmShipmentTab::ShowShipDULines(TPgQuery &lines, TDBGrid &grid, int huID)
 {
-    static const QStringList names{"orderno",  "styleno",  "styledesc",     "colourcode",    "sizedesc",
-                                   "skuno",    "itematt1", "itematt2",      "itematt3",      "itematt4",
-                                   "itemattvalue1", "itemattvalue2", "itemattvalue3", "unitqty", "statusdesc"};
+    static const QStringList names{"orderno",       "styleno",       "styledesc",     "colourcode", "sizedesc",
+                                   "skuno",         "itematt1",      "itematt2",      "itematt3",   "itematt4",
+                                   "itemattvalue1", "itemattvalue2", "itemattvalue3", "unitqty",    "statusdesc"};
     const QString sort = ShipmentTabSort(grid, names);
     RefreshQuery(lines, TCShipmentBuilding::DULinesSQL(sort), {{"HUID", huID}}, 1);
 }
 
-void TfrmProcessOrders::ShowShipments()
+void TfrmShipmentTab::ShowShipments()
 {
     const QString desc = findChild<QLineEdit *>(QStringLiteral("edtFilterShipmentDesc"))->text().trimmed();
     const int preset = findChild<TJHComboBox *>(QStringLiteral("cmbFilterShipmentCreated"))->currentIndex();
     static const int back[] = {0, 0, 1, 7, 30};
     const QVariant from = preset <= 0 ? QVariant() : QVariant(QDate::currentDate().addDays(-back[preset]));
-    static const QStringList names{"shipmentdesc", "binno",      "shipmentref", "shipmentref2", "shipmentref3",
-                                   "couriername",  "createdate", "isxdock",     "xdocklocationname", "createuser",
-                                   "shipbydest",   "clientname"};
+    static const QStringList names{"shipmentdesc",      "binno",       "shipmentref", "shipmentref2",
+                                   "shipmentref3",      "couriername", "createdate",  "isxdock",
+                                   "xdocklocationname", "createuser",  "shipbydest",  "clientname"};
     const QString sort = ShipmentTabSort(*FShipmentsGrid, names);
     RefreshQuery(*FShipments, TCShipmentBuilding::OpenShipmentsSQL(sort),
-                 {{"DESC", desc.isEmpty() ? QVariant() : QVariant(desc)},
-                  {"FROM", from},
-                  {"CLIENTS", ClientIDs()}},
-                 1);
+                 {{"DESC", desc.isEmpty() ? QVariant() : QVariant(desc)}, {"FROM", from}, {"CLIENTS", ClientIDs()}}, 1);
     // Back on the last row the refresh fires no scroll: the DU list follows the list here,
     // or it would keep the DUs of a shipment that left it.
     if (FShipments->Active() && !FShipments->IsEmpty() && FShipments->Eof())
         ShowShipmentDUHeaders();
 }
 
-void TfrmProcessOrders::ShowShipmentDUHeaders()
+void TfrmShipmentTab::ShowShipmentDUHeaders()
 {
-    const int shipment = FShipments->Active() && !FShipments->IsEmpty() ? FShipments->FieldByName("shipmentid").AsInteger() : 0;
+    const int shipment =
+        FShipments->Active() && !FShipments->IsEmpty() ? FShipments->FieldByName("shipmentid").AsInteger() : 0;
     static const QStringList names{"huno", "binno", "huweight", "confirmdate", "unitqty"};
     const QString sort = ShipmentTabSort(*FShipmentDUsGrid, names);
     RefreshQuery(*FShipmentDUs, TCShipmentBuilding::ShipmentDUsSQL(sort), {{"SHIPMENTID", shipment}}, 1);
     ShowShipmentDestinations();
 }
 
-void TfrmProcessOrders::ShowShipmentDestinations()
+void TfrmShipmentTab::ShowShipmentDestinations()
 {
     if (!FShipments->Active() || FShipments->IsEmpty()) {
         // No rows of a shipment no longer listed stay to be removed.
@@ -365,33 +405,33 @@ void TfrmProcessOrders::ShowShipmentDestinations()
                  {{"SHIPMENTID", FShipments->FieldByName("shipmentid").AsInteger()}}, 2);
 }
 
-void TfrmProcessOrders::mnuAddShipmentDestClick()
+void TfrmShipmentTab::mnuAddShipmentDestClick()
 {
     if (!FShipments->Active() || FShipments->IsEmpty())
         return;
     const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
     QList<int> locations;
-    if (SelectShipmentDestinations(this, locations) && !locations.isEmpty()) {
-        WriteShown(*FQry1, [&] { TCShipmentBuilding(*gCore, *FQry1).AddDestinations(shipment, locations); });
+    if (SelectShipmentDestinations(FContext.Screen, locations) && !locations.isEmpty()) {
+        WriteShown(*FWrites, [&] { TCShipmentBuilding(*gCore, *FWrites).AddDestinations(shipment, locations); });
     }
     ShowShipmentDestinations();
 }
 
-void TfrmProcessOrders::mnuRemoveShipDestClick()
+void TfrmShipmentTab::mnuRemoveShipDestClick()
 {
-    if (!FShipments->Active() || FShipments->IsEmpty() || !FShipmentDests->Active()
-        || FShipmentDestsGrid->SelectedCount() == 0)
+    if (!FShipments->Active() || FShipments->IsEmpty() || !FShipmentDests->Active() ||
+        FShipmentDestsGrid->SelectedCount() == 0)
         return;
     const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
     QList<int> rows;
     for (int recNo : FShipmentDestsGrid->SelectedRecNos())
-        FShipmentDestsGrid->VisitRecord(recNo,
-                                        [&](TPgQuery &q) { rows.append(q.FieldByName("shipmentlocationid").AsInteger()); });
-    WriteShown(*FQry1, [&] { TCShipmentBuilding(*gCore, *FQry1).RemoveDestinations(shipment, rows); });
+        FShipmentDestsGrid->VisitRecord(
+            recNo, [&](TPgQuery &q) { rows.append(q.FieldByName("shipmentlocationid").AsInteger()); });
+    WriteShown(*FWrites, [&] { TCShipmentBuilding(*gCore, *FWrites).RemoveDestinations(shipment, rows); });
     ShowShipmentDestinations();
 }
 
-void TfrmProcessOrders::FilterUnshippedDUsforthislocation1Click()
+void TfrmShipmentTab::FilterUnshippedDUsforthislocation1Click()
 {
     if (!FShipmentDests->Active() || FShipmentDestsGrid->SelectedCount() != 1)
         return;
@@ -402,7 +442,7 @@ void TfrmProcessOrders::FilterUnshippedDUsforthislocation1Click()
     findChild<QPushButton *>(QStringLiteral("btnShowUnassignedShipDUs"))->click();
 }
 
-void TfrmProcessOrders::ShowUnassignedShipDUs(bool fromButton)
+void TfrmShipmentTab::ShowUnassignedShipDUs(bool fromButton)
 {
     QWidget *search = findChild<QWidget *>(QStringLiteral("pnlUnshippedSearch"));
     if (fromButton && !gCore->ConfirmLongSearch(search, 1))
@@ -411,9 +451,9 @@ void TfrmProcessOrders::ShowUnassignedShipDUs(bool fromButton)
         const QString t = findChild<QLineEdit *>(QLatin1String(name))->text().trimmed();
         return t.isEmpty() ? QVariant() : QVariant(t);
     };
-    const bool confirmedOnly = gCore->GetSystemKeyBool(*FRead, QStringLiteral("DUSHIP_DUCONFIRMED"));
-    static const QStringList names{"huno", "binno", "createdate", "confirmdate", "huweight", "areadesc",
-                                   "unitqty", "clientname", "desthub"};
+    const bool confirmedOnly = gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DUSHIP_DUCONFIRMED"));
+    static const QStringList names{"huno",     "binno",   "createdate", "confirmdate", "huweight",
+                                   "areadesc", "unitqty", "clientname", "desthub"};
     const QString sort = ShipmentTabSort(*FUnshippedGrid, names);
     RefreshQuery(*FUnshipped, TCShipmentBuilding::UnshippedDUsSQL(sort),
                  {{"CLIENTS", ClientIDs()},
@@ -425,9 +465,9 @@ void TfrmProcessOrders::ShowUnassignedShipDUs(bool fromButton)
                  1);
 }
 
-void TfrmProcessOrders::btnCreateNewShipmentClick(bool empty)
+void TfrmShipmentTab::btnCreateNewShipmentClick(bool empty)
 {
-    const bool allowEmpty = gCore->GetSystemKeyBool(*FRead, QStringLiteral("CREATE_EMPTY_SHIPMENTS"));
+    const bool allowEmpty = gCore->GetSystemKeyBool(*FLookups, QStringLiteral("CREATE_EMPTY_SHIPMENTS"));
     if (empty && !allowEmpty) {
         ShowInformation(QStringLiteral("Empty shipments not allowed. Please review your system settings."));
         return;
@@ -437,19 +477,20 @@ void TfrmProcessOrders::btnCreateNewShipmentClick(bool empty)
         ShowInformation(QStringLiteral("Please select at least one DU first"));
         return;
     }
-    TfrmEditShipment editor(this);
+    TfrmEditShipment editor(FContext.Screen);
     if (!editor.Opened())
         return;
     editor.Mode = QStringLiteral("CREATE");
     if (withDUs) {
-        const QString site = gCore->GetSystemKey(*FRead, QStringLiteral("SHIPMENT_XDOCKSITECODE")).trimmed();
+        const QString site = gCore->GetSystemKey(*FLookups, QStringLiteral("SHIPMENT_XDOCKSITECODE")).trimmed();
         editor.ClientID = FUnshipped->FieldByName("clientid").AsInteger();
         editor.HasClient = true;
-        editor.IsXDock = FUnshipped->FieldByName("parentisxdock").AsInteger() == 1
-                         && FUnshipped->FieldByName("parentlocationno").AsString().trimmed() != site;
+        editor.IsXDock = FUnshipped->FieldByName("parentisxdock").AsInteger() == 1 &&
+                         FUnshipped->FieldByName("parentlocationno").AsString().trimmed() != site;
         editor.XDockLocationID = editor.IsXDock ? FUnshipped->FieldByName("parentlocationid").AsInteger() : -1;
         for (int recNo : FUnshippedGrid->SelectedRecNos())
-            FUnshippedGrid->VisitRecord(recNo, [&](TPgQuery &q) { editor.DUList.append(q.FieldByName("huid").AsString()); });
+            FUnshippedGrid->VisitRecord(recNo,
+                                        [&](TPgQuery &q) { editor.DUList.append(q.FieldByName("huid").AsString()); });
     }
     if (ShowShipmentEditor(editor) != mrOk)
         return;
@@ -462,7 +503,7 @@ void TfrmProcessOrders::btnCreateNewShipmentClick(bool empty)
     ShowUnassignedShipDUs();
 }
 
-void TfrmProcessOrders::btnAddToShipmentClick()
+void TfrmShipmentTab::btnAddToShipmentClick()
 {
     if (FUnshippedGrid->SelectedCount() == 0) {
         ShowInformation(QStringLiteral("Please select at least one DU first"));
@@ -483,23 +524,23 @@ void TfrmProcessOrders::btnAddToShipmentClick()
     // Asked before the links' transaction, so no other station waits on the answers.
     TCrossDockAnswers answers;
     try {
-        answers = TCShipments(*gCore, *FQry1).AskCrossDockOfShipment(dus, shipment);
+        answers = TCShipments(*gCore, *FWrites).AskCrossDockOfShipment(dus, shipment);
     } catch (const std::exception &e) {
         ShowException(e);
         return;
     }
     // The first refusal undoes every link of this click.
-    if (!WriteShown(*FQry1, [&] {
-        TCShipments links(*gCore, *FQry1);
-        for (int huID : dus)
-            links.AddDUToShipment(huID, shipment, answers);
-    }))
+    if (!WriteShown(*FWrites, [&] {
+            TCShipments links(*gCore, *FWrites);
+            for (int huID : dus)
+                links.AddDUToShipment(huID, shipment, answers);
+        }))
         return;
     ShowShipmentDUHeaders();
     ShowUnassignedShipDUs();
 }
 
-void TfrmProcessOrders::mnuRemoveDUFromShipmentClick()
+void TfrmShipmentTab::mnuRemoveDUFromShipmentClick()
 {
     if (!FShipmentDUs->Active() || FShipmentDUs->IsEmpty())
         return;
@@ -509,17 +550,17 @@ void TfrmProcessOrders::mnuRemoveDUFromShipmentClick()
                      .arg(FShipmentDUs->FieldByName("huno").AsString().trimmed(),
                           FShipments->FieldByName("shipmentdesc").AsString().trimmed())))
         return;
-    if (!WriteShown(*FQry1, [&] { TCShipmentBuilding(*gCore, *FQry1).RemoveDU(huID, shipment); }))
+    if (!WriteShown(*FWrites, [&] { TCShipmentBuilding(*gCore, *FWrites).RemoveDU(huID, shipment); }))
         return;
     ShowShipments();
     ShowUnassignedShipDUs();
 }
 
-void TfrmProcessOrders::mnuEditShipmentClick()
+void TfrmShipmentTab::mnuEditShipmentClick()
 {
     if (!FShipments->Active() || FShipments->IsEmpty())
         return;
-    TfrmEditShipment editor(this);
+    TfrmEditShipment editor(FContext.Screen);
     if (!editor.Opened())
         return;
     TPgQuery &s = *FShipments;
@@ -540,21 +581,21 @@ void TfrmProcessOrders::mnuEditShipmentClick()
     ShowShipments();
 }
 
-void TfrmProcessOrders::mnuDeleteShipmentClick()
+void TfrmShipmentTab::mnuDeleteShipmentClick()
 {
     if (!FShipments->Active() || FShipments->IsEmpty())
         return;
     const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
-    if (!Confirm(QStringLiteral("Are you sure you want to delete shipment ")
-                 + FShipments->FieldByName("shipmentdesc").AsString().trimmed() + u'?'))
+    if (!Confirm(QStringLiteral("Are you sure you want to delete shipment ") +
+                 FShipments->FieldByName("shipmentdesc").AsString().trimmed() + u'?'))
         return;
     // Refused too, the list is read again: the shipment may have been completed meanwhile.
-    WriteShown(*FQry1, [&] { TCShipments(*gCore, *FQry1).DeleteShipment(shipment); });
+    WriteShown(*FWrites, [&] { TCShipments(*gCore, *FWrites).DeleteShipment(shipment); });
     ShowShipments();
     ShowUnassignedShipDUs();
 }
 
-void TfrmProcessOrders::UpdateShipmentPopups()
+void TfrmShipmentTab::UpdateShipmentPopups()
 {
     const bool rows = FShipments->Active() && !FShipments->IsEmpty();
     auto set = [&](const char *name, bool enabled) { findChild<QAction *>(QLatin1String(name))->setEnabled(enabled); };
@@ -566,6 +607,95 @@ void TfrmProcessOrders::UpdateShipmentPopups()
     const int destinations = FShipmentDests->Active() ? FShipmentDestsGrid->SelectedCount() : 0;
     set("mnuRemoveShipDest", destinations > 0);
     set("FilterUnshippedDUsforthislocation1", destinations == 1);
-    set("mnuRemoveDUFromShipment", FShipmentDUs->Active() && !FShipmentDUs->IsEmpty()
-                                       && gCore->HasAction(QStringLiteral("RemoveDUFromShipment")));
+    set("mnuRemoveDUFromShipment",
+        FShipmentDUs->Active() && !FShipmentDUs->IsEmpty() && gCore->HasAction(QStringLiteral("RemoveDUFromShipment")));
+}
+
+int TfrmShipmentTab::ShipmentServerPolls = 1200;
+int TfrmShipmentTab::ShipmentServerPollMs = 100;
+
+void TfrmShipmentTab::mnuCompleteShipmentClick()
+{
+    if (!FShipments->Active() || FShipments->IsEmpty() || !gCore->HasAction(QStringLiteral("CompleteShipment")))
+        return;
+    const int shipment = FShipments->FieldByName("shipmentid").AsInteger();
+    const QString desc = FShipments->FieldByName("shipmentdesc").AsString().trimmed();
+    TCShipmentCompletionPrints prints(*gCore, *FLookups);
+    if (FShipments->FieldByName("shipmentref").AsString().trimmed().isEmpty() &&
+        gCore->GetSystemKeyBool(*FLookups, QStringLiteral("CONFIRM_BLANK_SHIPMENTREF")) &&
+        !Confirm(QStringLiteral("Are you sure that the shipment reference must be empty?")))
+        return;
+    // An outstanding DU declined: the unshipped list shows that destination's DUs.
+    auto declined = [this](const QString &destNo, const QString &warning) {
+        if (destNo.isEmpty() ||
+            Confirm(warning + destNo + QStringLiteral("\nWould you like to still complete this shipment?")))
+            return false;
+        findChild<QLineEdit *>(QStringLiteral("edtUnassignedShipOrderDestSearch"))->setText(destNo);
+        findChild<QPushButton *>(QStringLiteral("btnShowUnassignedShipDUs"))->click();
+        return true;
+    };
+    if (declined(prints.OutstandingForDestinations(shipment),
+                 QStringLiteral("There are orders/DU's still not linked to a shipment for the shipment's linked "
+                                "destinations. Dest No: ")))
+        return;
+    if (gCore->GetSystemKeyBool(*FLookups, QStringLiteral("SHIPMENT_VALOUTSTANDINGLOC")) &&
+        declined(prints.OutstandingForShipmentBin(shipment),
+                 QStringLiteral("There are orders/DU's still not linked to a shipment for this shipment's bin "
+                                "number. Dest No: ")))
+        return;
+    if (!Confirm(QStringLiteral("Are you sure you want to complete shipment '%1'?").arg(desc)))
+        return;
+
+    dmMain->UpdateActivity(QStringLiteral("Complete shipment"));
+    bool completed = false;
+    {
+        // Closing the splash frees it.
+        QPointer<TfrmProgressSplash> splash = new TfrmProgressSplash;
+        splash->SetMessage(QStringLiteral("Completing shipment... Please wait."));
+        splash->show();
+        TCShipmentCompletion completion(*gCore, *FWrites);
+        completion.Bar = splash->pgbMain();
+        completion.OnProgress = [splash](const QString &text) {
+            if (splash)
+                splash->SetMessage(text);
+        };
+        completion.PollCount = ShipmentServerPolls;
+        completion.PollIntervalMs = ShipmentServerPollMs;
+        completed = completion.CompleteShipment(shipment);
+        if (splash)
+            splash->close();
+    }
+    // CompleteShipment has shown its failure; nothing of the shipment was archived.
+    if (!completed)
+        return;
+    if (gCore->GetSystemKeyBool(*FLookups, QStringLiteral("SHIPMENT_PRINT_DESPATCHNOTE")))
+        PrintShipmentDespatchNotes(shipment);
+    if (!gCore->GetSystemKeyBool(*FLookups, QStringLiteral("DONT_PRINT_SHIPMENTNOTE"))) {
+        QString error;
+        if (!TCShipmentCompletionPrints::PrintShipmentNote(*gCore, shipment, &error))
+            ShowError(error);
+    }
+    ShowShipments();
+}
+
+void TfrmShipmentTab::PrintShipmentDespatchNotes(int shipmentID)
+{
+    TCShipmentCompletionPrints prints(*gCore, *FLookups);
+    int copies = 0;
+    try {
+        copies = prints.DespatchNoteCopies();
+    } catch (const std::exception &e) {
+        // The completion is committed: the shipment note still follows.
+        ShowError(QString::fromUtf8(e.what()));
+        return;
+    }
+    const QStringList orders = prints.ShippedOrderNos(shipmentID);
+    if (copies <= 0 || orders.isEmpty())
+        return;
+    TfrmRepDespatchNote note(FContext.Screen, &dmMain->dbMain());
+    note.SetShowErrors(true);
+    for (const QString &orderNo : orders)
+        for (int copy = 0; copy < copies; ++copy)
+            if (!note.PrintDespatchNote(orderNo, false, QStringLiteral("Default")))
+                break; // shown by the form; the next order still prints
 }
