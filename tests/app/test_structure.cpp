@@ -71,8 +71,6 @@ struct TFolderEdgeThatStays {
 
 // What a tree may hold beyond the rules: the source tree's own list is TreeRules().
 struct TStructureRules {
-    // Classes whose split over files is on its way out.
-    std::set<std::string> beingSplit;
     std::vector<TFolderEdgeThatStays> edgesThatStay;
 };
 
@@ -291,7 +289,7 @@ TStructureReport CheckStructure(const fs::path &root, const TStructureRules &rul
 
     // A class's members are defined in one file, but for the named exceptions.
     for (const auto &[cls, files] : memberFiles) {
-        if (files.size() < 2 || kSplitOnPurpose.count(cls) || rules.beingSplit.count(cls))
+        if (files.size() < 2 || kSplitOnPurpose.count(cls))
             continue;
         std::string list;
         for (const auto &f : files)
@@ -369,9 +367,6 @@ TStructureReport CheckStructure(const fs::path &root, const TStructureRules &rul
 TStructureRules TreeRules()
 {
     TStructureRules rules;
-    // TEMPORARY: being split into one class per tab or part on branches of their own;
-    // empty this set as each lands.
-    rules.beingSplit = {"TfrmProcessOrders"};
     // Core's folders run util, db, widgets, business, dialogs, stock, grid, shell, users
     // from the bottom up, but for the edges below into units that sit above some of their
     // users: the message box (dialogs/uMessageDlg) that business and the base forms show,
@@ -505,7 +500,6 @@ TEST(Structure, PlantedFaultsAreFound)
          {}, nullptr},
         // The named exceptions.
         {{{"core/db/uThingA.cpp", "void TCore::A() {}\n"}, {"core/stock/uThingB.cpp", "void TCore::B() {}\n"}}, {}, nullptr},
-        {{{"setup/uCThing.cpp", defA}, {"setup/bins/uCThingMore.cpp", defB}}, {{"TThing"}, {}}, nullptr},
         // Two folders including each other with no circle of units: layout -> bins -> layout.
         {{{"setup/layout/uC.cpp", "#include \"setup/bins/uB.h\"\n"}}, {}, "include circle between setup's folders"},
         // Three folders round: core/db -> core/grid -> core/users -> core/db.
@@ -519,8 +513,8 @@ TEST(Structure, PlantedFaultsAreFound)
           {"setup/layout/uA.h", "#include \"setup/uTop.h\"\n"}},
          {}, nullptr},
         // An edge that stays breaks the circle, and is to be dropped once it is gone.
-        {{{"setup/layout/uC.cpp", "#include \"setup/bins/uB.h\"\n"}}, {{}, {{"setup/bins", "setup/layout", "why"}}}, nullptr},
-        {{}, {{}, {{"setup/bins", "setup/orders", "why"}}}, "setup/bins no longer includes setup/orders"},
+        {{{"setup/layout/uC.cpp", "#include \"setup/bins/uB.h\"\n"}}, {{{"setup/bins", "setup/layout", "why"}}}, nullptr},
+        {{}, {{{"setup/bins", "setup/orders", "why"}}}, "setup/bins no longer includes setup/orders"},
     };
     writeFile(root / "setup/layout/uA.h", "");
     ASSERT_TRUE(CheckStructure(root).faults.empty()) << joined(CheckStructure(root).faults);
