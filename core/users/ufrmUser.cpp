@@ -6,6 +6,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/users/uUsers.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -83,11 +84,7 @@ TfrmUser::TfrmUser(QWidget *owner) : QDialog(owner), FService(std::make_unique<T
     layout->addLayout(buttons);
 
     // User numbers are upper case.
-    connect(FUserNo, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int at = FUserNo->cursorPosition();
-        FUserNo->setText(text.toUpper());
-        FUserNo->setCursorPosition(at);
-    });
+    MakeUpperCaseEdit(FUserNo);
     FUserNo->installEventFilter(this);
     connect(FOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);

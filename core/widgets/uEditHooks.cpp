@@ -29,6 +29,23 @@ private:
     std::function<void()> FAction;
 };
 
+class TDoubleClickHook : public QObject
+{
+public:
+    TDoubleClickHook(QObject *parent, std::function<void()> action) : QObject(parent), FAction(std::move(action)) {}
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick)
+            FAction();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> FAction;
+};
+
 template <class Signal>
 void UpperCaseOn(QLineEdit *edit, Signal signal)
 {
@@ -47,6 +64,11 @@ void UpperCaseOn(QLineEdit *edit, Signal signal)
 void OnEnterKey(QWidget *widget, std::function<void()> action)
 {
     widget->installEventFilter(new TEnterKeyHook(widget, std::move(action)));
+}
+
+void OnDoubleClick(QWidget *widget, std::function<void()> action)
+{
+    widget->installEventFilter(new TDoubleClickHook(widget, std::move(action)));
 }
 
 void MakeUpperCaseEdit(QLineEdit *edit)

@@ -1,6 +1,7 @@
 #include "inventory/enquiry/ufrmInventoryEnquiries.h"
 #include "core/grid/uFilterPanel.h"
 #include "core/grid/uEnquiryFilters.h"
+#include "core/grid/uEnquiryParts.h"
 
 #include "core/business/uCore.h"
 #include "core/business/uDictionary.h"
@@ -13,7 +14,6 @@
 #include "core/widgets/uScreenParts.h"
 #include "inventory/enquiry/uWidgetHooks.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QElapsedTimer>
@@ -35,7 +35,7 @@ const char *const GroupCaptions[igCount] = {
     "HU", "Note1", "Note2", "Status", "Order", "BOE"};
 
 // The grid's columns: every field a grouping can bring, then the quantity.
-const std::pair<const char *, const char *> ResultColumns[] = {
+const QList<std::pair<QString, QString>> ResultColumns = {
     {"CLIENTDESC", "Client"}, {"CUSTOMERDESC", "Customer"},
     {"ITEMATT1", "ItemAtt1"}, {"ITEMATT2", "ItemAtt2"}, {"ITEMATT3", "ItemAtt3"}, {"ITEMATT4", "ItemAtt4"},
     {"ITEMATT5", "ItemAtt5"}, {"ITEMATTVALUE1", "ItemAttValue1"}, {"ITEMATTVALUE2", "ItemAttValue2"},
@@ -111,17 +111,10 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
     buttons->addWidget(FShow);
     buttons->addWidget(FMessage, 1);
 
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryResults"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdResults"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    for (const auto &[field, title] : ResultColumns)
-        FGrid->AddColumn(QLatin1String(field), QLatin1String(title), 100);
-    FGrid->SetDataSource(FSource);
+    const TEnquiryResults results = MakeEnquiryResults(this, ResultColumns, 100);
+    FQuery = results.Query;
+    FSource = results.Source;
+    FGrid = results.Grid;
 
     FTotal = new QLabel(QStringLiteral("---"), this);
     FTotal->setObjectName(QStringLiteral("lblTotal"));
@@ -219,8 +212,8 @@ void TfrmInventoryEnquiries::ShowColumns()
 {
     const QStringList fields = TCInventoryEnquiry::ResultFields(Groups());
     for (const auto &[field, title] : ResultColumns)
-        if (TDBGridColumn *column = FGrid->FindColumn(QLatin1String(field)))
-            column->SetVisible(fields.contains(QLatin1String(field)));
+        if (TDBGridColumn *column = FGrid->FindColumn(field))
+            column->SetVisible(fields.contains(field));
 }
 
 void TfrmInventoryEnquiries::Show()

@@ -11,6 +11,7 @@
 #include "core/widgets/uJHComboBox.h"
 #include "core/grid/uEnquiryFilters.h"
 #include "core/grid/uFilterPanel.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "platform/exception.h"
@@ -74,11 +75,7 @@ TfrmProcessStockTransferInstructions::TfrmProcessStockTransferInstructions(QWidg
     FInstructionPanel = instructions;
     TFilterPanelLayout top(instructions, 4);
     FInstructionNo = top.Edit(QStringLiteral("edtInstructionNo"), QStringLiteral("Instruction"));
-    connect(FInstructionNo, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int at = FInstructionNo->cursorPosition();
-        FInstructionNo->setText(text.toUpper());
-        FInstructionNo->setCursorPosition(at);
-    });
+    MakeUpperCaseEdit(FInstructionNo);
     FType = top.Combo("cmbType", QStringLiteral("Type"));
     FCreatedBox = top.Combo("cmbCreated", QStringLiteral("Created"));
     TCreatedRange::Fill(FCreatedBox);

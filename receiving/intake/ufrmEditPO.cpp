@@ -7,6 +7,7 @@
 #include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uEditHooks.h"
 #include "orders/ufrmAddOrderItems.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/dbdatasource.h"
@@ -74,22 +75,6 @@ bool ParseQuantity(const QString &answer, int &quantity)
         ShowInformation(QStringLiteral("Please enter a valid numeric value"));
     return ok;
 }
-
-// Double clicks on a line edit, passed on to the screen.
-class TDoubleClickFilter : public QObject
-{
-public:
-    TDoubleClickFilter(QObject *owner, std::function<void()> action) : QObject(owner), FAction(std::move(action)) {}
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick)
-            FAction();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> FAction;
-};
 
 } // namespace
 
@@ -224,15 +209,10 @@ QWidget *TfrmEditPO::BuildHeader(QWidget *page, THeaderBoxes &boxes, const QStri
     auto *order = new QHBoxLayout;
     boxes.PONo = edit(create ? QStringLiteral("edtAddPONo") : QStringLiteral("edtEditPONo"), 30);
     QLineEdit *poNo = boxes.PONo;
-    connect(poNo, &QLineEdit::textEdited, poNo, [poNo](const QString &text) {
-        const int at = poNo->cursorPosition();
-        poNo->setText(text.toUpper());
-        poNo->setCursorPosition(at);
-    });
+    MakeUpperCaseEdit(poNo);
     order->addWidget(boxes.PONo, 1);
     if (create) {
-        boxes.PONo->installEventFilter(
-            new TDoubleClickFilter(boxes.PONo, [this] { ShowErrorsOf([this] { edtAddPONoDblClick(); }); }));
+        OnDoubleClick(boxes.PONo, [this] { ShowErrorsOf([this] { edtAddPONoDblClick(); }); });
     } else {
         auto *select = new QPushButton(QStringLiteral("..."), panel);
         select->setObjectName(QStringLiteral("btnSelectPO"));

@@ -1,4 +1,4 @@
-#include "core/grid/uDespatchEnquiryParts.h"
+#include "core/grid/uEnquiryParts.h"
 
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uFilterPanel.h"
@@ -41,7 +41,7 @@ QDate MovementRangeStart(const QString &range, const QDate &today)
     return today;
 }
 
-void TDespatchEnquiryDates::Create(TFilterPanelLayout &layout)
+void TEnquiryDates::Create(TFilterPanelLayout &layout)
 {
     Range = layout.Combo("cmbDateRange", QStringLiteral("Date range"));
     for (const QString &range : MovementDateRanges())
@@ -53,7 +53,7 @@ void TDespatchEnquiryDates::Create(TFilterPanelLayout &layout)
     Range->setCurrentIndex(int(MovementDateRanges().indexOf(QStringLiteral("Today only"))));
 }
 
-void TDespatchEnquiryDates::Apply()
+void TEnquiryDates::Apply()
 {
     const QDate today = QDate::currentDate();
     End->setDate(today);
@@ -87,7 +87,7 @@ void CountTotalUnits(TPgQuery &query, QLabel *label, const char *field)
     label->setText(FormatThousands(total));
 }
 
-TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns)
+TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns, int width)
 {
     TEnquiryResults r;
     r.Query = new TPgQuery(&dmMain->dbMain(), form);
@@ -99,7 +99,7 @@ TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString,
     r.Grid->SetRowSelect(true);
     r.Grid->SetAlternateRows(true);
     for (const auto &[field, title] : columns)
-        r.Grid->AddColumn(field, title, 90);
+        r.Grid->AddColumn(field, title, width);
     r.Grid->SetDataSource(r.Source);
     return r;
 }

@@ -25,8 +25,8 @@ const QStringList &MovementDateRanges();
 // The first day of a range entry ending today; "[all]" starts on 1 June 2008.
 QDate MovementRangeStart(const QString &range, const QDate &today);
 
-// What the two despatch enquiries share: the date-range trio and the "Total units" count.
-struct TDespatchEnquiryDates
+// The date-range trio of an enquiry's panel: the range list and its start and end days.
+struct TEnquiryDates
 {
     TJHComboBox *Range = nullptr;
     QDateEdit *Start = nullptr, *End = nullptr;
@@ -41,14 +41,16 @@ QLabel *AddTotalUnits(QWidget *form, QVBoxLayout *layout);
 // Adds the field over every row and returns to the row the grid was on.
 void CountTotalUnits(TPgQuery &query, QLabel *label, const char *field);
 
-// The results of an enquiry: the query (qryResults) and its read-only grid (grdResults).
+// The results of an enquiry: the query (qryResults) and its read-only grid (grdResults),
+// its columns the given width.
 struct TEnquiryResults
 {
     TPgQuery *Query = nullptr;
     TDataSource *Source = nullptr;
     TDBGrid *Grid = nullptr;
 };
-TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns);
+TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns,
+                                   int width = 90);
 // The default "Search" button below the panel's last row.
 QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel);
 // Enter in any edit of the panel runs the search, its errors shown.
