@@ -1,5 +1,6 @@
 #include "core/grid/uEnquiryParts.h"
 
+#include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uFilterPanel.h"
 #include "core/grid/uGridTools.h"
@@ -7,7 +8,6 @@
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QDateEdit>
@@ -60,6 +60,20 @@ void TEnquiryDates::Apply()
     Start->setDate(MovementRangeStart(Range->currentText(), today));
 }
 
+void AreasFollowBuilding(QObject *context, TJHComboBox *building, TJHComboBox *area)
+{
+    QObject::connect(building, &TJHComboBox::changed, context, [building, area] {
+        ShowErrorsOf([building, area] { gCore->FillAreasOfBuildingCombo(area, building, false, true); });
+    });
+}
+
+void CustomersFollowClient(QObject *context, TJHComboBox *client, TJHComboBox *customer)
+{
+    QObject::connect(client, &TJHComboBox::changed, context, [client, customer] {
+        ShowErrorsOf([client, customer] { gCore->FillCustomersOfClient(customer, client->currentText(), true); });
+    });
+}
+
 QLabel *AddTotalUnits(QWidget *form, QVBoxLayout *layout)
 {
     auto *totals = new QHBoxLayout;
@@ -89,19 +103,10 @@ void CountTotalUnits(TPgQuery &query, QLabel *label, const char *field)
 
 TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns, int width)
 {
-    TEnquiryResults r;
-    r.Query = new TPgQuery(&dmMain->dbMain(), form);
-    r.Query->setObjectName(QStringLiteral("qryResults"));
-    r.Source = new TDataSource(form);
-    r.Source->SetDataSet(r.Query);
-    r.Grid = new TDBGrid(form);
-    r.Grid->setObjectName(QStringLiteral("grdResults"));
-    r.Grid->SetRowSelect(true);
-    r.Grid->SetAlternateRows(true);
+    QList<TGridColumnSpec> specs;
     for (const auto &[field, title] : columns)
-        r.Grid->AddColumn(field, title, width);
-    r.Grid->SetDataSource(r.Source);
-    return r;
+        specs.append({field, title, width});
+    return MakeDataGrid(form, &dmMain->dbMain(), "qryResults", "grdResults", specs);
 }
 
 QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel)

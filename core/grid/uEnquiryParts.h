@@ -1,4 +1,6 @@
 #pragma once
+#include "core/widgets/uScreenParts.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -12,8 +14,6 @@ class QGroupBox;
 class QLabel;
 class QObject;
 class QPushButton;
-class TDataSource;
-class TDBGrid;
 class QVBoxLayout;
 class QWidget;
 class TFilterPanelLayout;
@@ -36,6 +36,11 @@ struct TEnquiryDates
     void Apply();
 };
 
+// The area list follows the building list, "[all]" included, its errors shown.
+void AreasFollowBuilding(QObject *context, TJHComboBox *building, TJHComboBox *area);
+// The customer list follows the client list, "[all]" included, its errors shown.
+void CustomersFollowClient(QObject *context, TJHComboBox *client, TJHComboBox *customer);
+
 // The "Total units" line under the grid, showing "---" until it is clicked.
 QLabel *AddTotalUnits(QWidget *form, QVBoxLayout *layout);
 // Adds the field over every row and returns to the row the grid was on.
@@ -43,12 +48,7 @@ void CountTotalUnits(TPgQuery &query, QLabel *label, const char *field);
 
 // The results of an enquiry: the query (qryResults) and its read-only grid (grdResults),
 // its columns the given width.
-struct TEnquiryResults
-{
-    TPgQuery *Query = nullptr;
-    TDataSource *Source = nullptr;
-    TDBGrid *Grid = nullptr;
-};
+using TEnquiryResults = TDataGrid;
 TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns,
                                    int width = 90);
 // The default "Search" button below the panel's last row.

@@ -60,28 +60,27 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
     auto *filters = new QGroupBox(QStringLiteral("Inventory filter"), this);
     filters->setObjectName(QStringLiteral("gbFilter"));
     TFilterPanelLayout filterLayout(filters, 4);
-    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
-    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
-    FClient = combo("cmbClient", QStringLiteral("Client"));
-    FCustomer = combo("cmbCustomer", QStringLiteral("Customer"));
+    FClient = filterLayout.Combo("cmbClient", QStringLiteral("Client"));
+    FCustomer = filterLayout.Combo("cmbCustomer", QStringLiteral("Customer"));
     for (int n = 0; n < 5; ++n)
-        FItemAtt[size_t(n)] = edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
+        FItemAtt[size_t(n)] =
+            filterLayout.Edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
     for (int n = 0; n < 3; ++n)
-        FItemAttValue[size_t(n)] =
-            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
-    FDep = combo("cmbDep", QStringLiteral("Dep"));
-    FStyle = edit(QStringLiteral("edtStyle"), QStringLiteral("Style #"));
-    FColour = edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
-    FSize = edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
-    FSKU = edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
-    FBuilding = combo("cmbBuilding", QStringLiteral("Building"));
-    FArea = combo("cmbArea", QStringLiteral("Area"));
-    FBin = edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
-    FHU = edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
-    FNote1 = edit(QStringLiteral("edtNote1"), QStringLiteral("Note 1"));
-    FNote2 = edit(QStringLiteral("edtNote2"), QStringLiteral("Note 2"));
-    FSubGroup = combo("cmbStatusSubGroup", QStringLiteral("Status group"));
-    FStatus = combo("cmbStatus", QStringLiteral("Status"));
+        FItemAttValue[size_t(n)] = filterLayout.Edit(QStringLiteral("edtItemAttValue%1").arg(n + 1),
+                                                     QStringLiteral("ItemAttValue%1").arg(n + 1));
+    FDep = filterLayout.Combo("cmbDep", QStringLiteral("Dep"));
+    FStyle = filterLayout.Edit(QStringLiteral("edtStyle"), QStringLiteral("Style #"));
+    FColour = filterLayout.Edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
+    FSize = filterLayout.Edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
+    FSKU = filterLayout.Edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
+    FBuilding = filterLayout.Combo("cmbBuilding", QStringLiteral("Building"));
+    FArea = filterLayout.Combo("cmbArea", QStringLiteral("Area"));
+    FBin = filterLayout.Edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
+    FHU = filterLayout.Edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
+    FNote1 = filterLayout.Edit(QStringLiteral("edtNote1"), QStringLiteral("Note 1"));
+    FNote2 = filterLayout.Edit(QStringLiteral("edtNote2"), QStringLiteral("Note 2"));
+    FSubGroup = filterLayout.Combo("cmbStatusSubGroup", QStringLiteral("Status group"));
+    FStatus = filterLayout.Combo("cmbStatus", QStringLiteral("Status"));
 
     auto *groupBox = new QGroupBox(QStringLiteral("Group"), this);
     groupBox->setObjectName(QStringLiteral("gbGroup"));
@@ -128,10 +127,8 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FGrid, 1);
     layout->addWidget(FTotal);
 
-    connect(FClient, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, FClient->currentText(), true); }); });
-    connect(FBuilding, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FArea, FBuilding, false, true); }); });
+    CustomersFollowClient(this, FClient, FCustomer);
+    AreasFollowBuilding(this, FBuilding, FArea);
     connect(FSubGroup, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { StatusSubGroupChange(); }); });
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { Show(); }); });
     for (QLineEdit *e : {FStyle, FColour, FSize, FSKU, FBin, FHU, FNote1, FNote2})

@@ -63,14 +63,9 @@ TfrmMovements::TfrmMovements(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FTotalUnits);
 
     connect(FDates.Range, &TJHComboBox::changed, this, [this] { FDates.Apply(); });
-    connect(FClient, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, FClient->currentText(), true); }); });
-    connect(FFromBuilding, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FFromArea, FFromBuilding, false, true); });
-    });
-    connect(FToBuilding, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FToArea, FToBuilding, false, true); });
-    });
+    CustomersFollowClient(this, FClient, FCustomer);
+    AreasFollowBuilding(this, FFromBuilding, FFromArea);
+    AreasFollowBuilding(this, FToBuilding, FToArea);
     connect(FSearch, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { Search(); }); });
     SearchOnEnter(FPanel, this, [this] { Search(); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { Search(); }); });

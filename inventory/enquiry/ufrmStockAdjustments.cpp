@@ -75,11 +75,8 @@ TfrmStockAdjustments::TfrmStockAdjustments(QWidget *owner) : TfrmBase(owner)
                                 [this] { lblTotalUnitsClick(); });
 
     connect(FDates.Range, &TJHComboBox::changed, this, [this] { FDates.Apply(); });
-    connect(FClients, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true); });
-    });
-    connect(FBuildings, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); }); });
+    CustomersFollowClient(this, FClients, FCustomers);
+    AreasFollowBuilding(this, FBuildings, FAreas);
 
     FDates.Apply();
     ShowErrorsOf([this] {

@@ -206,10 +206,8 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(panel);
     layout->addLayout(body, 1);
 
-    connect(FClients, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true); }); });
-    connect(FBuildings, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); }); });
+    CustomersFollowClient(this, FClients, FCustomers);
+    AreasFollowBuilding(this, FBuildings, FAreas);
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnShowClick(); }); });
     for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
         connect(e, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { btnShowClick(); }); });

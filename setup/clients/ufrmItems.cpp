@@ -146,8 +146,7 @@ TfrmItems::TfrmItems(QWidget *owner) : TfrmBase(owner)
             [this](const QPoint &p) { FPopup->popup(FGrid->viewport()->mapToGlobal(p)); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ppItemsPopup(); });
     connect(FShow, &QPushButton::clicked, this, [this] { ShowClick(); });
-    connect(FClient, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, FClient->currentText(), true); }); });
+    CustomersFollowClient(this, FClient, FCustomer);
 }
 
 TfrmItems::~TfrmItems() = default;
