@@ -6,6 +6,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/uMainMenu.h"
+#include "core/widgets/uEditHooks.h"
 #include "labels/uLabelPrinters.h"
 #include "platform/db/pgquery.h"
 #include "platform/grid/dbgrid.h"
@@ -19,21 +20,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
-
-void UpperCaseLettersAsTyped(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        QString upper = text;
-        for (QChar &c : upper)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = c.toUpper();
-        if (upper != text) {
-            const int at = edit->cursorPosition();
-            edit->setText(upper);
-            edit->setCursorPosition(at);
-        }
-    });
-}
 
 TfrmLabelPrinters::TfrmLabelPrinters(QWidget *owner) : TfrmBase(owner)
 {

@@ -46,11 +46,24 @@ private:
     std::function<void()> FAction;
 };
 
-template <class Signal>
-void UpperCaseOn(QLineEdit *edit, Signal signal)
+QString AllUpper(const QString &text)
 {
-    QObject::connect(edit, signal, edit, [edit](const QString &text) {
-        const QString upper = text.toUpper();
+    return text.toUpper();
+}
+
+QString LettersAToZUpper(const QString &text)
+{
+    QString upper = text;
+    for (QChar &c : upper)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = c.toUpper();
+    return upper;
+}
+
+template <class Signal> void UpperCaseOn(QLineEdit *edit, Signal signal, QString (*convert)(const QString &) = AllUpper)
+{
+    QObject::connect(edit, signal, edit, [edit, convert](const QString &text) {
+        const QString upper = convert(text);
         if (upper == text)
             return;
         const int at = edit->cursorPosition();
@@ -79,4 +92,9 @@ void MakeUpperCaseEdit(QLineEdit *edit)
 void KeepUpperCaseText(QLineEdit *edit)
 {
     UpperCaseOn(edit, &QLineEdit::textChanged);
+}
+
+void UpperCaseLettersAsTyped(QLineEdit *edit)
+{
+    UpperCaseOn(edit, &QLineEdit::textEdited, LettersAToZUpper);
 }

@@ -17,3 +17,5 @@ void MakeUpperCaseEdit(QLineEdit *edit);
 // The same for every text the edit holds, set by the program as well (a unit number
 // that is only ever shown in capitals).
 void KeepUpperCaseText(QLineEdit *edit);
+// As MakeUpperCaseEdit, for the letters a to z only (codes that keep other letters as typed).
+void UpperCaseLettersAsTyped(QLineEdit *edit);

@@ -106,3 +106,15 @@ TEST(EditHooks, DoubleClickRunsTheActionAndStillReachesTheWidget)
     // The edit's own double click (select the word) still happens.
     EXPECT_TRUE(edit.hasSelectedText());
 }
+
+TEST(EditHooks, LettersAToZAloneTurnUpperCaseAsTyped)
+{
+    QLineEdit edit;
+    UpperCaseLettersAsTyped(&edit);
+    TypeKeys(&edit, QStringLiteral("ab1") + QChar(0xE9) + QStringLiteral("z"));
+    EXPECT_EQ(edit.text(), QStringLiteral("AB1") + QChar(0xE9) + QStringLiteral("Z"));
+    edit.setCursorPosition(1);
+    TypeKeys(&edit, QStringLiteral("q"));
+    EXPECT_EQ(edit.text(), QStringLiteral("AQB1") + QChar(0xE9) + QStringLiteral("Z"));
+    EXPECT_EQ(edit.cursorPosition(), 2);
+}
