@@ -30,29 +30,28 @@ TfrmDespatchedStock::TfrmDespatchedStock(QWidget *owner) : TfrmBase(owner)
     auto *panel = new QGroupBox(this);
     panel->setObjectName(QStringLiteral("gbSearch"));
     TFilterPanelLayout filterLayout(panel, 5);
-    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
-    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
     FDates.Create(filterLayout);
-    FClients = combo("cmbClients", QStringLiteral("Client"));
-    FCustomers = combo("cmbCustomers", QStringLiteral("Customer"));
+    FClients = filterLayout.Combo("cmbClients", QStringLiteral("Client"));
+    FCustomers = filterLayout.Combo("cmbCustomers", QStringLiteral("Customer"));
     for (int n = 0; n < 2; ++n)
-        FItemAtt[size_t(n)] = edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
+        FItemAtt[size_t(n)] =
+            filterLayout.Edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
     for (int n = 0; n < 3; ++n)
-        FItemAttValue[size_t(n)] =
-            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
-    FStyle = edit(QStringLiteral("edtStyle"), QStringLiteral("Style"));
-    FColour = edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
-    FSize = edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
-    FSKU = edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
-    FBuildings = combo("cmbBuildings", QStringLiteral("Building"));
-    FAreas = combo("cmbAreas", QStringLiteral("Area"));
-    FBin = edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
-    FHU = edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
-    FOrder = edit(QStringLiteral("edtOrder"), QStringLiteral("Order"));
+        FItemAttValue[size_t(n)] = filterLayout.Edit(QStringLiteral("edtItemAttValue%1").arg(n + 1),
+                                                     QStringLiteral("ItemAttValue%1").arg(n + 1));
+    FStyle = filterLayout.Edit(QStringLiteral("edtStyle"), QStringLiteral("Style"));
+    FColour = filterLayout.Edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
+    FSize = filterLayout.Edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
+    FSKU = filterLayout.Edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
+    FBuildings = filterLayout.Combo("cmbBuildings", QStringLiteral("Building"));
+    FAreas = filterLayout.Combo("cmbAreas", QStringLiteral("Area"));
+    FBin = filterLayout.Edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
+    FHU = filterLayout.Edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
+    FOrder = filterLayout.Edit(QStringLiteral("edtOrder"), QStringLiteral("Order"));
     // The shipment and invoice fields of the journal are not searched here.
-    FUser = edit(QStringLiteral("edtUserNo"), QStringLiteral("User no"));
-    FCouriers = combo("cmbCouriers", QStringLiteral("Courier"));
-    FServiceLevels = combo("cmbServiceLevels", QStringLiteral("Service level"));
+    FUser = filterLayout.Edit(QStringLiteral("edtUserNo"), QStringLiteral("User no"));
+    FCouriers = filterLayout.Combo("cmbCouriers", QStringLiteral("Courier"));
+    FServiceLevels = filterLayout.Combo("cmbServiceLevels", QStringLiteral("Service level"));
     FSearch = AddSearchButton(filterLayout, panel);
 
     const TEnquiryResults results = MakeEnquiryResults(this, TCDespatchEnquiries::DespatchedColumns());
@@ -66,11 +65,8 @@ TfrmDespatchedStock::TfrmDespatchedStock(QWidget *owner) : TfrmBase(owner)
                                 [this] { lblTotalUnitsClick(); });
 
     connect(FDates.Range, &TJHComboBox::changed, this, [this] { FDates.Apply(); });
-    connect(FClients, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true); });
-    });
-    connect(FBuildings, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); }); });
+    CustomersFollowClient(this, FClients, FCustomers);
+    AreasFollowBuilding(this, FBuildings, FAreas);
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { btnSearchClick(); }); });
 
     FDates.Apply();

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/widgets/ufrmBase.h"
 #include "despatch/uDespatchEnquiries.h"
-#include "core/grid/uDespatchEnquiryParts.h"
+#include "core/grid/uEnquiryParts.h"
 
 #include <array>
 
@@ -24,14 +24,14 @@ public:
     TDBGrid *grdResults() const { return FGrid; }
     TPgQuery *Results() const { return FQuery; }
     QLabel *lblTotalUnits() const { return FTotalUnits; }
-    TDespatchEnquiryDates &Dates() { return FDates; }
+    TEnquiryDates &Dates() { return FDates; }
 
     void btnSearchClick();
     void lblTotalUnitsClick();
     TDespatchedStockFilter Filter();
 
 private:
-    TDespatchEnquiryDates FDates;
+    TEnquiryDates FDates;
     TJHComboBox *FClients = nullptr, *FCustomers = nullptr, *FBuildings = nullptr, *FAreas = nullptr,
                 *FCouriers = nullptr, *FServiceLevels = nullptr;
     std::array<QLineEdit *, 2> FItemAtt{};

@@ -11,6 +11,7 @@
 #include "core/widgets/uScreenParts.h"
 #include "despatch/uKitOrders.h"
 #include "core/grid/uEnquiryFilters.h"
+#include "core/widgets/uEditHooks.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
@@ -40,10 +41,7 @@ QLineEdit *FieldIn(QFormLayout *form, QWidget *owner, const char *name, const QS
     auto *edit = new QLineEdit(owner);
     edit->setObjectName(QLatin1String(name));
     if (upper)
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &t) {
-            if (t != t.toUpper())
-                edit->setText(t.toUpper());
-        });
+        MakeUpperCaseEdit(edit);
     form->addRow(caption, edit);
     return edit;
 }

@@ -29,20 +29,18 @@ TfrmSubstitutions::TfrmSubstitutions(QWidget *owner) : TfrmBase(owner)
     auto *panel = new QGroupBox(this);
     panel->setObjectName(QStringLiteral("gbSearch"));
     TFilterPanelLayout filterLayout(panel, 5);
-    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
-    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
     FDates.Create(filterLayout);
-    FUser = edit(QStringLiteral("edtUser"), QStringLiteral("User"));
-    FFromBuildings = combo("cmbFromBuildings", QStringLiteral("F Building"));
-    FFromAreas = combo("cmbFromAreas", QStringLiteral("F Area"));
-    FFromBin = edit(QStringLiteral("edtFromBin"), QStringLiteral("F Bin"));
-    FFromPallet = edit(QStringLiteral("edtFromPallet"), QStringLiteral("F Pallet"));
-    FFromHU = edit(QStringLiteral("edtFromHU"), QStringLiteral("F HU"));
-    FToBuildings = combo("cmbToBuildings", QStringLiteral("T Building"));
-    FToAreas = combo("cmbToAreas", QStringLiteral("T Area"));
-    FToBin = edit(QStringLiteral("edtToBin"), QStringLiteral("T Bin"));
-    FToPallet = edit(QStringLiteral("edtToPallet"), QStringLiteral("T Pallet"));
-    FToHU = edit(QStringLiteral("edtToHU"), QStringLiteral("T HU"));
+    FUser = filterLayout.Edit(QStringLiteral("edtUser"), QStringLiteral("User"));
+    FFromBuildings = filterLayout.Combo("cmbFromBuildings", QStringLiteral("F Building"));
+    FFromAreas = filterLayout.Combo("cmbFromAreas", QStringLiteral("F Area"));
+    FFromBin = filterLayout.Edit(QStringLiteral("edtFromBin"), QStringLiteral("F Bin"));
+    FFromPallet = filterLayout.Edit(QStringLiteral("edtFromPallet"), QStringLiteral("F Pallet"));
+    FFromHU = filterLayout.Edit(QStringLiteral("edtFromHU"), QStringLiteral("F HU"));
+    FToBuildings = filterLayout.Combo("cmbToBuildings", QStringLiteral("T Building"));
+    FToAreas = filterLayout.Combo("cmbToAreas", QStringLiteral("T Area"));
+    FToBin = filterLayout.Edit(QStringLiteral("edtToBin"), QStringLiteral("T Bin"));
+    FToPallet = filterLayout.Edit(QStringLiteral("edtToPallet"), QStringLiteral("T Pallet"));
+    FToHU = filterLayout.Edit(QStringLiteral("edtToHU"), QStringLiteral("T HU"));
     FSearch = AddSearchButton(filterLayout, panel);
 
     const TEnquiryResults results = MakeEnquiryResults(this, TCDespatchEnquiries::SubstitutionColumns());
@@ -54,12 +52,8 @@ TfrmSubstitutions::TfrmSubstitutions(QWidget *owner) : TfrmBase(owner)
                                 [this] { lblTotalUnitsClick(); });
 
     connect(FDates.Range, &TJHComboBox::changed, this, [this] { FDates.Apply(); });
-    connect(FFromBuildings, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FFromAreas, FFromBuildings, false, true); });
-    });
-    connect(FToBuildings, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FToAreas, FToBuildings, false, true); });
-    });
+    AreasFollowBuilding(this, FFromBuildings, FFromAreas);
+    AreasFollowBuilding(this, FToBuildings, FToAreas);
 
     FDates.Apply();
     ShowErrorsOf([this] {

@@ -1,7 +1,7 @@
 #pragma once
 #include "core/widgets/ufrmBase.h"
 #include "despatch/uDespatchEnquiries.h"
-#include "core/grid/uDespatchEnquiryParts.h"
+#include "core/grid/uEnquiryParts.h"
 
 class QLabel;
 class QLineEdit;
@@ -22,14 +22,14 @@ public:
     TDBGrid *grdResults() const { return FGrid; }
     TPgQuery *Results() const { return FQuery; }
     QLabel *lblTotalUnits() const { return FTotalUnits; }
-    TDespatchEnquiryDates &Dates() { return FDates; }
+    TEnquiryDates &Dates() { return FDates; }
 
     void btnSearchClick();
     void lblTotalUnitsClick();
     TSubstitutionFilter Filter();
 
 private:
-    TDespatchEnquiryDates FDates;
+    TEnquiryDates FDates;
     QLineEdit *FUser = nullptr;
     TJHComboBox *FFromBuildings = nullptr, *FFromAreas = nullptr, *FToBuildings = nullptr, *FToAreas = nullptr;
     QLineEdit *FFromBin = nullptr, *FFromPallet = nullptr, *FFromHU = nullptr, *FToBin = nullptr,

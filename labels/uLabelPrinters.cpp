@@ -11,19 +11,6 @@
 
 namespace {
 
-template <class Work>
-void inOwnTransaction(TPgQuery &query, Work &&work)
-{
-    StartQueryTransaction(query, false);
-    try {
-        work();
-        EndQueryTransaction(query, true);
-    } catch (...) {
-        RollbackQuietly(query);
-        throw;
-    }
-}
-
 void bindCode(TPgQuery &query, const QString &sql, const QString &printerCode)
 {
     query.Close();
@@ -70,7 +57,7 @@ bool TCLabelPrinters::Save(const QString &editMode, const TLabelPrinterRecord &r
     if (editing && !Confirm(QStringLiteral("Commit your changes?")))
         return false;
     try {
-        inOwnTransaction(FQuery, [&] {
+        InOwnTransaction(FQuery, [&] {
             if (editing)
                 CheckUnchanged(FQuery, record.Loaded,
                                QStringLiteral("select ") + RowVersionColumn(QStringLiteral("LABELPRINTERS")) +
@@ -107,7 +94,7 @@ bool TCLabelPrinters::DeletePrinter(const QString &printerCode)
 {
     if (!Confirm(QStringLiteral("Are you sure you want to delete the printer?")))
         return false;
-    inOwnTransaction(FQuery, [&] {
+    InOwnTransaction(FQuery, [&] {
         bindCode(FQuery, QStringLiteral("select count(*) from LABELSPOOL where PRINTERCODE = :PRINTERCODE"),
                  printerCode);
         const int jobs = FQuery.Fields(0).AsInteger();
@@ -123,7 +110,7 @@ bool TCLabelPrinters::ClearPrintQueue(const QString &printerCode)
 {
     if (!Confirm(QStringLiteral("Are you sure you want clear the print qeue for this printer?")))
         return false;
-    inOwnTransaction(FQuery, [&] {
+    InOwnTransaction(FQuery, [&] {
         bindCode(FQuery, QStringLiteral("delete from LABELSPOOL where PRINTERCODE = :PRINTERCODE"), printerCode);
     });
     return true;

@@ -4,11 +4,11 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
+#include "core/widgets/uEditHooks.h"
 #include "labels/uLabelPrinters.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -21,47 +21,27 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-void UpperCaseLettersAsTyped(QLineEdit *edit)
-{
-    QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-        QString upper = text;
-        for (QChar &c : upper)
-            if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
-                c = c.toUpper();
-        if (upper != text) {
-            const int at = edit->cursorPosition();
-            edit->setText(upper);
-            edit->setCursorPosition(at);
-        }
-    });
-}
-
 TfrmLabelPrinters::TfrmLabelPrinters(QWidget *owner) : TfrmBase(owner)
 {
     setObjectName(QStringLiteral("frmLabelPrinters"));
     setWindowTitle(QStringLiteral("Label Printer Maintenance"));
     if (!Opened())
         return;
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryPrinters"));
     FWork = new TPgQuery(&dmMain->dbMain(), this);
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
 
     FGroup = new QGroupBox(QStringLiteral(" Printers "), this);
     FGroup->setObjectName(QStringLiteral("grpPrinters"));
-    FGrid = new TDBGrid(FGroup);
-    FGrid->setObjectName(QStringLiteral("grdPrinters"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    FGrid->AddColumn(QStringLiteral("PRINTERCODE"), QStringLiteral("Code"), 90);
-    FGrid->AddColumn(QStringLiteral("PRINTERNAME"), QStringLiteral("Name"), 180);
-    FGrid->AddColumn(QStringLiteral("HOSTNAME"), QStringLiteral("Host"), 150);
-    FGrid->AddColumn(QStringLiteral("PRINTPORT"), QStringLiteral("Port"), 80);
-    FGrid->AddColumn(QStringLiteral("PRINTSPEED"), QStringLiteral("Speed"), 60);
-    FGrid->AddColumn(QStringLiteral("PRINTDENSITY"), QStringLiteral("Density"), 60);
-    FGrid->AddColumn(QStringLiteral("PRINTQEUE"), QStringLiteral("Print qeue"), 70);
-    FGrid->SetDataSource(FSource);
+    const TDataGrid printers = MakeDataGrid(this, &dmMain->dbMain(), "qryPrinters", "grdPrinters",
+                                            {{QStringLiteral("PRINTERCODE"), QStringLiteral("Code"), 90},
+                                             {QStringLiteral("PRINTERNAME"), QStringLiteral("Name"), 180},
+                                             {QStringLiteral("HOSTNAME"), QStringLiteral("Host"), 150},
+                                             {QStringLiteral("PRINTPORT"), QStringLiteral("Port"), 80},
+                                             {QStringLiteral("PRINTSPEED"), QStringLiteral("Speed"), 60},
+                                             {QStringLiteral("PRINTDENSITY"), QStringLiteral("Density"), 60},
+                                             {QStringLiteral("PRINTQEUE"), QStringLiteral("Print qeue"), 70}});
+    FQuery = printers.Query;
+    FSource = printers.Source;
+    FGrid = printers.Grid;
     (new QVBoxLayout(FGroup))->addWidget(FGrid);
 
     FPanel = new QWidget(this);

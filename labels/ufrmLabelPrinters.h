@@ -66,6 +66,3 @@ private:
     // The row the panel was filled from.
     TLoadedRows FLoaded;
 };
-
-// Turns the letters a to z typed into the edit into upper case.
-void UpperCaseLettersAsTyped(QLineEdit *edit);

@@ -4,16 +4,16 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/shell/uMainMenu.h"
+#include "core/grid/uGridRoutines.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
 #include "core/util/uComputerName.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
-#include "labels/uLabelTemplates.h"
-#include "labels/ufrmLabelPrinters.h"
 #include "labels/ufrmLabelTemplate.h"
 #include "labels/ufrmTestLabelPrinting.h"
+#include "labels/uLabelTemplates.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -35,45 +35,38 @@ TfrmLabelTemplates::TfrmLabelTemplates(QWidget *owner) : TfrmBase(owner)
     setWindowTitle(QStringLiteral("Label Template Maintenance"));
     if (!Opened())
         return;
-    FTemplates = new TPgQuery(&dmMain->dbMain(), this);
-    FTemplates->setObjectName(QStringLiteral("qryTemplates"));
-    FRoutes = new TPgQuery(&dmMain->dbMain(), this);
-    FRoutes->setObjectName(QStringLiteral("qryRoutes"));
     FWork = new TPgQuery(&dmMain->dbMain(), this);
-    FTemplatesSource = new TDataSource(this);
-    FTemplatesSource->SetDataSet(FTemplates);
-    FRoutesSource = new TDataSource(this);
-    FRoutesSource->SetDataSet(FRoutes);
 
     FTemplatesGroup = new QGroupBox(QStringLiteral(" Label Templates "), this);
     FTemplatesGroup->setObjectName(QStringLiteral("grpTemplates"));
-    FTemplatesGrid = new TDBGrid(FTemplatesGroup);
-    FTemplatesGrid->setObjectName(QStringLiteral("grdTemplates"));
-    FTemplatesGrid->SetRowSelect(true);
-    FTemplatesGrid->SetAlternateRows(true);
-    FTemplatesGrid->AddColumn(QStringLiteral("ISDEFAULT"), QStringLiteral("Default"), 55).SetCheckBox(true);
-    FTemplatesGrid->AddColumn(QStringLiteral("TEMPLATEID"), QStringLiteral("ID"), 50).SetVisible(false);
-    FTemplatesGrid->AddColumn(QStringLiteral("TEMPLATETYPE"), QStringLiteral("Type"), 120);
-    FTemplatesGrid->AddColumn(QStringLiteral("TEMPLATEDESC"), QStringLiteral("Description"), 240);
-    FTemplatesGrid->AddColumn(QStringLiteral("LABELLENGTH"), QStringLiteral("Length (mm)"), 80);
-    FTemplatesGrid->AddColumn(QStringLiteral("LABELWIDTH"), QStringLiteral("Width (mm)"), 80);
-    FTemplatesGrid->AddColumn(QStringLiteral("LABELGAP"), QStringLiteral("Gap (mm)"), 70);
-    FTemplatesGrid->AddColumn(QStringLiteral("APPENDZPLHEADER"), QStringLiteral("Append ZPL Header"), 110).SetCheckBox(true);
-    FTemplatesGrid->AddColumn(QStringLiteral("ENABLED"), QStringLiteral("Enabled"), 60).SetCheckBox(true);
-    FTemplatesGrid->SetDataSource(FTemplatesSource);
+    const TDataGrid templates =
+        MakeDataGrid(this, &dmMain->dbMain(), "qryTemplates", "grdTemplates",
+                     {{QStringLiteral("ISDEFAULT"), QStringLiteral("Default"), 55, true},
+                      {QStringLiteral("TEMPLATEID"), QStringLiteral("ID"), 50},
+                      {QStringLiteral("TEMPLATETYPE"), QStringLiteral("Type"), 120},
+                      {QStringLiteral("TEMPLATEDESC"), QStringLiteral("Description"), 240},
+                      {QStringLiteral("LABELLENGTH"), QStringLiteral("Length (mm)"), 80},
+                      {QStringLiteral("LABELWIDTH"), QStringLiteral("Width (mm)"), 80},
+                      {QStringLiteral("LABELGAP"), QStringLiteral("Gap (mm)"), 70},
+                      {QStringLiteral("APPENDZPLHEADER"), QStringLiteral("Append ZPL Header"), 110, true},
+                      {QStringLiteral("ENABLED"), QStringLiteral("Enabled"), 60, true}});
+    FTemplates = templates.Query;
+    FTemplatesSource = templates.Source;
+    FTemplatesGrid = templates.Grid;
+    GridColumnSetVisible(FTemplatesGrid, QStringLiteral("TEMPLATEID"), false);
     (new QVBoxLayout(FTemplatesGroup))->addWidget(FTemplatesGrid);
 
     FRoutesGroup = new QGroupBox(QStringLiteral(" Label Routes "), this);
     FRoutesGroup->setObjectName(QStringLiteral("grpRoutes"));
-    FRoutesGrid = new TDBGrid(FRoutesGroup);
-    FRoutesGrid->setObjectName(QStringLiteral("grdRoutes"));
-    FRoutesGrid->SetRowSelect(true);
-    FRoutesGrid->SetAlternateRows(true);
-    FRoutesGrid->AddColumn(QStringLiteral("PRINTEDFROM"), QStringLiteral("Printed From"), 160);
-    FRoutesGrid->AddColumn(QStringLiteral("PRINTERCODE"), QStringLiteral("To Printer Code"), 110);
-    FRoutesGrid->AddColumn(QStringLiteral("PRINTERNAME"), QStringLiteral("To Printer Description"), 200);
-    FRoutesGrid->AddColumn(QStringLiteral("PRINTPORT"), QStringLiteral("Port"), 80);
-    FRoutesGrid->SetDataSource(FRoutesSource);
+    const TDataGrid routes =
+        MakeDataGrid(this, &dmMain->dbMain(), "qryRoutes", "grdRoutes",
+                     {{QStringLiteral("PRINTEDFROM"), QStringLiteral("Printed From"), 160},
+                      {QStringLiteral("PRINTERCODE"), QStringLiteral("To Printer Code"), 110},
+                      {QStringLiteral("PRINTERNAME"), QStringLiteral("To Printer Description"), 200},
+                      {QStringLiteral("PRINTPORT"), QStringLiteral("Port"), 80}});
+    FRoutes = routes.Query;
+    FRoutesSource = routes.Source;
+    FRoutesGrid = routes.Grid;
     (new QVBoxLayout(FRoutesGroup))->addWidget(FRoutesGrid);
 
     FRoutePanel = new QWidget(this);

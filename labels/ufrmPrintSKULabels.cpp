@@ -4,6 +4,7 @@
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "labels/uSKULabels.h"
 #include "platform/db/pgquery.h"
 
@@ -91,20 +92,13 @@ TfrmPrintSKULabels::TfrmPrintSKULabels(QWidget *owner) : TModalForm(owner)
     perUnit->addButton(FPerSKU);
     perUnit->addButton(FPerSKUUnit);
 
-    FPrint = new QPushButton(QStringLiteral("Print"), this);
-    FPrint->setObjectName(QStringLiteral("btnPrint"));
-    FPrint->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(FPrint);
-    buttons->addWidget(cancel);
-
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(FTabs, 1);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel = AddButtonRow(
+        layout, this, {{"btnPrint", QStringLiteral("Print"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FPrint = okCancel[0];
+    QPushButton *cancel = okCancel[1];
 
     connect(FPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { close(); });

@@ -4,14 +4,13 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
 #include "core/util/uComputerName.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
 #include "labels/uReportPrinters.h"
-#include "labels/ufrmLabelPrinters.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -29,15 +28,11 @@ namespace {
 
 const QString kRight = QStringLiteral("ReportsAndRouting");
 
-TDBGrid *gridIn(QGroupBox *group, const char *name, TDataSource *source)
+// The grid of a data grid's parts, alone in its group.
+TDBGrid *gridIn(QGroupBox *group, const TDataGrid &parts)
 {
-    auto *grid = new TDBGrid(group);
-    grid->setObjectName(QString::fromLatin1(name));
-    grid->SetRowSelect(true);
-    grid->SetAlternateRows(true);
-    grid->SetDataSource(source);
-    (new QVBoxLayout(group))->addWidget(grid);
-    return grid;
+    (new QVBoxLayout(group))->addWidget(parts.Grid);
+    return parts.Grid;
 }
 
 QLineEdit *edit(QWidget *panel, const char *name, int maxLength)
@@ -83,30 +78,21 @@ TfrmReportPrinters::TfrmReportPrinters(QWidget *owner) : TfrmBase(owner)
     setWindowTitle(QStringLiteral("Reports and Report Printer Maintenance"));
     if (!Opened())
         return;
-    FPrinters = new TPgQuery(&dmMain->dbMain(), this);
-    FPrinters->setObjectName(QStringLiteral("qryPrinters"));
-    FReports = new TPgQuery(&dmMain->dbMain(), this);
-    FReports->setObjectName(QStringLiteral("qryReports"));
-    FRoutes = new TPgQuery(&dmMain->dbMain(), this);
-    FRoutes->setObjectName(QStringLiteral("qryRoutes"));
     FWork = new TPgQuery(&dmMain->dbMain(), this);
-    FPrintersSource = new TDataSource(this);
-    FPrintersSource->SetDataSet(FPrinters);
-    FReportsSource = new TDataSource(this);
-    FReportsSource->SetDataSet(FReports);
-    FRoutesSource = new TDataSource(this);
-    FRoutesSource->SetDataSet(FRoutes);
 
     // Printers: the upper half.
     FPrintersArea = new QWidget(this);
     FPrintersArea->setObjectName(QStringLiteral("pnlPrinters"));
     FPrintersGroup = new QGroupBox(QStringLiteral(" Report Printers "), FPrintersArea);
     FPrintersGroup->setObjectName(QStringLiteral("grpPrinters"));
-    FPrintersGrid = gridIn(FPrintersGroup, "grdPrinters", FPrintersSource);
-    FPrintersGrid->AddColumn(QStringLiteral("PRINTERCODE"), QStringLiteral("Code"), 100);
-    FPrintersGrid->AddColumn(QStringLiteral("PRINTERDESC"), QStringLiteral("Description"), 220);
-    FPrintersGrid->AddColumn(QStringLiteral("PRINTERNAME"), QStringLiteral("Printer Name"), 220);
-    FPrintersGrid->AddColumn(QStringLiteral("QUEUE"), QStringLiteral("Queue"), 60);
+    const TDataGrid printers = MakeDataGrid(this, &dmMain->dbMain(), "qryPrinters", "grdPrinters",
+                                            {{QStringLiteral("PRINTERCODE"), QStringLiteral("Code"), 100},
+                                             {QStringLiteral("PRINTERDESC"), QStringLiteral("Description"), 220},
+                                             {QStringLiteral("PRINTERNAME"), QStringLiteral("Printer Name"), 220},
+                                             {QStringLiteral("QUEUE"), QStringLiteral("Queue"), 60}});
+    FPrinters = printers.Query;
+    FPrintersSource = printers.Source;
+    FPrintersGrid = gridIn(FPrintersGroup, printers);
     FPrintersGrid->OnDrawColumnCell = [](TDBGrid &, TPgQuery &, TGridDrawCell &cell) {
         if (cell.Column && cell.Column->FieldName() == QLatin1String("QUEUE"))
             cell.Alignment = Qt::AlignCenter;
@@ -136,9 +122,12 @@ TfrmReportPrinters::TfrmReportPrinters(QWidget *owner) : TfrmBase(owner)
     auto *reportsArea = new QWidget(this);
     FReportsGroup = new QGroupBox(QStringLiteral(" Reports "), reportsArea);
     FReportsGroup->setObjectName(QStringLiteral("grpReports"));
-    FReportsGrid = gridIn(FReportsGroup, "grdReports", FReportsSource);
-    FReportsGrid->AddColumn(QStringLiteral("REPORTCODE"), QStringLiteral("Code"), 120);
-    FReportsGrid->AddColumn(QStringLiteral("REPORTDESC"), QStringLiteral("Description"), 220);
+    const TDataGrid reports = MakeDataGrid(this, &dmMain->dbMain(), "qryReports", "grdReports",
+                                           {{QStringLiteral("REPORTCODE"), QStringLiteral("Code"), 120},
+                                            {QStringLiteral("REPORTDESC"), QStringLiteral("Description"), 220}});
+    FReports = reports.Query;
+    FReportsSource = reports.Source;
+    FReportsGrid = gridIn(FReportsGroup, reports);
     FReportPanel = new QWidget(reportsArea);
     FReportPanel->setObjectName(QStringLiteral("pnlEditReport"));
     FReportCode = edit(FReportPanel, "edtReportCode", 50);
@@ -171,10 +160,14 @@ TfrmReportPrinters::TfrmReportPrinters(QWidget *owner) : TfrmBase(owner)
     FRoutesArea->setObjectName(QStringLiteral("pnlRoutes"));
     FRoutesGroup = new QGroupBox(QStringLiteral(" Report Routes "), FRoutesArea);
     FRoutesGroup->setObjectName(QStringLiteral("grpRoutes"));
-    FRoutesGrid = gridIn(FRoutesGroup, "grdRoutes", FRoutesSource);
-    FRoutesGrid->AddColumn(QStringLiteral("PRINTEDFROM"), QStringLiteral("Printed From"), 140);
-    FRoutesGrid->AddColumn(QStringLiteral("PRINTERCODE"), QStringLiteral("To Printer Code"), 110);
-    FRoutesGrid->AddColumn(QStringLiteral("PRINTERDESC"), QStringLiteral("To Printer Description"), 200);
+    const TDataGrid routes =
+        MakeDataGrid(this, &dmMain->dbMain(), "qryRoutes", "grdRoutes",
+                     {{QStringLiteral("PRINTEDFROM"), QStringLiteral("Printed From"), 140},
+                      {QStringLiteral("PRINTERCODE"), QStringLiteral("To Printer Code"), 110},
+                      {QStringLiteral("PRINTERDESC"), QStringLiteral("To Printer Description"), 200}});
+    FRoutes = routes.Query;
+    FRoutesSource = routes.Source;
+    FRoutesGrid = gridIn(FRoutesGroup, routes);
     FRoutePanel = new QWidget(FRoutesArea);
     FRoutePanel->setObjectName(QStringLiteral("pnlEditRoute"));
     FPrintFrom = edit(FRoutePanel, "edtPrintFrom", 30);

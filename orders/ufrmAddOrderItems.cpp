@@ -6,9 +6,9 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
+#include "core/widgets/uEditHooks.h"
 #include "orders/uAddOrderItems.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QCheckBox>
@@ -46,12 +46,8 @@ TfrmAddOrderItems::TfrmAddOrderItems(QWidget *owner) : TModalForm(owner)
     if (!Opened())
         return;
 
-    FProducts = new TPgQuery(&dmMain->dbMain(), this);
-    FProducts->setObjectName(QStringLiteral("qryProducts"));
     FWork = new TPgQuery(&dmMain->dbMain(), this);
     FWork->setObjectName(QStringLiteral("qryWork"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FProducts);
 
     auto *filter = new QGroupBox(QStringLiteral("Product filter"), this);
     auto *filterLayout = new QFormLayout(filter);
@@ -73,30 +69,25 @@ TfrmAddOrderItems::TfrmAddOrderItems(QWidget *owner) : TModalForm(owner)
     filterLayout->addRow(show);
     ClickOnEnter(filter, show);
     for (QLineEdit *upper : {FStyleNo, FSKUNo})
-        connect(upper, &QLineEdit::textEdited, upper, [upper](const QString &text) {
-            const int at = upper->cursorPosition();
-            upper->setText(text.toUpper());
-            upper->setCursorPosition(at);
-        });
+        MakeUpperCaseEdit(upper);
 
     auto *items = new QGroupBox(QStringLiteral("Add Item(s)"), this);
     auto *itemsLayout = new QVBoxLayout(items);
-    FGrid = new TDBGrid(items);
-    FGrid->setObjectName(QStringLiteral("grdProducts"));
-    FGrid->SetRowSelect(true);
+    const TDataGrid products = MakeDataGrid(this, &dmMain->dbMain(), "qryProducts", "grdProducts",
+                                            {{QStringLiteral("GROUPNO"), QStringLiteral("Group"), 50},
+                                             {QStringLiteral("DEPARTMENTNO"), QStringLiteral("Dep"), 50},
+                                             {QStringLiteral("DEPARTMENTDESC"), QStringLiteral("Department"), 120},
+                                             {QStringLiteral("TYPENO"), QStringLiteral("Type"), 50},
+                                             {QStringLiteral("TYPEDESC"), QStringLiteral("Type Desc"), 100},
+                                             {QStringLiteral("STYLENO"), QStringLiteral("Style"), 90},
+                                             {QStringLiteral("STYLEDESC"), QStringLiteral("Style Description"), 150},
+                                             {QStringLiteral("COLOURDESC"), QStringLiteral("Colour"), 80},
+                                             {QStringLiteral("SIZEDESC"), QStringLiteral("Size"), 60},
+                                             {QStringLiteral("SKUNO"), QStringLiteral("SKU"), 110}});
+    FProducts = products.Query;
+    FSource = products.Source;
+    FGrid = products.Grid;
     FGrid->SetMultiSelect(true);
-    FGrid->SetAlternateRows(true);
-    FGrid->AddColumn(QStringLiteral("GROUPNO"), QStringLiteral("Group"), 50);
-    FGrid->AddColumn(QStringLiteral("DEPARTMENTNO"), QStringLiteral("Dep"), 50);
-    FGrid->AddColumn(QStringLiteral("DEPARTMENTDESC"), QStringLiteral("Department"), 120);
-    FGrid->AddColumn(QStringLiteral("TYPENO"), QStringLiteral("Type"), 50);
-    FGrid->AddColumn(QStringLiteral("TYPEDESC"), QStringLiteral("Type Desc"), 100);
-    FGrid->AddColumn(QStringLiteral("STYLENO"), QStringLiteral("Style"), 90);
-    FGrid->AddColumn(QStringLiteral("STYLEDESC"), QStringLiteral("Style Description"), 150);
-    FGrid->AddColumn(QStringLiteral("COLOURDESC"), QStringLiteral("Colour"), 80);
-    FGrid->AddColumn(QStringLiteral("SIZEDESC"), QStringLiteral("Size"), 60);
-    FGrid->AddColumn(QStringLiteral("SKUNO"), QStringLiteral("SKU"), 110);
-    FGrid->SetDataSource(FSource);
     itemsLayout->addWidget(FGrid);
 
     auto *attributes = new QGroupBox(QStringLiteral("Item Attributes"), this);

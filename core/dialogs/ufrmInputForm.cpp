@@ -1,4 +1,5 @@
 #include "core/dialogs/ufrmInputForm.h"
+#include "core/widgets/uScreenParts.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -59,16 +60,10 @@ TfrmInputForm::TfrmInputForm(TInputKind kind, QWidget *parent) : QDialog(parent)
     }
     layout->addWidget(FWarning);
 
-    FOk = new QPushButton(QStringLiteral("&Ok"), this);
-    FOk->setObjectName(QStringLiteral("btnOk"));
-    FOk->setDefault(true);
-    FCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    FCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FOk);
-    buttons->addWidget(FCancel);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOk", QStringLiteral("&Ok"), true}, {"btnCancel", QStringLiteral("&Cancel")}});
+    FOk = okCancel[0];
+    FCancel = okCancel[1];
 
     connect(FOk, &QPushButton::clicked, this, &QDialog::accept);
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);

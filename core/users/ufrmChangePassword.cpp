@@ -1,8 +1,9 @@
 #include "core/users/ufrmChangePassword.h"
 
 #include "core/grid/uFormSettings.h"
-#include "core/users/uUsers.h"
 #include "core/shell/udmMain.h"
+#include "core/users/uUsers.h"
+#include "core/widgets/uScreenParts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -32,18 +33,12 @@ TfrmChangePassword::TfrmChangePassword(QWidget *owner)
     fields->addRow(QStringLiteral("New password"), FNew);
     fields->addRow(QStringLiteral("Verify password"), FVerify);
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    QPushButton *ok = okCancel[0];
+    QPushButton *cancel = okCancel[1];
 
     connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

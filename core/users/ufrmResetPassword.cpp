@@ -2,6 +2,7 @@
 
 #include "core/grid/uFormSettings.h"
 #include "core/users/uUsers.h"
+#include "core/widgets/uScreenParts.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -26,18 +27,12 @@ TfrmResetPassword::TfrmResetPassword(QWidget *owner) : QDialog(owner)
     fields->addRow(QStringLiteral("Enter the new password"), FPassword);
     fields->addRow(QStringLiteral("Verify the password"), FVerify);
 
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(fields);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    QPushButton *ok = okCancel[0];
+    QPushButton *cancel = okCancel[1];
 
     connect(ok, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

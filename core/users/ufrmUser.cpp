@@ -1,11 +1,13 @@
 #include "core/users/ufrmUser.h"
 
 #include "core/business/uCore.h"
-#include "core/grid/uFormSettings.h"
-#include "core/widgets/uJHComboBox.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/users/uUsers.h"
+#include "core/grid/uFormSettings.h"
 #include "core/shell/udmMain.h"
+#include "core/users/uUsers.h"
+#include "core/widgets/uEditHooks.h"
+#include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -67,27 +69,16 @@ TfrmUser::TfrmUser(QWidget *owner) : QDialog(owner), FService(std::make_unique<T
     additional->addRow(QStringLiteral("Email"), FEmail);
     additional->addRow(QStringLiteral("Note"), FNote);
 
-    FOK = new QPushButton(QStringLiteral("OK"), this);
-    FOK->setObjectName(QStringLiteral("btnOK"));
-    FOK->setDefault(true);
-    FCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    FCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FOK);
-    buttons->addWidget(FCancel);
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(grpRequired);
     layout->addWidget(grpAdditional);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FOK = okCancel[0];
+    FCancel = okCancel[1];
 
     // User numbers are upper case.
-    connect(FUserNo, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int at = FUserNo->cursorPosition();
-        FUserNo->setText(text.toUpper());
-        FUserNo->setCursorPosition(at);
-    });
+    MakeUpperCaseEdit(FUserNo);
     FUserNo->installEventFilter(this);
     connect(FOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(FCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -30,7 +30,7 @@
 #include <algorithm>
 
 TDataGrid MakeDataGrid(QWidget *owner, TPgConnection *connection, const char *queryName, const char *gridName,
-                       std::initializer_list<TGridColumnSpec> columns)
+                       const QList<TGridColumnSpec> &columns)
 {
     TDataGrid parts;
     parts.Query = new TPgQuery(connection, owner);

@@ -39,7 +39,7 @@ struct TDataGrid {
 // The list every grid screen starts from: a query named queryName on connection, a
 // row-select grid named gridName with alternate row colours and the given columns.
 TDataGrid MakeDataGrid(QWidget *owner, TPgConnection *connection, const char *queryName, const char *gridName,
-                       std::initializer_list<TGridColumnSpec> columns);
+                       const QList<TGridColumnSpec> &columns);
 
 // A bold title line (lblTitle) with an optional plain subtitle (lblSubTitle) under it,
 // added to layout. Gives the title label.

@@ -6,6 +6,7 @@
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 
@@ -49,19 +50,13 @@ TfrmStockAdjustment::TfrmStockAdjustment(QWidget *owner) : QDialog(owner)
                 FOK->setEnabled(true);
         });
     }
-    FOK = new QPushButton(QStringLiteral("OK"), this);
-    FOK->setObjectName(QStringLiteral("btnOK"));
-    FOK->setDefault(true);
-    FOK->setEnabled(false);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FOK);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FOK = okCancel[0];
+    FOK->setEnabled(false);
+    QPushButton *cancel = okCancel[1];
     connect(FNewQty, &QSpinBox::valueChanged, this, [this](int value) {
         if (!FLoading)
             FOK->setEnabled(value != FLine.UnitQty);

@@ -5,6 +5,7 @@
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 
@@ -30,19 +31,13 @@ TfrmStockStatusChange::TfrmStockStatusChange(QWidget *owner) : QDialog(owner)
     FStatus = new TJHComboBox(this);
     FStatus->setObjectName(QStringLiteral("cmbStatus"));
     form->addRow(QStringLiteral("New status"), FStatus);
-    FOK = new QPushButton(QStringLiteral("OK"), this);
-    FOK->setObjectName(QStringLiteral("btnOK"));
-    FOK->setDefault(true);
-    FOK->setEnabled(false);
-    FCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    FCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FOK);
-    buttons->addWidget(FCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FOK = okCancel[0];
+    FOK->setEnabled(false);
+    FCancel = okCancel[1];
     connect(FStatus, &TJHComboBox::changed, this,
             [this] { FOK->setEnabled(FCanChoose && FStatus->currentIndex() >= 0); });
     connect(FOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
@@ -138,18 +133,12 @@ TfrmEditHUNotes::TfrmEditHUNotes(QWidget *owner) : QDialog(owner)
         FNotes[n]->setObjectName(QStringLiteral("edtNote%1").arg(n + 1));
         form->addRow(QStringLiteral("Note %1").arg(n + 1), FNotes[n]);
     }
-    FOK = new QPushButton(QStringLiteral("OK"), this);
-    FOK->setObjectName(QStringLiteral("btnOK"));
-    FOK->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FOK);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FOK = okCancel[0];
+    QPushButton *cancel = okCancel[1];
     connect(FOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -1,5 +1,5 @@
 #pragma once
-#include "core/grid/uDespatchEnquiryParts.h" // MovementDateRanges, MovementRangeStart
+#include "core/grid/uEnquiryParts.h" // MovementDateRanges, MovementRangeStart
 
 #include <QDate>
 #include <QList>

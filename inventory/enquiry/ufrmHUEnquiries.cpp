@@ -1,5 +1,6 @@
 #include "inventory/enquiry/ufrmHUEnquiries.h"
 #include "core/grid/uEnquiryFilters.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uFilterPanel.h"
 
 #include "core/business/uCore.h"
@@ -272,10 +273,8 @@ TfrmHUEnquiries::TfrmHUEnquiries(QWidget *owner) : TfrmBase(owner)
     connect(FDetailPopup, &QMenu::aboutToShow, this, [this] { ShowErrorsOf([this] { ppHUDetailPopup(); }); });
 
     // Wiring
-    connect(FBuilding, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FArea, FBuilding, false, true); }); });
-    connect(FClient, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, FClient->currentText(), true); }); });
+    AreasFollowBuilding(this, FBuilding, FArea);
+    CustomersFollowClient(this, FClient, FCustomer);
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnShowClicked(); }); });
     for (QLineEdit *e : {FHU, FBin, FPallet, FNote1, FNote2, FStyle, FSKU, FColour, FSize})
         connect(e, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { ShowHUHeaders(); }); });

@@ -1,6 +1,7 @@
 #include "inventory/enquiry/ufrmInventoryEnquiries.h"
 #include "core/grid/uFilterPanel.h"
 #include "core/grid/uEnquiryFilters.h"
+#include "core/grid/uEnquiryParts.h"
 
 #include "core/business/uCore.h"
 #include "core/business/uDictionary.h"
@@ -13,7 +14,6 @@
 #include "core/widgets/uScreenParts.h"
 #include "inventory/enquiry/uWidgetHooks.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QElapsedTimer>
@@ -35,7 +35,7 @@ const char *const GroupCaptions[igCount] = {
     "HU", "Note1", "Note2", "Status", "Order", "BOE"};
 
 // The grid's columns: every field a grouping can bring, then the quantity.
-const std::pair<const char *, const char *> ResultColumns[] = {
+const QList<std::pair<QString, QString>> ResultColumns = {
     {"CLIENTDESC", "Client"}, {"CUSTOMERDESC", "Customer"},
     {"ITEMATT1", "ItemAtt1"}, {"ITEMATT2", "ItemAtt2"}, {"ITEMATT3", "ItemAtt3"}, {"ITEMATT4", "ItemAtt4"},
     {"ITEMATT5", "ItemAtt5"}, {"ITEMATTVALUE1", "ItemAttValue1"}, {"ITEMATTVALUE2", "ItemAttValue2"},
@@ -60,28 +60,27 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
     auto *filters = new QGroupBox(QStringLiteral("Inventory filter"), this);
     filters->setObjectName(QStringLiteral("gbFilter"));
     TFilterPanelLayout filterLayout(filters, 4);
-    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
-    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
-    FClient = combo("cmbClient", QStringLiteral("Client"));
-    FCustomer = combo("cmbCustomer", QStringLiteral("Customer"));
+    FClient = filterLayout.Combo("cmbClient", QStringLiteral("Client"));
+    FCustomer = filterLayout.Combo("cmbCustomer", QStringLiteral("Customer"));
     for (int n = 0; n < 5; ++n)
-        FItemAtt[size_t(n)] = edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
+        FItemAtt[size_t(n)] =
+            filterLayout.Edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
     for (int n = 0; n < 3; ++n)
-        FItemAttValue[size_t(n)] =
-            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
-    FDep = combo("cmbDep", QStringLiteral("Dep"));
-    FStyle = edit(QStringLiteral("edtStyle"), QStringLiteral("Style #"));
-    FColour = edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
-    FSize = edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
-    FSKU = edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
-    FBuilding = combo("cmbBuilding", QStringLiteral("Building"));
-    FArea = combo("cmbArea", QStringLiteral("Area"));
-    FBin = edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
-    FHU = edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
-    FNote1 = edit(QStringLiteral("edtNote1"), QStringLiteral("Note 1"));
-    FNote2 = edit(QStringLiteral("edtNote2"), QStringLiteral("Note 2"));
-    FSubGroup = combo("cmbStatusSubGroup", QStringLiteral("Status group"));
-    FStatus = combo("cmbStatus", QStringLiteral("Status"));
+        FItemAttValue[size_t(n)] = filterLayout.Edit(QStringLiteral("edtItemAttValue%1").arg(n + 1),
+                                                     QStringLiteral("ItemAttValue%1").arg(n + 1));
+    FDep = filterLayout.Combo("cmbDep", QStringLiteral("Dep"));
+    FStyle = filterLayout.Edit(QStringLiteral("edtStyle"), QStringLiteral("Style #"));
+    FColour = filterLayout.Edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
+    FSize = filterLayout.Edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
+    FSKU = filterLayout.Edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
+    FBuilding = filterLayout.Combo("cmbBuilding", QStringLiteral("Building"));
+    FArea = filterLayout.Combo("cmbArea", QStringLiteral("Area"));
+    FBin = filterLayout.Edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
+    FHU = filterLayout.Edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
+    FNote1 = filterLayout.Edit(QStringLiteral("edtNote1"), QStringLiteral("Note 1"));
+    FNote2 = filterLayout.Edit(QStringLiteral("edtNote2"), QStringLiteral("Note 2"));
+    FSubGroup = filterLayout.Combo("cmbStatusSubGroup", QStringLiteral("Status group"));
+    FStatus = filterLayout.Combo("cmbStatus", QStringLiteral("Status"));
 
     auto *groupBox = new QGroupBox(QStringLiteral("Group"), this);
     groupBox->setObjectName(QStringLiteral("gbGroup"));
@@ -111,17 +110,10 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
     buttons->addWidget(FShow);
     buttons->addWidget(FMessage, 1);
 
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryResults"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdResults"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    for (const auto &[field, title] : ResultColumns)
-        FGrid->AddColumn(QLatin1String(field), QLatin1String(title), 100);
-    FGrid->SetDataSource(FSource);
+    const TEnquiryResults results = MakeEnquiryResults(this, ResultColumns, 100);
+    FQuery = results.Query;
+    FSource = results.Source;
+    FGrid = results.Grid;
 
     FTotal = new QLabel(QStringLiteral("---"), this);
     FTotal->setObjectName(QStringLiteral("lblTotal"));
@@ -135,10 +127,8 @@ TfrmInventoryEnquiries::TfrmInventoryEnquiries(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(FGrid, 1);
     layout->addWidget(FTotal);
 
-    connect(FClient, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, FClient->currentText(), true); }); });
-    connect(FBuilding, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FArea, FBuilding, false, true); }); });
+    CustomersFollowClient(this, FClient, FCustomer);
+    AreasFollowBuilding(this, FBuilding, FArea);
     connect(FSubGroup, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { StatusSubGroupChange(); }); });
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { Show(); }); });
     for (QLineEdit *e : {FStyle, FColour, FSize, FSKU, FBin, FHU, FNote1, FNote2})
@@ -219,8 +209,8 @@ void TfrmInventoryEnquiries::ShowColumns()
 {
     const QStringList fields = TCInventoryEnquiry::ResultFields(Groups());
     for (const auto &[field, title] : ResultColumns)
-        if (TDBGridColumn *column = FGrid->FindColumn(QLatin1String(field)))
-            column->SetVisible(fields.contains(QLatin1String(field)));
+        if (TDBGridColumn *column = FGrid->FindColumn(field))
+            column->SetVisible(fields.contains(field));
 }
 
 void TfrmInventoryEnquiries::Show()

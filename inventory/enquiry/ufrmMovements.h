@@ -2,10 +2,10 @@
 #include "core/widgets/ufrmBase.h"
 #include "core/grid/uFilterPanel.h"
 #include "inventory/enquiry/uMovementEnquiry.h"
+#include "core/grid/uEnquiryParts.h"
 
 #include <array>
 
-class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -36,11 +36,8 @@ public:
     TMovementFilter Filter();
 
 private:
-    void DateRangeChange();
-
     QGroupBox *FPanel = nullptr;
-    TJHComboBox *FDateRange = nullptr;
-    QDateEdit *FStartDate = nullptr, *FEndDate = nullptr;
+    TEnquiryDates FDates;
     TJHComboBox *FTranType = nullptr, *FClient = nullptr, *FCustomer = nullptr;
     QLineEdit *FUser = nullptr;
     TProductFilterEdits FProduct;

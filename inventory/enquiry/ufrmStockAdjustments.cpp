@@ -1,32 +1,23 @@
 #include "inventory/enquiry/ufrmStockAdjustments.h"
 #include "core/grid/uFilterPanel.h"
 #include "core/grid/uEnquiryFilters.h"
+#include "core/grid/uEnquiryParts.h"
 
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
-#include "inventory/enquiry/uMovementEnquiry.h"
-#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <QDateEdit>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
-
-namespace {
-
-} // namespace
 
 TfrmStockAdjustments::TfrmStockAdjustments(QWidget *owner) : TfrmBase(owner)
 {
@@ -38,56 +29,37 @@ TfrmStockAdjustments::TfrmStockAdjustments(QWidget *owner) : TfrmBase(owner)
     auto *panel = new QGroupBox(this);
     panel->setObjectName(QStringLiteral("gbSearch"));
     TFilterPanelLayout filterLayout(panel, 5);
-    QGridLayout *grid = filterLayout.Grid();
-    auto place = [&](const QString &caption, QWidget *control) { filterLayout.Place(caption, control); };
-    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
-    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
-    auto date = [&](const char *name, const QString &caption) {
-        QDateEdit *picker = filterLayout.Date(name, caption);
-        picker->setMinimumDate(QDate(2000, 1, 1));
-        return picker;
-    };
-    FDateRange = combo("cmbDateRange", QStringLiteral("Date range"));
-    for (const QString &range : MovementDateRanges())
-        FDateRange->AddItem(range, range);
-    FStartDate = date("dtpStartDate", QStringLiteral("Start date"));
-    FEndDate = date("dtpEndDate", QStringLiteral("End date"));
-    FReasons = combo("cmbReasons", QStringLiteral("Reason"));
-    FSubReasons = combo("cmbSubReasons", QStringLiteral("Sub-reason"));
+    FDates.Create(filterLayout);
+    FReasons = filterLayout.Combo("cmbReasons", QStringLiteral("Reason"));
+    FSubReasons = filterLayout.Combo("cmbSubReasons", QStringLiteral("Sub-reason"));
     FExcludeIntake = new QCheckBox(QStringLiteral("Exclude intake"), panel);
     FExcludeIntake->setObjectName(QStringLiteral("chkExcludeIntake"));
     FExcludeShipment = new QCheckBox(QStringLiteral("Exclude shipment"), panel);
     FExcludeShipment->setObjectName(QStringLiteral("chkExcludeShipment"));
-    place(QString(), FExcludeIntake);
-    place(QString(), FExcludeShipment);
-    FClients = combo("cmbClients", QStringLiteral("Client"));
-    FCustomers = combo("cmbCustomers", QStringLiteral("Customer"));
+    filterLayout.Place(QString(), FExcludeIntake);
+    filterLayout.Place(QString(), FExcludeShipment);
+    FClients = filterLayout.Combo("cmbClients", QStringLiteral("Client"));
+    FCustomers = filterLayout.Combo("cmbCustomers", QStringLiteral("Customer"));
     FProduct = filterLayout.ProductEdits();
-    FBuildings = combo("cmbBuildings", QStringLiteral("Building"));
-    FAreas = combo("cmbAreas", QStringLiteral("Area"));
-    FBin = edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
-    FPallet = edit(QStringLiteral("edtPallet"), QStringLiteral("Pallet"));
-    FHU = edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
-    FDel = edit(QStringLiteral("edtDel"), QStringLiteral("Del"));
-    FPO = edit(QStringLiteral("edtPO"), QStringLiteral("PO"));
-    FOrder = edit(QStringLiteral("edtOrder"), QStringLiteral("Order"));
-    FUser = edit(QStringLiteral("edtUser"), QStringLiteral("User"));
-    FSearch = new QPushButton(QStringLiteral("Search"), panel);
-    FSearch->setObjectName(QStringLiteral("btnSearch"));
-    FSearch->setDefault(true);
-    grid->addWidget(FSearch, filterLayout.Cell() / 5 + 1, 0, 1, 2);
+    FBuildings = filterLayout.Combo("cmbBuildings", QStringLiteral("Building"));
+    FAreas = filterLayout.Combo("cmbAreas", QStringLiteral("Area"));
+    FBin = filterLayout.Edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
+    FPallet = filterLayout.Edit(QStringLiteral("edtPallet"), QStringLiteral("Pallet"));
+    FHU = filterLayout.Edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
+    FDel = filterLayout.Edit(QStringLiteral("edtDel"), QStringLiteral("Del"));
+    FPO = filterLayout.Edit(QStringLiteral("edtPO"), QStringLiteral("PO"));
+    FOrder = filterLayout.Edit(QStringLiteral("edtOrder"), QStringLiteral("Order"));
+    FUser = filterLayout.Edit(QStringLiteral("edtUser"), QStringLiteral("User"));
+    FSearch = AddSearchButton(filterLayout, panel);
 
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryResults"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdResults"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
+    const TEnquiryResults results = MakeEnquiryResults(this, TCStockAdjustmentEnquiry::Columns());
+    FQuery = results.Query;
+    FSource = results.Source;
+    FGrid = results.Grid;
     bool location = false;
-    for (const auto &[field, title] : TCStockAdjustmentEnquiry::Columns()) {
-        TDBGridColumn &column = FGrid->AddColumn(field, title, 90);
+    for (int c = 0; c < FGrid->ColumnCount(); ++c) {
+        TDBGridColumn &column = FGrid->Columns(c);
+        const QString &field = column.FieldName();
         // The location columns, Building to Note 3, are tinted.
         if (field == QLatin1String("BUILDINGNO"))
             location = true;
@@ -98,35 +70,15 @@ TfrmStockAdjustments::TfrmStockAdjustments(QWidget *owner) : TfrmBase(owner)
         if (field == QLatin1String("EXPORTED") || field == QLatin1String("CANEXPIRE"))
             column.SetCheckBox(true);
     }
-    FGrid->SetDataSource(FSource);
 
-    auto *totals = new QHBoxLayout;
-    totals->addWidget(new QLabel(QStringLiteral("Total units"), this));
-    FTotalUnits = new QLabel(QStringLiteral("---"), this);
-    FTotalUnits->setObjectName(QStringLiteral("lblTotalUnits"));
-    FTotalUnits->setToolTip(QStringLiteral("Click here to count the total units displayed above"));
-    FTotalUnits->setCursor(Qt::PointingHandCursor);
-    totals->addWidget(FTotalUnits);
-    totals->addStretch();
+    FTotalUnits = LayOutEnquiry(this, panel, results, FSearch, [this] { btnSearchClick(); },
+                                [this] { lblTotalUnitsClick(); });
 
-    auto *layout = new QVBoxLayout(this);
-    layout->addWidget(panel);
-    layout->addWidget(FGrid, 1);
-    layout->addLayout(totals);
+    connect(FDates.Range, &TJHComboBox::changed, this, [this] { FDates.Apply(); });
+    CustomersFollowClient(this, FClients, FCustomers);
+    AreasFollowBuilding(this, FBuildings, FAreas);
 
-    connect(FDateRange, &TJHComboBox::changed, this, [this] { cmbDateRangeChange(); });
-    connect(FClients, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true); });
-    });
-    connect(FBuildings, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); }); });
-    connect(FSearch, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnSearchClick(); }); });
-    for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
-        connect(e, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { btnSearchClick(); }); });
-    OnClick(FTotalUnits, [this] { ShowErrorsOf([this] { lblTotalUnitsClick(); }); });
-
-    FDateRange->setCurrentIndex(int(MovementDateRanges().indexOf(QStringLiteral("Today only"))));
-    cmbDateRangeChange();
+    FDates.Apply();
     ShowErrorsOf([this] {
         gCore->FillReasons(FReasons, true, true);
         gCore->FillReasons(FSubReasons, true, true);
@@ -141,18 +93,11 @@ TfrmStockAdjustments::TfrmStockAdjustments(QWidget *owner) : TfrmBase(owner)
 
 TfrmStockAdjustments::~TfrmStockAdjustments() = default;
 
-void TfrmStockAdjustments::cmbDateRangeChange()
-{
-    const QDate today = QDate::currentDate();
-    FEndDate->setDate(today);
-    FStartDate->setDate(MovementRangeStart(FDateRange->currentText(), today));
-}
-
 TAdjustmentFilter TfrmStockAdjustments::Filter()
 {
     TAdjustmentFilter f;
-    f.StartDate = FStartDate->date();
-    f.EndDate = FEndDate->date();
+    f.StartDate = FDates.Start->date();
+    f.EndDate = FDates.End->date();
     f.ReasonID = SelectedKeyOrAll(FReasons);
     f.SubReasonID = SelectedKeyOrAll(FSubReasons);
     f.ExcludeIntake = FExcludeIntake->isChecked();
@@ -180,25 +125,11 @@ void TfrmStockAdjustments::btnSearchClick()
     // A refused criterion stops the search before anything runs.
     const TAdjustmentStatement check = TCStockAdjustmentEnquiry::Build(filter);
     (void)check;
-    dmMain->UpdateActivity(QStringLiteral("Stock adjustment enquiry"));
-    FSearch->setEnabled(false);
-    const auto done = qScopeGuard([this] {
-        FTotalUnits->setText(QStringLiteral("---"));
-        FSearch->setEnabled(true);
-    });
-    FQuery->Close();
-    TCStockAdjustmentEnquiry(*gCore, *FQuery).Run(filter);
+    RunEnquirySearch(FSearch, FTotalUnits, *FQuery, QStringLiteral("Stock adjustment enquiry"),
+                     [&] { TCStockAdjustmentEnquiry(*gCore, *FQuery).Run(filter); });
 }
 
 void TfrmStockAdjustments::lblTotalUnitsClick()
 {
-    qint64 total = 0;
-    if (FQuery->Active() && !FQuery->IsEmpty()) {
-        TGridWalk walk(*FQuery, [this](const QString &text) { FTotalUnits->setText(text); },
-                       QStringLiteral("Counting, please wait..."));
-        for (FQuery->First(); !FQuery->Eof(); FQuery->Next())
-            total += FQuery->FieldByName("UNITQTY").AsLargeInt();
-        walk.ReturnToRecord();
-    }
-    FTotalUnits->setText(FormatThousands(total));
+    CountTotalUnits(*FQuery, FTotalUnits, "UNITQTY");
 }

@@ -2,11 +2,11 @@
 #include "core/widgets/ufrmBase.h"
 #include "core/grid/uFilterPanel.h"
 #include "inventory/enquiry/uStockAdjustmentEnquiry.h"
+#include "core/grid/uEnquiryParts.h"
 
 #include <array>
 
 class QCheckBox;
-class QDateEdit;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,12 +31,10 @@ public:
 
     void btnSearchClick();
     void lblTotalUnitsClick();
-    void cmbDateRangeChange();
     TAdjustmentFilter Filter();
 
 private:
-    TJHComboBox *FDateRange = nullptr;
-    QDateEdit *FStartDate = nullptr, *FEndDate = nullptr;
+    TEnquiryDates FDates;
     TJHComboBox *FReasons = nullptr, *FSubReasons = nullptr, *FClients = nullptr, *FCustomers = nullptr,
                 *FBuildings = nullptr, *FAreas = nullptr;
     QCheckBox *FExcludeIntake = nullptr, *FExcludeShipment = nullptr;

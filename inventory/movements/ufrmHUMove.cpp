@@ -6,6 +6,7 @@
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "inventory/movements/uHUMove.h"
 #include "inventory/pickunits/uPickUnits.h"
 #include "platform/db/pgquery.h"
@@ -51,20 +52,13 @@ TfrmHUMove::TfrmHUMove(QWidget *owner) : QDialog(owner)
     countRow->addWidget(FCount);
     countRow->addStretch();
 
-    FOK = new QPushButton(QStringLiteral("OK"), this);
-    FOK->setObjectName(QStringLiteral("btnOK"));
-    FOK->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FOK);
-    buttons->addWidget(cancel);
-
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(jobs);
     layout->addLayout(countRow);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FOK = okCancel[0];
+    QPushButton *cancel = okCancel[1];
 
     connect(FReplenishment, &QRadioButton::toggled, this, [this] { UpdateJobType(); });
     connect(FPickfaceAreas, &QComboBox::activated, this, [this] { FReplenishment->setChecked(true); });

@@ -6,6 +6,7 @@
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "inventory/movements/uPalletMove.h"
 #include "platform/db/pgquery.h"
 
@@ -47,18 +48,13 @@ TfrmPalletMove::TfrmPalletMove(QWidget *owner) : QDialog(owner)
     FProgress = new QProgressBar(progress);
     FProgress->setVisible(false);
     row->addWidget(FProgress, 1);
-    FOK = new QPushButton(QStringLiteral("OK"), this);
-    FOK->setObjectName(QStringLiteral("btnOK"));
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(FOK);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(jobType);
     layout->addWidget(progress);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK")}, {"btnCancel", QStringLiteral("Cancel")}});
+    FOK = okCancel[0];
+    QPushButton *cancel = okCancel[1];
 
     FQuery = new TPgQuery(&dmMain->dbMain(), this);
     connect(FToVNA, &QRadioButton::toggled, this, [this](bool on) {

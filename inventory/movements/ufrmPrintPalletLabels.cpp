@@ -4,6 +4,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uScreenParts.h"
 #include "inventory/movements/uPalletLabels.h"
 #include "platform/db/pgquery.h"
 
@@ -34,17 +35,12 @@ TfrmPrintPalletLabels::TfrmPrintPalletLabels(QWidget *owner) : QDialog(owner)
     grid->addWidget(FCopies, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("copies of each label"), options), 1, 2);
 
-    FPrint = new QPushButton(QStringLiteral("Print"), this);
-    FPrint->setObjectName(QStringLiteral("btnPrint"));
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(FPrint);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(options);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnPrint", QStringLiteral("Print")}, {"btnCancel", QStringLiteral("Cancel")}});
+    FPrint = okCancel[0];
+    QPushButton *cancel = okCancel[1];
 
     FQuery = new TPgQuery(&dmMain->dbMain(), this);
     connect(FPrint, &QPushButton::clicked, this, [this] { PrintClick(); });

@@ -5,6 +5,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "inventory/pickunits/uPickUnits.h"
 #include "platform/db/pgquery.h"
 
@@ -114,18 +115,12 @@ TfrmEditPickUnit::TfrmEditPickUnit(QWidget *owner) : QDialog(owner)
     form->addRow(QStringLiteral("Dimension"), FPlace.Dimensions);
     form->addRow(QStringLiteral("Max qty"), FMaxQty);
     form->addRow(QStringLiteral("RO qty"), FROQty);
-    FOK = new QPushButton(QStringLiteral("OK"), this);
-    FOK->setObjectName(QStringLiteral("btnOK"));
-    FOK->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FOK);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FOK = okCancel[0];
+    QPushButton *cancel = okCancel[1];
     connect(FOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

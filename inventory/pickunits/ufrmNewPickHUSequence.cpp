@@ -5,6 +5,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "inventory/pickunits/uPickUnits.h"
 #include "platform/db/pgquery.h"
 
@@ -68,18 +69,12 @@ TfrmNewPickHUSequence::TfrmNewPickHUSequence(QWidget *owner) : QDialog(owner)
     form->addRow(QStringLiteral("Finish"), FFinish);
     form->addRow(QStringLiteral("Digits"), FDigits);
     form->addRow(QStringLiteral("First PU example:"), FExample);
-    auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("btnOK"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    QPushButton *ok = okCancel[0];
+    QPushButton *cancel = okCancel[1];
     connect(FHUNo, &QLineEdit::textChanged, this, [this] { UpdateExample(); });
     for (QSpinBox *box : {FStart, FFinish, FDigits})
         connect(box, &QSpinBox::valueChanged, this, [this] { UpdateExample(); });

@@ -3,18 +3,19 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/grid/uGridTools.h"
-#include "core/shell/uMainMenu.h"
-#include "core/shell/udmMain.h"
-#include "core/widgets/uJHComboBox.h"
 #include "core/grid/uEnquiryFilters.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uFilterPanel.h"
+#include "core/grid/uGridTools.h"
+#include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
+#include "core/widgets/uJHComboBox.h"
 #include "inventory/pickunits/ufrmEditPickUnit.h"
 #include "inventory/pickunits/ufrmNewPickHUSequence.h"
 #include "inventory/pickunits/ufrmRPLSourceAreas.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -315,12 +316,8 @@ TfrmPUMaintenance::TfrmPUMaintenance(QWidget *owner) : TfrmBase(owner)
             gCore->FillAreasOfAreaType(FAreas, FBuildings, false, true, TCPickUnits::PickFaceAreaType);
         });
     });
-    connect(FClients, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true); }); });
-    connect(FSearchClients, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf(
-            [this] { gCore->FillCustomersOfClient(FSearchCustomers, FSearchClients->currentText(), true); });
-    });
+    CustomersFollowClient(this, FClients, FCustomers);
+    CustomersFollowClient(this, FSearchClients, FSearchCustomers);
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnShowClick(); }); });
     for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
         connect(e, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { btnShowClick(); }); });

@@ -6,6 +6,7 @@
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uCheckListBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -66,23 +67,16 @@ TfrmRPLSourceAreas::TfrmRPLSourceAreas(QWidget *owner) : QDialog(owner)
     FProgress->setObjectName(QStringLiteral("pbProgress"));
     FProgress->setValue(0);
 
-    FAllocate = new QPushButton(QStringLiteral("Allocate"), this);
-    FAllocate->setObjectName(QStringLiteral("btnAllocate"));
-    FAllocate->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FAllocate);
-    buttons->addWidget(cancel);
-
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(countRow);
     layout->addWidget(trigger);
     layout->addWidget(FStackDate);
     layout->addWidget(sources, 1);
     layout->addWidget(FProgress);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel = AddButtonRow(
+        layout, this, {{"btnAllocate", QStringLiteral("Allocate"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FAllocate = okCancel[0];
+    QPushButton *cancel = okCancel[1];
 
     connect(FAllocate, &QPushButton::clicked, this, [this] { btnAllocateClick(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

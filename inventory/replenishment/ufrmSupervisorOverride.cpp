@@ -4,6 +4,7 @@
 #include "core/shell/udmMain.h"
 #include "core/users/uUserPin.h"
 #include "core/util/uStrings.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 
 #include <QEvent>
@@ -31,20 +32,14 @@ TfrmSupervisorOverride::TfrmSupervisorOverride(QWidget *owner) : QDialog(owner)
     FError = new QLabel(this);
     FError->setObjectName(QStringLiteral("lblError"));
     FError->setStyleSheet(QStringLiteral("color: red"));
-    FOverride = new QPushButton(QStringLiteral("Override"), this);
-    FOverride->setObjectName(QStringLiteral("btnOverride"));
-    FOverride->setDefault(true);
-    FOverride->setEnabled(false);
-    FCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    FCancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(FOverride);
-    buttons->addWidget(FCancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group);
     layout->addWidget(FError);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel = AddButtonRow(
+        layout, this, {{"btnOverride", QStringLiteral("Override"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FOverride = okCancel[0];
+    FOverride->setEnabled(false);
+    FCancel = okCancel[1];
     FQuery = new TPgQuery(&dmMain->dbMain(), this);
 
     FPassword->installEventFilter(this);

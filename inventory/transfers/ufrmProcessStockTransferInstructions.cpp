@@ -1,20 +1,22 @@
 #include "inventory/transfers/ufrmProcessStockTransferInstructions.h"
 
-#include "core/grid/uFormSettings.h"
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/grid/uGridTools.h"
-#include "core/shell/uMainMenu.h"
-#include "core/shell/udmMain.h"
-#include "core/widgets/uColumnEdits.h"
-#include "core/widgets/uJHComboBox.h"
 #include "core/grid/uEnquiryFilters.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uFilterPanel.h"
+#include "core/grid/uFormSettings.h"
+#include "core/grid/uGridTools.h"
+#include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
+#include "core/widgets/uColumnEdits.h"
+#include "core/widgets/uEditHooks.h"
+#include "core/widgets/uJHComboBox.h"
+#include "platform/db/dbdatasource.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "platform/exception.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QAction>
@@ -74,11 +76,7 @@ TfrmProcessStockTransferInstructions::TfrmProcessStockTransferInstructions(QWidg
     FInstructionPanel = instructions;
     TFilterPanelLayout top(instructions, 4);
     FInstructionNo = top.Edit(QStringLiteral("edtInstructionNo"), QStringLiteral("Instruction"));
-    connect(FInstructionNo, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int at = FInstructionNo->cursorPosition();
-        FInstructionNo->setText(text.toUpper());
-        FInstructionNo->setCursorPosition(at);
-    });
+    MakeUpperCaseEdit(FInstructionNo);
     FType = top.Combo("cmbType", QStringLiteral("Type"));
     FCreatedBox = top.Combo("cmbCreated", QStringLiteral("Created"));
     TCreatedRange::Fill(FCreatedBox);
@@ -227,8 +225,7 @@ TfrmProcessStockTransferInstructions::TfrmProcessStockTransferInstructions(QWidg
     connect(FCreatedBox, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { FCreated.Apply(FCreatedBox); }); });
     connect(show, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowInstructions(); }); });
     connect(showStock, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowStock(); }); });
-    connect(FBuildings, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); }); });
+    AreasFollowBuilding(this, FBuildings, FAreas);
     connect(FLines.Source, &TDataSource::RecordChanged, this, [this] { ShowErrorsOf([this] { InstructionChanged(); }); });
     connect(FLines.Source, &TDataSource::DataChanged, this, [this] { ShowErrorsOf([this] { InstructionChanged(); }); });
     connect(FStock.Source, &TDataSource::RecordChanged, this, [this] { StockRowChanged(); });

@@ -1,6 +1,7 @@
 #include "inventory/transfers/ufrmStockTransfer.h"
 #include "core/grid/uFilterPanel.h"
 #include "core/grid/uEnquiryFilters.h"
+#include "core/grid/uEnquiryParts.h"
 
 #include "core/business/uCore.h"
 #include "core/business/uDictionary.h"
@@ -16,7 +17,6 @@
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "platform/exception.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QApplication>
@@ -54,32 +54,30 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
     panel->setObjectName(QStringLiteral("pnlFilter"));
     TFilterPanelLayout filterLayout(panel, 6);
     QGridLayout *grid = filterLayout.Grid();
-    auto combo = [&](const char *name, const QString &caption) { return filterLayout.Combo(name, caption); };
-    auto edit = [&](const QString &name, const QString &caption) { return filterLayout.Edit(name, caption); };
-    FBuildings = combo("cmbBuildings", QStringLiteral("Building"));
-    FAreas = combo("cmbAreas", QStringLiteral("Area"));
-    FBin = edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
-    FPallet = edit(QStringLiteral("edtPallet"), QStringLiteral("Pallet"));
-    FHU = edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
-    FHUType = combo("cmbHUType", QStringLiteral("HU Type"));
-    FNote1 = edit(QStringLiteral("edtNote1"), QStringLiteral("Note 1"));
-    FNote2 = edit(QStringLiteral("edtNote2"), QStringLiteral("Note 2"));
-    FDel = edit(QStringLiteral("edtDel"), QStringLiteral("Del"));
-    FPO = edit(QStringLiteral("edtPO"), QStringLiteral("PO"));
-    FStatus = combo("cmbStatus", QStringLiteral("Status"));
-    FDep = combo("cmbDep", QStringLiteral("Dep"));
-    FStyle = edit(QStringLiteral("edtStyle"), QStringLiteral("Style"));
-    FColour = edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
-    FSize = edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
-    FSKU = edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
-    FClients = combo("cmbClients", QStringLiteral("Client"));
-    FCustomers = combo("cmbCustomers", QStringLiteral("Customer"));
+    FBuildings = filterLayout.Combo("cmbBuildings", QStringLiteral("Building"));
+    FAreas = filterLayout.Combo("cmbAreas", QStringLiteral("Area"));
+    FBin = filterLayout.Edit(QStringLiteral("edtBin"), QStringLiteral("Bin"));
+    FPallet = filterLayout.Edit(QStringLiteral("edtPallet"), QStringLiteral("Pallet"));
+    FHU = filterLayout.Edit(QStringLiteral("edtHU"), QStringLiteral("HU"));
+    FHUType = filterLayout.Combo("cmbHUType", QStringLiteral("HU Type"));
+    FNote1 = filterLayout.Edit(QStringLiteral("edtNote1"), QStringLiteral("Note 1"));
+    FNote2 = filterLayout.Edit(QStringLiteral("edtNote2"), QStringLiteral("Note 2"));
+    FDel = filterLayout.Edit(QStringLiteral("edtDel"), QStringLiteral("Del"));
+    FPO = filterLayout.Edit(QStringLiteral("edtPO"), QStringLiteral("PO"));
+    FStatus = filterLayout.Combo("cmbStatus", QStringLiteral("Status"));
+    FDep = filterLayout.Combo("cmbDep", QStringLiteral("Dep"));
+    FStyle = filterLayout.Edit(QStringLiteral("edtStyle"), QStringLiteral("Style"));
+    FColour = filterLayout.Edit(QStringLiteral("edtColour"), QStringLiteral("Colour"));
+    FSize = filterLayout.Edit(QStringLiteral("edtSize"), QStringLiteral("Size"));
+    FSKU = filterLayout.Edit(QStringLiteral("edtSKU"), QStringLiteral("SKU"));
+    FClients = filterLayout.Combo("cmbClients", QStringLiteral("Client"));
+    FCustomers = filterLayout.Combo("cmbCustomers", QStringLiteral("Customer"));
     for (int n = 0; n < 3; ++n)
         FItemAtt[size_t(n)] =
-            edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
+            filterLayout.Edit(QStringLiteral("edtItemAtt%1").arg(n + 1), QStringLiteral("ItemAtt%1").arg(n + 1));
     for (int n = 0; n < 3; ++n)
         FItemAttValue[size_t(n)] =
-            edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
+            filterLayout.Edit(QStringLiteral("edtItemAttValue%1").arg(n + 1), QStringLiteral("ItemAttValue%1").arg(n + 1));
     FByLocation = new QRadioButton(QStringLiteral("Order by location"), panel);
     FByLocation->setObjectName(QStringLiteral("rbOrderByLocation"));
     FByLocation->setChecked(true);
@@ -101,25 +99,23 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
     FHUType->AddItem(QStringLiteral("Distribution"), QStringLiteral("4"));
     FHUType->setCurrentIndex(0);
 
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryResults"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdResults"));
-    FGrid->SetRowSelect(true);
+    const TEnquiryResults selection = MakeEnquiryResults(this, TCStockTransfer::Columns());
+    FQuery = selection.Query;
+    FSource = selection.Source;
+    FGrid = selection.Grid;
+    // Rows are picked for the transfer: the selection shows, not alternate colours.
     FGrid->SetMultiSelect(true);
+    FGrid->SetAlternateRows(false);
     bool location = true;
-    for (const auto &[field, title] : TCStockTransfer::Columns()) {
-        TDBGridColumn &column = FGrid->AddColumn(field, title, 90);
+    for (int c = 0; c < FGrid->ColumnCount(); ++c) {
+        TDBGridColumn &column = FGrid->Columns(c);
         // The location columns, ID to Note 3, are tinted; item and product columns get
         // the shared colours when the form is shown.
         if (location)
             column.SetColor(QColor(230, 255, 230));
-        if (field == QLatin1String("NOTE3"))
+        if (column.FieldName() == QLatin1String("NOTE3"))
             location = false;
     }
-    FGrid->SetDataSource(FSource);
     auto *results = new QGroupBox(QStringLiteral("Transfer selection"), this);
     auto *resultsLayout = new QVBoxLayout(results);
     resultsLayout->addWidget(FGrid, 1);
@@ -210,10 +206,8 @@ TfrmStockTransfer::TfrmStockTransfer(QWidget *owner) : TfrmBase(owner)
     layout->addWidget(panel);
     layout->addLayout(body, 1);
 
-    connect(FClients, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true); }); });
-    connect(FBuildings, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); }); });
+    CustomersFollowClient(this, FClients, FCustomers);
+    AreasFollowBuilding(this, FBuildings, FAreas);
     connect(FShow, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnShowClick(); }); });
     for (QLineEdit *e : panel->findChildren<QLineEdit *>(Qt::FindDirectChildrenOnly))
         connect(e, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { btnShowClick(); }); });

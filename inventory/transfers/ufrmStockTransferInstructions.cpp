@@ -7,6 +7,7 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/grid/uFilterPanel.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "platform/db/pgtransaction.h"
 #include "platform/db/dbdatasource.h"
@@ -57,11 +58,7 @@ TfrmStockTransferInstructions::TfrmStockTransferInstructions(QWidget *owner) : T
     FPanel = panel;
     TFilterPanelLayout filterLayout(panel, 5);
     FInstructionNo = filterLayout.Edit(QStringLiteral("edtInstructionNo"), QStringLiteral("Instruction"));
-    connect(FInstructionNo, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int at = FInstructionNo->cursorPosition();
-        FInstructionNo->setText(text.toUpper());
-        FInstructionNo->setCursorPosition(at);
-    });
+    MakeUpperCaseEdit(FInstructionNo);
     FType = filterLayout.Combo("cmbType", QStringLiteral("Type"));
     FCreatedBox = filterLayout.Combo("cmbCreated", QStringLiteral("Created"));
     FStatus = filterLayout.Combo("cmbStatus", QStringLiteral("Status"));

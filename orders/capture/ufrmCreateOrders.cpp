@@ -48,21 +48,6 @@ const TDestField DestFields[] = {
     {"edtAddDestReference", "Reference"}};
 enum { dNo, dName1, dName2, dAddress1, dAddress2, dCity, dPostalCode, dCountry, dTown, dContact, dTel, dHub, dRef };
 
-class TDoubleClicks : public QObject
-{
-public:
-    TDoubleClicks(QObject *owner, std::function<void()> action) : QObject(owner), FAction(std::move(action)) {}
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick)
-            FAction();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> FAction;
-};
-
 void SelectKey(TJHComboBox *box, const QString &key)
 {
     box->setCurrentIndex(key.trimmed().isEmpty() ? -1 : box->ValueList().indexOf(key.trimmed()));
@@ -128,7 +113,7 @@ TfrmCreateOrders::TfrmCreateOrders(QWidget *owner) : TfrmBase(owner)
     FOrderNo->setMaxLength(30);
     FOrderNo->setToolTip(QStringLiteral("Double click to generate a new number"));
     MakeUpperCaseEdit(FOrderNo);
-    FOrderNo->installEventFilter(new TDoubleClicks(FOrderNo, [this] { edtAddOrderNoDblClick(); }));
+    OnDoubleClick(FOrderNo, [this] { edtAddOrderNoDblClick(); });
     form->addRow(QStringLiteral("Order"), FOrderNo);
     auto combo = [&](const char *name, const QString &caption) {
         auto *box = new TJHComboBox(header);

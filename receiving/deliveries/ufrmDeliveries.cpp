@@ -2,13 +2,12 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
-#include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "labels/uLabels.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "receiving/deliveries/uDeliveries.h"
 #include "receiving/deliveries/ufrmIntakeProductMeasures.h"
@@ -84,17 +83,14 @@ bool HasHook(const QString &item)
     return !name.isEmpty() && DeliveryActionHooks().value(name) != nullptr;
 }
 
-TDBGrid *MakeGrid(QWidget *owner, const char *name, TDataSource *source,
-                  std::initializer_list<std::pair<const char *, const char *>> columns)
+// A grid of the screen with its own query, every column 80 wide.
+TDataGrid DeliveryGrid(QWidget *owner, const char *queryName, const char *gridName,
+                       std::initializer_list<std::pair<const char *, const char *>> columns)
 {
-    auto *grid = new TDBGrid(owner);
-    grid->setObjectName(QLatin1String(name));
-    grid->SetRowSelect(true);
-    grid->SetAlternateRows(true);
+    QList<TGridColumnSpec> specs;
     for (const auto &[field, title] : columns)
-        grid->AddColumn(QLatin1String(field), QLatin1String(title), 80);
-    grid->SetDataSource(source);
-    return grid;
+        specs.append({QLatin1String(field), QLatin1String(title), 80});
+    return MakeDataGrid(owner, &dmMain->dbMain(), queryName, gridName, specs);
 }
 
 QLineEdit *FilterEdit(QWidget *owner, const char *name)
@@ -119,15 +115,6 @@ TfrmDeliveries::TfrmDeliveries(QWidget *owner) : TfrmBase(owner)
         q->setObjectName(QLatin1String(name));
         return q;
     };
-    auto source = [this](TPgQuery *q) {
-        auto *s = new TDataSource(this);
-        s->SetDataSet(q);
-        return s;
-    };
-    FDeliveries = query("qryDeliveries");
-    FSummary = query("qrySummary");
-    FTransactions = query("qryTransactions");
-    FStock = query("qryStock");
     FWork = query("qryWork");
 
     // Filters
@@ -169,19 +156,41 @@ TfrmDeliveries::TfrmDeliveries(QWidget *owner) : TfrmBase(owner)
     filters->addWidget(show, 1, column);
 
     // The list
-    FDeliveriesGrid = MakeGrid(this, "grdDeliveries", source(FDeliveries),
-                               {{"DELIVERYID", "Del"}, {"PONO", "PO"}, {"ASNNO", "ASN"}, {"SUPPLIER", "Supplier"},
-                                {"BINNO", "Bin"}, {"REF1", "Reference 1"}, {"REF2", "Reference 2"},
-                                {"REF3", "Reference 3"}, {"UREF1", "Unique Ref"}, {"CREATEDATE", "Created"},
-                                {"ARRIVALDATE", "Arrival date"}, {"STARTDATE", "Started"}, {"STARTEDBY", "Started by"},
-                                {"OFFLOADS", "Offloads"}, {"TOTADVISED", "Tot Advised"}, {"TOTSTAGED", "Tot Staged"},
-                                {"RECEIVED", "Received"}, {"STACKED", "Stacked"}, {"STAGED", "Staged"},
-                                {"REJECTED", "Rejected"}, {"ACCEPTDATE", "Accepted"}, {"ACCEPTEDBY", "Accepted by"},
-                                {"STATUSDESC", "Status"}, {"HOLDFORQC", "Hold for QC"},
-                                {"ALLOWMIXEDITEMPALLET", "Mixed pallet"}, {"ALLOWOVERRECEIVE", "Over receive"},
-                                {"COMBINEPALLET", "Combine pallet"}, {"BOE", "BOE"}, {"AUTOROUTENO", "Auto-Route"},
-                                {"POEXPIRYDATE", "PO Expiry"}, {"QCRISKCODE", "ASN QC Risk Code"},
-                                {"QCANSWERED", "ASN QC Answered"}});
+    const TDataGrid deliveries = DeliveryGrid(this, "qryDeliveries", "grdDeliveries",
+                                              {{"DELIVERYID", "Del"},
+                                               {"PONO", "PO"},
+                                               {"ASNNO", "ASN"},
+                                               {"SUPPLIER", "Supplier"},
+                                               {"BINNO", "Bin"},
+                                               {"REF1", "Reference 1"},
+                                               {"REF2", "Reference 2"},
+                                               {"REF3", "Reference 3"},
+                                               {"UREF1", "Unique Ref"},
+                                               {"CREATEDATE", "Created"},
+                                               {"ARRIVALDATE", "Arrival date"},
+                                               {"STARTDATE", "Started"},
+                                               {"STARTEDBY", "Started by"},
+                                               {"OFFLOADS", "Offloads"},
+                                               {"TOTADVISED", "Tot Advised"},
+                                               {"TOTSTAGED", "Tot Staged"},
+                                               {"RECEIVED", "Received"},
+                                               {"STACKED", "Stacked"},
+                                               {"STAGED", "Staged"},
+                                               {"REJECTED", "Rejected"},
+                                               {"ACCEPTDATE", "Accepted"},
+                                               {"ACCEPTEDBY", "Accepted by"},
+                                               {"STATUSDESC", "Status"},
+                                               {"HOLDFORQC", "Hold for QC"},
+                                               {"ALLOWMIXEDITEMPALLET", "Mixed pallet"},
+                                               {"ALLOWOVERRECEIVE", "Over receive"},
+                                               {"COMBINEPALLET", "Combine pallet"},
+                                               {"BOE", "BOE"},
+                                               {"AUTOROUTENO", "Auto-Route"},
+                                               {"POEXPIRYDATE", "PO Expiry"},
+                                               {"QCRISKCODE", "ASN QC Risk Code"},
+                                               {"QCANSWERED", "ASN QC Answered"}});
+    FDeliveries = deliveries.Query;
+    FDeliveriesGrid = deliveries.Grid;
     for (int i = 0; i < FDeliveriesGrid->ColumnCount(); ++i) {
         const QString field = FDeliveriesGrid->Columns(i).FieldName();
         if (field == QLatin1String("HOLDFORQC") || field == QLatin1String("ALLOWMIXEDITEMPALLET")
@@ -215,15 +224,30 @@ TfrmDeliveries::TfrmDeliveries(QWidget *owner) : TfrmBase(owner)
     groupings->addWidget(FByASNHU);
     groupings->addStretch(1);
     summaryLayout->addLayout(groupings);
-    FSummaryGrid = MakeGrid(summary, "grdSummary", source(FSummary),
-                            {{"ASNHUNO", "ASN HU"}, {"STYLENO", "Style"}, {"STYLEDESC", "Style description"},
-                             {"COLOURDESC", "Colour"}, {"SIZEDESC", "Size"}, {"SKUNO", "SKU"},
-                             {"TYPEDESC", "Type description"}, {"CLIENTDESC", "Client"}, {"CUSTOMERDESC", "Customer"},
-                             {"ITEMATT1", "ItemAtt1"}, {"ITEMATT2", "ItemAtt2"}, {"ITEMATT3", "ItemAtt3"},
-                             {"ITEMATTVALUE1", "ItemAttValue1"}, {"ITEMATTVALUE2", "ItemAttValue2"},
-                             {"ITEMATTVALUE3", "ItemAttValue3"}, {"ADVISED", "Advised"}, {"RECEIVED", "Received"},
-                             {"STACKED", "Stacked"}, {"STAGED", "Staged"}, {"REMAIN", "Remain"},
-                             {"REJECTED", "Rejected"}});
+    const TDataGrid summaryParts = DeliveryGrid(this, "qrySummary", "grdSummary",
+                                                {{"ASNHUNO", "ASN HU"},
+                                                 {"STYLENO", "Style"},
+                                                 {"STYLEDESC", "Style description"},
+                                                 {"COLOURDESC", "Colour"},
+                                                 {"SIZEDESC", "Size"},
+                                                 {"SKUNO", "SKU"},
+                                                 {"TYPEDESC", "Type description"},
+                                                 {"CLIENTDESC", "Client"},
+                                                 {"CUSTOMERDESC", "Customer"},
+                                                 {"ITEMATT1", "ItemAtt1"},
+                                                 {"ITEMATT2", "ItemAtt2"},
+                                                 {"ITEMATT3", "ItemAtt3"},
+                                                 {"ITEMATTVALUE1", "ItemAttValue1"},
+                                                 {"ITEMATTVALUE2", "ItemAttValue2"},
+                                                 {"ITEMATTVALUE3", "ItemAttValue3"},
+                                                 {"ADVISED", "Advised"},
+                                                 {"RECEIVED", "Received"},
+                                                 {"STACKED", "Stacked"},
+                                                 {"STAGED", "Staged"},
+                                                 {"REMAIN", "Remain"},
+                                                 {"REJECTED", "Rejected"}});
+    FSummary = summaryParts.Query;
+    FSummaryGrid = summaryParts.Grid;
     FSummaryGrid->OnDrawColumnCell = [](TDBGrid &grid, TPgQuery &row, TGridDrawCell &cell) {
         TfrmBase::DrawAlternateRowCell(grid, row, cell);
         if (cell.Column && !cell.Selected && cell.Column->FieldName() == QLatin1String("REMAIN")
@@ -235,16 +259,35 @@ TfrmDeliveries::TfrmDeliveries(QWidget *owner) : TfrmBase(owner)
     // Detail pages
     FPages = new QTabWidget(this);
     FPages->setObjectName(QStringLiteral("pgcDetails"));
-    FTransactionsGrid = MakeGrid(FPages, "grdTransactions", source(FTransactions),
-                                 {{"TRANDATE", "Date"}, {"USERNAME", "User"}, {"TRANSACTIONTYPEDESC", "Transaction"},
-                                  {"BUILDINGNO", "Building"}, {"AREANO", "Area"}, {"BINNO", "Bin"},
-                                  {"PALLETNO", "Pallet"}, {"HUNO", "HU"}, {"RECEIVEDQTY", "Received"},
-                                  {"STACKEDQTY", "Stacked"}, {"STAGEDQTY", "Staged"}});
-    FStockGrid = MakeGrid(FPages, "grdStock", source(FStock),
-                          {{"BUILDINGNO", "Building"}, {"AREANO", "Area"}, {"BINNO", "Bin"}, {"PALLETNO", "Pallet"},
-                           {"HUNO", "HU"}, {"STYLENO", "Style"}, {"STYLEDESC", "Style description"},
-                           {"COLOURDESC", "Colour"}, {"SIZEDESC", "Size"}, {"SKUNO", "SKU"}, {"UNITQTY", "Quantity"},
-                           {"STATUSDESC", "Status"}});
+    const TDataGrid transactions = DeliveryGrid(this, "qryTransactions", "grdTransactions",
+                                                {{"TRANDATE", "Date"},
+                                                 {"USERNAME", "User"},
+                                                 {"TRANSACTIONTYPEDESC", "Transaction"},
+                                                 {"BUILDINGNO", "Building"},
+                                                 {"AREANO", "Area"},
+                                                 {"BINNO", "Bin"},
+                                                 {"PALLETNO", "Pallet"},
+                                                 {"HUNO", "HU"},
+                                                 {"RECEIVEDQTY", "Received"},
+                                                 {"STACKEDQTY", "Stacked"},
+                                                 {"STAGEDQTY", "Staged"}});
+    FTransactions = transactions.Query;
+    FTransactionsGrid = transactions.Grid;
+    const TDataGrid stock = DeliveryGrid(this, "qryStock", "grdStock",
+                                         {{"BUILDINGNO", "Building"},
+                                          {"AREANO", "Area"},
+                                          {"BINNO", "Bin"},
+                                          {"PALLETNO", "Pallet"},
+                                          {"HUNO", "HU"},
+                                          {"STYLENO", "Style"},
+                                          {"STYLEDESC", "Style description"},
+                                          {"COLOURDESC", "Colour"},
+                                          {"SIZEDESC", "Size"},
+                                          {"SKUNO", "SKU"},
+                                          {"UNITQTY", "Quantity"},
+                                          {"STATUSDESC", "Status"}});
+    FStock = stock.Query;
+    FStockGrid = stock.Grid;
     FPages->addTab(FTransactionsGrid, QStringLiteral("Transactions"));
     FPages->addTab(FStockGrid, QStringLiteral("Stock on hand"));
 

@@ -8,8 +8,8 @@
 #include "core/shell/udmMain.h"
 #include "core/util/uScale.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "receiving/deliveries/uIntakeProductMeasures.h"
 
@@ -43,22 +43,17 @@ TfrmIntakeProductMeasureBase::TfrmIntakeProductMeasureBase(QWidget *owner, const
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::CustomizeWindowHint);
     if (!Opened())
         return;
-    FProducts = new TPgQuery(&dmMain->dbMain(), this);
-    FProducts->setObjectName(QStringLiteral("qryProducts"));
     FWork = new TPgQuery(&dmMain->dbMain(), this);
     FWork->setObjectName(QStringLiteral("qryWork"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FProducts);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdProducts"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    FGrid->AddColumn(QStringLiteral("STYLENO"), QStringLiteral("Style"), 90);
-    FGrid->AddColumn(QStringLiteral("STYLEDESC"), QStringLiteral("Style description"), 160);
-    FGrid->AddColumn(QStringLiteral("COLOURDESC"), QStringLiteral("Colour"), 80);
-    FGrid->AddColumn(QStringLiteral("SIZEDESC"), QStringLiteral("Size"), 60);
-    FGrid->AddColumn(QStringLiteral("SKUNO"), QStringLiteral("SKU"), 110);
-    FGrid->SetDataSource(FSource);
+    const TDataGrid products = MakeDataGrid(this, &dmMain->dbMain(), "qryProducts", "grdProducts",
+                                            {{QStringLiteral("STYLENO"), QStringLiteral("Style"), 90},
+                                             {QStringLiteral("STYLEDESC"), QStringLiteral("Style description"), 160},
+                                             {QStringLiteral("COLOURDESC"), QStringLiteral("Colour"), 80},
+                                             {QStringLiteral("SIZEDESC"), QStringLiteral("Size"), 60},
+                                             {QStringLiteral("SKUNO"), QStringLiteral("SKU"), 110}});
+    FProducts = products.Query;
+    FSource = products.Source;
+    FGrid = products.Grid;
     FOK = Button(this, "btnOK", QStringLiteral("OK"));
     FOK->setEnabled(false);
     FCancel = Button(this, "btnCancel", QStringLiteral("Cancel"));

@@ -4,12 +4,13 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uPrompts.h"
-#include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
+#include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "orders/ufrmAddOrderItems.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "receiving/intake/uEditPO.h"
 #include "receiving/intake/ufrmSelectPO.h"
@@ -32,37 +33,33 @@ namespace {
 
 const QString RemoveQuestion = QStringLiteral("Are you sure you want to remove the selected items from the PO?");
 
-TDBGrid *MakeLinesGrid(QWidget *owner, const char *name, TDataSource *source, bool withReceipts)
+// The lines of a PO, the receipt counts only where they can exist.
+TDataGrid MakeLinesGrid(QWidget *owner, const char *queryName, const char *gridName, bool withReceipts)
 {
-    auto *grid = new TDBGrid(owner);
-    grid->setObjectName(QLatin1String(name));
-    grid->SetRowSelect(true);
-    grid->SetMultiSelect(true);
-    grid->SetAlternateRows(true);
-    grid->AddColumn(QStringLiteral("CLIENTDESC"), QStringLiteral("Client"), 90);
-    grid->AddColumn(QStringLiteral("CUSTOMERDESC"), QStringLiteral("Customer"), 90);
-    grid->AddColumn(QStringLiteral("ITEMATT1"), QStringLiteral("ITEMATT1"), 70);
-    grid->AddColumn(QStringLiteral("ITEMATT2"), QStringLiteral("ITEMATT2"), 70);
-    grid->AddColumn(QStringLiteral("ITEMATTVALUE1"), QStringLiteral("ItemAttValue1"), 70);
-    grid->AddColumn(QStringLiteral("ITEMATTVALUE2"), QStringLiteral("ItemAttValue2"), 70);
-    grid->AddColumn(QStringLiteral("ITEMATTVALUE3"), QStringLiteral("ItemAttValue3"), 70);
-    grid->AddColumn(QStringLiteral("DEPARTMENTDESC"), QStringLiteral("Department"), 100);
-    grid->AddColumn(QStringLiteral("STYLENO"), QStringLiteral("Style"), 80);
-    grid->AddColumn(QStringLiteral("STYLEDESC"), QStringLiteral("Style Description"), 140);
-    grid->AddColumn(QStringLiteral("COLOURDESC"), QStringLiteral("Colour"), 70);
-    grid->AddColumn(QStringLiteral("SIZEDESC"), QStringLiteral("Size"), 50);
-    grid->AddColumn(QStringLiteral("SKUNO"), QStringLiteral("SKU"), 100);
-    grid->AddColumn(QStringLiteral("ORDEREDQTY"), QStringLiteral("Ordered"), 60);
-    if (withReceipts) {
-        grid->AddColumn(QStringLiteral("RECEIVEDQTY"), QStringLiteral("Received"), 60);
-        grid->AddColumn(QStringLiteral("STACKEDQTY"), QStringLiteral("Stacked"), 60);
-        grid->AddColumn(QStringLiteral("STAGEDQTY"), QStringLiteral("Staged"), 60);
-    }
-    grid->SetDataSource(source);
-    grid->OnDrawColumnCell = [](TDBGrid &g, TPgQuery &dataSet, TGridDrawCell &cell) {
+    QList<TGridColumnSpec> columns = {{QStringLiteral("CLIENTDESC"), QStringLiteral("Client"), 90},
+                                      {QStringLiteral("CUSTOMERDESC"), QStringLiteral("Customer"), 90},
+                                      {QStringLiteral("ITEMATT1"), QStringLiteral("ITEMATT1"), 70},
+                                      {QStringLiteral("ITEMATT2"), QStringLiteral("ITEMATT2"), 70},
+                                      {QStringLiteral("ITEMATTVALUE1"), QStringLiteral("ItemAttValue1"), 70},
+                                      {QStringLiteral("ITEMATTVALUE2"), QStringLiteral("ItemAttValue2"), 70},
+                                      {QStringLiteral("ITEMATTVALUE3"), QStringLiteral("ItemAttValue3"), 70},
+                                      {QStringLiteral("DEPARTMENTDESC"), QStringLiteral("Department"), 100},
+                                      {QStringLiteral("STYLENO"), QStringLiteral("Style"), 80},
+                                      {QStringLiteral("STYLEDESC"), QStringLiteral("Style Description"), 140},
+                                      {QStringLiteral("COLOURDESC"), QStringLiteral("Colour"), 70},
+                                      {QStringLiteral("SIZEDESC"), QStringLiteral("Size"), 50},
+                                      {QStringLiteral("SKUNO"), QStringLiteral("SKU"), 100},
+                                      {QStringLiteral("ORDEREDQTY"), QStringLiteral("Ordered"), 60}};
+    if (withReceipts)
+        columns += {{QStringLiteral("RECEIVEDQTY"), QStringLiteral("Received"), 60},
+                    {QStringLiteral("STACKEDQTY"), QStringLiteral("Stacked"), 60},
+                    {QStringLiteral("STAGEDQTY"), QStringLiteral("Staged"), 60}};
+    const TDataGrid lines = MakeDataGrid(owner, &dmMain->dbMain(), queryName, gridName, columns);
+    lines.Grid->SetMultiSelect(true);
+    lines.Grid->OnDrawColumnCell = [](TDBGrid &g, TPgQuery &dataSet, TGridDrawCell &cell) {
         TfrmBase::DrawAlternateRowCell(g, dataSet, cell);
     };
-    return grid;
+    return lines;
 }
 
 // Reads the question's answer as an integer; false (and a message) for anything else.
@@ -74,22 +71,6 @@ bool ParseQuantity(const QString &answer, int &quantity)
         ShowInformation(QStringLiteral("Please enter a valid numeric value"));
     return ok;
 }
-
-// Double clicks on a line edit, passed on to the screen.
-class TDoubleClickFilter : public QObject
-{
-public:
-    TDoubleClickFilter(QObject *owner, std::function<void()> action) : QObject(owner), FAction(std::move(action)) {}
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::MouseButtonDblClick)
-            FAction();
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    std::function<void()> FAction;
-};
 
 } // namespace
 
@@ -126,16 +107,8 @@ TfrmEditPO::TfrmEditPO(QWidget *owner) : TfrmBase(owner)
         return picker.ShowModal() == mrOk ? picker.SelectedPOID : 0;
     };
 
-    FCapture = new TPgQuery(&dmMain->dbMain(), this);
-    FCapture->setObjectName(QStringLiteral("qryTmpIntakeLines"));
-    FLines = new TPgQuery(&dmMain->dbMain(), this);
-    FLines->setObjectName(QStringLiteral("qryIntakeLines"));
     FWork = new TPgQuery(&dmMain->dbMain(), this);
     FWork->setObjectName(QStringLiteral("qryWork"));
-    FCaptureSource = new TDataSource(this);
-    FCaptureSource->SetDataSet(FCapture);
-    FLinesSource = new TDataSource(this);
-    FLinesSource->SetDataSet(FLines);
 
     FTabs = new QTabWidget(this);
     FTabs->setObjectName(QStringLiteral("pgcEditPO"));
@@ -152,7 +125,10 @@ TfrmEditPO::TfrmEditPO(QWidget *owner) : TfrmBase(owner)
     auto *createLayout = new QVBoxLayout(FCreatePage);
     QWidget *createHeader = BuildHeader(FCreatePage, FCreateBoxes, QStringLiteral("Create"), true);
     createLayout->addWidget(createHeader);
-    FCaptureGrid = MakeLinesGrid(FCreatePage, "grdTmpIntakeLines", FCaptureSource, false);
+    const TDataGrid capture = MakeLinesGrid(this, "qryTmpIntakeLines", "grdTmpIntakeLines", false);
+    FCapture = capture.Query;
+    FCaptureSource = capture.Source;
+    FCaptureGrid = capture.Grid;
     createLayout->addWidget(FCaptureGrid, 1);
     auto *createButtons = new QHBoxLayout;
     FTotalLabel = new QLabel(QStringLiteral("Total Units: 0"), FCreatePage);
@@ -180,7 +156,10 @@ TfrmEditPO::TfrmEditPO(QWidget *owner) : TfrmBase(owner)
     headerButtons->addStretch(1);
     addButton(headerButtons, FEditPage, "btnSaveHeader", QStringLiteral("Save"), &TfrmEditPO::btnSaveHeaderClick);
     editLayout->addLayout(headerButtons);
-    FLinesGrid = MakeLinesGrid(FEditPage, "grdIntakeLines", FLinesSource, true);
+    const TDataGrid lines = MakeLinesGrid(this, "qryIntakeLines", "grdIntakeLines", true);
+    FLines = lines.Query;
+    FLinesSource = lines.Source;
+    FLinesGrid = lines.Grid;
     editLayout->addWidget(FLinesGrid, 1);
     auto *editButtons = new QHBoxLayout;
     editButtons->addStretch(1);
@@ -224,15 +203,10 @@ QWidget *TfrmEditPO::BuildHeader(QWidget *page, THeaderBoxes &boxes, const QStri
     auto *order = new QHBoxLayout;
     boxes.PONo = edit(create ? QStringLiteral("edtAddPONo") : QStringLiteral("edtEditPONo"), 30);
     QLineEdit *poNo = boxes.PONo;
-    connect(poNo, &QLineEdit::textEdited, poNo, [poNo](const QString &text) {
-        const int at = poNo->cursorPosition();
-        poNo->setText(text.toUpper());
-        poNo->setCursorPosition(at);
-    });
+    MakeUpperCaseEdit(poNo);
     order->addWidget(boxes.PONo, 1);
     if (create) {
-        boxes.PONo->installEventFilter(
-            new TDoubleClickFilter(boxes.PONo, [this] { ShowErrorsOf([this] { edtAddPONoDblClick(); }); }));
+        OnDoubleClick(boxes.PONo, [this] { ShowErrorsOf([this] { edtAddPONoDblClick(); }); });
     } else {
         auto *select = new QPushButton(QStringLiteral("..."), panel);
         select->setObjectName(QStringLiteral("btnSelectPO"));

@@ -2,9 +2,10 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
+#include "core/grid/uGridRoutines.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "receiving/intake/uEditPO.h"
 
@@ -21,43 +22,32 @@ TfrmSelectPO::TfrmSelectPO(QWidget *owner) : TModalForm(owner)
     setWindowFlag(Qt::Window);
     if (!Opened())
         return;
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryPOs"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
     FPO = new QLineEdit(this);
     FPO->setObjectName(QStringLiteral("edtPO"));
     auto *show = new QPushButton(QStringLiteral("Show"), this);
     show->setObjectName(QStringLiteral("btnShow"));
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdPOs"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    FGrid->AddColumn(QStringLiteral("POID"), QStringLiteral("POID"), 60).SetVisible(false);
-    FGrid->AddColumn(QStringLiteral("PONO"), QStringLiteral("PO"), 120);
-    FGrid->AddColumn(QStringLiteral("POSOURCE"), QStringLiteral("Source"), 80);
-    FGrid->AddColumn(QStringLiteral("PODESC"), QStringLiteral("Description"), 160);
-    FGrid->AddColumn(QStringLiteral("REF1"), QStringLiteral("Reference 1"), 100);
-    FGrid->AddColumn(QStringLiteral("REF2"), QStringLiteral("Reference 2"), 100);
-    FGrid->SetDataSource(FSource);
-    auto *select = new QPushButton(QStringLiteral("Select"), this);
-    select->setObjectName(QStringLiteral("btnSelect"));
-    select->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-
+    const TDataGrid pos = MakeDataGrid(this, &dmMain->dbMain(), "qryPOs", "grdPOs",
+                                       {{QStringLiteral("POID"), QStringLiteral("POID"), 60},
+                                        {QStringLiteral("PONO"), QStringLiteral("PO"), 120},
+                                        {QStringLiteral("POSOURCE"), QStringLiteral("Source"), 80},
+                                        {QStringLiteral("PODESC"), QStringLiteral("Description"), 160},
+                                        {QStringLiteral("REF1"), QStringLiteral("Reference 1"), 100},
+                                        {QStringLiteral("REF2"), QStringLiteral("Reference 2"), 100}});
+    FQuery = pos.Query;
+    FSource = pos.Source;
+    FGrid = pos.Grid;
+    GridColumnSetVisible(FGrid, QStringLiteral("POID"), false);
     auto *top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("PO"), this));
     top->addWidget(FPO, 1);
     top->addWidget(show);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(select);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(FGrid, 1);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> buttons = AddButtonRow(
+        layout, this, {{"btnSelect", QStringLiteral("Select"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    QPushButton *select = buttons[0];
+    QPushButton *cancel = buttons[1];
 
     connect(show, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnShowClick(); }); });
     connect(FPO, &QLineEdit::returnPressed, this, [this] { ShowErrorsOf([this] { btnShowClick(); }); });

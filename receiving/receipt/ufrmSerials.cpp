@@ -3,8 +3,9 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/shell/uScreenRegistry.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uScreenRegistry.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "receiving/receipt/uItemSerials.h"
@@ -80,19 +81,13 @@ TfrmSerials::TfrmSerials(QWidget *parent) : QDialog(parent)
     form->addRow(QStringLiteral("Serial Number"), FSerial);
     form->addRow(QStringLiteral("Comments"), FComment);
 
-    FOK = new QPushButton(QStringLiteral("OK"), this);
-    FOK->setObjectName(QStringLiteral("btnOK"));
-    FOK->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(FOK);
-    buttons->addWidget(cancel);
     auto *left = new QVBoxLayout;
     left->addLayout(form);
     left->addStretch(1);
-    left->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(left, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FOK = okCancel[0];
+    QPushButton *cancel = okCancel[1];
 
     FListPanel = new QWidget(this);
     FListPanel->setObjectName(QStringLiteral("pnlMultiple"));

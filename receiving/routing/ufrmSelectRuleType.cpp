@@ -1,5 +1,7 @@
 #include "receiving/routing/ufrmSelectRuleType.h"
 
+#include "core/widgets/uScreenParts.h"
+
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -16,18 +18,12 @@ TfrmSelectRuleType::TfrmSelectRuleType(QWidget *parent) : QDialog(parent)
     FGroup->setObjectName(QStringLiteral("rgRuleType"));
     FButtons = new QVBoxLayout(FGroup);
     FChoice = new QButtonGroup(this);
-    auto *ok = new QPushButton(QStringLiteral("Ok"), this);
-    ok->setObjectName(QStringLiteral("btnOk"));
-    ok->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FGroup);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> okCancel =
+        AddButtonRow(layout, this, {{"btnOk", QStringLiteral("Ok"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    QPushButton *ok = okCancel[0];
+    QPushButton *cancel = okCancel[1];
     connect(ok, &QPushButton::clicked, this, &TfrmSelectRuleType::OkClick);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }

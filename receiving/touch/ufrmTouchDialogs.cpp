@@ -3,9 +3,9 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uScreenParts.h"
 #include "core/util/uStrings.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QGridLayout>
@@ -138,20 +138,14 @@ TfrmTouchSelection::TfrmTouchSelection(QWidget *owner) : TModalForm(owner)
     FList->setRootIsDecorated(false);
     FList->setSelectionBehavior(QAbstractItemView::SelectRows);
     FList->setSelectionMode(QAbstractItemView::SingleSelection);
-    FOK = new QPushButton(QStringLiteral("OK"), this);
-    FOK->setObjectName(QStringLiteral("btnOK"));
-    FOK->setDefault(true);
-    FOK->setEnabled(false);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(FOK);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(FPrompt);
     layout->addWidget(FList, 1);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> buttons = AddButtonRow(
+        layout, this, {{"btnOK", QStringLiteral("OK"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    FOK = buttons[0];
+    FOK->setEnabled(false);
+    QPushButton *cancel = buttons[1];
     // OK needs a chosen row: the callers read its value.
     connect(FList, &QTreeWidget::itemSelectionChanged, this,
             [this] { FOK->setEnabled(!FList->selectedItems().isEmpty()); });
@@ -225,42 +219,34 @@ TfrmSelectDelivery::TfrmSelectDelivery(QWidget *owner) : TModalForm(owner)
     setWindowFlag(Qt::Window);
     if (!Opened())
         return;
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("qryDeliveries"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
     auto *group = new QGroupBox(QStringLiteral("Select WIP Delivery"), this);
-    FGrid = new TDBGrid(group);
-    FGrid->setObjectName(QStringLiteral("grdDeliveryHeaders"));
-    FGrid->SetRowSelect(true);
-    FGrid->SetAlternateRows(true);
-    const struct {
-        const char *field, *title;
-        int width;
-    } columns[] = {{"DELIVERYID", "Del", 50},       {"PONO", "PO", 100},
-                   {"LOCATIONNAME1", "Supplier", 140}, {"BINNO", "Bin", 80},
-                   {"REF1", "Reference 1", 100},    {"TOTADVISED", "Tot Advised", 70},
-                   {"TOTSTAGED", "Tot Staged", 70}, {"RECEIVEDQTY", "Received", 70},
-                   {"STACKEDQTY", "Stacked", 70},   {"STAGEDQTY", "Staged", 70},
-                   {"STATUSDESC", "Status", 80},    {"CREATEDATE", "Created", 120},
-                   {"ARRIVALDATE", "Arrival date", 120}, {"STARTDATE", "Started", 120}};
-    for (const auto &c : columns)
-        FGrid->AddColumn(QLatin1String(c.field), QLatin1String(c.title), c.width);
-    FGrid->SetDataSource(FSource);
+    const TDataGrid deliveries = MakeDataGrid(
+        this, &dmMain->dbMain(), "qryDeliveries", "grdDeliveryHeaders",
+        {{QStringLiteral("DELIVERYID"), QStringLiteral("Del"), 50},
+         {QStringLiteral("PONO"), QStringLiteral("PO"), 100},
+         {QStringLiteral("LOCATIONNAME1"), QStringLiteral("Supplier"), 140},
+         {QStringLiteral("BINNO"), QStringLiteral("Bin"), 80},
+         {QStringLiteral("REF1"), QStringLiteral("Reference 1"), 100},
+         {QStringLiteral("TOTADVISED"), QStringLiteral("Tot Advised"), 70},
+         {QStringLiteral("TOTSTAGED"), QStringLiteral("Tot Staged"), 70},
+         {QStringLiteral("RECEIVEDQTY"), QStringLiteral("Received"), 70},
+         {QStringLiteral("STACKEDQTY"), QStringLiteral("Stacked"), 70},
+         {QStringLiteral("STAGEDQTY"), QStringLiteral("Staged"), 70},
+         {QStringLiteral("STATUSDESC"), QStringLiteral("Status"), 80},
+         {QStringLiteral("CREATEDATE"), QStringLiteral("Created"), 120},
+         {QStringLiteral("ARRIVALDATE"), QStringLiteral("Arrival date"), 120},
+         {QStringLiteral("STARTDATE"), QStringLiteral("Started"), 120}});
+    FQuery = deliveries.Query;
+    FSource = deliveries.Source;
+    FGrid = deliveries.Grid;
     auto *groupLayout = new QVBoxLayout(group);
     groupLayout->addWidget(FGrid);
-    auto *select = new QPushButton(QStringLiteral("Select"), this);
-    select->setObjectName(QStringLiteral("btnSelect"));
-    select->setDefault(true);
-    auto *cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(select);
-    buttons->addWidget(cancel);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(group, 1);
-    layout->addLayout(buttons);
+    const QList<QPushButton *> buttons = AddButtonRow(
+        layout, this, {{"btnSelect", QStringLiteral("Select"), true}, {"btnCancel", QStringLiteral("Cancel")}});
+    QPushButton *select = buttons[0];
+    QPushButton *cancel = buttons[1];
     connect(select, &QPushButton::clicked, this, [this] { btnSelectClick(); });
     connect(FGrid, &QAbstractItemView::doubleClicked, this, [this] { btnSelectClick(); });
     connect(FGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { ShowDeliveries(); }); });

@@ -5,6 +5,7 @@
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uScreenParts.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "platform/grid/dbgrid.h"
@@ -54,11 +55,7 @@ TfrmPOEnquiries::TfrmPOEnquiries(QWidget *owner) : TfrmBase(owner)
     FDeliveryID = POFilterEdit(filter, "edtDeliveryID");
     FStyleNo = POFilterEdit(filter, "edtStyleNo");
     // The style edit holds upper case only, as the style numbers are kept.
-    connect(FStyleNo, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int cursor = FStyleNo->cursorPosition();
-        FStyleNo->setText(text.toUpper());
-        FStyleNo->setCursorPosition(cursor);
-    });
+    MakeUpperCaseEdit(FStyleNo);
     auto *deliveryLabel = new QLabel(QStringLiteral("Delivery"), filter);
     deliveryLabel->setObjectName(QStringLiteral("lblDeliveryID"));
     deliveryLabel->setBuddy(FDeliveryID);

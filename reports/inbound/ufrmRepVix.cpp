@@ -1,13 +1,14 @@
 #include "reports/inbound/ufrmRepVix.h"
 
-#include "core/widgets/uWindowFit.h"
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uGridTools.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uWindowFit.h"
 #include "platform/db/pgquery.h"
-#include "reports/workbook/uFlexCelReports.h"
 #include "reports/inbound/uVixReports.h"
+#include "reports/workbook/uFlexCelReports.h"
 
 #include <QSpacerItem>
 #include <QComboBox>
@@ -112,9 +113,7 @@ TfrmRepVixReport29::TfrmRepVixReport29(QWidget *owner, TPgConnection *connection
     form->addRow(QStringLiteral("Client"), FClients);
     form->addRow(QStringLiteral("Customer"), FCustomer);
     Selection()->addLayout(form);
-    connect(FClients, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, FClients->currentText(), true); });
-    });
+    CustomersFollowClient(this, FClients, FCustomer);
 }
 
 void TfrmRepVixReport29::FormShow()

@@ -4,6 +4,7 @@
 #include "core/business/uDictionary.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/widgets/uJHComboBox.h"
 #include "platform/db/pgquery.h"
 #include "reports/stock/uInventoryReports.h"
@@ -70,9 +71,7 @@ TfrmRepInventoryBase::TfrmRepInventoryBase(QWidget *owner, TPgConnection *connec
     FCustomers = isd::AddCombo(FCriteria, this, "cmbCustomers", QStringLiteral("Customer"), 1);
     if (auto *label = qobject_cast<QLabel *>(FCriteria->itemAtPosition(1, 0)->widget()))
         label->setObjectName(QStringLiteral("lblCustomer"));
-    connect(FClients, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true); });
-    });
+    CustomersFollowClient(this, FClients, FCustomers);
 }
 
 void TfrmRepInventoryBase::FormShow()

@@ -3,6 +3,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "platform/report/barcode.h"
@@ -216,13 +217,7 @@ TfrmRepBinContents::TfrmRepBinContents(QWidget *owner, TPgConnection *connection
     FEdit = new QLineEdit(this);
     FEdit->setObjectName(QStringLiteral("edtBinNo"));
     FEdit->setMaxLength(30);
-    connect(FEdit, &QLineEdit::textEdited, FEdit, [this](const QString &typed) {
-        if (typed == typed.toUpper())
-            return;
-        const int cursor = FEdit->cursorPosition();
-        FEdit->setText(typed.toUpper());
-        FEdit->setCursorPosition(cursor);
-    });
+    MakeUpperCaseEdit(FEdit);
     connect(FEdit, &QLineEdit::textChanged, this, [this] { UpdateButtons(); });
     form->addRow(QStringLiteral("Bin"), FEdit);
     layout->addLayout(form);

@@ -5,6 +5,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "setup/clients/uCustomers.h"
 
@@ -25,11 +26,7 @@ TfrmEditCustomer::TfrmEditCustomer(QWidget *owner) : QDialog(owner)
     FNo = new QLineEdit(this);
     FNo->setObjectName(QStringLiteral("edtNo"));
     FNo->setMaxLength(20);
-    connect(FNo, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int at = FNo->cursorPosition();
-        FNo->setText(text.toUpper());
-        FNo->setCursorPosition(at);
-    });
+    MakeUpperCaseEdit(FNo);
     FDescription = new QLineEdit(this);
     FDescription->setObjectName(QStringLiteral("edtDescription"));
     FDescription->setMaxLength(50);

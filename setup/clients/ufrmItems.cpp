@@ -4,7 +4,7 @@
 #include "core/business/uDictionary.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
-#include "core/grid/uDespatchEnquiryParts.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uFilterPanel.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/uMainMenu.h"
@@ -59,13 +59,7 @@ TfrmItems::TfrmItems(QWidget *owner) : TfrmBase(owner)
     auto addEdit = [&](const QString &name, const QString &caption, bool upper) {
         QLineEdit *edit = panel.Edit(name, caption);
         if (upper)
-            connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-                if (text != text.toUpper()) {
-                    const int cursor = edit->cursorPosition();
-                    edit->setText(text.toUpper());
-                    edit->setCursorPosition(cursor);
-                }
-            });
+            MakeUpperCaseEdit(edit);
         FEdits.insert(name, edit);
         return edit;
     };
@@ -152,8 +146,7 @@ TfrmItems::TfrmItems(QWidget *owner) : TfrmBase(owner)
             [this](const QPoint &p) { FPopup->popup(FGrid->viewport()->mapToGlobal(p)); });
     connect(FPopup, &QMenu::aboutToShow, this, [this] { ppItemsPopup(); });
     connect(FShow, &QPushButton::clicked, this, [this] { ShowClick(); });
-    connect(FClient, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomer, FClient->currentText(), true); }); });
+    CustomersFollowClient(this, FClient, FCustomer);
 }
 
 TfrmItems::~TfrmItems() = default;

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "setup/codes/uDepartments.h"
 
@@ -21,11 +22,7 @@ TfrmEditDepartment::TfrmEditDepartment(QWidget *owner) : QDialog(owner)
     FCode = new QLineEdit(this);
     FCode->setObjectName(QStringLiteral("edtCode"));
     FCode->setMaxLength(10);
-    connect(FCode, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int at = FCode->cursorPosition();
-        FCode->setText(text.toUpper());
-        FCode->setCursorPosition(at);
-    });
+    MakeUpperCaseEdit(FCode);
     FDescription = new QLineEdit(this);
     FDescription->setObjectName(QStringLiteral("edtDescription"));
     FDescription->setMaxLength(50);

@@ -3,21 +3,21 @@
 
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
-#include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/ufrmProgressSplash.h"
-#include "core/shell/uMainMenu.h"
+#include "core/dialogs/uMessageDlg.h"
+#include "core/dialogs/uPrompts.h"
+#include "core/grid/uGridRoutines.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
 #include "core/widgets/uCheckListBox.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
-#include "setup/couriers/uCouriers.h"
-#include "setup/couriers/ufrmEditCourier.h"
-#include "core/dialogs/uPrompts.h"
 #include "setup/couriers/uCourierRegions.h"
+#include "setup/couriers/uCouriers.h"
 #include "setup/couriers/ufrmCourierWeightServiceLevels.h"
 #include "setup/couriers/ufrmCustomSelection.h"
+#include "setup/couriers/ufrmEditCourier.h"
 #include "setup/couriers/ufrmEditCourierLocation.h"
 #include "setup/couriers/ufrmEditCourierRegion.h"
 #include "setup/couriers/ufrmImportCourierRegions.h"
@@ -39,28 +39,27 @@ TfrmCouriers::TfrmCouriers(QWidget *owner) : TfrmBase(owner)
     if (!Opened())
         return;
 
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("dtCouriers"));
     FWork = new TPgQuery(&dmMain->dbMain(), this);
     FWork->setObjectName(QStringLiteral("qryWork"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdCouriers"));
-    FGrid->SetRowSelect(true);
+    const TDataGrid couriers =
+        MakeDataGrid(this, &dmMain->dbMain(), "dtCouriers", "grdCouriers",
+                     {{QStringLiteral("COURIERNAME"), QStringLiteral("Name"), 90},
+                      {QStringLiteral("COURIERDESC"), QStringLiteral("Description"), 160},
+                      {QStringLiteral("BINNO"), QStringLiteral("Bin"), 90},
+                      {QStringLiteral("PLCINDEX"), QStringLiteral("PLC index"), 70},
+                      {QStringLiteral("WEBSERVICEURI"), QStringLiteral("URI"), 160},
+                      {QStringLiteral("REQUIREDHUBTEXT"), QStringLiteral("Destination HUB required"), 150},
+                      {QStringLiteral("CREATETRACKINGNOTEXT"), QStringLiteral("Create tracking no"), 120},
+                      {QStringLiteral("COURIERID"), QStringLiteral("ID"), 50},
+                      {QStringLiteral("CREATEDBY"), QStringLiteral("Created by"), 140},
+                      {QStringLiteral("CREATEDATE"), QStringLiteral("Created on"), 130}});
+    FQuery = couriers.Query;
+    FSource = couriers.Source;
+    FGrid = couriers.Grid;
     FGrid->SetMultiSelect(true);
-    FGrid->SetAlternateRows(true);
-    FGrid->AddColumn(QStringLiteral("COURIERNAME"), QStringLiteral("Name"), 90);
-    FGrid->AddColumn(QStringLiteral("COURIERDESC"), QStringLiteral("Description"), 160);
-    FGrid->AddColumn(QStringLiteral("BINNO"), QStringLiteral("Bin"), 90);
-    FGrid->AddColumn(QStringLiteral("PLCINDEX"), QStringLiteral("PLC index"), 70);
-    FGrid->AddColumn(QStringLiteral("WEBSERVICEURI"), QStringLiteral("URI"), 160);
-    FGrid->AddColumn(QStringLiteral("REQUIREDHUBTEXT"), QStringLiteral("Destination HUB required"), 150);
-    FGrid->AddColumn(QStringLiteral("CREATETRACKINGNOTEXT"), QStringLiteral("Create tracking no"), 120);
-    FGrid->AddColumn(QStringLiteral("COURIERID"), QStringLiteral("ID"), 50).SetVisible(false);
-    FGrid->AddColumn(QStringLiteral("CREATEDBY"), QStringLiteral("Created by"), 140).SetVisible(false);
-    FGrid->AddColumn(QStringLiteral("CREATEDATE"), QStringLiteral("Created on"), 130).SetVisible(false);
-    FGrid->SetDataSource(FSource);
+    GridColumnSetVisible(FGrid, QStringLiteral("COURIERID"), false);
+    GridColumnSetVisible(FGrid, QStringLiteral("CREATEDBY"), false);
+    GridColumnSetVisible(FGrid, QStringLiteral("CREATEDATE"), false);
     FGrid->OnDrawColumnCell = [](TDBGrid &grid, TPgQuery &dataSet, TGridDrawCell &cell) {
         TfrmBase::DrawAlternateRowCell(grid, dataSet, cell);
     };

@@ -4,9 +4,9 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 #include "setup/couriers/uCouriers.h"
 
@@ -55,12 +55,8 @@ TfrmSovrelSetup::TfrmSovrelSetup(QWidget *owner, int courierID) : QDialog(owner)
     setObjectName(QStringLiteral("frmSovrelSetup"));
     setWindowTitle(QStringLiteral("Zarn Sovrel Configuration"));
     setModal(true);
-    FQuery = new TPgQuery(&dmMain->dbMain(), this);
-    FQuery->setObjectName(QStringLiteral("dtLevels"));
     FWork = new TPgQuery(&dmMain->dbMain(), this);
     FWork->setObjectName(QStringLiteral("qryWork"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FQuery);
 
     auto *courierBox = new QGroupBox(QStringLiteral(" Select Courier "), this);
     FCourier = new QComboBox(courierBox);
@@ -72,16 +68,17 @@ TfrmSovrelSetup::TfrmSovrelSetup(QWidget *owner, int courierID) : QDialog(owner)
     courierLayout->addWidget(FOnlyCourier);
 
     auto *levelsBox = new QGroupBox(QStringLiteral(" Sovrel Levels "), this);
-    FGrid = new TDBGrid(levelsBox);
-    FGrid->setObjectName(QStringLiteral("grdLevels"));
-    FGrid->SetRowSelect(true);
-    FGrid->AddColumn(QStringLiteral("SOVRELID"), QStringLiteral("ID"), 50);
-    FGrid->AddColumn(QStringLiteral("COURIERNAME"), QStringLiteral("Courier"), 90);
-    FGrid->AddColumn(QStringLiteral("PRIORITY"), QStringLiteral("Priority"), 60);
-    FGrid->AddColumn(QStringLiteral("MINAGE"), QStringLiteral("Min Age"), 70);
-    FGrid->AddColumn(QStringLiteral("MAXAGE"), QStringLiteral("Max Age"), 70);
-    FGrid->AddColumn(QStringLiteral("COLOUR"), QStringLiteral("Colour"), 80);
-    FGrid->SetDataSource(FSource);
+    const TDataGrid levels = MakeDataGrid(this, &dmMain->dbMain(), "dtLevels", "grdLevels",
+                                          {{QStringLiteral("SOVRELID"), QStringLiteral("ID"), 50},
+                                           {QStringLiteral("COURIERNAME"), QStringLiteral("Courier"), 90},
+                                           {QStringLiteral("PRIORITY"), QStringLiteral("Priority"), 60},
+                                           {QStringLiteral("MINAGE"), QStringLiteral("Min Age"), 70},
+                                           {QStringLiteral("MAXAGE"), QStringLiteral("Max Age"), 70},
+                                           {QStringLiteral("COLOUR"), QStringLiteral("Colour"), 80}});
+    FQuery = levels.Query;
+    FSource = levels.Source;
+    FGrid = levels.Grid;
+    FGrid->SetAlternateRows(false);
     FGrid->OnDrawColumnCell = [](TDBGrid &, TPgQuery &, TGridDrawCell &cell) {
         if (!cell.Column || cell.Column->FieldName() != QLatin1String("COLOUR"))
             return;

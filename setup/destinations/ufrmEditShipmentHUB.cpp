@@ -5,6 +5,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "setup/destinations/uShipmentHubs.h"
 
@@ -50,11 +51,7 @@ TfrmEditShipmentHUB::TfrmEditShipmentHUB(QWidget *owner) : QDialog(owner)
     FCode = new QLineEdit(this);
     FCode->setObjectName(QStringLiteral("edtHubCode"));
     FCode->setMaxLength(10);
-    connect(FCode, &QLineEdit::textEdited, this, [this](const QString &text) {
-        const int at = FCode->cursorPosition();
-        FCode->setText(text.toUpper());
-        FCode->setCursorPosition(at);
-    });
+    MakeUpperCaseEdit(FCode);
     FDescription = new QLineEdit(this);
     FDescription->setObjectName(QStringLiteral("edtDescription"));
     FDescription->setMaxLength(30);

@@ -4,6 +4,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "setup/layout/ufrmEditBin.h"
@@ -53,11 +54,7 @@ TfrmEditArea::TfrmEditArea(QWidget *owner) : QDialog(owner)
     FAreaNo = new QLineEdit(this);
     FAreaNo->setObjectName(QStringLiteral("edtAreaNo"));
     FAreaNo->setMaxLength(30);
-    connect(FAreaNo, &QLineEdit::textEdited, FAreaNo, [this](const QString &text) {
-        const int pos = FAreaNo->cursorPosition();
-        FAreaNo->setText(text.toUpper());
-        FAreaNo->setCursorPosition(pos);
-    });
+    MakeUpperCaseEdit(FAreaNo);
     FAreaDesc = new QLineEdit(this);
     FAreaDesc->setObjectName(QStringLiteral("edtAreaDesc"));
     FAreaDesc->setMaxLength(50);

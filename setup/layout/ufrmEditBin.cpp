@@ -4,6 +4,7 @@
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -22,11 +23,7 @@ QLineEdit *MakeBinEdit(QWidget *owner, const char *name, int maxLength, bool upp
     edit->setObjectName(QLatin1String(name));
     edit->setMaxLength(maxLength);
     if (upper)
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-            const int pos = edit->cursorPosition();
-            edit->setText(text.toUpper());
-            edit->setCursorPosition(pos);
-        });
+        MakeUpperCaseEdit(edit);
     return edit;
 }
 

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 
@@ -32,11 +33,7 @@ TfrmEditBuilding::TfrmEditBuilding(QWidget *owner) : QDialog(owner)
     FQuery->setObjectName(QStringLiteral("qryWork"));
 
     FNo = MakeBuildingEdit(this, QStringLiteral("edtBuildingNo"), 10);
-    connect(FNo, &QLineEdit::textEdited, FNo, [this](const QString &text) {
-        const int pos = FNo->cursorPosition();
-        FNo->setText(text.toUpper());
-        FNo->setCursorPosition(pos);
-    });
+    MakeUpperCaseEdit(FNo);
     FDesc = MakeBuildingEdit(this, QStringLiteral("edtBuildingDesc"), 50);
     for (int i = 0; i < 5; ++i)
         FAddress[i] = MakeBuildingEdit(this, QStringLiteral("edtAddress%1").arg(i + 1), 30);

@@ -4,21 +4,20 @@
 #include "core/business/uCore.h"
 #include "core/business/uLayoutImport.h"
 #include "core/db/uDatabasePG.h"
+#include "core/dialogs/ufrmProgressSplash.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
-#include "core/dialogs/ufrmProgressSplash.h"
 #include "core/grid/uGridRoutines.h"
-#include "core/shell/uMainMenu.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
-#include "setup/layout/uLayout.h"
 #include "setup/layout/ufrmEditArea.h"
 #include "setup/layout/ufrmEditBin.h"
 #include "setup/layout/ufrmEditBuilding.h"
 #include "setup/layout/ufrmImportBins.h"
+#include "setup/layout/uLayout.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -37,29 +36,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-struct TColumn {
-    const char *Field;
-    const char *Title;
-    int Width;
-    bool CheckBox;
-};
-
-TDBGrid *MakeGrid(QWidget *owner, const char *name, TDataSource *source, std::initializer_list<TColumn> columns)
-{
-    auto *grid = new TDBGrid(owner);
-    grid->setObjectName(QLatin1String(name));
-    grid->SetRowSelect(true);
-    grid->SetAlternateRows(true);
-    for (const TColumn &c : columns) {
-        TDBGridColumn &column = grid->AddColumn(QLatin1String(c.Field), QString::fromUtf8(c.Title), c.Width);
-        if (c.CheckBox)
-            column.SetCheckBox(true);
-    }
-    grid->SetDataSource(source);
-    grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    return grid;
-}
 
 QString LayoutText(TPgQuery *q, const char *field)
 {
@@ -90,54 +66,75 @@ TfrmLayout::TfrmLayout(QWidget *owner) : TfrmBase(owner)
         q->setObjectName(QLatin1String(name));
         return q;
     };
-    FBuildings = makeQuery("dtBuildings");
-    FAreas = makeQuery("dtAreas");
-    FBins = makeQuery("dtBins");
     FWrite = makeQuery("qry1");
     FRead = makeQuery("qryRead");
-    FBuildingsSource = new TDataSource(this);
-    FBuildingsSource->SetDataSet(FBuildings);
-    FAreasSource = new TDataSource(this);
-    FAreasSource->SetDataSet(FAreas);
-    FBinsSource = new TDataSource(this);
-    FBinsSource->SetDataSet(FBins);
 
-    FBuildingsGrid = MakeGrid(this, "grdBuildings", FBuildingsSource,
-                              {{"BUILDINGID", "ID", 40, false}, {"BUILDINGNO", "Number", 70, false},
-                               {"BUILDINGDESC", "Description", 180, false}, {"RULECOUNT", "Slotting", 55, true},
-                               {"ADDRESS1", "Address 1", 120, false}, {"ADDRESS2", "Address 2", 120, false},
-                               {"ADDRESS3", "Address 3", 100, false}, {"ADDRESS4", "Address 4", 100, false},
-                               {"ADDRESS5", "Address5", 100, false}, {"POSTALCODE", "Postal code", 70, false},
-                               {"CONTACT", "Contact", 100, false}, {"TELEPHONE", "Telephone", 90, false},
-                               {"FAX", "Fax", 90, false}, {"EMAIL", "Email", 140, false},
-                               {"CREATEDATE", "Created", 120, false}});
-    FAreasGrid = MakeGrid(this, "grdAreas", FAreasSource,
-                          {{"AREAID", "ID", 40, false}, {"AREANO", "Number", 60, false},
-                           {"AREADESC", "Description", 160, false}, {"AREATYPEDESC", "Type", 90, false},
-                           {"SOURCEAREANO", "Source", 60, false}, {"DEPARTMENTDESC", "Department", 90, false},
-                           {"ACTIVETABLE", "Active Table", 55, true}, {"RULECOUNT", "Slotting", 55, true},
-                           {"FLOWTHROUGHAREA", "Flo Thru", 55, true}, {"PUTAWAYAREA", "Put-away", 55, true},
-                           {"CONFIRMAREA", "Confirm", 55, true}, {"COMBINEAREA", "Combine", 55, true},
-                           {"COMBINEAREAREQUIRED", "Combine Required", 60, true},
-                           {"AUTOSHIPAREA", "Auto ship", 55, true}, {"ONORDERAREA", "On-Order", 55, true},
-                           {"ALLOWADHOCMOVEMENTS", "Allow Ad-Hoc Moves", 70, true},
-                           {"AUTOGENROUTES", "Auto-Gen Ad-Hoc Routes", 80, true},
-                           {"MAXPALLETSPERBIN", "Max Pallets Per Bin", 70, false}});
+    const TDataGrid buildings = MakeDataGrid(this, &dmMain->dbMain(), "dtBuildings", "grdBuildings",
+                                             {{"BUILDINGID", "ID", 40, false},
+                                              {"BUILDINGNO", "Number", 70, false},
+                                              {"BUILDINGDESC", "Description", 180, false},
+                                              {"RULECOUNT", "Slotting", 55, true},
+                                              {"ADDRESS1", "Address 1", 120, false},
+                                              {"ADDRESS2", "Address 2", 120, false},
+                                              {"ADDRESS3", "Address 3", 100, false},
+                                              {"ADDRESS4", "Address 4", 100, false},
+                                              {"ADDRESS5", "Address5", 100, false},
+                                              {"POSTALCODE", "Postal code", 70, false},
+                                              {"CONTACT", "Contact", 100, false},
+                                              {"TELEPHONE", "Telephone", 90, false},
+                                              {"FAX", "Fax", 90, false},
+                                              {"EMAIL", "Email", 140, false},
+                                              {"CREATEDATE", "Created", 120, false}});
+    FBuildings = buildings.Query;
+    FBuildingsSource = buildings.Source;
+    FBuildingsGrid = buildings.Grid;
+    const TDataGrid areas = MakeDataGrid(this, &dmMain->dbMain(), "dtAreas", "grdAreas",
+                                         {{"AREAID", "ID", 40, false},
+                                          {"AREANO", "Number", 60, false},
+                                          {"AREADESC", "Description", 160, false},
+                                          {"AREATYPEDESC", "Type", 90, false},
+                                          {"SOURCEAREANO", "Source", 60, false},
+                                          {"DEPARTMENTDESC", "Department", 90, false},
+                                          {"ACTIVETABLE", "Active Table", 55, true},
+                                          {"RULECOUNT", "Slotting", 55, true},
+                                          {"FLOWTHROUGHAREA", "Flo Thru", 55, true},
+                                          {"PUTAWAYAREA", "Put-away", 55, true},
+                                          {"CONFIRMAREA", "Confirm", 55, true},
+                                          {"COMBINEAREA", "Combine", 55, true},
+                                          {"COMBINEAREAREQUIRED", "Combine Required", 60, true},
+                                          {"AUTOSHIPAREA", "Auto ship", 55, true},
+                                          {"ONORDERAREA", "On-Order", 55, true},
+                                          {"ALLOWADHOCMOVEMENTS", "Allow Ad-Hoc Moves", 70, true},
+                                          {"AUTOGENROUTES", "Auto-Gen Ad-Hoc Routes", 80, true},
+                                          {"MAXPALLETSPERBIN", "Max Pallets Per Bin", 70, false}});
+    FAreas = areas.Query;
+    FAreasSource = areas.Source;
+    FAreasGrid = areas.Grid;
     GridColumnSetVisible(FAreasGrid, QStringLiteral("FLOWTHROUGHAREA"), true);
-    FBinsGrid = MakeGrid(this, "grdBins", FBinsSource,
-                         {{"BINID", "ID", 40, false}, {"BINNO", "Bin", 80, false},
-                          {"BINDESC", "Description", 140, false}, {"DIMENSIONCODE", "Dim code", 60, false},
-                          {"DIMENSIONDESC", "Dimension", 100, false}, {"BINROW", "Row", 40, false},
-                          {"BINCOLUMN", "Column", 50, false}, {"BINHEIGHT", "Height", 50, false},
-                          {"BINPRIORITY", "Priority", 50, false}, {"UNITQTY", "Qty", 50, false},
-                          {"RULECOUNT", "Slotting", 55, true}, {"AUTOCONSUMEENABLED", "Auto-Consume", 60, true},
-                          {"AUTOCOMBINEENABLED", "Auto-Combine", 60, true},
-                          {"SINGLEHUONLY", "Single HU Only", 60, true},
-                          {"LASTSTOCKMOVEMENTDATE", "Last movement", 110, false},
-                          {"QUARANTINE", "Quarantine", 60, true}});
+    const TDataGrid bins = MakeDataGrid(this, &dmMain->dbMain(), "dtBins", "grdBins",
+                                        {{"BINID", "ID", 40, false},
+                                         {"BINNO", "Bin", 80, false},
+                                         {"BINDESC", "Description", 140, false},
+                                         {"DIMENSIONCODE", "Dim code", 60, false},
+                                         {"DIMENSIONDESC", "Dimension", 100, false},
+                                         {"BINROW", "Row", 40, false},
+                                         {"BINCOLUMN", "Column", 50, false},
+                                         {"BINHEIGHT", "Height", 50, false},
+                                         {"BINPRIORITY", "Priority", 50, false},
+                                         {"UNITQTY", "Qty", 50, false},
+                                         {"RULECOUNT", "Slotting", 55, true},
+                                         {"AUTOCONSUMEENABLED", "Auto-Consume", 60, true},
+                                         {"AUTOCOMBINEENABLED", "Auto-Combine", 60, true},
+                                         {"SINGLEHUONLY", "Single HU Only", 60, true},
+                                         {"LASTSTOCKMOVEMENTDATE", "Last movement", 110, false},
+                                         {"QUARANTINE", "Quarantine", 60, true}});
+    FBins = bins.Query;
+    FBinsSource = bins.Source;
+    FBinsGrid = bins.Grid;
     GridColumnSetVisible(FBinsGrid, QStringLiteral("LASTSTOCKMOVEMENTDATE"), false);
     FBinsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     for (TDBGrid *grid : {FBuildingsGrid, FAreasGrid, FBinsGrid}) {
+        grid->setContextMenuPolicy(Qt::CustomContextMenu);
         grid->installEventFilter(this);
         grid->OnDrawColumnCell = [](TDBGrid &g, TPgQuery &dataSet, TGridDrawCell &cell) {
             TfrmBase::DrawAlternateRowCell(g, dataSet, cell);

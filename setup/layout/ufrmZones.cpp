@@ -4,16 +4,15 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/db/uLookupTable.h"
-#include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/ufrmAreasSelection.h"
-#include "core/shell/uMainMenu.h"
+#include "core/dialogs/uMessageDlg.h"
 #include "core/shell/udmMain.h"
+#include "core/shell/uMainMenu.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
-#include "setup/layout/uZones.h"
 #include "setup/layout/ufrmEditZone.h"
+#include "setup/layout/uZones.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -26,40 +25,36 @@ TfrmZones::TfrmZones(QWidget *owner) : TfrmBase(owner)
     setWindowTitle(QStringLiteral("Zones"));
     if (!Opened())
         return;
-    FZones = new TPgQuery(&dmMain->dbMain(), this);
-    FZones->setObjectName(QStringLiteral("dtZones"));
-    FAreas = new TPgQuery(&dmMain->dbMain(), this);
-    FAreas->setObjectName(QStringLiteral("dtAreas"));
     FWrite = new TPgQuery(&dmMain->dbMain(), this);
     FWrite->setObjectName(QStringLiteral("qryWork"));
-    FZonesSource = new TDataSource(this);
-    FZonesSource->SetDataSet(FZones);
-    FAreasSource = new TDataSource(this);
-    FAreasSource->SetDataSet(FAreas);
 
-    FZonesGrid = new TDBGrid(this);
-    FZonesGrid->setObjectName(QStringLiteral("grdZones"));
-    FZonesGrid->SetRowSelect(true);
-    FZonesGrid->AddColumn(QStringLiteral("ZONEID"), QStringLiteral("ID"), 40);
-    FZonesGrid->AddColumn(QStringLiteral("ZONENAME"), QStringLiteral("Name"), 160);
-    FZonesGrid->AddColumn(QStringLiteral("PROCESSTIMEPERHU"), QStringLiteral("Process time per HU"), 110);
-    FZonesGrid->AddColumn(QStringLiteral("USERCOUNT"), QStringLiteral("Users"), 60);
-    FZonesGrid->SetDataSource(FZonesSource);
-    FAreasGrid = new TDBGrid(this);
-    FAreasGrid->setObjectName(QStringLiteral("grdAreas"));
-    FAreasGrid->SetRowSelect(true);
+    const TDataGrid zones =
+        MakeDataGrid(this, &dmMain->dbMain(), "dtZones", "grdZones",
+                     {{QStringLiteral("ZONEID"), QStringLiteral("ID"), 40},
+                      {QStringLiteral("ZONENAME"), QStringLiteral("Name"), 160},
+                      {QStringLiteral("PROCESSTIMEPERHU"), QStringLiteral("Process time per HU"), 110},
+                      {QStringLiteral("USERCOUNT"), QStringLiteral("Users"), 60}});
+    FZones = zones.Query;
+    FZonesSource = zones.Source;
+    FZonesGrid = zones.Grid;
+    FZonesGrid->SetAlternateRows(false);
+    const TDataGrid areas =
+        MakeDataGrid(this, &dmMain->dbMain(), "dtAreas", "grdAreas",
+                     {{QStringLiteral("AREAID"), QStringLiteral("ID"), 40},
+                      {QStringLiteral("AREANO"), QStringLiteral("Number"), 60},
+                      {QStringLiteral("AREADESC"), QStringLiteral("Description"), 160},
+                      {QStringLiteral("AREATYPEDESC"), QStringLiteral("Type"), 90},
+                      {QStringLiteral("ACTIVETABLE"), QStringLiteral("Active Table"), 70, true},
+                      {QStringLiteral("PUTAWAYAREA"), QStringLiteral("Put-away"), 70, true},
+                      {QStringLiteral("COMBINEAREA"), QStringLiteral("Combine"), 70, true},
+                      {QStringLiteral("COMBINEAREAREQUIRED"), QStringLiteral("Combine Required"), 70, true},
+                      {QStringLiteral("ALLOWADHOCMOVEMENTS"), QStringLiteral("Allow Ad-Hoc Moves"), 70, true},
+                      {QStringLiteral("AUTOGENROUTES"), QStringLiteral("Auto-Gen Ad-Hoc Routes"), 70, true}});
+    FAreas = areas.Query;
+    FAreasSource = areas.Source;
+    FAreasGrid = areas.Grid;
     FAreasGrid->SetMultiSelect(true);
-    FAreasGrid->AddColumn(QStringLiteral("AREAID"), QStringLiteral("ID"), 40);
-    FAreasGrid->AddColumn(QStringLiteral("AREANO"), QStringLiteral("Number"), 60);
-    FAreasGrid->AddColumn(QStringLiteral("AREADESC"), QStringLiteral("Description"), 160);
-    FAreasGrid->AddColumn(QStringLiteral("AREATYPEDESC"), QStringLiteral("Type"), 90);
-    for (const auto &[field, title] : {std::pair{"ACTIVETABLE", "Active Table"}, std::pair{"PUTAWAYAREA", "Put-away"},
-                                       std::pair{"COMBINEAREA", "Combine"},
-                                       std::pair{"COMBINEAREAREQUIRED", "Combine Required"},
-                                       std::pair{"ALLOWADHOCMOVEMENTS", "Allow Ad-Hoc Moves"},
-                                       std::pair{"AUTOGENROUTES", "Auto-Gen Ad-Hoc Routes"}})
-        FAreasGrid->AddColumn(QLatin1String(field), QLatin1String(title), 70).SetCheckBox(true);
-    FAreasGrid->SetDataSource(FAreasSource);
+    FAreasGrid->SetAlternateRows(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(MakeGroupBox(this, "grpZones", QStringLiteral(" Zones "), FZonesGrid), 1);

@@ -5,7 +5,7 @@
 #include "core/dialogs/ufrmProgressSplash.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
-#include "core/grid/uDespatchEnquiryParts.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uFilterPanel.h"
 #include "core/grid/uGridRoutines.h"
 #include "core/shell/udmMain.h"
@@ -13,6 +13,7 @@
 #include "core/shell/uMainMenu.h"
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
+#include "core/widgets/uEditHooks.h"
 #include "platform/db/pgquery.h"
 #include "platform/exception.h"
 #include "platform/grid/dbgrid.h"
@@ -88,13 +89,7 @@ TfrmProductMaster::TfrmProductMaster(QWidget *owner) : TfrmBase(owner)
     TFilterPanelLayout panel(FFilter, 5, false);
     auto addEdit = [&](const char *name, const char *caption) {
         QLineEdit *edit = panel.Edit(QLatin1String(name), QLatin1String(caption));
-        connect(edit, &QLineEdit::textEdited, edit, [edit](const QString &text) {
-            if (text != text.toUpper()) {
-                const int cursor = edit->cursorPosition();
-                edit->setText(text.toUpper());
-                edit->setCursorPosition(cursor);
-            }
-        });
+        MakeUpperCaseEdit(edit);
         FEdits.insert(QLatin1String(name), edit);
     };
     addEdit(productmaster_screen::kFilters[0].Name, productmaster_screen::kFilters[0].Caption);

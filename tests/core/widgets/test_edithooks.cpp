@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -87,4 +88,33 @@ TEST(EditHooks, TheWaitCursorShowsForItsScopeOnly)
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
     EXPECT_EQ(QApplication::overrideCursor() ? 1 : 0, before);
+}
+
+TEST(EditHooks, DoubleClickRunsTheActionAndStillReachesTheWidget)
+{
+    QLineEdit edit;
+    edit.setText(QStringLiteral("word"));
+    int runs = 0;
+    OnDoubleClick(&edit, [&runs] { ++runs; });
+    const QPointF at(4, 4);
+    QMouseEvent click(QEvent::MouseButtonPress, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &click);
+    EXPECT_EQ(runs, 0);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, at, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&edit, &twice);
+    EXPECT_EQ(runs, 1);
+    // The edit's own double click (select the word) still happens.
+    EXPECT_TRUE(edit.hasSelectedText());
+}
+
+TEST(EditHooks, LettersAToZAloneTurnUpperCaseAsTyped)
+{
+    QLineEdit edit;
+    UpperCaseLettersAsTyped(&edit);
+    TypeKeys(&edit, QStringLiteral("ab1") + QChar(0xE9) + QStringLiteral("z"));
+    EXPECT_EQ(edit.text(), QStringLiteral("AB1") + QChar(0xE9) + QStringLiteral("Z"));
+    edit.setCursorPosition(1);
+    TypeKeys(&edit, QStringLiteral("q"));
+    EXPECT_EQ(edit.text(), QStringLiteral("AQB1") + QChar(0xE9) + QStringLiteral("Z"));
+    EXPECT_EQ(edit.cursorPosition(), 2);
 }

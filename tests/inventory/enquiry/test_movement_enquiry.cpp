@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -175,6 +176,45 @@ TEST_F(MovementEnquiry, ScreenSearchesAsksAndTotals)
     EXPECT_EQ(screen.Results()->RecordCount(), 0);
     screen.TotalUnits();
     EXPECT_EQ(screen.lblTotalUnits()->text(), QStringLiteral("0"));
+}
+
+TEST_F(MovementEnquiry, AreaAndCustomerListsFollowTheirBuildingAndClient)
+{
+    // A second building with an area of its own, which only "[all]" buildings list.
+    testdb::exec("insert into buildings (buildingid, buildingno, buildingdesc) values (96709, 'IVB9', 'Other') "
+                 "on conflict do nothing;"
+                 "insert into areas (areaid, areano, areadesc, buildingid) values (96709, 'IVA9', 'Other', 96709) "
+                 "on conflict do nothing");
+    const auto cleanUp = qScopeGuard(
+        [] { testdb::exec("delete from areas where areaid = 96709; delete from buildings where buildingid = 96709"); });
+    TfrmMovements screen;
+    ASSERT_TRUE(screen.Opened());
+    auto *fromBuilding = child<TJHComboBox>(&screen, QStringLiteral("cmbFromBuilding"));
+    auto *fromArea = child<TJHComboBox>(&screen, QStringLiteral("cmbFromArea"));
+    auto *toArea = child<TJHComboBox>(&screen, QStringLiteral("cmbToArea"));
+    const int toAreas = toArea->count();
+    const int building = int(fromBuilding->ValueList().indexOf(QStringLiteral("96701")));
+    ASSERT_GE(building, 0);
+    fromBuilding->setCurrentIndex(building);
+    fromBuilding->Change();
+    EXPECT_EQ(fromArea->itemText(0), QStringLiteral("[all]"));
+    EXPECT_EQ(fromArea->count(), 3);
+    EXPECT_GE(fromArea->ValueList().indexOf(QStringLiteral("96701")), 1);
+    EXPECT_GE(fromArea->ValueList().indexOf(QStringLiteral("96702")), 1);
+    EXPECT_EQ(fromArea->ValueList().indexOf(QStringLiteral("96709")), -1);
+    // The other building's list keeps its own areas.
+    EXPECT_EQ(toArea->count(), toAreas);
+    EXPECT_GE(toArea->ValueList().indexOf(QStringLiteral("96709")), 1);
+
+    auto *client = child<TJHComboBox>(&screen, QStringLiteral("cmbClient"));
+    auto *customer = child<TJHComboBox>(&screen, QStringLiteral("cmbCustomer"));
+    const int one = int(client->ValueList().indexOf(QStringLiteral("96701")));
+    ASSERT_GE(one, 0);
+    client->setCurrentIndex(one);
+    client->Change();
+    EXPECT_GE(customer->ValueList().indexOf(QStringLiteral("96701")), 1);
+    EXPECT_GE(customer->ValueList().indexOf(QStringLiteral("96702")), 1);
+    EXPECT_EQ(customer->ValueList().indexOf(QStringLiteral("96703")), -1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
-#include "core/grid/uDespatchEnquiryParts.h"
+#include "core/grid/uEnquiryParts.h"
 
+#include "core/business/uCore.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uFilterPanel.h"
 #include "core/grid/uGridTools.h"
@@ -7,7 +8,6 @@
 #include "core/widgets/uJHComboBox.h"
 #include "core/widgets/uScreenParts.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QDateEdit>
@@ -41,7 +41,7 @@ QDate MovementRangeStart(const QString &range, const QDate &today)
     return today;
 }
 
-void TDespatchEnquiryDates::Create(TFilterPanelLayout &layout)
+void TEnquiryDates::Create(TFilterPanelLayout &layout)
 {
     Range = layout.Combo("cmbDateRange", QStringLiteral("Date range"));
     for (const QString &range : MovementDateRanges())
@@ -53,11 +53,25 @@ void TDespatchEnquiryDates::Create(TFilterPanelLayout &layout)
     Range->setCurrentIndex(int(MovementDateRanges().indexOf(QStringLiteral("Today only"))));
 }
 
-void TDespatchEnquiryDates::Apply()
+void TEnquiryDates::Apply()
 {
     const QDate today = QDate::currentDate();
     End->setDate(today);
     Start->setDate(MovementRangeStart(Range->currentText(), today));
+}
+
+void AreasFollowBuilding(QObject *context, TJHComboBox *building, TJHComboBox *area)
+{
+    QObject::connect(building, &TJHComboBox::changed, context, [building, area] {
+        ShowErrorsOf([building, area] { gCore->FillAreasOfBuildingCombo(area, building, false, true); });
+    });
+}
+
+void CustomersFollowClient(QObject *context, TJHComboBox *client, TJHComboBox *customer)
+{
+    QObject::connect(client, &TJHComboBox::changed, context, [client, customer] {
+        ShowErrorsOf([client, customer] { gCore->FillCustomersOfClient(customer, client->currentText(), true); });
+    });
 }
 
 QLabel *AddTotalUnits(QWidget *form, QVBoxLayout *layout)
@@ -87,21 +101,12 @@ void CountTotalUnits(TPgQuery &query, QLabel *label, const char *field)
     label->setText(FormatThousands(total));
 }
 
-TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns)
+TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns, int width)
 {
-    TEnquiryResults r;
-    r.Query = new TPgQuery(&dmMain->dbMain(), form);
-    r.Query->setObjectName(QStringLiteral("qryResults"));
-    r.Source = new TDataSource(form);
-    r.Source->SetDataSet(r.Query);
-    r.Grid = new TDBGrid(form);
-    r.Grid->setObjectName(QStringLiteral("grdResults"));
-    r.Grid->SetRowSelect(true);
-    r.Grid->SetAlternateRows(true);
+    QList<TGridColumnSpec> specs;
     for (const auto &[field, title] : columns)
-        r.Grid->AddColumn(field, title, 90);
-    r.Grid->SetDataSource(r.Source);
-    return r;
+        specs.append({field, title, width});
+    return MakeDataGrid(form, &dmMain->dbMain(), "qryResults", "grdResults", specs);
 }
 
 QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel)

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/widgets/uScreenParts.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -12,8 +14,6 @@ class QGroupBox;
 class QLabel;
 class QObject;
 class QPushButton;
-class TDataSource;
-class TDBGrid;
 class QVBoxLayout;
 class QWidget;
 class TFilterPanelLayout;
@@ -25,8 +25,8 @@ const QStringList &MovementDateRanges();
 // The first day of a range entry ending today; "[all]" starts on 1 June 2008.
 QDate MovementRangeStart(const QString &range, const QDate &today);
 
-// What the two despatch enquiries share: the date-range trio and the "Total units" count.
-struct TDespatchEnquiryDates
+// The date-range trio of an enquiry's panel: the range list and its start and end days.
+struct TEnquiryDates
 {
     TJHComboBox *Range = nullptr;
     QDateEdit *Start = nullptr, *End = nullptr;
@@ -36,19 +36,21 @@ struct TDespatchEnquiryDates
     void Apply();
 };
 
+// The area list follows the building list, "[all]" included, its errors shown.
+void AreasFollowBuilding(QObject *context, TJHComboBox *building, TJHComboBox *area);
+// The customer list follows the client list, "[all]" included, its errors shown.
+void CustomersFollowClient(QObject *context, TJHComboBox *client, TJHComboBox *customer);
+
 // The "Total units" line under the grid, showing "---" until it is clicked.
 QLabel *AddTotalUnits(QWidget *form, QVBoxLayout *layout);
 // Adds the field over every row and returns to the row the grid was on.
 void CountTotalUnits(TPgQuery &query, QLabel *label, const char *field);
 
-// The results of an enquiry: the query (qryResults) and its read-only grid (grdResults).
-struct TEnquiryResults
-{
-    TPgQuery *Query = nullptr;
-    TDataSource *Source = nullptr;
-    TDBGrid *Grid = nullptr;
-};
-TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns);
+// The results of an enquiry: the query (qryResults) and its read-only grid (grdResults),
+// its columns the given width.
+using TEnquiryResults = TDataGrid;
+TEnquiryResults MakeEnquiryResults(QWidget *form, const QList<std::pair<QString, QString>> &columns,
+                                   int width = 90);
 // The default "Search" button below the panel's last row.
 QPushButton *AddSearchButton(TFilterPanelLayout &layout, QGroupBox *panel);
 // Enter in any edit of the panel runs the search, its errors shown.
