@@ -5,10 +5,11 @@
 #include "core/shell/udmMain.h"
 #include "core/widgets/uEditHooks.h"
 #include "core/widgets/uJHComboBox.h"
+#include "core/widgets/uScreenParts.h"
 #include "core/grid/uEnquiryFilters.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uFilterPanel.h"
 #include "platform/db/pgquery.h"
-#include "platform/db/dbdatasource.h"
 #include "platform/grid/dbgrid.h"
 
 #include <QApplication>
@@ -331,35 +332,30 @@ QHBoxLayout *TfrmProcessMovements::BuildButtons()
 
 void TfrmProcessMovements::BuildGrid()
 {
-    FStock = new TPgQuery(&dmMain->dbMain(), this);
-    FStock->setObjectName(QStringLiteral("dtStock"));
-    FWork = new TPgQuery(&dmMain->dbMain(), this);
-    FWork->setObjectName(QStringLiteral("qry1"));
-    FSource = new TDataSource(this);
-    FSource->SetDataSet(FStock);
-    FGrid = new TDBGrid(this);
-    FGrid->setObjectName(QStringLiteral("grdStock"));
-    FGrid->SetRowSelect(true);
+    QList<TGridColumnSpec> columns;
+    for (const TStockColumn &c : StockColumns)
+        columns.append({QLatin1String(c.field), QLatin1String(c.title), 90,
+                        qstrcmp(c.field, "CANEXPIRE") == 0 || qstrcmp(c.field, "VAS") == 0});
+    const TDataGrid stock = MakeDataGrid(this, &dmMain->dbMain(), "dtStock", "grdStock", columns);
+    FStock = stock.Query;
+    FSource = stock.Source;
+    FGrid = stock.Grid;
     FGrid->SetMultiSelect(true);
-    FGrid->SetAlternateRows(true);
-    for (const TStockColumn &c : StockColumns) {
-        TDBGridColumn &column = FGrid->AddColumn(QLatin1String(c.field), QLatin1String(c.title), 90);
+    for (int i = 0; i < FGrid->ColumnCount(); ++i) {
+        const TStockColumn &c = StockColumns[size_t(i)];
+        TDBGridColumn &column = FGrid->Columns(i);
         if (c.family != mfNone)
             column.SetColor(FamilyColour(c.family));
-        if (qstrcmp(c.field, "CANEXPIRE") == 0 || qstrcmp(c.field, "VAS") == 0)
-            column.SetCheckBox(true);
         column.SetVisible(c.shownBy == kAlways);
     }
-    FGrid->SetDataSource(FSource);
+    FWork = new TPgQuery(&dmMain->dbMain(), this);
+    FWork->setObjectName(QStringLiteral("qry1"));
 }
 
 void TfrmProcessMovements::Wire(QGroupBox *filters)
 {
-    connect(FBuildings, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); }); });
-    connect(FClients, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true); });
-    });
+    AreasFollowBuilding(this, FBuildings, FAreas);
+    CustomersFollowClient(this, FClients, FCustomers);
     connect(FStatusSubGroup, &TJHComboBox::changed, this, [this] { ShowErrorsOf([this] { StatusSubGroupChange(); }); });
     for (TJHComboBox *box : filters->findChildren<TJHComboBox *>())
         connect(box, &TJHComboBox::changed, this, &TfrmBase::CheckDataChange);
