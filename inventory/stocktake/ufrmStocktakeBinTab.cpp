@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uEnquiryFilters.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uFilterPanel.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
@@ -149,8 +150,7 @@ void TfrmStocktakeBinTab::BuildResults()
 
 void TfrmStocktakeBinTab::Wire(QPushButton *show, QPushButton *add, QAction *addItem)
 {
-    connect(FBuilding, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FArea, FBuilding, false, true); }); });
+    AreasFollowBuilding(this, FBuilding, FArea);
     connect(FClient, &TJHComboBox::changed, this, [this] {
         ShowErrorsOf([this] {
             gCore->FillCustomersOfClient(FItem.Customer,

@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/grid/uEnquiryFilters.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uFilterPanel.h"
 #include "core/shell/udmMain.h"
 #include "core/widgets/uJHComboBox.h"
@@ -98,9 +99,7 @@ void TfrmStocktakeHUTab::BuildResults()
 
 void TfrmStocktakeHUTab::Wire(QPushButton *show, QPushButton *add, QAction *addItem)
 {
-    connect(FClient, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FItem.Customer, FClient->currentText(), true); });
-    });
+    CustomersFollowClient(this, FClient, FItem.Customer);
     connect(FRange, &QComboBox::currentIndexChanged, this, [this] { HURangeChange(); });
     connect(show, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { ShowStocktakeHUs(); }); });
     connect(add, &QPushButton::clicked, this, [this] { ShowErrorsOf([this] { btnAddHUToStocktakeClicked(); }); });

@@ -3,6 +3,7 @@
 #include "core/business/uCore.h"
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uFilterPanel.h"
 #include "core/shell/udmMain.h"
 #include "core/users/ufrmSelectUser.h"
@@ -250,8 +251,7 @@ void TfrmStocktakeProgressTab::LayOut(QGroupBox *filterPanel)
 
 void TfrmStocktakeProgressTab::Wire(QPushButton *show, QPushButton *ok, QPushButton *cancel, QPushButton *refresh)
 {
-    connect(FBuilding, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FArea, FBuilding, false, true); }); });
+    AreasFollowBuilding(this, FBuilding, FArea);
     connect(show, &QPushButton::clicked, this, [this] {
         ShowErrorsOf([this] {
             ShowProcessBins();
