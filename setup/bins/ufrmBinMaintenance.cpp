@@ -4,6 +4,7 @@
 #include "core/db/uDatabasePG.h"
 #include "core/dialogs/uMessageDlg.h"
 #include "core/dialogs/uPrompts.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uFormSettings.h"
 #include "core/shell/udmMain.h"
 #include "core/shell/uMainMenu.h"
@@ -139,11 +140,8 @@ TfrmBinMaintenance::TfrmBinMaintenance(QWidget *owner) : TfrmBase(owner)
     connect(FHistoryGrid, &TDBGrid::TitleClick, this, [this] { ShowErrorsOf([this] { LoadBinHistory(); }); });
     connect(FTabs, &QTabWidget::currentChanged, this, [this] { ShowErrorsOf([this] { ShowBinDetail(); }); });
     FBins->AfterScroll = [this](TPgQuery &) { ShowErrorsOf([this] { ShowBinDetail(); }); };
-    connect(FBuildings, &TJHComboBox::changed, this,
-            [this] { ShowErrorsOf([this] { gCore->FillAreasOfBuildingCombo(FAreas, FBuildings, false, true); }); });
-    connect(FClients, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FCustomers, FClients->currentText(), true); });
-    });
+    AreasFollowBuilding(this, FBuildings, FAreas);
+    CustomersFollowClient(this, FClients, FCustomers);
     FTabs->setCurrentIndex(tabProperties);
 }
 

@@ -7,6 +7,7 @@
 #include "core/dialogs/ufrmLog.h"
 #include "core/dialogs/ufrmProgressSplash.h"
 #include "core/dialogs/uMessageDlg.h"
+#include "core/grid/uEnquiryParts.h"
 #include "core/grid/uGridRoutines.h"
 #include "core/grid/uGridTools.h"
 #include "core/shell/udmMain.h"
@@ -247,9 +248,7 @@ void TfrmBinPickFaces::WireAssignPage()
         if (AssignPopupItem(QStringLiteral("miAssignToSelectedBin"))->isEnabled())
             AssignClick();
     });
-    connect(FSearchClients, &TJHComboBox::changed, this, [this] {
-        ShowErrorsOf([this] { gCore->FillCustomersOfClient(FSearchCustomers, FSearchClients->currentText(), true); });
-    });
+    CustomersFollowClient(this, FSearchClients, FSearchCustomers);
 }
 
 void TfrmBinPickFaces::BuildReplenishmentPage(QWidget *page)
