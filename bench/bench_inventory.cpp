@@ -44,9 +44,15 @@ void createSite()
         "insert into items (itemid, productid, customerid) "
         "select 9690000 + g, 969000 + (g - 1) % 1000 + 1, 96900 + (g - 1) % 100 + 1 from generate_series(1, 10000) g;"
         "insert into huheader (huid, huno, hutypeid) select 9690000 + g, 'BHU' || g, 1 from generate_series(1, 50000) g;"
+        // The lines go in without their row triggers, and each HU's stock print is then
+        // written once from all of its lines: the same rows as a trigger per line would leave,
+        // in seconds instead of minutes.
+        "set session_replication_role = replica;"
         "insert into huline (hulineid, huid, itemid, unitqty, statusid) "
         "select 96900000 + g, 9690000 + (g - 1) % 50000 + 1, 9690000 + (g::bigint * 7919) % 10000 + 1, g % 50 + 1, "
         "(array[1060, 1062, 1070, 1070, 1070, 1100, 1110, 1300])[g % 8 + 1] from generate_series(1, 1000000) g;"
+        "set session_replication_role = origin;"
+        "update huheader set stockprint = SP_CALCULATEHUSTOCKPRINT001(huid) where huid between 9690001 and 9740000;"
         "analyze");
     done = true;
 }

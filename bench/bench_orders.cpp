@@ -5,8 +5,8 @@
 // of short orders, and the server routine on the same rules; the client unit path and
 // the server routine once more through a relay of the benchmark's own that holds every
 // chunk 1 ms each way (a workstation 2 ms a round trip from its site's server). Then the
-// scaled share-out of 20,000 units over 2,000 lines, the production ordering against the
-// literal rule.
+// scaled share-out of 20,000 units over 2,000 lines, shown (the tests hold it equal to
+// its literal rule, which takes minutes at this size).
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_orders
 #include "benchdb.h"
@@ -238,18 +238,12 @@ void BM_ShareOut(benchmark::State &state)
         benchmark::DoNotOptimize(ShareOut(lines, available));
 }
 
-void BM_ShareOutReference(benchmark::State &state)
-{
-    QList<int> available;
-    const QList<TShareLine> lines = ShareLines(available);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ShareOutReference(lines, available));
-}
-
-BENCHMARK(BM_UnitPath)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({3, 0})->Args({0, 1})->Args({2, 1})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true);
+// The runs a goal is held on three times; the runs that are only shown (their spread is a
+// few per cent) once.
+BENCHMARK(BM_UnitPath)->Args({0, 0})->Args({2, 0})->Args({3, 0})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnitPath)->Args({1, 0})->Args({0, 1})->Args({2, 1})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1)->UseManualTime();
 BENCHMARK(BM_ServerLink)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShareOut)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ShareOutReference)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 } // namespace
 
@@ -305,8 +299,6 @@ int main(int argc, char **argv)
                         reporter["BM_ServerLink/"].Counters.at("far_over_near"));
     if (reporter.Has("BM_ShareOut/"))
         reporter.Figure("share-out of 20,000 units over 2,000 lines, ms", reporter["BM_ShareOut/"].Seconds * 1000);
-    if (reporter.Has("BM_ShareOutReference/"))
-        reporter.Figure("the same by the literal rule, ms", reporter["BM_ShareOutReference/"].Seconds * 1000);
     const int status = reporter.Finish("bench_orders", goals);
     benchmark::Shutdown();
     return status;
