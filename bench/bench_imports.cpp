@@ -34,6 +34,7 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <tuple>
@@ -112,15 +113,22 @@ const std::vector<TWrittenTable> kWritten{
 
 void clearRuns()
 {
-    std::string sql;
+    // Each run starts on tables without the dead rows of the one before, their statistics
+    // as the site's: a table that held bench rows is vacuumed and analysed, the others
+    // (nothing of theirs changed) only vacuumed.
+    std::set<std::string> held;
+    const auto clear = [&](const std::string &table, const std::string &where) {
+        if (testdb::scalar("with d as (delete from " + table + " where " + where + " returning 1) select count(*) from d")
+            != "0")
+            held.insert(table);
+    };
     for (auto t = kWritten.rbegin(); t != kWritten.rend(); ++t)
-        sql += "delete from " + t->Table + " where " + t->Where + ";";
-    testdb::exec(sql + "delete from logdetail where logfileid > 96950000 and logfileid < 97000000;"
-                       "delete from logfiles where logfileid > 96950000 and logfileid < 97000000");
-    // Each run starts on tables without the dead rows of the one before.
+        clear(t->Table, t->Where);
+    clear("logdetail", "logfileid > 96950000 and logfileid < 97000000");
+    clear("logfiles", "logfileid > 96950000 and logfileid < 97000000");
     for (const char *table : {"orderheader", "orderline", "orderlinedetail", "logdetail", "intakeline", "items",
                               "poheader", "productmaster"})
-        testdb::exec(std::string("vacuum analyze ") + table);
+        testdb::exec(std::string(held.count(table) ? "vacuum analyze " : "vacuum ") + table);
 }
 
 // What a run left for the floors: its file, its statements and the rows it wrote.
@@ -138,23 +146,34 @@ std::pair<double, double> floorsOf(const TRunTrace &trace, int fileType, int n, 
 {
     clearRuns();
     logFileAs(trace.Id, trace.Run, fileType, n, lineExpression);
-    TReplay replay(trace.Recording);
-    const double replaySeconds = replay.Seconds();
-    replayErrors += replay.Errors();
+    double replaySeconds = 0;
+    {
+        TReplay replay(trace.Recording);
+        replaySeconds = replay.Seconds();
+        replayErrors += replay.Errors();
+    }
     clearRuns();
     PGconn *c = ReplayConnection();
     const double copySeconds = CopyInSeconds(c, trace.Written);
     PQfinish(c);
-    clearRuns();
+    // The copied rows go with the next clearing (each run starts with one).
     return {replaySeconds, copySeconds};
 }
+
+// Every pair of a benchmark ("BM_OrderFile/100000"), in the order they ran.
+struct TPair
+{
+    double Run = 0, Replay = 0, Copy = 0;
+    bool FloorsFirst = false;
+};
+std::map<std::string, std::vector<TPair>> gPairs;
 
 // Each repetition is a pair: the file run, and its floors (its statements replayed, its
 // rows copied in). The two sides of a pair run back to back and which goes first
 // alternates (a floor that goes first replays the run of the repetition before, the same
 // work on the same tables), so a busy phase of the machine hits both sides of a pair; the
 // ratios are per pair, their median over the repetitions is what is held.
-void runFiles(benchmark::State &state, int fileType, const std::string &lineExpression)
+void runFiles(benchmark::State &state, const std::string &bench, int fileType, const std::string &lineExpression)
 {
     createSite();
     TPgConnection db;
@@ -201,6 +220,7 @@ void runFiles(benchmark::State &state, int fileType, const std::string &lineExpr
         if (!floorsFirst)
             std::tie(replaySeconds, copySeconds) = floorsOf(trace, fileType, n, lineExpression, replayErrors);
         before[key] = std::move(trace);
+        gPairs[bench + "/" + std::to_string(n)].push_back({runSeconds, replaySeconds, copySeconds, floorsFirst});
         state.ResumeTiming();
     }
     clearRuns();
@@ -216,7 +236,7 @@ void runFiles(benchmark::State &state, int fileType, const std::string &lineExpr
 
 void BM_OrderFile(benchmark::State &state)
 {
-    runFiles(state, kOrderType,
+    runFiles(state, "BM_OrderFile", kOrderType,
              "case when g % 50 = 1 then 'H,BIC,BIK,BO' || r.run || '-' || (g / 50) || ',5,01/03/2024,BIT,,,,,,,,,,,"
              "DEST,Bench destination,,,,,,,,,,,,,,,,,,,BENCH' "
              "else 'D,BISKU' || ((g * 7919) % 1000 + 1) || ',' || (g % 9 + 1) end");
@@ -224,7 +244,7 @@ void BM_OrderFile(benchmark::State &state)
 
 void BM_ProductLines(benchmark::State &state)
 {
-    runFiles(state, kProductType,
+    runFiles(state, "BM_ProductLines", kProductType,
              "'GRP,BIDEP,Bench,BIT,Bench type,BIPS' || (g % 100) || ',Bench style,RED,Red,M,Medium,2,BIPM' || g "
              "|| ',1,12.50,25.00,0.2,0.001,,,ZA,,W24,,,,,,,,N'");
 }
@@ -232,7 +252,7 @@ void BM_ProductLines(benchmark::State &state)
 // One header, then details of distinct products: each detail makes an item and an intake line.
 void BM_DataCapturePO(benchmark::State &state)
 {
-    runFiles(state, kCapturePOType,
+    runFiles(state, "BM_DataCapturePO", kCapturePOType,
              "case when g = 1 then 'H|[fileversion]=2.0.1|[pono]=BPO' || r.run || '|[suppliercode]=BISUP|"
              "[suppliername]=S|[address1]=A|[clientcode]=BIC|[customercode]=BIK' "
              "else 'D|[depno]=BIDEP|[styleno]=BIS|[styledesc]=Bench|[sku]=BIDC' || (g - 1) || '|[qty]=' || (g % 9 + 1) "
@@ -299,6 +319,13 @@ int main(int argc, char **argv)
             reporter.Figure(std::string(file.label) + ", its statements replayed, s" + at, c.at("replay_s"));
             reporter.Figure(std::string(file.label) + ", COPY of its rows, s" + at, c.at("copy_s"));
         }
+    // Every pair as it ran, so a ratio's spread can be read off the log.
+    for (const auto &[bench, pairs] : gPairs) {
+        std::printf("%s pairs (run / replay / COPY, s):", bench.c_str());
+        for (const TPair &p : pairs)
+            std::printf("  %s%.3f / %.3f / %.3f", p.FloorsFirst ? "floors first " : "", p.Run, p.Replay, p.Copy);
+        std::printf("\n");
+    }
     const int status = reporter.Finish(
         "bench_imports", {{"order file rate, 1,000 / 10,000 lines", TGoalCompare::AtMost, 1.5},
                           {"order file rate, 10,000 / 100,000 lines", TGoalCompare::AtMost, 1.5},

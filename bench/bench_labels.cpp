@@ -146,6 +146,9 @@ int main(int argc, char **argv)
         reporter.Figure("queued labels per second", kQueueLabels / reporter["BM_QueueLabels/"].Seconds);
         reporter.Figure("queued labels, run / its statements replayed",
                         reporter["BM_QueueLabels/"].Counters.at("run_over_replay"));
+        reporter.Figure("queued labels, run, s", reporter["BM_QueueLabels/"].Counters.at("run_s"));
+        reporter.Figure("queued labels, its statements replayed, s",
+                        reporter["BM_QueueLabels/"].Counters.at("replay_s"));
     }
     const std::string small = "BM_MergeTemplate/16", large = "BM_MergeTemplate/64";
     // The merge is the client's work alone: its cost is CPU time, which a busy machine
