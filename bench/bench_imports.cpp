@@ -259,19 +259,19 @@ void BM_DataCapturePO(benchmark::State &state)
              "end");
 }
 
-// The goals are held at 100,000 lines: five pairs there, three at the smaller sizes.
+// The goals are held at 100,000 lines: four pairs there, three at the smaller sizes.
 BENCHMARK(BM_OrderFile)
     ->Arg(1000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_OrderFile)
     ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_DataCapturePO)
     ->Arg(1000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_DataCapturePO)
     ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductLines)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);

@@ -105,8 +105,10 @@ void BM_Bare(benchmark::State &state)
     PQfinish(conn);
 }
 
-BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Enquiry)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+// Fixed counts: the server does the work, so the library's half a second of client CPU
+// per repetition would never come and each repetition would run its longest.
+BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Enquiry)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(10)->ReportAggregatesOnly(true);
 
 // The movement view's default boxes (area, bin, expiry, pallet, HU, route, status) over the
 // AVAIL sub-group of 50,000 HU lines of the user's two clients, built and run.
@@ -162,7 +164,7 @@ void BM_ProcessMovements(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_ProcessMovements)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProcessMovements)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(10)->ReportAggregatesOnly(true);
 
 } // namespace
 

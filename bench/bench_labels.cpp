@@ -127,7 +127,9 @@ void BM_MergeTemplate(benchmark::State &state)
 }
 
 BENCHMARK(BM_QueueLabels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_MergeTemplate)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->Repetitions(40)->ReportAggregatesOnly(true);
+// Fixed counts, about a fifth of a second a repetition each.
+BENCHMARK(BM_MergeTemplate)->Arg(16)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(40)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MergeTemplate)->Arg(64)->Unit(benchmark::kMicrosecond)->Iterations(500)->Repetitions(40)->ReportAggregatesOnly(true);
 
 } // namespace
 
