@@ -244,7 +244,7 @@ int main(int argc, char **argv)
             const auto &c = reporter[key].Counters;
             reporter.Figure(figure, c.at("run_over_replay"));
             // Both sides of the ratio.
-            const std::string what = figure.substr(0, figure.find(','));
+            const std::string what = figure.substr(0, figure.find(", run /"));
             reporter.Figure(what + ", run, s", c.at("run_s"));
             reporter.Figure(what + ", its statements replayed, s", c.at("replay_s"));
         }
