@@ -240,8 +240,14 @@ int main(int argc, char **argv)
                                         {confirmFlat, TGoalCompare::AtMost, 1.25}};
     for (const auto &[key, figure] : {std::pair<std::string, std::string>{"BM_CreatePicking" + large, pickingFloor},
                                       std::pair<std::string, std::string>{"BM_ConfirmDUs" + large, confirmFloor}})
-        if (reporter.Has(key) && reporter[key].Counters.count("run_over_replay"))
-            reporter.Figure(figure, reporter[key].Counters.at("run_over_replay"));
+        if (reporter.Has(key) && reporter[key].Counters.count("run_over_replay")) {
+            const auto &c = reporter[key].Counters;
+            reporter.Figure(figure, c.at("run_over_replay"));
+            // Both sides of the ratio.
+            const std::string what = figure.substr(0, figure.find(", run /"));
+            reporter.Figure(what + ", run, s", c.at("run_s"));
+            reporter.Figure(what + ", its statements replayed, s", c.at("replay_s"));
+        }
     // Per order: the time of the run over the orders it took.
     auto perOrder = [&](const std::string &key, double orders) { return reporter[key].Seconds / orders; };
     const double largeOrders = double(std::min(gOrders.size(), size_t(kOrders)));

@@ -92,29 +92,13 @@ BENCHMARK(BM_FairShareReference)
     ->Iterations(1)
     ->Repetitions(1);
 
-// A single run reports itself, not its median: keep it as one.
-class TFairShareReporter : public TMedianReporter
-{
-public:
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.repetitions <= 1 && run.aggregate_name.empty() && !run.error_occurred) {
-                TBenchMedian &m = Medians[run.run_name.function_name + "/" + run.run_name.args];
-                m.Real = run.GetAdjustedRealTime();
-                m.Seconds = m.Real / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            }
-        TMedianReporter::ReportRuns(runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     InitializeInterleaved(argc, argv);
-    TFairShareReporter reporter;
+    TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::vector<TBenchGoal> goals{
         // Against the literal rule on the same lines, not in milliseconds.

@@ -160,10 +160,12 @@ void BM_ScrollGrid(benchmark::State &state)
     state.counters["cells"] = benchmark::Counter(double(f.painted), benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK(BM_OpenDataSet)->Unit(benchmark::kMillisecond)->Repetitions(30)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OpenGrid)->Unit(benchmark::kMillisecond)->Repetitions(30)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OpenAndScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(30)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ScrollGrid)->Unit(benchmark::kMillisecond)->Repetitions(30)->ReportAggregatesOnly(true);
+// A fixed count per repetition: the library would otherwise run each to half a second of
+// CPU, several times over.
+BENCHMARK(BM_OpenDataSet)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenGrid)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OpenAndScrollGrid)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(20)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScrollGrid)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(20)->ReportAggregatesOnly(true);
 
 void PinToOneCpu()
 {

@@ -10,9 +10,11 @@
 // details of distinct products and runs it the same way.
 //
 // Each run's statements are recorded and sent again bare on the same tables, and the rows
-// it wrote are copied into them with COPY. The goals: each file against its replay and
-// against that COPY, and the order file's rate falling by less than 1.5x per tenfold size
-// (1,000 -> 10,000 -> 100,000). The rates are shown beside them.
+// it wrote are copied into them with COPY; run and floors are a pair, back to back, the
+// order alternating. The goals: each file against its replay and against that COPY (the
+// median of the per-pair ratios), and the order file's rate falling by less than 1.5x per
+// tenfold size (1,000 -> 10,000 -> 100,000). The rates and both sides' seconds are shown
+// beside them.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_imports
 #include "benchdb.h"
@@ -29,9 +31,15 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <chrono>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -105,21 +113,67 @@ const std::vector<TWrittenTable> kWritten{
 
 void clearRuns()
 {
-    std::string sql;
+    // Each run starts on tables without the dead rows of the one before, their statistics
+    // as the site's: a table that held bench rows is vacuumed and analysed, the others
+    // (nothing of theirs changed) only vacuumed.
+    std::set<std::string> held;
+    const auto clear = [&](const std::string &table, const std::string &where) {
+        if (testdb::scalar("with d as (delete from " + table + " where " + where + " returning 1) select count(*) from d")
+            != "0")
+            held.insert(table);
+    };
     for (auto t = kWritten.rbegin(); t != kWritten.rend(); ++t)
-        sql += "delete from " + t->Table + " where " + t->Where + ";";
-    testdb::exec(sql + "delete from logdetail where logfileid > 96950000 and logfileid < 97000000;"
-                       "delete from logfiles where logfileid > 96950000 and logfileid < 97000000");
-    // Each run starts on tables without the dead rows of the one before.
+        clear(t->Table, t->Where);
+    clear("logdetail", "logfileid > 96950000 and logfileid < 97000000");
+    clear("logfiles", "logfileid > 96950000 and logfileid < 97000000");
     for (const char *table : {"orderheader", "orderline", "orderlinedetail", "logdetail", "intakeline", "items",
                               "poheader", "productmaster"})
-        testdb::exec(std::string("vacuum analyze ") + table);
+        testdb::exec(std::string(held.count(table) ? "vacuum analyze " : "vacuum ") + table);
 }
 
-// Each repetition runs the file, then sends its recorded statements again on the same
-// tables, then copies the rows it wrote into them: the run against its own statements
-// sent bare, and against the least that writing its result can cost.
-void runFiles(benchmark::State &state, int fileType, const std::string &lineExpression)
+// What a run left for the floors: its file, its statements and the rows it wrote.
+struct TRunTrace
+{
+    int Id = 0, Run = 0;
+    TRecording Recording;
+    std::vector<std::pair<std::string, std::string>> Written;
+};
+
+// The floors of one run on the same tables: its recorded statements sent again bare, and
+// the rows it wrote copied into them. Returns the seconds of each and counts refusals.
+std::pair<double, double> floorsOf(const TRunTrace &trace, int fileType, int n, const std::string &lineExpression,
+                                   int &replayErrors)
+{
+    clearRuns();
+    logFileAs(trace.Id, trace.Run, fileType, n, lineExpression);
+    double replaySeconds = 0;
+    {
+        TReplay replay(trace.Recording);
+        replaySeconds = replay.Seconds();
+        replayErrors += replay.Errors();
+    }
+    clearRuns();
+    PGconn *c = ReplayConnection();
+    const double copySeconds = CopyInSeconds(c, trace.Written);
+    PQfinish(c);
+    // The copied rows go with the next clearing (each run starts with one).
+    return {replaySeconds, copySeconds};
+}
+
+// Every pair of a benchmark ("BM_OrderFile/100000"), in the order they ran.
+struct TPair
+{
+    double Run = 0, Replay = 0, Copy = 0;
+    bool FloorsFirst = false;
+};
+std::map<std::string, std::vector<TPair>> gPairs;
+
+// Each repetition is a pair: the file run, and its floors (its statements replayed, its
+// rows copied in). The two sides of a pair run back to back and which goes first
+// alternates (a floor that goes first replays the run of the repetition before, the same
+// work on the same tables), so a busy phase of the machine hits both sides of a pair; the
+// ratios are per pair, their median over the repetitions is what is held.
+void runFiles(benchmark::State &state, const std::string &bench, int fileType, const std::string &lineExpression)
 {
     createSite();
     TPgConnection db;
@@ -128,52 +182,61 @@ void runFiles(benchmark::State &state, int fileType, const std::string &lineExpr
     TCore core(&db);
     TImport import(core, db);
     const int n = int(state.range(0));
+    static std::map<std::pair<int, int>, TRunTrace> before;
+    static std::map<std::pair<int, int>, int> turns;
+    const std::pair<int, int> key{fileType, n};
     qint64 trips = 0;
-    TReplayClock clock;
-    double copySeconds = 0;
+    int replayErrors = 0;
+    double runSeconds = 0, replaySeconds = 0, copySeconds = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        const bool floorsFirst = before.count(key) > 0 && ++turns[key] % 2 == 1;
+        if (floorsFirst)
+            std::tie(replaySeconds, copySeconds) = floorsOf(before[key], fileType, n, lineExpression, replayErrors);
         clearRuns();
-        const int run = ++gRun, id = 96950000 + run;
-        logFileAs(id, run, fileType, n, lineExpression);
-        const qint64 before = db.RoundTrips();
-        TRecording recording;
-        db.RecordStatements(&recording);
-        clock.Start();
+        TRunTrace trace;
+        trace.Run = ++gRun;
+        trace.Id = 96950000 + trace.Run;
+        logFileAs(trace.Id, trace.Run, fileType, n, lineExpression);
+        const qint64 tripsBefore = db.RoundTrips();
+        db.RecordStatements(&trace.Recording);
+        const auto started = std::chrono::steady_clock::now();
         state.ResumeTiming();
-        if (!import.ProcessFile(id, false))
+        if (!import.ProcessFile(trace.Id, false))
             throw std::runtime_error(import.ErrorMessage().toStdString());
         state.PauseTiming();
-        clock.Stop();
+        runSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         db.RecordStatements(nullptr);
-        trips += db.RoundTrips() - before;
-        const std::string status = testdb::scalar("select statusid from logfiles where logfileid = " + std::to_string(id));
+        trips += db.RoundTrips() - tripsBefore;
+        const std::string id = std::to_string(trace.Id);
+        const std::string status = testdb::scalar("select statusid from logfiles where logfileid = " + id);
         if (status != "1011")
             throw std::runtime_error("the bench file ended " + status + ": "
-                                     + testdb::scalar("select lasterror from logfiles where logfileid = "
-                                                      + std::to_string(id)));
+                                     + testdb::scalar("select lasterror from logfiles where logfileid = " + id));
         PGconn *c = ReplayConnection();
-        std::vector<std::pair<std::string, std::string>> written;
         for (const TWrittenTable &t : kWritten)
-            written.push_back({t.Table, CopyOut(c, t)});
-        clearRuns();
-        logFileAs(id, run, fileType, n, lineExpression);
-        clock.Replay(recording);
-        clearRuns();
-        copySeconds += CopyInSeconds(c, written);
+            trace.Written.push_back({t.Table, CopyOut(c, t)});
         PQfinish(c);
+        if (!floorsFirst)
+            std::tie(replaySeconds, copySeconds) = floorsOf(trace, fileType, n, lineExpression, replayErrors);
+        before[key] = std::move(trace);
+        gPairs[bench + "/" + std::to_string(n)].push_back({runSeconds, replaySeconds, copySeconds, floorsFirst});
         state.ResumeTiming();
     }
     clearRuns();
     state.counters["lines/s"] = benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate);
     state.counters["trips/line"] = double(trips) / double(state.iterations() * n);
-    clock.Report(state);
-    state.counters["run_over_copy"] = copySeconds > 0 ? clock.RunSeconds() / copySeconds : 0;
+    state.counters["run_s"] = runSeconds;
+    state.counters["replay_s"] = replaySeconds;
+    state.counters["copy_s"] = copySeconds;
+    state.counters["run_over_replay"] = replaySeconds > 0 ? runSeconds / replaySeconds : 0;
+    state.counters["run_over_copy"] = copySeconds > 0 ? runSeconds / copySeconds : 0;
+    state.counters["replay_errors"] = replayErrors;
 }
 
 void BM_OrderFile(benchmark::State &state)
 {
-    runFiles(state, kOrderType,
+    runFiles(state, "BM_OrderFile", kOrderType,
              "case when g % 50 = 1 then 'H,BIC,BIK,BO' || r.run || '-' || (g / 50) || ',5,01/03/2024,BIT,,,,,,,,,,,"
              "DEST,Bench destination,,,,,,,,,,,,,,,,,,,BENCH' "
              "else 'D,BISKU' || ((g * 7919) % 1000 + 1) || ',' || (g % 9 + 1) end");
@@ -181,7 +244,7 @@ void BM_OrderFile(benchmark::State &state)
 
 void BM_ProductLines(benchmark::State &state)
 {
-    runFiles(state, kProductType,
+    runFiles(state, "BM_ProductLines", kProductType,
              "'GRP,BIDEP,Bench,BIT,Bench type,BIPS' || (g % 100) || ',Bench style,RED,Red,M,Medium,2,BIPM' || g "
              "|| ',1,12.50,25.00,0.2,0.001,,,ZA,,W24,,,,,,,,N'");
 }
@@ -189,19 +252,26 @@ void BM_ProductLines(benchmark::State &state)
 // One header, then details of distinct products: each detail makes an item and an intake line.
 void BM_DataCapturePO(benchmark::State &state)
 {
-    runFiles(state, kCapturePOType,
+    runFiles(state, "BM_DataCapturePO", kCapturePOType,
              "case when g = 1 then 'H|[fileversion]=2.0.1|[pono]=BPO' || r.run || '|[suppliercode]=BISUP|"
              "[suppliername]=S|[address1]=A|[clientcode]=BIC|[customercode]=BIK' "
              "else 'D|[depno]=BIDEP|[styleno]=BIS|[styledesc]=Bench|[sku]=BIDC' || (g - 1) || '|[qty]=' || (g % 9 + 1) "
              "end");
 }
 
+// The goals are held at 100,000 lines: four pairs there, three at the smaller sizes.
 BENCHMARK(BM_OrderFile)
-    ->Arg(1000)->Arg(10000)->Arg(100000)
+    ->Arg(1000)->Arg(10000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_OrderFile)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4)->UseRealTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_DataCapturePO)
+    ->Arg(1000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_DataCapturePO)
-    ->Arg(1000)->Arg(10000)->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductLines)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
@@ -244,7 +314,18 @@ int main(int argc, char **argv)
             reporter.Figure(std::string(file.label) + " round trips per line" + at, c.at("trips/line"));
             reporter.Figure(std::string(file.label) + ", run / its statements replayed" + at, c.at("run_over_replay"));
             reporter.Figure(std::string(file.label) + ", run / COPY of its rows" + at, c.at("run_over_copy"));
+            // Both sides of the ratios: the medians of each over the pairs.
+            reporter.Figure(std::string(file.label) + ", run, s" + at, c.at("run_s"));
+            reporter.Figure(std::string(file.label) + ", its statements replayed, s" + at, c.at("replay_s"));
+            reporter.Figure(std::string(file.label) + ", COPY of its rows, s" + at, c.at("copy_s"));
         }
+    // Every pair as it ran, so a ratio's spread can be read off the log.
+    for (const auto &[bench, pairs] : gPairs) {
+        std::printf("%s pairs (run / replay / COPY, s):", bench.c_str());
+        for (const TPair &p : pairs)
+            std::printf("  %s%.3f / %.3f / %.3f", p.FloorsFirst ? "floors first " : "", p.Run, p.Replay, p.Copy);
+        std::printf("\n");
+    }
     const int status = reporter.Finish(
         "bench_imports", {{"order file rate, 1,000 / 10,000 lines", TGoalCompare::AtMost, 1.5},
                           {"order file rate, 10,000 / 100,000 lines", TGoalCompare::AtMost, 1.5},

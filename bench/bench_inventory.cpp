@@ -44,9 +44,15 @@ void createSite()
         "insert into items (itemid, productid, customerid) "
         "select 9690000 + g, 969000 + (g - 1) % 1000 + 1, 96900 + (g - 1) % 100 + 1 from generate_series(1, 10000) g;"
         "insert into huheader (huid, huno, hutypeid) select 9690000 + g, 'BHU' || g, 1 from generate_series(1, 50000) g;"
+        // The lines go in without their row triggers, and each HU's stock print is then
+        // written once from all of its lines: the same rows as a trigger per line would leave,
+        // in seconds instead of minutes.
+        "set session_replication_role = replica;"
         "insert into huline (hulineid, huid, itemid, unitqty, statusid) "
         "select 96900000 + g, 9690000 + (g - 1) % 50000 + 1, 9690000 + (g::bigint * 7919) % 10000 + 1, g % 50 + 1, "
         "(array[1060, 1062, 1070, 1070, 1070, 1100, 1110, 1300])[g % 8 + 1] from generate_series(1, 1000000) g;"
+        "set session_replication_role = origin;"
+        "update huheader set stockprint = SP_CALCULATEHUSTOCKPRINT001(huid) where huid between 9690001 and 9740000;"
         "analyze");
     done = true;
 }
@@ -99,8 +105,10 @@ void BM_Bare(benchmark::State &state)
     PQfinish(conn);
 }
 
-BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
-BENCHMARK(BM_Enquiry)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+// Fixed counts: the server does the work, so the library's half a second of client CPU
+// per repetition would never come and each repetition would run its longest.
+BENCHMARK(BM_Bare)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Enquiry)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(10)->ReportAggregatesOnly(true);
 
 // The movement view's default boxes (area, bin, expiry, pallet, HU, route, status) over the
 // AVAIL sub-group of 50,000 HU lines of the user's two clients, built and run.
@@ -156,7 +164,7 @@ void BM_ProcessMovements(benchmark::State &state)
     }
 }
 
-BENCHMARK(BM_ProcessMovements)->Unit(benchmark::kMillisecond)->Repetitions(10)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProcessMovements)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(10)->ReportAggregatesOnly(true);
 
 } // namespace
 

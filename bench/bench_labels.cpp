@@ -127,7 +127,9 @@ void BM_MergeTemplate(benchmark::State &state)
 }
 
 BENCHMARK(BM_QueueLabels)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_MergeTemplate)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)->Repetitions(40)->ReportAggregatesOnly(true);
+// Fixed counts, about a fifth of a second a repetition each.
+BENCHMARK(BM_MergeTemplate)->Arg(16)->Unit(benchmark::kMicrosecond)->Iterations(2000)->Repetitions(40)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MergeTemplate)->Arg(64)->Unit(benchmark::kMicrosecond)->Iterations(500)->Repetitions(40)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -146,6 +148,9 @@ int main(int argc, char **argv)
         reporter.Figure("queued labels per second", kQueueLabels / reporter["BM_QueueLabels/"].Seconds);
         reporter.Figure("queued labels, run / its statements replayed",
                         reporter["BM_QueueLabels/"].Counters.at("run_over_replay"));
+        reporter.Figure("queued labels, run, s", reporter["BM_QueueLabels/"].Counters.at("run_s"));
+        reporter.Figure("queued labels, its statements replayed, s",
+                        reporter["BM_QueueLabels/"].Counters.at("replay_s"));
     }
     const std::string small = "BM_MergeTemplate/16", large = "BM_MergeTemplate/64";
     // The merge is the client's work alone: its cost is CPU time, which a busy machine

@@ -74,7 +74,10 @@ void BM_ImportLayout(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * lines);
 }
 
-BENCHMARK(BM_ImportLayout)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+// Fixed counts: the smaller file would otherwise run five times a repetition.
+BENCHMARK(BM_ImportLayout)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImportLayout)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 } // namespace

@@ -5,8 +5,8 @@
 // of short orders, and the server routine on the same rules; the client unit path and
 // the server routine once more through a relay of the benchmark's own that holds every
 // chunk 1 ms each way (a workstation 2 ms a round trip from its site's server). Then the
-// scaled share-out of 20,000 units over 2,000 lines, the production ordering against the
-// literal rule.
+// scaled share-out of 20,000 units over 2,000 lines, shown (the tests hold it equal to
+// its literal rule, which takes minutes at this size).
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_orders
 #include "benchdb.h"
@@ -31,8 +31,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -126,21 +128,61 @@ struct TRunFigures
     double Trips = 0;
 };
 
-// One allocation of every bench order on the path (see UsePath), rolled back, the tables
-// left as they were. With a clock, the run's statements are sent again bare after it.
-TRunFigures AllocateOnce(TStation &s, int path, bool far, TReplayClock *clock = nullptr)
+const char *const kVacuum = "vacuum huline, huheader, huroute, orderline, orderheader, tasks_summary, tasks_summaryline";
+
+QList<int> BenchOrders()
 {
-    const TAllocateType type = BenchType(path == 1);
     QList<int> orders;
     for (int i = 1; i <= kOrders; ++i)
         orders << 970000 + i;
-    TCOrderStock reservation(s.core, s.q);
-    const int task = reservation.NewTaskID();
-    reservation.ReserveOrderLines(task, orders);
+    return orders;
+}
+
+// The tables as a run of the task on the path finds them: its orders reserved, the
+// path's keys, the task.
+void PrepareTask(TStation &s, int path, int task)
+{
+    TCOrderStock(s.core, s.q).ReserveOrderLines(task, BenchOrders());
     UsePath(s.q, path);
     RunSQL(s.q, QStringLiteral("insert into tasks (taskid, tasktypeid, allocatetypeid, createuid) values "
-                               "(:T, 1, 97001, 7)"),
+                               "(:T, 1, 97001, 7) on conflict do nothing"),
            {{QStringLiteral("T"), task}});
+}
+
+// The orders free again, the tables as they were before the task.
+void ReleaseTask(TStation &s, int task)
+{
+    RunSQL(s.q, QStringLiteral("update ORDERLINE set TASKID = null, ALLOCTIMEOUT = null where TASKID = %1").arg(task));
+    testdb::exec(kVacuum);
+}
+
+// The run before on a path, for a floor that goes first: its task and its statements.
+struct TEarlierRun
+{
+    int Task = 0;
+    TRecording Recording;
+};
+
+// One allocation of every bench order on the path (see UsePath), rolled back, the tables
+// left as they were. With a clock, the run's statements are sent again bare from the same
+// tables: after it, or with floorFirst before it the earlier run's (the same work), so
+// that which side of a pair goes first can alternate. earlier keeps this run for the next.
+TRunFigures AllocateOnce(TStation &s, int path, bool far, TReplayClock *clock = nullptr,
+                         TEarlierRun *earlier = nullptr, bool floorFirst = false)
+{
+    const int port = far ? Relay().Port() : 0;
+    if (clock && floorFirst) {
+        // The tables as the earlier run's replay found them after that run's rollback.
+        PrepareTask(s, path, earlier->Task);
+        RollbackQuietly(s.q);
+        testdb::exec(kVacuum);
+        clock->Replay(earlier->Recording, port);
+        testdb::exec(kVacuum);
+        ReleaseTask(s, earlier->Task);
+    }
+    const TAllocateType type = BenchType(path == 1);
+    const int task = TCOrderStock(s.core, s.q).NewTaskID();
+    PrepareTask(s, path, task);
     TCAllocationRun run(s.core, s.q, type, task);
     run.StartupRefusal();
     const qint64 before = s.db.RoundTrips();
@@ -164,32 +206,39 @@ TRunFigures AllocateOnce(TStation &s, int path, bool far, TReplayClock *clock = 
     // Every run (and replay) starts from the same tables: the rolled-back run's dead rows
     // would otherwise pile up in the stock's indexes, and autovacuum would clear them in
     // the middle of whichever came next.
-    const char *vacuum = "vacuum huline, huheader, huroute, orderline, orderheader, tasks_summary, tasks_summaryline";
-    testdb::exec(vacuum);
-    if (clock) {
+    testdb::exec(kVacuum);
+    if (clock && !floorFirst) {
         // The same statements again from the same tables, with no client work between them.
-        clock->Replay(recording, far ? Relay().Port() : 0);
-        testdb::exec(vacuum);
+        clock->Replay(recording, port);
+        testdb::exec(kVacuum);
     }
-    RunSQL(s.q, QStringLiteral("update ORDERLINE set TASKID = null, ALLOCTIMEOUT = null where TASKID = %1").arg(task));
-    testdb::exec(vacuum);
+    ReleaseTask(s, task);
+    if (earlier) {
+        earlier->Task = task;
+        earlier->Recording = std::move(recording);
+    }
     return f;
 }
 
 // First argument 0: the client unit path; 1: the same with short orders rolled back; 2:
 // the server routine on the client's rules (stored as type 97001); 3: the enhanced path.
-// Second argument 1: through the 2 ms relay. Each repetition also sends the run's own
-// statements again with nothing of the client between them: the floor of its overhead.
+// Second argument 1: through the 2 ms relay. Each repetition is a pair: the run and its
+// own statements sent again with nothing of the client between them (the floor of its
+// overhead), back to back, whichever goes first alternating over the repetitions.
 void BM_UnitPath(benchmark::State &state)
 {
     createSite();
     const bool far = state.range(1) == 1;
+    const std::pair<int, int> key{int(state.range(0)), int(state.range(1))};
+    static std::map<std::pair<int, int>, TEarlierRun> earlier;
+    static std::map<std::pair<int, int>, int> turns;
     TStation station(far);
     double lines = 0, trips = 0;
     TReplayClock clock;
     // The manual time is the run's own, without the reservation, replay and clean-up.
     for (auto _ : state) {
-        const TRunFigures f = AllocateOnce(station, int(state.range(0)), far, &clock);
+        const bool floorFirst = earlier.count(key) > 0 && ++turns[key] % 2 == 1;
+        const TRunFigures f = AllocateOnce(station, key.first, far, &clock, &earlier[key], floorFirst);
         lines += f.Lines;
         trips += f.Trips;
         state.SetIterationTime(f.Seconds);
@@ -238,18 +287,13 @@ void BM_ShareOut(benchmark::State &state)
         benchmark::DoNotOptimize(ShareOut(lines, available));
 }
 
-void BM_ShareOutReference(benchmark::State &state)
-{
-    QList<int> available;
-    const QList<TShareLine> lines = ShareLines(available);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(ShareOutReference(lines, available));
-}
-
-BENCHMARK(BM_UnitPath)->Args({0, 0})->Args({1, 0})->Args({2, 0})->Args({3, 0})->Args({0, 1})->Args({2, 1})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true);
+// The runs a goal is held on three times (the enhanced path, whose pairs spread most, five
+// times); the runs that are only shown (their spread is a few per cent) once.
+BENCHMARK(BM_UnitPath)->Args({0, 0})->Args({2, 0})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnitPath)->Args({3, 0})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->UseManualTime()->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnitPath)->Args({1, 0})->Args({0, 1})->Args({2, 1})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1)->UseManualTime();
 BENCHMARK(BM_ServerLink)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShareOut)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ShareOutReference)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1);
 
 } // namespace
 
@@ -288,7 +332,9 @@ int main(int argc, char **argv)
         for (const auto &[name, figure] :
              {std::pair<std::string, std::string>{"lines_per_s", "order lines per second"},
               std::pair<std::string, std::string>{"trips_per_line", "round trips per allocated line"},
-              std::pair<std::string, std::string>{"run_over_replay", "run / its statements replayed"}}) {
+              std::pair<std::string, std::string>{"run_over_replay", "run / its statements replayed"},
+              std::pair<std::string, std::string>{"run_s", "run, s"},
+              std::pair<std::string, std::string>{"replay_s", "its statements replayed, s"}}) {
             const double v = counter(run.key, name);
             if (std::isfinite(v))
                 reporter.Figure(std::string(run.label) + ", " + figure, v);
@@ -305,8 +351,6 @@ int main(int argc, char **argv)
                         reporter["BM_ServerLink/"].Counters.at("far_over_near"));
     if (reporter.Has("BM_ShareOut/"))
         reporter.Figure("share-out of 20,000 units over 2,000 lines, ms", reporter["BM_ShareOut/"].Seconds * 1000);
-    if (reporter.Has("BM_ShareOutReference/"))
-        reporter.Figure("the same by the literal rule, ms", reporter["BM_ShareOutReference/"].Seconds * 1000);
     const int status = reporter.Finish("bench_orders", goals);
     benchmark::Shutdown();
     return status;

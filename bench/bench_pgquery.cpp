@@ -242,10 +242,13 @@ void BM_StatementsPQexec(benchmark::State &state)
     state.counters["statements"] = n;
 }
 
-BENCHMARK(BM_StatementsPQexec)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_StatementsLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(31)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(31)->ReportAggregatesOnly(true);
+// Fixed counts per repetition: the library would otherwise run each to half a second of
+// CPU, which over the relay (where a statement's CPU is a small part of its time) is
+// several seconds a repetition.
+BENCHMARK(BM_StatementsPQexec)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatementsLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(31)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(31)->ReportAggregatesOnly(true);
 
 } // namespace
 

@@ -128,7 +128,10 @@ void BM_AutoRoute(benchmark::State &state)
     state.counters["trips_per_hu"] = double(trips) / double(state.iterations() * n);
 }
 
-BENCHMARK(BM_AutoRoute)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+// Fixed counts: most of a repetition is the server's, so the library's half a second of
+// client CPU would take several rounds of the larger one.
+BENCHMARK(BM_AutoRoute)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AutoRoute)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
 
 } // namespace
 

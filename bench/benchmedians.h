@@ -38,7 +38,9 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
-            if (run.aggregate_name == "median" && !run.error_occurred) {
+            // A benchmark run once (where its spread allows) is its own median.
+            if ((run.aggregate_name == "median" || (run.repetitions <= 1 && run.aggregate_name.empty())) &&
+                !run.error_occurred) {
                 TBenchMedian &m = Medians[run.run_name.function_name + "/" + run.run_name.args];
                 m.Real = run.GetAdjustedRealTime();
                 m.CPU = run.GetAdjustedCPUTime();

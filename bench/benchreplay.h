@@ -122,6 +122,10 @@ public:
     {
         state.counters["run_over_replay"] = Ratio();
         state.counters["replay_errors"] = FErrors;
+        // Both sides of the ratio, per iteration.
+        const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
+        state.counters["run_s"] = FRun / n;
+        state.counters["replay_s"] = FReplay / n;
     }
 
 private:

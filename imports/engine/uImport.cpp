@@ -105,6 +105,15 @@ const TColumnFact &TImport::ColumnFact(const QString &table, const QString &colu
     return FFacts.Of(*FFactQuery, table, column);
 }
 
+TColumnFact TImport::LiteralColumnFact(const char *table, const char *column)
+{
+    for (const TLiteralFact &f : FLiteralFacts)
+        if (f.Table == table && f.Column == column)
+            return f.Fact;
+    FLiteralFacts.push_back({table, column, ColumnFact(QString::fromLatin1(table), QString::fromLatin1(column))});
+    return FLiteralFacts.back().Fact;
+}
+
 TImport::~TImport() = default;
 
 void TImport::SetError(const QString &text)

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class TCore;
 class TPgConnection;
@@ -68,6 +69,9 @@ public:
 
     // A column's width and range as the schema declares them, asked once per import object.
     const TColumnFact &ColumnFact(const QString &table, const QString &column);
+    // The same for names the program holds as literals (the record layouts), found by the
+    // literals' addresses: a check per record needs no text built to find them.
+    TColumnFact LiteralColumnFact(const char *table, const char *column);
 
     TImportProgress *Progress() const { return FProgress; }
     void SetProgress(TImportProgress *progress) { FProgress = progress; }
@@ -119,6 +123,13 @@ private:
     std::unique_ptr<TPgQuery> FThird;
     std::unique_ptr<TPgQuery> FFactQuery;
     TColumnFacts FFacts;
+    struct TLiteralFact
+    {
+        const char *Table = nullptr;
+        const char *Column = nullptr;
+        TColumnFact Fact;
+    };
+    std::vector<TLiteralFact> FLiteralFacts;
     // The record check of the file method ProcessFile runs; null outside it.
     const TImportRecordCheck *FFileCheck = nullptr;
     TImportProgress *FProgress = nullptr;

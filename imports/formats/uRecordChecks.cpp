@@ -6,36 +6,101 @@
 #include "imports/engine/uImportError.h"
 #include "platform/db/pgquery.h"
 
+#include <QStringList>
+#include <QStringView>
+
+#include <deque>
+#include <utility>
+#include <vector>
+
 namespace records {
 namespace {
 
-// The number of fields as the format's reader sees them.
-int FieldCount(const TFormat &format, const QString &line)
+// One record's fields as the format's reader cuts them, each cut once however many
+// checks read it. CSV: one pass (quotes toggle and are dropped, a comma inside them is
+// kept, as GetCsvField reads); delimited: each field asked for once; fixed: columns.
+class TRecord
 {
-    int count = 1;
-    bool inQuotes = false;
-    for (const QChar c : line) {
-        if (format.Split == TSplit::Csv && c == u'"')
-            inQuotes = !inQuotes;
-        else if (c == format.Delimiter && !inQuotes)
-            ++count;
+public:
+    TRecord(const TFormat &format, const QString &line) : FFormat(format), FLine(line)
+    {
+        if (format.Split != TSplit::Csv)
+            return;
+        bool inQuotes = false;
+        TCut cut{0, 0, -1};
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            const QChar c = line[i];
+            if (c == u'"') {
+                inQuotes = !inQuotes;
+                // A field with quotes is built without them.
+                if (cut.Built < 0) {
+                    cut.Built = int(FBuilt.size());
+                    FBuilt.append(QStringView(line).mid(cut.Start, i - cut.Start).toString());
+                }
+            } else if (c == u',' && !inQuotes) {
+                cut.End = i;
+                FCuts.push_back(cut);
+                cut = TCut{i + 1, i + 1, -1};
+            } else if (cut.Built >= 0) {
+                FBuilt[cut.Built] += c;
+            }
+        }
+        cut.End = line.size();
+        FCuts.push_back(cut);
     }
-    return count;
-}
 
-QString FieldOf(const TFormat &format, const QString &line, int n, int width)
-{
-    if (n == 0)
-        return line;
-    switch (format.Split) {
-    case TSplit::Csv: return GetCsvField(line, n).trimmed();
-    case TSplit::Delimited: return GetDelimitedField(line, n, format.Delimiter).trimmed();
-    case TSplit::Fixed: break;
+    // The number of fields as the format's reader sees them.
+    int Count() const
+    {
+        if (FFormat.Split == TSplit::Csv)
+            return int(FCuts.size());
+        int count = 1;
+        for (const QChar c : FLine)
+            if (c == FFormat.Delimiter)
+                ++count;
+        return count;
     }
-    return line.mid(n - 1, width).trimmed();
-}
 
-const TLayout *LayoutOf(const TFormat &format, const QString &type)
+    // Field n trimmed (n = 0: the whole record); fixed: width characters from n.
+    QStringView Field(int n, int width)
+    {
+        if (n == 0)
+            return FLine;
+        switch (FFormat.Split) {
+        case TSplit::Csv: {
+            if (n < 1 || n > int(FCuts.size()))
+                return {};
+            const TCut &cut = FCuts[size_t(n - 1)];
+            if (cut.Built >= 0)
+                return QStringView(FBuilt[cut.Built]).trimmed();
+            return QStringView(FLine).mid(cut.Start, cut.End - cut.Start).trimmed();
+        }
+        case TSplit::Delimited: {
+            for (const auto &[number, text] : FDelimited)
+                if (number == n)
+                    return text;
+            FDelimited.push_back({n, GetDelimitedField(FLine, n, FFormat.Delimiter).trimmed()});
+            return FDelimited.back().second;
+        }
+        case TSplit::Fixed: break;
+        }
+        return QStringView(FLine).mid(n - 1, width).trimmed();
+    }
+
+private:
+    struct TCut
+    {
+        qsizetype Start = 0, End = 0;
+        int Built = -1; // in FBuilt when the field held quotes
+    };
+    const TFormat &FFormat;
+    const QString &FLine;
+    std::vector<TCut> FCuts;
+    QStringList FBuilt;
+    std::deque<std::pair<int, QString>> FDelimited; // grows without moving the texts handed out
+};
+
+const TLayout *LayoutOf(const TFormat &format, QStringView type)
 {
     for (const TLayout &layout : format.Layouts)
         if (layout.Type.isEmpty() || layout.Type == type)
@@ -47,44 +112,52 @@ const TLayout *LayoutOf(const TFormat &format, const QString &type)
 
 void Check(TImport &import, const TFormat &format, const QString &line)
 {
-    const QString type = format.TypeField > 0 ? FieldOf(format, line, format.TypeField, format.TypeWidth) : QString();
-    const QString typeKey = format.TypeField > 0 ? QStringLiteral("|TYPE=") + type : QString();
+    TRecord record(format, line);
+    const QStringView type = format.TypeField > 0 ? record.Field(format.TypeField, format.TypeWidth) : QStringView();
+    // The texts a refusal names are built only for a refusal.
+    const auto typeKey = [&] { return format.TypeField > 0 ? QStringLiteral("|TYPE=") + type.toString() : QString(); };
     // A file whose lines end with a carriage return alone reaches the log as one line
     // holding every record.
     if (line.contains(u'\r'))
-        throw EImportError(QStringLiteral("Record contains a carriage return.") + typeKey);
+        throw EImportError(QStringLiteral("Record contains a carriage return.") + typeKey());
     const TLayout *layout = LayoutOf(format, type);
     if (!layout)
         return;
     if (format.Split != TSplit::Fixed && layout->Fields > 0) {
-        const int count = FieldCount(format, line);
-        if (count > layout->Fields)
+        const int count = record.Count();
+        if (count > layout->Fields) {
+            const QString key = typeKey();
             throw EImportError(QStringLiteral("Record has more fields than the format reads.")
-                               + (typeKey.isEmpty() ? QStringLiteral("|") : typeKey + u' ') + QStringLiteral("FIELDS=")
+                               + (key.isEmpty() ? QStringLiteral("|") : key + u' ') + QStringLiteral("FIELDS=")
                                + QString::number(count));
+        }
     }
-    QString key = typeKey;
-    if (layout->KeyField > 0)
-        key = u'|' + QString::fromLatin1(layout->KeyName) + u'=' + FieldOf(format, line, layout->KeyField, layout->KeyWidth);
+    const auto key = [&] {
+        if (layout->KeyField > 0)
+            return u'|' + QString::fromLatin1(layout->KeyName) + u'='
+                   + record.Field(layout->KeyField, layout->KeyWidth).toString();
+        return typeKey();
+    };
     for (const TField &field : layout->Checked) {
-        const QString value = FieldOf(format, line, field.N, field.Width);
+        const QStringView value = record.Field(field.N, field.Width);
         if (value.isEmpty())
             continue;
-        const TColumnFact &fact =
-            import.ColumnFact(QString::fromLatin1(field.Table), QString::fromLatin1(field.Column));
+        const TColumnFact fact = import.LiteralColumnFact(field.Table, field.Column);
         if (field.Quantity) {
             bool ok = false;
             const qint64 n = value.toLongLong(&ok);
             // A text that is no number is the format's own refusal.
-            if (ok && fact.Integer && (n > fact.Max || n < fact.Min))
+            if (ok && fact.Integer && (n > fact.Max || n < fact.Min)) {
+                const QString k = key();
                 throw EImportError(QString::fromLatin1(field.What)
                                    + (n > fact.Max ? QStringLiteral(" is too large") : QStringLiteral(" is too small"))
-                                   + (key.isEmpty() ? QStringLiteral("|") : key + u' ') + QStringLiteral("QTY=") + value);
+                                   + (k.isEmpty() ? QStringLiteral("|") : k + u' ') + QStringLiteral("QTY=") + value.toString());
+            }
             continue;
         }
         if (fact.Width > 0 && value.size() > fact.Width)
             throw EImportError(QString::fromLatin1(field.What) + QStringLiteral(" longer than %1 characters").arg(fact.Width)
-                               + key);
+                               + key());
     }
 }
 
@@ -97,8 +170,7 @@ qint64 CheckedSum(TImport &import, const char *table, const char *column, qint64
                   const QString &message, const QString &data)
 {
     const qint64 sum = stored + added;
-    const TColumnFact &fact =
-        import.ColumnFact(QString::fromLatin1(table), QString::fromLatin1(column));
+    const TColumnFact fact = import.LiteralColumnFact(table, column);
     if (fact.Integer && (sum > fact.Max || sum < fact.Min))
         throw EImportError(message + u'|' + data);
     return sum;

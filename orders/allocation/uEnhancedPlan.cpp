@@ -5,8 +5,11 @@
 #include "orders/allocation/uBubblePasses.h"
 #include "platform/exception.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <numeric>
+#include <vector>
 
 const QString UserHaltedText = QStringLiteral("User halted allocation");
 
@@ -492,8 +495,14 @@ void LinkOrderLines(std::vector<OrderLineRecord> &lines, std::vector<HULineRecor
     // The records of one HU line share its free units: stock linked through one record
     // is gone for the other.
     QHash<int, QList<int>> twins;
-    for (int h = 0; h < int(huLines.size()); ++h)
+    // A line only fits stock of its own product: each line walks its product's records
+    // (in the records' order) instead of all of them.
+    QHash<int, std::vector<int>> ofProduct;
+    for (int h = 0; h < int(huLines.size()); ++h) {
         twins[huLines[h].HULineID].append(h);
+        ofProduct[huLines[h].ProductID].push_back(h);
+    }
+    const std::vector<int> noRecords;
     const bool pickUnitsFirst = type.StockOrderBy.contains(QStringLiteral("hh.HUTypeID DESC"), Qt::CaseInsensitive);
     const int count = int(lines.size());
     ProgressOf(events, 0, count);
@@ -507,21 +516,23 @@ void LinkOrderLines(std::vector<OrderLineRecord> &lines, std::vector<HULineRecor
                 huLines[t].QtyFree = std::max(0, huLines[t].QtyFree - qty);
             need -= qty;
         };
+        const auto found = ofProduct.constFind(line.ProductID);
+        const std::vector<int> &records = found == ofProduct.constEnd() ? noRecords : *found;
         if (type.FullHUFirst)
-            for (size_t h = 0; h < huLines.size() && need > 0; ++h) {
-                const HULineRecord &hu = huLines[h];
+            for (size_t k = 0; k < records.size() && need > 0; ++k) {
+                const HULineRecord &hu = huLines[size_t(records[k])];
                 if (hu.IsFullHUCandidate && hu.HUTypeID != kPickUnitType && hu.QtyAtStart > 0 &&
                     hu.QtyFree == hu.QtyAtStart && hu.QtyAtStart <= need && HULineFits(line, hu, type.IgnoreCustomer))
                     link(hu, hu.QtyAtStart, true);
             }
         if (pickUnitsFirst)
-            for (size_t h = 0; h < huLines.size() && need > 0; ++h) {
-                const HULineRecord &hu = huLines[h];
+            for (size_t k = 0; k < records.size() && need > 0; ++k) {
+                const HULineRecord &hu = huLines[size_t(records[k])];
                 if (hu.HUTypeID == kPickUnitType && hu.QtyFree > 0 && HULineFits(line, hu, type.IgnoreCustomer))
                     link(hu, std::min(hu.QtyFree, need), false);
             }
-        for (size_t h = 0; h < huLines.size() && need > 0; ++h) {
-            const HULineRecord &hu = huLines[h];
+        for (size_t k = 0; k < records.size() && need > 0; ++k) {
+            const HULineRecord &hu = huLines[size_t(records[k])];
             if (hu.IsNormalHUCandidate && hu.QtyFree > 0 && HULineFits(line, hu, type.IgnoreCustomer))
                 link(hu, std::min(hu.QtyFree, need), false);
         }

@@ -225,6 +225,13 @@ TEST_F(HostileRecords, TheReportedRecords)
          "FIELDS=12"},
         {"ProcessLineKTIntake_LDL", {QStringLiteral("OK1,") + QString(41, u'C') + QStringLiteral(",,AB1,5")},
          "Claim key longer than 40 characters", "ORDERKEY=OK1"},
+        // Quotes are read as the format reads them: a comma inside is part of the field, the
+        // quotes are not.
+        {"ProcessFileKTOrder_REQ", {QStringLiteral("\"C1,C2\",KTP1,2,9")}, "Record has more fields than the format reads.",
+         "FIELDS=4"},
+        {"ProcessFileKTOrder_REQ",
+         {QStringLiteral("\"") + QString(20, u'C') + u',' + QString(20, u'C') + QStringLiteral("\",KTP1,2")},
+         "Claim key longer than 40 characters", "CLAIMKEY=" + std::string(20, 'C') + "," + std::string(20, 'C')},
     };
     for (const Case &c : cases)
         Expect(c);
