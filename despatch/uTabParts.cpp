@@ -60,6 +60,14 @@ QString NoLabelsForOrderText()
     return QStringLiteral("No labels were printed. Make sure that there are despatch labels for this order.");
 }
 
+void ReprintDULabelsOfRow(TPgQuery &list, TPgQuery &prints)
+{
+    if (!list.Active() || list.IsEmpty())
+        return;
+    const QString duNo = list.FieldByName("huno").AsString().trimmed();
+    ShowLabelResult(TCOrderLabels(*gCore, prints).PrintDULabels(duNo, false, true), NoLabelsForOrderText());
+}
+
 void AskAndPrintOrderLabels(TPgQuery &query)
 {
     QString orderNo;

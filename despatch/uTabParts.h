@@ -30,6 +30,8 @@ QPushButton *TabButton(QWidget *owner, const char *name, const QString &caption)
 void ShowLabelResult(bool printed, const QString &none);
 // "No labels were printed..." for an order's labels.
 QString NoLabelsForOrderText();
+// Reprints the despatch labels of the DU in the list's current row; nothing on an empty list.
+void ReprintDULabelsOfRow(TPgQuery &list, TPgQuery &prints);
 // "Print label(s) for specific Order": asks the order number and prints its labels.
 void AskAndPrintOrderLabels(TPgQuery &query);
 // Reprints the labels of every selected row of the list, waiting a little between them,

@@ -545,10 +545,7 @@ void TfrmDUConfirmTab::BuildLabelOptions()
 
 void TfrmDUConfirmTab::mnuReprintDespatchLabelsClick()
 {
-    if (!FDUConfirm->Active() || FDUConfirm->IsEmpty())
-        return;
-    const QString duNo = FDUConfirm->FieldByName("huno").AsString().trimmed();
-    ShowLabelResult(TCOrderLabels(*gCore, *FPrints).PrintDULabels(duNo, false, true), NoLabelsForOrderText());
+    ReprintDULabelsOfRow(*FDUConfirm, *FPrints);
 }
 
 void TfrmDUConfirmTab::btnReprintLastDULabelsClick()

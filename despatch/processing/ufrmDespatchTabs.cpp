@@ -274,10 +274,7 @@ void TfrmDUDespatchTab::btnShowPackedClick()
 
 void TfrmDUDespatchTab::mnuReprintDespatchLabelsClick()
 {
-    if (!FDUDespatch->Active() || FDUDespatch->IsEmpty())
-        return;
-    const QString duNo = FDUDespatch->FieldByName("huno").AsString().trimmed();
-    ShowLabelResult(TCOrderLabels(*gCore, *FDespatch).PrintDULabels(duNo, false, true), NoLabelsForOrderText());
+    ReprintDULabelsOfRow(*FDUDespatch, *FDespatch);
 }
 
 void TfrmDUDespatchTab::UpdateDespatchPopup()
