@@ -287,10 +287,9 @@ void BM_ShareOut(benchmark::State &state)
         benchmark::DoNotOptimize(ShareOut(lines, available));
 }
 
-// The runs a goal is held on three times (the enhanced path, whose pairs spread most, five
-// times); the runs that are only shown (their spread is a few per cent) once.
-BENCHMARK(BM_UnitPath)->Args({0, 0})->Args({2, 0})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(3)->UseManualTime()->ReportAggregatesOnly(true);
-BENCHMARK(BM_UnitPath)->Args({3, 0})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->UseManualTime()->ReportAggregatesOnly(true);
+// The runs a goal is held on five times: on a busy machine three pairs left one slow pair
+// deciding the median; the runs that are only shown (their spread is a few per cent) once.
+BENCHMARK(BM_UnitPath)->Args({0, 0})->Args({2, 0})->Args({3, 0})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->UseManualTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_UnitPath)->Args({1, 0})->Args({0, 1})->Args({2, 1})->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(1)->UseManualTime();
 BENCHMARK(BM_ServerLink)->Unit(benchmark::kSecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ShareOut)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
