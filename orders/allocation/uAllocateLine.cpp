@@ -26,29 +26,48 @@ QString CheckedColumn(const QString &column, const char *pattern)
     return column;
 }
 
+// The columns of a search's result, found by name once for all its rows.
+struct TCandidateFields {
+    TCandidateFields(TPgQuery &q, bool withExpiry, bool withFlow)
+        : HULineID(q.FieldByName("HULINEID")), HUID(q.FieldByName("HUID")), ItemID(q.FieldByName("ITEMID")),
+          UnitQty(q.FieldByName("UNITQTY")), HUTypeID(q.FieldByName("HUTYPEID")), RouteID(q.FieldByName("ROUTEID")),
+          RouteTypeID(q.FieldByName("ROUTETYPEID")), RouteAreaID(q.FieldByName("ROUTEAREAID")),
+          AreaID(q.FieldByName("AREAID")), BinID(q.FieldByName("BINID")),
+          Expiry(withExpiry ? &q.FieldByName("EXPIRYVALUE") : nullptr), UnitValue(q.FieldByName("ITEMATTVALUE")),
+          HULineCount(q.FieldByName("HULINECOUNT")), HUItemCount(q.FieldByName("HUITEMCOUNT")),
+          ItemAtt1(q.FieldByName("ITEMATT1")), ItemAtt2(q.FieldByName("ITEMATT2")),
+          Flow(withFlow ? &q.FieldByName("FLOWTHROUGHAREA") : nullptr)
+    {
+    }
+    TField &HULineID, &HUID, &ItemID, &UnitQty, &HUTypeID, &RouteID, &RouteTypeID, &RouteAreaID, &AreaID, &BinID;
+    TField *Expiry;
+    TField &UnitValue, &HULineCount, &HUItemCount, &ItemAtt1, &ItemAtt2;
+    TField *Flow;
+};
+
 // The candidate of the search's current row.
-TStockCandidate CandidateOf(TPgQuery &q, bool withExpiry, bool withFlow)
+TStockCandidate CandidateOf(const TCandidateFields &f)
 {
     TStockCandidate c;
-    c.HULineID = q.FieldByName("HULINEID").AsInteger();
-    c.HUID = q.FieldByName("HUID").AsInteger();
-    c.ItemID = q.FieldByName("ITEMID").AsInteger();
-    c.UnitQty = q.FieldByName("UNITQTY").AsInteger();
-    c.HUTypeID = q.FieldByName("HUTYPEID").AsInteger();
-    c.RouteID = q.FieldByName("ROUTEID").AsInteger();
-    c.RouteTypeID = q.FieldByName("ROUTETYPEID").AsInteger();
-    c.RouteAreaID = q.FieldByName("ROUTEAREAID").AsInteger();
-    c.AreaID = q.FieldByName("AREAID").AsInteger();
-    c.BinID = q.FieldByName("BINID").AsInteger();
+    c.HULineID = f.HULineID.AsInteger();
+    c.HUID = f.HUID.AsInteger();
+    c.ItemID = f.ItemID.AsInteger();
+    c.UnitQty = f.UnitQty.AsInteger();
+    c.HUTypeID = f.HUTypeID.AsInteger();
+    c.RouteID = f.RouteID.AsInteger();
+    c.RouteTypeID = f.RouteTypeID.AsInteger();
+    c.RouteAreaID = f.RouteAreaID.AsInteger();
+    c.AreaID = f.AreaID.AsInteger();
+    c.BinID = f.BinID.AsInteger();
     c.Searched = true;
-    if (withExpiry)
-        c.Expiry = q.FieldByName("EXPIRYVALUE").AsString().trimmed();
-    c.UnitValue = q.FieldByName("ITEMATTVALUE").AsFloat();
-    c.HULineCount = q.FieldByName("HULINECOUNT").AsInteger();
-    c.HUItemCount = q.FieldByName("HUITEMCOUNT").AsInteger();
-    c.ItemAtt1 = q.FieldByName("ITEMATT1").AsString();
-    c.ItemAtt2 = q.FieldByName("ITEMATT2").AsString();
-    c.FlowThrough = withFlow && q.FieldByName("FLOWTHROUGHAREA").AsInteger() == 1;
+    if (f.Expiry)
+        c.Expiry = f.Expiry->AsString().trimmed();
+    c.UnitValue = f.UnitValue.AsFloat();
+    c.HULineCount = f.HULineCount.AsInteger();
+    c.HUItemCount = f.HUItemCount.AsInteger();
+    c.ItemAtt1 = f.ItemAtt1.AsString();
+    c.ItemAtt2 = f.ItemAtt2.AsString();
+    c.FlowThrough = f.Flow && f.Flow->AsInteger() == 1;
     return c;
 }
 
@@ -271,8 +290,12 @@ std::vector<TStockCandidate> TCAllocateLine::ReadCandidates(const TOrderLineToAl
     RunSQL(*FStock, limit > 0 ? sql + QStringLiteral(" limit %1").arg(limit) : sql, params);
     const bool withExpiry = !FType.ExpiryField.isEmpty();
     const bool withFlow = sql.contains(QStringLiteral("ar.FLOWTHROUGHAREA"));
-    for (; !FStock->Eof(); FStock->Next())
-        candidates.push_back(CandidateOf(*FStock, withExpiry, withFlow));
+    if (!FStock->Eof()) {
+        const TCandidateFields fields(*FStock, withExpiry, withFlow);
+        candidates.reserve(size_t(FStock->RecordCount()));
+        for (; !FStock->Eof(); FStock->Next())
+            candidates.push_back(CandidateOf(fields));
+    }
     FStock->Close();
     return candidates;
 }
@@ -391,18 +414,31 @@ std::map<std::pair<int, int>, TCAllocateLine::TKeptList> TCAllocateLine::ReadKep
     const bool withExpiry = !FType.ExpiryField.isEmpty();
     const bool withFlow = sql.contains(QStringLiteral("ar.FLOWTHROUGHAREA"));
     std::map<std::pair<int, int>, TKeptList> lists;
+    if (FStock->Eof()) {
+        FStock->Close();
+        return lists;
+    }
+    const TCandidateFields fields(*FStock, withExpiry, withFlow);
+    TField &taskID = FStock->FieldByName("KEPTTASKID");
+    TField &unitQty = FStock->FieldByName("UNITQTY");
+    std::vector<TField *> ranks(FSortTerms->size(), nullptr);
+    for (size_t i = 0; i < FSortTerms->size(); ++i)
+        if ((*FSortTerms)[i].Kind == TSortTerm::Rank)
+            ranks[i] = &FStock->FieldByName(QStringLiteral("KEPTRANK%1").arg(i));
+    TField *customerID = FType.IgnoreCustomer ? nullptr : &FStock->FieldByName("KEPTCUSTOMERID");
+    TField &productID = FStock->FieldByName("KEPTPRODUCTID");
     for (; !FStock->Eof(); FStock->Next()) {
         auto k = std::make_unique<TKeptCandidate>();
-        k->C = CandidateOf(*FStock, withExpiry, withFlow);
-        k->TaskID = OptionalInt(FStock->FieldByName("KEPTTASKID"));
-        k->UnitQty = OptionalInt(FStock->FieldByName("UNITQTY"));
+        k->C = CandidateOf(fields);
+        k->TaskID = OptionalInt(taskID);
+        k->UnitQty = OptionalInt(unitQty);
         k->Ranks.assign(FSortTerms->size(), 0);
-        for (size_t i = 0; i < FSortTerms->size(); ++i)
-            if ((*FSortTerms)[i].Kind == TSortTerm::Rank)
-                k->Ranks[i] = FStock->FieldByName(QStringLiteral("KEPTRANK%1").arg(i)).AsInteger();
-        const int customer = FType.IgnoreCustomer ? 0 : FStock->FieldByName("KEPTCUSTOMERID").AsInteger();
+        for (size_t i = 0; i < ranks.size(); ++i)
+            if (ranks[i])
+                k->Ranks[i] = ranks[i]->AsInteger();
+        const int customer = customerID ? customerID->AsInteger() : 0;
         const int huID = k->C.HUID;
-        lists[{FStock->FieldByName("KEPTPRODUCTID").AsInteger(), customer}].push_back({huID, std::move(k)});
+        lists[{productID.AsInteger(), customer}].push_back({huID, std::move(k)});
     }
     FStock->Close();
     return lists;

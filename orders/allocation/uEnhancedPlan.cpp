@@ -131,7 +131,7 @@ int TEnhancedPlan::AddLine(const OrderLineRecord &line, const QString &styleDesc
 const QList<int> &TEnhancedPlan::RecordsOf(int huID, int huLineID) const
 {
     static const QList<int> none;
-    const auto found = FByHULine.constFind({huID, huLineID});
+    const auto found = FByHULine.constFind(HULineKey(huID, huLineID));
     return found == FByHULine.constEnd() ? none : *found;
 }
 
@@ -220,7 +220,7 @@ void TEnhancedPlan::Append(HULineRecord record, int itemIndex, bool counted)
         if (record.IsUnpacking)
             Items[itemIndex].TotalFlowQTY += record.QtyAtStart;
     }
-    FByHULine[{record.HUID, record.HULineID}].append(int(HULines.size()));
+    FByHULine[HULineKey(record.HUID, record.HULineID)].append(int(HULines.size()));
     HULines.push_back(std::move(record));
 }
 

@@ -146,7 +146,9 @@ private:
     const TAllocateType &FType;
     QSet<int> FHUList;
     QDateTime FNow;
-    QHash<std::pair<int, int>, QList<int>> FByHULine;
+    // One integer for the pair: hashed without combining two.
+    static quint64 HULineKey(int huID, int huLineID) { return (quint64(quint32(huID)) << 32) | quint32(huLineID); }
+    QHash<quint64, QList<int>> FByHULine;
 };
 
 // Phase 3 steps, also for the tests and the benchmark.
