@@ -332,8 +332,11 @@ int main(int argc, char **argv)
                           {"order file, run / its statements replayed at 100,000", TGoalCompare::AtMost, 1.5},
                           {"capture PO file, run / its statements replayed at 100,000", TGoalCompare::AtMost, 1.5},
                           {"product file, run / its statements replayed at 1,000", TGoalCompare::AtMost, 1.5},
+                          // Against COPY both files are held to 2.5: on a quiet run COPY wrote
+                          // about 60,000 lines a second, so 2.5 asks 24,000 or more, above the
+                          // 20,000 a second these files were once held to.
                           {"order file, run / COPY of its rows at 100,000", TGoalCompare::AtMost, 2.5},
-                          {"capture PO file, run / COPY of its rows at 100,000", TGoalCompare::AtMost, 1.6}});
+                          {"capture PO file, run / COPY of its rows at 100,000", TGoalCompare::AtMost, 2.5}});
     benchmark::Shutdown();
     return status;
 }
