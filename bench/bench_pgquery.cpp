@@ -1,8 +1,8 @@
-// Opens 100,000 rows x 10 columns and reads every value typed, once through TPgQuery
-// (FieldByName per value, as screens do) and once with bare libpq calls producing the
-// same Qt values; then many one-row statements through the query layer and through
-// libpq's own blocking wait, near and over a 2 ms relay. Prints the ratios of the medians
-// at the end.
+// Opens 100,000 rows x 10 columns and reads every value typed, through TPgQuery
+// (FieldByName per value, as screens do) and with bare libpq calls producing the same Qt
+// values, the two back to back in each repetition; then many one-row statements through
+// the query layer and through libpq's own blocking wait, near and over a 2 ms relay.
+// Prints the ratios at the end.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_pgquery
 #include "benchdb.h"
@@ -21,7 +21,9 @@
 #include <QString>
 
 #include <charconv>
+#include <cmath>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <map>
 #include <stdexcept>
@@ -58,37 +60,27 @@ struct Sums
 };
 
 
-void BM_PgQuery(benchmark::State &state)
+Sums ReadThroughLayer(TPgQuery &q, bool withDates)
 {
-    createRows();
-    const bool withDates = state.range(0) != 0;
-    TPgConnection db;
-    ConfigureBenchConnection(db);
-    db.Open();
-    TPgQuery q(&db, nullptr);
-    q.SetSQL(QString::fromLatin1(kSelect));
-    for (auto _ : state) {
-        Sums s;
-        q.Close();
-        q.Open();
-        while (!q.Eof()) {
-            s.ints += q.FieldByName("ID").AsInteger();
-            s.ints += q.FieldByName("QTY").AsInteger();
-            s.ints += q.FieldByName("BIG").AsLargeInt();
-            s.floats += q.FieldByName("PRICE").AsFloat();
-            s.floats += q.FieldByName("WEIGHT").AsFloat();
-            s.chars += q.FieldByName("CODE").AsString().size();
-            s.chars += q.FieldByName("DESCR").AsString().size();
-            if (withDates)
-                s.msecs += q.FieldByName("CREATED").AsDateTime().time().msec();
-            s.ints += q.FieldByName("ACTIVE").AsBoolean();
-            TField &ref = q.FieldByName("REF");
-            s.ints += ref.IsNull() ? 0 : ref.AsInteger();
-            q.Next();
-        }
-        benchmark::DoNotOptimize(s);
+    Sums s;
+    q.Close();
+    q.Open();
+    while (!q.Eof()) {
+        s.ints += q.FieldByName("ID").AsInteger();
+        s.ints += q.FieldByName("QTY").AsInteger();
+        s.ints += q.FieldByName("BIG").AsLargeInt();
+        s.floats += q.FieldByName("PRICE").AsFloat();
+        s.floats += q.FieldByName("WEIGHT").AsFloat();
+        s.chars += q.FieldByName("CODE").AsString().size();
+        s.chars += q.FieldByName("DESCR").AsString().size();
+        if (withDates)
+            s.msecs += q.FieldByName("CREATED").AsDateTime().time().msec();
+        s.ints += q.FieldByName("ACTIVE").AsBoolean();
+        TField &ref = q.FieldByName("REF");
+        s.ints += ref.IsNull() ? 0 : ref.AsInteger();
+        q.Next();
     }
-    state.SetItemsProcessed(state.iterations() * 100000);
+    return s;
 }
 
 int toInt(const PGresult *r, int row, int col)
@@ -139,43 +131,87 @@ QDateTime toDateTime(const char *p)
     return QDateTime(QDate(y, mo, d), QTime(h, mi, sec, ms));
 }
 
-void BM_BareLibpq(benchmark::State &state)
+Sums ReadBare(PGconn *c, bool withDates)
+{
+    Sums s;
+    PGresult *r = PQexec(c, kSelect);
+    const int id = PQfnumber(r, "id"), qty = PQfnumber(r, "qty"), big = PQfnumber(r, "big"),
+              price = PQfnumber(r, "price"), weight = PQfnumber(r, "weight"), code = PQfnumber(r, "code"),
+              descr = PQfnumber(r, "descr"), created = PQfnumber(r, "created"),
+              active = PQfnumber(r, "active"), ref = PQfnumber(r, "ref");
+    const int rows = PQntuples(r);
+    for (int i = 0; i < rows; ++i) {
+        s.ints += toInt(r, i, id);
+        s.ints += toInt(r, i, qty);
+        qint64 b = 0;
+        const char *bp = PQgetvalue(r, i, big);
+        std::from_chars(bp, bp + PQgetlength(r, i, big), b);
+        s.ints += b;
+        s.floats += toDouble(r, i, price);
+        s.floats += toDouble(r, i, weight);
+        s.chars += QString::fromUtf8(PQgetvalue(r, i, code), PQgetlength(r, i, code)).size();
+        s.chars += QString::fromUtf8(PQgetvalue(r, i, descr), PQgetlength(r, i, descr)).size();
+        if (withDates)
+            s.msecs += toDateTime(PQgetvalue(r, i, created)).time().msec();
+        s.ints += PQgetvalue(r, i, active)[0] == 't';
+        s.ints += PQgetisnull(r, i, ref) ? 0 : toInt(r, i, ref);
+    }
+    PQclear(r);
+    return s;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Each repetition is a pair: the same reads through the layer and bare, back to back,
+// which goes first alternating, each side's CPU and wall time taken on its own. The
+// goal is the median of the per-pair ratios, so a busy phase of the machine falls on
+// both sides of a pair; separate medians of the two could come from different phases.
+constexpr int kReadsPerSide = 3;
+
+void BM_ReadPair(benchmark::State &state)
 {
     createRows();
     const bool withDates = state.range(0) != 0;
+    static std::map<bool, int> turns;
+    TPgConnection db;
+    ConfigureBenchConnection(db);
+    db.Open();
+    TPgQuery q(&db, nullptr);
+    q.SetSQL(QString::fromLatin1(kSelect));
     PGconn *c = PQconnectdb(testdb::conninfo().c_str());
     if (PQstatus(c) != CONNECTION_OK)
         throw std::runtime_error(PQerrorMessage(c));
+    struct TSide
+    {
+        double cpu = 0, real = 0;
+    };
     for (auto _ : state) {
-        Sums s;
-        PGresult *r = PQexec(c, kSelect);
-        const int id = PQfnumber(r, "id"), qty = PQfnumber(r, "qty"), big = PQfnumber(r, "big"),
-                  price = PQfnumber(r, "price"), weight = PQfnumber(r, "weight"),
-                  code = PQfnumber(r, "code"), descr = PQfnumber(r, "descr"),
-                  created = PQfnumber(r, "created"), active = PQfnumber(r, "active"),
-                  ref = PQfnumber(r, "ref");
-        const int rows = PQntuples(r);
-        for (int i = 0; i < rows; ++i) {
-            s.ints += toInt(r, i, id);
-            s.ints += toInt(r, i, qty);
-            qint64 b = 0;
-            const char *bp = PQgetvalue(r, i, big);
-            std::from_chars(bp, bp + PQgetlength(r, i, big), b);
-            s.ints += b;
-            s.floats += toDouble(r, i, price);
-            s.floats += toDouble(r, i, weight);
-            s.chars += QString::fromUtf8(PQgetvalue(r, i, code), PQgetlength(r, i, code)).size();
-            s.chars += QString::fromUtf8(PQgetvalue(r, i, descr), PQgetlength(r, i, descr)).size();
-            if (withDates)
-                s.msecs += toDateTime(PQgetvalue(r, i, created)).time().msec();
-            s.ints += PQgetvalue(r, i, active)[0] == 't';
-            s.ints += PQgetisnull(r, i, ref) ? 0 : toInt(r, i, ref);
-        }
-        PQclear(r);
-        benchmark::DoNotOptimize(s);
+        const bool bareFirst = turns[withDates]++ % 2 == 1;
+        TSide layer, bare;
+        auto measure = [&](bool throughLayer) {
+            TSide &side = throughLayer ? layer : bare;
+            const double cpu = ThreadCpuSeconds();
+            const auto started = std::chrono::steady_clock::now();
+            for (int i = 0; i < kReadsPerSide; ++i)
+                benchmark::DoNotOptimize(throughLayer ? ReadThroughLayer(q, withDates) : ReadBare(c, withDates));
+            side.real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            side.cpu = ThreadCpuSeconds() - cpu;
+        };
+        measure(!bareFirst);
+        measure(bareFirst);
+        state.counters["layer_cpu_ms"] = layer.cpu * 1e3 / kReadsPerSide;
+        state.counters["bare_cpu_ms"] = bare.cpu * 1e3 / kReadsPerSide;
+        state.counters["cpu_ratio"] = bare.cpu > 0 ? layer.cpu / bare.cpu : NAN;
+        state.counters["real_ratio"] = bare.real > 0 ? layer.real / bare.real : NAN;
     }
+    q.Close();
     PQfinish(c);
-    state.SetItemsProcessed(state.iterations() * 100000);
+    state.SetItemsProcessed(state.iterations() * 2 * kReadsPerSide * 100000);
 }
 
 // Many one-row statements, one at a time, as screens and services send them: through the
@@ -247,8 +283,7 @@ void BM_StatementsPQexec(benchmark::State &state)
 // several seconds a repetition.
 BENCHMARK(BM_StatementsPQexec)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_StatementsLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareLibpq)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(31)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PgQuery)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(31)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReadPair)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -268,12 +303,18 @@ int main(int argc, char **argv)
         double limit;
     } pairs[] = {{"1", "10 columns incl. date-time", 1.15}, {"0", "9 columns without the date-time", 1.3}};
     std::vector<TBenchGoal> goals;
+    auto counter = [&](const std::string &bench, const char *name) -> double {
+        if (!reporter.Has(bench) || !reporter[bench].Counters.count(name))
+            return NAN;
+        return reporter[bench].Counters.at(name);
+    };
     for (const auto &p : pairs) {
-        const std::string layer = std::string("BM_PgQuery/") + p.arg;
-        const std::string bare = std::string("BM_BareLibpq/") + p.arg;
+        const std::string bench = std::string("BM_ReadPair/") + p.arg;
         const std::string name = std::string("TPgQuery / bare libpq, ") + p.label;
-        reporter.Figure(name + ", CPU", MedianRatio(reporter, layer, bare, true));
-        reporter.Figure(name + ", real", MedianRatio(reporter, layer, bare));
+        reporter.Figure(name + ", CPU", counter(bench, "cpu_ratio"));
+        reporter.Figure(name + ", real", counter(bench, "real_ratio"));
+        reporter.Figure(name + ", layer CPU ms per read", counter(bench, "layer_cpu_ms"));
+        reporter.Figure(name + ", bare libpq CPU ms per read", counter(bench, "bare_cpu_ms"));
         goals.push_back({name + ", CPU", TGoalCompare::AtMost, p.limit});
     }
     // The wait: the layer's CPU per one-row statement against libpq's blocking wait, near
