@@ -181,18 +181,24 @@ QString GetCharField(const QString &text, int n, QChar delimiter)
 QString GetQuotedCharField(const QString &text, int n, QChar delimiter, QChar quote)
 {
     QString out;
-    int field = 1;
-    bool inQuotes = false;
-    for (QChar c : text) {
-        if (c == quote) {
-            inQuotes = !inQuotes;
-        } else if (c == delimiter && !inQuotes) {
-            if (++field > n)
-                break;
-        } else if (field == n) {
+    if (n < 1)
+        return out;
+    ForEachQuotedField(text, delimiter, quote, [&](int field, QStringView raw, bool quoted) {
+        if (field < n)
+            return true;
+        out = quoted ? WithoutQuotes(raw, quote) : raw.toString();
+        return false;
+    });
+    return out;
+}
+
+QString WithoutQuotes(QStringView raw, QChar quote)
+{
+    QString out;
+    out.reserve(raw.size());
+    for (const QChar c : raw)
+        if (c != quote)
             out += c;
-        }
-    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 // Free text routines used all over the client: field cutters for the import
 // formats, padding, number and date tests, simple filter conditions and the
@@ -28,6 +29,34 @@ QString GetCharField(const QString &text, int n, QChar delimiter);
 // As GetCharField, but the quote character toggles a quoted stretch in which
 // delimiters belong to the field; quote characters themselves are dropped.
 QString GetQuotedCharField(const QString &text, int n, QChar delimiter, QChar quote);
+
+// GetQuotedCharField's cutting, for a reader of every field of a record in one pass:
+// visit(n, raw, quoted) for each field in order, n from 1; raw is the field with its
+// quote characters still in (the field itself is WithoutQuotes(raw)), quoted says
+// whether it holds any. visit returns false to stop.
+template<typename Visit>
+void ForEachQuotedField(QStringView text, QChar delimiter, QChar quote, Visit &&visit)
+{
+    bool inQuotes = false, quoted = false;
+    qsizetype start = 0;
+    int n = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == quote) {
+            inQuotes = !inQuotes;
+            quoted = true;
+        } else if (c == delimiter && !inQuotes) {
+            if (!visit(n++, text.mid(start, i - start), quoted))
+                return;
+            start = i + 1;
+            quoted = false;
+        }
+    }
+    visit(n, text.mid(start), quoted);
+}
+
+// The text without any of the quote character.
+QString WithoutQuotes(QStringView raw, QChar quote);
 
 // GetQuotedCharField with comma and double quote, trimmed.
 QString GetCsvField(const QString &text, int n);

@@ -45,8 +45,14 @@ public:
     TCsvFields(const QString &line, int count)
     {
         FFields.reserve(count);
-        for (int n = 1; n <= count; ++n)
-            FFields << GetCsvField(line, n);
+        ForEachQuotedField(line, u',', u'"', [&](int n, QStringView raw, bool quoted) {
+            if (n > count)
+                return false;
+            FFields << (quoted ? WithoutQuotes(raw, u'"') : raw.toString()).trimmed();
+            return true;
+        });
+        while (FFields.size() < count)
+            FFields << QString();
     }
     const QString &operator()(int n) const { return FFields.at(n - 1); }
 

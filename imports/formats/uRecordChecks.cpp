@@ -17,8 +17,8 @@ namespace records {
 namespace {
 
 // One record's fields as the format's reader cuts them, each cut once however many
-// checks read it. CSV: one pass (quotes toggle and are dropped, a comma inside them is
-// kept, as GetCsvField reads); delimited: each field asked for once; fixed: columns.
+// checks read it. CSV: one pass with GetCsvField's cutting; delimited: each field asked
+// for once; fixed: columns.
 class TRecord
 {
 public:
@@ -26,27 +26,15 @@ public:
     {
         if (format.Split != TSplit::Csv)
             return;
-        bool inQuotes = false;
-        TCut cut{0, 0, -1};
-        for (qsizetype i = 0; i < line.size(); ++i) {
-            const QChar c = line[i];
-            if (c == u'"') {
-                inQuotes = !inQuotes;
-                // A field with quotes is built without them.
-                if (cut.Built < 0) {
-                    cut.Built = int(FBuilt.size());
-                    FBuilt.append(QStringView(line).mid(cut.Start, i - cut.Start).toString());
-                }
-            } else if (c == u',' && !inQuotes) {
-                cut.End = i;
-                FCuts.push_back(cut);
-                cut = TCut{i + 1, i + 1, -1};
-            } else if (cut.Built >= 0) {
-                FBuilt[cut.Built] += c;
+        ForEachQuotedField(line, u',', u'"', [&](int, QStringView raw, bool quoted) {
+            TCut cut{raw, -1};
+            if (quoted) {
+                cut.Built = int(FBuilt.size());
+                FBuilt.append(WithoutQuotes(raw, u'"'));
             }
-        }
-        cut.End = line.size();
-        FCuts.push_back(cut);
+            FCuts.push_back(cut);
+            return true;
+        });
     }
 
     // The number of fields as the format's reader sees them.
@@ -71,9 +59,7 @@ public:
             if (n < 1 || n > int(FCuts.size()))
                 return {};
             const TCut &cut = FCuts[size_t(n - 1)];
-            if (cut.Built >= 0)
-                return QStringView(FBuilt[cut.Built]).trimmed();
-            return QStringView(FLine).mid(cut.Start, cut.End - cut.Start).trimmed();
+            return (cut.Built >= 0 ? QStringView(FBuilt[cut.Built]) : cut.Text).trimmed();
         }
         case TSplit::Delimited: {
             for (const auto &[number, text] : FDelimited)
@@ -90,7 +76,7 @@ public:
 private:
     struct TCut
     {
-        qsizetype Start = 0, End = 0;
+        QStringView Text;
         int Built = -1; // in FBuilt when the field held quotes
     };
     const TFormat &FFormat;

@@ -67,6 +67,8 @@ TEST(Strings, GetCharAndQuotedFields)
         {"a,b,", 3, "", "", ""},
         {"a,b", 3, "", "", ""},
         {"a,\"say \"\"hi\"\"\"", 2, "\"say \"\"hi\"\"\"", "say hi", "say hi"}, // doubled quote disappears
+        {"a,b", 0, "", "", ""},
+        {"", 1, "", "", ""},
     };
     for (const Case &c : cases) {
         const QString text = QString::fromUtf8(c.text);
@@ -74,6 +76,32 @@ TEST(Strings, GetCharAndQuotedFields)
         EXPECT_EQ(GetQuotedCharField(text, c.n, u',', u'"'), QString::fromUtf8(c.quoted)) << c.text;
         EXPECT_EQ(GetCsvField(text, c.n), QString::fromUtf8(c.csv)) << c.text;
     }
+}
+
+// The one-pass cutting that record readers use gives every field the field reader gives,
+// and as many fields as there are.
+TEST(Strings, ForEachQuotedFieldCutsAsTheFieldReader)
+{
+    struct Case { const char *text; int count; };
+    const Case cases[] = {
+        {"1,\"x, y\",2", 3}, {"a,b,", 3}, {"", 1}, {"\"a\"\"b\",,\",\"", 3}, {"ab\"c,d\"e,f", 2}, {",", 2},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        QStringList fields;
+        ForEachQuotedField(text, u',', u'"', [&](int n, QStringView raw, bool quoted) {
+            EXPECT_EQ(n, fields.size() + 1) << c.text;
+            EXPECT_EQ(quoted, raw.contains(u'"')) << c.text;
+            fields << (quoted ? WithoutQuotes(raw, u'"') : raw.toString());
+            return true;
+        });
+        ASSERT_EQ(fields.size(), c.count) << c.text;
+        for (int n = 1; n <= c.count + 1; ++n)
+            EXPECT_EQ(GetQuotedCharField(text, n, u',', u'"'), n <= c.count ? fields[n - 1] : QString()) << c.text << n;
+    }
+    int visited = 0;
+    ForEachQuotedField(u"a,b,c", u',', u'"', [&](int, QStringView, bool) { return ++visited < 2; });
+    EXPECT_EQ(visited, 2); // false stops the cutting
 }
 
 TEST(Strings, CutLeftReadsFixedColumns)
