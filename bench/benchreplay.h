@@ -129,10 +129,10 @@ public:
         if (FAvailable)
             PQclear(PQexec(FConn, "select pg_stat_statements_reset()"));
     }
-    // Seconds of execution and planning (planning where the server tracks it) of this
-    // database's statements since Reset, the reset and this read left out. Only top-level
-    // statements: a server routine's own statements are tracked too (track=all) and are
-    // already inside its call's time, so counting them would count its work twice.
+    // Seconds of execution (and planning, where the server tracks it) of this database's
+    // statements since Reset, the reset and this read left out. Only top-level statements:
+    // where the server tracks a routine's own statements too (track=all), they are already
+    // inside its call's time, and counting them would count its work twice.
     double Seconds()
     {
         if (!FAvailable)
