@@ -188,15 +188,17 @@ TRunFigures AllocateOnce(TStation &s, int path, bool far, TReplayClock *clock = 
     const qint64 before = s.db.RoundTrips();
     TRecording recording;
     s.db.RecordStatements(&recording);
-    const auto started = std::chrono::steady_clock::now();
+    // The clock's server-time reset and read sit outside the run's own time.
     if (clock)
         clock->Start();
+    const auto started = std::chrono::steady_clock::now();
     run.ReadOrders();
     run.Run();
+    const auto stopped = std::chrono::steady_clock::now();
     if (clock)
         clock->Stop();
     TRunFigures f;
-    f.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    f.Seconds = std::chrono::duration<double>(stopped - started).count();
     s.db.RecordStatements(nullptr);
     f.Trips = double(s.db.RoundTrips() - before);
     f.Lines = SelectInt(s.q, QStringLiteral("select count(*) from ORDERLINE where TASKID = %1 and "
@@ -235,6 +237,7 @@ void BM_UnitPath(benchmark::State &state)
     TStation station(far);
     double lines = 0, trips = 0;
     TReplayClock clock;
+    clock.MeasureServerTime();
     // The manual time is the run's own, without the reservation, replay and clean-up.
     for (auto _ : state) {
         const bool floorFirst = earlier.count(key) > 0 && ++turns[key] % 2 == 1;
@@ -334,6 +337,20 @@ int main(int argc, char **argv)
               std::pair<std::string, std::string>{"run_over_replay", "run / its statements replayed"},
               std::pair<std::string, std::string>{"run_s", "run, s"},
               std::pair<std::string, std::string>{"replay_s", "its statements replayed, s"}}) {
+            const double v = counter(run.key, name);
+            if (std::isfinite(v))
+                reporter.Figure(std::string(run.label) + ", " + figure, v);
+        }
+    }
+    // The other floor of the held paths, shown: the statements' own time in the server
+    // (pg_stat_statements, reset before each side), where the server tracks it.
+    for (const auto &run : runs) {
+        if (std::string(run.key) != "0/0" && std::string(run.key) != "2/0" && std::string(run.key) != "3/0")
+            continue;
+        for (const auto &[name, figure] :
+             {std::pair<std::string, std::string>{"server_s", "run's statements' server time, s"},
+              std::pair<std::string, std::string>{"replay_server_s", "replay's statements' server time, s"},
+              std::pair<std::string, std::string>{"run_over_server", "run / its statements' server time"}}) {
             const double v = counter(run.key, name);
             if (std::isfinite(v))
                 reporter.Figure(std::string(run.label) + ", " + figure, v);

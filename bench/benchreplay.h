@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -102,18 +104,85 @@ private:
 
 };
 
+// The statements' own time in the server, from pg_stat_statements on a connection of
+// its own: reset before a side, read after it, outside its timing. None where the server
+// has not loaded the library (a benchmark run by hand): Available() is false and the
+// sides' server figures are not reported.
+class TServerTime
+{
+public:
+    TServerTime() : FConn(ReplayConnection())
+    {
+        PQclear(PQexec(FConn, "SET client_min_messages = warning"));
+        PQclear(PQexec(FConn, "create extension if not exists pg_stat_statements"));
+        PGresult *r = PQexec(FConn, "select pg_stat_statements_reset()");
+        FAvailable = PQresultStatus(r) == PGRES_TUPLES_OK;
+        PQclear(r);
+    }
+    ~TServerTime() { PQfinish(FConn); }
+    TServerTime(const TServerTime &) = delete;
+    TServerTime &operator=(const TServerTime &) = delete;
+
+    bool Available() const { return FAvailable; }
+    void Reset()
+    {
+        if (FAvailable)
+            PQclear(PQexec(FConn, "select pg_stat_statements_reset()"));
+    }
+    // Seconds of execution (and planning, where the server tracks it) of this database's
+    // statements since Reset, the reset and this read left out. Only top-level statements:
+    // where the server tracks a routine's own statements too (track=all), they are already
+    // inside its call's time, and counting them would count its work twice.
+    double Seconds()
+    {
+        if (!FAvailable)
+            return 0;
+        PGresult *r = PQexec(FConn, "select coalesce(sum(total_exec_time + total_plan_time), 0) / 1000 "
+                                    "from pg_stat_statements where toplevel and dbid = (select oid from "
+                                    "pg_database where datname = current_database()) and query not like "
+                                    "'%pg_stat_statements%'");
+        const double seconds = PQresultStatus(r) == PGRES_TUPLES_OK ? std::atof(PQgetvalue(r, 0, 0)) : 0;
+        PQclear(r);
+        return seconds;
+    }
+
+private:
+    PGconn *FConn;
+    bool FAvailable = false;
+};
+
 // The run's own time beside its replay's, over the repetitions of a benchmark: Start and
 // Stop around the run, Replay (outside the benchmark's timing) after it, Report at the
-// end puts "run_over_replay" among the counters.
+// end puts "run_over_replay" among the counters. With MeasureServerTime, each side's
+// statements' own server time too ("server_s", "replay_server_s", "run_over_server").
 class TReplayClock
 {
 public:
-    void Start() { FStarted = std::chrono::steady_clock::now(); }
-    void Stop() { FRun += std::chrono::duration<double>(std::chrono::steady_clock::now() - FStarted).count(); }
+    void MeasureServerTime()
+    {
+        if (!FServer)
+            FServer = std::make_unique<TServerTime>();
+    }
+    void Start()
+    {
+        if (FServer)
+            FServer->Reset();
+        FStarted = std::chrono::steady_clock::now();
+    }
+    void Stop()
+    {
+        FRun += std::chrono::duration<double>(std::chrono::steady_clock::now() - FStarted).count();
+        if (FServer)
+            FRunServer += FServer->Seconds();
+    }
     void Replay(const TRecording &recording, int port = 0, bool inTransaction = false)
     {
         TReplay replay(recording, port, inTransaction);
+        if (FServer)
+            FServer->Reset();
         FReplay += replay.Seconds();
+        if (FServer)
+            FReplayServer += FServer->Seconds();
         FErrors += replay.Errors();
     }
     double RunSeconds() const { return FRun; }
@@ -126,13 +195,22 @@ public:
         const double n = state.iterations() > 0 ? double(state.iterations()) : 1.0;
         state.counters["run_s"] = FRun / n;
         state.counters["replay_s"] = FReplay / n;
+        if (FServer && FServer->Available() && FRunServer > 0) {
+            state.counters["server_s"] = FRunServer / n;
+            state.counters["replay_server_s"] = FReplayServer / n;
+            // How much of the run is not the server's work.
+            state.counters["run_over_server"] = FRun / FRunServer;
+        }
     }
 
 private:
     std::chrono::steady_clock::time_point FStarted;
     double FRun = 0;
     double FReplay = 0;
+    double FRunServer = 0;
+    double FReplayServer = 0;
     int FErrors = 0;
+    std::unique_ptr<TServerTime> FServer;
 };
 
 // What a run wrote, as COPY text per table, and the same rows written again with COPY:

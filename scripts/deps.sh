@@ -52,17 +52,18 @@ zarn5_free_port() {
 
 ZARN5_PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
 
-# zarn5_pg_start <datadir> <port>: a private cluster owned by the postgres
-# user (initdb refuses root), listening on loopback only.
+# zarn5_pg_start <datadir> <port> [server options]: a private cluster owned by the
+# postgres user (initdb refuses root), listening on loopback only; the options (each
+# "-c name=value") are added to the server's command line.
 zarn5_pg_start() {
-  local data=$1 port=$2 sock
+  local data=$1 port=$2 extra=${3:-} sock
   sock=$(dirname "$data")
   mkdir -p "$data"
   chown postgres:postgres "$data" "$sock"
   if [ ! -f "$data/PG_VERSION" ]; then
     su postgres -s /bin/sh -c "'$ZARN5_PGBIN/initdb' -D '$data' -U postgres -A trust -E UTF8 --locale=C.UTF-8" >/dev/null
   fi
-  su postgres -s /bin/sh -c "'$ZARN5_PGBIN/pg_ctl' -D '$data' -l '$sock/postgres.log' -w -t 300 -o \"-p $port -k '$sock' -c listen_addresses=127.0.0.1 -c fsync=off\" start" >/dev/null
+  su postgres -s /bin/sh -c "'$ZARN5_PGBIN/pg_ctl' -D '$data' -l '$sock/postgres.log' -w -t 300 -o \"-p $port -k '$sock' -c listen_addresses=127.0.0.1 -c fsync=off $extra\" start" >/dev/null
 }
 
 zarn5_pg_stop() {
