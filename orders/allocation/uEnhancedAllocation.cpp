@@ -41,16 +41,19 @@ void TCEnhancedAllocation::Run(const TAllocationRunEvents &events)
 void TCEnhancedAllocation::ReadLinesAndCandidates(const TAllocationRunEvents &events)
 {
     for (const TAllocationOrderRow &row : FRows) {
-        // Per line its order's figures, the destination's over-allocation and the style.
+        // Per line its order's figures, the destination's over-allocation and the style. The
+        // order's lines found by the order alone: a plan made while few lines had a task
+        // walks every line of the task for each order.
         RunSQL(*FWrite,
                QStringLiteral(
+                   "with l as materialized (select * from ORDERLINE where ORDERID = :ORDERID) "
                    "select oh.PRIORITY, oh.UNPACKBINID, ol.ORDERLINEID, ol.CUSTOMERID, ol.PRODUCTID, ol.ITEMATT1, "
                    "ol.ITEMATT2, ol.ITEMATT3, ol.ITEMATT1ENABLED, ol.ITEMATT2ENABLED, ol.ITEMATT3ENABLED, ol.QTYNW, "
                    "case when exists (select 1 from LOCATIONS lc where lc.LOCATIONNO = oh.DESTNO "
                    "and lc.ALLOWOVERALLOCATE = 1) then 1 else 0 end as ALLOWOVERALLOCATE, p.STYLEDESC "
-                   "from ORDERLINE ol join ORDERHEADER oh on oh.ORDERID = ol.ORDERID "
+                   "from l ol join ORDERHEADER oh on oh.ORDERID = ol.ORDERID "
                    "left join PRODUCTMASTER p on p.PRODUCTID = ol.PRODUCTID "
-                   "where ol.ORDERID = :ORDERID and ol.TASKID = :TASKID and ol.QTYNW > 0 order by ol.ORDERLINEID"),
+                   "where ol.TASKID = :TASKID and ol.QTYNW > 0 order by ol.ORDERLINEID"),
                {{QStringLiteral("ORDERID"), row.OrderID}, {QStringLiteral("TASKID"), FTaskID}});
         std::vector<std::pair<OrderLineRecord, QString>> read;
         std::vector<TOrderLineToAllocate> searches;
