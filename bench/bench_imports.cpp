@@ -92,9 +92,13 @@ int gRun = 0;
 void logFileAs(int id, int run, int fileType, int n, const std::string &lineExpression)
 {
     const std::string r = std::to_string(run);
+    // The lines' ids are the file's own, not the generator's: a run's statements name its
+    // lines by id, and its replay must update the same lines, not none.
+    const std::string lineIds = std::to_string(500000000 + (id - 96950000) * 200000);
     testdb::exec("insert into logfiles (logfileid, filetypeid, filename, linecount) values (" + std::to_string(id) + ", "
                  + std::to_string(fileType) + ", 'bench" + r + ".csv', " + std::to_string(n) + ");"
-                 "insert into logdetail (logfileid, lineno, inputline) select " + std::to_string(id) + ", g, "
+                 "insert into logdetail (logdetailid, logfileid, lineno, inputline) select " + lineIds + " + g, "
+                 + std::to_string(id) + ", g, "
                  + lineExpression + " from generate_series(1, " + std::to_string(n) + ") g, (select " + r
                  + " as run) r;"
                  "analyze logdetail");
@@ -259,19 +263,20 @@ void BM_DataCapturePO(benchmark::State &state)
              "end");
 }
 
-// The goals are held at 100,000 lines: four pairs there, three at the smaller sizes.
+// The goals are held at 100,000 lines: six pairs there (a side takes seconds, and a busy
+// phase of the machine can slow one side of a pair), three at the smaller sizes.
 BENCHMARK(BM_OrderFile)
     ->Arg(1000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_OrderFile)
     ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4)->UseRealTime()->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(6)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_DataCapturePO)
     ->Arg(1000)->Arg(10000)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_DataCapturePO)
     ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4)->UseRealTime()->ReportAggregatesOnly(true);
+    ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(6)->UseRealTime()->ReportAggregatesOnly(true);
 BENCHMARK(BM_ProductLines)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->UseRealTime()->ReportAggregatesOnly(true);
