@@ -7,13 +7,52 @@
 #include "orders/allocation/uAllocationRun.h"
 #include "orders/records/uOrderStock.h"
 
-#include <barrier>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 namespace hot_product_test {
 
 using stockfixture::join;
 using stockfixture::scalarInt;
+
+// Where the stations wait for each other before they commit. Not for ever: a run sets its
+// own lock timeout (minutes), so a station whose run waits on rows another station holds
+// cannot arrive until that one commits, and a station that waited the limit goes on.
+class TStartLine
+{
+public:
+    explicit TStartLine(int stations) : FWaiting(stations) {}
+    void ArriveAndDrop()
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        if (--FWaiting == 0)
+            FAll.notify_all();
+    }
+    void ArriveAndWait()
+    {
+        std::unique_lock<std::mutex> lock(FMutex);
+        if (--FWaiting == 0) {
+            FAll.notify_all();
+            return;
+        }
+        if (!FAll.wait_for(lock, std::chrono::seconds(5), [this] { return FWaiting == 0; }))
+            FWentOn = true;
+    }
+    // A station went on before every other had arrived.
+    bool WentOn()
+    {
+        const std::lock_guard<std::mutex> lock(FMutex);
+        return FWentOn;
+    }
+
+private:
+    std::mutex FMutex;
+    std::condition_variable FAll;
+    int FWaiting;
+    bool FWentOn = false;
+};
 
 // Eight workstations allocate their own orders of one product whose stock covers about
 // half of what they ask for, and commit at the same moment.
@@ -104,13 +143,14 @@ void HotProduct::rounds()
     const int stock = scalarInt(units);
     int failedRuns = 0;
     int givenInAll = 0;
+    int roundsNotTogether = 0;
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         std::vector<QList<int>> orders(kStations);
         for (auto &own : orders)
             for (int i = 0; i < kOrdersEach; ++i)
                 own << order();
-        std::barrier ready(kStations);
+        TStartLine ready(kStations);
         std::vector<QString> failures(kStations);
         std::vector<int> taskOf(kStations);
         std::vector<std::thread> stations;
@@ -124,8 +164,7 @@ void HotProduct::rounds()
                     TCore station(&connection);
                     station.User().FUID = kUser + 1 + s;
                     TPgQuery q(&connection, nullptr);
-                    // A station whose run waits on rows another station holds while that one waits
-                    // at the barrier would wait for ever; the lock timeout ends its run as refused.
+                    // Waits outside the run (the reservation, the commit) end as refused.
                     RunSQL(q, QStringLiteral("set lock_timeout = '3s'"), {});
                     TCOrderStock reservation(station, q);
                     const int task = reservation.NewTaskID();
@@ -143,12 +182,12 @@ void HotProduct::rounds()
                         run.Run();
                     } catch (...) {
                         arrived = true;
-                        ready.arrive_and_drop();
+                        ready.ArriveAndDrop();
                         TCAllocationCommit(station, q, type, task).Close();
                         throw;
                     }
                     arrived = true;
-                    ready.arrive_and_wait();
+                    ready.ArriveAndWait();
                     TCAllocationCommit commit(station, q, type, task);
                     if (commit.Commit() != TCommitOutcome::Committed) {
                         commit.Close();
@@ -157,10 +196,12 @@ void HotProduct::rounds()
                     commit.Close();
                 });
                 if (!arrived)
-                    ready.arrive_and_drop();
+                    ready.ArriveAndDrop();
             });
         for (std::thread &t : stations)
             t.join();
+        if (ready.WentOn())
+            ++roundsNotTogether;
         for (int s = 0; s < kStations; ++s) {
             tasks.push_back(taskOf[s]);
             if (!failures[s].isEmpty())
@@ -193,7 +234,8 @@ void HotProduct::rounds()
     // round on a busy machine can see its stations keep out of each other's way more than usual.
     EXPECT_GT(givenInAll, 20 * stock / 2);
     std::cout << "[ hot product ] runs ended by a database error (counted as rolled back): " << failedRuns
-              << " of " << 20 * kStations << std::endl;
+              << " of " << 20 * kStations << "; rounds whose stations did not all commit together: "
+              << roundsNotTogether << " of 20" << std::endl;
 }
 
 TEST_F(HotProduct, StockIsNeverGivenTwiceAndUnitsAreKept)
