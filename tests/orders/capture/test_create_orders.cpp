@@ -469,14 +469,19 @@ TEST_F(CreateOrdersTest, TwoCapturesSavingOneNewNumberLeaveOneOrder)
         stations.emplace_back([&, s] {
             TPgConnection connection;
             ConfigureTestConnection(connection);
+            bool arrived = false;
             failures[s] = failureOf([&] {
                 connection.Open();
                 TCore station(&connection);
                 station.User().FUID = kUser;
                 TPgQuery q(&connection, nullptr);
+                arrived = true;
                 ready.arrive_and_wait();
                 TCCreateOrders(station, q).Save(sessions[s], header);
             });
+            // A station that failed before the start would leave the other waiting for ever.
+            if (!arrived)
+                ready.arrive_and_drop();
         });
     for (std::thread &t : stations)
         t.join();
