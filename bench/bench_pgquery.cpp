@@ -1,7 +1,8 @@
 // Opens 100,000 rows x 10 columns and reads every value typed, through TPgQuery
 // (FieldByName per value, as screens do) and with bare libpq calls producing the same Qt
 // values, the two back to back in each repetition; then many one-row statements through
-// the query layer and through libpq's own blocking wait, near and over a 2 ms relay.
+// the query layer and through libpq's own blocking wait, near and over a 2 ms relay, the
+// same way in pairs.
 // Prints the ratios at the end.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_pgquery
@@ -167,6 +168,46 @@ double ThreadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// One side of a pair: its thread CPU and wall seconds.
+struct TSide
+{
+    double cpu = 0, real = 0;
+};
+struct TPairSides
+{
+    TSide layer, bare;
+};
+
+// Runs the two sides back to back, the bare one first when asked, each timed on its own.
+template <class Layer, class Bare> TPairSides MeasurePair(bool bareFirst, Layer &&layerSide, Bare &&bareSide)
+{
+    TPairSides sides;
+    auto measure = [&](bool throughLayer) {
+        TSide &side = throughLayer ? sides.layer : sides.bare;
+        const double cpu = ThreadCpuSeconds();
+        const auto started = std::chrono::steady_clock::now();
+        if (throughLayer)
+            layerSide();
+        else
+            bareSide();
+        side.real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        side.cpu = ThreadCpuSeconds() - cpu;
+    };
+    measure(!bareFirst);
+    measure(bareFirst);
+    return sides;
+}
+
+// A pair's ratios and each side's CPU per unit (a read, a statement) in the given scale.
+void ReportPair(benchmark::State &state, const TPairSides &p, int units, double scale, const char *unitName)
+{
+    state.counters[std::string("layer_cpu_") + unitName] = p.layer.cpu * scale / units;
+    state.counters[std::string("bare_cpu_") + unitName] = p.bare.cpu * scale / units;
+    state.counters[std::string("layer_real_") + unitName] = p.layer.real * scale / units;
+    state.counters["cpu_ratio"] = p.bare.cpu > 0 ? p.layer.cpu / p.bare.cpu : NAN;
+    state.counters["real_ratio"] = p.bare.real > 0 ? p.layer.real / p.bare.real : NAN;
+}
+
 // Each repetition is a pair: the same reads through the layer and bare, back to back,
 // which goes first alternating, each side's CPU and wall time taken on its own. The
 // goal is the median of the per-pair ratios, so a busy phase of the machine falls on
@@ -186,28 +227,18 @@ void BM_ReadPair(benchmark::State &state)
     PGconn *c = PQconnectdb(testdb::conninfo().c_str());
     if (PQstatus(c) != CONNECTION_OK)
         throw std::runtime_error(PQerrorMessage(c));
-    struct TSide
-    {
-        double cpu = 0, real = 0;
-    };
     for (auto _ : state) {
-        const bool bareFirst = turns[withDates]++ % 2 == 1;
-        TSide layer, bare;
-        auto measure = [&](bool throughLayer) {
-            TSide &side = throughLayer ? layer : bare;
-            const double cpu = ThreadCpuSeconds();
-            const auto started = std::chrono::steady_clock::now();
-            for (int i = 0; i < kReadsPerSide; ++i)
-                benchmark::DoNotOptimize(throughLayer ? ReadThroughLayer(q, withDates) : ReadBare(c, withDates));
-            side.real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            side.cpu = ThreadCpuSeconds() - cpu;
-        };
-        measure(!bareFirst);
-        measure(bareFirst);
-        state.counters["layer_cpu_ms"] = layer.cpu * 1e3 / kReadsPerSide;
-        state.counters["bare_cpu_ms"] = bare.cpu * 1e3 / kReadsPerSide;
-        state.counters["cpu_ratio"] = bare.cpu > 0 ? layer.cpu / bare.cpu : NAN;
-        state.counters["real_ratio"] = bare.real > 0 ? layer.real / bare.real : NAN;
+        const TPairSides p = MeasurePair(
+            turns[withDates]++ % 2 == 1,
+            [&] {
+                for (int i = 0; i < kReadsPerSide; ++i)
+                    benchmark::DoNotOptimize(ReadThroughLayer(q, withDates));
+            },
+            [&] {
+                for (int i = 0; i < kReadsPerSide; ++i)
+                    benchmark::DoNotOptimize(ReadBare(c, withDates));
+            });
+        ReportPair(state, p, kReadsPerSide, 1e3, "ms");
     }
     q.Close();
     PQfinish(c);
@@ -216,73 +247,68 @@ void BM_ReadPair(benchmark::State &state)
 
 // Many one-row statements, one at a time, as screens and services send them: through the
 // query layer (whose wait for each answer is the connection's) and through libpq's own
-// blocking PQexecParams, the same texts and values. Argument 1: through the 2 ms relay.
-// What is compared is the client's CPU per statement: how much of a processor the wait
-// and the layer take while the server works.
-constexpr int kStatements = 2000;
-constexpr int kStatementsFar = 200;
+// blocking PQexecPrepared, the same texts and values, as a pair in each repetition like
+// the reads. Argument 1: through the 2 ms relay. What is compared is the client's CPU per
+// statement: how much of a processor the wait and the layer take while the server works.
+constexpr int kStatements = 6000;
+constexpr int kStatementsFar = 600;
 const char *const kOneRow = "select code, qty from bench_rows where id = $1";
 
-void BM_StatementsLayer(benchmark::State &state)
+void BM_StatementsPair(benchmark::State &state)
 {
     createRows();
     const bool far = state.range(0) == 1;
     const int n = far ? kStatementsFar : kStatements;
+    static std::map<bool, int> turns;
     TPgConnection db;
     ConfigureBenchConnection(db);
+    std::string info = testdb::conninfo();
     if (far) {
         db.SetServer(QStringLiteral("127.0.0.1"));
         db.SetPort(Relay().Port());
+        info += " host=127.0.0.1 port=" + std::to_string(Relay().Port());
     }
     db.Open();
     TPgQuery q(&db, nullptr);
     q.SetSQL(QStringLiteral("select code, qty from bench_rows where id = :ID"));
     q.SetServerPrepared(true);
-    for (auto _ : state) {
-        qint64 sum = 0;
-        for (int i = 1; i <= n; ++i) {
-            q.ParamByName("ID").SetAsInteger(i);
-            q.Execute();
-            sum += q.Fields(0).AsString().size() + q.Fields(1).AsInteger();
-            q.Close();
-        }
-        benchmark::DoNotOptimize(sum);
-    }
-    state.counters["statements"] = n;
-}
-
-void BM_StatementsPQexec(benchmark::State &state)
-{
-    createRows();
-    const bool far = state.range(0) == 1;
-    const int n = far ? kStatementsFar : kStatements;
-    std::string info = testdb::conninfo();
-    if (far)
-        info += " host=127.0.0.1 port=" + std::to_string(Relay().Port());
     PGconn *c = PQconnectdb(info.c_str());
     if (PQstatus(c) != CONNECTION_OK)
         throw std::runtime_error(PQerrorMessage(c));
     PQclear(PQprepare(c, "one_row", kOneRow, 1, nullptr));
     for (auto _ : state) {
-        qint64 sum = 0;
-        for (int i = 1; i <= n; ++i) {
-            const QByteArray id = QByteArray::number(i);
-            const char *values[] = {id.constData()};
-            PGresult *r = PQexecPrepared(c, "one_row", 1, values, nullptr, nullptr, 0);
-            sum += QString::fromUtf8(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0)).size() + toInt(r, 0, 1);
-            PQclear(r);
-        }
-        benchmark::DoNotOptimize(sum);
+        const TPairSides p = MeasurePair(
+            turns[far]++ % 2 == 1,
+            [&] {
+                qint64 sum = 0;
+                for (int i = 1; i <= n; ++i) {
+                    q.ParamByName("ID").SetAsInteger(i);
+                    q.Execute();
+                    sum += q.Fields(0).AsString().size() + q.Fields(1).AsInteger();
+                    q.Close();
+                }
+                benchmark::DoNotOptimize(sum);
+            },
+            [&] {
+                qint64 sum = 0;
+                for (int i = 1; i <= n; ++i) {
+                    const QByteArray id = QByteArray::number(i);
+                    const char *values[] = {id.constData()};
+                    PGresult *r = PQexecPrepared(c, "one_row", 1, values, nullptr, nullptr, 0);
+                    sum += QString::fromUtf8(PQgetvalue(r, 0, 0), PQgetlength(r, 0, 0)).size() + toInt(r, 0, 1);
+                    PQclear(r);
+                }
+                benchmark::DoNotOptimize(sum);
+            });
+        ReportPair(state, p, n, 1e6, "us");
     }
     PQfinish(c);
-    state.counters["statements"] = n;
 }
 
 // Fixed counts per repetition: the library would otherwise run each to half a second of
 // CPU, which over the relay (where a statement's CPU is a small part of its time) is
 // several seconds a repetition.
-BENCHMARK(BM_StatementsPQexec)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_StatementsLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StatementsPair)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ReadPair)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(31)->ReportAggregatesOnly(true);
 
 } // namespace
@@ -321,15 +347,13 @@ int main(int argc, char **argv)
     // and far. A wait that spun would show here as CPU the bare side does not spend.
     for (const auto &[arg, label] : {std::pair<std::string, std::string>{"0", "loopback"},
                                      std::pair<std::string, std::string>{"1", "the 2 ms relay"}}) {
-        const std::string layer = "BM_StatementsLayer/" + arg, bare = "BM_StatementsPQexec/" + arg;
+        const std::string bench = "BM_StatementsPair/" + arg;
         const std::string name = "one-row statements, layer / PQexec, CPU, " + label;
-        reporter.Figure(name, MedianRatio(reporter, layer, bare, true));
-        reporter.Figure("one-row statements, layer / PQexec, real, " + label, MedianRatio(reporter, layer, bare));
-        if (reporter.Has(layer)) {
-            const double n = reporter[layer].Counters.at("statements");
-            reporter.Figure("one-row statement, layer, client CPU us, " + label, reporter[layer].CPUSeconds * 1e6 / n);
-            reporter.Figure("one-row statement, layer, wall us, " + label, reporter[layer].Seconds * 1e6 / n);
-        }
+        reporter.Figure(name, counter(bench, "cpu_ratio"));
+        reporter.Figure("one-row statements, layer / PQexec, real, " + label, counter(bench, "real_ratio"));
+        reporter.Figure("one-row statement, layer, client CPU us, " + label, counter(bench, "layer_cpu_us"));
+        reporter.Figure("one-row statement, PQexec, client CPU us, " + label, counter(bench, "bare_cpu_us"));
+        reporter.Figure("one-row statement, layer, wall us, " + label, counter(bench, "layer_real_us"));
         goals.push_back({name, TGoalCompare::AtMost, 1.5});
     }
     const int status = reporter.Finish("bench_pgquery", goals);
