@@ -4,8 +4,8 @@
 // labels are left out: they need a printer route of the workstation.
 // Confirming the DUs of the first 100 and of all 1,000 closed orders (2 DUs of one line
 // each) into one bin, each DU in its own transaction, rolled back.
-// Each run's statements are recorded and sent again bare after it: the floor of the
-// client's own overhead. Goals: the run against its replay, the server round trips per
+// Each run's statements are recorded and sent again bare after it (the DU confirmation's
+// a part at a time, each part's after it): the floor of the client's own overhead. Goals: the run against its replay, the server round trips per
 // order and per DU counted by the connection, and the cost of an order at 1,000 orders
 // within 1.25 times its cost at 100. The rates are shown beside them.
 //
@@ -134,7 +134,9 @@ struct TBenchStation {
     }
 };
 
-// The DUs of the first state.range(0) orders.
+// The DUs of the first state.range(0) orders, replayed 200 at a time.
+constexpr size_t kDUsPerPart = 200;
+
 void BM_ConfirmDUs(benchmark::State &state)
 {
     TBenchStation station;
@@ -145,26 +147,32 @@ void BM_ConfirmDUs(benchmark::State &state)
     qint64 trips = 0;
     TReplayClock clock;
     for (auto _ : state) {
-        const qint64 before = db.RoundTrips();
-        TRecording recording;
-        db.RecordStatements(&recording);
-        clock.Start();
-        for (size_t i = 0; i < dus; ++i) {
-            db.StartTransaction();
-            TCDUConfirm confirm(core, query);
-            if (!confirm.ConfirmDUUnit(gDUs[i], 0, 1.0, gTargetBin, 0, false)) {
-                state.SkipWithError(confirm.LastError.toStdString().c_str());
+        // Each DU is its own transaction, rolled back, so the run can be replayed a part at a
+        // time: each part's replay right after it, so a busy phase of the machine falls on both
+        // sides of the ratio, not on a whole run of one side.
+        for (size_t first = 0; first < dus; first += kDUsPerPart) {
+            const size_t last = std::min(dus, first + kDUsPerPart);
+            const qint64 before = db.RoundTrips();
+            TRecording recording;
+            db.RecordStatements(&recording);
+            clock.Start();
+            for (size_t i = first; i < last; ++i) {
+                db.StartTransaction();
+                TCDUConfirm confirm(core, query);
+                if (!confirm.ConfirmDUUnit(gDUs[i], 0, 1.0, gTargetBin, 0, false)) {
+                    state.SkipWithError(confirm.LastError.toStdString().c_str());
+                    db.Rollback();
+                    return;
+                }
                 db.Rollback();
-                return;
             }
-            db.Rollback();
+            clock.Stop();
+            db.RecordStatements(nullptr);
+            trips += db.RoundTrips() - before;
+            state.PauseTiming();
+            clock.Replay(recording);
+            state.ResumeTiming();
         }
-        clock.Stop();
-        db.RecordStatements(nullptr);
-        trips += db.RoundTrips() - before;
-        state.PauseTiming();
-        clock.Replay(recording);
-        state.ResumeTiming();
     }
     state.SetItemsProcessed(state.iterations() * qint64(dus));
     state.counters["trips_per_du"] = double(trips) / double(state.iterations() * qint64(dus));
