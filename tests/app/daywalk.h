@@ -307,6 +307,14 @@ private:
             const ModalStep step = m_modals.front();
             m_modals.pop_front();
             step.act(modal);
+            // A step whose check failed leaves its window up, and the click that opened it
+            // would wait for ever: close it, so the test ends as failed instead.
+            if (::testing::Test::HasFailure() && modal->isVisible()) {
+                if (auto *dialog = qobject_cast<QDialog *>(modal))
+                    dialog->reject();
+                else
+                    modal->close();
+            }
             return;
         }
         m_unexpected << QString::fromLatin1(modal->metaObject()->className());
