@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <iostream>
 
 namespace daywalk {
 
@@ -245,6 +246,24 @@ protected:
 
     void closeChildren() { menuclick::CloseSubWindows(*window); }
 
+    // The database's other sessions: state, what each waits on, its transaction's age and
+    // its statement.
+    QString sessionsNow()
+    {
+        TPgQuery q(&check, nullptr);
+        q.SetSQL(QStringLiteral(
+            "select string_agg(pid || ' ' || coalesce(application_name, '') || ' ' || coalesce(state, '') || ' wait:' "
+            "|| coalesce(wait_event_type || '/' || wait_event, '-') || ' xact:' || coalesce(round(extract(epoch from "
+            "clock_timestamp() - xact_start)::numeric, 1)::text, '-') || 's blocked by:' || "
+            "coalesce(array_to_string(pg_blocking_pids(pid), ','), '') || ' ' || left(coalesce(query, ''), 160), "
+            "E'\\n' order by pid) from pg_stat_activity where datname = current_database() and pid <> "
+            "pg_backend_pid()"));
+        q.Open();
+        const QString text = q.Eof() || q.Fields(0).IsNull() ? QString() : q.Fields(0).AsString();
+        q.Close();
+        return text + u'\n';
+    }
+
     ScopedScriptedMessages messages;
     std::unique_ptr<TdmMain> dm;
     std::unique_ptr<TfrmMDIMain> window;
@@ -310,6 +329,9 @@ private:
             // A step whose check failed leaves its window up, and the click that opened it
             // would wait for ever: close it, so the test ends as failed instead.
             if (::testing::Test::HasFailure() && modal->isVisible()) {
+                // What the walk's database was doing says whether the step waited on a lock.
+                std::cerr << "Sessions of the walk's database when " << step.className.constData()
+                          << " was left:\n" << sessionsNow().toStdString() << std::flush;
                 if (auto *dialog = qobject_cast<QDialog *>(modal))
                     dialog->reject();
                 else

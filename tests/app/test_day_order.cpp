@@ -161,10 +161,15 @@ protected:
         QStringList results;
         expectModal("TfrmCreatePicking", [&results](QWidget *form) {
             auto *close = form->findChild<QPushButton *>(QStringLiteral("btnClose"));
-            ASSERT_TRUE(settleUntil([&] { return close->isEnabled(); }, 20000));
             auto *list = form->findChild<QTreeWidget *>(QStringLiteral("lstOrders"));
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
-                results << list->topLevelItem(i)->text(0) + u':' + list->topLevelItem(i)->text(2);
+            const auto rows = [list] {
+                QStringList texts;
+                for (int i = 0; i < list->topLevelItemCount(); ++i)
+                    texts << list->topLevelItem(i)->text(0) + u':' + list->topLevelItem(i)->text(2);
+                return texts;
+            };
+            ASSERT_TRUE(settleUntil([&] { return close->isEnabled(); }, 20000)) << rows().join(u' ').toStdString();
+            results = rows();
             close->click();
         });
         click(orders, "btnCreatePicking");
