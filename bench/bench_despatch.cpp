@@ -2,12 +2,14 @@
 // (one idle HU per order, five products of cube 0.01, DU boxes of 0.05 and 0.2): the
 // validation and the cartonisation of every order, rolled back after each run. The
 // labels are left out: they need a printer route of the workstation.
-// Confirming the DUs of the first 100 and of all 1,000 closed orders (2 DUs of one line
-// each) into one bin, each DU in its own transaction, rolled back.
+// Confirming the DUs of all 1,000 closed orders (2 DUs of one line each) into one bin,
+// each DU in its own transaction, rolled back, 200 at a time; beside each part the first
+// 100 orders' DUs are confirmed again, the run at 100 orders.
 // Each run's statements are recorded and sent again bare after it (the DU confirmation's
-// a part at a time, each part's after it): the floor of the client's own overhead. Goals: the run against its replay, the server round trips per
-// order and per DU counted by the connection, and the cost of an order at 1,000 orders
-// within 1.25 times its cost at 100. The rates are shown beside them.
+// a part at a time, each part's after it): the floor of the client's own overhead. Goals:
+// the run against its replay, the server round trips per order and per DU counted by the
+// connection, and the cost of an order at 1,000 orders within 1.25 times its cost at 100.
+// The rates are shown beside them.
 //
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_despatch
 #include "benchdb.h"
@@ -28,6 +30,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -134,8 +137,10 @@ struct TBenchStation {
     }
 };
 
-// The DUs of the first state.range(0) orders, replayed 200 at a time.
+// The DUs of all orders, replayed 200 at a time; the first 100 orders' DUs (the run at
+// 100 orders) confirmed again beside each part.
 constexpr size_t kDUsPerPart = 200;
+constexpr int kSmallOrders = 100;
 
 void BM_ConfirmDUs(benchmark::State &state)
 {
@@ -144,42 +149,70 @@ void BM_ConfirmDUs(benchmark::State &state)
     TCore &core = station.core;
     TPgQuery &query = station.query;
     const size_t dus = std::min(gDUs.size(), size_t(state.range(0)) * kDUsPerOrder);
+    const size_t smallDUs = std::min(dus, size_t(kSmallOrders) * kDUsPerOrder);
     qint64 trips = 0;
     TReplayClock clock;
+    double smallSeconds = 0;
+    int smallRuns = 0;
+    bool failed = false;
+    auto confirm = [&](size_t first, size_t last) {
+        for (size_t i = first; i < last && !failed; ++i) {
+            db.StartTransaction();
+            TCDUConfirm work(core, query);
+            if (!work.ConfirmDUUnit(gDUs[i], 0, 1.0, gTargetBin, 0, false)) {
+                state.SkipWithError(work.LastError.toStdString().c_str());
+                failed = true;
+            }
+            db.Rollback();
+        }
+    };
+    // The run at 100 orders, timed on its own (outside the benchmark's time).
+    auto smallRun = [&] {
+        state.PauseTiming();
+        const auto started = std::chrono::steady_clock::now();
+        confirm(0, smallDUs);
+        smallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ++smallRuns;
+        state.ResumeTiming();
+    };
     for (auto _ : state) {
         // Each DU is its own transaction, rolled back, so the run can be replayed a part at a
-        // time: each part's replay right after it, so a busy phase of the machine falls on both
-        // sides of the ratio, not on a whole run of one side.
-        for (size_t first = 0; first < dus; first += kDUsPerPart) {
+        // time and the run at 100 orders can sit beside each part: a busy phase of the machine
+        // falls on both sides of each ratio, not on a whole run of one side.
+        size_t part = 0;
+        for (size_t first = 0; first < dus && !failed; first += kDUsPerPart, ++part) {
             const size_t last = std::min(dus, first + kDUsPerPart);
+            if (part % 2 == 1)
+                smallRun();
             const qint64 before = db.RoundTrips();
             TRecording recording;
             db.RecordStatements(&recording);
             clock.Start();
-            for (size_t i = first; i < last; ++i) {
-                db.StartTransaction();
-                TCDUConfirm confirm(core, query);
-                if (!confirm.ConfirmDUUnit(gDUs[i], 0, 1.0, gTargetBin, 0, false)) {
-                    state.SkipWithError(confirm.LastError.toStdString().c_str());
-                    db.Rollback();
-                    return;
-                }
-                db.Rollback();
-            }
+            confirm(first, last);
             clock.Stop();
             db.RecordStatements(nullptr);
             trips += db.RoundTrips() - before;
             state.PauseTiming();
             clock.Replay(recording);
             state.ResumeTiming();
+            if (part % 2 == 0)
+                smallRun();
         }
     }
+    if (failed)
+        return;
     state.SetItemsProcessed(state.iterations() * qint64(dus));
     state.counters["trips_per_du"] = double(trips) / double(state.iterations() * qint64(dus));
     clock.Report(state);
+    // Both sides of the cost per order: the run's, and the run at 100 orders' beside it.
+    const double smallMean = smallSeconds / smallRuns;
+    const double runPerIteration = clock.RunSeconds() / double(state.iterations());
+    state.counters["small_s"] = smallMean;
+    state.counters["cost_ratio"] = (runPerIteration / (double(dus) / kDUsPerOrder)) /
+                                   (smallMean / (double(smallDUs) / kDUsPerOrder));
 }
 
-BENCHMARK(BM_ConfirmDUs)->Arg(100)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+BENCHMARK(BM_ConfirmDUs)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
     ->UseRealTime()->ReportAggregatesOnly(true);
 
 // The first state.range(0) orders in one transaction.
@@ -277,12 +310,13 @@ int main(int argc, char **argv)
         const auto trips = m.Counters.find("trips_per_du");
         reporter.Figure(confirmTrips, trips == m.Counters.end() ? 0.0 : trips->second);
     }
-    if (reporter.Has("BM_ConfirmDUs" + small))
-        reporter.Figure("DU confirm 100 orders, DUs per second",
-                        100.0 * kDUsPerOrder / reporter["BM_ConfirmDUs" + small].Seconds);
-    if (reporter.Has("BM_ConfirmDUs" + large, "BM_ConfirmDUs" + small))
-        reporter.Figure(confirmFlat, perOrder("BM_ConfirmDUs" + large, largeDUs / kDUsPerOrder) /
-                                         perOrder("BM_ConfirmDUs" + small, 100));
+    if (reporter.Has("BM_ConfirmDUs" + large)) {
+        const auto &c = reporter["BM_ConfirmDUs" + large].Counters;
+        if (c.count("small_s") && c.at("small_s") > 0) {
+            reporter.Figure("DU confirm 100 orders, DUs per second", double(kSmallOrders) * kDUsPerOrder / c.at("small_s"));
+            reporter.Figure(confirmFlat, c.at("cost_ratio"));
+        }
+    }
     const int status = reporter.Finish("bench_despatch", goals);
     benchmark::Shutdown();
     return status;
