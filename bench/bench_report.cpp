@@ -1,10 +1,12 @@
 // A 200-page document (and a last page with the total) of the despatch-note kind (header texts and a barcode, 40 detail
 // lines a page, a total, a page footer), once prepared by the report layer and written
 // to PDF, and once painted directly with QPainter on QPdfWriter with the same texts,
-// fonts and bars. Prints the ratio of the medians at the end (the goal is at most 1.5).
+// fonts and bars, the two back to back in each repetition. The goal is the median of the
+// per-pair ratios, at most 1.5; both sides' times are printed.
 //
 // Run by scripts/bench, or by hand: bench_report
 #include "benchmedians.h"
+#include "benchpair.h"
 #include "benchqtrun.h"
 
 #include <benchmark/benchmark.h>
@@ -19,6 +21,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -163,20 +166,19 @@ QTemporaryDir &dir()
     return d;
 }
 
-void BM_ReportLayer(benchmark::State &state)
+// The report through the layer and painted directly, back to back in each repetition.
+void BM_ReportPair(benchmark::State &state)
 {
-    for (auto _ : state)
-        viaLayer(dir().filePath(QStringLiteral("layer.pdf")));
+    static int turn = 0;
+    for (auto _ : state) {
+        const TPairSides p = MeasurePair(
+            turn++ % 2 == 1, [] { viaLayer(dir().filePath(QStringLiteral("layer.pdf"))); },
+            [] { direct(dir().filePath(QStringLiteral("direct.pdf"))); });
+        ReportPair(state, p, 1, 1e3, "ms");
+    }
 }
 
-void BM_DirectPainting(benchmark::State &state)
-{
-    for (auto _ : state)
-        direct(dir().filePath(QStringLiteral("direct.pdf")));
-}
-
-BENCHMARK(BM_ReportLayer)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DirectPainting)->Unit(benchmark::kMillisecond)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReportPair)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(11)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -184,7 +186,14 @@ int main(int argc, char **argv)
 {
     TQtBenchRun run(argc, argv);
     TMedianReporter &reporter = run.Reporter;
-    reporter.Figure("report layer / direct painting", MedianRatio(reporter, "BM_ReportLayer/", "BM_DirectPainting/"));
+    if (reporter.Has("BM_ReportPair/")) {
+        const auto &c = reporter["BM_ReportPair/"].Counters;
+        reporter.Figure("report layer / direct painting", c.at("real_ratio"));
+        reporter.Figure("report layer, ms", c.at("layer_real_ms"));
+        reporter.Figure("direct painting, ms", c.at("bare_real_ms"));
+    } else {
+        reporter.Figure("report layer / direct painting", NAN);
+    }
     const int status = reporter.Finish("bench_report", {{"report layer / direct painting", TGoalCompare::AtMost, 1.5}});
     if (qEnvironmentVariableIsSet("ZARN5_BENCH_KEEP")) {
         viaLayer(QStringLiteral("bench_report_layer.pdf"));

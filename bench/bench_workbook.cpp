@@ -1,20 +1,23 @@
 // The workbook writer against libxlsxwriter alone, and the grid export from the database.
 //
-// BM_ModelAndSave writes 65,534 rows x 16 columns (8 texts, 8 numbers, 4 formats, a merged
-// title and a totals row) through the in-memory workbook and its .xlsx back end;
-// BM_LibraryAlone writes the same cells straight with libxlsxwriter in constant-memory
-// mode. The goal is at most 1.3x. BM_ExportGrid opens 100,000 rows x 20 columns into a
-// data grid and exports it with TFlexCel::ExportGrid (fetch included), against the same
-// rows written cell by cell through the writer; the goal is at most 1.3x. Prints the
-// ratios, the export rate and the peak memory.
+// BM_ModelAndSavePair writes 65,534 rows x 16 columns (8 texts, 8 numbers, 4 formats, a merged
+// title and a totals row) through the in-memory workbook and its .xlsx back end,
+// and the same cells straight with libxlsxwriter in constant-memory mode, back to back.
+// The goal is at most 1.3x. BM_ExportGridPair opens 100,000 rows x 20 columns into
+// a data grid and exports it with TFlexCel::ExportGrid (fetch included), against the same
+// rows written cell by cell through the writer, the two back to back in each repetition;
+// the goal is the median of the per-pair ratios, at most 1.3x. Prints the ratios, both
+// sides' times, the export rate and the peak memory.
 //
-// BM_ProductMasterExtract runs the product master extract over 200,000 products;
-// BM_ExtractRowsThroughWriter fetches the same rows and writes them through the writer
-// alone (the goal: at most 1.3x the writer alone; the rate is shown).
+// BM_ProductMasterExtractPair runs the product master extract over 200,000 products and
+// fetches the same rows and writes them through the writer alone, back to back (the goal:
+// at most 1.3x the writer alone; the rate is shown). Every goal is the median of the
+// per-pair ratios of wall time.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_workbook
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchpair.h"
 #include "benchqtrun.h"
 
 #include <benchmark/benchmark.h>
@@ -70,11 +73,9 @@ QString textOf(int row, int col)
     return QStringLiteral("Item %1 in column %2").arg(row).arg(col);
 }
 
-void BM_ModelAndSave(benchmark::State &state)
+void modelAndSave(const QString &path)
 {
-    writeScratchTo(memoryScratch());
-    const QString path = memoryScratch().filePath("model.xlsx");
-    for (auto _ : state) {
+    {
         platform::Workbook wb;
         wb.NewFile(1);
         platform::CellFormat f;
@@ -116,12 +117,9 @@ void BM_ModelAndSave(benchmark::State &state)
     }
 }
 
-void BM_LibraryAlone(benchmark::State &state)
+void libraryAlone(const QByteArray &path, const QByteArray &tmp)
 {
-    writeScratchTo(memoryScratch());
-    const QByteArray path = QFile::encodeName(memoryScratch().filePath("alone.xlsx"));
-    const QByteArray tmp = QFile::encodeName(QDir::tempPath());
-    for (auto _ : state) {
+    {
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         options.tmpdir = const_cast<char *>(tmp.constData());
@@ -171,6 +169,20 @@ void BM_LibraryAlone(benchmark::State &state)
     }
 }
 
+void BM_ModelAndSavePair(benchmark::State &state)
+{
+    writeScratchTo(memoryScratch());
+    const QString model = memoryScratch().filePath("model.xlsx");
+    const QByteArray alone = QFile::encodeName(memoryScratch().filePath("alone.xlsx"));
+    const QByteArray tmp = QFile::encodeName(QDir::tempPath());
+    static int turn = 0;
+    for (auto _ : state) {
+        const TPairSides p = MeasurePair(turn++ % 2 == 1, [&] { modelAndSave(model); },
+                                         [&] { libraryAlone(alone, tmp); });
+        ReportPair(state, p, 1, 1.0, "s");
+    }
+}
+
 void createRows()
 {
     static bool done = false;
@@ -187,50 +199,49 @@ void createRows()
     done = true;
 }
 
-double gExportRowsPerSecond = 0;
-
-void BM_ExportGrid(benchmark::State &state)
+// The grid export (fetch included, its file on disk as a user's would be) against its
+// floor, the same rows fetched and written cell by cell, typed, straight through the
+// writer, saved to the same place: back to back in each repetition.
+void exportGrid(benchmark::State &state, TPgConnection &db)
 {
-    createRows();
-    TPgConnection db;
-    const auto &p = testdb::params();
-    db.SetServer(QString::fromStdString(p.at("host")));
-    db.SetPort(std::stoi(p.at("port")));
-    db.SetUsername(QString::fromStdString(p.at("user")));
-    db.SetDatabase(QString::fromStdString(p.at("dbname")));
-    if (p.count("password"))
-        db.SetPassword(QString::fromStdString(p.at("password")));
-    db.Open();
-    // The export's own figure is end to end, its file on disk as a user's would be.
-    writeScratchTo(scratch());
-    SetWorkbookOpener([](const QString &) {});
-    double seconds = 0;
-    int rows = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        TPgQuery q(&db, nullptr);
-        TDataSource ds;
-        ds.SetDataSet(&q);
-        TDBGrid grid;
-        grid.SetDataSource(&ds);
-        for (int i = 0; i < 5; ++i)
-            for (const char *kind : {"t", "n", "b", "d"})
-                grid.AddColumn(QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(i));
-        q.SetSQL("select * from bench_export_rows order by id");
-        q.Open();
-        TFlexCel writer;
-        if (!writer.ExportGrid(grid, "Bench"))
-            state.SkipWithError(writer.LastError.toStdString().c_str());
-        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        rows += q.RecordCount();
-    }
-    gExportRowsPerSecond = rows / seconds;
-    state.counters["rows/s"] = gExportRowsPerSecond;
+    TPgQuery q(&db, nullptr);
+    TDataSource ds;
+    ds.SetDataSet(&q);
+    TDBGrid grid;
+    grid.SetDataSource(&ds);
+    for (int i = 0; i < 5; ++i)
+        for (const char *kind : {"t", "n", "b", "d"})
+            grid.AddColumn(QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(i));
+    q.SetSQL("select * from bench_export_rows order by id");
+    q.Open();
+    TFlexCel writer;
+    if (!writer.ExportGrid(grid, "Bench"))
+        state.SkipWithError(writer.LastError.toStdString().c_str());
 }
 
-// The floor of the grid export: the same rows fetched and written cell by cell, typed,
-// straight through the writer, saved to the same place.
-void BM_GridRowsThroughWriter(benchmark::State &state)
+void gridRowsThroughWriter(TPgConnection &db)
+{
+    TPgQuery q(&db, nullptr);
+    q.SetSQL("select * from bench_export_rows order by id");
+    q.Open();
+    TFlexCel w;
+    w.ColumnCount = 20;
+    w.PageSetup("Bench", 1);
+    for (int c = 1; c <= 20; ++c)
+        w.WriteText(1, c, QStringLiteral("Heading %1").arg(c));
+    int row = 2;
+    for (; !q.Eof(); q.Next(), ++row)
+        for (int i = 0; i < 5; ++i) {
+            const int f = 1 + i * 4;
+            w.WriteText(row, f, q.Fields(f).AsString());
+            w.WriteInteger(row, f + 1, q.Fields(f + 1).AsLargeInt());
+            w.WriteInteger(row, f + 2, q.Fields(f + 2).AsLargeInt());
+            w.WriteDate(row, f + 3, q.Fields(f + 3).AsDateTime());
+        }
+    w.FinishWorkbook();
+}
+
+void BM_ExportGridPair(benchmark::State &state)
 {
     createRows();
     TPgConnection db;
@@ -238,25 +249,11 @@ void BM_GridRowsThroughWriter(benchmark::State &state)
     db.Open();
     writeScratchTo(scratch());
     SetWorkbookOpener([](const QString &) {});
+    static int turn = 0;
     for (auto _ : state) {
-        TPgQuery q(&db, nullptr);
-        q.SetSQL("select * from bench_export_rows order by id");
-        q.Open();
-        TFlexCel w;
-        w.ColumnCount = 20;
-        w.PageSetup("Bench", 1);
-        for (int c = 1; c <= 20; ++c)
-            w.WriteText(1, c, QStringLiteral("Heading %1").arg(c));
-        int row = 2;
-        for (; !q.Eof(); q.Next(), ++row)
-            for (int i = 0; i < 5; ++i) {
-                const int f = 1 + i * 4;
-                w.WriteText(row, f, q.Fields(f).AsString());
-                w.WriteInteger(row, f + 1, q.Fields(f + 1).AsLargeInt());
-                w.WriteInteger(row, f + 2, q.Fields(f + 2).AsLargeInt());
-                w.WriteDate(row, f + 3, q.Fields(f + 3).AsDateTime());
-            }
-        w.FinishWorkbook();
+        const TPairSides p = MeasurePair(turn++ % 2 == 1, [&] { exportGrid(state, db); },
+                                         [&] { gridRowsThroughWriter(db); });
+        ReportPair(state, p, 1, 1.0, "s");
     }
 }
 
@@ -288,50 +285,50 @@ void connectBench(TPgConnection &db)
     SetWorkbookOpener([](const QString &) {});
 }
 
-void BM_ProductMasterExtract(benchmark::State &state)
+// The extract against the same rows fetched and written through the writer alone.
+void extractRowsThroughWriter(TPgConnection &db)
+{
+    TPgQuery q(&db, nullptr);
+    q.SetSQL("select P.DEPARTMENTNO, T.TYPENO, T.TYPEDESC, P.STYLENO, P.STYLEDESC, P.SKUNO, B.BARCODEVALUE "
+             "from PRODUCTMASTER P left join PRODUCTTYPES T on T.TYPENO = P.TYPENO "
+             "left join PRODUCTBARCODES B on B.PRODUCTID = P.PRODUCTID order by P.PRODUCTID, B.PRODUCTBARCODEID");
+    q.Open();
+    TFlexCel w;
+    w.ColumnCount = 7;
+    w.PageSetup("PM", 1);
+    for (int c = 1; c <= 7; ++c)
+        w.WriteText(1, c, QStringLiteral("Heading %1").arg(c));
+    int row = 2;
+    for (; !q.Eof(); q.Next(), ++row)
+        for (int c = 0; c < 7; ++c)
+            w.WriteText(row, c + 1, q.Fields(c).AsString());
+    w.AutoFitColumns(7, false);
+    w.FinishWorkbook();
+}
+
+void BM_ProductMasterExtractPair(benchmark::State &state)
 {
     createProducts();
     TPgConnection db;
     connectBench(db);
+    static int turn = 0;
     for (auto _ : state) {
-        TPgQuery q(&db, nullptr);
-        TFlexCelReports r(db);
-        if (!r.ReportProductMasterExtract(q))
-            state.SkipWithError(r.LastError.toStdString().c_str());
+        const TPairSides p = MeasurePair(
+            turn++ % 2 == 1,
+            [&] {
+                TPgQuery q(&db, nullptr);
+                TFlexCelReports r(db);
+                if (!r.ReportProductMasterExtract(q))
+                    state.SkipWithError(r.LastError.toStdString().c_str());
+            },
+            [&] { extractRowsThroughWriter(db); });
+        ReportPair(state, p, 1, 1.0, "s");
     }
 }
 
-void BM_ExtractRowsThroughWriter(benchmark::State &state)
-{
-    createProducts();
-    TPgConnection db;
-    connectBench(db);
-    for (auto _ : state) {
-        TPgQuery q(&db, nullptr);
-        q.SetSQL("select P.DEPARTMENTNO, T.TYPENO, T.TYPEDESC, P.STYLENO, P.STYLEDESC, P.SKUNO, B.BARCODEVALUE "
-                 "from PRODUCTMASTER P left join PRODUCTTYPES T on T.TYPENO = P.TYPENO "
-                 "left join PRODUCTBARCODES B on B.PRODUCTID = P.PRODUCTID order by P.PRODUCTID, B.PRODUCTBARCODEID");
-        q.Open();
-        TFlexCel w;
-        w.ColumnCount = 7;
-        w.PageSetup("PM", 1);
-        for (int c = 1; c <= 7; ++c)
-            w.WriteText(1, c, QStringLiteral("Heading %1").arg(c));
-        int row = 2;
-        for (; !q.Eof(); q.Next(), ++row)
-            for (int c = 0; c < 7; ++c)
-                w.WriteText(row, c + 1, q.Fields(c).AsString());
-        w.AutoFitColumns(7, false);
-        w.FinishWorkbook();
-    }
-}
-
-BENCHMARK(BM_ModelAndSave)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_LibraryAlone)->Unit(benchmark::kMillisecond)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ExportGrid)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_GridRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ProductMasterExtract)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ExtractRowsThroughWriter)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ModelAndSavePair)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ExportGridPair)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProductMasterExtractPair)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(15)->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -343,19 +340,32 @@ int main(int argc, char **argv)
     mallopt(M_MMAP_THRESHOLD, 64 * 1024 * 1024);
     TQtBenchRun run(argc, argv);
     TMedianReporter &reporter = run.Reporter;
-    reporter.Figure("model and back end / library alone", MedianRatio(reporter, "BM_ModelAndSave/", "BM_LibraryAlone/"));
-    reporter.Figure("model and back end / library alone, CPU",
-                    MedianRatio(reporter, "BM_ModelAndSave/", "BM_LibraryAlone/", true));
-    if (reporter.Has("BM_ExportGrid/")) {
-        reporter.Figure("grid export, rows per second", 100000 / reporter["BM_ExportGrid/"].Seconds);
+    // A pair's median ratio and both sides' seconds; NaN (never holds) when it did not run.
+    auto pair = [&](const std::string &bench, const std::string &figure, const std::string &layer,
+                    const std::string &bare) {
+        if (!reporter.Has(bench)) {
+            reporter.Figure(figure, NAN);
+            return;
+        }
+        const auto &c = reporter[bench].Counters;
+        reporter.Figure(figure, c.at("real_ratio"));
+        reporter.Figure(figure + ", CPU", c.at("cpu_ratio"));
+        reporter.Figure(layer + ", s", c.at("layer_real_s"));
+        reporter.Figure(bare + ", s", c.at("bare_real_s"));
+    };
+    pair("BM_ModelAndSavePair/", "model and back end / library alone", "model and back end", "library alone");
+    if (reporter.Has("BM_ExportGridPair/")) {
+        const auto &c = reporter["BM_ExportGridPair/"].Counters;
+        reporter.Figure("grid export, rows per second", 100000 / c.at("layer_real_s"));
         // What the machine's load takes away: the same run by the client's CPU time.
-        reporter.Figure("grid export, rows per CPU second", 100000 / reporter["BM_ExportGrid/"].CPUSeconds);
+        reporter.Figure("grid export, rows per CPU second", 100000 / c.at("layer_cpu_s"));
     }
-    reporter.Figure("grid export / writer alone", MedianRatio(reporter, "BM_ExportGrid/", "BM_GridRowsThroughWriter/"));
-    if (reporter.Has("BM_ProductMasterExtract/"))
-        reporter.Figure("product master extract, rows per second", 200000 / reporter["BM_ProductMasterExtract/"].Seconds);
-    reporter.Figure("product master extract / writer alone",
-                    MedianRatio(reporter, "BM_ProductMasterExtract/", "BM_ExtractRowsThroughWriter/"));
+    pair("BM_ExportGridPair/", "grid export / writer alone", "grid export", "grid rows through the writer alone");
+    if (reporter.Has("BM_ProductMasterExtractPair/"))
+        reporter.Figure("product master extract, rows per second",
+                        200000 / reporter["BM_ProductMasterExtractPair/"].Counters.at("layer_real_s"));
+    pair("BM_ProductMasterExtractPair/", "product master extract / writer alone", "product master extract",
+         "extract rows through the writer alone");
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     reporter.Figure("peak memory, MiB", usage.ru_maxrss / 1024.0);
