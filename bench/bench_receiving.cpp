@@ -1,7 +1,9 @@
 // Auto-routing one delivery of 100 and of 1,000 HUs in a warehouse of 2,000 bulk bins
 // per delivery: half of the HUs of 20 items with a pick unit (PICKING resolves), half of
-// 20 items without one (PICKING fails, BULK takes an empty putaway bin). Each run is rolled back. Prints HUs per second, the server round trips
-// per HU counted by the connection, and the cost per HU at 1,000 against 100.
+// 20 items without one (PICKING fails, BULK takes an empty putaway bin). Each run is
+// rolled back; each repetition routes 100, 1,000 and 100 HUs again. Prints HUs per
+// second, the server round trips per HU counted by the connection, and the cost per HU at
+// 1,000 against 100 (the median of the repetitions' ratios).
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_receiving
 #include "benchdb.h"
@@ -19,6 +21,7 @@
 #include <QCoreApplication>
 #include <QString>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -95,24 +98,24 @@ ANALYZE;
     return std::stoi(testdb::scalar("select deliveryid from deliveryheader where ref1 = '" + ref + "'"));
 }
 
-void BM_AutoRoute(benchmark::State &state)
-{
-    const int n = int(state.range(0));
-    const int deliveryId = makeDelivery(n);
+// One station routing one delivery in its own transaction, rolled back.
+struct TRouteStation {
     TPgConnection db;
-    ConfigureBenchConnection(db);
-    db.Open();
-    TCore core(&db);
-    core.User().FUID = 0;
-    TPgQuery query(&db, nullptr);
-    qint64 trips = 0;
-    int routed = 0;
-    for (auto _ : state) {
+    TCore core{&db};
+    TPgQuery query{&db, nullptr};
+    TRouteStation()
+    {
+        ConfigureBenchConnection(db);
+        db.Open();
+        core.User().FUID = 0;
+    }
+    // Routes the delivery; its seconds, and the round trips and HUs routed into the totals.
+    double Route(int deliveryId, qint64 &trips, int &routed)
+    {
         // Every run rolls back its routes and HU changes: their dead rows are cleared
         // before the next run, so each run of either size searches the same tables.
-        state.PauseTiming();
         testdb::exec("vacuum huroute, huheader, huline");
-        state.ResumeTiming();
+        const auto started = std::chrono::steady_clock::now();
         db.StartTransaction();
         const qint64 before = db.RoundTrips();
         TCAutoRoute engine(core, query);
@@ -121,17 +124,37 @@ void BM_AutoRoute(benchmark::State &state)
         trips += db.RoundTrips() - before;
         routed = engine.Counters().SuccessRouted;
         db.Rollback();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     }
-    if (routed != n)
+};
+
+// Each repetition routes the delivery of 100 HUs, the one of 1,000, and the one of 100
+// again, so a busy phase of the machine falls on both sides of the cost per HU: as two
+// separate benchmarks, the suite beside them made 1.35 of a 1.06 ratio.
+void BM_AutoRoutePair(benchmark::State &state)
+{
+    const int smallId = makeDelivery(100);
+    const int largeId = makeDelivery(1000);
+    qint64 smallTrips = 0, largeTrips = 0;
+    int smallRouted = 0, largeRouted = 0;
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small += TRouteStation().Route(smallId, smallTrips, smallRouted);
+        large += TRouteStation().Route(largeId, largeTrips, largeRouted);
+        small += TRouteStation().Route(smallId, smallTrips, smallRouted);
+    }
+    if (smallRouted != 100 || largeRouted != 1000)
         state.SkipWithError("not every HU was routed by a rule");
-    state.SetItemsProcessed(state.iterations() * n);
-    state.counters["trips_per_hu"] = double(trips) / double(state.iterations() * n);
+    const double runs = double(state.iterations());
+    state.counters["small_s"] = small / (2 * runs);
+    state.counters["large_s"] = large / runs;
+    state.counters["trips_per_hu_100"] = double(smallTrips) / (2 * runs * 100);
+    state.counters["trips_per_hu_1000"] = double(largeTrips) / (runs * 1000);
+    state.counters["cost_ratio"] = (large / runs / 1000.0) / (small / (2 * runs) / 100.0);
 }
 
-// Fixed counts: most of a repetition is the server's, so the library's half a second of
-// client CPU would take several rounds of the larger one.
-BENCHMARK(BM_AutoRoute)->Arg(100)->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_AutoRoute)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AutoRoutePair)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->UseRealTime()
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -144,22 +167,19 @@ int main(int argc, char **argv)
     makeDelivery(1000);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto key = [](const char *n) { return std::string("BM_AutoRoute/") + n; };
     std::vector<TBenchGoal> goals;
+    const std::string key = "BM_AutoRoutePair/";
     for (const char *n : {"100", "1000"}) {
         const std::string at = std::string(" at ") + n + " HUs";
         goals.push_back({"round trips per HU" + at, TGoalCompare::AtMost, 12});
-        if (!reporter.Has(key(n)))
+        if (!reporter.Has(key))
             continue;
-        const TBenchMedian &m = reporter[key(n)];
-        reporter.Figure("HUs per second" + at, std::stod(n) / m.Seconds);
-        const auto trips = m.Counters.find("trips_per_hu");
-        if (trips != m.Counters.end())
-            reporter.Figure("round trips per HU" + at, trips->second);
+        const auto &c = reporter[key].Counters;
+        reporter.Figure("HUs per second" + at, std::stod(n) / c.at(std::string(n) == "100" ? "small_s" : "large_s"));
+        reporter.Figure("round trips per HU" + at, c.at(std::string("trips_per_hu_") + n));
     }
-    if (reporter.Has(key("100"), key("1000")))
-        reporter.Figure("cost per HU, 1,000 / 100",
-                        (reporter[key("1000")].Seconds / 1000.0) / (reporter[key("100")].Seconds / 100.0));
+    if (reporter.Has(key))
+        reporter.Figure("cost per HU, 1,000 / 100", reporter[key].Counters.at("cost_ratio"));
     goals.push_back({"cost per HU, 1,000 / 100", TGoalCompare::AtMost, 1.25});
     const int status = reporter.Finish("bench_receiving", goals);
     benchmark::Shutdown();
