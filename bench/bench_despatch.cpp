@@ -1,6 +1,7 @@
-// Creating picking for the first 100 and for all 1,000 orders of 5 pick-ready lines each
-// (one idle HU per order, five products of cube 0.01, DU boxes of 0.05 and 0.2): the
-// validation and the cartonisation of every order, rolled back after each run. The
+// Creating picking for all 1,000 orders of 5 pick-ready lines each (one idle HU per order,
+// five products of cube 0.01, DU boxes of 0.05 and 0.2), and before and after it for the
+// first 100: the validation and the cartonisation of every order, rolled back after each
+// run. The
 // labels are left out: they need a printer route of the workstation.
 // Confirming the DUs of all 1,000 closed orders (2 DUs of one line each) into one bin,
 // each DU in its own transaction, rolled back, 200 at a time; beside each part the first
@@ -215,7 +216,10 @@ void BM_ConfirmDUs(benchmark::State &state)
 BENCHMARK(BM_ConfirmDUs)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
     ->UseRealTime()->ReportAggregatesOnly(true);
 
-// The first state.range(0) orders in one transaction.
+// The first state.range(0) orders in one transaction; beside it, before and after, the
+// first 100 orders in one transaction of their own (the run at 100 orders, timed on its
+// own and outside the benchmark's time), so a busy phase falls on both sides of the cost
+// per order.
 void BM_CreatePicking(benchmark::State &state)
 {
     TBenchStation station;
@@ -223,33 +227,55 @@ void BM_CreatePicking(benchmark::State &state)
     TCore &core = station.core;
     TPgQuery &query = station.query;
     const size_t orders = std::min(gOrders.size(), size_t(state.range(0)));
+    const size_t smallOrders = std::min(orders, size_t(kSmallOrders));
     qint64 trips = 0;
     TReplayClock clock;
-    for (auto _ : state) {
-        TRecording recording;
-        db.RecordStatements(&recording);
-        clock.Start();
+    double smallSeconds = 0;
+    int smallRuns = 0;
+    // The round trips of the orders' work, the transaction's own left out.
+    auto pick = [&](size_t count) {
         db.StartTransaction();
         const qint64 before = db.RoundTrips();
         TCCreatePicking work(core, query);
-        for (size_t i = 0; i < orders; ++i) {
+        for (size_t i = 0; i < count; ++i) {
             work.Validate(gOrders[i]);
             work.CreatePickingForOrder(gOrders[i]);
         }
-        trips += db.RoundTrips() - before;
+        const qint64 made = db.RoundTrips() - before;
         db.Rollback();
+        return made;
+    };
+    auto smallRun = [&] {
+        state.PauseTiming();
+        const auto started = std::chrono::steady_clock::now();
+        pick(smallOrders);
+        smallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        ++smallRuns;
+        state.ResumeTiming();
+    };
+    for (auto _ : state) {
+        smallRun();
+        TRecording recording;
+        db.RecordStatements(&recording);
+        clock.Start();
+        trips += pick(orders);
         clock.Stop();
         db.RecordStatements(nullptr);
         state.PauseTiming();
         clock.Replay(recording);
         state.ResumeTiming();
+        smallRun();
     }
     state.SetItemsProcessed(state.iterations() * qint64(orders));
     state.counters["trips_per_order"] = double(trips) / double(state.iterations() * qint64(orders));
     clock.Report(state);
+    const double smallMean = smallSeconds / smallRuns;
+    state.counters["small_s"] = smallMean;
+    state.counters["cost_ratio"] = (clock.RunSeconds() / double(state.iterations()) / double(orders)) /
+                                   (smallMean / double(smallOrders));
 }
 
-BENCHMARK(BM_CreatePicking)->Arg(100)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
+BENCHMARK(BM_CreatePicking)->Arg(kOrders)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)
     ->UseRealTime()->ReportAggregatesOnly(true);
 
 } // namespace
@@ -262,7 +288,7 @@ int main(int argc, char **argv)
     makeDUs();
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const std::string small = "/100", large = "/" + std::to_string(kOrders);
+    const std::string large = "/" + std::to_string(kOrders);
     const std::string picking1000 = "picking 1,000 orders, orders per second";
     const std::string confirm1000 = "DU confirm 1,000 orders, DUs per second";
     const std::string pickingFlat = "picking, cost per order at 1,000 / at 100 orders";
@@ -289,29 +315,25 @@ int main(int argc, char **argv)
             reporter.Figure(what + ", run, s", c.at("run_s"));
             reporter.Figure(what + ", its statements replayed, s", c.at("replay_s"));
         }
-    // Per order: the time of the run over the orders it took.
-    auto perOrder = [&](const std::string &key, double orders) { return reporter[key].Seconds / orders; };
     const double largeOrders = double(std::min(gOrders.size(), size_t(kOrders)));
     if (reporter.Has("BM_CreatePicking" + large)) {
         const TBenchMedian &m = reporter["BM_CreatePicking" + large];
         reporter.Figure(picking1000, largeOrders / m.Seconds);
         const auto trips = m.Counters.find("trips_per_order");
         reporter.Figure(pickingTrips, trips == m.Counters.end() ? 0.0 : trips->second);
+        const auto &c = m.Counters;
+        if (c.count("small_s") && c.at("small_s") > 0) {
+            reporter.Figure("picking 100 orders, orders per second", double(kSmallOrders) / c.at("small_s"));
+            reporter.Figure(pickingFlat, c.at("cost_ratio"));
+        }
     }
-    if (reporter.Has("BM_CreatePicking" + small))
-        reporter.Figure("picking 100 orders, orders per second", 100.0 / reporter["BM_CreatePicking" + small].Seconds);
-    if (reporter.Has("BM_CreatePicking" + large, "BM_CreatePicking" + small))
-        reporter.Figure(pickingFlat,
-                        perOrder("BM_CreatePicking" + large, largeOrders) / perOrder("BM_CreatePicking" + small, 100));
     const double largeDUs = double(std::min(gDUs.size(), size_t(kOrders) * kDUsPerOrder));
     if (reporter.Has("BM_ConfirmDUs" + large)) {
         const TBenchMedian &m = reporter["BM_ConfirmDUs" + large];
         reporter.Figure(confirm1000, largeDUs / m.Seconds);
         const auto trips = m.Counters.find("trips_per_du");
         reporter.Figure(confirmTrips, trips == m.Counters.end() ? 0.0 : trips->second);
-    }
-    if (reporter.Has("BM_ConfirmDUs" + large)) {
-        const auto &c = reporter["BM_ConfirmDUs" + large].Counters;
+        const auto &c = m.Counters;
         if (c.count("small_s") && c.at("small_s") > 0) {
             reporter.Figure("DU confirm 100 orders, DUs per second", double(kSmallOrders) * kDUsPerOrder / c.at("small_s"));
             reporter.Figure(confirmFlat, c.at("cost_ratio"));

@@ -1,5 +1,6 @@
-// Imports a layout file sorted by building and area, of 1,000 and of 10,000 lines, and
-// prints the ratio of the time per line: it stays near 1 while the building and area are
+// Imports a layout file sorted by building and area, of 1,000, of 10,000 and of 1,000
+// lines again in each repetition, and prints the ratio of the time per line (the median
+// of the repetitions'): it stays near 1 while the building and area are
 // looked up only when they change. The bins exist before the timed runs, so every run
 // updates the same rows.
 //
@@ -19,6 +20,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -59,25 +62,38 @@ QString layoutFile(int lines)
     return path;
 }
 
-void BM_ImportLayout(benchmark::State &state)
+// Each repetition imports the file of 1,000 lines, the one of 10,000 and the one of 1,000
+// again, so a busy phase of the machine falls on both sides of the time per line.
+void BM_ImportLayoutPair(benchmark::State &state)
 {
-    const int lines = int(state.range(0));
     TPgConnection db;
     ConfigureBenchConnection(db);
     db.Open();
     TCore core(&db);
     core.User().FUID = 1;
-    const QString path = layoutFile(lines);
-    core.ImportLayoutFile(core.Query(), path, false, true); // creates the bins, untimed
-    for (auto _ : state)
+    const QString smallFile = layoutFile(1000), largeFile = layoutFile(10000);
+    // Creates the bins, untimed.
+    core.ImportLayoutFile(core.Query(), smallFile, false, true);
+    core.ImportLayoutFile(core.Query(), largeFile, false, true);
+    auto import = [&](const QString &path) {
+        const auto started = std::chrono::steady_clock::now();
         core.ImportLayoutFile(core.Query(), path, false, true);
-    state.SetItemsProcessed(state.iterations() * lines);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small += import(smallFile);
+        large += import(largeFile);
+        small += import(smallFile);
+    }
+    const double runs = double(state.iterations());
+    state.counters["small_s"] = small / (2 * runs);
+    state.counters["large_s"] = large / runs;
+    state.counters["cost_ratio"] = (large / runs / 10000) / (small / (2 * runs) / 1000);
+    state.SetItemsProcessed(state.iterations() * 12000);
 }
 
-// Fixed counts: the smaller file would otherwise run five times a repetition.
-BENCHMARK(BM_ImportLayout)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(5)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ImportLayout)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+BENCHMARK(BM_ImportLayoutPair)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
     ->ReportAggregatesOnly(true);
 
 } // namespace
@@ -88,8 +104,14 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Figure("time per line, 10,000 / 1,000",
-                    MedianRatio(reporter, "BM_ImportLayout/10000", "BM_ImportLayout/1000") / 10);
+    if (reporter.Has("BM_ImportLayoutPair/")) {
+        const auto &c = reporter["BM_ImportLayoutPair/"].Counters;
+        reporter.Figure("time per line, 10,000 / 1,000", c.at("cost_ratio"));
+        reporter.Figure("1,000 lines, s", c.at("small_s"));
+        reporter.Figure("10,000 lines, s", c.at("large_s"));
+    } else {
+        reporter.Figure("time per line, 10,000 / 1,000", NAN);
+    }
     const int status = reporter.Finish("bench_layoutimport", {{"time per line, 10,000 / 1,000", TGoalCompare::AtMost, 1.3}});
     benchmark::Shutdown();
     return status;

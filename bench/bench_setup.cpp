@@ -1,5 +1,5 @@
-// Auto-assigns 200 and 2,000 items into a site of 5,000 free bins and prints the ratio of
-// the time per item: it stays near 1 while each item's free-bin search starts after the
+// Auto-assigns 200, 2,000 and 200 items again in each repetition into a site of 5,000
+// free bins and prints the ratio of the time per item (the median of the repetitions'): it stays near 1 while each item's free-bin search starts after the
 // bins filled before it instead of walking them again. The bins are freed again between
 // runs, untimed.
 //
@@ -19,6 +19,8 @@
 #include <QList>
 #include <QString>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -65,29 +67,39 @@ void freeBins()
     testdb::exec("vacuum analyze bins_history");
 }
 
-void BM_AutoAssign(benchmark::State &state)
+// Each repetition assigns 200 items, then 2,000, then 200 again, each after the bins are
+// freed, so a busy phase of the machine falls on both sides of the time per item.
+void BM_AutoAssignPair(benchmark::State &state)
 {
-    const int count = int(state.range(0));
     const QList<int> all = items();
-    const QList<int> run = all.mid(0, count);
     TPgConnection db;
     ConfigureBenchConnection(db);
     db.Open();
     TCore core(&db);
     core.User().FUID = 1;
-    for (auto _ : state) {
-        state.PauseTiming();
+    auto assign = [&](int count) {
         freeBins();
-        state.ResumeTiming();
+        const QList<int> run = all.mid(0, count);
+        const auto started = std::chrono::steady_clock::now();
         const TPickFaceAutoAssignCounts counts = TCBinMaintenance(core, core.Query()).AutoAssign(run, "BAA00001");
         if (counts.Now != count)
             state.SkipWithError("not every item was assigned");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    };
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small += assign(200);
+        large += assign(2000);
+        small += assign(200);
     }
-    state.SetItemsProcessed(state.iterations() * count);
+    const double runs = double(state.iterations());
+    state.counters["small_s"] = small / (2 * runs);
+    state.counters["large_s"] = large / runs;
+    state.counters["cost_ratio"] = (large / runs / 2000) / (small / (2 * runs) / 200);
 }
 
-BENCHMARK(BM_AutoAssign)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond)->Repetitions(5)
-    ->ReportAggregatesOnly(true)->Iterations(1);
+BENCHMARK(BM_AutoAssignPair)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -97,7 +109,14 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Figure("time per item, 2,000 / 200", MedianRatio(reporter, "BM_AutoAssign/2000", "BM_AutoAssign/200") / 10);
+    if (reporter.Has("BM_AutoAssignPair/")) {
+        const auto &c = reporter["BM_AutoAssignPair/"].Counters;
+        reporter.Figure("time per item, 2,000 / 200", c.at("cost_ratio"));
+        reporter.Figure("200 items, s", c.at("small_s"));
+        reporter.Figure("2,000 items, s", c.at("large_s"));
+    } else {
+        reporter.Figure("time per item, 2,000 / 200", NAN);
+    }
     const int status = reporter.Finish("bench_setup", {{"time per item, 2,000 / 200", TGoalCompare::AtMost, 1.3}});
     benchmark::Shutdown();
     return status;
