@@ -2,7 +2,8 @@
 // seeds) with no pause after its commits: on a database fresh from the installer it only
 // probes, from the oldest legacy fixture it converts. Both against the installer building
 // the same catalogue in an empty database; the statements each sends and the time the
-// 100 ms pauses after its commits would add are shown.
+// 100 ms pauses after its commits would add are shown. Each repetition runs the installer
+// before and after both upgrades; the goals are the medians of the repetitions' ratios.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_dbadmin
 #include "benchdb.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -46,56 +48,66 @@ void MakeLegacy(TPgQuery &q)
     }
 }
 
-void BM_WholeUpgrade(benchmark::State &state)
+// One whole upgrade with no pause after its commits, in a database of its own: its
+// seconds; its statements and commits into the totals.
+double WholeUpgrade(bool legacy)
 {
-    const bool legacy = state.range(0) == 1;
-    double statements = 0, commits = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        TPgConnection db;
-        ConfigureBenchConnection(db);
-        db.SetDatabase(QString::fromStdString(testdb::createTemplateDatabase(legacy ? "benchupl" : "benchupf")));
-        db.Open();
-        TCore core(&db);
-        TPgQuery query(&db, nullptr);
-        if (legacy)
-            MakeLegacy(query);
-        TCSchemaUpgrade upgrade(core, query);
-        upgrade.CommitPauseMs = 0;
-        int committed = 0;
-        const quint64 before = db.StatementCount();
-        upgrade.OnLogLine = [&](const QString &) { ++committed; };
-        state.ResumeTiming();
-        upgrade.Run();
-        state.PauseTiming();
-        statements = double(db.StatementCount() - before);
-        commits = committed;
-        db.Close();
-        state.ResumeTiming();
-    }
-    state.counters["statements"] = statements;
-    gStatements[legacy ? "legacy" : "fresh"] = statements;
-    gCommits[legacy ? "legacy" : "fresh"] = commits;
+    TPgConnection db;
+    ConfigureBenchConnection(db);
+    db.SetDatabase(QString::fromStdString(testdb::createTemplateDatabase(legacy ? "benchupl" : "benchupf")));
+    db.Open();
+    TCore core(&db);
+    TPgQuery query(&db, nullptr);
+    if (legacy)
+        MakeLegacy(query);
+    TCSchemaUpgrade upgrade(core, query);
+    upgrade.CommitPauseMs = 0;
+    int committed = 0;
+    const quint64 before = db.StatementCount();
+    upgrade.OnLogLine = [&](const QString &) { ++committed; };
+    const auto started = std::chrono::steady_clock::now();
+    upgrade.Run();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    gStatements[legacy ? "legacy" : "fresh"] = double(db.StatementCount() - before);
+    gCommits[legacy ? "legacy" : "fresh"] = committed;
+    db.Close();
+    return seconds;
 }
 
 // The floor: the installer building the same catalogue in an empty database.
-void BM_FreshInstall(benchmark::State &state)
+double FreshInstall(benchmark::State &state)
 {
     const std::string db = QFileInfo(QStringLiteral(__FILE__)).absolutePath().toStdString() + "/../db";
-    for (auto _ : state) {
-        state.PauseTiming();
-        const std::string name = testdb::createEmptyDatabase("benchinst");
-        const std::string command = "cd '" + db + "' && psql '" + testdb::conninfoFor(name)
-                                    + "' -q -X -v ON_ERROR_STOP=1 -f install.sql >/dev/null 2>&1";
-        state.ResumeTiming();
-        if (std::system(command.c_str()) != 0)
-            state.SkipWithError("the installer failed");
-    }
+    const std::string name = testdb::createEmptyDatabase("benchinst");
+    const std::string command = "cd '" + db + "' && psql '" + testdb::conninfoFor(name)
+                                + "' -q -X -v ON_ERROR_STOP=1 -f install.sql >/dev/null 2>&1";
+    const auto started = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
+        state.SkipWithError("the installer failed");
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
 }
 
-BENCHMARK(BM_FreshInstall)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)->Iterations(1);
-BENCHMARK(BM_WholeUpgrade)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true)
-    ->Iterations(1);
+// Each repetition runs the installer, both upgrades and the installer again, so a busy
+// phase of the machine falls on both sides of each ratio.
+void BM_UpgradeAgainstInstaller(benchmark::State &state)
+{
+    double install = 0, fresh = 0, legacy = 0;
+    for (auto _ : state) {
+        install += FreshInstall(state);
+        fresh += WholeUpgrade(false);
+        legacy += WholeUpgrade(true);
+        install += FreshInstall(state);
+    }
+    const double runs = double(state.iterations());
+    state.counters["install_s"] = install / (2 * runs);
+    state.counters["fresh_s"] = fresh / runs;
+    state.counters["legacy_s"] = legacy / runs;
+    state.counters["fresh_ratio"] = fresh / (install / 2);
+    state.counters["legacy_ratio"] = legacy / (install / 2);
+}
+
+BENCHMARK(BM_UpgradeAgainstInstaller)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()
+    ->ReportAggregatesOnly(true);
 
 } // namespace
 
@@ -105,14 +117,15 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto seconds = [&](const char *key) { return reporter.Has(key) ? reporter[key].Seconds : NAN; };
-    reporter.Figure("whole run on a fresh install, s", seconds("BM_WholeUpgrade/0"));
-    reporter.Figure("whole run from the legacy fixture, s", seconds("BM_WholeUpgrade/1"));
-    reporter.Figure("the installer on an empty database, s", seconds("BM_FreshInstall/"));
     const std::string fresh = "whole run on a fresh install / the installer";
     const std::string legacy = "whole run from the legacy fixture / the installer";
-    reporter.Figure(fresh, MedianRatio(reporter, "BM_WholeUpgrade/0", "BM_FreshInstall/"));
-    reporter.Figure(legacy, MedianRatio(reporter, "BM_WholeUpgrade/1", "BM_FreshInstall/"));
+    const std::string key = "BM_UpgradeAgainstInstaller/";
+    const auto counter = [&](const char *name) { return reporter.Has(key) ? reporter[key].Counters.at(name) : NAN; };
+    reporter.Figure("whole run on a fresh install, s", counter("fresh_s"));
+    reporter.Figure("whole run from the legacy fixture, s", counter("legacy_s"));
+    reporter.Figure("the installer on an empty database, s", counter("install_s"));
+    reporter.Figure(fresh, counter("fresh_ratio"));
+    reporter.Figure(legacy, counter("legacy_ratio"));
     reporter.Figure("statements, fresh install", gStatements["fresh"]);
     reporter.Figure("statements, legacy fixture", gStatements["legacy"]);
     // Every memo line follows at least one commit; the pause is 100 ms after each.
