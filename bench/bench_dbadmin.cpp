@@ -8,6 +8,7 @@
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_dbadmin
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchpair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -23,7 +24,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -65,9 +65,7 @@ double WholeUpgrade(bool legacy)
     int committed = 0;
     const quint64 before = db.StatementCount();
     upgrade.OnLogLine = [&](const QString &) { ++committed; };
-    const auto started = std::chrono::steady_clock::now();
-    upgrade.Run();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    const double seconds = WallSeconds([&] { upgrade.Run(); });
     gStatements[legacy ? "legacy" : "fresh"] = double(db.StatementCount() - before);
     gCommits[legacy ? "legacy" : "fresh"] = committed;
     db.Close();
@@ -81,10 +79,10 @@ double FreshInstall(benchmark::State &state)
     const std::string name = testdb::createEmptyDatabase("benchinst");
     const std::string command = "cd '" + db + "' && psql '" + testdb::conninfoFor(name)
                                 + "' -q -X -v ON_ERROR_STOP=1 -f install.sql >/dev/null 2>&1";
-    const auto started = std::chrono::steady_clock::now();
-    if (std::system(command.c_str()) != 0)
-        state.SkipWithError("the installer failed");
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return WallSeconds([&] {
+        if (std::system(command.c_str()) != 0)
+            state.SkipWithError("the installer failed");
+    });
 }
 
 // Each repetition runs the installer, both upgrades and the installer again, so a busy
@@ -120,7 +118,7 @@ int main(int argc, char **argv)
     const std::string fresh = "whole run on a fresh install / the installer";
     const std::string legacy = "whole run from the legacy fixture / the installer";
     const std::string key = "BM_UpgradeAgainstInstaller/";
-    const auto counter = [&](const char *name) { return reporter.Has(key) ? reporter[key].Counters.at(name) : NAN; };
+    const auto counter = [&](const char *name) { return reporter.Counter(key, name); };
     reporter.Figure("whole run on a fresh install, s", counter("fresh_s"));
     reporter.Figure("whole run from the legacy fixture, s", counter("legacy_s"));
     reporter.Figure("the installer on an empty database, s", counter("install_s"));

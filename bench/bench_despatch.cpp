@@ -15,7 +15,9 @@
 // Run by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_despatch
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchpair.h"
 #include "benchreplay.h"
+#include "benchstation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +33,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -125,19 +126,6 @@ ANALYZE;
         gDUs.push_back(no);
 }
 
-// One workstation's session on the bench database, as each benchmark opens it.
-struct TBenchStation {
-    TPgConnection db;
-    TCore core{&db};
-    TPgQuery query{&db, nullptr};
-    TBenchStation()
-    {
-        ConfigureBenchConnection(db);
-        db.Open();
-        core.User().FUID = 0;
-    }
-};
-
 // The DUs of all orders, replayed 200 at a time; the first 100 orders' DUs (the run at
 // 100 orders) confirmed again beside each part.
 constexpr size_t kDUsPerPart = 200;
@@ -170,9 +158,7 @@ void BM_ConfirmDUs(benchmark::State &state)
     // The run at 100 orders, timed on its own (outside the benchmark's time).
     auto smallRun = [&] {
         state.PauseTiming();
-        const auto started = std::chrono::steady_clock::now();
-        confirm(0, smallDUs);
-        smallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        smallSeconds += WallSeconds([&] { confirm(0, smallDUs); });
         ++smallRuns;
         state.ResumeTiming();
     };
@@ -247,9 +233,7 @@ void BM_CreatePicking(benchmark::State &state)
     };
     auto smallRun = [&] {
         state.PauseTiming();
-        const auto started = std::chrono::steady_clock::now();
-        pick(smallOrders);
-        smallSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        smallSeconds += WallSeconds([&] { pick(smallOrders); });
         ++smallRuns;
         state.ResumeTiming();
     };

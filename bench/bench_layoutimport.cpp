@@ -7,6 +7,7 @@
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_layoutimport
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchpair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,7 +21,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -76,9 +76,7 @@ void BM_ImportLayoutPair(benchmark::State &state)
     core.ImportLayoutFile(core.Query(), smallFile, false, true);
     core.ImportLayoutFile(core.Query(), largeFile, false, true);
     auto import = [&](const QString &path) {
-        const auto started = std::chrono::steady_clock::now();
-        core.ImportLayoutFile(core.Query(), path, false, true);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return WallSeconds([&] { core.ImportLayoutFile(core.Query(), path, false, true); });
     };
     double small = 0, large = 0;
     for (auto _ : state) {
@@ -104,14 +102,10 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.Has("BM_ImportLayoutPair/")) {
-        const auto &c = reporter["BM_ImportLayoutPair/"].Counters;
-        reporter.Figure("time per line, 10,000 / 1,000", c.at("cost_ratio"));
-        reporter.Figure("1,000 lines, s", c.at("small_s"));
-        reporter.Figure("10,000 lines, s", c.at("large_s"));
-    } else {
-        reporter.Figure("time per line, 10,000 / 1,000", NAN);
-    }
+    const std::string key = "BM_ImportLayoutPair/";
+    reporter.Figure("time per line, 10,000 / 1,000", reporter.Counter(key, "cost_ratio"));
+    reporter.Figure("1,000 lines, s", reporter.Counter(key, "small_s"));
+    reporter.Figure("10,000 lines, s", reporter.Counter(key, "large_s"));
     const int status = reporter.Finish("bench_layoutimport", {{"time per line, 10,000 / 1,000", TGoalCompare::AtMost, 1.3}});
     benchmark::Shutdown();
     return status;

@@ -283,11 +283,7 @@ int main(int argc, char **argv)
         double limit;
     } pairs[] = {{"1", "10 columns incl. date-time", 1.15}, {"0", "9 columns without the date-time", 1.3}};
     std::vector<TBenchGoal> goals;
-    auto counter = [&](const std::string &bench, const char *name) -> double {
-        if (!reporter.Has(bench) || !reporter[bench].Counters.count(name))
-            return NAN;
-        return reporter[bench].Counters.at(name);
-    };
+    auto counter = [&](const std::string &bench, const char *name) { return reporter.Counter(bench, name); };
     for (const auto &p : pairs) {
         const std::string bench = std::string("BM_ReadPair/") + p.arg;
         const std::string name = std::string("TPgQuery / bare libpq, ") + p.label;

@@ -8,6 +8,8 @@
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_receiving
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchpair.h"
+#include "benchstation.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,7 +23,6 @@
 #include <QCoreApplication>
 #include <QString>
 
-#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -98,35 +99,25 @@ ANALYZE;
     return std::stoi(testdb::scalar("select deliveryid from deliveryheader where ref1 = '" + ref + "'"));
 }
 
-// One station routing one delivery in its own transaction, rolled back.
-struct TRouteStation {
-    TPgConnection db;
-    TCore core{&db};
-    TPgQuery query{&db, nullptr};
-    TRouteStation()
-    {
-        ConfigureBenchConnection(db);
-        db.Open();
-        core.User().FUID = 0;
-    }
-    // Routes the delivery; its seconds, and the round trips and HUs routed into the totals.
-    double Route(int deliveryId, qint64 &trips, int &routed)
-    {
-        // Every run rolls back its routes and HU changes: their dead rows are cleared
-        // before the next run, so each run of either size searches the same tables.
-        testdb::exec("vacuum huroute, huheader, huline");
-        const auto started = std::chrono::steady_clock::now();
-        db.StartTransaction();
-        const qint64 before = db.RoundTrips();
-        TCAutoRoute engine(core, query);
+// Routes the delivery on a fresh session in its own transaction, rolled back: its
+// seconds, and the round trips and HUs routed into the totals.
+double Route(int deliveryId, qint64 &trips, int &routed)
+{
+    TBenchStation s;
+    // Every run rolls back its routes and HU changes: their dead rows are cleared
+    // before the next run, so each run of either size searches the same tables.
+    testdb::exec("vacuum huroute, huheader, huline");
+    return WallSeconds([&] {
+        s.db.StartTransaction();
+        const qint64 before = s.db.RoundTrips();
+        TCAutoRoute engine(s.core, s.query);
         engine.Load(deliveryId);
         engine.Run(false);
-        trips += db.RoundTrips() - before;
+        trips += s.db.RoundTrips() - before;
         routed = engine.Counters().SuccessRouted;
-        db.Rollback();
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    }
-};
+        s.db.Rollback();
+    });
+}
 
 // Each repetition routes the delivery of 100 HUs, the one of 1,000, and the one of 100
 // again, so a busy phase of the machine falls on both sides of the cost per HU: as two
@@ -139,9 +130,9 @@ void BM_AutoRoutePair(benchmark::State &state)
     int smallRouted = 0, largeRouted = 0;
     double small = 0, large = 0;
     for (auto _ : state) {
-        small += TRouteStation().Route(smallId, smallTrips, smallRouted);
-        large += TRouteStation().Route(largeId, largeTrips, largeRouted);
-        small += TRouteStation().Route(smallId, smallTrips, smallRouted);
+        small += Route(smallId, smallTrips, smallRouted);
+        large += Route(largeId, largeTrips, largeRouted);
+        small += Route(smallId, smallTrips, smallRouted);
     }
     if (smallRouted != 100 || largeRouted != 1000)
         state.SkipWithError("not every HU was routed by a rule");
@@ -172,14 +163,11 @@ int main(int argc, char **argv)
     for (const char *n : {"100", "1000"}) {
         const std::string at = std::string(" at ") + n + " HUs";
         goals.push_back({"round trips per HU" + at, TGoalCompare::AtMost, 12});
-        if (!reporter.Has(key))
-            continue;
-        const auto &c = reporter[key].Counters;
-        reporter.Figure("HUs per second" + at, std::stod(n) / c.at(std::string(n) == "100" ? "small_s" : "large_s"));
-        reporter.Figure("round trips per HU" + at, c.at(std::string("trips_per_hu_") + n));
+        reporter.Figure("HUs per second" + at,
+                        std::stod(n) / reporter.Counter(key, std::string(n) == "100" ? "small_s" : "large_s"));
+        reporter.Figure("round trips per HU" + at, reporter.Counter(key, std::string("trips_per_hu_") + n));
     }
-    if (reporter.Has(key))
-        reporter.Figure("cost per HU, 1,000 / 100", reporter[key].Counters.at("cost_ratio"));
+    reporter.Figure("cost per HU, 1,000 / 100", reporter.Counter(key, "cost_ratio"));
     goals.push_back({"cost per HU, 1,000 / 100", TGoalCompare::AtMost, 1.25});
     const int status = reporter.Finish("bench_receiving", goals);
     benchmark::Shutdown();

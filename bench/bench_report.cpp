@@ -186,14 +186,10 @@ int main(int argc, char **argv)
 {
     TQtBenchRun run(argc, argv);
     TMedianReporter &reporter = run.Reporter;
-    if (reporter.Has("BM_ReportPair/")) {
-        const auto &c = reporter["BM_ReportPair/"].Counters;
-        reporter.Figure("report layer / direct painting", c.at("real_ratio"));
-        reporter.Figure("report layer, ms", c.at("layer_real_ms"));
-        reporter.Figure("direct painting, ms", c.at("bare_real_ms"));
-    } else {
-        reporter.Figure("report layer / direct painting", NAN);
-    }
+    const std::string key = "BM_ReportPair/";
+    reporter.Figure("report layer / direct painting", reporter.Counter(key, "real_ratio"));
+    reporter.Figure("report layer, ms", reporter.Counter(key, "layer_real_ms"));
+    reporter.Figure("direct painting, ms", reporter.Counter(key, "bare_real_ms"));
     const int status = reporter.Finish("bench_report", {{"report layer / direct painting", TGoalCompare::AtMost, 1.5}});
     if (qEnvironmentVariableIsSet("ZARN5_BENCH_KEEP")) {
         viaLayer(QStringLiteral("bench_report_layer.pdf"));

@@ -6,6 +6,7 @@
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_setup
 #include "benchdb.h"
 #include "benchmedians.h"
+#include "benchpair.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,7 +20,6 @@
 #include <QList>
 #include <QString>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -80,11 +80,11 @@ void BM_AutoAssignPair(benchmark::State &state)
     auto assign = [&](int count) {
         freeBins();
         const QList<int> run = all.mid(0, count);
-        const auto started = std::chrono::steady_clock::now();
-        const TPickFaceAutoAssignCounts counts = TCBinMaintenance(core, core.Query()).AutoAssign(run, "BAA00001");
-        if (counts.Now != count)
-            state.SkipWithError("not every item was assigned");
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return WallSeconds([&] {
+            const TPickFaceAutoAssignCounts counts = TCBinMaintenance(core, core.Query()).AutoAssign(run, "BAA00001");
+            if (counts.Now != count)
+                state.SkipWithError("not every item was assigned");
+        });
     };
     double small = 0, large = 0;
     for (auto _ : state) {
@@ -109,14 +109,10 @@ int main(int argc, char **argv)
     InitializeInterleaved(argc, argv);
     TMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    if (reporter.Has("BM_AutoAssignPair/")) {
-        const auto &c = reporter["BM_AutoAssignPair/"].Counters;
-        reporter.Figure("time per item, 2,000 / 200", c.at("cost_ratio"));
-        reporter.Figure("200 items, s", c.at("small_s"));
-        reporter.Figure("2,000 items, s", c.at("large_s"));
-    } else {
-        reporter.Figure("time per item, 2,000 / 200", NAN);
-    }
+    const std::string key = "BM_AutoAssignPair/";
+    reporter.Figure("time per item, 2,000 / 200", reporter.Counter(key, "cost_ratio"));
+    reporter.Figure("200 items, s", reporter.Counter(key, "small_s"));
+    reporter.Figure("2,000 items, s", reporter.Counter(key, "large_s"));
     const int status = reporter.Finish("bench_setup", {{"time per item, 2,000 / 200", TGoalCompare::AtMost, 1.3}});
     benchmark::Shutdown();
     return status;

@@ -343,27 +343,18 @@ int main(int argc, char **argv)
     // A pair's median ratio and both sides' seconds; NaN (never holds) when it did not run.
     auto pair = [&](const std::string &bench, const std::string &figure, const std::string &layer,
                     const std::string &bare) {
-        if (!reporter.Has(bench)) {
-            reporter.Figure(figure, NAN);
-            return;
-        }
-        const auto &c = reporter[bench].Counters;
-        reporter.Figure(figure, c.at("real_ratio"));
-        reporter.Figure(figure + ", CPU", c.at("cpu_ratio"));
-        reporter.Figure(layer + ", s", c.at("layer_real_s"));
-        reporter.Figure(bare + ", s", c.at("bare_real_s"));
+        reporter.Figure(figure, reporter.Counter(bench, "real_ratio"));
+        reporter.Figure(figure + ", CPU", reporter.Counter(bench, "cpu_ratio"));
+        reporter.Figure(layer + ", s", reporter.Counter(bench, "layer_real_s"));
+        reporter.Figure(bare + ", s", reporter.Counter(bench, "bare_real_s"));
     };
     pair("BM_ModelAndSavePair/", "model and back end / library alone", "model and back end", "library alone");
-    if (reporter.Has("BM_ExportGridPair/")) {
-        const auto &c = reporter["BM_ExportGridPair/"].Counters;
-        reporter.Figure("grid export, rows per second", 100000 / c.at("layer_real_s"));
-        // What the machine's load takes away: the same run by the client's CPU time.
-        reporter.Figure("grid export, rows per CPU second", 100000 / c.at("layer_cpu_s"));
-    }
+    reporter.Figure("grid export, rows per second", 100000 / reporter.Counter("BM_ExportGridPair/", "layer_real_s"));
+    // What the machine's load takes away: the same run by the client's CPU time.
+    reporter.Figure("grid export, rows per CPU second", 100000 / reporter.Counter("BM_ExportGridPair/", "layer_cpu_s"));
     pair("BM_ExportGridPair/", "grid export / writer alone", "grid export", "grid rows through the writer alone");
-    if (reporter.Has("BM_ProductMasterExtractPair/"))
-        reporter.Figure("product master extract, rows per second",
-                        200000 / reporter["BM_ProductMasterExtractPair/"].Counters.at("layer_real_s"));
+    reporter.Figure("product master extract, rows per second",
+                    200000 / reporter.Counter("BM_ProductMasterExtractPair/", "layer_real_s"));
     pair("BM_ProductMasterExtractPair/", "product master extract / writer alone", "product master extract",
          "extract rows through the writer alone");
     rusage usage{};

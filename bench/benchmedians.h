@@ -52,6 +52,15 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
     bool Has(const std::string &key) const { return Medians.count(key) > 0; }
+    // A benchmark's median counter; NaN (never holds) when either is missing.
+    double Counter(const std::string &key, const std::string &name) const
+    {
+        const auto m = Medians.find(key);
+        if (m == Medians.end())
+            return NAN;
+        const auto c = m->second.Counters.find(name);
+        return c == m->second.Counters.end() ? NAN : c->second;
+    }
     bool Has(const std::string &a, const std::string &b) const { return Has(a) && Has(b); }
     const TBenchMedian &operator[](const std::string &key) const { return Medians.at(key); }
     std::map<std::string, TBenchMedian> Medians;

@@ -17,6 +17,14 @@ inline double ThreadCpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
+// The wall seconds the work takes.
+template <class Work> double WallSeconds(Work &&work)
+{
+    const auto started = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+}
+
 // One side of a pair: its thread CPU and wall seconds.
 struct TSide
 {
@@ -34,12 +42,12 @@ template <class Layer, class Bare> TPairSides MeasurePair(bool bareFirst, Layer 
     auto measure = [&](bool throughLayer) {
         TSide &side = throughLayer ? sides.layer : sides.bare;
         const double cpu = ThreadCpuSeconds();
-        const auto started = std::chrono::steady_clock::now();
-        if (throughLayer)
-            layerSide();
-        else
-            bareSide();
-        side.real = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        side.real = WallSeconds([&] {
+            if (throughLayer)
+                layerSide();
+            else
+                bareSide();
+        });
         side.cpu = ThreadCpuSeconds() - cpu;
     };
     measure(!bareFirst);
