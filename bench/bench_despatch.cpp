@@ -1,8 +1,7 @@
 // Creating picking for all 1,000 orders of 5 pick-ready lines each (one idle HU per order,
 // five products of cube 0.01, DU boxes of 0.05 and 0.2), and before and after it for the
 // first 100: the validation and the cartonisation of every order, rolled back after each
-// run. The
-// labels are left out: they need a printer route of the workstation.
+// run. The labels are left out: they need a printer route of the workstation.
 // Confirming the DUs of all 1,000 closed orders (2 DUs of one line each) into one bin,
 // each DU in its own transaction, rolled back, 200 at a time; beside each part the first
 // 100 orders' DUs are confirmed again, the run at 100 orders.

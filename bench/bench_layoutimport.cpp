@@ -21,7 +21,6 @@
 #include <QString>
 #include <QTemporaryDir>
 
-#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -78,16 +77,7 @@ void BM_ImportLayoutPair(benchmark::State &state)
     auto import = [&](const QString &path) {
         return WallSeconds([&] { core.ImportLayoutFile(core.Query(), path, false, true); });
     };
-    double small = 0, large = 0;
-    for (auto _ : state) {
-        small += import(smallFile);
-        large += import(largeFile);
-        small += import(smallFile);
-    }
-    const double runs = double(state.iterations());
-    state.counters["small_s"] = small / (2 * runs);
-    state.counters["large_s"] = large / runs;
-    state.counters["cost_ratio"] = (large / runs / 10000) / (small / (2 * runs) / 1000);
+    MeasureSizes(state, 1000, 10000, [&] { return import(smallFile); }, [&] { return import(largeFile); });
     state.SetItemsProcessed(state.iterations() * 12000);
 }
 

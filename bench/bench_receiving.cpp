@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -128,20 +129,14 @@ void BM_AutoRoutePair(benchmark::State &state)
     const int largeId = makeDelivery(1000);
     qint64 smallTrips = 0, largeTrips = 0;
     int smallRouted = 0, largeRouted = 0;
-    double small = 0, large = 0;
-    for (auto _ : state) {
-        small += Route(smallId, smallTrips, smallRouted);
-        large += Route(largeId, largeTrips, largeRouted);
-        small += Route(smallId, smallTrips, smallRouted);
-    }
+    MeasureSizes(
+        state, 100, 1000, [&] { return Route(smallId, smallTrips, smallRouted); },
+        [&] { return Route(largeId, largeTrips, largeRouted); });
     if (smallRouted != 100 || largeRouted != 1000)
         state.SkipWithError("not every HU was routed by a rule");
     const double runs = double(state.iterations());
-    state.counters["small_s"] = small / (2 * runs);
-    state.counters["large_s"] = large / runs;
     state.counters["trips_per_hu_100"] = double(smallTrips) / (2 * runs * 100);
     state.counters["trips_per_hu_1000"] = double(largeTrips) / (runs * 1000);
-    state.counters["cost_ratio"] = (large / runs / 1000.0) / (small / (2 * runs) / 100.0);
 }
 
 BENCHMARK(BM_AutoRoutePair)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->UseRealTime()
@@ -160,11 +155,10 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::vector<TBenchGoal> goals;
     const std::string key = "BM_AutoRoutePair/";
-    for (const char *n : {"100", "1000"}) {
+    for (const auto &[n, side] : {std::pair<const char *, const char *>{"100", "small_s"}, {"1000", "large_s"}}) {
         const std::string at = std::string(" at ") + n + " HUs";
         goals.push_back({"round trips per HU" + at, TGoalCompare::AtMost, 12});
-        reporter.Figure("HUs per second" + at,
-                        std::stod(n) / reporter.Counter(key, std::string(n) == "100" ? "small_s" : "large_s"));
+        reporter.Figure("HUs per second" + at, std::stod(n) / reporter.Counter(key, side));
         reporter.Figure("round trips per HU" + at, reporter.Counter(key, std::string("trips_per_hu_") + n));
     }
     reporter.Figure("cost per HU, 1,000 / 100", reporter.Counter(key, "cost_ratio"));

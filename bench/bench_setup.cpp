@@ -1,6 +1,7 @@
 // Auto-assigns 200, 2,000 and 200 items again in each repetition into a site of 5,000
-// free bins and prints the ratio of the time per item (the median of the repetitions'): it stays near 1 while each item's free-bin search starts after the
-// bins filled before it instead of walking them again. The bins are freed again between
+// free bins and prints the ratio of the time per item (the median of the repetitions'):
+// it stays near 1 while each item's free-bin search starts after the bins filled before
+// it instead of walking them again. The bins are freed again between
 // runs, untimed.
 //
 // Run by scripts/bench, or by hand against a server: ZARN5_TEST_PG="host=... port=... user=..." bench_setup
@@ -20,7 +21,6 @@
 #include <QList>
 #include <QString>
 
-#include <cmath>
 #include <cstdio>
 #include <map>
 
@@ -86,16 +86,7 @@ void BM_AutoAssignPair(benchmark::State &state)
                 state.SkipWithError("not every item was assigned");
         });
     };
-    double small = 0, large = 0;
-    for (auto _ : state) {
-        small += assign(200);
-        large += assign(2000);
-        small += assign(200);
-    }
-    const double runs = double(state.iterations());
-    state.counters["small_s"] = small / (2 * runs);
-    state.counters["large_s"] = large / runs;
-    state.counters["cost_ratio"] = (large / runs / 2000) / (small / (2 * runs) / 200);
+    MeasureSizes(state, 200, 2000, [&] { return assign(200); }, [&] { return assign(2000); });
 }
 
 BENCHMARK(BM_AutoAssignPair)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->UseRealTime()

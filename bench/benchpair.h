@@ -65,3 +65,22 @@ inline void ReportPair(benchmark::State &state, const TPairSides &p, int units, 
     state.counters["cpu_ratio"] = p.bare.cpu > 0 ? p.layer.cpu / p.bare.cpu : NAN;
     state.counters["real_ratio"] = p.bare.real > 0 ? p.layer.real / p.bare.real : NAN;
 }
+
+// A cost per item at two sizes measured in one run: each repetition runs the small size,
+// the large one and the small one again (each returning its wall seconds), so a busy phase
+// falls on both sides. Counters: each size's mean seconds (small_s, large_s) and the cost
+// per item at the large size over the small one's (cost_ratio).
+template <class Small, class Large>
+void MeasureSizes(benchmark::State &state, double smallItems, double largeItems, Small &&smallRun, Large &&largeRun)
+{
+    double small = 0, large = 0;
+    for (auto _ : state) {
+        small += smallRun();
+        large += largeRun();
+        small += smallRun();
+    }
+    const double runs = double(state.iterations());
+    state.counters["small_s"] = small / (2 * runs);
+    state.counters["large_s"] = large / runs;
+    state.counters["cost_ratio"] = (large / runs / largeItems) / (small / (2 * runs) / smallItems);
+}
