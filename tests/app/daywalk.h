@@ -13,6 +13,7 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -143,10 +144,13 @@ inline void HandheldPickAndPack(TPgConnection &db, const QString &duNo, const QS
     transaction.Commit();
 }
 
-// One modal window a step expects: its class and what the user does in it.
+// One modal window a step expects: its class, what the user does in it, and, for a window
+// that works on its own once shown, when it is ready for the user (at most waitMs).
 struct ModalStep {
     QByteArray className;
     std::function<void(QWidget *)> act;
+    std::function<bool(QWidget *)> ready;
+    int waitMs = 0;
 };
 
 class DayWalkTest : public ::testing::Test
@@ -157,6 +161,10 @@ protected:
 
     void SetUp() override
     {
+        // A folder of the walk's own for the user's temporary files: another test process
+        // of this user clearing its earlier workbooks there must not take the walk's.
+        m_oldTemp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", m_temp.path().toUtf8());
         QString error;
         m_db = LoadDemo(dbTag(), error);
         ASSERT_TRUE(error.isEmpty()) << error.toStdString();
@@ -189,6 +197,10 @@ protected:
         EXPECT_TRUE(m_modals.empty()) << m_modals.size() << " expected window(s) never opened, first "
                                       << (m_modals.empty() ? "" : m_modals.front().className.constData());
         EXPECT_TRUE(m_unexpected.isEmpty()) << m_unexpected.join(", ").toStdString();
+        if (m_oldTemp.isEmpty())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", m_oldTemp);
     }
 
     virtual std::string dbTag() const = 0;
@@ -216,7 +228,16 @@ protected:
     // Expects these modal windows, in order, each handled by its step once it has shown.
     void expectModal(const char *className, std::function<void(QWidget *)> act)
     {
-        m_modals.push_back({QByteArray(className), std::move(act)});
+        m_modals.push_back({QByteArray(className), std::move(act), {}, 0});
+    }
+
+    // A window whose own work runs from its timers and pumps events: the step acts once
+    // ready holds. Waiting inside the step instead would run nested in that work's event
+    // pump and hold it up until the wait ran out.
+    void expectModalWhen(const char *className, std::function<bool(QWidget *)> ready,
+                         std::function<void(QWidget *)> act, int waitMs = 20000)
+    {
+        m_modals.push_back({QByteArray(className), std::move(act), std::move(ready), waitMs});
     }
 
     // The screen of the class the item opened as a child window.
@@ -318,13 +339,23 @@ private:
         if (m_current != modal) {
             m_current = modal;
             m_ticks = 0;
+            m_handled = false;
         }
         // Its layout and first reads settle in the events after it shows.
-        if (++m_ticks != 3)
+        if (m_handled || ++m_ticks < 3)
             return;
+        if (m_ticks == 3)
+            m_shown.start();
         if (!m_modals.empty() && modal->inherits(m_modals.front().className.constData())) {
             const ModalStep step = m_modals.front();
+            // Not ready: back to the window's own work, asked again on a later tick.
+            const bool ready = !step.ready || step.ready(modal);
+            if (!ready && m_shown.elapsed() < step.waitMs)
+                return;
             m_modals.pop_front();
+            m_handled = true;
+            if (!ready)
+                ADD_FAILURE() << step.className.constData() << " was not ready " << step.waitMs << " ms after it showed";
             step.act(modal);
             // A step whose check failed leaves its window up, and the click that opened it
             // would wait for ever: close it, so the test ends as failed instead.
@@ -339,6 +370,7 @@ private:
             }
             return;
         }
+        m_handled = true;
         m_unexpected << QString::fromLatin1(modal->metaObject()->className());
         if (auto *dialog = qobject_cast<QDialog *>(modal))
             dialog->reject();
@@ -346,6 +378,8 @@ private:
             modal->close();
     }
 
+    QTemporaryDir m_temp;
+    QByteArray m_oldTemp;
     std::string m_db;
     int m_user = Admin;
     QTimer *m_driver = nullptr;
@@ -353,6 +387,8 @@ private:
     QStringList m_unexpected;
     QPointer<QWidget> m_current;
     int m_ticks = 0;
+    bool m_handled = false;
+    QElapsedTimer m_shown;
 };
 
 } // namespace daywalk

@@ -131,12 +131,11 @@ protected:
             dialog->findChild<QCheckBox *>(QStringLiteral("chkRollbackShortOrders"))->setChecked(true);
             click(dialog, "btnContinue");
         });
-        expectModal("TfrmAllocateOrders", [](QWidget *form) {
-            // The run starts on its own; its results are committed once it is done.
-            auto *commit = form->findChild<QPushButton *>(QStringLiteral("btnCommit"));
-            ASSERT_TRUE(settleUntil([&] { return commit->isEnabled(); }, 20000));
-            commit->click();
-        });
+        // The run starts on its own; its results are committed once it is done.
+        expectModalWhen(
+            "TfrmAllocateOrders",
+            [](QWidget *form) { return form->findChild<QPushButton *>(QStringLiteral("btnCommit"))->isEnabled(); },
+            [](QWidget *form) { click(form, "btnCommit"); });
         click(orders, "btnAllocate");
         settle(50);
         EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
@@ -159,19 +158,15 @@ protected:
         settle(20);
         ASSERT_EQ(selectOrders(*orders, {"DW1"}), 1);
         QStringList results;
-        expectModal("TfrmCreatePicking", [&results](QWidget *form) {
-            auto *close = form->findChild<QPushButton *>(QStringLiteral("btnClose"));
-            auto *list = form->findChild<QTreeWidget *>(QStringLiteral("lstOrders"));
-            const auto rows = [list] {
-                QStringList texts;
+        expectModalWhen(
+            "TfrmCreatePicking",
+            [](QWidget *form) { return form->findChild<QPushButton *>(QStringLiteral("btnClose"))->isEnabled(); },
+            [&results](QWidget *form) {
+                auto *list = form->findChild<QTreeWidget *>(QStringLiteral("lstOrders"));
                 for (int i = 0; i < list->topLevelItemCount(); ++i)
-                    texts << list->topLevelItem(i)->text(0) + u':' + list->topLevelItem(i)->text(2);
-                return texts;
-            };
-            ASSERT_TRUE(settleUntil([&] { return close->isEnabled(); }, 20000)) << rows().join(u' ').toStdString();
-            results = rows();
-            close->click();
-        });
+                    results << list->topLevelItem(i)->text(0) + u':' + list->topLevelItem(i)->text(2);
+                click(form, "btnClose");
+            });
         click(orders, "btnCreatePicking");
         settle(50);
         EXPECT_EQ(messages->count(), 0) << messages->last().toStdString();
