@@ -38,10 +38,19 @@ zarn5_build() {
   fi
 }
 
-# A loopback TCP port nobody listens on.
+# A loopback TCP port nobody listens on, outside the range the kernel takes the local
+# ports of outgoing connections from: a port of that range can be free to connect to and
+# still be some connection's own, and a server's bind to it then fails.
 zarn5_free_port() {
-  local p
-  for p in $(seq "$(( ${1:-55432} + RANDOM % 4000 ))" 65000); do
+  local p first=${1:-55432} last=65000 low high
+  if read -r low high </proc/sys/net/ipv4/ip_local_port_range 2>/dev/null; then
+    if [ "$high" -le 63535 ]; then
+      first=$((high + 1)) last=65535
+    elif [ "$low" -ge 12000 ]; then
+      first=10000 last=$((low - 1))
+    fi
+  fi
+  for p in $(seq "$(( first + RANDOM % ((last - first) / 2) ))" "$last") $(seq "$first" "$last"); do
     if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then
       echo "$p"
       return 0
@@ -64,6 +73,20 @@ zarn5_pg_start() {
     su postgres -s /bin/sh -c "'$ZARN5_PGBIN/initdb' -D '$data' -U postgres -A trust -E UTF8 --locale=C.UTF-8" >/dev/null
   fi
   su postgres -s /bin/sh -c "'$ZARN5_PGBIN/pg_ctl' -D '$data' -l '$sock/postgres.log' -w -t 300 -o \"-p $port -k '$sock' -c listen_addresses=127.0.0.1 -c fsync=off $extra\" start" >/dev/null
+}
+
+# zarn5_pg_start_free <datadir> <first port> [server options]: zarn5_pg_start on a free
+# port, another one when the server does not start on it (taken meanwhile), its log's
+# last lines shown; the port in ZARN5_PG_PORT.
+zarn5_pg_start_free() {
+  local try
+  for try in 1 2 3; do
+    ZARN5_PG_PORT=$(zarn5_free_port "$2") || return 1
+    zarn5_pg_start "$1" "$ZARN5_PG_PORT" "${3:-}" && return 0
+    echo "The server did not start on port $ZARN5_PG_PORT; its log ends:" >&2
+    tail -n 5 "$(dirname "$1")/postgres.log" >&2 || true
+  done
+  return 1
 }
 
 zarn5_pg_stop() {
